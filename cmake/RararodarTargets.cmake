@@ -1,0 +1,53 @@
+# Helpers that give every library, test and benchmark the same flags.
+
+function(rararodar_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  if(RARARODAR_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# rararodar_add_library(name SOURCES ... DEPS ...): a static library of one area, included as "area/file.h".
+function(rararodar_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  rararodar_warnings(${name})
+endfunction()
+
+# rararodar_add_test(name SOURCES ... DEPS ... LABELS ...): one GoogleTest program registered with CTest.
+# Tests labelled x11 need a display; scripts/test provides one.
+function(rararodar_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    RARARODAR_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    RARARODAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    RARARODAR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  rararodar_warnings(${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set(labels ${ARG_LABELS})
+  if(NOT labels)
+    set(labels unit)
+  endif()
+  set(props LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
+  if("x11" IN_LIST labels)
+    # One display, one clipboard: tests that use it never run side by side.
+    list(APPEND props RESOURCE_LOCK x11_display)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# rararodar_add_benchmark(name SOURCES ... DEPS ...): a Google Benchmark program (not run by the tests).
+function(rararodar_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  rararodar_warnings(${name})
+endfunction()

@@ -1,0 +1,193 @@
+#include "clipboard/clipboard_data.h"
+
+#include "common/utf.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace rararodar {
+namespace {
+
+using Error = ClipboardDataError;
+
+constexpr std::uint64_t FORMAT_TEXT_BYTES = BGRA8_IMAGE_FORMAT.size();
+
+bool add_checked(std::uint64_t& total, std::uint64_t amount) {
+  if (amount > UINT64_MAX - total) return false;
+  total += amount;
+  return true;
+}
+
+bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// The layout rules after the metadata and size checks: stride, row padding and pixel length.
+bool image_layout_consistent(std::uint64_t pixel_bytes, std::uint32_t width, std::uint32_t height,
+                             std::uint32_t stride) {
+  const std::uint64_t min_stride = 4ull * width;
+  if (stride < min_stride || stride % 4 != 0) return false;
+  return pixel_bytes == std::uint64_t{height} * stride;
+}
+
+std::expected<void, Error> check_image(const Bgra8Image& image, const ClipboardLimits& limits) {
+  if (image.pixels().empty() || image.width() == 0 || image.height() == 0 || image.stride() == 0 ||
+      image.format() != BGRA8_IMAGE_FORMAT) {
+    return std::unexpected(Error::InvalidImageMetadata);
+  }
+  if (image.pixels().size() > limits.max_image_bytes) return std::unexpected(Error::LimitExceeded);
+  if (image.width() > MAX_IMAGE_WIDTH) return std::unexpected(Error::SizeOverflow);
+  if (!image_layout_consistent(image.pixels().size(), image.width(), image.height(), image.stride())) {
+    return std::unexpected(Error::InvalidImageMetadata);
+  }
+  return {};
+}
+
+// Returns the UTF-16 byte length of a valid path.
+std::expected<std::uint64_t, Error> check_path(std::string_view path, const ClipboardLimits& limits) {
+  // Paths are held as UTF-8; a lone surrogate can only appear as invalid UTF-8, which the conversion refuses.
+  auto units = utf8_to_utf16(path);
+  if (!units || units->empty()) return std::unexpected(Error::InvalidFilePath);
+  if (units->find(u'\0') != std::u16string::npos) return std::unexpected(Error::InvalidFilePath);
+  const std::uint64_t bytes = 2ull * units->size();
+  if (bytes > limits.max_path_bytes) return std::unexpected(Error::LimitExceeded);
+  return bytes;
+}
+
+std::expected<void, Error> check_unknown_format(const UnknownFormatSummary& format, const ClipboardLimits& limits,
+                                                std::uint64_t& total) {
+  if (format.format_id == 0) return std::unexpected(Error::InvalidUnknownFormat);
+  if (format.name && (format.name->empty() || has_nul(*format.name))) {
+    return std::unexpected(Error::InvalidUnknownFormat);
+  }
+  if (format.name && format.name->size() > limits.max_format_name_bytes) return std::unexpected(Error::LimitExceeded);
+  if (format.estimated_bytes && *format.estimated_bytes > limits.max_unknown_format_bytes) {
+    return std::unexpected(Error::LimitExceeded);
+  }
+  if (format.bytes && format.bytes->size() > limits.max_unknown_format_bytes) {
+    return std::unexpected(Error::LimitExceeded);
+  }
+  std::uint64_t size = 0;
+  if (format.bytes) {
+    size = format.bytes->size();
+  } else if (format.estimated_bytes) {
+    size = *format.estimated_bytes;
+  }
+  if (!add_checked(total, size)) return std::unexpected(Error::SizeOverflow);
+  if (format.name && !add_checked(total, format.name->size())) return std::unexpected(Error::SizeOverflow);
+  return {};
+}
+
+bool is_image_format_name(std::string_view name) {
+  static constexpr std::array<std::string_view, 8> IMAGE_NAMES = {
+      "PNG", "JFIF", "JPEG", "WEBP", "TIFF", "CF_TIFF", "IMAGE/JPEG", "IMAGE/WEBP"};
+  std::string upper(name);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  return std::find(IMAGE_NAMES.begin(), IMAGE_NAMES.end(), upper) != IMAGE_NAMES.end();
+}
+
+bool is_image_format(const UnknownFormatSummary& format) {
+  if (format.format_id == 2 || format.format_id == 8 || format.format_id == 17) return true;
+  return format.name && is_image_format_name(*format.name);
+}
+
+std::string repair_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t offset = 0;
+  while (offset < text.size()) {
+    auto decoded = decode_utf8_at(text, offset);
+    if (decoded) {
+      out.append(text.substr(offset, decoded->length));
+      offset += decoded->length;
+    } else {
+      append_utf8(out, U'\uFFFD');
+      ++offset;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::expected<Bgra8Image, ClipboardDataError> make_bgra8_image(std::vector<std::byte> pixels, std::uint32_t width,
+                                                              std::uint32_t height, std::uint32_t stride,
+                                                              std::string format, std::uint64_t max_pixel_bytes) {
+  if (width == 0 || height == 0) return std::unexpected(Error::InvalidImageMetadata);
+  if (pixels.empty() || stride == 0 || format != BGRA8_IMAGE_FORMAT) return std::unexpected(Error::InvalidImageMetadata);
+  if (pixels.size() > max_pixel_bytes) return std::unexpected(Error::LimitExceeded);
+  if (width > MAX_IMAGE_WIDTH) return std::unexpected(Error::SizeOverflow);
+  if (!image_layout_consistent(pixels.size(), width, height, stride)) {
+    return std::unexpected(Error::InvalidImageMetadata);
+  }
+  return Bgra8Image(std::move(pixels), std::move(format), width, height, stride);
+}
+
+std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(ClipboardParts parts,
+                                                                        const ClipboardLimits& limits) {
+  std::uint64_t total = 0;
+  if (parts.text) {
+    if (parts.text->empty()) return std::unexpected(Error::Empty);
+    if (has_nul(*parts.text)) return std::unexpected(Error::EmbeddedNul);
+    if (parts.text->size() > limits.max_text_bytes) return std::unexpected(Error::LimitExceeded);
+    total = parts.text->size();
+  }
+  if (parts.file_paths.size() > limits.max_file_paths ||
+      parts.unknown_formats.size() > limits.max_unknown_formats) {
+    return std::unexpected(Error::LimitExceeded);
+  }
+  if (parts.html) {
+    if (parts.html->document().size() > limits.max_html_bytes) return std::unexpected(Error::LimitExceeded);
+    if (!add_checked(total, parts.html->document().size())) return std::unexpected(Error::SizeOverflow);
+  }
+  if (parts.image) {
+    if (auto checked = check_image(*parts.image, limits); !checked) return std::unexpected(checked.error());
+    if (!add_checked(total, parts.image->pixels().size()) || !add_checked(total, FORMAT_TEXT_BYTES)) {
+      return std::unexpected(Error::SizeOverflow);
+    }
+  }
+  for (const auto& path : parts.file_paths) {
+    auto bytes = check_path(path, limits);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (!add_checked(total, *bytes)) return std::unexpected(Error::SizeOverflow);
+  }
+  for (const auto& format : parts.unknown_formats) {
+    if (auto checked = check_unknown_format(format, limits, total); !checked) {
+      return std::unexpected(checked.error());
+    }
+  }
+  if (total > limits.max_total_bytes) return std::unexpected(Error::LimitExceeded);
+  if (!parts.text && !parts.html && !parts.image && parts.file_paths.empty() && parts.unknown_formats.empty()) {
+    return std::unexpected(Error::Empty);
+  }
+  return ClipboardData(std::move(parts));
+}
+
+std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(
+    std::optional<std::string> text, std::optional<CfHtml> html, std::optional<Bgra8Image> image,
+    std::vector<std::string> file_paths, std::vector<UnknownFormatSummary> unknown_formats,
+    const ClipboardLimits& limits) {
+  return assemble_clipboard_data(ClipboardParts{std::move(text), std::move(html), std::move(image),
+                                                std::move(file_paths), std::move(unknown_formats)},
+                                 limits);
+}
+
+ClipboardDataKinds clipboard_data_kinds(const ClipboardData& data) {
+  ClipboardDataKinds kinds;
+  kinds.text = data.text().has_value();
+  kinds.html = data.html().has_value();
+  kinds.file_paths = !data.file_paths().empty();
+  kinds.unknown_formats = !data.unknown_formats().empty();
+  kinds.image = data.image().has_value() ||
+                std::any_of(data.unknown_formats().begin(), data.unknown_formats().end(), is_image_format);
+  return kinds;
+}
+
+std::vector<std::string> file_path_texts(std::span<const std::string> paths) {
+  std::vector<std::string> texts;
+  texts.reserve(paths.size());
+  for (const auto& path : paths) texts.push_back(is_valid_utf8(path) ? path : repair_utf8(path));
+  return texts;
+}
+
+}  // namespace rararodar

@@ -1,0 +1,144 @@
+#pragma once
+
+// The one in-memory form of clipboard content: up to five parts (text, HTML, image, file paths, formats the
+// program does not interpret). Values exist only through assemble_clipboard_data, so every ClipboardData
+// satisfies the size and shape rules of ClipboardLimits.
+
+#include "clipboard/cf_html.h"
+#include "clipboard/clipboard_data_error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace rararodar {
+
+inline constexpr std::string_view BGRA8_IMAGE_FORMAT = "image/bgra8";
+inline constexpr std::uint32_t MAX_IMAGE_WIDTH = 1'073'741'823;  // 2^30 - 1
+
+struct ClipboardLimits {
+  std::uint64_t max_text_bytes = 4'194'304;
+  std::uint64_t max_html_bytes = 8'388'608;
+  std::uint64_t max_image_bytes = 67'108'864;
+  std::uint64_t max_file_paths = 1'024;
+  std::uint64_t max_path_bytes = 32'768;  // UTF-16 bytes, two per code unit
+  std::uint64_t max_unknown_formats = 256;
+  std::uint64_t max_format_name_bytes = 1'024;
+  std::uint64_t max_unknown_format_bytes = 8'388'608;
+  std::uint64_t max_total_bytes = 83'886'080;
+
+  friend bool operator==(const ClipboardLimits&, const ClipboardLimits&) = default;
+};
+
+// One decoded bitmap: rows top first, 4 bytes per pixel in the order blue, green, red, alpha.
+class Bgra8Image {
+ public:
+  const std::vector<std::byte>& pixels() const { return pixels_; }
+  const std::string& format() const { return format_; }
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  std::uint32_t stride() const { return stride_; }
+
+  // Hands the pixel buffer over without copying; the image is left without pixels.
+  std::vector<std::byte> take_pixels() && { return std::move(pixels_); }
+
+  friend bool operator==(const Bgra8Image&, const Bgra8Image&) = default;
+
+ private:
+  friend std::expected<Bgra8Image, ClipboardDataError> make_bgra8_image(std::vector<std::byte> pixels,
+                                                                       std::uint32_t width, std::uint32_t height,
+                                                                       std::uint32_t stride, std::string format,
+                                                                       std::uint64_t max_pixel_bytes);
+  Bgra8Image(std::vector<std::byte> pixels, std::string format, std::uint32_t width, std::uint32_t height,
+             std::uint32_t stride)
+      : pixels_(std::move(pixels)), format_(std::move(format)), width_(width), height_(height), stride_(stride) {}
+
+  std::vector<std::byte> pixels_;
+  std::string format_;
+  std::uint32_t width_;
+  std::uint32_t height_;
+  std::uint32_t stride_;
+};
+
+std::expected<Bgra8Image, ClipboardDataError> make_bgra8_image(std::vector<std::byte> pixels, std::uint32_t width,
+                                                              std::uint32_t height, std::uint32_t stride,
+                                                              std::string format, std::uint64_t max_pixel_bytes);
+
+// A clipboard format the program does not interpret, kept so it can be shown and written back.
+struct UnknownFormatSummary {
+  std::uint32_t format_id = 0;
+  std::optional<std::string> name;  // registered name, or "format-<number>"
+  std::optional<std::uint64_t> estimated_bytes;
+  std::optional<std::vector<std::byte>> bytes;
+
+  friend bool operator==(const UnknownFormatSummary&, const UnknownFormatSummary&) = default;
+};
+
+// Bit mask values of the four kinds of content.
+enum class ClipboardDataKind : std::uint32_t {
+  Text = 1,
+  Html = 2,
+  Image = 4,
+  FilePaths = 8,
+};
+
+struct ClipboardDataKinds {
+  bool text = false;
+  bool html = false;
+  bool image = false;
+  bool file_paths = false;
+  bool unknown_formats = false;
+
+  friend bool operator==(const ClipboardDataKinds&, const ClipboardDataKinds&) = default;
+};
+
+// The parts of a ClipboardData, taken apart (for callers that consume a value and build a new one).
+struct ClipboardParts {
+  std::optional<std::string> text;
+  std::optional<CfHtml> html;
+  std::optional<Bgra8Image> image;
+  std::vector<std::string> file_paths;  // UTF-8 texts of Windows-style paths, in clipboard order
+  std::vector<UnknownFormatSummary> unknown_formats;
+};
+
+class ClipboardData {
+ public:
+  const std::optional<std::string>& text() const { return parts_.text; }
+  const std::optional<CfHtml>& html() const { return parts_.html; }
+  const std::optional<Bgra8Image>& image() const { return parts_.image; }
+  const std::vector<std::string>& file_paths() const { return parts_.file_paths; }
+  const std::vector<UnknownFormatSummary>& unknown_formats() const { return parts_.unknown_formats; }
+
+  ClipboardParts take_parts() && { return std::move(parts_); }
+
+  friend bool operator==(const ClipboardData& a, const ClipboardData& b) {
+    return a.parts_.text == b.parts_.text && a.parts_.html == b.parts_.html && a.parts_.image == b.parts_.image &&
+           a.parts_.file_paths == b.parts_.file_paths && a.parts_.unknown_formats == b.parts_.unknown_formats;
+  }
+
+ private:
+  friend std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(ClipboardParts parts,
+                                                                                 const ClipboardLimits& limits);
+  explicit ClipboardData(ClipboardParts parts) : parts_(std::move(parts)) {}
+
+  ClipboardParts parts_;
+};
+
+// Checks every part and the total size, in a fixed order, and stops at the first failure.
+std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(ClipboardParts parts,
+                                                                        const ClipboardLimits& limits = {});
+std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(
+    std::optional<std::string> text, std::optional<CfHtml> html, std::optional<Bgra8Image> image,
+    std::vector<std::string> file_paths, std::vector<UnknownFormatSummary> unknown_formats,
+    const ClipboardLimits& limits = {});
+
+ClipboardDataKinds clipboard_data_kinds(const ClipboardData& data);
+
+// One UTF-8 text per path; bytes that are not valid UTF-8 (such as an encoded lone surrogate) become U+FFFD.
+std::vector<std::string> file_path_texts(std::span<const std::string> paths);
+
+}  // namespace rararodar

@@ -1,0 +1,193 @@
+#include "common/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/random.h"
+#include "common/utf.h"
+
+namespace rararodar {
+namespace fs = std::filesystem;
+namespace {
+
+IoError system_error(const std::string& what, const fs::path& path, int err = errno) {
+  return IoError{std::error_code(err, std::system_category()),
+                 what + " " + path.string() + ": " + std::strerror(err)};
+}
+
+IoError named_error(const char* text) { return IoError{{}, text}; }
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+fs::path normalized_absolute(const fs::path& p) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(p, ec);
+  return (ec ? p : absolute).lexically_normal();
+}
+
+bool is_within(const fs::path& path, const fs::path& root) {
+  auto p = path.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;  // a trailing separator
+    if (p == path.end() || *p != *r) return false;
+  }
+  return true;
+}
+
+std::expected<void, IoError> create_folder_chain(const fs::path& folder) {
+  fs::path current;
+  for (const auto& part : normalized_absolute(folder)) {
+    if (part.empty()) continue;
+    current /= part;
+    if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(system_error("mkdir", current));
+  }
+  return {};
+}
+
+std::expected<void, IoError> write_all(int fd, std::string_view bytes, const fs::path& path) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error("write", path));
+    }
+    if (n == 0) return std::unexpected(named_error("failed to write whole buffer"));
+    done += static_cast<size_t>(n);
+  }
+  return {};
+}
+
+std::expected<void, IoError> fsync_folder(const fs::path& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return std::unexpected(system_error("open folder", folder));
+  if (::fsync(fd.get()) != 0) return std::unexpected(system_error("fsync folder", folder));
+  return {};
+}
+
+std::expected<void, IoError> replace_with_temporary_file(const fs::path& temporary, std::string_view bytes,
+                                                         const fs::path& target, const fs::path& trusted_root) {
+  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return std::unexpected(system_error("create", temporary));
+  if (auto r = write_all(fd.get(), bytes, temporary); !r) return r;
+  if (::fsync(fd.get()) != 0) return std::unexpected(system_error("fsync", temporary));
+  // A link placed in the path while the file was written is still refused.
+  if (auto r = ensure_no_links(target, trusted_root); !r) return r;
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return std::unexpected(system_error("rename", target));
+  return fsync_folder(target.parent_path());
+}
+
+}  // namespace
+
+std::string describe(const IoError& error) { return error.message; }
+
+std::expected<void, IoError> ensure_no_links(const fs::path& path, const fs::path& trusted_root) {
+  fs::path entry = normalized_absolute(path);
+  fs::path root = trusted_root.empty() ? fs::path() : normalized_absolute(trusted_root);
+  bool bounded_by_root = !root.empty() && is_within(entry, root);
+  int checks_left = bounded_by_root ? -1 : 2;  // without a root: the entry and its parent
+
+  while (true) {
+    struct stat followed {};
+    if (::stat(entry.c_str(), &followed) == 0) {
+      struct stat own {};
+      if (::lstat(entry.c_str(), &own) != 0) return std::unexpected(system_error("lstat", entry));
+      if (S_ISLNK(own.st_mode)) return std::unexpected(named_error("reparse points are not writable storage"));
+    }
+    if (bounded_by_root && entry == root) break;
+    if (checks_left > 0 && --checks_left == 0) break;
+    fs::path parent = entry.parent_path();
+    if (parent == entry || parent.empty()) break;
+    entry = parent;
+  }
+  return {};
+}
+
+std::expected<void, IoError> write_file_atomically(const fs::path& target, std::string_view bytes,
+                                                   const fs::path& trusted_root) {
+  fs::path absolute = normalized_absolute(target);
+  if (target.empty() || absolute == absolute.root_path()) {
+    return std::unexpected(named_error("target path has no parent"));
+  }
+  std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) {
+    return std::unexpected(named_error("target filename is invalid"));
+  }
+  fs::path parent = absolute.parent_path();
+  if (auto r = create_folder_chain(parent); !r) return r;
+  if (auto r = ensure_no_links(absolute, trusted_root); !r) return r;
+
+  auto uuid = new_uuid_v4();
+  if (!uuid) return std::unexpected(IoError{uuid.error(), "getrandom: " + uuid.error().message()});
+  fs::path temporary = parent / ("." + name + "." + format_uuid_upper(*uuid) + ".tmp");
+
+  auto result = replace_with_temporary_file(temporary, bytes, absolute, trusted_root);
+  if (!result) ::unlink(temporary.c_str());
+  return result;
+}
+
+std::expected<std::string, ReadFileError> read_file_bounded(const fs::path& path, size_t max_bytes) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::unexpected(ReadFileError::NotFound);
+    if (errno == ELOOP) return std::unexpected(ReadFileError::IsLink);
+    return std::unexpected(ReadFileError::Io);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(ReadFileError::Io);
+  if (!S_ISREG(st.st_mode)) return std::unexpected(ReadFileError::NotRegular);
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) return std::unexpected(ReadFileError::TooLarge);
+
+  std::string out;
+  out.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (true) {
+    if (done == out.size()) {
+      // The file may have grown since fstat: read on, within the limit.
+      if (out.size() > max_bytes) return std::unexpected(ReadFileError::TooLarge);
+      out.resize(std::min(max_bytes + 1, out.size() + 65536));
+      if (done == out.size()) return std::unexpected(ReadFileError::TooLarge);
+    }
+    ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(ReadFileError::Io);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (done > max_bytes) return std::unexpected(ReadFileError::TooLarge);
+  out.resize(done);
+  return out;
+}
+
+std::expected<void, IoError> ensure_private_folder(const fs::path& folder) {
+  if (auto r = create_folder_chain(folder); !r) return r;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return std::unexpected(system_error("lstat", folder));
+  if (S_ISLNK(st.st_mode)) return std::unexpected(named_error("reparse points are not writable storage"));
+  if (!S_ISDIR(st.st_mode)) return std::unexpected(IoError{{}, folder.string() + " is not a folder"});
+  if (st.st_uid != ::geteuid()) return std::unexpected(IoError{{}, folder.string() + " is not owned by this user"});
+  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+    return std::unexpected(system_error("chmod", folder));
+  }
+  return {};
+}
+
+}  // namespace rararodar

@@ -59,6 +59,9 @@ class NamedMutex {
     return guard;
   }
 
+  // For the few records whose poisoning is tolerated and whose fields stay usable all the same.
+  Guard lock_ignoring_poison() { return Guard(this); }
+
   // For tests and for code that detects a broken invariant without an exception.
   void mark_poisoned() {
     std::lock_guard lock(mutex_);

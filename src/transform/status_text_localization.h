@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rararodar {
+
+// English status, count and state line to its Japanese text; any other text comes back unchanged.
+// Pure: no state, callable from any thread.
+std::string localize_status_text(std::string_view english);
+
+// The raw table (English, tab, Japanese, line feed per line), for checks of its exact bytes.
+std::string_view status_text_table();
+
+}  // namespace rararodar

@@ -1,0 +1,69 @@
+#include "transform/status_text_localization.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace rararodar {
+namespace {
+
+TEST(StatusTextTable, HasItsExactSizeAndUniqueEnglishTexts) {
+  const std::string_view table = status_text_table();
+  EXPECT_EQ(table.size(), 11136u);
+  std::set<std::string_view> english;
+  size_t lines = 0;
+  for (size_t start = 0; start < table.size();) {
+    const size_t end = table.find('\n', start);
+    ASSERT_NE(end, std::string_view::npos) << "every line ends with a line feed";
+    const std::string_view line = table.substr(start, end - start);
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string_view::npos) << line;
+    EXPECT_TRUE(english.insert(line.substr(0, tab)).second) << "duplicate: " << line.substr(0, tab);
+    ++lines;
+    start = end + 1;
+  }
+  EXPECT_EQ(lines, 108u);
+}
+
+struct LocalizeCase {
+  std::string english;
+  std::string japanese;
+};
+
+class LocalizeStatusText : public testing::TestWithParam<LocalizeCase> {};
+
+TEST_P(LocalizeStatusText, MapsOrKeepsTheText) {
+  EXPECT_EQ(localize_status_text(GetParam().english), GetParam().japanese);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocalizeStatusText,
+    testing::Values(
+        LocalizeCase{"History cleared.", "履歴を消去しました。"},
+        LocalizeCase{"History cleared", "History cleared"},
+        LocalizeCase{"History cleared. ", "History cleared. "},
+        LocalizeCase{"history cleared.", "history cleared."},
+        LocalizeCase{"Monitoring text clipboard changes.", "クリップボードのテキスト変更を監視しています。"},
+        LocalizeCase{"Auto-paste: available | AI: ai_transport_unavailable",
+                     "自動貼り付け: 利用可能 / AI: 接続を利用できません"},
+        // Two English texts share one Japanese text.
+        LocalizeCase{"AI request running.", "AI処理を実行しています。"},
+        LocalizeCase{"AI request is running.", "AI処理を実行しています。"},
+        LocalizeCase{"AI recommendation is running\u2026", "おすすめを取得しています…"},
+        LocalizeCase{"AI recommendation is running...", "AI recommendation is running..."},
+        LocalizeCase{"12 history item(s)", "履歴: 12件"},
+        LocalizeCase{" history item(s)", " history item(s)"},
+        LocalizeCase{"-12 history item(s)", "-12 history item(s)"},
+        LocalizeCase{" 12 history item(s)", " 12 history item(s)"},
+        LocalizeCase{"1,000 history item(s)", "1,000 history item(s)"},
+        LocalizeCase{"0 snippet(s)", "定型文: 0件"},
+        LocalizeCase{"3 active definition approval(s).", "有効な定義別承認: 3件"},
+        LocalizeCase{"3 active definition approval(s)", "3 active definition approval(s)"},
+        LocalizeCase{"Loaded 007 validated models.", "検証済みモデルを007件取得しました。"},
+        LocalizeCase{"Loaded  validated models.", "Loaded  validated models."},
+        LocalizeCase{"Loaded 7 validated models", "Loaded 7 validated models"},
+        LocalizeCase{"", ""}));
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/desktop_opener.h"
+#include "platform/process_launch.h"
+#include "platform/screen_clip.h"
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeProgramFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(testing::TempDir()) /
+              ("desktop_launch_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // A program that writes each argument on its own line to `<name>.args`, then exits with `status`.
+  fs::path write_program(const std::string& name, int status = 0) {
+    const fs::path program = folder_ / name;
+    std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                           << (folder_ / (name + ".args")).string() << ".tmp'\nmv '"
+                           << (folder_ / (name + ".args")).string() << ".tmp' '"
+                           << (folder_ / (name + ".args")).string() << "'\nexit " << status << "\n";
+    fs::permissions(program, fs::perms::owner_all);
+    return program;
+  }
+
+  // Waits for the arguments file that the fake program writes last.
+  std::string recorded_arguments(const std::string& name) {
+    const fs::path file = folder_ / (name + ".args");
+    for (int i = 0; i < 400 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ifstream in(file);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(FakeProgramFolder, OpenerPassesTheTargetAsOneArgumentWithoutAShell) {
+  const fs::path program = write_program("opener");
+  XdgOpener opener(program.string());
+  const std::string target = "https://example.com/a b;$(touch x)`touch y`|cat&'\"";
+  ASSERT_TRUE(opener.open(target).has_value());
+  EXPECT_EQ(recorded_arguments("opener"), target + "\n");
+  EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
+  EXPECT_FALSE(fs::exists(folder_ / "x"));
+}
+
+TEST_F(FakeProgramFolder, LaunchReportsMissingProgramsAndFailures) {
+  EXPECT_EQ(launch_detached({(folder_ / "missing").string()}, std::chrono::milliseconds(100)),
+            std::unexpected(LaunchError::SpawnFailed));
+  EXPECT_EQ(launch_detached({}, std::chrono::milliseconds(100)), std::unexpected(LaunchError::SpawnFailed));
+  const fs::path failing = write_program("failing", 3);
+  EXPECT_EQ(launch_detached({failing.string()}, std::chrono::milliseconds(2000)),
+            std::unexpected(LaunchError::ExitedWithFailure));
+}
+
+TEST_F(FakeProgramFolder, LaunchLeavesALongRunningProgramRunning) {
+  const fs::path program = folder_ / "slow";
+  std::ofstream(program) << "#!/bin/sh\nsleep 1\n";
+  fs::permissions(program, fs::perms::owner_all);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(launch_detached({program.string()}, std::chrono::milliseconds(50)).has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+}
+
+TEST_F(FakeProgramFolder, ScreenClipStartsTheFirstToolThatRuns) {
+  EXPECT_EQ(launch_screen_clip_from(folder_.string()), std::unexpected(std::string("screen_capture_launch_failed")));
+  // A tool that refuses its arguments is passed over.
+  write_program("gnome-screenshot", 1);
+  write_program("xfce4-screenshooter");
+  EXPECT_TRUE(launch_screen_clip_from("relative:" + folder_.string()).has_value());
+  EXPECT_EQ(recorded_arguments("xfce4-screenshooter"), "--region\n--clipboard\n");
+  EXPECT_EQ(recorded_arguments("gnome-screenshot"), "--area\n--clipboard\n");
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,152 @@
+#include "platform/sealing_key.h"
+
+#include "common/atomic_file.h"
+#include "common/hex.h"
+#include "common/random.h"
+#include "common/secret_buffer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace rararodar {
+
+namespace fs = std::filesystem;
+
+SealingKey::SealingKey(SealingKey&& other) noexcept : bytes_(other.bytes_) {
+  secure_wipe(other.bytes_.data(), other.bytes_.size());
+}
+
+SealingKey& SealingKey::operator=(SealingKey&& other) noexcept {
+  if (this != &other) {
+    bytes_ = other.bytes_;
+    secure_wipe(other.bytes_.data(), other.bytes_.size());
+  }
+  return *this;
+}
+
+SealingKey::~SealingKey() { secure_wipe(bytes_.data(), bytes_.size()); }
+
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+std::optional<fs::path> home_folder() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return fs::path(home);
+  if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/') {
+    return fs::path(entry->pw_dir);
+  }
+  return std::nullopt;
+}
+
+bool read_exactly(int fd, std::byte* out, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd, out + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool write_exactly(int fd, const std::byte* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void sync_folder(const fs::path& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
+}
+
+std::expected<void, SealingKeyError> publish_new_key(const fs::path& folder, const fs::path& key_path) {
+  SealingKey key;
+  if (!fill_random(key.bytes())) return std::unexpected(SealingKeyError::Random);
+  std::array<std::byte, 8> tag{};
+  if (!fill_random(tag)) return std::unexpected(SealingKeyError::Random);
+  const fs::path temporary = folder / ("." + std::string(kSealingKeyFileName) + "." + hex_encode_lower(tag) + ".tmp");
+
+  {
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid()) return std::unexpected(SealingKeyError::Io);
+    const bool written = write_exactly(fd.get(), key.bytes().data(), key.bytes().size()) && ::fsync(fd.get()) == 0;
+    if (!written) {
+      ::unlink(temporary.c_str());
+      return std::unexpected(SealingKeyError::Io);
+    }
+  }
+  const int linked = ::link(temporary.c_str(), key_path.c_str());
+  const int link_errno = errno;
+  ::unlink(temporary.c_str());
+  if (linked != 0 && link_errno != EEXIST) return std::unexpected(SealingKeyError::Io);
+  sync_folder(folder);
+  return {};
+}
+
+}  // namespace
+
+std::expected<fs::path, SealingKeyError> default_sealing_key_folder() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
+    return fs::path(state) / "rararodar";
+  }
+  auto home = home_folder();
+  if (!home) return std::unexpected(SealingKeyError::NoStateFolder);
+  return *home / ".local" / "state" / "rararodar";
+}
+
+std::expected<SealingKey, SealingKeyError> load_sealing_key(const fs::path& folder) {
+  if (!ensure_private_folder(folder)) return std::unexpected(SealingKeyError::FolderUnsafe);
+  const fs::path key_path = folder / kSealingKeyFileName;
+  FileDescriptor fd(::open(key_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return std::unexpected(SealingKeyError::Missing);
+    if (errno == ELOOP) return std::unexpected(SealingKeyError::Unsafe);
+    return std::unexpected(SealingKeyError::Io);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(SealingKeyError::Io);
+  const bool private_regular_file = S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+                                    (info.st_mode & 077) == 0 &&
+                                    info.st_size == static_cast<off_t>(kSealingKeyBytes);
+  if (!private_regular_file) return std::unexpected(SealingKeyError::Unsafe);
+  SealingKey key;
+  if (!read_exactly(fd.get(), key.bytes().data(), key.bytes().size())) return std::unexpected(SealingKeyError::Io);
+  return key;
+}
+
+std::expected<SealingKey, SealingKeyError> load_or_create_sealing_key(const fs::path& folder) {
+  auto existing = load_sealing_key(folder);
+  if (existing || existing.error() != SealingKeyError::Missing) return existing;
+  if (auto published = publish_new_key(folder, folder / kSealingKeyFileName); !published) {
+    return std::unexpected(published.error());
+  }
+  return load_sealing_key(folder);
+}
+
+}  // namespace rararodar

@@ -100,10 +100,14 @@ std::string repair_utf8(std::string_view text) {
     if (decoded) {
       out.append(text.substr(offset, decoded->length));
       offset += decoded->length;
-    } else {
-      append_utf8(out, U'\uFFFD');
-      ++offset;
+      continue;
     }
+    append_utf8(out, U'\uFFFD');
+    // A surrogate in UTF-8 form (ED A0..BF 80..BF) stands for one unpaired UTF-16 unit: one replacement.
+    const bool encoded_surrogate = offset + 2 < text.size() && static_cast<unsigned char>(text[offset]) == 0xED &&
+                                   (static_cast<unsigned char>(text[offset + 1]) & 0xE0) == 0xA0 &&
+                                   (static_cast<unsigned char>(text[offset + 2]) & 0xC0) == 0x80;
+    offset += encoded_surrogate ? 3 : 1;
   }
   return out;
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+// The two operations through which the program reads and replaces the whole clipboard.
+
+#include "clipboard/clipboard_data.h"
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace rararodar {
+
+// Error codes of the port, passed up unchanged by its callers. Wrappers may add codes of their own.
+inline constexpr std::string_view CLIPBOARD_BUSY = "clipboard_busy";
+inline constexpr std::string_view CLIPBOARD_UNAVAILABLE = "clipboard_unavailable";
+inline constexpr std::string_view CLIPBOARD_PARTIAL_PUBLISH = "clipboard_partial_publish";
+
+class ClipboardPort {
+ public:
+  virtual ~ClipboardPort() = default;
+
+  // A consistent snapshot of the clipboard, or an error code.
+  virtual std::expected<ClipboardData, std::string> read_clipboard_item() = 0;
+  // Replaces the clipboard content; gives the sequence number the new content has, or an error code.
+  virtual std::expected<std::uint32_t, std::string> publish_clipboard_item(const ClipboardData& data) = 0;
+};
+
+}  // namespace rararodar

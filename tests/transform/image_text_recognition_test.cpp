@@ -24,7 +24,9 @@ Bgra8Image render_line(const std::string& text, const std::string& font, const f
 class ImageTextRecognition : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(testing::TempDir()) / "image_text_recognition";
+    folder_ = fs::path(testing::TempDir()) /
+              ("image_text_recognition_" +
+               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }

@@ -1,0 +1,101 @@
+#include "transform/custom_ai_run.h"
+
+#include "transform/ai_prompt_templates.h"
+#include "transform/png_codec.h"
+
+namespace rararodar {
+namespace {
+
+constexpr std::string_view kInputMarker = "{0}";
+
+std::string input_text_of(const TransformationInput& input) {
+  if (const auto* text = std::get_if<TextInput>(&input)) return text->text;
+  if (const auto* html = std::get_if<HtmlInput>(&input)) return html->html;
+  if (const auto* files = std::get_if<FilePathsInput>(&input)) {
+    std::string joined;
+    for (const std::string& line : file_path_texts(files->paths)) {
+      if (!joined.empty()) joined += '\n';
+      joined += line;
+    }
+    return joined;
+  }
+  return {};
+}
+
+bool format_matches_input(std::string_view format, const TransformationInput& input) {
+  return (format == "Text" && std::holds_alternative<TextInput>(input)) ||
+         (format == "Html" && std::holds_alternative<HtmlInput>(input)) ||
+         (format == "FilePaths" && std::holds_alternative<FilePathsInput>(input)) ||
+         (format == "Image" && std::holds_alternative<ImageInput>(input));
+}
+
+}  // namespace
+
+std::string custom_ai_purpose(const CustomAiDefinition& definition) {
+  if (definition.inputFormat == "Image") return std::string(kCustomAiVisionPurpose);
+  if (definition.outputFormat == "Image") return std::string(kImageGeneratePurpose);
+  return std::string(kCustomAiPurpose);
+}
+
+std::expected<std::string, PromptTooLarge> fill_custom_ai_prompt(const CustomAiDefinition& definition,
+                                                                 const TransformationInput& input) {
+  const std::string text = input_text_of(input);
+  const std::string_view pattern = definition.promptTemplate;
+  std::string prompt;
+  if (pattern.find(kInputMarker) != std::string_view::npos) {
+    size_t start = 0;
+    for (size_t marker = pattern.find(kInputMarker); marker != std::string_view::npos;
+         marker = pattern.find(kInputMarker, start)) {
+      prompt.append(pattern.substr(start, marker - start));
+      prompt += text;
+      start = marker + kInputMarker.size();
+      if (prompt.size() > kMaxCustomAiPromptBytes) return std::unexpected(PromptTooLarge{});
+    }
+    prompt.append(pattern.substr(start));
+  } else {
+    prompt.reserve(pattern.size() + 2 + text.size());
+    prompt.append(pattern);
+    prompt += "\n\n";
+    prompt += text;
+  }
+  if (prompt.size() > kMaxCustomAiPromptBytes) return std::unexpected(PromptTooLarge{});
+  return prompt;
+}
+
+std::expected<ClipboardData, NetworkErrorKind> run_custom_ai_definition(const CustomAiDefinition& definition,
+                                                                        AiService& service,
+                                                                        const TransformationInput& input,
+                                                                        const std::optional<std::string>& item_text,
+                                                                        const ClipboardLimits& limits) {
+  if (!format_matches_input(definition.inputFormat, input) || !definition.enabled || definition.needsReview) {
+    return std::unexpected(NetworkErrorKind::NotRunnable);
+  }
+  const auto* image = std::get_if<ImageInput>(&input);
+  const auto prompt = image != nullptr ? fill_custom_ai_prompt(definition, TextInput{item_text.value_or("")})
+                                       : fill_custom_ai_prompt(definition, input);
+  if (!prompt) return std::unexpected(NetworkErrorKind::BodyTooLarge);
+
+  if (image != nullptr) {
+    auto answer = service.request_vision(kCustomAiVisionPurpose, *prompt, image->image);
+    if (!answer) return std::unexpected(answer.error());
+    auto data = assemble_clipboard_data(std::move(*answer), std::nullopt, std::nullopt, {}, {}, limits);
+    if (!data) return std::unexpected(NetworkErrorKind::MalformedResponse);
+    return std::move(*data);
+  }
+  if (definition.outputFormat == "Image") {
+    auto png = service.request_image(kImageGeneratePurpose, *prompt);
+    if (!png) return std::unexpected(png.error());
+    auto generated = validate_generated_png(*png);
+    if (!generated) return std::unexpected(NetworkErrorKind::MalformedResponse);
+    auto data = assemble_clipboard_data(std::nullopt, std::nullopt, std::move(*generated), {}, {}, limits);
+    if (!data) return std::unexpected(NetworkErrorKind::MalformedResponse);
+    return std::move(*data);
+  }
+  auto answer = service.request_text(kCustomAiPurpose, *prompt);
+  if (!answer) return std::unexpected(answer.error());
+  auto data = assemble_clipboard_data(std::move(*answer), std::nullopt, std::nullopt, {}, {}, limits);
+  if (!data) return std::unexpected(NetworkErrorKind::MalformedResponse);
+  return std::move(*data);
+}
+
+}  // namespace rararodar

@@ -1,0 +1,160 @@
+#include "transform/custom_ai_run.h"
+
+#include <gtest/gtest.h>
+
+#include "transform/png_codec.h"
+#include "transform/test_images.h"
+
+namespace rararodar {
+namespace {
+
+struct SentRequest {
+  std::string kind;  // "text", "vision", "image"
+  std::string purpose;
+  std::string prompt;
+};
+
+class FakeAiService final : public AiService {
+ public:
+  std::expected<std::string, NetworkErrorKind> request_text(std::string_view purpose, std::string_view prompt) override {
+    sent.push_back({"text", std::string(purpose), std::string(prompt)});
+    if (failure) return std::unexpected(*failure);
+    return text_answer;
+  }
+  std::expected<std::string, NetworkErrorKind> request_vision(std::string_view purpose, std::string_view prompt,
+                                                              const Bgra8Image& image) override {
+    sent.push_back({"vision", std::string(purpose), std::string(prompt)});
+    seen_image = image;
+    if (failure) return std::unexpected(*failure);
+    return text_answer;
+  }
+  std::expected<std::vector<std::byte>, NetworkErrorKind> request_image(std::string_view purpose,
+                                                                       std::string_view prompt) override {
+    sent.push_back({"image", std::string(purpose), std::string(prompt)});
+    if (failure) return std::unexpected(*failure);
+    return image_answer;
+  }
+
+  std::vector<SentRequest> sent;
+  std::optional<NetworkErrorKind> failure;
+  std::string text_answer = "answer";
+  std::vector<std::byte> image_answer;
+  std::optional<Bgra8Image> seen_image;
+};
+
+CustomAiDefinition definition(std::string input_format, std::string prompt_template = "Do: {0}",
+                              std::string output_format = "Text") {
+  return {"my-def", std::move(prompt_template), std::move(input_format), std::move(output_format), true, false};
+}
+
+Bgra8Image small_image() { return testing_images::solid_image(3, 2, 1, 2, 3, 255); }
+
+TEST(FillCustomAiPrompt, ReplacesEveryMarkerOnce) {
+  EXPECT_EQ(fill_custom_ai_prompt(definition("Text", "A {0} B {0} C"), TextInput{"abc"}), "A abc B abc C");
+  EXPECT_EQ(fill_custom_ai_prompt(definition("Text", "[{0}]"), TextInput{"x{0}y"}), "[x{0}y]");
+  EXPECT_EQ(fill_custom_ai_prompt(definition("Text", "{{0}}"), TextInput{"v"}), "{v}");
+  EXPECT_EQ(fill_custom_ai_prompt(definition("Text", "Summarise"), TextInput{"abc"}), "Summarise\n\nabc");
+  EXPECT_EQ(fill_custom_ai_prompt(definition("FilePaths", "{0}"), FilePathsInput{{"/a/one.txt", "C:\\two.txt"}}),
+            "/a/one.txt\nC:\\two.txt");
+  EXPECT_EQ(fill_custom_ai_prompt(definition("Html", "{0}"), HtmlInput{"<b>x</b>"}), "<b>x</b>");
+  EXPECT_EQ(fill_custom_ai_prompt(definition("Image", "see {0}"), ImageInput{small_image()}), "see ");
+}
+
+TEST(FillCustomAiPrompt, RefusesPromptsAboveFourMebibytes) {
+  const std::string fits(kMaxCustomAiPromptBytes - 2, 'x');
+  EXPECT_TRUE(fill_custom_ai_prompt(definition("Text", "{0}"), TextInput{std::string(kMaxCustomAiPromptBytes, 'x')}));
+  EXPECT_FALSE(
+      fill_custom_ai_prompt(definition("Text", "{0}"), TextInput{std::string(kMaxCustomAiPromptBytes + 1, 'x')}));
+  EXPECT_FALSE(fill_custom_ai_prompt(definition("Text", "{0}{0}{0}"), TextInput{fits}));
+}
+
+TEST(CustomAiPurpose, FollowsTheFormats) {
+  EXPECT_EQ(custom_ai_purpose(definition("Image", "", "Image")), "transformation-custom-vision");
+  EXPECT_EQ(custom_ai_purpose(definition("Text", "", "Image")), "transformation-image-generate");
+  EXPECT_EQ(custom_ai_purpose(definition("Html", "", "Html")), "transformation-custom");
+}
+
+TEST(RunCustomAiDefinition, SendsATextRequestAndReturnsText) {
+  FakeAiService service;
+  const auto result = run_custom_ai_definition(definition("FilePaths"), service, FilePathsInput{{"/a", "/b"}},
+                                               std::nullopt, ClipboardLimits{});
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->text(), "answer");
+  ASSERT_EQ(service.sent.size(), 1u);
+  EXPECT_EQ(service.sent[0].kind, "text");
+  EXPECT_EQ(service.sent[0].purpose, "transformation-custom");
+  EXPECT_EQ(service.sent[0].prompt, "Do: /a\n/b");
+}
+
+TEST(RunCustomAiDefinition, SendsImagesWithTheItemText) {
+  FakeAiService service;
+  ASSERT_TRUE(run_custom_ai_definition(definition("Image"), service, ImageInput{small_image()}, "caption",
+                                       ClipboardLimits{}));
+  ASSERT_TRUE(run_custom_ai_definition(definition("Image"), service, ImageInput{small_image()}, std::nullopt,
+                                       ClipboardLimits{}));
+  ASSERT_EQ(service.sent.size(), 2u);
+  EXPECT_EQ(service.sent[0].kind, "vision");
+  EXPECT_EQ(service.sent[0].purpose, "transformation-custom-vision");
+  EXPECT_EQ(service.sent[0].prompt, "Do: caption");
+  EXPECT_EQ(service.sent[1].prompt, "Do: ");
+  EXPECT_EQ(service.seen_image, small_image());
+}
+
+TEST(RunCustomAiDefinition, GeneratesImagesAndChecksThem) {
+  FakeAiService service;
+  service.image_answer = *encode_png(small_image());
+  const auto result = run_custom_ai_definition(definition("Text", "Paint {0}", "Image"), service, TextInput{"a cat"},
+                                               std::nullopt, ClipboardLimits{});
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->image(), small_image());
+  EXPECT_FALSE(result->text().has_value());
+  EXPECT_EQ(service.sent[0].kind, "image");
+  EXPECT_EQ(service.sent[0].purpose, "transformation-image-generate");
+
+  service.image_answer = {std::byte{1}, std::byte{2}, std::byte{3}, std::byte{4},
+                          std::byte{5}, std::byte{6}, std::byte{7}, std::byte{8}};
+  EXPECT_EQ(run_custom_ai_definition(definition("Text", "", "Image"), service, TextInput{"x"}, std::nullopt,
+                                     ClipboardLimits{}),
+            std::unexpected(NetworkErrorKind::MalformedResponse));
+}
+
+TEST(RunCustomAiDefinition, RefusesBeforeSendingAnything) {
+  FakeAiService service;
+  CustomAiDefinition disabled = definition("Text");
+  disabled.enabled = false;
+  CustomAiDefinition in_review = definition("Text");
+  in_review.needsReview = true;
+  const std::vector<std::pair<CustomAiDefinition, TransformationInput>> refused = {
+      {disabled, TextInput{"x"}},
+      {in_review, TextInput{"x"}},
+      {definition("Text"), HtmlInput{"<b>x</b>"}},
+      {definition("text"), TextInput{"x"}},
+      {definition("Image"), TextInput{"x"}},
+  };
+  for (const auto& [def, input] : refused) {
+    EXPECT_EQ(run_custom_ai_definition(def, service, input, std::nullopt, ClipboardLimits{}),
+              std::unexpected(NetworkErrorKind::NotRunnable));
+  }
+  EXPECT_EQ(run_custom_ai_definition(definition("Text", "{0}"), service,
+                                     TextInput{std::string(kMaxCustomAiPromptBytes + 1, 'x')}, std::nullopt,
+                                     ClipboardLimits{}),
+            std::unexpected(NetworkErrorKind::BodyTooLarge));
+  EXPECT_TRUE(service.sent.empty());
+}
+
+TEST(RunCustomAiDefinition, PassesServiceFailuresAndRefusesUnusableAnswers) {
+  FakeAiService service;
+  service.failure = NetworkErrorKind::ConsentRequired;
+  EXPECT_EQ(run_custom_ai_definition(definition("Text"), service, TextInput{"x"}, std::nullopt, ClipboardLimits{}),
+            std::unexpected(NetworkErrorKind::ConsentRequired));
+  service.failure.reset();
+  service.text_answer = "";
+  EXPECT_EQ(run_custom_ai_definition(definition("Text"), service, TextInput{"x"}, std::nullopt, ClipboardLimits{}),
+            std::unexpected(NetworkErrorKind::MalformedResponse));
+  service.text_answer = std::string("nul\0inside", 10);
+  EXPECT_EQ(run_custom_ai_definition(definition("Text"), service, TextInput{"x"}, std::nullopt, ClipboardLimits{}),
+            std::unexpected(NetworkErrorKind::MalformedResponse));
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,81 @@
+#include "transform/shell_launches.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/clock.h"
+#include "transform/fake_desktop.h"
+#include "transform/screen_capture_start.h"
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_fakes::CountingScreenClipLauncher;
+using testing_fakes::RecordingOpener;
+
+TEST(OpenUrlChecked, OpensOnlyCheckedUrlsUnlessCancelled) {
+  RecordingOpener opener;
+  std::atomic<uint8_t> cancel{0};
+  EXPECT_EQ(open_url_checked("https://example.com/a b", cancel, opener), ShellLaunchResult::Opened);
+  EXPECT_EQ(open_url_checked("https://user@example.com/", cancel, opener), ShellLaunchResult::Invalid);
+  EXPECT_EQ(open_url_checked("file:///etc/passwd", cancel, opener), ShellLaunchResult::Invalid);
+  EXPECT_EQ(open_url_checked("--help", cancel, opener), ShellLaunchResult::Invalid);
+  cancel = 1;
+  EXPECT_EQ(open_url_checked("https://example.com/", cancel, opener), ShellLaunchResult::Cancelled);
+  EXPECT_EQ(opener.opened, std::vector<std::string>{"https://example.com/a b"});
+  cancel = 0;
+  opener.fails = true;
+  EXPECT_EQ(open_url_checked("https://example.com/", cancel, opener), ShellLaunchResult::LaunchFailed);
+}
+
+TEST(ShellOpen, OpensOnlyExistingFilesByAbsolutePath) {
+  const fs::path folder = fs::path(testing::TempDir()) / "shell_open_test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path file = folder / "page.html";
+  std::ofstream(file) << "x";
+  fs::create_symlink(file, folder / "link.html");
+  RecordingOpener opener;
+  EXPECT_EQ(shell_open(file.string(), opener), ShellLaunchResult::Opened);
+  EXPECT_EQ(shell_open((folder / "link.html").string(), opener), ShellLaunchResult::Opened);
+  EXPECT_EQ(shell_open("page.html", opener), ShellLaunchResult::Invalid);
+  EXPECT_EQ(shell_open(folder.string(), opener), ShellLaunchResult::Invalid);
+  EXPECT_EQ(shell_open((folder / "missing.html").string(), opener), ShellLaunchResult::Invalid);
+  EXPECT_EQ(shell_open("", opener), ShellLaunchResult::Invalid);
+  EXPECT_EQ(opener.opened.size(), 2u);
+  fs::remove_all(folder);
+}
+
+TEST(BeginScreenCapture, SetsADeadlineAndANewGeneration) {
+  PendingScreenCapture pending;
+  CountingScreenClipLauncher launcher;
+  EXPECT_EQ(begin_screen_capture(pending, 41, launcher, 1000), 1u);
+  EXPECT_EQ(pending.deadline_ms, 31000u);
+  EXPECT_EQ(pending.clipboard_sequence, 41u);
+  EXPECT_EQ(launcher.launches, 1);
+}
+
+TEST(BeginScreenCapture, FailedLaunchLeavesNothingPendingButAdvancesTheGeneration) {
+  PendingScreenCapture pending;
+  pending.generation = 7;
+  pending.deadline_ms = 5;
+  CountingScreenClipLauncher launcher;
+  launcher.fails = true;
+  EXPECT_EQ(begin_screen_capture(pending, 3, launcher, 1000),
+            std::unexpected(std::string("screen_capture_launch_failed")));
+  EXPECT_EQ(pending.deadline_ms, std::nullopt);
+  EXPECT_EQ(pending.generation, 8u);
+}
+
+TEST(BeginScreenCapture, GenerationSkipsZeroWhenItWraps) {
+  PendingScreenCapture pending;
+  pending.generation = UINT64_MAX;
+  CountingScreenClipLauncher launcher;
+  EXPECT_EQ(begin_screen_capture(pending, 0, launcher, 0), 1u);
+}
+
+}  // namespace
+}  // namespace rararodar

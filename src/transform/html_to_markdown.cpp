@@ -91,21 +91,23 @@ void end_tag(MarkdownState& state, const std::string& name) {
 std::string normalise_line_ends(const std::string& text) {
   std::string unix_lines;
   unix_lines.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      unix_lines += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      unix_lines += text[i];
-    }
+  size_t from = 0;
+  for (size_t cr = text.find('\r'); cr != std::string::npos; cr = text.find('\r', from)) {
+    unix_lines.append(text, from, cr - from);
+    unix_lines += '\n';
+    from = cr + 1 < text.size() && text[cr + 1] == '\n' ? cr + 2 : cr + 1;
   }
+  unix_lines.append(text, from);
   const std::string_view trimmed = trim_unicode_whitespace(unix_lines);
   std::string out;
   out.reserve(trimmed.size() + trimmed.size() / 16);
-  for (const char c : trimmed) {
-    if (c == '\n') out += '\r';
-    out += c;
+  from = 0;
+  for (size_t lf = trimmed.find('\n'); lf != std::string_view::npos; lf = trimmed.find('\n', from)) {
+    out.append(trimmed.substr(from, lf - from));
+    out += "\r\n";
+    from = lf + 1;
   }
+  out.append(trimmed.substr(from));
   return out;
 }
 
@@ -122,7 +124,7 @@ std::string html_to_markdown(std::string_view html) {
   state.output.reserve(html.size());
   for (const HtmlToken& token : tokenize_html(html)) {
     switch (token.kind) {
-      case HtmlTokenKind::Text: state.output += decode_html_text_entities(token.text); break;
+      case HtmlTokenKind::Text: append_decoded_html_text(state.output, token.text); break;
       case HtmlTokenKind::StartTag: start_tag(state, token); break;
       case HtmlTokenKind::EndTag: end_tag(state, token.text); break;
     }

@@ -5,6 +5,7 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace rararodar {
@@ -197,6 +198,8 @@ bool append_reference(std::string& out, std::string_view name) {
 
 std::vector<HtmlToken> tokenize_html(std::string_view html) {
   std::vector<HtmlToken> tokens;
+  // At most a tag and a text token per "<", plus the text after the last one.
+  tokens.reserve(2 * static_cast<size_t>(std::count(html.begin(), html.end(), '<')) + 1);
   size_t p = 0;
   while (p < html.size()) {
     const size_t open = html.find('<', p);
@@ -228,9 +231,14 @@ std::vector<HtmlToken> tokenize_html(std::string_view html) {
 }
 
 std::string decode_html_text_entities(std::string_view text) {
-  constexpr size_t kLongestName = 31;
   std::string out;
   out.reserve(text.size());
+  append_decoded_html_text(out, text);
+  return out;
+}
+
+void append_decoded_html_text(std::string& out, std::string_view text) {
+  constexpr size_t kLongestName = 31;
   // The next ";" is remembered so that runs of "&" without a near ";" stay linear.
   size_t next_semicolon = 0;
   bool semicolon_known = false;
@@ -259,7 +267,6 @@ std::string decode_html_text_entities(std::string_view text) {
     if (!append_reference(out, name)) out.append(text.substr(amp, next_semicolon + 1 - amp));
     i = next_semicolon + 1;
   }
-  return out;
 }
 
 }  // namespace rararodar

@@ -31,5 +31,7 @@ std::vector<HtmlToken> tokenize_html(std::string_view html);
 // Replaces &lt; &gt; &amp; &quot; &apos; &#39; &nbsp; and numeric character references; anything else,
 // including unknown names and out-of-range numbers, stays as written.
 std::string decode_html_text_entities(std::string_view text);
+// The same, appended to `out`.
+void append_decoded_html_text(std::string& out, std::string_view text);
 
 }  // namespace rararodar

@@ -6,7 +6,9 @@
 #include "transform/json_text_format.h"
 
 #include <array>
+#include <optional>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace rararodar {
@@ -76,26 +78,40 @@ int utf8_sequence_at(std::string_view s, size_t i) {
 }  // namespace
 
 std::string replace_invalid_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
+  // Each invalid byte grows to at most three, so the output is written into a buffer of that size; valid
+  // stretches are copied whole.
+  std::string out(bytes.size() * 3, '\0');
+  char* o = out.data();
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  size_t valid_from = 0;
   size_t i = 0;
   while (i < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      size_t end = i + 1;
-      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
-      out.append(bytes.substr(i, end - i));
-      i = end;
+    if (byte(i) < 0x80) {
+      ++i;
+      while (i + 8 <= bytes.size()) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080u) break;
+        i += 8;
+      }
       continue;
     }
     const int length = utf8_sequence_at(bytes, i);
     if (length > 0) {
-      out.append(bytes.substr(i, static_cast<size_t>(length)));
       i += static_cast<size_t>(length);
-    } else {
-      out.append("\xEF\xBF\xBD");
-      i += static_cast<size_t>(-length);
+      continue;
     }
+    std::memcpy(o, bytes.data() + valid_from, i - valid_from);
+    o += i - valid_from;
+    *o++ = '\xEF';
+    *o++ = '\xBF';
+    *o++ = '\xBD';
+    i += static_cast<size_t>(-length);
+    valid_from = i;
   }
+  std::memcpy(o, bytes.data() + valid_from, bytes.size() - valid_from);
+  o += bytes.size() - valid_from;
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
@@ -105,37 +121,65 @@ std::expected<std::string, std::string> decode_base64_forgiving(std::string_view
   while (!text.empty() && text.back() == '=') text.remove_suffix(1);
   if (text.size() % 4 == 1) return std::unexpected(std::string("invalid_base64"));
   const auto& values = url_safe ? kUrlSafeValues : kStandardValues;
-  std::string bytes;
-  bytes.reserve(text.size() / 4 * 3 + 2);
-  uint32_t bits = 0;
-  int bit_count = 0;
-  for (const char c : text) {
-    const uint8_t value = values[static_cast<unsigned char>(c)];
-    if (value == kNotBase64) return std::unexpected(std::string("invalid_base64"));
-    bits = (bits << 6) | value;
-    bit_count += 6;
-    if (bit_count >= 8) {
-      bit_count -= 8;
-      bytes.push_back(static_cast<char>((bits >> bit_count) & 0xFF));
-    }
+  const auto value_at = [&](size_t i) { return values[static_cast<unsigned char>(text[i])]; };
+  std::string bytes(text.size() / 4 * 3 + 2, '\0');
+  char* out = bytes.data();
+  size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    const uint8_t a = value_at(i), b = value_at(i + 1), c = value_at(i + 2), d = value_at(i + 3);
+    if ((a | b | c | d) & 0xC0) return std::unexpected(std::string("invalid_base64"));
+    const uint32_t group = uint32_t{a} << 18 | uint32_t{b} << 12 | uint32_t{c} << 6 | d;
+    *out++ = static_cast<char>(group >> 16);
+    *out++ = static_cast<char>(group >> 8);
+    *out++ = static_cast<char>(group);
   }
+  // Two or three characters remain at most; their leftover bits are dropped unchecked.
+  uint32_t group = 0;
+  const size_t rest = text.size() - i;
+  for (size_t k = 0; k < rest; ++k) {
+    const uint8_t value = value_at(i + k);
+    if (value == kNotBase64) return std::unexpected(std::string("invalid_base64"));
+    group = group << 6 | value;
+  }
+  if (rest == 2) {
+    *out++ = static_cast<char>(group >> 4);
+  } else if (rest == 3) {
+    *out++ = static_cast<char>(group >> 10);
+    *out++ = static_cast<char>(group >> 2);
+  }
+  bytes.resize(static_cast<size_t>(out - bytes.data()));
   return bytes;
 }
 
+namespace {
+
+// The Part's canonical test (decode, re-encode, compare) computed directly: padded to a multiple of four,
+// at most two "=" and only at the end, the standard alphabet, and zero leftover bits.
+std::optional<std::string> decode_canonical_base64(std::string_view trimmed) {
+  if (trimmed.empty() || trimmed.size() % 4 != 0) return std::nullopt;
+  const size_t unpadded = trimmed.find_last_not_of('=') + 1;  // npos + 1 == 0 for all "="
+  const size_t padding = trimmed.size() - unpadded;
+  if (padding > 2) return std::nullopt;
+  auto bytes = decode_base64_forgiving(trimmed, false);
+  if (!bytes) return std::nullopt;
+  if (padding > 0) {
+    const uint8_t last = kStandardValues[static_cast<unsigned char>(trimmed[unpadded - 1])];
+    const uint8_t leftover_mask = padding == 2 ? 0x0F : 0x03;
+    if ((last & leftover_mask) != 0) return std::nullopt;
+  }
+  return std::move(*bytes);
+}
+
+}  // namespace
+
 bool is_canonical_base64(std::string_view text) {
-  const std::string_view trimmed = trim_unicode_whitespace(text);
-  // The strict decoder refuses exactly what fails to re-encode to itself: missing or surplus padding,
-  // symbols outside the standard alphabet, and leftover bits that are not zero.
-  return !trimmed.empty() && trimmed.size() % 4 == 0 && base64_decode(trimmed).has_value();
+  return decode_canonical_base64(trim_unicode_whitespace(text)).has_value();
 }
 
 TextResult decode_base64_text(std::string_view text) {
-  const std::string_view trimmed = trim_unicode_whitespace(text);
-  if (trimmed.empty() || trimmed.size() % 4 != 0) return std::unexpected(std::string("invalid_base64"));
-  const auto bytes = base64_decode(trimmed);
+  const auto bytes = decode_canonical_base64(trim_unicode_whitespace(text));
   if (!bytes) return std::unexpected(std::string("invalid_base64"));
-  return replace_invalid_utf8(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return replace_invalid_utf8(*bytes);
 }
 
 TextResult url_encode_text(std::string_view text) {

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the text transformations with clang (ASan + UBSan) into fuzz/build/.
+# Needs a clang whose C++23 mode compiles libstdc++'s <expected> (clang 16 or newer) and its fuzzer
+# runtime (Debian: clang-16 libclang-rt-16-dev). Run a target with: fuzz/build/fuzz_html -max_total_time=60
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+out="$here/build"
+
+# libstdc++ 12 offers <expected> only when __cpp_concepts says 202002; clang 16 implements what it needs
+# (conditionally trivial special members) but still reports 201907, so the macro is raised by hand.
+expected_flags=(-Wno-macro-redefined -D__cpp_concepts=202002L)
+compiler=""
+for candidate in ${CXX_FUZZ:-} clang++-19 clang++-18 clang++-17 clang++-16 clang++; do
+  if command -v "$candidate" >/dev/null 2>&1 &&
+     printf '#include <expected>\n#include <cstddef>\n#include <cstdint>\nextern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t n) {\n  std::expected<int, int> e = 1;\n  return *e - 1 + int(n & 0);\n}\n' |
+       "$candidate" -std=c++2b "${expected_flags[@]}" -x c++ - -fsanitize=fuzzer -o /dev/null 2>/dev/null; then
+    compiler="$candidate"
+    break
+  fi
+done
+if [[ -z "$compiler" ]]; then
+  echo "no clang with <expected> and libFuzzer found (install clang-16 and libclang-rt-16-dev)" >&2
+  exit 1
+fi
+
+mkdir -p "$out"
+flags=(-std=c++2b "${expected_flags[@]}" -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -I"$root/src")
+sources=(
+  "$root"/src/common/{base64,json,text_trim,utf}.cpp
+  "$root"/src/transform/{text_encodings,json_text_format,case_conversion,color_code,proleptic_calendar}.cpp
+  "$root"/src/transform/{unix_timestamp,html_tokenizer,html_extraction,html_to_markdown,markdown_to_html}.cpp
+)
+for target in fuzz_html fuzz_json fuzz_text_functions; do
+  echo "building $target with $compiler"
+  "$compiler" "${flags[@]}" "$here/$target.cpp" "${sources[@]}" -licuuc -o "$out/$target"
+done

@@ -24,15 +24,19 @@ if [[ -z "$compiler" ]]; then
   exit 1
 fi
 
-mkdir -p "$out"
-flags=(-std=c++2b "${expected_flags[@]}" -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I"$root/src")
+mkdir -p "$out/objects"
+common_flags=(-std=c++2b "${expected_flags[@]}" -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
+              -fno-sanitize-recover=undefined -I"$root/src")
 sources=(
   "$root"/src/common/{base64,json,text_trim,utf}.cpp
   "$root"/src/transform/{text_encodings,json_text_format,case_conversion,color_code,proleptic_calendar}.cpp
   "$root"/src/transform/{unix_timestamp,html_tokenizer,html_extraction,html_to_markdown,markdown_to_html}.cpp
 )
+# Library sources are compiled once (at most three at a time), with coverage but without libFuzzer's main.
+export compiler out
+printf '%s\n' "${sources[@]}" | xargs -P 3 -I{} sh -c \
+  'f="{}"; o="$out/objects/$(basename "$(dirname "$f")")_$(basename "$f" .cpp).o"; '"$compiler"' '"${common_flags[*]}"' -fsanitize=fuzzer-no-link -c "$f" -o "$o"'
 for target in fuzz_html fuzz_json fuzz_text_functions; do
   echo "building $target with $compiler"
-  "$compiler" "${flags[@]}" "$here/$target.cpp" "${sources[@]}" -licuuc -o "$out/$target"
+  "$compiler" "${common_flags[@]}" -fsanitize=fuzzer "$here/$target.cpp" "$out"/objects/*.o -licuuc -o "$out/$target"
 done

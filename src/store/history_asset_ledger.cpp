@@ -1,0 +1,297 @@
+#include "store/history_asset_ledger.h"
+
+#include "common/atomic_file.h"
+#include "common/digest.h"
+#include "common/json.h"
+#include "common/random.h"
+#include "common/utf.h"
+#include "store/history_document.h"
+#include "store/history_files.h"
+#include "store/image_asset.h"
+#include "store/item_text_checks.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace rararodar {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kLedgerMaxBytes = 64 * 1024;
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+const char* state_name(AssetLedgerState state) {
+  switch (state) {
+    case AssetLedgerState::Prepared: return "Prepared";
+    case AssetLedgerState::AssetPublished: return "AssetPublished";
+    case AssetLedgerState::DocumentCommitted: return "DocumentCommitted";
+  }
+  return "Prepared";
+}
+
+std::optional<AssetLedgerState> state_from_name(std::string_view name) {
+  if (name == "Prepared") return AssetLedgerState::Prepared;
+  if (name == "AssetPublished") return AssetLedgerState::AssetPublished;
+  if (name == "DocumentCommitted") return AssetLedgerState::DocumentCommitted;
+  return std::nullopt;
+}
+
+std::unexpected<HistoryFullStoreError> json_error(std::string message) {
+  return std::unexpected(HistoryFullStoreError::json(std::move(message)));
+}
+
+std::expected<AssetLedger, HistoryFullStoreError> ledger_from_values(const nlohmann::ordered_json* values[5]) {
+  static constexpr const char* kKeys[5] = {"schema", "asset", "temp", "hash", "state"};
+  std::string texts[5];
+  for (size_t i = 0; i < 5; ++i) {
+    if (values[i] == nullptr) return json_error(std::string("missing field `") + kKeys[i] + "`");
+    if (!values[i]->is_string()) return json_error(std::string("invalid type for `") + kKeys[i] + "`, expected a string");
+    texts[i] = values[i]->get<std::string>();
+  }
+  auto state = state_from_name(texts[4]);
+  if (!state) return json_error("unknown variant `" + texts[4] + "`");
+  return AssetLedger{std::move(texts[0]), std::move(texts[1]), std::move(texts[2]), std::move(texts[3]), *state};
+}
+
+// Creates the temporary file as a new file, writes and flushes it.
+std::expected<void, HistoryFullStoreError> write_new_file(const fs::path& path, std::string_view bytes) {
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
+  size_t written = 0;
+  while (written < bytes.size()) {
+    auto result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) {
+      auto error = result < 0 ? last_error() : std::make_error_code(std::errc::io_error);
+      ::close(descriptor);
+      return std::unexpected(HistoryFullStoreError::io(error, path.string()));
+    }
+    written += static_cast<size_t>(result);
+  }
+  if (::fsync(descriptor) != 0) {
+    auto error = last_error();
+    ::close(descriptor);
+    return std::unexpected(HistoryFullStoreError::io(error, path.string()));
+  }
+  if (::close(descriptor) != 0) return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
+  return {};
+}
+
+// Moves without replacing an existing file, then flushes the folder.
+std::expected<void, HistoryFullStoreError> move_without_replacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "rename"));
+    // File systems without RENAME_NOREPLACE: a hard link fails when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "link"));
+    ::unlink(from.c_str());
+  }
+  if (auto synced = sync_folder(to.parent_path()); !synced) {
+    return std::unexpected(HistoryFullStoreError::system_call(synced.error().code, "fsync"));
+  }
+  return {};
+}
+
+std::string normalise_for_comparison(std::string text) {
+  if (text.starts_with("\\\\?\\")) text.erase(0, 4);
+  for (auto& c : text) {
+    if (c == '/') c = '\\';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  while (text.size() > 1 && text.back() == '\\') text.pop_back();
+  return text;
+}
+
+bool is_ledger_file_name(const fs::path& name) {
+  return name.extension().string() == ".json" && is_guid_text(name.stem().string());
+}
+
+std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullStore& store, std::set<std::string>& references) {
+  for (const auto& file : {store.path, store.backup_path(), store.undo_path()}) {
+    auto bytes = read_history_file_limited(file, store.data_folder());
+    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes->has_value()) continue;
+    auto document = parse_history_json(**bytes);
+    if (!document) return json_error(file.filename().string() + ": " + document.error().message);
+    collect_image_file_paths(*document, references);
+  }
+  return {};
+}
+
+std::expected<void, HistoryFullStoreError> reconcile_one(const HistoryFullStore& store, const fs::path& ledger_path,
+                                                         const std::set<std::string>& asset_names) {
+  auto bytes = read_file_limited(ledger_path, kLedgerMaxBytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto ledger = read_asset_ledger(*bytes);
+  if (!ledger) return std::unexpected(ledger.error());
+  if (ledger->schema != kAssetLedgerSchema || !is_plain_file_name(ledger->asset) || !is_plain_file_name(ledger->temp)) {
+    return std::unexpected(HistoryFullStoreError::invalid());
+  }
+  if (auto removed = remove_file_if_present(store.images_dir / ledger->temp); !removed) {
+    return std::unexpected(removed.error());
+  }
+  const fs::path asset_path = store.images_dir / ledger->asset;
+  const bool asset_exists = file_entry_exists(asset_path);
+  if (asset_exists) {
+    auto asset = read_file_in_folder(store.images_dir, ledger->asset, kImageAssetMaxBytes);
+    if (!asset) return std::unexpected(asset.error());
+    if (sha256_hex(*asset) != ledger->hash) return std::unexpected(HistoryFullStoreError::invalid());
+  }
+  if (asset_names.contains(ledger->asset)) {
+    if (!asset_exists) return std::unexpected(HistoryFullStoreError::invalid());
+    if (ledger->state != AssetLedgerState::DocumentCommitted) {
+      ledger->state = AssetLedgerState::DocumentCommitted;
+      return write_asset_ledger(ledger_path, *ledger);
+    }
+    return {};
+  }
+  if (asset_exists) {
+    if (auto removed = remove_file_if_present(asset_path); !removed) return std::unexpected(removed.error());
+  }
+  if (auto removed = remove_file_if_present(ledger_path); !removed) return std::unexpected(removed.error());
+  return {};
+}
+
+}  // namespace
+
+std::string serialize_asset_ledger(const AssetLedger& ledger) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  object["schema"] = ledger.schema;
+  object["asset"] = ledger.asset;
+  object["temp"] = ledger.temp;
+  object["hash"] = ledger.hash;
+  object["state"] = state_name(ledger.state);
+  return write_json_pretty(object, false);
+}
+
+std::expected<void, HistoryFullStoreError> write_asset_ledger(const fs::path& path, const AssetLedger& ledger) {
+  auto written = write_file_atomically(path, serialize_asset_ledger(ledger), path.parent_path());
+  if (!written) return std::unexpected(atomic_write_error(written.error()));
+  return {};
+}
+
+std::expected<AssetLedger, HistoryFullStoreError> read_asset_ledger(std::string_view bytes) {
+  JsonReadOptions options;
+  options.max_bytes = kLedgerMaxBytes;
+  options.refuse_duplicate_keys = true;
+  auto parsed = read_ordered_json(bytes, options);
+  if (!parsed) return json_error(parsed.error().message);
+  const nlohmann::ordered_json* values[5] = {};
+  if (parsed->is_array()) {
+    if (parsed->size() != 5) return json_error("invalid length " + std::to_string(parsed->size()) + ", expected struct AssetLedger with 5 elements");
+    for (size_t i = 0; i < 5; ++i) values[i] = &(*parsed)[i];
+    return ledger_from_values(values);
+  }
+  if (!parsed->is_object()) return json_error("invalid type, expected struct AssetLedger");
+  static constexpr const char* kKeys[5] = {"schema", "asset", "temp", "hash", "state"};
+  for (size_t i = 0; i < 5; ++i) {
+    auto found = parsed->find(kKeys[i]);
+    if (found != parsed->end()) values[i] = &*found;
+  }
+  return ledger_from_values(values);
+}
+
+std::expected<void, HistoryFullStoreError> set_asset_ledger_state(const fs::path& path, AssetLedgerState state) {
+  auto bytes = read_file_limited(path, kLedgerMaxBytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto ledger = read_asset_ledger(*bytes);
+  if (!ledger) return std::unexpected(ledger.error());
+  ledger->state = state;
+  return write_asset_ledger(path, *ledger);
+}
+
+std::expected<std::string, HistoryFullStoreError> publish_image_asset(const HistoryFullStore& store, const Bgra8Image& image,
+                                                                     std::vector<fs::path>& pending_ledgers) {
+  auto bitmap = encode_image_asset(image);
+  if (!bitmap) return std::unexpected(bitmap.error());
+  auto uuid = new_uuid_v4();
+  if (!uuid) return std::unexpected(HistoryFullStoreError::system_call(uuid.error(), "getrandom"));
+  const std::string guid = format_uuid_upper(*uuid);
+  AssetLedger ledger{std::string(kAssetLedgerSchema), guid + ".bmp", "." + guid + ".bmp." + guid + ".tmp",
+                     sha256_hex(*bitmap), AssetLedgerState::Prepared};
+  const fs::path ledger_path = store.ledger_dir / (guid + ".json");
+  if (auto written = write_asset_ledger(ledger_path, ledger); !written) return std::unexpected(written.error());
+  pending_ledgers.push_back(ledger_path);
+  store.reached(HistoryWriteStep::LedgerPrepared);
+
+  const fs::path asset_path = store.images_dir / ledger.asset;
+  const fs::path temp_path = store.images_dir / ledger.temp;
+  if (file_entry_exists(asset_path) || temp_path.parent_path() != asset_path.parent_path() ||
+      !is_valid_utf8(ledger.temp) || file_entry_exists(asset_path)) {
+    return std::unexpected(HistoryFullStoreError::conflict());
+  }
+  if (auto written = write_new_file(temp_path, *bitmap); !written) return std::unexpected(written.error());
+  store.reached(HistoryWriteStep::TempFileWritten);
+  if (auto moved = move_without_replacing(temp_path, asset_path); !moved) return std::unexpected(moved.error());
+  store.reached(HistoryWriteStep::AssetMoved);
+  if (auto advanced = set_asset_ledger_state(ledger_path, AssetLedgerState::AssetPublished); !advanced) {
+    return std::unexpected(advanced.error());
+  }
+  store.reached(HistoryWriteStep::AssetPublished);
+  return fs::absolute(asset_path).string();
+}
+
+void roll_back_asset_publications(const fs::path& images_dir, const std::vector<fs::path>& pending_ledgers) {
+  for (const auto& ledger_path : pending_ledgers) {
+    auto bytes = read_file_limited(ledger_path, kLedgerMaxBytes);
+    if (!bytes) continue;
+    auto ledger = read_asset_ledger(*bytes);
+    if (!ledger || !is_plain_file_name(ledger->asset) || !is_plain_file_name(ledger->temp)) continue;
+    auto temp_removed = remove_file_if_present(images_dir / ledger->temp);
+    auto asset_removed = remove_file_if_present(images_dir / ledger->asset);
+    if (temp_removed && asset_removed) (void)remove_file_if_present(ledger_path);
+  }
+}
+
+std::expected<void, HistoryFullStoreError> reconcile_history_assets(const HistoryFullStore& store) {
+  std::set<std::string> references;
+  if (auto collected = collect_references(store, references); !collected) return collected;
+  std::set<std::string> asset_names;
+  for (const auto& reference : references) {
+    if (auto name = asset_name_in_images_folder(reference, store.images_dir)) asset_names.insert(std::move(*name));
+  }
+
+  std::vector<fs::path> ledgers;
+  std::error_code error;
+  for (fs::directory_iterator entries(store.ledger_dir, error), end; !error && entries != end; entries.increment(error)) {
+    if (is_ledger_file_name(entries->path().filename())) ledgers.push_back(entries->path());
+  }
+  if (error) return std::unexpected(HistoryFullStoreError::io(error, store.ledger_dir.string()));
+  std::sort(ledgers.begin(), ledgers.end());
+  for (const auto& ledger_path : ledgers) {
+    if (auto handled = reconcile_one(store, ledger_path, asset_names); !handled) return handled;
+  }
+  return {};
+}
+
+void collect_image_file_paths(const nlohmann::json& value, std::set<std::string>& paths) {
+  if (value.is_array()) {
+    for (const auto& element : value) collect_image_file_paths(element, paths);
+  } else if (value.is_object()) {
+    auto found = value.find("ImageFilePath");
+    if (found != value.end() && found->is_string()) paths.insert(found->get<std::string>());
+    for (const auto& member : value) collect_image_file_paths(member, paths);
+  }
+}
+
+std::optional<std::string> asset_name_in_images_folder(std::string_view reference, const fs::path& images_dir) {
+  const fs::path path{std::string(reference)};
+  if (!path.is_absolute()) return std::nullopt;
+  std::string name = path.filename().string();
+  if (!is_valid_utf8(name) || !is_plain_file_name(name)) return std::nullopt;
+  if (normalise_for_comparison(path.parent_path().string()) != normalise_for_comparison(images_dir.string())) {
+    return std::nullopt;
+  }
+  return name;
+}
+
+bool is_plain_file_name(std::string_view name) {
+  return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+         name.find("..") == std::string_view::npos;
+}
+
+}  // namespace rararodar

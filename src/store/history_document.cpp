@@ -1,0 +1,226 @@
+#include "store/history_document.h"
+
+#include "common/json.h"
+#include "store/clipboard_content_description.h"
+#include "store/item_text_checks.h"
+#include "store/list_element_reader.h"
+#include "store/stored_record_summary.h"
+
+#include <unordered_set>
+
+namespace rararodar {
+namespace {
+
+constexpr size_t kIdMaxCharacters = 36;
+constexpr size_t kTimestampMaxCharacters = 64;
+constexpr size_t kTransformationNameMaxCharacters = 128;
+
+const nlohmann::json* find_member(const nlohmann::json& object, const char* key) {
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+bool is_kind_mask_integer(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>() <= 15;
+  if (value.is_number_integer()) {
+    auto number = value.get<int64_t>();
+    return number >= 0 && number <= 15;
+  }
+  return false;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string lowered(text);
+  for (auto& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+std::expected<const nlohmann::json::array_t*, HistoryStoreError> parse_history_array(std::string_view bytes,
+                                                                                       nlohmann::json& root) {
+  auto parsed = parse_history_json(bytes);
+  if (!parsed) return std::unexpected(parsed.error());
+  root = std::move(*parsed);
+  if (!root.is_array()) return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::NotArray));
+  const auto& array = root.get_ref<const nlohmann::json::array_t&>();
+  if (array.size() > kHistoryMaxItems) return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::TooManyItems));
+  return &array;
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, HistoryStoreError> parse_history_json(std::string_view bytes) {
+  if (bytes.size() > kHistoryDocumentMaxBytes) {
+    return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::TooLarge));
+  }
+  JsonReadOptions options;
+  options.max_bytes = kHistoryDocumentMaxBytes;
+  options.max_depth = 127;
+  options.refuse_duplicate_keys = false;
+  auto parsed = read_json(bytes, options);
+  if (!parsed) {
+    auto error = HistoryStoreError::of(HistoryStoreErrorKind::Json);
+    error.message = parsed.error().kind == JsonReadErrorKind::ByteOrderMark ? std::string("UTF-8 BOM is not allowed")
+                                                                             : parsed.error().message;
+    return std::unexpected(std::move(error));
+  }
+  return std::move(*parsed);
+}
+
+std::expected<std::string, HistoryStoreError> read_limited_text_field(const nlohmann::json& object, const char* key,
+                                                                      size_t max_characters, uint64_t index) {
+  const auto* value = object.is_object() ? find_member(object, key) : nullptr;
+  if (value == nullptr || !value->is_string()) return std::unexpected(HistoryStoreError::invalid_item(index));
+  const auto& text = value->get_ref<const std::string&>();
+  if (!is_limited_plain_text(text, max_characters)) return std::unexpected(HistoryStoreError::invalid_item(index));
+  return text;
+}
+
+std::expected<HistoryEntry, HistoryStoreError> read_history_item(uint64_t index, const nlohmann::json& value) {
+  auto invalid = [index] { return std::unexpected(HistoryStoreError::invalid_item(index)); };
+  if (!value.is_object()) return invalid();
+  HistoryEntry entry;
+
+  auto id = read_limited_text_field(value, "Id", kIdMaxCharacters, index);
+  if (!id || !is_guid_text(*id)) return invalid();
+  entry.id = std::move(*id);
+
+  auto timestamp = read_limited_text_field(value, "Timestamp", kTimestampMaxCharacters, index);
+  if (!timestamp || !is_valid_item_timestamp(*timestamp)) return invalid();
+  entry.timestamp = std::move(*timestamp);
+
+  auto name = read_limited_text_field(value, "TransformationName", kTransformationNameMaxCharacters, index);
+  if (!name) return invalid();
+  entry.transformation_name = std::move(*name);
+
+  const auto* original = find_member(value, "OriginalClipboardData");
+  if (original == nullptr) return invalid();
+  auto description = describe_clipboard_content(*original, kHistoryDescriptionLimit);
+  if (!description) return invalid();
+  entry.description = std::move(*description);
+
+  if (const auto* type = find_member(value, "OriginalDataType"); type != nullptr && !is_kind_mask_integer(*type)) {
+    return invalid();
+  }
+  if (const auto* type = find_member(value, "ResultDataType");
+      type != nullptr && !type->is_null() && !is_kind_mask_integer(*type)) {
+    return invalid();
+  }
+  const auto* result = find_member(value, "ResultClipboardData");
+  if (result != nullptr && !result->is_null() && !describe_clipboard_content(*result, kHistoryDescriptionLimit)) {
+    return invalid();
+  }
+
+  const auto* text = original->is_object() ? find_member(*original, "TextData") : nullptr;
+  if (text != nullptr && text->is_string()) entry.original_text = text->get<std::string>();
+  entry.original_restorable = has_restorable_content(*original);
+  entry.result_restorable = result != nullptr && has_restorable_content(*result);
+
+  if (const auto* pinned = find_member(value, "IsPinned")) {
+    if (!pinned->is_boolean()) return invalid();
+    entry.is_pinned = pinned->get<bool>();
+  }
+
+  entry.kind_label = clipboard_kind_label(*original);
+  entry.detail_text = render_clipboard_detail_text(*original);
+  entry.has_text = entry.original_text.has_value();
+  const auto* html = find_member(*original, "HtmlData");
+  entry.has_html = html != nullptr && html->is_string();
+  const auto* image_path = find_member(*original, "ImageFilePath");
+  entry.has_image = (image_path != nullptr && image_path->is_string()) || has_image_unknown_format(*original);
+  entry.has_file_paths = has_stored_file_paths(*original);
+  return entry;
+}
+
+std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_elements(
+    std::span<const nlohmann::json> elements, uint64_t first_index) {
+  return read_list_elements<HistoryEntry, HistoryStoreError>(elements, first_index, read_history_item);
+}
+
+std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_strict(
+    std::span<const nlohmann::json> items) {
+  if (items.size() > kHistoryMaxItems) return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::TooManyItems));
+  auto entries = read_history_elements(items, 0);
+  if (!entries) return entries;
+  std::unordered_set<std::string> seen;
+  seen.reserve(entries->size());
+  for (size_t index = 0; index < entries->size(); ++index) {
+    if (!seen.insert(lower_ascii((*entries)[index].id)).second) {
+      return std::unexpected(HistoryStoreError::invalid_item(index));
+    }
+  }
+  return entries;
+}
+
+std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_entries(std::string_view bytes) {
+  nlohmann::json root;
+  auto array = parse_history_array(bytes, root);
+  if (!array) return std::unexpected(array.error());
+  return read_history_items_strict(**array);
+}
+
+std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_lenient(std::string_view bytes) {
+  nlohmann::json root;
+  auto array = parse_history_array(bytes, root);
+  if (!array) return std::unexpected(array.error());
+  auto& elements = root.get_ref<nlohmann::json::array_t&>();
+  LenientHistoryDocument document;
+  document.entries.reserve(elements.size());
+  document.items.reserve(elements.size());
+  std::unordered_set<std::string> seen;
+  seen.reserve(elements.size());
+  std::optional<HistoryStoreError> first_failure;
+  for (size_t index = 0; index < elements.size(); ++index) {
+    auto entry = read_history_item(index, elements[index]);
+    if (entry && !seen.insert(lower_ascii(entry->id)).second) entry = std::unexpected(HistoryStoreError::invalid_item(index));
+    if (!entry) {
+      if (!first_failure) first_failure = entry.error();
+      continue;
+    }
+    document.entries.push_back(std::move(*entry));
+    document.items.push_back(std::move(elements[index]));
+  }
+  if (!elements.empty() && document.entries.empty()) return std::unexpected(std::move(*first_failure));
+  return document;
+}
+
+bool is_pinned_item(const nlohmann::json& item) {
+  if (!item.is_object()) return false;
+  auto found = item.find("IsPinned");
+  return found != item.end() && found->is_boolean() && found->get<bool>();
+}
+
+bool item_id_matches(const nlohmann::json& item, std::string_view id) {
+  if (!item.is_object()) return false;
+  auto found = item.find("Id");
+  return found != item.end() && found->is_string() &&
+         equals_ignoring_ascii_case(found->get_ref<const std::string&>(), id);
+}
+
+std::vector<nlohmann::json> remove_items_by_id(const std::vector<nlohmann::json>& items, std::string_view id) {
+  std::vector<nlohmann::json> kept;
+  kept.reserve(items.size());
+  for (const auto& item : items) {
+    if (!item_id_matches(item, id)) kept.push_back(item);
+  }
+  return kept;
+}
+
+std::vector<nlohmann::json> pinned_items(const std::vector<nlohmann::json>& items) {
+  std::vector<nlohmann::json> pinned;
+  for (const auto& item : items) {
+    if (is_pinned_item(item)) pinned.push_back(item);
+  }
+  return pinned;
+}
+
+std::vector<nlohmann::json> unpinned_items(const std::vector<nlohmann::json>& items) {
+  std::vector<nlohmann::json> unpinned;
+  for (const auto& item : items) {
+    if (!is_pinned_item(item)) unpinned.push_back(item);
+  }
+  return unpinned;
+}
+
+}  // namespace rararodar

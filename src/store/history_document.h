@@ -1,0 +1,103 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace rararodar {
+
+inline constexpr size_t kHistoryDocumentMaxBytes = 67'108'864;
+inline constexpr size_t kHistoryMaxItems = 10'000;
+inline constexpr size_t kHistoryDescriptionLimit = 80;
+inline constexpr std::string_view kCaptureTransformationName = "クリップボード取得";
+
+// The summary of one valid history item that the history list shows.
+struct HistoryEntry {
+  std::string id;
+  std::string transformation_name;
+  std::string description;
+  std::string timestamp;
+  std::string kind_label;
+  std::string detail_text;
+  std::optional<std::string> original_text;
+  bool has_text = false;
+  bool has_html = false;
+  bool has_image = false;
+  bool has_file_paths = false;
+  bool is_pinned = false;
+  bool original_restorable = false;
+  bool result_restorable = false;
+};
+
+enum class HistoryStoreErrorKind {
+  TooLarge,
+  Json,
+  NotArray,
+  TooManyItems,
+  InvalidItem,
+  Io,
+  InvalidText,
+  InvalidIdentity,
+  Serialize,
+  WriteRejected,
+  ExternalChange,
+  // The new item would be trimmed away as soon as it was inserted (pinned items fill the history).
+  ItemNotKept,
+};
+
+struct HistoryStoreError {
+  HistoryStoreErrorKind kind;
+  uint64_t index = 0;       // InvalidItem
+  std::string message;      // Json, Serialize, Io, WriteRejected
+  std::error_code code;     // Io, WriteRejected
+
+  static HistoryStoreError of(HistoryStoreErrorKind kind) { return {kind, 0, {}, {}}; }
+  static HistoryStoreError invalid_item(uint64_t index) { return {HistoryStoreErrorKind::InvalidItem, index, {}, {}}; }
+};
+
+// The document parsed under the stored-document rules (no byte-order mark, at most 127 nested containers,
+// only white space after the value, a repeated key keeps its last value), after the size check.
+std::expected<nlohmann::json, HistoryStoreError> parse_history_json(std::string_view bytes);
+
+std::expected<std::string, HistoryStoreError> read_limited_text_field(const nlohmann::json& object, const char* key,
+                                                                      size_t max_characters, uint64_t index);
+
+std::expected<HistoryEntry, HistoryStoreError> read_history_item(uint64_t index, const nlohmann::json& value);
+
+// Every element in order, or the error of the first bad one; imposes no count of its own.
+std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_elements(
+    std::span<const nlohmann::json> elements, uint64_t first_index);
+
+// Strict reading of items already parsed: at most 10,000, every item valid, no Id repeated in any ASCII
+// letter case.
+std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_strict(
+    std::span<const nlohmann::json> items);
+
+// Strict: the whole document, or the first fault (including an Id repeated in any ASCII letter case).
+std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_entries(std::string_view bytes);
+
+struct LenientHistoryDocument {
+  std::vector<HistoryEntry> entries;
+  std::vector<nlohmann::json> items;  // the accepted items, same order and length as `entries`
+};
+
+// Skips bad and repeated items; refuses a non-empty document only when no item is accepted.
+std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_lenient(std::string_view bytes);
+
+// Item list helpers.
+bool is_pinned_item(const nlohmann::json& item);
+// True when the item's `Id` is a string equal to `id` ignoring ASCII letter case.
+bool item_id_matches(const nlohmann::json& item, std::string_view id);
+std::vector<nlohmann::json> remove_items_by_id(const std::vector<nlohmann::json>& items, std::string_view id);
+std::vector<nlohmann::json> pinned_items(const std::vector<nlohmann::json>& items);
+std::vector<nlohmann::json> unpinned_items(const std::vector<nlohmann::json>& items);
+
+}  // namespace rararodar

@@ -1,0 +1,134 @@
+#include "store/history_files.h"
+
+#include "common/atomic_file.h"
+#include "store/history_document.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rararodar {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+}  // namespace
+
+std::string describe(const HistoryFullStoreError& error) {
+  switch (error.kind) {
+    case HistoryFullStoreErrorKind::Io:
+      return "io: " + (error.message.empty() ? error.code.message() : error.message);
+    case HistoryFullStoreErrorKind::Json: return "json: " + error.message;
+    case HistoryFullStoreErrorKind::Invalid: return "invalid";
+    case HistoryFullStoreErrorKind::Conflict: return "conflict";
+    case HistoryFullStoreErrorKind::ConflictDuringWrite:
+      return std::string("conflict during write (backup restored: ") + (error.backup_restored ? "yes" : "no") + ")";
+    case HistoryFullStoreErrorKind::WriteFailed:
+      return "write failed at stage " + std::to_string(error.stage) +
+             " (backup restored: " + (error.backup_restored ? "yes" : "no") + ")";
+    case HistoryFullStoreErrorKind::SystemCall:
+      return "system call: " + (error.message.empty() ? error.code.message() : error.message);
+    case HistoryFullStoreErrorKind::ItemNotKept: return "item not kept";
+  }
+  return "unknown";
+}
+
+std::expected<void, HistoryFullStoreError> ensure_no_reparse_points(const fs::path& path, const fs::path& trusted_root) {
+  fs::path current = path;
+  const fs::path root = trusted_root.lexically_normal();
+  while (!current.empty()) {
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) return std::unexpected(HistoryFullStoreError::io(last_error(), current.string()));
+    } else if (S_ISLNK(status.st_mode)) {
+      return std::unexpected(HistoryFullStoreError::invalid());
+    }
+    if (!root.empty() && current.lexically_normal() == root) break;
+    fs::path parent = current.parent_path();
+    if (parent == current) break;
+    current = std::move(parent);
+  }
+  return {};
+}
+
+std::expected<std::string, HistoryFullStoreError> read_file_limited(const fs::path& path, size_t limit) {
+  auto bytes = read_file_bounded(path, limit);
+  if (bytes) return std::move(*bytes);
+  switch (bytes.error()) {
+    case ReadFileError::NotFound:
+      return std::unexpected(HistoryFullStoreError::io(std::make_error_code(std::errc::no_such_file_or_directory)));
+    case ReadFileError::IsLink:
+    case ReadFileError::NotRegular:
+    case ReadFileError::TooLarge: return std::unexpected(HistoryFullStoreError::invalid());
+    case ReadFileError::Io: break;
+  }
+  return std::unexpected(HistoryFullStoreError::io(std::make_error_code(std::errc::io_error), path.string()));
+}
+
+std::expected<std::optional<std::string>, HistoryFullStoreError> read_history_file_limited(const fs::path& path,
+                                                                                          const fs::path& trusted_root) {
+  if (auto checked = ensure_no_reparse_points(path, trusted_root); !checked) return std::unexpected(checked.error());
+  auto bytes = read_file_bounded(path, kHistoryDocumentMaxBytes);
+  if (!bytes && bytes.error() == ReadFileError::NotFound) return std::optional<std::string>();
+  if (!bytes) {
+    auto mapped = read_file_limited(path, kHistoryDocumentMaxBytes);
+    if (!mapped) return std::unexpected(mapped.error());
+    return std::optional<std::string>(std::move(*mapped));
+  }
+  return std::optional<std::string>(std::move(*bytes));
+}
+
+bool is_replace_failure(const IoError& error) { return error.message.starts_with("rename"); }
+
+HistoryFullStoreError atomic_write_error(const IoError& error) {
+  if (is_replace_failure(error)) return HistoryFullStoreError::system_call(error.code, error.message);
+  return HistoryFullStoreError::io(error.code, error.message);
+}
+
+std::expected<void, HistoryFullStoreError> write_store_file(const fs::path& path, std::string_view bytes,
+                                                            const fs::path& trusted_root) {
+  auto written = write_file_atomically(path, bytes, trusted_root);
+  if (!written) return std::unexpected(atomic_write_error(written.error()));
+  return {};
+}
+
+bool restore_file_bytes(const fs::path& path, const std::optional<std::string>& bytes, const fs::path& trusted_root) {
+  if (bytes) return write_store_file(path, *bytes, trusted_root).has_value();
+  auto removed = remove_file_if_present(path);
+  return removed.has_value();
+}
+
+std::expected<bool, HistoryFullStoreError> remove_file_if_present(const fs::path& path) {
+  if (::unlink(path.c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
+}
+
+bool file_entry_exists(const fs::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+std::expected<void, HistoryFullStoreError> sync_folder(const fs::path& folder) {
+  int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return std::unexpected(HistoryFullStoreError::io(last_error(), folder.string()));
+  int synced = ::fsync(descriptor);
+  auto error = last_error();
+  ::close(descriptor);
+  if (synced != 0) return std::unexpected(HistoryFullStoreError::io(error, folder.string()));
+  return {};
+}
+
+std::expected<std::string, HistoryFullStoreError> read_file_in_folder(const fs::path& folder, std::string_view name,
+                                                                      size_t limit) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+    return std::unexpected(HistoryFullStoreError::invalid());
+  }
+  if (auto checked = ensure_no_reparse_points(folder, folder); !checked) return std::unexpected(checked.error());
+  return read_file_limited(folder / fs::path(std::string(name)), limit);
+}
+
+}  // namespace rararodar

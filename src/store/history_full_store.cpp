@@ -1,0 +1,171 @@
+#include "store/history_full_store.h"
+
+#include "common/atomic_file.h"
+#include "common/json.h"
+#include "store/history_asset_ledger.h"
+#include "store/history_document.h"
+#include "store/history_files.h"
+
+#include <set>
+
+namespace rararodar {
+namespace fs = std::filesystem;
+
+namespace {
+
+HistoryFullStoreError restored(HistoryFullStoreErrorKind kind, bool backup_restored, uint8_t stage = 0) {
+  auto error = HistoryFullStoreError::of(kind);
+  error.backup_restored = backup_restored;
+  error.stage = stage;
+  return error;
+}
+
+// The Id used for exact comparison; items without a string Id share one key.
+std::optional<std::string> exact_id(const nlohmann::json& item) {
+  if (!item.is_object()) return std::nullopt;
+  auto found = item.find("Id");
+  if (found == item.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> read_lenient_items(const std::string& bytes) {
+  auto document = read_history_document_lenient(bytes);
+  if (!document) return std::unexpected(HistoryFullStoreError::invalid());
+  return std::move(document->items);
+}
+
+// Step 1 of every write: history.json is exactly what the store last read or wrote.
+std::expected<void, HistoryFullStoreError> check_unchanged(const HistoryFullStore& store) {
+  auto current = read_history_file_limited(store.path, store.data_folder());
+  if (!current) return std::unexpected(current.error());
+  if (*current != store.document_bytes) return std::unexpected(HistoryFullStoreError::conflict());
+  return {};
+}
+
+std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::vector<nlohmann::json>& items) {
+  auto bytes = serialize_history_items(items);
+  if (!bytes) return bytes;
+  if (!read_history_entries(*bytes)) return std::unexpected(HistoryFullStoreError::invalid());
+  return bytes;
+}
+
+std::expected<void, HistoryFullStoreError> prepare_folder(const fs::path& folder, const fs::path& data_folder) {
+  if (auto made = ensure_private_folder(folder); !made) {
+    return std::unexpected(HistoryFullStoreError::io(made.error().code, describe(made.error())));
+  }
+  return ensure_no_reparse_points(folder, data_folder);
+}
+
+}  // namespace
+
+std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items) {
+  try {
+    return write_json_pretty(nlohmann::json(items), false);
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(HistoryFullStoreError::json(error.what()));
+  }
+}
+
+std::optional<std::pair<std::vector<nlohmann::json>, uint64_t>> count_restorable_undo_items(
+    const std::vector<nlohmann::json>& items, std::optional<std::vector<nlohmann::json>> undo) {
+  if (!undo || undo->empty()) return std::nullopt;
+  if (items.empty()) {
+    auto count = undo->size();
+    return std::make_pair(std::move(*undo), uint64_t{count});
+  }
+  std::set<std::optional<std::string>> current;
+  for (const auto& item : items) current.insert(exact_id(item));
+  uint64_t count = 0;
+  for (const auto& item : *undo) {
+    if (!current.contains(exact_id(item))) ++count;
+  }
+  if (count == 0) return std::nullopt;
+  return std::make_pair(std::move(*undo), count);
+}
+
+std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(const fs::path& path) {
+  if (!path.has_parent_path() || !path.has_filename()) return std::unexpected(HistoryFullStoreError::invalid());
+  HistoryFullStore store;
+  store.path = fs::absolute(path).lexically_normal();
+  const fs::path folder = store.data_folder();
+  store.images_dir = folder / "Images";
+  store.ledger_dir = folder / "HistoryAssetLedger";
+
+  auto document = read_history_file_limited(store.path, folder);
+  if (!document) return std::unexpected(document.error());
+  if (*document) {
+    auto items = read_lenient_items(**document);
+    if (!items) return std::unexpected(items.error());
+    store.items = std::move(*items);
+    store.document_bytes = std::move(*document);
+  }
+
+  auto undo_bytes = read_history_file_limited(store.undo_path(), folder);
+  if (!undo_bytes) return std::unexpected(undo_bytes.error());
+  if (*undo_bytes) {
+    auto undo_items = read_lenient_items(**undo_bytes);
+    if (!undo_items) return std::unexpected(undo_items.error());
+    if (auto restorable = count_restorable_undo_items(store.items, std::move(*undo_items))) {
+      store.undo_items = std::move(restorable->first);
+      store.undo_count = restorable->second;
+    }
+  }
+
+  if (auto prepared = prepare_folder(store.images_dir, folder); !prepared) return std::unexpected(prepared.error());
+  if (auto prepared = prepare_folder(store.ledger_dir, folder); !prepared) return std::unexpected(prepared.error());
+  if (auto reconciled = reconcile_history_assets(store); !reconciled) return std::unexpected(reconciled.error());
+  return store;
+}
+
+std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items) {
+  if (auto unchanged = check_unchanged(store); !unchanged) return unchanged;
+  auto bytes = serialize_checked(new_items);
+  if (!bytes) return std::unexpected(bytes.error());
+
+  const fs::path backup = store.backup_path();
+  const fs::path root = store.data_folder();
+  auto previous = read_history_file_limited(backup, root);
+  if (!previous) return std::unexpected(previous.error());
+  const std::string& backup_bytes = store.document_bytes ? *store.document_bytes : *bytes;
+  if (auto written = write_store_file(backup, backup_bytes, root); !written) return written;
+  store.reached(HistoryWriteStep::BackupWritten);
+
+  auto restore_backup = [&] { return restore_file_bytes(backup, *previous, root); };
+  auto read_back = read_history_file_limited(backup, root);
+  if (!read_back || !*read_back || **read_back != backup_bytes || !read_history_document_lenient(**read_back)) {
+    return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
+  }
+  auto current = read_history_file_limited(store.path, root);
+  if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
+  if (*current != store.document_bytes) {
+    return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
+  }
+  if (!write_store_file(store.path, *bytes, root)) {
+    return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
+  }
+  store.reached(HistoryWriteStep::DocumentWritten);
+  store.items = std::move(new_items);
+  store.document_bytes = std::move(*bytes);
+  return {};
+}
+
+std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<nlohmann::json> new_items,
+                                                            std::vector<nlohmann::json> undo_items, uint64_t undo_count) {
+  if (auto unchanged = check_unchanged(store); !unchanged) return unchanged;
+  const fs::path undo = store.undo_path();
+  const fs::path root = store.data_folder();
+  auto previous = read_history_file_limited(undo, root);
+  if (!previous) return std::unexpected(previous.error());
+  auto undo_bytes = serialize_checked(undo_items);
+  if (!undo_bytes) return std::unexpected(undo_bytes.error());
+  if (auto written = write_store_file(undo, *undo_bytes, root); !written) return written;
+  if (auto written = write_document(store, std::move(new_items)); !written) {
+    restore_file_bytes(undo, *previous, root);
+    return written;
+  }
+  store.undo_items = std::move(undo_items);
+  store.undo_count = undo_count;
+  return {};
+}
+
+}  // namespace rararodar

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "store/history_full_store_error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rararodar {
+
+// Points between the steps of a write at which a test may stop the process (or change files) to check
+// that the store recovers; nothing in the program observes them.
+enum class HistoryWriteStep {
+  LedgerPrepared,     // ledger written as Prepared, nothing in Images yet
+  TempFileWritten,    // temporary file flushed, asset not yet in place
+  AssetMoved,         // asset in place, ledger still Prepared
+  AssetPublished,     // ledger set to AssetPublished
+  BackupWritten,      // history.json.bak replaced, history.json not yet
+  DocumentWritten,    // history.json replaced, ledgers not yet DocumentCommitted
+  LedgerCommitted,    // one pending ledger set to DocumentCommitted
+};
+
+// The clipboard history on disk: history.json, its safety copy .bak, the undo copy .undo, the image
+// assets in Images and their ledgers in HistoryAssetLedger, all beside history.json. Items are kept in
+// memory with the exact bytes of history.json as last read or written; a file changed by someone else is
+// never overwritten. Every call comes with the history state lock of SharedHistory held.
+struct HistoryFullStore {
+  std::filesystem::path path;
+  std::filesystem::path images_dir;
+  std::filesystem::path ledger_dir;
+  std::vector<nlohmann::json> items;
+  std::optional<std::string> document_bytes;
+  std::optional<std::vector<nlohmann::json>> undo_items;
+  uint64_t undo_count = 0;
+  std::function<void(HistoryWriteStep)> step_observer;
+
+  // The folder of history.json: links are refused from here down.
+  std::filesystem::path data_folder() const { return path.parent_path(); }
+  std::filesystem::path backup_path() const { return path.string() + ".bak"; }
+  std::filesystem::path undo_path() const { return path.string() + ".undo"; }
+  void reached(HistoryWriteStep step) const {
+    if (step_observer) step_observer(step);
+  }
+};
+
+std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(const std::filesystem::path& path);
+
+// Replaces history.json with `new_items` through the safety copy; on success the store holds them.
+std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items);
+
+// Writes the undo copy, then the document; the undo copy is put back when the document write fails.
+std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<nlohmann::json> new_items,
+                                                            std::vector<nlohmann::json> undo_items, uint64_t undo_count);
+
+// The undo list with the number of its items missing from `items` (exact Id comparison), or none.
+std::optional<std::pair<std::vector<nlohmann::json>, uint64_t>> count_restorable_undo_items(
+    const std::vector<nlohmann::json>& items, std::optional<std::vector<nlohmann::json>> undo);
+
+// The document text written for a list of items: pretty, sorted keys, no final line feed.
+std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items);
+
+}  // namespace rararodar

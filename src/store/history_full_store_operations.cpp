@@ -1,0 +1,259 @@
+#include "store/history_full_store_operations.h"
+
+#include "common/utf.h"
+#include "store/content_hash.h"
+#include "store/history_asset_ledger.h"
+#include "store/history_files.h"
+#include "store/history_list_helpers.h"
+#include "store/history_trimming.h"
+#include "store/image_asset.h"
+#include "store/item_text_checks.h"
+#include "store/stored_clipboard_data.h"
+
+#include <unordered_map>
+
+namespace rararodar {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kTransformationNameMaxCharacters = 128;
+
+std::string lower_ascii(std::string_view text) {
+  std::string lowered(text);
+  for (auto& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+std::optional<std::string> lower_id(const nlohmann::json& item) {
+  if (!item.is_object()) return std::nullopt;
+  auto found = item.find("Id");
+  if (found == item.end() || !found->is_string()) return std::nullopt;
+  return lower_ascii(found->get_ref<const std::string&>());
+}
+
+HistoryChangeResult finish_change(const HistoryFullStore& store, uint64_t count, bool maintenance_failed = false) {
+  bool reconciled = reconcile_history_assets(store).has_value();
+  return HistoryChangeResult{count, true, maintenance_failed || !reconciled};
+}
+
+bool valid_append_arguments(std::string_view id, std::string_view timestamp, std::string_view name) {
+  return is_guid_text(id) && is_valid_item_timestamp(timestamp) && !name.empty() &&
+         is_limited_plain_text(name, kTransformationNameMaxCharacters);
+}
+
+std::expected<HistoryAppendOutcome, HistoryFullStoreError> refresh_capture(HistoryFullStore& store, size_t position,
+                                                                         std::string_view timestamp) {
+  auto items = store.items;
+  auto item = std::move(items[position]);
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(position));
+  item["Timestamp"] = std::string(timestamp);
+  items.insert(items.begin(), std::move(item));
+  if (auto written = write_document(store, std::move(items)); !written) return std::unexpected(written.error());
+  return reconcile_history_assets(store) ? HistoryAppendOutcome::Refreshed : HistoryAppendOutcome::RefreshedMaintenanceFailed;
+}
+
+// The removed items go back before the first item that followed them in the snapshot and is still in the
+// list; those with no such follower go to the end.
+std::pair<std::vector<nlohmann::json>, uint64_t> merge_undo_snapshot(const std::vector<nlohmann::json>& current,
+                                                                     const std::vector<nlohmann::json>& snapshot) {
+  std::unordered_map<std::string, size_t> current_positions;
+  for (size_t index = 0; index < current.size(); ++index) {
+    if (auto id = lower_id(current[index])) current_positions.emplace(std::move(*id), index);
+  }
+  std::vector<std::vector<const nlohmann::json*>> restored_before(current.size() + 1);
+  std::vector<std::pair<size_t, const nlohmann::json*>> restored;
+  size_t anchor = current.size();
+  for (size_t index = snapshot.size(); index-- > 0;) {
+    auto id = lower_id(snapshot[index]);
+    auto found = id ? current_positions.find(*id) : current_positions.end();
+    if (found != current_positions.end()) {
+      anchor = found->second;
+    } else {
+      restored.emplace_back(anchor, &snapshot[index]);
+    }
+  }
+  for (auto it = restored.rbegin(); it != restored.rend(); ++it) restored_before[it->first].push_back(it->second);
+  std::vector<nlohmann::json> merged;
+  merged.reserve(current.size() + restored.size());
+  for (size_t index = 0; index <= current.size(); ++index) {
+    for (const auto* item : restored_before[index]) merged.push_back(*item);
+    if (index < current.size()) merged.push_back(current[index]);
+  }
+  return {std::move(merged), restored.size()};
+}
+
+}  // namespace
+
+const nlohmann::json* find_item_by_id(const std::vector<nlohmann::json>& items, std::string_view id) {
+  for (const auto& item : items) {
+    if (item_id_matches(item, id)) return &item;
+  }
+  return nullptr;
+}
+
+std::optional<size_t> find_item_by_content_hash(const std::vector<nlohmann::json>& items, std::string_view hash) {
+  for (size_t index = 0; index < items.size(); ++index) {
+    const auto& item = items[index];
+    if (!item.is_object()) continue;
+    auto version = item.find("ContentHashVersion");
+    if (version == item.end() || !version->is_number_integer() || version->get<int64_t>() != kContentHashVersion) continue;
+    auto stored = item.find("ContentHash");
+    if (stored != item.end() && stored->is_string() && stored->get_ref<const std::string&>() == hash) return index;
+  }
+  return std::nullopt;
+}
+
+std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_item(
+    HistoryFullStore& store, std::string_view id, std::string_view timestamp, const ClipboardData& original,
+    const ClipboardData* result, std::string_view transformation_name, uint64_t max_items) {
+  if (!valid_append_arguments(id, timestamp, transformation_name)) {
+    return std::unexpected(HistoryFullStoreError::invalid());
+  }
+  const std::string hash = compute_content_hash(transformation_name, original, result);
+  if (transformation_name == kCaptureTransformationName) {
+    if (auto position = find_item_by_content_hash(store.items, hash)) return refresh_capture(store, *position, timestamp);
+  }
+
+  std::vector<fs::path> pending;
+  auto fail = [&](HistoryFullStoreError error) {
+    roll_back_asset_publications(store.images_dir, pending);
+    return std::unexpected(std::move(error));
+  };
+  auto original_record = store_clipboard_data(store, original, pending);
+  if (!original_record) return fail(original_record.error());
+  nlohmann::json result_record = nullptr;
+  if (result != nullptr) {
+    auto stored = store_clipboard_data(store, *result, pending);
+    if (!stored) return fail(stored.error());
+    result_record = std::move(*stored);
+  }
+
+  nlohmann::json item = nlohmann::json::object();
+  item["Id"] = std::string(id);
+  item["Timestamp"] = std::string(timestamp);
+  item["OriginalDataType"] = clipboard_presence_bits(original);
+  item["OriginalClipboardData"] = std::move(*original_record);
+  item["TransformationName"] = std::string(transformation_name);
+  item["ResultDataType"] = result != nullptr ? nlohmann::json(clipboard_presence_bits(*result)) : nlohmann::json(nullptr);
+  item["ResultClipboardData"] = std::move(result_record);
+  item["IsPinned"] = false;
+  item["ContentHash"] = hash;
+  item["ContentHashVersion"] = kContentHashVersion;
+
+  auto items = store.items;
+  items.insert(items.begin(), std::move(item));
+  trim_history_items(items, max_items, store.document_bytes ? store.document_bytes->size() : 0);
+  if (items.empty() || !item_id_matches(items.front(), id)) {
+    return fail(HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
+  }
+  if (auto written = write_document(store, std::move(items)); !written) return fail(written.error());
+
+  bool ledger_failed = false;
+  for (const auto& ledger : pending) {
+    if (!set_asset_ledger_state(ledger, AssetLedgerState::DocumentCommitted)) ledger_failed = true;
+    store.reached(HistoryWriteStep::LedgerCommitted);
+  }
+  if (ledger_failed) return HistoryAppendOutcome::AppendedMaintenanceFailed;
+  return reconcile_history_assets(store) ? HistoryAppendOutcome::Appended : HistoryAppendOutcome::AppendedMaintenanceFailed;
+}
+
+std::expected<HistoryChangeResult, HistoryFullStoreError> toggle_pin(HistoryFullStore& store, std::string_view id) {
+  auto items = store.items;
+  for (auto& item : items) {
+    if (!item_id_matches(item, id)) continue;
+    auto pinned = item.find("IsPinned");
+    item["IsPinned"] = pinned != item.end() && pinned->is_boolean() ? !pinned->get<bool>() : true;
+    if (auto written = write_document(store, std::move(items)); !written) return std::unexpected(written.error());
+    return finish_change(store, 1);
+  }
+  return HistoryChangeResult{};
+}
+
+std::expected<HistoryChangeResult, HistoryFullStoreError> delete_item(HistoryFullStore& store, std::string_view id) {
+  auto kept = remove_items_by_id(store.items, id);
+  if (kept.size() == store.items.size()) return HistoryChangeResult{};
+  if (auto committed = commit_with_undo(store, std::move(kept), store.items, 1); !committed) {
+    return std::unexpected(committed.error());
+  }
+  return finish_change(store, 1);
+}
+
+std::expected<HistoryChangeResult, HistoryFullStoreError> clear_unpinned(HistoryFullStore& store) {
+  auto pinned = pinned_items(store.items);
+  const uint64_t removed = store.items.size() - pinned.size();
+  if (removed == 0) return HistoryChangeResult{};
+  if (auto committed = commit_with_undo(store, std::move(pinned), store.items, removed); !committed) {
+    return std::unexpected(committed.error());
+  }
+  return finish_change(store, removed);
+}
+
+std::expected<HistoryChangeResult, HistoryFullStoreError> undo_removal(HistoryFullStore& store) {
+  if (!store.undo_items) return HistoryChangeResult{};
+  auto [merged, restored] = merge_undo_snapshot(store.items, *store.undo_items);
+  bool maintenance_failed = false;
+  if (restored > 0) {
+    if (auto written = write_document(store, std::move(merged)); !written) return std::unexpected(written.error());
+  }
+  if (!remove_file_if_present(store.undo_path())) maintenance_failed = true;
+  store.undo_items.reset();
+  store.undo_count = 0;
+  if (restored == 0) return HistoryChangeResult{0, false, maintenance_failed};
+  return finish_change(store, restored, maintenance_failed);
+}
+
+std::expected<std::optional<ClipboardData>, HistoryFullStoreError> read_item_clipboard_data(
+    const HistoryFullStore& store, std::string_view id, std::string_view key) {
+  const auto* item = find_item_by_id(store.items, id);
+  if (item == nullptr) return std::optional<ClipboardData>();
+  auto value = item->find(std::string(key));
+  if (value == item->end() || value->is_null()) return std::optional<ClipboardData>();
+  auto data = read_stored_clipboard_data(*value, store.images_dir);
+  if (!data) return std::unexpected(data.error());
+  return std::optional<ClipboardData>(std::move(*data));
+}
+
+std::expected<std::vector<HistoryEntry>, HistoryFullStoreError> list_entries(const HistoryFullStore& store) {
+  auto entries = read_history_items_strict(store.items);
+  if (!entries) return std::unexpected(HistoryFullStoreError::invalid());
+  return std::move(*entries);
+}
+
+std::expected<std::optional<Bgra8Image>, HistoryFullStoreError> read_history_item_image(const fs::path& history_path,
+                                                                                         std::string_view id) {
+  if (!history_path.has_parent_path()) return std::unexpected(HistoryFullStoreError::invalid());
+  const fs::path path = fs::absolute(history_path).lexically_normal();
+  const fs::path folder = path.parent_path();
+  const fs::path images_dir = folder / "Images";
+  if (auto checked = ensure_no_reparse_points(path, folder); !checked) return std::unexpected(checked.error());
+  if (auto checked = ensure_no_reparse_points(images_dir, folder); !checked) return std::unexpected(checked.error());
+
+  auto before = read_history_file_limited(path, folder);
+  if (!before) return std::unexpected(before.error());
+  if (!*before) return std::optional<Bgra8Image>();
+  auto document = read_history_document_lenient(**before);
+  if (!document) return std::unexpected(HistoryFullStoreError::invalid());
+  const auto* item = find_item_by_id(document->items, id);
+  if (item == nullptr) return std::optional<Bgra8Image>();
+  auto reference = original_data_image_path(*item);
+  if (!reference) return std::optional<Bgra8Image>();
+
+  const fs::path asset{std::string(*reference)};
+  if (!asset.is_absolute() || !asset.has_parent_path()) return std::unexpected(HistoryFullStoreError::invalid());
+  if (asset.parent_path().lexically_normal() != images_dir) return std::unexpected(HistoryFullStoreError::invalid());
+  const std::string name = asset.filename().string();
+  if (!is_valid_utf8(name) || !is_plain_file_name(name)) return std::unexpected(HistoryFullStoreError::invalid());
+  auto bytes = read_file_in_folder(images_dir, name, kImageAssetMaxBytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto image = decode_image_asset(*bytes);
+  if (!image) return std::unexpected(image.error());
+
+  auto after = read_history_file_limited(path, folder);
+  if (!after || !*after || **after != **before) return std::unexpected(HistoryFullStoreError::conflict());
+  return std::optional<Bgra8Image>(std::move(*image));
+}
+
+}  // namespace rararodar

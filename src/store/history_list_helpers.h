@@ -1,0 +1,26 @@
+#pragma once
+
+#include "store/history_document.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rararodar {
+
+// "OriginalClipboardData"."ImageFilePath" of one stored history item when it is a string.
+std::optional<std::string_view> original_data_image_path(const nlohmann::json& item);
+
+// The history list filter: the query trimmed and lower-cased (full Unicode mapping) is sought in the
+// lower-cased transformation name, then in the lower-cased preview. An empty query matches everything.
+bool history_entry_matches_search(const HistoryEntry& entry, std::string_view query);
+
+// The text the row shows as its format text: the entry's detail text.
+std::string history_entry_format_text(const HistoryEntry& entry);
+
+// Full Unicode lower-case mapping of UTF-8 text.
+std::string unicode_lower(std::string_view text);
+
+}  // namespace rararodar

@@ -1,0 +1,160 @@
+#include "store/history_store.h"
+
+#include "common/atomic_file.h"
+#include "common/json.h"
+#include "common/utf.h"
+#include "store/history_files.h"
+#include "store/history_trimming.h"
+#include "store/item_text_checks.h"
+
+#include "common/text_trim.h"
+
+namespace rararodar {
+namespace {
+
+constexpr size_t kMaxTextUtf16Units = 1'048'575;
+
+bool is_acceptable_capture_text(std::string_view text) {
+  if (text.empty() || !is_valid_utf8(text) || utf16_length_of_utf8(text) > kMaxTextUtf16Units) return false;
+  for (size_t offset = 0; offset < text.size();) {
+    auto decoded = decode_utf8_at(text, offset);
+    if (!decoded) return false;
+    char32_t c = decoded->code_point;
+    if (is_control_character(c) && c != U'\t' && c != U'\n' && c != U'\r') return false;
+    offset += decoded->length;
+  }
+  return true;
+}
+
+std::unexpected<HistoryStoreError> error_of(HistoryStoreErrorKind kind) {
+  return std::unexpected(HistoryStoreError::of(kind));
+}
+
+nlohmann::json plain_capture_item(std::string_view text, std::string_view id, std::string_view timestamp) {
+  nlohmann::json original = nlohmann::json::object();
+  original["Formats"] = 1;
+  original["TextData"] = std::string(text);
+  original["HtmlData"] = nullptr;
+  original["ImageFilePath"] = nullptr;
+  original["FilePathsData"] = nullptr;
+  original["DataType"] = 1;
+  nlohmann::json item = nlohmann::json::object();
+  item["Id"] = std::string(id);
+  item["Timestamp"] = std::string(timestamp);
+  item["OriginalDataType"] = 1;
+  item["OriginalClipboardData"] = std::move(original);
+  item["TransformationName"] = std::string(kCaptureTransformationName);
+  item["ResultDataType"] = nullptr;
+  item["ResultClipboardData"] = nullptr;
+  item["IsPinned"] = false;
+  return item;
+}
+
+bool is_earlier_capture_of(const nlohmann::json& item, std::string_view text) {
+  if (!item.is_object()) return false;
+  auto name = item.find("TransformationName");
+  if (name == item.end() || !name->is_string() || name->get_ref<const std::string&>() != kCaptureTransformationName) {
+    return false;
+  }
+  auto original = item.find("OriginalClipboardData");
+  if (original == item.end() || !original->is_object()) return false;
+  auto stored = original->find("TextData");
+  return stored != original->end() && stored->is_string() && stored->get_ref<const std::string&>() == text;
+}
+
+}  // namespace
+
+std::expected<void, HistoryStoreError> write_history_document(HistoryStore& store,
+                                                              std::vector<nlohmann::json> new_document) {
+  auto current = read_file_bounded(store.path, kHistoryDocumentMaxBytes + 1);
+  if (current) {
+    if (!store.persisted_bytes || *current != *store.persisted_bytes) return error_of(HistoryStoreErrorKind::ExternalChange);
+  } else if (current.error() == ReadFileError::Io) {
+    auto error = HistoryStoreError::of(HistoryStoreErrorKind::Io);
+    error.code = std::make_error_code(std::errc::io_error);
+    return std::unexpected(std::move(error));
+  } else if (current.error() == ReadFileError::TooLarge || store.persisted_bytes) {
+    return error_of(HistoryStoreErrorKind::ExternalChange);
+  }
+
+  std::string bytes;
+  try {
+    bytes = write_json_pretty(nlohmann::json(new_document), false);
+  } catch (const nlohmann::json::exception& failure) {
+    auto error = HistoryStoreError::of(HistoryStoreErrorKind::Serialize);
+    error.message = failure.what();
+    return std::unexpected(std::move(error));
+  }
+  if (auto checked = read_history_entries(bytes); !checked) return std::unexpected(checked.error());
+  if (auto written = write_file_atomically(store.path, bytes, store.path.parent_path()); !written) {
+    auto error = HistoryStoreError::of(is_replace_failure(written.error()) ? HistoryStoreErrorKind::WriteRejected
+                                                                          : HistoryStoreErrorKind::Io);
+    error.code = written.error().code;
+    error.message = written.error().message;
+    return std::unexpected(std::move(error));
+  }
+  store.document = std::move(new_document);
+  store.persisted_bytes = std::move(bytes);
+  return {};
+}
+
+std::expected<bool, HistoryStoreError> append_history_item(HistoryStore& store, std::string_view text,
+                                                           std::string_view id, std::string_view timestamp,
+                                                           uint64_t max_items) {
+  if (!is_acceptable_capture_text(text)) return error_of(HistoryStoreErrorKind::InvalidText);
+  if (!is_guid_text(id) || !is_valid_item_timestamp(timestamp)) return error_of(HistoryStoreErrorKind::InvalidIdentity);
+  auto document = store.document;
+  bool refreshed = false;
+  for (size_t index = 0; index < document.size(); ++index) {
+    if (!is_earlier_capture_of(document[index], text)) continue;
+    auto item = std::move(document[index]);
+    document.erase(document.begin() + static_cast<std::ptrdiff_t>(index));
+    item["Timestamp"] = std::string(timestamp);
+    document.insert(document.begin(), std::move(item));
+    refreshed = true;
+    break;
+  }
+  if (!refreshed) document.insert(document.begin(), plain_capture_item(text, id, timestamp));
+  trim_history_items(document, max_items, store.persisted_bytes ? store.persisted_bytes->size() : 0);
+  if (!refreshed && (document.empty() || !document.front().is_object() ||
+                     document.front().value("Id", std::string()) != id)) {
+    return error_of(HistoryStoreErrorKind::ItemNotKept);
+  }
+  if (auto written = write_history_document(store, std::move(document)); !written) return std::unexpected(written.error());
+  return refreshed;
+}
+
+std::expected<HistoryToggleResult, HistoryStoreError> toggle_history_pin(HistoryStore& store, std::string_view id) {
+  if (!is_guid_text(id)) return error_of(HistoryStoreErrorKind::InvalidIdentity);
+  auto document = store.document;
+  for (auto& item : document) {
+    if (!item_id_matches(item, id)) continue;
+    auto pinned = item.find("IsPinned");
+    item["IsPinned"] = pinned != item.end() && pinned->is_boolean() ? !pinned->get<bool>() : true;
+    if (auto written = write_history_document(store, std::move(document)); !written) return std::unexpected(written.error());
+    return HistoryToggleResult::Toggled;
+  }
+  return HistoryToggleResult::NotFound;
+}
+
+std::expected<HistoryDeleteResult, HistoryStoreError> delete_history_item(HistoryStore& store, std::string_view id) {
+  if (!is_guid_text(id)) return error_of(HistoryStoreErrorKind::InvalidIdentity);
+  auto kept = remove_items_by_id(store.document, id);
+  if (kept.size() == store.document.size()) return HistoryDeleteResult::NotFound;
+  if (auto written = write_history_document(store, std::move(kept)); !written) return std::unexpected(written.error());
+  return HistoryDeleteResult::Deleted;
+}
+
+std::expected<uint64_t, HistoryStoreError> clear_unpinned_history(HistoryStore& store) {
+  auto pinned = pinned_items(store.document);
+  const uint64_t removed = store.document.size() - pinned.size();
+  if (removed == 0) return uint64_t{0};
+  if (auto written = write_history_document(store, std::move(pinned)); !written) return std::unexpected(written.error());
+  return removed;
+}
+
+std::expected<std::vector<HistoryEntry>, HistoryStoreError> list_history_entries(const HistoryStore& store) {
+  return read_history_items_strict(store.document);
+}
+
+}  // namespace rararodar

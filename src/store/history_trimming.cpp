@@ -1,0 +1,60 @@
+#include "store/history_trimming.h"
+
+#include "common/json.h"
+#include "store/history_document.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace rararodar {
+namespace {
+
+// Position of the unpinned item nearest the end; none when every item is pinned.
+std::optional<size_t> oldest_unpinned(const std::vector<nlohmann::json>& items) {
+  for (size_t index = items.size(); index-- > 0;) {
+    if (!is_pinned_item(items[index])) return index;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+uint64_t effective_history_limit(uint64_t maximum) {
+  return std::clamp<uint64_t>(maximum, 1, kHistoryMaxItems);
+}
+
+size_t written_item_bytes(const nlohmann::json& item) {
+  auto pretty = write_json_pretty(item, false);
+  size_t lines = static_cast<size_t>(std::count(pretty.begin(), pretty.end(), '\n')) + 1;
+  return pretty.size() + 2 * lines + 2;
+}
+
+void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, size_t previous_document_bytes) {
+  const uint64_t limit = effective_history_limit(maximum);
+  while (items.size() > limit) {
+    auto index = oldest_unpinned(items);
+    if (!index) break;
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(*index));
+  }
+  // Pretty output is at most a few times larger than any form the previous file had, so a document far
+  // below the limit needs no measuring.
+  size_t new_item_bytes = items.empty() ? 0 : written_item_bytes(items.front());
+  if (previous_document_bytes * 8 + new_item_bytes <= kHistoryDocumentMaxBytes) return;
+
+  std::vector<size_t> sizes;
+  sizes.reserve(items.size());
+  size_t total = 4;
+  for (const auto& item : items) {
+    sizes.push_back(written_item_bytes(item));
+    total += sizes.back();
+  }
+  while (total > kHistoryDocumentMaxBytes) {
+    auto index = oldest_unpinned(items);
+    if (!index) break;
+    total -= sizes[*index];
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(*index));
+    sizes.erase(sizes.begin() + static_cast<std::ptrdiff_t>(*index));
+  }
+}
+
+}  // namespace rararodar

@@ -1,0 +1,79 @@
+#include "store/shared_history.h"
+
+#include <algorithm>
+
+namespace rararodar {
+
+SharedHistory::SharedHistory(HistoryFullStore store, uint64_t max_items)
+    : state_("history state", std::move(store)), max_items_(std::max<uint64_t>(max_items, 1)) {}
+
+template <typename Operation>
+auto with_open_store(SharedHistory& history, Operation operation)
+    -> decltype(operation(std::declval<HistoryFullStore&>(), uint64_t{})) {
+  auto guard = history.state_.try_lock_tolerant();
+  if (!guard || !guard->operator*().has_value()) return std::unexpected(HistoryFullStoreError::invalid());
+  return operation(**(*guard), history.max_items_.load());
+}
+
+std::unique_ptr<SharedHistory> new_shared_history(HistoryFullStore store, uint64_t max_items) {
+  return std::make_unique<SharedHistory>(std::move(store), max_items);
+}
+
+bool history_is_ready(SharedHistory& history) {
+  auto guard = history.state_.try_lock_tolerant();
+  return guard && (*guard)->has_value();
+}
+
+void set_max_history_items(SharedHistory& history, uint64_t max_items) {
+  auto guard = history.state_.try_lock_tolerant();
+  if (!guard || !(*guard)->has_value()) return;
+  history.max_items_.store(std::max<uint64_t>(max_items, 1));
+}
+
+void mark_history_state_poisoned_for_test(SharedHistory& history) { history.state_.mark_poisoned(); }
+
+std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_history_locked(
+    SharedHistory& history, std::string_view id, std::string_view timestamp, const ClipboardData& original,
+    const ClipboardData* result, std::string_view transformation_name) {
+  return with_open_store(history, [&](HistoryFullStore& store, uint64_t max_items) {
+    return append_item(store, id, timestamp, original, result, transformation_name, max_items);
+  });
+}
+
+std::expected<HistoryChangeResult, HistoryFullStoreError> pin_history_item_locked(SharedHistory& history,
+                                                                                  std::string_view id) {
+  return with_open_store(history, [&](HistoryFullStore& store, uint64_t) { return toggle_pin(store, id); });
+}
+
+std::expected<HistoryChangeResult, HistoryFullStoreError> delete_history_items_locked(SharedHistory& history,
+                                                                                      std::string_view id) {
+  return with_open_store(history, [&](HistoryFullStore& store, uint64_t) { return delete_item(store, id); });
+}
+
+std::expected<HistoryChangeResult, HistoryFullStoreError> clear_unpinned_history_locked(SharedHistory& history) {
+  return with_open_store(history, [](HistoryFullStore& store, uint64_t) { return clear_unpinned(store); });
+}
+
+std::expected<HistoryChangeResult, HistoryFullStoreError> undo_history_locked(SharedHistory& history) {
+  return with_open_store(history, [](HistoryFullStore& store, uint64_t) { return undo_removal(store); });
+}
+
+std::expected<std::vector<HistoryEntry>, HistoryFullStoreError> list_history_entries_locked(SharedHistory& history) {
+  return with_open_store(history, [](HistoryFullStore& store, uint64_t) { return list_entries(store); });
+}
+
+std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_result_data_locked(
+    SharedHistory& history, std::string_view id) {
+  return with_open_store(history, [&](HistoryFullStore& store, uint64_t) {
+    return read_item_clipboard_data(store, id, "ResultClipboardData");
+  });
+}
+
+std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_original_data_locked(
+    SharedHistory& history, std::string_view id) {
+  return with_open_store(history, [&](HistoryFullStore& store, uint64_t) {
+    return read_item_clipboard_data(store, id, "OriginalClipboardData");
+  });
+}
+
+}  // namespace rararodar

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "clipboard/clipboard_data.h"
+#include "common/named_mutex.h"
+#include "store/history_full_store.h"
+#include "store/history_full_store_operations.h"
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace rararodar {
+
+// The history full store shared by every thread that touches the history: each operation holds the
+// history state lock for its whole duration, file I/O included. A poisoned lock or a store that is not
+// open makes every operation fail with Invalid; the program goes on.
+class SharedHistory {
+ public:
+  SharedHistory(HistoryFullStore store, uint64_t max_items);
+  SharedHistory(const SharedHistory&) = delete;
+  SharedHistory& operator=(const SharedHistory&) = delete;
+
+ private:
+  friend bool history_is_ready(SharedHistory& history);
+  friend void set_max_history_items(SharedHistory& history, uint64_t max_items);
+  template <typename Operation>
+  friend auto with_open_store(SharedHistory& history, Operation operation)
+      -> decltype(operation(std::declval<HistoryFullStore&>(), uint64_t{}));
+  friend void mark_history_state_poisoned_for_test(SharedHistory& history);
+
+  NamedMutex<std::optional<HistoryFullStore>> state_;
+  std::atomic<uint64_t> max_items_;
+};
+
+// Created once at start-up with the opened store and the MaxHistoryItems setting (0 counts as 1).
+std::unique_ptr<SharedHistory> new_shared_history(HistoryFullStore store, uint64_t max_items);
+
+bool history_is_ready(SharedHistory& history);
+// 0 counts as 1.
+void set_max_history_items(SharedHistory& history, uint64_t max_items);
+
+std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_history_locked(
+    SharedHistory& history, std::string_view id, std::string_view timestamp, const ClipboardData& original,
+    const ClipboardData* result, std::string_view transformation_name);
+std::expected<HistoryChangeResult, HistoryFullStoreError> pin_history_item_locked(SharedHistory& history,
+                                                                                  std::string_view id);
+std::expected<HistoryChangeResult, HistoryFullStoreError> delete_history_items_locked(SharedHistory& history,
+                                                                                      std::string_view id);
+std::expected<HistoryChangeResult, HistoryFullStoreError> clear_unpinned_history_locked(SharedHistory& history);
+std::expected<HistoryChangeResult, HistoryFullStoreError> undo_history_locked(SharedHistory& history);
+std::expected<std::vector<HistoryEntry>, HistoryFullStoreError> list_history_entries_locked(SharedHistory& history);
+std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_result_data_locked(
+    SharedHistory& history, std::string_view id);
+std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_original_data_locked(
+    SharedHistory& history, std::string_view id);
+
+// Tests check the poisoned-lock behaviour through this.
+void mark_history_state_poisoned_for_test(SharedHistory& history);
+
+}  // namespace rararodar

@@ -1,0 +1,114 @@
+#include "store/stored_clipboard_data.h"
+
+#include "clipboard/unknown_format_json.h"
+#include "store/content_hash.h"
+#include "store/history_asset_ledger.h"
+#include "store/history_files.h"
+#include "store/image_asset.h"
+
+namespace rararodar {
+namespace {
+
+constexpr uint64_t kMaxHtmlBytes = 8'388'608;
+constexpr std::string_view kStartMarker = "<!--StartFragment-->";
+constexpr std::string_view kEndMarker = "<!--EndFragment-->";
+
+const nlohmann::json* member(const nlohmann::json& object, const char* key) {
+  auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return nullptr;
+  return &*found;
+}
+
+std::unexpected<HistoryFullStoreError> invalid() { return std::unexpected(HistoryFullStoreError::invalid()); }
+
+std::expected<CfHtml, HistoryFullStoreError> html_from_stored_text(const std::string& stored) {
+  if (auto parsed = parse_cf_html(stored, kMaxHtmlBytes)) return std::move(*parsed);
+  std::string_view fragment = stored;
+  if (stored.size() > 7 && stored.starts_with("Version:")) {
+    auto start = fragment.find(kStartMarker);
+    if (start != std::string_view::npos) {
+      auto fragment_start = start + kStartMarker.size();
+      auto end = fragment.find(kEndMarker, fragment_start);
+      if (end != std::string_view::npos) fragment = fragment.substr(fragment_start, end - fragment_start);
+    }
+  }
+  auto built = build_cf_html_document(fragment, kMaxHtmlBytes);
+  if (!built) return invalid();
+  return std::move(*built);
+}
+
+std::expected<Bgra8Image, HistoryFullStoreError> image_from_stored_path(const std::string& path,
+                                                                       const std::filesystem::path& images_dir) {
+  auto name = asset_name_in_images_folder(path, images_dir);
+  if (!name) return invalid();
+  auto bytes = read_file_in_folder(images_dir, *name, kImageAssetMaxBytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  return decode_image_asset(*bytes);
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, HistoryFullStoreError> store_clipboard_data(
+    const HistoryFullStore& store, const ClipboardData& data, std::vector<std::filesystem::path>& pending_ledgers) {
+  nlohmann::json image_path = nullptr;
+  if (data.image()) {
+    auto published = publish_image_asset(store, *data.image(), pending_ledgers);
+    if (!published) return std::unexpected(published.error());
+    image_path = std::move(*published);
+  }
+  const auto bits = clipboard_presence_bits(data);
+  nlohmann::json unknown_formats = nlohmann::json::array();
+  for (const auto& format : data.unknown_formats()) unknown_formats.push_back(unknown_format_to_json(format));
+  nlohmann::json record = nlohmann::json::object();
+  record["DataType"] = bits;
+  record["FilePathsData"] = file_path_texts(data.file_paths());
+  record["Formats"] = bits;
+  record["HtmlData"] = data.html() ? nlohmann::json(cf_html_fragment(*data.html())) : nlohmann::json(nullptr);
+  record["ImageFilePath"] = std::move(image_path);
+  record["TextData"] = data.text() ? nlohmann::json(*data.text()) : nlohmann::json(nullptr);
+  record["UnknownFormats"] = std::move(unknown_formats);
+  return record;
+}
+
+std::expected<ClipboardData, HistoryFullStoreError> read_stored_clipboard_data(const nlohmann::json& record,
+                                                                              const std::filesystem::path& images_dir) {
+  if (!record.is_object()) return invalid();
+  ClipboardParts parts;
+
+  if (const auto* text = member(record, "TextData")) {
+    if (!text->is_string()) return invalid();
+    parts.text = text->get<std::string>();
+  }
+  if (const auto* html = member(record, "HtmlData")) {
+    if (!html->is_string()) return invalid();
+    auto document = html_from_stored_text(html->get_ref<const std::string&>());
+    if (!document) return std::unexpected(document.error());
+    parts.html = std::move(*document);
+  }
+  if (const auto* path = member(record, "ImageFilePath")) {
+    if (!path->is_string()) return invalid();
+    auto image = image_from_stored_path(path->get_ref<const std::string&>(), images_dir);
+    if (!image) return std::unexpected(image.error());
+    parts.image = std::move(*image);
+  }
+  if (const auto* paths = member(record, "FilePathsData")) {
+    if (!paths->is_array()) return invalid();
+    for (const auto& path : *paths) {
+      if (!path.is_string()) return invalid();
+      parts.file_paths.push_back(path.get<std::string>());
+    }
+  }
+  if (const auto* formats = member(record, "UnknownFormats")) {
+    if (!formats->is_array()) return std::unexpected(HistoryFullStoreError::json("invalid type, expected a sequence"));
+    for (const auto& element : *formats) {
+      auto format = unknown_format_from_json(element);
+      if (!format) return std::unexpected(HistoryFullStoreError::json(format.error()));
+      parts.unknown_formats.push_back(std::move(*format));
+    }
+  }
+  auto assembled = assemble_clipboard_data(std::move(parts));
+  if (!assembled) return invalid();
+  return std::move(*assembled);
+}
+
+}  // namespace rararodar

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "clipboard/clipboard_data.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rararodar::testing {
+
+// A private folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rararodar-store-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline ClipboardData text_data(std::string text) {
+  return *assemble_clipboard_data(std::move(text), std::nullopt, std::nullopt, {}, {});
+}
+
+inline Bgra8Image solid_image(uint32_t width, uint32_t height, uint8_t shade, uint32_t stride = 0) {
+  if (stride == 0) stride = width * 4;
+  std::vector<std::byte> pixels(size_t{stride} * height, std::byte{0xEE});
+  for (uint32_t row = 0; row < height; ++row) {
+    for (uint32_t column = 0; column < width * 4; ++column) {
+      pixels[size_t{row} * stride + column] = std::byte(static_cast<uint8_t>(shade + row * 7 + column));
+    }
+  }
+  return *make_bgra8_image(std::move(pixels), width, height, stride, "image/bgra8", 64u << 20);
+}
+
+inline ClipboardData image_data(uint32_t width, uint32_t height, uint8_t shade) {
+  return *assemble_clipboard_data(std::nullopt, std::nullopt, solid_image(width, height, shade), {}, {});
+}
+
+// A history item as the readers expect it, with the given Id and original text.
+inline nlohmann::json stored_item(const std::string& id, const std::string& text = "hello", bool pinned = false) {
+  return {{"Id", id},
+          {"Timestamp", "2024-05-01T12:34:56.123"},
+          {"TransformationName", "クリップボード取得"},
+          {"OriginalDataType", 1},
+          {"OriginalClipboardData",
+           {{"DataType", 1}, {"Formats", 1}, {"TextData", text}, {"HtmlData", nullptr}, {"ImageFilePath", nullptr},
+            {"FilePathsData", nlohmann::json::array()}, {"UnknownFormats", nlohmann::json::array()}}},
+          {"ResultDataType", nullptr},
+          {"ResultClipboardData", nullptr},
+          {"IsPinned", pinned}};
+}
+
+// Ids that differ only in their last digits.
+inline std::string test_id(int number) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof(buffer), "00000000-0000-4000-8000-%012d", number);
+  return buffer;
+}
+
+}  // namespace rararodar::testing

@@ -82,10 +82,13 @@ TEST(HistoryDocumentReaders, ItemCountLimit) {
 }
 
 TEST(HistoryDocumentReaders, ByteLimit) {
-  // Exactly 64 MiB is parsed (white space after the value is allowed); one byte more is refused unparsed.
-  std::string at_limit = "[]" + std::string(kHistoryDocumentMaxBytes - 2, ' ');
-  EXPECT_TRUE(read_history_entries(at_limit));
-  EXPECT_EQ(read_history_entries(at_limit + " ").error().kind, HistoryStoreErrorKind::TooLarge);
+  // Exactly 64 MiB reaches the parser (which stops at the first byte); one byte more is refused unparsed.
+  std::string at_limit = "x" + std::string(kHistoryDocumentMaxBytes - 1, ' ');
+  EXPECT_EQ(read_history_entries(at_limit).error().kind, HistoryStoreErrorKind::Json);
+  EXPECT_EQ(read_history_document_lenient(at_limit).error().kind, HistoryStoreErrorKind::Json);
+  at_limit.push_back(' ');
+  EXPECT_EQ(read_history_entries(at_limit).error().kind, HistoryStoreErrorKind::TooLarge);
+  EXPECT_EQ(read_history_document_lenient(at_limit).error().kind, HistoryStoreErrorKind::TooLarge);
 }
 
 TEST(HistoryDocumentReaders, DocumentLevelFaults) {

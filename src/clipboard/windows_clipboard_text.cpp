@@ -3,11 +3,17 @@
 #include "common/utf.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace rararodar {
 
 std::u16string utf16_units_from_bytes(std::span<const std::byte> bytes) {
   std::u16string units(bytes.size() / 2, u'\0');
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(units.data(), bytes.data(), 2 * units.size());
+    return units;
+  }
   for (std::size_t i = 0; i < units.size(); ++i) {
     units[i] = static_cast<char16_t>(std::to_integer<unsigned>(bytes[2 * i]) |
                                      (std::to_integer<unsigned>(bytes[2 * i + 1]) << 8));
@@ -18,6 +24,10 @@ std::u16string utf16_units_from_bytes(std::span<const std::byte> bytes) {
 void append_utf16_units(std::vector<std::byte>& out, std::u16string_view units) {
   const std::size_t start = out.size();
   out.resize(start + 2 * units.size());
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data() + start, units.data(), 2 * units.size());
+    return;
+  }
   for (std::size_t i = 0; i < units.size(); ++i) {
     out[start + 2 * i] = static_cast<std::byte>(units[i] & 0xFF);
     out[start + 2 * i + 1] = static_cast<std::byte>(units[i] >> 8);

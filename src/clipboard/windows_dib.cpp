@@ -1,6 +1,7 @@
 #include "clipboard/windows_dib.h"
 
 #include <bit>
+#include <cstring>
 #include <limits>
 
 namespace rararodar {
@@ -120,6 +121,12 @@ std::expected<Bgra8Image, DibError> decode_dib(std::span<const std::byte> bytes,
     const std::uint64_t source_row = bottom_up ? rows - 1 - y : y;
     const std::byte* source = bytes.data() + data_offset + source_row * row_bytes;
     std::byte* out = pixels.data() + y * std::uint64_t(width) * 4;
+    if (!masks && pixel_size == 4) {
+      // Same layout as the output: copy the row, then make every pixel opaque.
+      std::memcpy(out, source, std::size_t(width) * 4);
+      for (std::int32_t x = 0; x < width; ++x) out[4 * x + 3] = std::byte{255};
+      continue;
+    }
     for (std::int32_t x = 0; x < width; ++x, source += pixel_size, out += 4) {
       if (!masks) {
         out[0] = source[0];

@@ -344,3 +344,34 @@ TEST(EncodeFileDrop, LayoutAndRoundTrip) {
 
 }  // namespace
 }  // namespace rararodar
+
+namespace rararodar {
+namespace {
+
+// Every strict prefix of a well-formed block is refused cleanly (run under the sanitizers, this also shows that
+// no decoder reads past the bytes it was given).
+TEST(ClipboardDecoders, EveryTruncationIsRefused) {
+  for (const char* file : {"bmp3_24.bmp", "bmp3_32_bitfields.bmp", "bmp4_32_alpha.bmp", "bmp5_32_alpha.bmp"}) {
+    const auto dib = dib_of_bitmap_file(read_fixture(file));
+    ASSERT_TRUE(decode_dib(dib, MAX_IMAGE).has_value()) << file;
+    for (size_t length = 0; length < dib.size(); ++length) {
+      EXPECT_FALSE(decode_dib(std::span(dib).first(length), MAX_IMAGE).has_value()) << file << " " << length;
+    }
+  }
+  const auto drop = encode_file_drop(std::vector<std::string>{"/a", "/bc"}).value();
+  for (size_t length = 0; length < drop.size(); ++length) {
+    EXPECT_FALSE(decode_file_drop(std::span(drop).first(length), ClipboardLimits{}).has_value()) << length;
+  }
+  // A PNG is refused until its image data is complete (the decoder does not insist on what follows).
+  const auto png = read_fixture("png_rgb16_interlaced.png");
+  const std::string_view text(reinterpret_cast<const char*>(png.data()), png.size());
+  const size_t idat = text.find("IDAT");
+  size_t idat_length = 0;
+  for (size_t i = idat - 4; i < idat; ++i) idat_length = idat_length << 8 | std::to_integer<size_t>(png[i]);
+  for (size_t length = 0; length < idat + 4 + idat_length; ++length) {
+    EXPECT_FALSE(decode_png_image(std::span(png).first(length), MAX_IMAGE).has_value()) << length;
+  }
+}
+
+}  // namespace
+}  // namespace rararodar

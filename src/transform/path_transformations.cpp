@@ -54,7 +54,12 @@ std::expected<std::string, TransformationError> quote_path(std::string_view path
   if (!is_valid_utf8(path)) return std::unexpected(TransformationError::rejected("invalid_path_encoding"));
   if (path.empty()) return std::unexpected(TransformationError::rejected("empty_file_path"));
   if (needs_single_quotes(path)) return single_quoted(path);
-  return "\"" + std::string(path) + "\"";
+  std::string quoted;
+  quoted.reserve(path.size() + 2);
+  quoted += '"';
+  quoted += path;
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace rararodar

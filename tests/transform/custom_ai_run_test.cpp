@@ -16,7 +16,8 @@ struct SentRequest {
 
 class FakeAiService final : public AiService {
  public:
-  std::expected<std::string, NetworkErrorKind> request_text(std::string_view purpose, std::string_view prompt) override {
+  std::expected<std::string, NetworkErrorKind> request_text(std::string_view purpose,
+                                                            std::string_view prompt) override {
     sent.push_back({"text", std::string(purpose), std::string(prompt)});
     if (failure) return std::unexpected(*failure);
     return text_answer;
@@ -29,7 +30,7 @@ class FakeAiService final : public AiService {
     return text_answer;
   }
   std::expected<std::vector<std::byte>, NetworkErrorKind> request_image(std::string_view purpose,
-                                                                       std::string_view prompt) override {
+                                                                        std::string_view prompt) override {
     sent.push_back({"image", std::string(purpose), std::string(prompt)});
     if (failure) return std::unexpected(*failure);
     return image_answer;
@@ -88,8 +89,8 @@ TEST(RunCustomAiDefinition, SendsATextRequestAndReturnsText) {
 
 TEST(RunCustomAiDefinition, SendsImagesWithTheItemText) {
   FakeAiService service;
-  ASSERT_TRUE(run_custom_ai_definition(definition("Image"), service, ImageInput{small_image()}, "caption",
-                                       ClipboardLimits{}));
+  ASSERT_TRUE(
+      run_custom_ai_definition(definition("Image"), service, ImageInput{small_image()}, "caption", ClipboardLimits{}));
   ASSERT_TRUE(run_custom_ai_definition(definition("Image"), service, ImageInput{small_image()}, std::nullopt,
                                        ClipboardLimits{}));
   ASSERT_EQ(service.sent.size(), 2u);

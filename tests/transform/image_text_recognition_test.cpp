@@ -14,9 +14,9 @@ namespace fs = std::filesystem;
 // One line rendered by ImageMagick in black on white.
 Bgra8Image render_line(const std::string& text, const std::string& font, const fs::path& folder) {
   const fs::path png = folder / "line.png";
-  const int status = testing_images::run_program({"convert", "-size", "1400x140", "xc:white", "-font", font,
-                                                  "-pointsize", "56", "-fill", "black", "-annotate", "+30+95", text,
-                                                  png.string()});
+  const int status =
+      testing_images::run_program({"convert", "-size", "1400x140", "xc:white", "-font", font, "-pointsize", "56",
+                                   "-fill", "black", "-annotate", "+30+95", text, png.string()});
   EXPECT_EQ(status, 0) << "convert failed";
   return testing_images::load_png_file(png);
 }
@@ -25,8 +25,7 @@ class ImageTextRecognition : public testing::Test {
  protected:
   void SetUp() override {
     folder_ = fs::path(testing::TempDir()) /
-              ("image_text_recognition_" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("image_text_recognition_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }

@@ -40,9 +40,9 @@ TEST_F(Registry, RunsBuiltInsThroughIdsAndAliases) {
   const ClipboardData hello = content("hello world");
   EXPECT_EQ(registry->run_transformation_for_clipboard("text.base64.encode", hello),
             TransformationPlan(FinishedText{"aGVsbG8gd29ybGQ="}));
-  EXPECT_EQ(registry->run_transformation_for_clipboard("Rararodar.Transformations.DevUtils.ToUpperCaseTransformation",
-                                                       hello),
-            TransformationPlan(FinishedText{"HELLO_WORLD"}));
+  EXPECT_EQ(
+      registry->run_transformation_for_clipboard("Rararodar.Transformations.DevUtils.ToUpperCaseTransformation", hello),
+      TransformationPlan(FinishedText{"HELLO_WORLD"}));
   EXPECT_EQ(registry->run_transformation_for_clipboard("ToUpperCaseTransformation", hello),
             TransformationPlan(FinishedText{"HELLO_WORLD"}));
   EXPECT_EQ(registry->run_transformation_for_clipboard("touppercasetransformation", hello), unavailable());
@@ -87,8 +87,8 @@ TEST_F(Registry, ProducesEachPlanKind) {
 }
 
 TEST_F(Registry, RunsPathTransformationsOnTheRightPaths) {
-  const ClipboardData files = content(std::nullopt, std::nullopt, std::nullopt,
-                                      {"C:\\a\\README", "/b/x.tar.gz", "/c/$(x).txt"});
+  const ClipboardData files =
+      content(std::nullopt, std::nullopt, std::nullopt, {"C:\\a\\README", "/b/x.tar.gz", "/c/$(x).txt"});
   EXPECT_EQ(registry->run_transformation_for_clipboard("path.name.extract", files),
             TransformationPlan(FinishedText{"README"}));
   EXPECT_EQ(registry->run_transformation_for_clipboard("path.extension.extract", files),
@@ -116,8 +116,9 @@ TEST_F(Registry, ChoosesImageThenHtmlThenPathsThenText) {
                                                        content(std::nullopt, std::nullopt, small_image())),
             rejected("unsupported_input_format"));
   // A text transformation on an item with an image and text works on the text.
-  EXPECT_EQ(registry->run_transformation_for_clipboard("text.case.snake", content("Some Words", std::nullopt, small_image())),
-            TransformationPlan(FinishedText{"some_words"}));
+  EXPECT_EQ(
+      registry->run_transformation_for_clipboard("text.case.snake", content("Some Words", std::nullopt, small_image())),
+      TransformationPlan(FinishedText{"some_words"}));
 }
 
 TEST_F(Registry, LimitsInputSizes) {
@@ -142,7 +143,8 @@ TEST_F(Registry, RuntimeDefinitionPlaceholdersDoNotRunThemselves) {
 }
 
 TEST_F(Registry, ChecksMacroIds) {
-  for (const std::string& id : std::vector<std::string>{"Macro::", "Macro::" + std::string(129, 'a'), "Macro::has space"}) {
+  for (const std::string& id :
+       std::vector<std::string>{"Macro::", "Macro::" + std::string(129, 'a'), "Macro::has space"}) {
     registry->set_macros_enabled(true);
     EXPECT_EQ(registry->execute_transformation(id, TextInput{"x"}), rejected("invalid_runtime_definition_id")) << id;
     EXPECT_EQ(registry->run_transformation_for_clipboard(id, content("x")), unavailable()) << id;
@@ -185,9 +187,9 @@ TEST_F(Registry, CustomAiDefinitionsShadowBuiltInIds) {
             TransformationPlan(PendingCustomAi{"text.case.upper", TextInput{"abc"}, "transformation-custom"}));
   EXPECT_EQ(registry->run_transformation_for_clipboard("ToUpperCaseTransformation", content("abc")),
             TransformationPlan(FinishedText{"ABC"}));
-  EXPECT_EQ(registry->run_transformation_for_clipboard("text.case.upper",
-                                                       content(std::nullopt, std::nullopt, small_image())),
-            rejected("unsupported_input_format"));
+  EXPECT_EQ(
+      registry->run_transformation_for_clipboard("text.case.upper", content(std::nullopt, std::nullopt, small_image())),
+      rejected("unsupported_input_format"));
   EXPECT_EQ(registry->run_transformation_for_clipboard("describe-image", content("t", std::nullopt, small_image())),
             TransformationPlan(PendingCustomAi{"describe-image", ImageInput{small_image()}, "transformation-custom"}));
   EXPECT_EQ(registry->execute_transformation("bad id", TextInput{"x"}), rejected("invalid_runtime_definition_id"));
@@ -205,7 +207,8 @@ TEST_F(Registry, AiTransportGatesAiKindsOnly) {
             TransformationPlan(FailedPlan{{TransformationErrorKind::AiTransportUnavailable, {}}}));
   EXPECT_FALSE(registry->is_transformation_available("text.summarize.ai", content("x")));
   EXPECT_FALSE(registry->is_ai_transformation("image.text.ai"));
-  EXPECT_TRUE(registry->is_transformation_available("image.text.ai", content(std::nullopt, std::nullopt, small_image())));
+  EXPECT_TRUE(
+      registry->is_transformation_available("image.text.ai", content(std::nullopt, std::nullopt, small_image())));
   EXPECT_TRUE(registry->is_transformation_available("text.case.upper", content("x")));
   registry->set_custom_ai_definition_ids({"mine"});
   registry->set_custom_ai_formats({{"mine", "Text"}});

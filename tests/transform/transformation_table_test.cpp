@@ -56,7 +56,8 @@ TEST(TransformationTable, RegistersEveryDescriptorWithBothAliases) {
 TEST(TransformationTable, AcceptsOffsetsWithinADay) {
   EXPECT_TRUE(register_builtin_transformations(86399).has_value());
   EXPECT_TRUE(register_builtin_transformations(-86399).has_value());
-  EXPECT_EQ(register_builtin_transformations(86400), std::unexpected(TransformationError::rejected("invalid_local_offset")));
+  EXPECT_EQ(register_builtin_transformations(86400),
+            std::unexpected(TransformationError::rejected("invalid_local_offset")));
   EXPECT_EQ(register_builtin_transformations(-86400),
             std::unexpected(TransformationError::rejected("invalid_local_offset")));
 }

@@ -1,5 +1,7 @@
 #include "transform/html_to_markdown.h"
+#include "transform/html_tokenizer.h"
 #include "transform/json_text_format.h"
+#include "transform/markdown_to_html.h"
 #include "transform/text_encodings.h"
 
 #include "transform/text_bench_inputs.h"
@@ -49,6 +51,23 @@ void HtmlToMarkdown4MiB(benchmark::State& state) {
   set_bytes(state, input.size());
 }
 BENCHMARK(HtmlToMarkdown4MiB)->Unit(benchmark::kMillisecond);
+
+// Inputs full of candidates that never match: each would send a naive forward search to the end of the
+// text, so these stay linear only because the searches are remembered.
+void MarkdownUnmatchedCandidates4MiB(benchmark::State& state) {
+  std::string input;
+  while (input.size() < bench::kInputBytes) input += "[a](b **c [d]e ";
+  for (auto _ : state) benchmark::DoNotOptimize(markdown_to_html(input));
+  set_bytes(state, input.size());
+}
+BENCHMARK(MarkdownUnmatchedCandidates4MiB)->Unit(benchmark::kMillisecond);
+
+void HtmlEntitiesWithoutNearSemicolon4MiB(benchmark::State& state) {
+  const std::string input = std::string(bench::kInputBytes, '&') + ";";
+  for (auto _ : state) benchmark::DoNotOptimize(decode_html_text_entities(input));
+  set_bytes(state, input.size());
+}
+BENCHMARK(HtmlEntitiesWithoutNearSemicolon4MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rararodar

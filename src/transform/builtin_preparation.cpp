@@ -1,5 +1,7 @@
 #include "transform/builtin_preparation.h"
 
+#include <algorithm>
+
 #include "common/utf.h"
 #include "transform/ai_prompt_templates.h"
 #include "transform/html_extraction.h"
@@ -118,15 +120,16 @@ bool descriptor_accepts(const TransformationDescriptor& descriptor, const Transf
   if ((descriptor.accepted_inputs & input_bit(input)) == 0) return false;
   if (const auto* text = std::get_if<TextInput>(&input)) return !text->text.empty();
   if (const auto* html = std::get_if<HtmlInput>(&input)) return !html->html.empty();
-  if (const auto* files = std::get_if<FilePathsInput>(&input)) {
-    if (descriptor.kind.tag != Tag::PathExtension) return !files->paths.empty();
-    for (const std::string& path : files->paths) {
-      if (extension_of_path(path)) return true;
-    }
-    return false;
-  }
-  return image_kind(descriptor.kind.tag);
+  if (const auto* files = std::get_if<FilePathsInput>(&input)) return descriptor_accepts_paths(descriptor, files->paths);
+  return descriptor_accepts_image(descriptor);
 }
+
+bool descriptor_accepts_paths(const TransformationDescriptor& descriptor, std::span<const std::string> paths) {
+  if (descriptor.kind.tag != Tag::PathExtension) return !paths.empty();
+  return std::ranges::any_of(paths, [](const std::string& path) { return extension_of_path(path).has_value(); });
+}
+
+bool descriptor_accepts_image(const TransformationDescriptor& descriptor) { return image_kind(descriptor.kind.tag); }
 
 std::expected<void, TransformationError> check_input_size(const TransformationInput& input) {
   uint64_t size = 0;

@@ -52,14 +52,9 @@ bool descriptor_accepts_content(const TransformationDescriptor& descriptor, cons
   if ((descriptor.accepted_inputs & bit) == 0) return false;
   switch (bit) {
     case kAcceptsText: return content.text() && !content.text()->empty();
-    case kAcceptsHtml: return content.html() && !html_part(*content.html()).empty();
-    case kAcceptsFilePaths:
-      return descriptor_accepts(descriptor, TransformationInput{FilePathsInput{content.file_paths()}});
-    default: {
-      const Tag tag = descriptor.kind.tag;
-      return content.image() && (tag == Tag::CustomAi || tag == Tag::Macro || tag == Tag::QrDecode ||
-                                 tag == Tag::SaveImage || tag == Tag::ImageToTextAi);
-    }
+    case kAcceptsHtml: return content.html() && content.html()->end_html() > content.html()->start_html();
+    case kAcceptsFilePaths: return descriptor_accepts_paths(descriptor, content.file_paths());
+    default: return content.image() && descriptor_accepts_image(descriptor);
   }
 }
 

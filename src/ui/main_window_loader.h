@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QString>
+
+#include <expected>
+#include <memory>
+
+#include "ui/color_scheme_provider.h"
+#include "ui/main_window.h"
+#include "ui/ui_palette.h"
+
+namespace rararodar {
+
+enum class MainWindowLoadError { component_error, not_a_window, interface_missing };
+
+struct LoadedMainWindow {
+  std::unique_ptr<QQuickWindow> window;
+  MainWindow facade;
+  UiPalette* palette = nullptr;  // owned by the window
+};
+
+// Builds ui/MainWindow.qml in `engine` with its own palette record fed by `provider`. The window is
+// created hidden; QML errors go to `errors` when given.
+std::expected<LoadedMainWindow, MainWindowLoadError> load_main_window(QQmlEngine& engine,
+                                                                       ColorSchemeProvider& provider,
+                                                                       QString* errors = nullptr);
+
+}  // namespace rararodar

@@ -498,9 +498,11 @@ def gen_reflection(table):
     for w in table.windows:
         h += ['struct %sCallbackInfo {' % w,
               '  std::string name;',
-              '  std::vector<std::string> argument_types;  // one per argument, in order (record fields flattened)',
+              '  std::vector<std::string> argument_names;  // in order; the fields of a record argument',
+              '  std::vector<std::string> argument_types;',
               '  std::string result_type;',
               '  bool has_invoke = false;',
+              '  bool record_argument = false;  // the arguments travel as one record (a map of fields in QML)',
               '  // Installs a handler that receives the arguments as variants and returns its result as one.',
               '  std::function<void(%s&, std::function<QVariant(const QVariantList&)>)> install;' % w,
               '  std::function<QVariant(%s&, const QVariantList&)> raise;' % w,
@@ -512,6 +514,7 @@ def gen_reflection(table):
         for cb in table.window_callbacks(w):
             n = cb['name']
             types = ', '.join('"%s"' % a['type'] for a in cb['args'])
+            arg_names = ', '.join('"%s"' % a['name'] for a in cb['args'])
             to_variant = {'string': 'QVariant(QString::fromStdString(%s))', 'bool': 'QVariant(%s)',
                           'int': 'QVariant(static_cast<int>(%s))', 'float': 'QVariant(%s)'}
             from_variant = {'string': 'args.value(%d).toString().toStdString()', 'bool': 'args.value(%d).toBool()',
@@ -535,7 +538,9 @@ def gen_reflection(table):
             wrap = {'none': 'window.%s(%s); return QVariant();', 'bool': 'return QVariant(window.%s(%s));',
                     'int': 'return QVariant(static_cast<int>(window.%s(%s)));',
                     'string': 'return QVariant(QString::fromStdString(window.%s(%s)));'}[result]
-            cpp.append('      {"%s", {%s}, "%s", %s,' % (n, types, result, 'true' if cb.get('invoke') else 'false'))
+            cpp.append('      {"%s", {%s}, {%s}, "%s", %s, %s,' % (n, arg_names, types, result,
+                                                             'true' if cb.get('invoke') else 'false',
+                                                             'true' if 'record' in cb else 'false'))
             cpp.append('       [](%s& window, std::function<QVariant(const QVariantList&)> handler) {' % w)
             cpp.append('         window.on_%s([handler](%s) { %s });' % (n, params, body))
             cpp.append('       },')

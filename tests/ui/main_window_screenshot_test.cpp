@@ -1,0 +1,109 @@
+// The empty main window in both schemes, compared with the committed goldens. The home slot shows the
+// Japanese status line in a CJK font so that the golden also pins down real glyph rendering.
+// RARARODAR_UPDATE_GOLDENS=1 rewrites the goldens.
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QQuickItem>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "offscreen_window.h"
+
+namespace rararodar {
+namespace {
+
+constexpr const char* cjk_family = "Noto Sans CJK JP";
+
+struct Difference {
+  qint64 differing_pixels = 0;
+  qint64 total_pixels = 0;
+};
+
+// A pixel differs when one of its channels is off by more than `threshold`, which absorbs
+// anti-aliasing noise at glyph edges; changed colours, shifted elements or missing glyphs do not pass.
+Difference compare_images(const QImage& actual, const QImage& expected, int threshold) {
+  Difference difference;
+  difference.total_pixels = qint64(expected.width()) * expected.height();
+  for (int y = 0; y < expected.height(); ++y) {
+    for (int x = 0; x < expected.width(); ++x) {
+      const QRgb a = actual.pixel(x, y);
+      const QRgb b = expected.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > threshold || std::abs(qGreen(a) - qGreen(b)) > threshold ||
+          std::abs(qBlue(a) - qBlue(b)) > threshold) {
+        ++difference.differing_pixels;
+      }
+    }
+  }
+  return difference;
+}
+
+QImage render(test::OffscreenMainWindow& main, bool dark) {
+  main.facade().set_content_font_family(cjk_family);
+  main.facade().on_localize_text([](const std::string& text) { return text; });
+  if (dark) main.loaded.palette->set_palette_color_scheme(1);
+  main.item("slot_5_HomePage")->setProperty("source", main.fixture("JapaneseStatusPage.qml"));
+  QCoreApplication::processEvents();
+  return main.window().grabWindow().convertToFormat(QImage::Format_RGB32);
+}
+
+void check_against_golden(bool dark) {
+  test::OffscreenMainWindow main(SystemColorScheme::light, 1000, 760);
+  const QImage image = render(main, dark);
+  ASSERT_EQ(image.size(), QSize(1000, 760));
+
+  QObject* status = main.object("japanese_status");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->property("text").toString(), QString::fromUtf8("メニューから操作を選んでください。"));
+  const QFont font = status->property("font").value<QFont>();
+  EXPECT_EQ(QFontInfo(font).family(), QString::fromUtf8(cjk_family)) << "the CJK font is not installed";
+  EXPECT_TRUE(QFontMetrics(font).inFont(QChar(0x30E1)));
+
+  const QString golden_path = QStringLiteral(RARARODAR_TEST_FIXTURES "/ui/main_window_%1.png")
+                                  .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+  if (std::getenv("RARARODAR_UPDATE_GOLDENS") != nullptr) {
+    ASSERT_TRUE(image.save(golden_path));
+    GTEST_SKIP() << "golden written to " << golden_path.toStdString();
+  }
+  const QImage golden = QImage(golden_path).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(golden.isNull()) << "missing golden " << golden_path.toStdString();
+  ASSERT_EQ(golden.size(), image.size());
+  const Difference difference = compare_images(image, golden, 48);
+  // About 0.2 % of the window: a few glyph edges may render differently, a missing line of text
+  // (several thousand pixels) may not.
+  EXPECT_LE(difference.differing_pixels, 1500) << "of " << difference.total_pixels << " pixels";
+  if (difference.differing_pixels > 1500) {
+    image.save(QStringLiteral(RARARODAR_BINARY_DIR "/main_window_%1_actual.png")
+                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+  }
+}
+
+TEST(MainWindowScreenshot, LightSchemeMatchesGolden) { check_against_golden(false); }
+
+TEST(MainWindowScreenshot, DarkSchemeMatchesGolden) { check_against_golden(true); }
+
+TEST(MainWindowScreenshot, SchemesDifferAndTheTextIsDrawn) {
+  test::OffscreenMainWindow light_window(SystemColorScheme::light);
+  test::OffscreenMainWindow dark_window(SystemColorScheme::light);
+  const QImage light = render(light_window, false);
+  const QImage dark = render(dark_window, true);
+  EXPECT_EQ(light.pixelColor(500, 400), QColor(0xF0, 0xF0, 0xF0));
+  EXPECT_EQ(dark.pixelColor(500, 400), QColor(0x20, 0x20, 0x20));
+  EXPECT_EQ(light.pixelColor(200, 10), QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(dark.pixelColor(200, 10), QColor(0x2B, 0x2B, 0x2B));
+  // Ink of the status line: the home page starts at (112, 36), the text 8 px inside it.
+  int ink = 0;
+  for (int y = 36; y < 70; ++y) {
+    for (int x = 112; x < 500; ++x) {
+      if (qGray(dark.pixel(x, y)) > 0x80) ++ink;
+    }
+  }
+  EXPECT_GT(ink, 200);
+}
+
+}  // namespace
+}  // namespace rararodar

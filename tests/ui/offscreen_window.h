@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QString>
+
+#include <memory>
+
+#include "ui/color_scheme_provider.h"
+#include "ui/main_window_loader.h"
+
+namespace rararodar::test {
+
+// A QGuiApplication on the offscreen platform with Qt Quick's software renderer, so that windows
+// render the same way on every run and need no display.
+void ensure_offscreen_application();
+
+// The main window built from its QML with a provider the test controls, shown offscreen.
+struct OffscreenMainWindow {
+  explicit OffscreenMainWindow(SystemColorScheme scheme = SystemColorScheme::light, int width = 1000,
+                               int height = 760);
+  ~OffscreenMainWindow();
+
+  QQuickWindow& window() { return *loaded.window; }
+  MainWindow& facade() { return loaded.facade; }
+  QObject* object(const QString& name);  // a named element anywhere in the window
+  QQuickItem* item(const QString& name);
+  QVariant root_property(const char* name) { return loaded.window->property(name); }
+  void set_root_property(const char* name, const QVariant& value) { loaded.window->setProperty(name, value); }
+  QUrl fixture(const QString& file) const;
+
+  std::unique_ptr<QQmlEngine> engine;
+  FixedColorSchemeProvider provider;
+  LoadedMainWindow loaded;
+};
+
+}  // namespace rararodar::test

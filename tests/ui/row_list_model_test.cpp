@@ -1,0 +1,137 @@
+// Row models update in place: a view keeps its rows and scroll position when rows change.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include "ui/row_records.h"
+
+namespace rararodar {
+namespace {
+
+QCoreApplication& application() {
+  static int argc = 1;
+  static char name[] = "ui_row_list_model_test";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+
+CommandPaletteEntryData entry(const std::string& id) {
+  return {.kind_label = "Navigation", .description = "", .command_id = id, .title = id + " title", .enabled = true};
+}
+
+std::vector<CommandPaletteEntryData> entries(std::initializer_list<const char*> ids) {
+  std::vector<CommandPaletteEntryData> rows;
+  for (const char* id : ids) rows.push_back(entry(id));
+  return rows;
+}
+
+std::vector<std::string> ids_of(const RowListModel<CommandPaletteEntryData>& model) {
+  std::vector<std::string> ids;
+  for (const auto& row : model.rows()) ids.push_back(row.command_id);
+  return ids;
+}
+
+struct Signals {
+  explicit Signals(QAbstractItemModel& model)
+      : reset(&model, &QAbstractItemModel::modelReset),
+        inserted(&model, &QAbstractItemModel::rowsInserted),
+        removed(&model, &QAbstractItemModel::rowsRemoved),
+        changed(&model, &QAbstractItemModel::dataChanged) {}
+  QSignalSpy reset, inserted, removed, changed;
+};
+
+TEST(RowListModel, RoleNamesAreTheRecordFields) {
+  application();
+  RowListModel<CommandPaletteEntryData> model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  model.set_rows(entries({"navigation:home"}));
+  const auto roles = model.roleNames();
+  ASSERT_EQ(roles.size(), 5);
+  EXPECT_EQ(roles.value(roles.key("command_id")), "command_id");
+  EXPECT_EQ(model.index(0).data(roles.key("command_id")).toString(), QStringLiteral("navigation:home"));
+  EXPECT_EQ(model.index(0).data(roles.key("enabled")).toBool(), true);
+  EXPECT_FALSE(model.index(0).data(Qt::UserRole + 99).isValid());
+}
+
+struct ReplaceCase {
+  const char* description;
+  std::vector<CommandPaletteEntryData> before;
+  std::vector<CommandPaletteEntryData> after;
+  int inserted;
+  int removed;
+  int changed;
+};
+
+TEST(RowListModel, ReplacingRowsTouchesOnlyTheDifference) {
+  application();
+  const std::vector<ReplaceCase> cases = {
+      {"one row differs", entries({"a", "b", "c", "d"}), entries({"a", "x", "c", "d"}), 0, 0, 1},
+      {"same rows", entries({"a", "b"}), entries({"a", "b"}), 0, 0, 0},
+      {"row added in the middle", entries({"a", "b", "c"}), entries({"a", "b", "n", "c"}), 1, 0, 0},
+      {"rows removed at the end", entries({"a", "b", "c", "d"}), entries({"a", "b"}), 0, 1, 0},
+      {"all differ and grow", entries({"a", "b"}), entries({"x", "y", "z"}), 1, 0, 1},
+      {"emptied", entries({"a", "b"}), {}, 0, 1, 0},
+      {"filled", {}, entries({"a", "b"}), 1, 0, 0},
+  };
+  for (const ReplaceCase& test : cases) {
+    SCOPED_TRACE(test.description);
+    RowListModel<CommandPaletteEntryData> model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.set_rows(test.before);
+    Signals spy(model);
+    model.set_rows(test.after);
+    EXPECT_EQ(model.rows(), test.after);
+    EXPECT_EQ(spy.reset.count(), 0);
+    EXPECT_EQ(spy.inserted.count(), test.inserted);
+    EXPECT_EQ(spy.removed.count(), test.removed);
+    EXPECT_EQ(spy.changed.count(), test.changed);
+  }
+}
+
+TEST(RowListModel, ChangedRunsAreReportedWithTheirRows) {
+  application();
+  RowListModel<CommandPaletteEntryData> model;
+  model.set_rows(entries({"a", "b", "c", "d", "e"}));
+  Signals spy(model);
+  model.set_rows(entries({"a", "B", "C", "d", "E"}));
+  ASSERT_EQ(spy.changed.count(), 2);
+  EXPECT_EQ(spy.changed.at(0).at(0).value<QModelIndex>().row(), 1);
+  EXPECT_EQ(spy.changed.at(0).at(1).value<QModelIndex>().row(), 2);
+  EXPECT_EQ(spy.changed.at(1).at(0).value<QModelIndex>().row(), 4);
+  EXPECT_EQ(ids_of(model), (std::vector<std::string>{"a", "B", "C", "d", "E"}));
+}
+
+TEST(RowListModel, SingleRowUpdate) {
+  application();
+  RowListModel<HistoryRowData> model;
+  std::vector<HistoryRowData> rows(3);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i].index = static_cast<std::int32_t>(i);
+  model.set_rows(rows);
+  Signals spy(model);
+  HistoryRowData ready = rows[1];
+  ready.thumbnail_state = "ready";
+  ready.thumbnail = QImage(4, 4, QImage::Format_ARGB32);
+  ready.thumbnail.fill(Qt::blue);
+  EXPECT_TRUE(model.set_row(1, ready));
+  EXPECT_FALSE(model.set_row(3, ready));
+  EXPECT_EQ(spy.changed.count(), 1);
+  EXPECT_EQ(spy.inserted.count() + spy.removed.count() + spy.reset.count(), 0);
+  const int thumbnail_role = model.roleNames().key("thumbnail");
+  EXPECT_EQ(model.index(1).data(thumbnail_role).value<QImage>().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST(RowListModel, NestedRunsOfAMarkdownBlockReachQmlAsMaps) {
+  application();
+  RowListModel<MarkdownBlockData> model;
+  model.set_rows({{.kind = "paragraph", .runs = {{.style = "bold", .text = "太字"}, {.style = "plain", .text = "x"}}}});
+  const QVariantList runs = model.index(0).data(model.roleNames().key("runs")).toList();
+  ASSERT_EQ(runs.size(), 2);
+  EXPECT_EQ(runs[0].toMap().value("style").toString(), QStringLiteral("bold"));
+  EXPECT_EQ(runs[0].toMap().value("text").toString(), QString::fromUtf8("太字"));
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -154,7 +154,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
                                                                           std::uint64_t max_bytes) {
     auto snapshot = current_snapshot();
     if (!snapshot) return std::unexpected(snapshot.error());
-    const Snapshot& current = **snapshot;
+    Snapshot& current = **snapshot;
     if (std::ranges::find(current.formats, format) == current.formats.end()) {
       return std::unexpected(ClipboardSystemError::NotOffered);
     }
@@ -164,12 +164,16 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
       if ((*own)->size() > max_bytes) return std::unexpected(ClipboardSystemError::TooLarge);
       return to_bytes(**own);
     }
+    // An owner that let one read time out is not asked again while the clipboard stays open: a reader that
+    // walks through every format would otherwise wait out the timeout once per format.
+    if (current.owner_silent) return std::unexpected(ClipboardSystemError::TimedOut);
     ClipboardSystemError last_error = ClipboardSystemError::NotOffered;
     for (const Candidate& candidate : current.candidates.at(format)) {
       auto data = read_target(candidate.target, target_bytes_limit(candidate.conversion, max_bytes));
       if (!data) {
         last_error = system_error_from(data.error());
         if (last_error == ClipboardSystemError::Refused) continue;
+        if (last_error == ClipboardSystemError::TimedOut) current.owner_silent = true;
         return std::unexpected(last_error);
       }
       auto converted = windows_bytes_from_target(candidate.conversion, data->bytes, max_bytes);
@@ -330,6 +334,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   struct Snapshot {
     bool own = false;
     std::optional<ClipboardSystemError> targets_error;
+    bool owner_silent = false;
     std::vector<ClipboardFormat> formats;
     std::map<ClipboardFormat, std::vector<Candidate>> candidates;
   };
@@ -360,7 +365,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
 
   bool opened_here() const { return opener_ && *opener_ == std::this_thread::get_id(); }
 
-  std::expected<const Snapshot*, ClipboardSystemError> current_snapshot() {
+  std::expected<Snapshot*, ClipboardSystemError> current_snapshot() {
     bool writing = false;
     {
       std::lock_guard lock(state_mutex_);

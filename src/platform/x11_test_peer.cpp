@@ -29,9 +29,10 @@ class X11TestPeer::Impl final : public X11EventHandler {
 
   bool start() { return loop_.start("x11-test-peer"); }
 
-  bool own_clipboard(std::vector<std::pair<std::string, std::string>> targets) {
+  bool own_clipboard(std::vector<std::pair<std::string, std::string>> targets, bool deliver) {
     return loop_
         .call([&] {
+          deliver_ = deliver;
           if (!take(clipboard_)) return false;
           std::vector<X11ServedTarget> served;
           for (auto& [name, bytes] : targets) {
@@ -61,6 +62,8 @@ class X11TestPeer::Impl final : public X11EventHandler {
         const auto& request = reinterpret_cast<const xcb_selection_request_event_t&>(event);
         if (request.selection == manager_) {
           save(request);
+        } else if (!deliver_ && request.target != connection_->atom("TARGETS")) {
+          return;  // hung: the requestor waits in vain
         } else {
           server_.handle_selection_request(request);
         }
@@ -162,6 +165,7 @@ class X11TestPeer::Impl final : public X11EventHandler {
   xcb_atom_t clipboard_, manager_, save_targets_;
   X11SelectionReader reader_;
   X11SelectionServer server_;
+  bool deliver_ = true;
   std::mutex mutex_;
   std::condition_variable saved_changed_;
   std::optional<std::map<std::string, std::string>> saved_;
@@ -179,8 +183,8 @@ std::unique_ptr<X11TestPeer> X11TestPeer::start() {
 X11TestPeer::X11TestPeer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 X11TestPeer::~X11TestPeer() = default;
 
-bool X11TestPeer::own_clipboard(std::vector<std::pair<std::string, std::string>> targets) {
-  return impl_->own_clipboard(std::move(targets));
+bool X11TestPeer::own_clipboard(std::vector<std::pair<std::string, std::string>> targets, bool deliver) {
+  return impl_->own_clipboard(std::move(targets), deliver);
 }
 bool X11TestPeer::become_clipboard_manager() { return impl_->become_clipboard_manager(); }
 std::optional<std::map<std::string, std::string>> X11TestPeer::wait_for_saved_content(

@@ -21,8 +21,9 @@ class X11TestPeer {
   static std::unique_ptr<X11TestPeer> start();
   ~X11TestPeer();
 
-  // Owns the CLIPBOARD with these (target, bytes) pairs, each announced with the target as its type.
-  bool own_clipboard(std::vector<std::pair<std::string, std::string>> targets);
+  // Owns the CLIPBOARD with these (target, bytes) pairs, each announced with the target as its type. A peer
+  // that does not `deliver` lists its targets but never answers a request for their data, like a hung program.
+  bool own_clipboard(std::vector<std::pair<std::string, std::string>> targets, bool deliver = true);
 
   // Owns CLIPBOARD_MANAGER and answers SAVE_TARGETS by copying every target the clipboard owner asks to keep.
   bool become_clipboard_manager();

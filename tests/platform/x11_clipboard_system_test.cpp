@@ -294,3 +294,31 @@ TEST_F(X11ClipboardSystemTest, ExitHandsTheContentToARunningClipboardManager) {
 
 }  // namespace
 }  // namespace rararodar
+
+namespace rararodar {
+namespace {
+
+TEST(X11ClipboardHungOwnerTest, AnOwnerThatStopsAnsweringCostsOneTimeoutPerOpen) {
+  auto clipboard = X11ClipboardSystem::start({.read_timeout = std::chrono::milliseconds(300)}).value();
+  auto peer = X11TestPeer::start();
+  ASSERT_NE(peer, nullptr);
+  const std::uint32_t before = clipboard->sequence_number();
+  ASSERT_TRUE(peer->own_clipboard({{"UTF8_STRING", "never sent"}, {"text/html", "<p>never</p>"}}, false));
+  ASSERT_TRUE(testing::wait_for_change(*clipboard, before));
+
+  const ClipboardFormat html = clipboard->register_format("HTML Format").value();
+  ASSERT_TRUE(clipboard->open());
+  EXPECT_EQ(clipboard->enumerate_formats().value(), (std::vector<ClipboardFormat>{CF_UNICODETEXT, html}));
+  EXPECT_EQ(clipboard->read_format(CF_UNICODETEXT, 1024).error(), ClipboardSystemError::TimedOut);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(clipboard->read_format(html, 1024).error(), ClipboardSystemError::TimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
+  clipboard->close();
+
+  // A later open asks again: the owner may have recovered.
+  ASSERT_TRUE(peer->own_clipboard({{"UTF8_STRING", "back"}}));
+  EXPECT_EQ(testing::read_once(*clipboard, CF_UNICODETEXT).value(), testing::le_bytes(u"back") + std::string(2, '\0'));
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -424,13 +424,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   std::vector<std::string> target_names(const X11SelectionData& targets) {
     std::vector<xcb_atom_t> atoms(targets.bytes.size() / sizeof(xcb_atom_t));
     if (targets.format == 32 && !atoms.empty()) std::memcpy(atoms.data(), targets.bytes.data(), atoms.size() * 4);
-    auto names = loop_.call([this, atoms] {
-      std::vector<std::string> result;
-      for (xcb_atom_t atom : atoms) {
-        if (auto name = connection_->atom_name(atom)) result.push_back(std::move(*name));
-      }
-      return result;
-    });
+    auto names = loop_.call([this, &atoms] { return connection_->atom_names(atoms); });
     return names.value_or(std::vector<std::string>{});
   }
 

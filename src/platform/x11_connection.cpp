@@ -107,6 +107,27 @@ std::optional<std::string> X11Connection::atom_name(xcb_atom_t atom) {
   return name;
 }
 
+std::vector<std::string> X11Connection::atom_names(const std::vector<xcb_atom_t>& atoms) {
+  // Send every lookup before waiting for the first answer: one round trip instead of one per atom.
+  std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
+  for (xcb_atom_t atom : atoms) {
+    if (atom != XCB_ATOM_NONE && !names_.contains(atom)) asked.emplace_back(atom, xcb_get_atom_name(connection_, atom));
+  }
+  for (const auto& [atom, cookie] : asked) {
+    xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(connection_, cookie, nullptr);
+    if (reply == nullptr) continue;
+    std::string name(xcb_get_atom_name_name(reply), static_cast<size_t>(xcb_get_atom_name_name_length(reply)));
+    std::free(reply);
+    atoms_.emplace(name, atom);
+    names_.emplace(atom, std::move(name));
+  }
+  std::vector<std::string> names;
+  for (xcb_atom_t atom : atoms) {
+    if (auto found = names_.find(atom); found != names_.end()) names.push_back(found->second);
+  }
+  return names;
+}
+
 void X11Connection::watch_selection_owner(xcb_atom_t selection) {
   xcb_xfixes_select_selection_input(connection_, window_, selection,
                                     XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace rararodar {
 
@@ -44,6 +45,8 @@ class X11Connection {
   xcb_atom_t atom(std::string_view name);
   // The name of `atom`, cached; nothing when the server does not know it.
   std::optional<std::string> atom_name(xcb_atom_t atom);
+  // The names of `atoms` in order, asking the server for all unknown ones at once; unknown atoms are left out.
+  std::vector<std::string> atom_names(const std::vector<xcb_atom_t>& atoms);
 
   // Reports owner changes of `selection` to our window (new owner, owner window destroyed, owner gone).
   void watch_selection_owner(xcb_atom_t selection);

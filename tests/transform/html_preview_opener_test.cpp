@@ -17,9 +17,7 @@ using testing_fakes::RecordingOpener;
 class HtmlPreviewOpener : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(testing::TempDir()) /
-            ("html_preview_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
+    root_ = testing_images::make_scratch_folder("html_preview");
     fs::create_directories(root_ / "runtime");
     fs::create_directories(root_ / "tmp");
     fs::permissions(root_ / "runtime", fs::perms::owner_all);

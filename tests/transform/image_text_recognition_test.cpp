@@ -24,10 +24,7 @@ Bgra8Image render_line(const std::string& text, const std::string& font, const f
 class ImageTextRecognition : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(testing::TempDir()) /
-              ("image_text_recognition_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    folder_ = testing_images::make_scratch_folder("image_text_recognition");
   }
   void TearDown() override { fs::remove_all(folder_); }
   fs::path folder_;

@@ -1,4 +1,5 @@
 #include "transform/path_transformations.h"
+#include "transform/test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,7 @@ int run_sh(const std::string& command) {
 
 // The quoted text, pasted into a shell command line, names the file and runs nothing.
 TEST(QuotePath, QuotedPathsRunNothingInAShell) {
-  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "quote_path_shell";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = testing_images::make_scratch_folder("quote_path_shell");
   const std::vector<std::string> names = {"$(touch x)", "`touch x`",       "a\"$(touch x)\"b", "it's $(touch x)",
                                           "b\\\"$(touch x)", "plain name", "trailing\\"};
   for (const std::string& name : names) {

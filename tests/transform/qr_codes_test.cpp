@@ -19,10 +19,7 @@ using testing_images::run_program;
 constexpr uint64_t kDispatchLimit = 67108864;
 
 fs::path scratch_folder(const std::string& name) {
-  const fs::path folder = fs::path(testing::TempDir()) / ("qr_codes_" + name);
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
+  return testing_images::make_scratch_folder("qr_codes_" + name);
 }
 
 bool band_is_white(const Bgra8Image& image, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {

@@ -8,6 +8,7 @@
 #include "common/clock.h"
 #include "transform/fake_desktop.h"
 #include "transform/screen_capture_start.h"
+#include "transform/test_images.h"
 
 namespace rararodar {
 namespace {
@@ -32,9 +33,7 @@ TEST(OpenUrlChecked, OpensOnlyCheckedUrlsUnlessCancelled) {
 }
 
 TEST(ShellOpen, OpensOnlyExistingFilesByAbsolutePath) {
-  const fs::path folder = fs::path(testing::TempDir()) / "shell_open_test";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const fs::path folder = testing_images::make_scratch_folder("shell_open");
   const fs::path file = folder / "page.html";
   std::ofstream(file) << "x";
   fs::create_symlink(file, folder / "link.html");

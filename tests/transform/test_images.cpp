@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -20,6 +23,12 @@ std::string read_text_file(const std::filesystem::path& file) {
   std::stringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+std::filesystem::path make_scratch_folder(const std::string& name) {
+  std::string pattern = (std::filesystem::path(::testing::TempDir()) / (name + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+  return pattern;
 }
 
 Bgra8Image load_png_file(const std::filesystem::path& file) {

@@ -86,27 +86,28 @@ bool put_back(SnippetFileAccess& files, const fs::path& path, const std::optiona
   return files.remove(path).has_value();
 }
 
-struct PreparedSnippet {
-  std::string group;
+// Steps shared by add and update: the identity, the group used (blank gives "General") and the field rules.
+std::expected<std::string, SnippetStoreError> checked_group(std::string_view id, std::string_view timestamp,
+                                                            std::string_view title, std::string_view group,
+                                                            std::string_view memo) {
+  if (!is_guid_text(id) || !is_valid_item_timestamp(timestamp)) {
+    return std::unexpected(error(SnippetStoreErrorCode::IdentityInvalid));
+  }
+  std::string used_group = is_blank(group) ? std::string(kDefaultSnippetGroup) : std::string(group);
+  if (auto valid = validate_snippet_item(title, used_group, memo); !valid) return std::unexpected(valid.error());
+  return used_group;
+}
+
+// The derived title and the stored content object.
+struct StoredParts {
   std::string title;
   nlohmann::json content;
 };
 
-std::expected<PreparedSnippet, SnippetStoreError> prepare_snippet(std::string_view id, std::string_view timestamp,
-                                                                  std::string_view title, std::string_view group,
-                                                                  std::string_view memo,
-                                                                  const SnippetContent& content) {
-  if (!is_guid_text(id) || !is_valid_item_timestamp(timestamp)) {
-    return std::unexpected(error(SnippetStoreErrorCode::IdentityInvalid));
-  }
-  PreparedSnippet prepared;
-  prepared.group = is_blank(group) ? std::string(kDefaultSnippetGroup) : std::string(group);
-  if (auto valid = validate_snippet_item(title, prepared.group, memo); !valid) return std::unexpected(valid.error());
-  prepared.title = derive_snippet_title(title, content.text);
+std::expected<StoredParts, SnippetStoreError> stored_parts(std::string_view title, const SnippetContent& content) {
   auto stored = snippet_content_from_clipboard_data(content);
   if (!stored) return std::unexpected(error(SnippetStoreErrorCode::FieldInvalid));
-  prepared.content = std::move(*stored);
-  return prepared;
+  return StoredParts{derive_snippet_title(title, content.text), std::move(*stored)};
 }
 
 }  // namespace
@@ -229,22 +230,19 @@ std::expected<void, SnippetStoreError> commit_snippet_document(SnippetStore& sto
 std::expected<void, SnippetStoreError> add_snippet(SnippetStore& store, std::string_view title, std::string_view group,
                                                    std::string_view memo, const SnippetContent& content,
                                                    std::string_view id, std::string_view timestamp) {
-  if (!is_guid_text(id) || !is_valid_item_timestamp(timestamp)) {
-    return std::unexpected(error(SnippetStoreErrorCode::IdentityInvalid));
-  }
-  const std::string used_group = is_blank(group) ? std::string(kDefaultSnippetGroup) : std::string(group);
-  if (auto valid = validate_snippet_item(title, used_group, memo); !valid) return std::unexpected(valid.error());
+  auto used_group = checked_group(id, timestamp, title, group, memo);
+  if (!used_group) return std::unexpected(used_group.error());
   if (std::ranges::any_of(store.document, [&](const nlohmann::json& value) { return has_id(value, id); })) {
     return std::unexpected(error(SnippetStoreErrorCode::IdentityInvalid));
   }
-  auto prepared = prepare_snippet(id, timestamp, title, group, memo, content);
-  if (!prepared) return std::unexpected(prepared.error());
+  auto parts = stored_parts(title, content);
+  if (!parts) return std::unexpected(parts.error());
 
   nlohmann::json snippet = nlohmann::json::object();
   snippet["Id"] = std::string(id);
-  snippet["Title"] = prepared->title;
-  snippet["Content"] = std::move(prepared->content);
-  snippet["Group"] = prepared->group;
+  snippet["Title"] = std::move(parts->title);
+  snippet["Content"] = std::move(parts->content);
+  snippet["Group"] = std::move(*used_group);
   snippet["Memo"] = std::string(memo);
   snippet["CreatedAt"] = std::string(timestamp);
   snippet["UpdatedAt"] = std::string(timestamp);
@@ -258,16 +256,18 @@ std::expected<SnippetUpdateResult, SnippetStoreError> update_snippet(SnippetStor
                                                                      std::string_view memo,
                                                                      const SnippetContent& content,
                                                                      std::string_view timestamp) {
-  auto prepared = prepare_snippet(id, timestamp, title, group, memo, content);
-  if (!prepared) return std::unexpected(prepared.error());
+  auto used_group = checked_group(id, timestamp, title, group, memo);
+  if (!used_group) return std::unexpected(used_group.error());
+  auto parts = stored_parts(title, content);
+  if (!parts) return std::unexpected(parts.error());
   std::vector<nlohmann::json> document = store.document;
   auto found = std::ranges::find_if(document, [&](const nlohmann::json& value) { return has_id(value, id); });
   if (found == document.end()) return SnippetUpdateResult::NotFound;
-  (*found)["Title"] = prepared->title;
-  (*found)["Group"] = prepared->group;
+  (*found)["Title"] = std::move(parts->title);
+  (*found)["Group"] = std::move(*used_group);
   (*found)["Memo"] = std::string(memo);
   (*found)["UpdatedAt"] = std::string(timestamp);
-  (*found)["Content"] = std::move(prepared->content);
+  (*found)["Content"] = std::move(parts->content);
   if (auto committed = commit_snippet_document(store, std::move(document)); !committed) {
     return std::unexpected(committed.error());
   }

@@ -75,11 +75,12 @@ MainWindowBase {
         height: 1
         opacity: 0
         Text {
-            objectName: "status_text"
+            objectName: "status-text"
             width: 1
             height: 1
             text: root.localize_text(root.status_text)
             color: root.ui_palette.palette_text
+            // The accessible id is the object name; Qt 6.4 has no live-region setting.
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -111,7 +112,7 @@ MainWindowBase {
 
             Rectangle {
                 id: drag_bar
-                objectName: "window_drag_bar"
+                objectName: "window-drag-bar"
                 x: 0
                 y: 0
                 width: root.width

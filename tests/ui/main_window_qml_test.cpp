@@ -210,7 +210,7 @@ TEST(MainWindowQml, KeyboardHelpClipsThePages) {
 
 TEST(MainWindowQml, LocalizeBindingRetranslatesWhenItsHandlerIsInstalled) {
   OffscreenMainWindow main;
-  QObject* status = main.object("status_text");
+  QObject* status = main.object("status-text");
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->property("text").toString(), QString());
 
@@ -296,7 +296,7 @@ TEST(MainWindowQml, DragBarRaisesOnLeftPressOnlyWhileNoModalIsOpen) {
 
 TEST(MainWindowQml, DragBarAndBackgroundFollowThePalette) {
   OffscreenMainWindow main(SystemColorScheme::light);
-  QObject* bar = main.object("window_drag_bar");
+  QObject* bar = main.object("window-drag-bar");
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->property("color").value<QColor>(), QColor(0xFF, 0xFF, 0xFF));
   EXPECT_EQ(main.window().color(), QColor(0xF0, 0xF0, 0xF0));

@@ -108,3 +108,26 @@ TEST(UiPalette, UnknownSystemSchemeIsLightAndAccentComesFromTheProvider) {
 
 }  // namespace
 }  // namespace rararodar
+
+namespace rararodar {
+namespace {
+
+TEST(DesktopColorSchemeProvider, DarkGtkThemeVariantMeansDark) {
+  application();
+  const QByteArray saved = qgetenv("GTK_THEME");
+  DesktopColorSchemeProvider provider;
+  qputenv("GTK_THEME", "Adwaita:dark");
+  EXPECT_EQ(provider.scheme(), SystemColorScheme::dark);
+  EXPECT_FALSE(provider.accent().has_value());
+  // Without a GUI application there is no platform palette to ask.
+  qputenv("GTK_THEME", "Adwaita");
+  EXPECT_EQ(provider.scheme(), SystemColorScheme::unknown);
+  if (saved.isNull()) {
+    qunsetenv("GTK_THEME");
+  } else {
+    qputenv("GTK_THEME", saved);
+  }
+}
+
+}  // namespace
+}  // namespace rararodar

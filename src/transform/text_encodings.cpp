@@ -77,41 +77,66 @@ int utf8_sequence_at(std::string_view s, size_t i) {
 
 }  // namespace
 
-std::string replace_invalid_utf8(std::string_view bytes) {
-  // Each invalid byte grows to at most three, so the output is written into a buffer of that size; valid
-  // stretches are copied whole.
-  std::string out(bytes.size() * 3, '\0');
-  char* o = out.data();
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  size_t valid_from = 0;
-  size_t i = 0;
+namespace {
+
+// Position of the first byte that does not start a valid UTF-8 sequence, or the text's size.
+size_t find_invalid_utf8(std::string_view bytes, size_t from = 0) {
+  size_t i = from;
   while (i < bytes.size()) {
-    if (byte(i) < 0x80) {
+    while (i + 8 <= bytes.size()) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if (word & 0x8080808080808080u) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
       ++i;
-      while (i + 8 <= bytes.size()) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if (word & 0x8080808080808080u) break;
-        i += 8;
-      }
+      continue;
+    }
+    // Fast paths for the usual two- and three-byte sequences; the rest goes through the full check.
+    const auto continuation = [&](size_t k) { return (static_cast<unsigned char>(bytes[k]) & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < bytes.size() && continuation(i + 1)) {
+      i += 2;
+      continue;
+    }
+    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && i + 2 < bytes.size() && continuation(i + 1) &&
+        continuation(i + 2)) {
+      i += 3;
       continue;
     }
     const int length = utf8_sequence_at(bytes, i);
-    if (length > 0) {
-      i += static_cast<size_t>(length);
-      continue;
-    }
-    std::memcpy(o, bytes.data() + valid_from, i - valid_from);
-    o += i - valid_from;
-    *o++ = '\xEF';
-    *o++ = '\xBF';
-    *o++ = '\xBD';
-    i += static_cast<size_t>(-length);
-    valid_from = i;
+    if (length < 0) return i;
+    i += static_cast<size_t>(length);
   }
-  std::memcpy(o, bytes.data() + valid_from, bytes.size() - valid_from);
-  o += bytes.size() - valid_from;
-  out.resize(static_cast<size_t>(o - out.data()));
+  return bytes.size();
+}
+
+}  // namespace
+
+std::string replace_invalid_utf8(std::string bytes) {
+  const size_t first_invalid = find_invalid_utf8(bytes);
+  if (first_invalid == bytes.size()) return bytes;
+  // From the first invalid byte on, each byte grows to at most three.
+  const std::string_view view = bytes;
+  std::string out;
+  out.resize_and_overwrite(first_invalid + (view.size() - first_invalid) * 3, [&](char* buffer, size_t) {
+    std::memcpy(buffer, view.data(), first_invalid);
+    char* o = buffer + first_invalid;
+    size_t i = first_invalid;
+    while (i < view.size()) {
+      const size_t valid_end = find_invalid_utf8(view, i);
+      std::memcpy(o, view.data() + i, valid_end - i);
+      o += valid_end - i;
+      if (valid_end == view.size()) break;
+      *o++ = '\xEF';
+      *o++ = '\xBF';
+      *o++ = '\xBD';
+      i = valid_end + static_cast<size_t>(-utf8_sequence_at(view, valid_end));
+    }
+    return static_cast<size_t>(o - buffer);
+  });
   return out;
 }
 
@@ -122,32 +147,42 @@ std::expected<std::string, std::string> decode_base64_forgiving(std::string_view
   if (text.size() % 4 == 1) return std::unexpected(std::string("invalid_base64"));
   const auto& values = url_safe ? kUrlSafeValues : kStandardValues;
   const auto value_at = [&](size_t i) { return values[static_cast<unsigned char>(text[i])]; };
-  std::string bytes(text.size() / 4 * 3 + 2, '\0');
-  char* out = bytes.data();
-  size_t i = 0;
-  for (; i + 4 <= text.size(); i += 4) {
-    const uint8_t a = value_at(i), b = value_at(i + 1), c = value_at(i + 2), d = value_at(i + 3);
-    if ((a | b | c | d) & 0xC0) return std::unexpected(std::string("invalid_base64"));
-    const uint32_t group = uint32_t{a} << 18 | uint32_t{b} << 12 | uint32_t{c} << 6 | d;
-    *out++ = static_cast<char>(group >> 16);
-    *out++ = static_cast<char>(group >> 8);
-    *out++ = static_cast<char>(group);
-  }
-  // Two or three characters remain at most; their leftover bits are dropped unchecked.
-  uint32_t group = 0;
-  const size_t rest = text.size() - i;
-  for (size_t k = 0; k < rest; ++k) {
-    const uint8_t value = value_at(i + k);
-    if (value == kNotBase64) return std::unexpected(std::string("invalid_base64"));
-    group = group << 6 | value;
-  }
-  if (rest == 2) {
-    *out++ = static_cast<char>(group >> 4);
-  } else if (rest == 3) {
-    *out++ = static_cast<char>(group >> 10);
-    *out++ = static_cast<char>(group >> 2);
-  }
-  bytes.resize(static_cast<size_t>(out - bytes.data()));
+  std::string bytes;
+  bool valid = true;
+  bytes.resize_and_overwrite(text.size() / 4 * 3 + 2, [&](char* buffer, size_t) {
+    char* out = buffer;
+    size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+      const uint8_t a = value_at(i), b = value_at(i + 1), c = value_at(i + 2), d = value_at(i + 3);
+      if ((a | b | c | d) & 0xC0) {
+        valid = false;
+        return size_t{0};
+      }
+      const uint32_t group = uint32_t{a} << 18 | uint32_t{b} << 12 | uint32_t{c} << 6 | d;
+      *out++ = static_cast<char>(group >> 16);
+      *out++ = static_cast<char>(group >> 8);
+      *out++ = static_cast<char>(group);
+    }
+    // Two or three characters remain at most; their leftover bits are dropped unchecked.
+    uint32_t group = 0;
+    const size_t rest = text.size() - i;
+    for (size_t k = 0; k < rest; ++k) {
+      const uint8_t value = value_at(i + k);
+      if (value == kNotBase64) {
+        valid = false;
+        return size_t{0};
+      }
+      group = group << 6 | value;
+    }
+    if (rest == 2) {
+      *out++ = static_cast<char>(group >> 4);
+    } else if (rest == 3) {
+      *out++ = static_cast<char>(group >> 10);
+      *out++ = static_cast<char>(group >> 2);
+    }
+    return static_cast<size_t>(out - buffer);
+  });
+  if (!valid) return std::unexpected(std::string("invalid_base64"));
   return bytes;
 }
 
@@ -177,9 +212,9 @@ bool is_canonical_base64(std::string_view text) {
 }
 
 TextResult decode_base64_text(std::string_view text) {
-  const auto bytes = decode_canonical_base64(trim_unicode_whitespace(text));
+  auto bytes = decode_canonical_base64(trim_unicode_whitespace(text));
   if (!bytes) return std::unexpected(std::string("invalid_base64"));
-  return replace_invalid_utf8(*bytes);
+  return replace_invalid_utf8(std::move(*bytes));
 }
 
 TextResult url_encode_text(std::string_view text) {

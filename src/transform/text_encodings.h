@@ -31,6 +31,6 @@ TextResult decode_jwt(std::string_view text);
 TextResult decode_jwt_segment(std::string_view segment);
 
 // Valid UTF-8 passes unchanged; each maximal invalid subsequence becomes one U+FFFD.
-std::string replace_invalid_utf8(std::string_view bytes);
+std::string replace_invalid_utf8(std::string bytes);
 
 }  // namespace rararodar

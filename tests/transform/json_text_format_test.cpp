@@ -1,5 +1,7 @@
 #include "transform/json_text_format.h"
 
+#include "common/json.h"
+
 #include "transform/oracle_process.h"
 #include "transform/text_result_printer.h"
 
@@ -92,6 +94,33 @@ TEST(JsonFormat, AnyValueFormatterAcceptsScalars) {
   EXPECT_EQ(format_any_json_value("12"), "12");
   EXPECT_EQ(format_any_json_value("word"), std::nullopt);
   EXPECT_EQ(format_any_json_value("\xC2\xA0{}"), std::nullopt);  // only JSON white space around the value
+}
+
+// The shared reader and writer give the reference form: the formatter's own tree must agree with them on
+// every document, accepted or refused.
+TEST(JsonFormat, AgreesWithTheSharedReaderAndWriter) {
+  const auto reference = [](std::string_view text) -> TextResult {
+    JsonReadOptions options;
+    options.max_bytes = text.size();
+    const auto value = read_json(text, options);
+    if (!value) return fails("invalid_json");
+    return write_json_pretty(*value);
+  };
+  const std::string documents[] = {
+      read_fixture("json_mixed.json"),
+      R"({"a":{"a":{"a":[{"b":1,"a":2,"b":3}]}},"":[[],[{}]],"\u0000":"\u001f"})",
+      R"([{"k":1,"k":[1,2],"k":{"x":true}},{"z":0,"y":-0,"x":-0.0}])",
+      R"({"\u00e9":1,"e":2,"E":3,"\ud83d\ude00":4,"\u007f":5})",
+      nested_arrays(127),
+      nested_arrays(128),
+      "[1,2",
+      "{\"a\" 1}",
+      "[1]\xEF\xBB\xBF",
+  };
+  for (const auto& document : documents) {
+    EXPECT_EQ(format_json_text(document), reference(document)) << document;
+  }
+  EXPECT_EQ(format_any_json_value("\xEF\xBB\xBF" "1"), std::nullopt);  // a byte order mark is no white space
 }
 
 // Python's json module decides whether the pretty form means the same as the input. Integers beyond

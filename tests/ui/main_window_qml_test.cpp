@@ -6,12 +6,16 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QMetaMethod>
+
+#include <array>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "offscreen_window.h"
+#include "ui/window_interface_reflection.h"
 
 namespace rararodar {
 namespace {
@@ -223,6 +227,70 @@ TEST(MainWindowQml, LocalizeBindingRetranslatesWhenItsHandlerIsInstalled) {
   EXPECT_EQ(status->property("text").toString(), QStringLiteral("[History item deleted.]"));
   main.facade().on_localize_text([](const std::string&) { return std::string("履歴を削除しました。"); });
   EXPECT_EQ(status->property("text").toString(), QString::fromUtf8("履歴を削除しました。"));
+}
+
+// The generated QML function of every callback passes JavaScript values through to the handler and
+// hands its result back to QML.
+TEST(MainWindowQml, EveryCallbackFunctionReachesItsHandler) {
+  OffscreenMainWindow main;
+  for (const auto& info : main_window_callbacks()) {
+    SCOPED_TRACE(info.name);
+    QVariantList arguments;
+    for (std::size_t i = 0; i < info.argument_types.size(); ++i) {
+      const std::string& type = info.argument_types[i];
+      const int n = static_cast<int>(i);
+      if (type == "string") arguments.append(QString::fromUtf8("値%1").arg(n));
+      else if (type == "bool") arguments.append(n % 2 == 1);
+      else if (type == "int") arguments.append(-3 + n);
+      else arguments.append(static_cast<float>(n) + 0.5f);
+    }
+    QVariantList function_arguments = arguments;
+    if (info.record_argument) {
+      QVariantMap record;
+      for (std::size_t i = 0; i < info.argument_names.size(); ++i) {
+        record.insert(QString::fromStdString(info.argument_names[i]), arguments[static_cast<qsizetype>(i)]);
+      }
+      function_arguments = {record};
+    }
+    QVariantList received;
+    int calls = 0;
+    info.install(main.facade(), [&](const QVariantList& values) {
+      ++calls;
+      received = values;
+      if (info.result_type == "string") return QVariant(QStringLiteral("戻り値"));
+      if (info.result_type == "bool") return QVariant(true);
+      if (info.result_type == "int") return QVariant(7);
+      return QVariant();
+    });
+    const QMetaObject* meta = main.window().metaObject();
+    int index = -1;
+    for (int m = 0; m < meta->methodCount(); ++m) {
+      if (meta->method(m).name() == QByteArray::fromStdString(info.name)) index = m;
+    }
+    ASSERT_GE(index, 0) << "no QML function";
+    const QMetaMethod method = meta->method(index);
+    ASSERT_EQ(method.parameterCount(), function_arguments.size());
+    std::array<QGenericArgument, 10> generic{};
+    for (qsizetype a = 0; a < function_arguments.size(); ++a) {
+      generic[static_cast<std::size_t>(a)] = Q_ARG(QVariant, function_arguments[a]);
+    }
+    QVariant result;
+    ASSERT_TRUE(method.invoke(&main.window(), Qt::DirectConnection, Q_RETURN_ARG(QVariant, result), generic[0],
+                              generic[1], generic[2], generic[3], generic[4], generic[5], generic[6], generic[7],
+                              generic[8], generic[9]));
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(received.size(), arguments.size());
+    for (qsizetype a = 0; a < arguments.size(); ++a) {
+      EXPECT_EQ(received[a].toString(), arguments[a].toString()) << "argument " << a;
+    }
+    const QVariant expected = info.result_type == "string" ? QVariant(QString::fromUtf8("戻り値"))
+                              : info.result_type == "bool" ? QVariant(true)
+                              : info.result_type == "int"  ? QVariant(7)
+                                                           : QVariant();
+    if (expected.isValid()) {
+      EXPECT_EQ(result.toString(), expected.toString());
+    }
+  }
 }
 
 TEST(MainWindowQml, ReplacingOneRowKeepsTheScrollPosition) {

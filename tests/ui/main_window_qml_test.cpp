@@ -262,6 +262,8 @@ TEST(MainWindowQml, EveryCallbackFunctionReachesItsHandler) {
       if (info.result_type == "int") return QVariant(7);
       return QVariant();
     });
+    // Installing localize_text re-evaluates the status line, which calls the handler once already.
+    calls = 0;
     const QMetaObject* meta = main.window().metaObject();
     int index = -1;
     for (int m = 0; m < meta->methodCount(); ++m) {

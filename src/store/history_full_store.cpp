@@ -50,6 +50,7 @@ std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::v
 }
 
 std::expected<void, HistoryFullStoreError> prepare_folder(const fs::path& folder, const fs::path& data_folder) {
+  if (auto checked = ensure_no_reparse_points(folder, data_folder); !checked) return checked;
   if (auto made = ensure_private_folder(folder); !made) {
     return std::unexpected(HistoryFullStoreError::io(made.error().code, describe(made.error())));
   }

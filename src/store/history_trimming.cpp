@@ -43,7 +43,7 @@ void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, si
 
   std::vector<size_t> sizes;
   sizes.reserve(items.size());
-  size_t total = 4;
+  size_t total = 2;
   for (const auto& item : items) {
     sizes.push_back(written_item_bytes(item));
     total += sizes.back();

@@ -1,0 +1,387 @@
+#include "store/history_asset_ledger.h"
+#include "store/history_full_store.h"
+#include "store/history_full_store_operations.h"
+#include "store/history_trimming.h"
+#include "store/shared_history.h"
+#include "store_test_support.h"
+
+#include "common/json.h"
+
+#include <gtest/gtest.h>
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::read_file;
+using testing::stored_item;
+using testing::test_id;
+using testing::write_file;
+
+constexpr std::string_view kCapture = "クリップボード取得";
+constexpr std::string_view kTime = "2024-05-01T12:00:00.000";
+
+std::vector<std::string> file_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class HistoryFullStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reopen(); }
+
+  void reopen() {
+    auto opened = open_history_full_store(history_path());
+    ASSERT_TRUE(opened) << describe(opened.error());
+    store_ = std::move(*opened);
+  }
+
+  fs::path history_path() const { return folder_.path() / "history.json"; }
+
+  HistoryAppendOutcome capture(int id, const ClipboardData& data, uint64_t max_items = 100) {
+    auto outcome = append_item(store_, test_id(id), kTime, data, nullptr, kCapture, max_items);
+    EXPECT_TRUE(outcome) << describe(outcome.error());
+    return outcome.value_or(HistoryAppendOutcome::AppendedMaintenanceFailed);
+  }
+
+  std::vector<std::string> ids() const {
+    std::vector<std::string> out;
+    for (const auto& item : store_.items) out.push_back(item["Id"]);
+    return out;
+  }
+
+  void pin(int id) { ASSERT_TRUE(toggle_pin(store_, test_id(id))); }
+
+  testing::TempFolder folder_;
+  HistoryFullStore store_;
+};
+
+TEST_F(HistoryFullStoreTest, FirstWriteCreatesTheSafetyCopyWithTheSameBytes) {
+  EXPECT_TRUE(store_.items.empty());
+  EXPECT_FALSE(store_.document_bytes);
+  EXPECT_EQ(capture(1, testing::text_data("first")), HistoryAppendOutcome::Appended);
+  auto written = read_file(history_path());
+  EXPECT_EQ(read_file(store_.backup_path()), written);
+  EXPECT_EQ(written.back(), ']');
+  EXPECT_NE(written.find("\n  {\n    \"ContentHash\": "), std::string::npos);  // sorted keys, two-space indent
+  EXPECT_EQ(capture(2, testing::text_data("second")), HistoryAppendOutcome::Appended);
+  EXPECT_EQ(read_file(store_.backup_path()), written);
+}
+
+TEST_F(HistoryFullStoreTest, OpeningKeepsGoodItemsAndRestorableUndo) {
+  auto bad = stored_item(test_id(9));
+  bad["IsPinned"] = nullptr;
+  write_file(history_path(), write_json_pretty(json{stored_item(test_id(1)), bad, stored_item(test_id(2))}));
+  write_file(store_.undo_path(), write_json_pretty(json{stored_item(test_id(1)), stored_item(test_id(3)),
+                                                        stored_item(test_id(4))}));
+  reopen();
+  EXPECT_EQ(ids(), (std::vector<std::string>{test_id(1), test_id(2)}));
+  EXPECT_EQ(store_.undo_count, 2u);
+
+  write_file(store_.undo_path(), write_json_pretty(json{stored_item(test_id(2))}));
+  reopen();
+  EXPECT_FALSE(store_.undo_items);
+
+  write_file(history_path(), write_json_pretty(json{bad}));
+  EXPECT_EQ(open_history_full_store(history_path()).error().kind, HistoryFullStoreErrorKind::Invalid);
+  write_file(history_path(), "[]");
+  write_file(store_.undo_path(), "{");
+  EXPECT_EQ(open_history_full_store(history_path()).error().kind, HistoryFullStoreErrorKind::Invalid);
+}
+
+TEST_F(HistoryFullStoreTest, LinkedImagesFolderIsRefused) {
+  testing::TempFolder other;
+  fs::remove_all(store_.images_dir);
+  fs::create_directory_symlink(other.path(), store_.images_dir);
+  EXPECT_EQ(open_history_full_store(history_path()).error().kind, HistoryFullStoreErrorKind::Invalid);
+}
+
+TEST_F(HistoryFullStoreTest, OutsideChangesAreNeverOverwritten) {
+  capture(1, testing::text_data("a"));
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"edited", [&] { write_file(history_path(), "[]"); }},
+      {"deleted", [&] { fs::remove(history_path()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    auto backup = read_file(store_.backup_path());
+    auto result = append_item(store_, test_id(5), kTime, testing::text_data("b"), nullptr, kCapture, 100);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::Conflict);
+    EXPECT_EQ(read_file(store_.backup_path()), backup);
+    EXPECT_EQ(store_.items.size(), 1u);
+    EXPECT_TRUE(file_names(store_.images_dir).empty());
+  }
+}
+
+// A change of history.json between the safety copy and the document write puts the old safety copy back.
+TEST_F(HistoryFullStoreTest, ChangesBetweenWriteStepsRestoreTheSafetyCopy) {
+  capture(1, testing::text_data("a"));
+  capture(2, testing::text_data("b"));
+  const auto backup_before = read_file(store_.backup_path());
+  const auto document_before = read_file(history_path());
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    HistoryFullStoreErrorKind kind;
+    uint8_t stage;
+  };
+  const Case cases[] = {
+      {"rewritten", [&] { write_file(history_path(), "[]"); }, HistoryFullStoreErrorKind::ConflictDuringWrite, 0},
+      {"deleted", [&] { fs::remove(history_path()); }, HistoryFullStoreErrorKind::ConflictDuringWrite, 0},
+      {"unreadable", [&] { fs::remove(history_path()); fs::create_directory(history_path()); },
+       HistoryFullStoreErrorKind::WriteFailed, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_.step_observer = [&](HistoryWriteStep step) {
+      if (step == HistoryWriteStep::BackupWritten) c.change();
+    };
+    auto result = toggle_pin(store_, test_id(1));
+    store_.step_observer = nullptr;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, c.kind);
+    EXPECT_EQ(result.error().stage, c.stage);
+    EXPECT_TRUE(result.error().backup_restored);
+    EXPECT_EQ(read_file(store_.backup_path()), backup_before);
+    EXPECT_FALSE(store_.items[1].value("IsPinned", true));
+    std::error_code ignored;
+    fs::remove_all(history_path(), ignored);
+    write_file(history_path(), document_before);
+  }
+}
+
+TEST_F(HistoryFullStoreTest, CapturesOfEqualContentAreRefreshed) {
+  capture(1, testing::text_data("same"));
+  capture(2, testing::text_data("other"));
+  pin(1);
+  EXPECT_EQ(capture(3, testing::text_data("same")), HistoryAppendOutcome::Refreshed);
+  EXPECT_EQ(ids(), (std::vector<std::string>{test_id(1), test_id(2)}));
+  EXPECT_TRUE(store_.items[0]["IsPinned"].get<bool>());
+
+  // The same content as a transformation result is a new item.
+  auto text = testing::text_data("same");
+  ASSERT_TRUE(append_item(store_, test_id(4), kTime, text, nullptr, "Upper", 100));
+  EXPECT_EQ(store_.items.size(), 3u);
+  // An item whose hash is of another version never counts as equal.
+  store_.items[1]["ContentHashVersion"] = 1;
+  ASSERT_TRUE(write_document(store_, store_.items));
+  EXPECT_EQ(capture(5, testing::text_data("same")), HistoryAppendOutcome::Appended);
+}
+
+TEST_F(HistoryFullStoreTest, BadArgumentsAndTakenIdsRollBackTheAssets) {
+  capture(1, testing::text_data("a"));
+  auto image = testing::image_data(2, 2, 5);
+  struct Case {
+    const char* name;
+    std::string id, timestamp, transformation;
+  };
+  const Case cases[] = {
+      {"id taken in other case", "00000000-0000-4000-8000-00000000000A", std::string(kTime), "T"},
+      {"bad id", "not-an-id", std::string(kTime), "T"},
+      {"bad timestamp", test_id(2), "2024-13-01T00:00:00", "T"},
+      {"empty name", test_id(2), std::string(kTime), ""},
+      {"control character in name", test_id(2), std::string(kTime), "a\x7F"},
+  };
+  store_.items[0]["Id"] = "00000000-0000-4000-8000-00000000000a";
+  ASSERT_TRUE(write_document(store_, store_.items));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = append_item(store_, c.id, c.timestamp, image, nullptr, c.transformation, 100);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::Invalid);
+    EXPECT_TRUE(file_names(store_.images_dir).empty());
+    EXPECT_TRUE(file_names(store_.ledger_dir).empty());
+  }
+}
+
+TEST_F(HistoryFullStoreTest, TrimmingSkipsPinnedItems) {
+  for (int id : {5, 4, 3, 2}) capture(id, testing::text_data("item " + std::to_string(id)));
+  pin(2);
+  pin(4);
+  // Newest first: new, 2 (pinned), 3, 4 (pinned), 5.
+  EXPECT_EQ(capture(1, testing::text_data("new"), 3), HistoryAppendOutcome::Appended);
+  EXPECT_EQ(ids(), (std::vector<std::string>{test_id(1), test_id(2), test_id(4)}));
+  pin(2);
+  pin(4);
+  EXPECT_EQ(capture(6, testing::text_data("zero"), 0), HistoryAppendOutcome::Appended);
+  EXPECT_EQ(ids(), std::vector<std::string>{test_id(6)});
+}
+
+// A new item that the trimming drops at once is reported as not saved, and nothing changes.
+TEST_F(HistoryFullStoreTest, NewItemTrimmedAtOnceIsNotSaved) {
+  capture(1, testing::text_data("pinned"));
+  pin(1);
+  const auto document = read_file(history_path());
+  auto result = append_item(store_, test_id(2), kTime, testing::image_data(2, 2, 1), nullptr, kCapture, 1);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::ItemNotKept);
+  EXPECT_EQ(read_file(history_path()), document);
+  EXPECT_EQ(ids(), std::vector<std::string>{test_id(1)});
+  EXPECT_TRUE(file_names(store_.images_dir).empty());
+  EXPECT_TRUE(file_names(store_.ledger_dir).empty());
+}
+
+// A maximum above what a document may hold must not make every append fail.
+TEST_F(HistoryFullStoreTest, MaximumAboveTheDocumentLimitTrimsToTenThousand) {
+  std::vector<json> items;
+  for (int i = 1; i <= 10'000; ++i) items.push_back(stored_item(test_id(i), "t"));
+  write_file(history_path(), write_json_pretty(json(items)));
+  reopen();
+  EXPECT_EQ(capture(20'000, testing::text_data("new"), 50'000), HistoryAppendOutcome::Appended);
+  EXPECT_EQ(store_.items.size(), 10'000u);
+  EXPECT_EQ(store_.items.front()["Id"], test_id(20'000));
+  EXPECT_EQ(store_.items.back()["Id"], test_id(9'999));
+}
+
+// Trimming by count alone could leave a document the readers refuse, failing every later append.
+TEST(HistoryTrimming, OldestUnpinnedItemsGoUntilTheDocumentFits) {
+  // The measure of each item adds up to the written document exactly.
+  std::vector<json> small = {stored_item(test_id(1), "a\nb"), stored_item(test_id(2), "c", true)};
+  EXPECT_EQ(2 + written_item_bytes(small[0]) + written_item_bytes(small[1]), serialize_history_items(small)->size());
+
+  std::vector<json> items;
+  const std::string big(4'000'000, 'x');
+  for (int i = 0; i < 17; ++i) items.push_back(stored_item(test_id(i), big, i == 16));
+  const size_t each = written_item_bytes(items[0]);
+  trim_history_items(items, 100, kHistoryDocumentMaxBytes);
+  const size_t total = 2 + each * items.size();
+  EXPECT_LE(total, kHistoryDocumentMaxBytes);
+  EXPECT_GT(total + each, kHistoryDocumentMaxBytes);  // nothing more was removed than needed
+  EXPECT_EQ(items.back()["Id"], test_id(16));  // the oldest item is pinned and stays
+  EXPECT_EQ(items[items.size() - 2]["Id"], test_id(static_cast<int>(items.size()) - 2));
+  EXPECT_EQ(effective_history_limit(0), 1u);
+  EXPECT_EQ(effective_history_limit(10'001), 10'000u);
+}
+
+TEST_F(HistoryFullStoreTest, PinDeleteClear) {
+  capture(1, testing::text_data("a"));
+  capture(2, testing::text_data("b"));
+  store_.items[0].erase("IsPinned");
+  ASSERT_TRUE(write_document(store_, store_.items));
+  auto toggled = toggle_pin(store_, "00000000-0000-4000-8000-000000000002");
+  EXPECT_EQ(*toggled, (HistoryChangeResult{1, true, false}));
+  EXPECT_TRUE(store_.items[0]["IsPinned"].get<bool>());
+
+  const auto document = read_file(history_path());
+  EXPECT_EQ(*toggle_pin(store_, test_id(7)), HistoryChangeResult{});
+  EXPECT_EQ(*delete_item(store_, test_id(7)), HistoryChangeResult{});
+  EXPECT_EQ(read_file(history_path()), document);
+
+  EXPECT_EQ(*clear_unpinned(store_), (HistoryChangeResult{1, true, false}));
+  EXPECT_EQ(ids(), std::vector<std::string>{test_id(2)});
+  EXPECT_EQ(store_.undo_count, 1u);
+  // Only pinned items: nothing is written and the undo snapshot stays.
+  EXPECT_EQ(*clear_unpinned(store_), HistoryChangeResult{});
+  EXPECT_EQ(store_.undo_items->size(), 2u);
+}
+
+TEST_F(HistoryFullStoreTest, UndoBringsBackOnlyTheLastRemoval) {
+  for (int id : {4, 3, 2, 1}) capture(id, testing::text_data("item " + std::to_string(id)));
+  ASSERT_TRUE(delete_item(store_, test_id(2)));
+  ASSERT_TRUE(delete_item(store_, test_id(3)));
+  EXPECT_EQ(*undo_removal(store_), (HistoryChangeResult{1, true, false}));
+  EXPECT_EQ(ids(), (std::vector<std::string>{test_id(1), test_id(3), test_id(4)}));
+  EXPECT_FALSE(fs::exists(store_.undo_path()));
+  EXPECT_EQ(*undo_removal(store_), HistoryChangeResult{});
+}
+
+// Items captured after a delete or clear survive its undo; the removed items return to their old places.
+TEST_F(HistoryFullStoreTest, UndoKeepsItemsAddedSinceTheRemoval) {
+  for (int id : {5, 4, 3, 2, 1}) capture(id, testing::text_data("item " + std::to_string(id)));
+  pin(3);
+  ASSERT_TRUE(clear_unpinned(store_));
+  capture(6, testing::text_data("later"));
+  pin(3);  // a pin change made since stays too
+  reopen();  // the snapshot survives a restart
+  EXPECT_EQ(store_.undo_count, 4u);
+  EXPECT_EQ(*undo_removal(store_), (HistoryChangeResult{4, true, false}));
+  EXPECT_EQ(ids(), (std::vector<std::string>{test_id(6), test_id(1), test_id(2), test_id(3), test_id(4), test_id(5)}));
+  EXPECT_FALSE(store_.items[3]["IsPinned"].get<bool>());
+}
+
+TEST_F(HistoryFullStoreTest, ReadsStoredDataAndImages) {
+  auto result_image = testing::image_data(3, 1, 77);
+  auto original = testing::image_data(2, 2, 9);
+  ASSERT_TRUE(append_item(store_, test_id(1), kTime, original, &result_image, "Invert", 100));
+  capture(2, testing::text_data("no image"));
+
+  auto loaded = read_item_clipboard_data(store_, "00000000-0000-4000-8000-000000000001", "ResultClipboardData");
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_EQ(**loaded, result_image);
+  EXPECT_FALSE(*read_item_clipboard_data(store_, test_id(2), "ResultClipboardData"));
+  EXPECT_FALSE(*read_item_clipboard_data(store_, test_id(3), "OriginalClipboardData"));
+
+  auto image = read_history_item_image(history_path(), test_id(1));
+  ASSERT_TRUE(image && *image) << (image ? "none" : describe(image.error()));
+  EXPECT_EQ(**image, *original.image());
+  EXPECT_FALSE(*read_history_item_image(history_path(), test_id(2)));
+
+  // A record pointing outside the images folder is refused.
+  testing::write_file(folder_.path() / "elsewhere.bmp", read_file(store_.images_dir / file_names(store_.images_dir)[0]));
+  store_.items[1]["OriginalClipboardData"]["ImageFilePath"] = (folder_.path() / "elsewhere.bmp").string();
+  ASSERT_TRUE(write_document(store_, store_.items));
+  EXPECT_EQ(read_history_item_image(history_path(), test_id(1)).error().kind, HistoryFullStoreErrorKind::Invalid);
+
+  auto entries = list_entries(store_);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ((*entries)[1].kind_label, "画像");
+}
+
+// An asset stays while the document, its safety copy or its undo copy refers to it.
+TEST_F(HistoryFullStoreTest, AssetsLiveAsLongAsAnyCopyRefersToThem) {
+  capture(1, testing::image_data(2, 2, 1));
+  ASSERT_EQ(file_names(store_.images_dir).size(), 1u);
+  ASSERT_TRUE(delete_item(store_, test_id(1)));
+  EXPECT_EQ(file_names(store_.images_dir).size(), 1u);  // the .bak and .undo still refer to it
+  capture(2, testing::text_data("a"));                   // replaces the .bak
+  capture(3, testing::text_data("b"));
+  EXPECT_EQ(file_names(store_.images_dir).size(), 1u);  // the .undo still refers to it
+  ASSERT_TRUE(delete_item(store_, test_id(2)));          // a new undo copy
+  capture(4, testing::text_data("c"));
+  EXPECT_TRUE(file_names(store_.images_dir).empty());
+  EXPECT_TRUE(file_names(store_.ledger_dir).empty());
+}
+
+TEST_F(HistoryFullStoreTest, IdenticalImagesGetTheirOwnAssets) {
+  auto image = testing::image_data(2, 2, 3);
+  ASSERT_TRUE(append_item(store_, test_id(1), kTime, testing::text_data("x"), &image, "A", 100));
+  ASSERT_TRUE(append_item(store_, test_id(2), kTime, testing::text_data("x"), &image, "B", 100));
+  auto ledgers = file_names(store_.ledger_dir);
+  ASSERT_EQ(ledgers.size(), 2u);
+  auto first = read_asset_ledger(read_file(store_.ledger_dir / ledgers[0]));
+  auto second = read_asset_ledger(read_file(store_.ledger_dir / ledgers[1]));
+  EXPECT_NE(first->asset, second->asset);
+  EXPECT_EQ(first->hash, second->hash);
+  EXPECT_EQ(first->state, AssetLedgerState::DocumentCommitted);
+}
+
+TEST_F(HistoryFullStoreTest, SharedHandle) {
+  auto shared = new_shared_history(std::move(store_), 0);
+  EXPECT_TRUE(history_is_ready(*shared));
+  auto text = testing::text_data("a");
+  ASSERT_TRUE(append_history_locked(*shared, test_id(1), kTime, text, nullptr, kCapture));
+  ASSERT_TRUE(append_history_locked(*shared, test_id(2), kTime, testing::text_data("b"), nullptr, kCapture));
+  EXPECT_EQ(list_history_entries_locked(*shared)->size(), 1u);  // the maximum 0 counts as 1
+  set_max_history_items(*shared, 5);
+  ASSERT_TRUE(append_history_locked(*shared, test_id(3), kTime, testing::text_data("c"), nullptr, kCapture));
+  EXPECT_EQ(list_history_entries_locked(*shared)->size(), 2u);
+  EXPECT_EQ(**load_history_original_data_locked(*shared, test_id(3)), testing::text_data("c"));
+
+  mark_history_state_poisoned_for_test(*shared);
+  EXPECT_FALSE(history_is_ready(*shared));
+  EXPECT_EQ(list_history_entries_locked(*shared).error().kind, HistoryFullStoreErrorKind::Invalid);
+  EXPECT_EQ(load_history_original_data_locked(*shared, test_id(3)).error().kind, HistoryFullStoreErrorKind::Invalid);
+  EXPECT_EQ(undo_history_locked(*shared).error().kind, HistoryFullStoreErrorKind::Invalid);
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,261 @@
+#include "store/history_asset_ledger.h"
+#include "store/history_full_store.h"
+#include "store/history_full_store_operations.h"
+#include "store/image_asset.h"
+#include "store_test_support.h"
+
+#include "common/digest.h"
+#include "common/json.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::read_file;
+using testing::test_id;
+using testing::write_file;
+
+constexpr std::string_view kTime = "2024-05-01T12:00:00";
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(AssetLedgerFile, AcceptedAndRefusedForms) {
+  const std::string hash(64, 'a');
+  AssetLedger ledger{"history-asset-ledger-v1", "A.bmp", ".A.bmp.A.tmp", hash, AssetLedgerState::AssetPublished};
+  auto written = serialize_asset_ledger(ledger);
+  EXPECT_EQ(written.find("{\n  \"schema\": "), 0u);  // keys in the declared order
+  EXPECT_LT(written.find("\"hash\""), written.find("\"state\": \"AssetPublished\""));
+  EXPECT_NE(written.back(), '\n');
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"as written", written, true},
+      {"other order, unknown key",
+       R"({"state":"AssetPublished","extra":1,"hash":")" + hash + R"(","temp":".A.bmp.A.tmp","asset":"A.bmp","schema":"history-asset-ledger-v1"})", true},
+      {"array form", R"(["history-asset-ledger-v1","A.bmp",".A.bmp.A.tmp",")" + hash + R"(","AssetPublished"])", true},
+      {"short array", R"(["history-asset-ledger-v1","A.bmp"])", false},
+      {"missing key", R"({"schema":"s","asset":"a","temp":"t","hash":"h"})", false},
+      {"repeated key", R"({"schema":"s","schema":"s","asset":"a","temp":"t","hash":"h","state":"Prepared"})", false},
+      {"unknown state", R"({"schema":"s","asset":"a","temp":"t","hash":"h","state":"Done"})", false},
+      {"wrong type", R"({"schema":"s","asset":1,"temp":"t","hash":"h","state":"Prepared"})", false},
+      {"trailing text", written + " x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = read_asset_ledger(c.bytes);
+    EXPECT_EQ(read.has_value(), c.accepted);
+    if (!read) {
+      EXPECT_EQ(read.error().kind, HistoryFullStoreErrorKind::Json);
+    }
+    if (read && c.accepted) {
+      EXPECT_EQ(read->asset, "A.bmp");
+      EXPECT_EQ(read->state, AssetLedgerState::AssetPublished);
+    }
+  }
+}
+
+TEST(AssetLedgerFile, ReferencesToTheImagesFolder) {
+  const fs::path images = "/data/Images";
+  EXPECT_EQ(asset_name_in_images_folder("/data/Images/A.bmp", images), "A.bmp");
+  EXPECT_EQ(asset_name_in_images_folder("/DATA/images/A.bmp", images), "A.bmp");
+  EXPECT_EQ(asset_name_in_images_folder("\\\\?\\/data\\Images\\A.bmp", images), std::nullopt);  // not absolute here
+  EXPECT_EQ(asset_name_in_images_folder("/data/Other/A.bmp", images), std::nullopt);
+  EXPECT_EQ(asset_name_in_images_folder("Images/A.bmp", images), std::nullopt);
+  EXPECT_EQ(asset_name_in_images_folder("/data/Images/a..b", images), std::nullopt);
+  EXPECT_FALSE(is_plain_file_name(""));
+  EXPECT_FALSE(is_plain_file_name("a\\b"));
+  EXPECT_TRUE(is_plain_file_name(".A.bmp.A.tmp"));
+
+  std::set<std::string> found;
+  collect_image_file_paths(json::parse(R"([{"ImageFilePath":"/a","x":{"ImageFilePath":"/b"}},{"ImageFilePath":3}])"), found);
+  EXPECT_EQ(found, (std::set<std::string>{"/a", "/b"}));
+}
+
+class ReconcileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = open_history_full_store(folder_.path() / "history.json");
+    ASSERT_TRUE(opened);
+    store_ = std::move(*opened);
+  }
+
+  // An asset with its ledger as publication left them.
+  std::string place_asset(const std::string& guid, AssetLedgerState state, bool with_asset, bool with_temp) {
+    auto bytes = *encode_image_asset(testing::solid_image(1, 1, 3));
+    AssetLedger ledger{"history-asset-ledger-v1", guid + ".bmp", "." + guid + ".bmp." + guid + ".tmp",
+                       sha256_hex(bytes), state};
+    write_file(store_.ledger_dir / (guid + ".json"), serialize_asset_ledger(ledger));
+    if (with_asset) write_file(store_.images_dir / ledger.asset, bytes);
+    if (with_temp) write_file(store_.images_dir / ledger.temp, bytes);
+    return (store_.images_dir / ledger.asset).string();
+  }
+
+  void reference(const std::string& path) {
+    json item = testing::stored_item(test_id(1));
+    item["OriginalClipboardData"]["ImageFilePath"] = path;
+    write_file(store_.path, write_json_pretty(json{item}));
+  }
+
+  testing::TempFolder folder_;
+  HistoryFullStore store_;
+};
+
+TEST_F(ReconcileTest, UnreferencedPublicationsAreUndoneAndReferencedOnesCommitted) {
+  const std::string lower = "abcdef01-2345-4789-abcd-ef0123456789";
+  const std::string upper = "ABCDEF01-2345-4789-ABCD-EF0123456780";
+  place_asset(lower, AssetLedgerState::Prepared, false, true);
+  auto kept = place_asset(upper, AssetLedgerState::AssetPublished, true, true);
+  // A reference whose folder differs in letter case still counts.
+  std::string folder = fs::path(kept).parent_path().string();
+  for (auto& c : folder) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  reference(folder + "/" + fs::path(kept).filename().string());
+  write_file(store_.ledger_dir / (upper + ".JSON"), "not a ledger");
+  write_file(store_.ledger_dir / (upper.substr(1) + ".json"), "not a ledger");
+  write_file(store_.images_dir / "BYHAND.bmp", "mine");
+
+  ASSERT_TRUE(reconcile_history_assets(store_));
+  EXPECT_EQ(names_in(store_.images_dir), (std::set<std::string>{upper + ".bmp", "BYHAND.bmp"}));
+  EXPECT_EQ(names_in(store_.ledger_dir),
+            (std::set<std::string>{upper + ".json", upper + ".JSON", upper.substr(1) + ".json"}));
+  EXPECT_EQ(read_asset_ledger(read_file(store_.ledger_dir / (upper + ".json")))->state,
+            AssetLedgerState::DocumentCommitted);
+}
+
+TEST_F(ReconcileTest, BrokenLedgersAndAssetsStopTheRun) {
+  struct Case {
+    const char* name;
+    std::function<void(AssetLedger&, std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"dot-dot in asset", [](AssetLedger& l, std::string&) { l.asset = "../x.bmp"; }},
+      {"backslash in temp", [](AssetLedger& l, std::string&) { l.temp = "a\\b"; }},
+      {"other schema", [](AssetLedger& l, std::string&) { l.schema = "history-asset-ledger-v2"; }},
+      {"asset bytes changed", [](AssetLedger&, std::string& bytes) { bytes.back() ^= 1; }},
+  };
+  const std::string guid = "00000000-1111-4222-8333-444444444444";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto path = place_asset(guid, AssetLedgerState::DocumentCommitted, true, false);
+    auto ledger = *read_asset_ledger(read_file(store_.ledger_dir / (guid + ".json")));
+    auto bytes = read_file(path);
+    c.damage(ledger, bytes);
+    write_file(store_.ledger_dir / (guid + ".json"), serialize_asset_ledger(ledger));
+    write_file(path, bytes);
+    auto result = reconcile_history_assets(store_);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::Invalid);
+    EXPECT_TRUE(fs::exists(path));
+  }
+  // A referenced asset that is missing.
+  auto path = place_asset(guid, AssetLedgerState::DocumentCommitted, false, false);
+  reference(path);
+  EXPECT_EQ(reconcile_history_assets(store_).error().kind, HistoryFullStoreErrorKind::Invalid);
+}
+
+// A copy of the document that exists but cannot be read might still refer to assets: delete nothing.
+TEST_F(ReconcileTest, UnreadableCopiesStopBeforeAnyDeletion) {
+  auto path = place_asset("00000000-1111-4222-8333-555555555555", AssetLedgerState::DocumentCommitted, true, false);
+  const fs::path copies[] = {store_.path, store_.backup_path(), store_.undo_path()};
+  for (const auto& copy : copies) {
+    SCOPED_TRACE(copy.filename().string());
+    write_file(copy, "[{\"ImageFilePath\": ");
+    EXPECT_EQ(reconcile_history_assets(store_).error().kind, HistoryFullStoreErrorKind::Json);
+    fs::remove(copy);
+    fs::create_directory(copy);
+    EXPECT_FALSE(reconcile_history_assets(store_));
+    fs::remove(copy);
+    EXPECT_TRUE(fs::exists(path));
+  }
+  ASSERT_TRUE(reconcile_history_assets(store_));
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// A child appends an item with two images and is killed at one publication step; opening the store again
+// must leave every asset referenced and ledgered, and every referenced image in place.
+TEST(AssetLedgerCrash, EveryStepReconcilesToAConsistentStore) {
+  struct Case {
+    HistoryWriteStep step;
+    const char* name;
+    bool item_saved;
+  };
+  const Case cases[] = {
+      {HistoryWriteStep::LedgerPrepared, "ledger prepared", false},
+      {HistoryWriteStep::TempFileWritten, "temporary file written", false},
+      {HistoryWriteStep::AssetMoved, "asset moved", false},
+      {HistoryWriteStep::AssetPublished, "asset published", false},
+      {HistoryWriteStep::BackupWritten, "safety copy written", false},
+      {HistoryWriteStep::DocumentWritten, "document written", true},
+      {HistoryWriteStep::LedgerCommitted, "first ledger committed", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempFolder folder;
+    const fs::path history = folder.path() / "history.json";
+    auto store = open_history_full_store(history);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(append_item(*store, test_id(1), kTime, testing::image_data(2, 2, 1), nullptr, "クリップボード取得", 10));
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      store->step_observer = [step = c.step](HistoryWriteStep reached) {
+        if (reached == step) ::kill(::getpid(), SIGKILL);
+      };
+      auto result_image = testing::image_data(3, 1, 2);
+      (void)append_item(*store, test_id(2), kTime, testing::image_data(2, 1, 9), &result_image, "Invert", 10);
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not reach the step";
+
+    auto reopened = open_history_full_store(history);
+    ASSERT_TRUE(reopened) << describe(reopened.error());
+    EXPECT_EQ(find_item_by_id(reopened->items, test_id(2)) != nullptr, c.item_saved);
+
+    std::set<std::string> references;
+    for (const auto& copy : {history, reopened->backup_path(), reopened->undo_path()}) {
+      if (fs::exists(copy)) collect_image_file_paths(json::parse(read_file(copy)), references);
+    }
+    std::set<std::string> referenced_names;
+    for (const auto& path : references) {
+      EXPECT_TRUE(fs::exists(path)) << "missing image " << path;
+      referenced_names.insert(fs::path(path).filename().string());
+    }
+    std::set<std::string> ledgered;
+    for (const auto& name : names_in(reopened->ledger_dir)) {
+      auto ledger = read_asset_ledger(read_file(reopened->ledger_dir / name));
+      ASSERT_TRUE(ledger);
+      EXPECT_EQ(ledger->state, AssetLedgerState::DocumentCommitted);
+      ledgered.insert(ledger->asset);
+    }
+    EXPECT_EQ(names_in(reopened->images_dir), referenced_names);
+    EXPECT_EQ(ledgered, referenced_names);
+    EXPECT_EQ(referenced_names.size(), c.item_saved ? 3u : 1u);
+
+    // The store keeps working after the recovery.
+    ASSERT_TRUE(append_item(*reopened, test_id(3), kTime, testing::text_data("after"), nullptr, "クリップボード取得", 10));
+    if (c.item_saved) {
+      EXPECT_EQ(**read_item_clipboard_data(*reopened, test_id(2), "ResultClipboardData"), testing::image_data(3, 1, 2));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -115,9 +115,19 @@ std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullS
     auto bytes = read_history_file_limited(file, store.data_folder());
     if (!bytes) return std::unexpected(bytes.error());
     if (!bytes->has_value()) continue;
-    auto document = parse_history_json(**bytes);
-    if (!document) return json_error(file.filename().string() + ": " + document.error().message);
-    collect_image_file_paths(*document, references);
+    auto digest = sha256_hex(**bytes);
+    auto& cached = store.reference_cache[file];
+    if (cached.digest != digest) {
+      auto document = parse_history_json(**bytes);
+      if (!document) {
+        store.reference_cache.erase(file);
+        return json_error(file.filename().string() + ": " + document.error().message);
+      }
+      cached.references.clear();
+      collect_image_file_paths(*document, cached.references);
+      cached.digest = std::move(digest);
+    }
+    references.insert(cached.references.begin(), cached.references.end());
   }
   return {};
 }
@@ -248,6 +258,16 @@ void roll_back_asset_publications(const fs::path& images_dir, const std::vector<
 }
 
 std::expected<void, HistoryFullStoreError> reconcile_history_assets(const HistoryFullStore& store) {
+  std::vector<fs::path> ledgers;
+  std::error_code error;
+  for (fs::directory_iterator entries(store.ledger_dir, error), end; !error && entries != end; entries.increment(error)) {
+    if (is_ledger_file_name(entries->path().filename())) ledgers.push_back(entries->path());
+  }
+  if (error) return std::unexpected(HistoryFullStoreError::io(error, store.ledger_dir.string()));
+  // Without ledgers there is nothing to finish or remove, so the documents need not be read.
+  if (ledgers.empty()) return {};
+  std::sort(ledgers.begin(), ledgers.end());
+
   std::set<std::string> references;
   if (auto collected = collect_references(store, references); !collected) return collected;
   std::set<std::string> asset_names;
@@ -255,13 +275,6 @@ std::expected<void, HistoryFullStoreError> reconcile_history_assets(const Histor
     if (auto name = asset_name_in_images_folder(reference, store.images_dir)) asset_names.insert(std::move(*name));
   }
 
-  std::vector<fs::path> ledgers;
-  std::error_code error;
-  for (fs::directory_iterator entries(store.ledger_dir, error), end; !error && entries != end; entries.increment(error)) {
-    if (is_ledger_file_name(entries->path().filename())) ledgers.push_back(entries->path());
-  }
-  if (error) return std::unexpected(HistoryFullStoreError::io(error, store.ledger_dir.string()));
-  std::sort(ledgers.begin(), ledgers.end());
   for (const auto& ledger_path : ledgers) {
     if (auto handled = reconcile_one(store, ledger_path, asset_names); !handled) return handled;
   }

@@ -166,6 +166,7 @@ std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_l
   if (!array) return std::unexpected(array.error());
   auto& elements = root.get_ref<nlohmann::json::array_t&>();
   LenientHistoryDocument document;
+  document.element_count = elements.size();
   document.entries.reserve(elements.size());
   document.items.reserve(elements.size());
   std::unordered_set<std::string> seen;

@@ -87,6 +87,7 @@ std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_entries
 struct LenientHistoryDocument {
   std::vector<HistoryEntry> entries;
   std::vector<nlohmann::json> items;  // the accepted items, same order and length as `entries`
+  size_t element_count = 0;           // elements in the document, accepted or not
 };
 
 // Skips bad and repeated items; refuses a non-empty document only when no item is accepted.

@@ -1,6 +1,7 @@
 #include "store/history_full_store.h"
 
 #include "common/atomic_file.h"
+#include "common/digest.h"
 #include "common/json.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_document.h"
@@ -28,9 +29,15 @@ std::optional<std::string> exact_id(const nlohmann::json& item) {
   return found->get<std::string>();
 }
 
-std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> read_lenient_items(const std::string& bytes) {
+// The accepted items; the file's image references are remembered when every element was accepted.
+std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> read_lenient_items(const HistoryFullStore& store,
+                                                                                     const fs::path& path,
+                                                                                     const std::string& bytes) {
   auto document = read_history_document_lenient(bytes);
   if (!document) return std::unexpected(HistoryFullStoreError::invalid());
+  if (document->items.size() == document->element_count) {
+    store.reference_cache[path] = {sha256_hex(bytes), image_references_of(document->items)};
+  }
   return std::move(document->items);
 }
 
@@ -42,10 +49,14 @@ std::expected<void, HistoryFullStoreError> check_unchanged(const HistoryFullStor
   return {};
 }
 
+// The text that will be written, checked by the strict reader's rules. The items are checked as values:
+// the writer's text reads back as the same values, so parsing it again would only repeat the work.
 std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::vector<nlohmann::json>& items) {
   auto bytes = serialize_history_items(items);
   if (!bytes) return bytes;
-  if (!read_history_entries(*bytes)) return std::unexpected(HistoryFullStoreError::invalid());
+  if (bytes->size() > kHistoryDocumentMaxBytes || !read_history_items_strict(items)) {
+    return std::unexpected(HistoryFullStoreError::invalid());
+  }
   return bytes;
 }
 
@@ -58,6 +69,12 @@ std::expected<void, HistoryFullStoreError> prepare_folder(const fs::path& folder
 }
 
 }  // namespace
+
+std::set<std::string> image_references_of(const std::vector<nlohmann::json>& items) {
+  std::set<std::string> references;
+  for (const auto& item : items) collect_image_file_paths(item, references);
+  return references;
+}
 
 std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items) {
   try {
@@ -95,7 +112,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   auto document = read_history_file_limited(store.path, folder);
   if (!document) return std::unexpected(document.error());
   if (*document) {
-    auto items = read_lenient_items(**document);
+    auto items = read_lenient_items(store, store.path, **document);
     if (!items) return std::unexpected(items.error());
     store.items = std::move(*items);
     store.document_bytes = std::move(*document);
@@ -104,7 +121,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   auto undo_bytes = read_history_file_limited(store.undo_path(), folder);
   if (!undo_bytes) return std::unexpected(undo_bytes.error());
   if (*undo_bytes) {
-    auto undo_items = read_lenient_items(**undo_bytes);
+    auto undo_items = read_lenient_items(store, store.undo_path(), **undo_bytes);
     if (!undo_items) return std::unexpected(undo_items.error());
     if (auto restorable = count_restorable_undo_items(store.items, std::move(*undo_items))) {
       store.undo_items = std::move(restorable->first);
@@ -132,8 +149,10 @@ std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& stor
   store.reached(HistoryWriteStep::BackupWritten);
 
   auto restore_backup = [&] { return restore_file_bytes(backup, *previous, root); };
+  // These exact bytes were accepted before (read at opening or checked when written), so equal bytes
+  // also pass the lenient reader.
   auto read_back = read_history_file_limited(backup, root);
-  if (!read_back || !*read_back || **read_back != backup_bytes || !read_history_document_lenient(**read_back)) {
+  if (!read_back || !*read_back || **read_back != backup_bytes) {
     return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
   }
   auto current = read_history_file_limited(store.path, root);
@@ -145,6 +164,14 @@ std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& stor
     return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
   }
   store.reached(HistoryWriteStep::DocumentWritten);
+  CachedImageReferences written{sha256_hex(*bytes), image_references_of(new_items)};
+  if (auto current_entry = store.reference_cache.find(store.path);
+      store.document_bytes && current_entry != store.reference_cache.end()) {
+    store.reference_cache[backup] = current_entry->second;
+  } else if (!store.document_bytes) {
+    store.reference_cache[backup] = written;
+  }
+  store.reference_cache[store.path] = std::move(written);
   store.items = std::move(new_items);
   store.document_bytes = std::move(*bytes);
   return {};
@@ -164,6 +191,7 @@ std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& st
     restore_file_bytes(undo, *previous, root);
     return written;
   }
+  store.reference_cache[undo] = {sha256_hex(*undo_bytes), image_references_of(undo_items)};
   store.undo_items = std::move(undo_items);
   store.undo_count = undo_count;
   return {};

@@ -8,6 +8,8 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +33,12 @@ enum class HistoryWriteStep {
 // assets in Images and their ledgers in HistoryAssetLedger, all beside history.json. Items are kept in
 // memory with the exact bytes of history.json as last read or written; a file changed by someone else is
 // never overwritten. Every call comes with the history state lock of SharedHistory held.
+// The image references found in one of the document files, with the digest of the bytes they came from.
+struct CachedImageReferences {
+  std::string digest;
+  std::set<std::string> references;
+};
+
 struct HistoryFullStore {
   std::filesystem::path path;
   std::filesystem::path images_dir;
@@ -40,6 +48,9 @@ struct HistoryFullStore {
   std::optional<std::vector<nlohmann::json>> undo_items;
   uint64_t undo_count = 0;
   std::function<void(HistoryWriteStep)> step_observer;
+  // Reconciliation parses a document file again only when its bytes differ from what the store last
+  // read or wrote there.
+  mutable std::map<std::filesystem::path, CachedImageReferences> reference_cache;
 
   // The folder of history.json: links are refused from here down.
   std::filesystem::path data_folder() const { return path.parent_path(); }
@@ -62,6 +73,9 @@ std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& st
 // The undo list with the number of its items missing from `items` (exact Id comparison), or none.
 std::optional<std::pair<std::vector<nlohmann::json>, uint64_t>> count_restorable_undo_items(
     const std::vector<nlohmann::json>& items, std::optional<std::vector<nlohmann::json>> undo);
+
+// Every `ImageFilePath` string in the items, at any depth.
+std::set<std::string> image_references_of(const std::vector<nlohmann::json>& items);
 
 // The document text written for a list of items: pretty, sorted keys, no final line feed.
 std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items);

@@ -31,6 +31,7 @@ sources=(
   "$root"/src/common/{base64,json,text_trim,utf}.cpp
   "$root"/src/transform/{text_encodings,json_text_format,case_conversion,color_code,proleptic_calendar}.cpp
   "$root"/src/transform/{unix_timestamp,html_tokenizer,html_extraction,html_to_markdown,markdown_to_html}.cpp
+  "$root"/src/transform/unicode_whitespace_scan.cpp
 )
 # Library sources are compiled once (at most three at a time), with coverage but without libFuzzer's main.
 export compiler out

@@ -2,8 +2,7 @@
 
 #include "common/text_trim.h"
 #include "common/utf.h"
-
-#include <unicode/utf8.h>
+#include "transform/unicode_whitespace_scan.h"
 
 #include <algorithm>
 #include <optional>
@@ -19,31 +18,6 @@ std::string ascii_lower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-// Position of the first Unicode White_Space character at or after `from`, or the text's size.
-size_t find_unicode_whitespace(std::string_view text, size_t from) {
-  auto i = static_cast<int32_t>(from);
-  const auto length = static_cast<int32_t>(text.size());
-  while (i < length) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(text.data(), i, length, c);
-    if (c >= 0 && is_unicode_whitespace(static_cast<char32_t>(c))) return static_cast<size_t>(start);
-  }
-  return text.size();
-}
-
-std::string_view trim_leading_unicode_whitespace(std::string_view text) {
-  auto i = 0;
-  const auto length = static_cast<int32_t>(text.size());
-  while (i < length) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(text.data(), i, length, c);
-    if (c < 0 || !is_unicode_whitespace(static_cast<char32_t>(c))) return text.substr(static_cast<size_t>(start));
-  }
-  return {};
 }
 
 size_t find_ascii_whitespace(std::string_view text, size_t from = 0) {

@@ -1,6 +1,7 @@
 #include "transform/markdown_to_html.h"
 
 #include "common/text_trim.h"
+#include "transform/unicode_whitespace_scan.h"
 
 #include <unicode/utf8.h>
 
@@ -40,18 +41,6 @@ class ForwardFinder {
   size_t hit_ = std::string_view::npos;
   bool searched_ = false;
 };
-
-std::string_view trim_leading_unicode_whitespace(std::string_view text) {
-  int32_t i = 0;
-  const auto length = static_cast<int32_t>(text.size());
-  while (i < length) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(text.data(), i, length, c);
-    if (c < 0 || !is_unicode_whitespace(static_cast<char32_t>(c))) return text.substr(static_cast<size_t>(start));
-  }
-  return {};
-}
 
 // Heading level of "#" to "######" followed directly by a space, or 0.
 size_t heading_level(std::string_view line) {

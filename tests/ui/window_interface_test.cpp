@@ -313,6 +313,25 @@ TEST(WindowInterface, SaveSettingsRecordCarriesTheFormInOrder) {
   EXPECT_EQ(received, direct);
 }
 
+TEST(WindowInterface, SettingsFormReadsIntoTheRecord) {
+  application();
+  MainWindowProperties properties;
+  MainWindow window(&properties);
+  window.set_theme_name("Light");
+  window.set_hotkey_command_palette_text("Ctrl+Shift+P");
+  window.set_widget_for_files(true);
+  window.set_window_height_text("760");
+  window.set_font_family_input("Noto Sans CJK JP");
+  window.set_saved_theme_name("Dark");
+  const SaveSettingsRequest record = window.read_save_settings_requested_form();
+  EXPECT_EQ(record.theme, "Light");
+  EXPECT_EQ(record.palette_hotkey, "Ctrl+Shift+P");
+  EXPECT_TRUE(record.widget_for_files);
+  EXPECT_FALSE(record.widget_for_image);
+  EXPECT_EQ(record.window_height, "760");
+  EXPECT_EQ(record.font_family, "Noto Sans CJK JP");
+}
+
 TEST(WindowInterface, EverythingIsANoOpOnceTheWindowIsGone) {
   application();
   auto properties = std::make_unique<MainWindowProperties>();

@@ -188,7 +188,7 @@ std::expected<std::string, std::string> decode_base64_forgiving(std::string_view
 
 namespace {
 
-// The Part's canonical test (decode, re-encode, compare) computed directly: padded to a multiple of four,
+// The canonical test (decode, re-encode, compare) computed directly: padded to a multiple of four,
 // at most two "=" and only at the end, the standard alphabet, and zero leftover bits.
 std::optional<std::string> decode_canonical_base64(std::string_view trimmed) {
   if (trimmed.empty() || trimmed.size() % 4 != 0) return std::nullopt;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "common/json.h"
+
+#include <optional>
+#include <string>
+
+namespace rararodar {
+
+// One element of "ApprovedCommandPolicies" as a row of the macro settings page.
+struct CommandPolicyRow {
+  std::string executable;
+  std::string name;
+  bool skip_confirmation = false;
+
+  friend bool operator==(const CommandPolicyRow&, const CommandPolicyRow&) = default;
+};
+
+// One element of "ApprovedNetworkPolicies" as a row of the macro settings page.
+struct NetworkPolicyRow {
+  std::string allowed_methods;
+  std::string name;
+  std::string url_pattern;
+  bool skip_confirmation = true;
+
+  friend bool operator==(const NetworkPolicyRow&, const NetworkPolicyRow&) = default;
+};
+
+// Nothing when the element is not an object; never fails otherwise (odd values read as their defaults).
+std::optional<CommandPolicyRow> command_policy_fields(const nlohmann::json& element);
+std::optional<NetworkPolicyRow> network_policy_fields(const nlohmann::json& element);
+
+}  // namespace rararodar

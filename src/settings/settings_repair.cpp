@@ -1,0 +1,185 @@
+#include "settings/settings_repair.h"
+
+#include "settings/settings_io_error.h"
+#include "settings/settings_reader.h"
+#include "settings/settings_save.h"
+
+#include "common/atomic_file.h"
+#include "common/utf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace rararodar {
+
+namespace {
+
+// A damaged file is read whole so that all of it can be set aside; beyond this it is left alone.
+constexpr size_t kMaxDamagedFileBytes = 256u << 20;
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+std::expected<void, SettingsError> refuse_links_on_path(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::path current = std::filesystem::absolute(path, ignored);
+  if (ignored) current = path;
+  while (true) {
+    struct stat followed {};
+    if (::stat(current.c_str(), &followed) == 0) {
+      struct stat own {};
+      if (::lstat(current.c_str(), &own) != 0) return std::unexpected(SettingsError::io(last_error()));
+      if (S_ISLNK(own.st_mode)) {
+        return std::unexpected(
+            SettingsError::io(std::make_error_code(std::errc::invalid_argument), "reparse point rejected"));
+      }
+    }
+    std::filesystem::path parent = current.parent_path();
+    if (parent.empty() || parent == current) return {};
+    current = std::move(parent);
+  }
+}
+
+std::expected<void, SettingsError> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(SettingsError::io(last_error()));
+    }
+    if (written == 0) {
+      return std::unexpected(
+          SettingsError::io(std::make_error_code(std::errc::io_error), "failed to write whole buffer"));
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return {};
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+struct NewContent {
+  std::string bytes;
+  SettingsFileSource source;
+};
+
+// The backup copy when it is a pristine default file, else the rendered defaults.
+std::expected<NewContent, SettingsError> repaired_content(const std::filesystem::path& settings_path,
+                                                          const SettingsDocument& defaults) {
+  auto backup = read_file_bounded(settings_backup_path(settings_path), kMaxSettingsBytes);
+  if (backup) {
+    auto document = load_settings_bytes(*backup);
+    if (document && is_default_settings_document(*document)) {
+      return NewContent{std::move(*backup), SettingsFileSource::Backup};
+    }
+  }
+  if (!is_default_settings_document(defaults)) return std::unexpected(SettingsError::invalid_defaults());
+  auto rendered = render_settings_json(defaults);
+  if (!rendered) return std::unexpected(rendered.error());
+  return NewContent{std::move(*rendered), SettingsFileSource::Defaults};
+}
+
+std::expected<std::string, SettingsError> read_settings_bytes(const std::filesystem::path& path, size_t max_bytes) {
+  auto bytes = read_file_bounded(path, max_bytes);
+  if (!bytes) return std::unexpected(settings_error_from_read(bytes.error()));
+  return std::move(*bytes);
+}
+
+std::expected<SettingsFileOutcome, SettingsError> repair(const std::filesystem::path& settings_path,
+                                                         const SettingsDocument& defaults, std::string_view tag,
+                                                         const std::string& damaged) {
+  if (auto set_aside = quarantine_corrupt_file(settings_path, tag, damaged); !set_aside) {
+    return std::unexpected(set_aside.error());
+  }
+  auto content = repaired_content(settings_path, defaults);
+  if (!content) return std::unexpected(content.error());
+
+  auto before = read_settings_bytes(settings_path, kMaxDamagedFileBytes);
+  if (!before) return std::unexpected(before.error());
+  if (*before != damaged) return std::unexpected(SettingsError::external_change());
+
+  if (auto written = write_file_atomically(settings_path, content->bytes, settings_path.parent_path()); !written) {
+    return std::unexpected(settings_error_from_write(written.error()));
+  }
+  auto after = read_settings_bytes(settings_path, kMaxSettingsBytes);
+  if (!after) return std::unexpected(after.error());
+  if (*after != content->bytes) return std::unexpected(SettingsError::external_change());
+  auto document = load_settings_bytes(*after);
+  if (!document) return std::unexpected(document.error());
+  if (!is_default_settings_document(*document)) return std::unexpected(SettingsError::invalid_defaults());
+  return SettingsFileOutcome{SettingsStore{settings_path, std::move(*document), std::move(*after), 0}, true,
+                             content->source};
+}
+
+}  // namespace
+
+std::expected<void, SettingsError> validate_file_tag(std::string_view tag) {
+  if (tag.empty() || tag.size() > 64) return std::unexpected(SettingsError::invalid_tag());
+  for (char c : tag) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    if (!ok) return std::unexpected(SettingsError::invalid_tag());
+  }
+  return {};
+}
+
+bool is_default_settings_document(const SettingsDocument& document) {
+  return parse_and_validate_settings(document).has_value() && document.general == default_theme_and_hotkey();
+}
+
+std::expected<void, SettingsError> quarantine_corrupt_file(const std::filesystem::path& settings_path,
+                                                           std::string_view tag, std::string_view bytes) {
+  if (auto tag_ok = validate_file_tag(tag); !tag_ok) return tag_ok;
+  if (auto links = refuse_links_on_path(settings_path); !links) return links;
+  std::string file_name = settings_path.filename().string();
+  if (file_name.empty() || !is_valid_utf8(file_name)) return std::unexpected(SettingsError::invalid_tag());
+
+  std::filesystem::path quarantine = settings_path.parent_path() / (file_name + ".corrupt." + std::string(tag));
+  int fd = ::open(quarantine.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(SettingsError::io(last_error()));
+
+  auto written = write_all(fd, bytes);
+  if (written && ::fsync(fd) != 0) written = std::unexpected(SettingsError::io(last_error()));
+  ::close(fd);
+  if (!written) {
+    ::unlink(quarantine.c_str());
+    return written;
+  }
+  // The copy must outlive a crash before the damaged file is replaced.
+  sync_folder(settings_path.parent_path());
+  return {};
+}
+
+std::expected<SettingsFileOutcome, SettingsError> write_json_with_backup(const std::filesystem::path& settings_path,
+                                                                         const SettingsDocument& defaults,
+                                                                         std::string_view tag) {
+  if (auto tag_ok = validate_file_tag(tag); !tag_ok) return std::unexpected(tag_ok.error());
+
+  auto existing = read_file_bounded(settings_path, kMaxDamagedFileBytes);
+  if (!existing && existing.error() == ReadFileError::NotFound) {
+    if (!is_default_settings_document(defaults)) return std::unexpected(SettingsError::invalid_defaults());
+    auto rendered = render_settings_json(defaults);
+    if (!rendered) return std::unexpected(rendered.error());
+    if (auto written = write_file_atomically(settings_path, *rendered, settings_path.parent_path()); !written) {
+      return std::unexpected(settings_error_from_write(written.error()));
+    }
+    auto store = open_settings_store(settings_path);
+    if (!store) return std::unexpected(store.error());
+    return SettingsFileOutcome{std::move(*store), false, SettingsFileSource::Defaults};
+  }
+  if (!existing) return std::unexpected(settings_error_from_read(existing.error()));
+
+  if (auto document = load_settings_bytes(*existing); document && is_default_settings_document(*document)) {
+    return SettingsFileOutcome{SettingsStore{settings_path, std::move(*document), std::move(*existing), 0}, false,
+                               SettingsFileSource::Existing};
+  }
+  return repair(settings_path, defaults, tag, *existing);
+}
+
+}  // namespace rararodar

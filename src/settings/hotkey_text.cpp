@@ -111,7 +111,9 @@ std::optional<std::pair<std::string, uint32_t>> canonical_key(std::string_view u
       if (number > 24) return std::nullopt;
     }
     if (number < 1) return std::nullopt;
-    return std::pair{"F" + std::to_string(number), 111 + number};
+    std::string name(1, 'F');
+    name.append(std::to_string(number));
+    return std::pair{std::move(name), 111 + number};
   }
   if (upper.size() == 7 && upper.starts_with("NUMPAD") && is_digit(upper[6])) {
     return std::pair{std::string(upper), 0x60u + static_cast<uint32_t>(upper[6] - '0')};

@@ -67,7 +67,17 @@ std::expected<nlohmann::json, JsonReadError> parse_settings_document(std::string
   options.max_bytes = std::numeric_limits<size_t>::max();
   options.max_depth = kSettingsNestingLimit - 1;
   options.refuse_duplicate_keys = true;
-  return read_json(bytes, options);
+  auto value = read_json(bytes, options);
+  if (!value && value.error().kind == JsonReadErrorKind::DuplicateKey) {
+    // Name the repeated key the way this document's errors do.
+    constexpr std::string_view prefix = "duplicate key \"";
+    std::string_view message = value.error().message;
+    if (message.starts_with(prefix) && message.ends_with('"')) {
+      message = message.substr(prefix.size(), message.size() - prefix.size() - 1);
+      return std::unexpected(JsonReadError{JsonReadErrorKind::DuplicateKey, "duplicate property: " + std::string(message)});
+    }
+  }
+  return value;
 }
 
 std::expected<SettingsDocument, SettingsError> load_settings_bytes(std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,9 +53,8 @@ TEST(SettingsKill, FileAlwaysHoldsAWholeVersionWhenTheSaverIsKilled) {
   for (uint64_t i = 0; i < kWidthCount; ++i) versions.insert(rendered_with_width(first->store.document, kFirstWidth + i));
 
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> delay_us(0, 25'000);
+  std::uniform_int_distribution<int> delay_us(0, 20'000);
   size_t total_saves = 0;
-  size_t kills_during_work = 0;
   for (int round = 0; round < 40; ++round) {
     int report[2];
     ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
@@ -65,13 +65,23 @@ TEST(SettingsKill, FileAlwaysHoldsAWholeVersionWhenTheSaverIsKilled) {
       save_in_a_loop(path, report[1]);
     }
     ::close(report[1]);
+    // Most rounds first wait for the saver to finish a save or two, so that the kill lands inside the save
+    // loop however slow the disk is; the others kill it wherever it happens to be.
+    size_t saves_before_kill = static_cast<size_t>(round % 3);
+    for (size_t seen = 0; seen < saves_before_kill;) {
+      pollfd ready{report[0], POLLIN, 0};
+      ASSERT_EQ(::poll(&ready, 1, 20'000), 1) << "saver made no progress";
+      char byte;
+      ASSERT_EQ(::read(report[0], &byte, 1), 1) << "saver stopped";
+      ++seen;
+      ++total_saves;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     // A child that stopped on its own failed a save: that is a fault, not a kill.
     ASSERT_TRUE(WIFSIGNALED(status)) << "saver exited with " << WEXITSTATUS(status);
-    ++kills_during_work;
     char buffer[4096];
     for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) total_saves += static_cast<size_t>(n);
     ::close(report[0]);
@@ -86,10 +96,7 @@ TEST(SettingsKill, FileAlwaysHoldsAWholeVersionWhenTheSaverIsKilled) {
       ASSERT_TRUE(versions.contains(testing::read_file(backup))) << "round " << round;
     }
   }
-  // The kills must have landed while saves were happening, or the test proves nothing.
   RecordProperty("saves", static_cast<int>(total_saves));
-  EXPECT_GT(total_saves, 0u);
-  EXPECT_EQ(kills_during_work, 40u);
 }
 
 }  // namespace

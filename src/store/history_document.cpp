@@ -6,6 +6,8 @@
 #include "store/list_element_reader.h"
 #include "store/stored_record_summary.h"
 
+#include <algorithm>
+#include <thread>
 #include <unordered_set>
 
 namespace rararodar {
@@ -48,12 +50,115 @@ std::expected<const nlohmann::json::array_t*, HistoryStoreError> parse_history_a
   return &array;
 }
 
+bool is_json_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The byte ranges of the elements of a top-level array, found by tracking strings and nesting only; none
+// when the text is not shaped like one array (the full parser then reports the fault).
+std::optional<std::vector<std::string_view>> split_top_level_array(std::string_view text) {
+  size_t pos = 0;
+  auto skip_whitespace = [&] {
+    while (pos < text.size() && is_json_whitespace(text[pos])) ++pos;
+  };
+  skip_whitespace();
+  if (pos >= text.size() || text[pos] != '[') return std::nullopt;
+  ++pos;
+  std::vector<std::string_view> elements;
+  skip_whitespace();
+  if (pos < text.size() && text[pos] == ']') {
+    ++pos;
+    skip_whitespace();
+    return pos == text.size() ? std::optional(elements) : std::nullopt;
+  }
+  while (pos < text.size()) {
+    const size_t start = pos;
+    size_t depth = 0;
+    bool in_string = false;
+    for (; pos < text.size(); ++pos) {
+      char c = text[pos];
+      if (in_string) {
+        if (c == '\\') ++pos;
+        else if (c == '"') in_string = false;
+        continue;
+      }
+      if (c == '"') in_string = true;
+      else if (c == '[' || c == '{') ++depth;
+      else if (c == ']' || c == '}') {
+        if (depth == 0) break;
+        --depth;
+      } else if (c == ',' && depth == 0) break;
+    }
+    if (pos >= text.size() || in_string) return std::nullopt;
+    elements.push_back(text.substr(start, pos - start));
+    if (text[pos] == ']') {
+      ++pos;
+      skip_whitespace();
+      return pos == text.size() ? std::optional(elements) : std::nullopt;
+    }
+    ++pos;  // the comma
+  }
+  return std::nullopt;
+}
+
+// Large documents are parsed element by element on a few threads. Any fault sends the document to the
+// sequential parser, so errors and their messages are the same either way.
+std::optional<nlohmann::json> parse_elements_in_parallel(std::string_view bytes, const JsonReadOptions& options) {
+  constexpr size_t kParallelThresholdBytes = 1 << 20;
+  const size_t threads = std::min<size_t>(4, std::thread::hardware_concurrency());
+  if (bytes.size() < kParallelThresholdBytes || threads < 2) return std::nullopt;
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
+  auto elements = split_top_level_array(bytes);
+  if (!elements || elements->size() > kHistoryMaxItems) return std::nullopt;
+  JsonReadOptions element_options = options;
+  element_options.max_depth = options.max_depth - 1;  // the array itself is one level
+  nlohmann::json::array_t values(elements->size());
+  std::vector<char> failed(threads, 0);
+  auto parse_share = [&](size_t share) {
+    for (size_t index = share; index < elements->size(); index += threads) {
+      auto value = read_json((*elements)[index], element_options);
+      if (!value) {
+        failed[share] = 1;
+        return;
+      }
+      values[index] = std::move(*value);
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (size_t share = 1; share < threads; ++share) workers.emplace_back(parse_share, share);
+    parse_share(0);
+  }
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
+  return nlohmann::json(std::move(values));
+}
+
+// Each element read on its own (the reader is pure), on a few threads for long lists.
+std::vector<std::expected<HistoryEntry, HistoryStoreError>> read_each_item(std::span<const nlohmann::json> elements) {
+  std::vector<std::expected<HistoryEntry, HistoryStoreError>> results(
+      elements.size(), std::unexpected(HistoryStoreError::invalid_item(0)));
+  const size_t threads = elements.size() < 1000 ? 1 : std::min<size_t>(4, std::thread::hardware_concurrency());
+  auto read_share = [&](size_t share) {
+    for (size_t index = share; index < elements.size(); index += threads) {
+      results[index] = read_history_item(index, elements[index]);
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (size_t share = 1; share < threads; ++share) workers.emplace_back(read_share, share);
+    read_share(0);
+  }  // joined here, before the results leave
+  return results;
+}
+
 }  // namespace
 
 std::expected<nlohmann::json, HistoryStoreError> parse_history_json(std::string_view bytes) {
   if (bytes.size() > kHistoryDocumentMaxBytes) {
     return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::TooLarge));
   }
+  JsonReadOptions parallel_options;
+  parallel_options.max_bytes = kHistoryDocumentMaxBytes;
+  parallel_options.max_depth = 127;
+  if (auto parsed = parse_elements_in_parallel(bytes, parallel_options)) return std::move(*parsed);
   JsonReadOptions options;
   options.max_bytes = kHistoryDocumentMaxBytes;
   options.max_depth = 127;
@@ -172,8 +277,9 @@ std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_l
   std::unordered_set<std::string> seen;
   seen.reserve(elements.size());
   std::optional<HistoryStoreError> first_failure;
+  auto results = read_each_item(elements);
   for (size_t index = 0; index < elements.size(); ++index) {
-    auto entry = read_history_item(index, elements[index]);
+    auto& entry = results[index];
     if (entry && !seen.insert(lower_ascii(entry->id)).second) entry = std::unexpected(HistoryStoreError::invalid_item(index));
     if (!entry) {
       if (!first_failure) first_failure = entry.error();

@@ -91,6 +91,40 @@ TEST(HistoryDocumentReaders, ByteLimit) {
   EXPECT_EQ(read_history_document_lenient(at_limit).error().kind, HistoryStoreErrorKind::TooLarge);
 }
 
+// Large documents are parsed element by element; the result and every fault must be the same as from one
+// sequential parse.
+TEST(HistoryDocumentReaders, LargeDocumentsParseAsOne) {
+  std::vector<json> items;
+  for (int i = 0; i < 3'000; ++i) {
+    items.push_back(stored_item(test_id(i), "text \"],[{\\ \u3042 " + std::string(400, 'a' + i % 26)));
+  }
+  items[7]["Nested"] = json::parse(std::string(120, '[') + std::string(120, ']'));
+  const std::string text = write_json_pretty(json(items));
+  ASSERT_GT(text.size(), 1u << 20);
+  JsonReadOptions sequential;
+  sequential.max_bytes = kHistoryDocumentMaxBytes;
+  auto expected = read_json(text, sequential);
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(*parse_history_json(text), *expected);
+
+  const std::string faults[] = {
+      text.substr(0, text.size() - 1),                                   // unclosed array
+      text + ",",                                                        // trailing content
+      text.substr(0, 200'000) + "\x01" + text.substr(200'001),          // control character in a string
+      text.substr(0, 500'000) + "}" + text.substr(500'000),              // stray bracket
+  };
+  for (const auto& fault : faults) {
+    auto reference = read_json(fault, sequential);
+    ASSERT_FALSE(reference);
+    auto parsed = parse_history_json(fault);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error().message, reference.error().message);
+  }
+  // 127 nested containers are allowed, the 128th is not, counting the root array.
+  items[7]["Nested"] = json::parse(std::string(126, '[') + std::string(126, ']'));
+  EXPECT_FALSE(parse_history_json(write_json_pretty(json(items))));
+}
+
 TEST(HistoryDocumentReaders, DocumentLevelFaults) {
   EXPECT_EQ(read_history_entries("{}").error().kind, HistoryStoreErrorKind::NotArray);
   EXPECT_EQ(read_history_entries("[] x").error().kind, HistoryStoreErrorKind::Json);

@@ -16,10 +16,11 @@ function(rararodar_add_library name)
   rararodar_warnings(${name})
 endfunction()
 
-# rararodar_add_test(name SOURCES ... DEPS ... LABELS ...): one GoogleTest program registered with CTest.
-# Tests labelled x11 need a display; scripts/test provides one.
+# rararodar_add_test(name SOURCES ... DEPS ... LABELS ... [RUN_SERIAL]): one GoogleTest program registered with
+# CTest. Tests labelled x11 need a display; scripts/test provides one. RUN_SERIAL keeps every other test off the
+# machine meanwhile, for tests that race other programs in real time.
 function(rararodar_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -39,6 +40,9 @@ function(rararodar_add_test name)
   if("x11" IN_LIST labels)
     # One display, one clipboard: tests that use it never run side by side.
     list(APPEND props RESOURCE_LOCK x11_display)
+  endif()
+  if(ARG_RUN_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

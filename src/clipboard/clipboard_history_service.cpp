@@ -74,30 +74,38 @@ std::expected<uint32_t, PublishAndAppendError> publish_transformation_result(
   return publish_and_append(service, output, nullptr, output, CAPTURE_TRANSFORMATION_NAME, identity);
 }
 
+CaptureReadResult read_clipboard_for_capture(ClipboardHistoryService& service, uint32_t sequence_number) {
+  if (!history_is_ready(service.history())) return std::string(HISTORY_NOT_READY);
+  auto state = service.lock().try_lock_tolerant();
+  if (!state) return unavailable();
+  auto& queue = (*state)->own_publishes;
+  for (auto it = queue.begin(); it != queue.end(); ++it) {
+    if (*it == sequence_number) {
+      queue.erase(it);  // each own publish is recognised once
+      return OwnPublish{};
+    }
+  }
+  auto read = (*state)->port->read_clipboard_item();
+  if (!read) return std::move(read.error());
+  return std::move(*read);
+}
+
+bool append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
+                          const std::optional<ItemIdentity>& identity) {
+  if (!identity) return false;
+  return append_history_locked(service.history(), identity->id, identity->timestamp, data, nullptr,
+                               CAPTURE_TRANSFORMATION_NAME)
+      .has_value();
+}
+
 CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService& service, uint32_t sequence_number,
                                                         const std::optional<ItemIdentity>& identity) {
-  if (!history_is_ready(service.history())) return std::string(HISTORY_NOT_READY);
-  std::expected<ClipboardData, std::string> read = std::unexpected(unavailable());
-  {
-    auto state = service.lock().try_lock_tolerant();
-    if (!state) return unavailable();
-    auto& queue = (*state)->own_publishes;
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-      if (*it == sequence_number) {
-        queue.erase(it);  // each own publish is recognised once
-        return OwnPublish{};
-      }
-    }
-    read = (*state)->port->read_clipboard_item();
-  }
-  if (!read) return read.error();
-  bool appended = false;
-  if (identity) {
-    appended = append_history_locked(service.history(), identity->id, identity->timestamp, *read, nullptr,
-                                     CAPTURE_TRANSFORMATION_NAME)
-                   .has_value();
-  }
-  return Captured{std::move(*read), appended};
+  auto read = read_clipboard_for_capture(service, sequence_number);
+  if (auto* failure = std::get_if<std::string>(&read)) return std::move(*failure);
+  if (std::holds_alternative<OwnPublish>(read)) return OwnPublish{};
+  auto& data = std::get<ClipboardData>(read);
+  bool appended = append_captured_item(service, data, identity);
+  return Captured{std::move(data), appended};
 }
 
 std::expected<void, std::string> copy_history_result_to_clipboard(ClipboardHistoryService& service,

@@ -52,6 +52,7 @@ struct Captured {
 };
 struct OwnPublish {};
 using CaptureIntoHistoryResult = std::variant<Captured, OwnPublish, std::string>;  // string: failure code
+using CaptureReadResult = std::variant<ClipboardData, OwnPublish, std::string>;    // string: failure code
 
 enum class PublishAndAppendError : uint8_t {
   NotReady = 0,
@@ -80,6 +81,11 @@ std::expected<uint32_t, PublishAndAppendError> publish_transformation_result(
     ClipboardHistoryService& service, const ClipboardData& output, const std::optional<ItemIdentity>& identity);
 CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService& service, uint32_t sequence_number,
                                                         const std::optional<ItemIdentity>& identity);
+// The two halves of capture_clipboard_into_history, for a capture road that reads each change at once and
+// stores it later: the own-publish check with the read under the service lock, then the append.
+CaptureReadResult read_clipboard_for_capture(ClipboardHistoryService& service, uint32_t sequence_number);
+bool append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
+                          const std::optional<ItemIdentity>& identity);
 std::expected<void, std::string> copy_history_result_to_clipboard(ClipboardHistoryService& service,
                                                                  std::string_view id);
 std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(ClipboardHistoryService& service,

@@ -203,7 +203,9 @@ std::expected<ClipboardData, std::string> WindowsClipboard::read_clipboard_item(
       if (!result) return std::unexpected(std::string(CLIPBOARD_UNAVAILABLE));
       return std::move(*result);
     }
-    if (attempt < CLIPBOARD_ATTEMPTS) wait_(CLIPBOARD_RETRY_WAIT);
+    // The content changed under the read. Another program can replace it at any moment here (an open
+    // clipboard does not hold other owners off), and the new content is already there: read it at once, since
+    // a program that copies again soon takes it away with it.
   }
   return std::unexpected(std::string(CLIPBOARD_BUSY));
 }

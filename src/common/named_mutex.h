@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <expected>
 #include <mutex>
@@ -71,12 +72,14 @@ class NamedMutex {
     std::lock_guard lock(mutex_);
     return poisoned_;
   }
+  // Without waiting for the lock: for checks that must not queue behind a long holder.
+  bool is_poisoned_now() const { return poisoned_.load(); }
   const char* name() const { return name_; }
 
  private:
   const char* name_;
   std::mutex mutex_;
-  bool poisoned_ = false;
+  std::atomic<bool> poisoned_ = false;
   T value_;
 };
 

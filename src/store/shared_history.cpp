@@ -19,10 +19,9 @@ std::unique_ptr<SharedHistory> new_shared_history(HistoryFullStore store, uint64
   return std::make_unique<SharedHistory>(std::move(store), max_items);
 }
 
-bool history_is_ready(SharedHistory& history) {
-  auto guard = history.state_.try_lock_tolerant();
-  return guard && (*guard)->has_value();
-}
+// Lock-free: the capture road asks before every clipboard read, and must not wait behind an append that holds
+// the lock for its file writes. The store is open from construction on, so only poisoning can end readiness.
+bool history_is_ready(SharedHistory& history) { return !history.state_.is_poisoned_now(); }
 
 void set_max_history_items(SharedHistory& history, uint64_t max_items) {
   auto guard = history.state_.try_lock_tolerant();

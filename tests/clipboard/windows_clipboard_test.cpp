@@ -185,13 +185,13 @@ TEST_F(WindowsClipboardTest, BusyAfterTenRefusedOpens) {
   EXPECT_EQ(port.read_clipboard_item()->text(), "x");
 }
 
-TEST_F(WindowsClipboardTest, SequenceChangeDuringTheReadRetries) {
+TEST_F(WindowsClipboardTest, SequenceChangeDuringTheReadRetriesAtOnce) {
   system_.place({{CF_UNICODETEXT, unicode("x")}});
   system_.change_during_next_opens(3);
   auto port = make_port();
   EXPECT_EQ(port.read_clipboard_item()->text(), "x");
   EXPECT_EQ(system_.open_calls(), 4);
-  EXPECT_EQ(waits_.size(), 3u);
+  EXPECT_TRUE(waits_.empty());
 
   system_.change_during_next_opens(10);
   EXPECT_EQ(port.read_clipboard_item().error(), "clipboard_busy");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,18 +31,31 @@ std::optional<ProgramOutcome> run_program(const std::vector<std::string>& argv, 
   int output_pipe[2] = {-1, -1};
   if (::pipe2(input_pipe, O_CLOEXEC) != 0) return std::nullopt;
   if (keep_output && ::pipe2(output_pipe, O_CLOEXEC) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    const int null_fd = ::open("/dev/null", O_RDWR);
-    ::dup2(input_pipe[0], 0);
-    ::dup2(keep_output ? output_pipe[1] : null_fd, 1);
-    ::dup2(null_fd, 2);
-    std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
+  // posix_spawn, not fork: a fork copies the page tables of this (large, many-threaded) test process and
+  // stalls its other threads meanwhile, which the clipboard races under test would feel.
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, input_pipe[0], 0);
+  if (keep_output) {
+    ::posix_spawn_file_actions_adddup2(&actions, output_pipe[1], 1);
+  } else {
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ::close(input_pipe[0]);
+    ::close(input_pipe[1]);
+    if (keep_output) {
+      ::close(output_pipe[0]);
+      ::close(output_pipe[1]);
+    }
+    return std::nullopt;
   }
   ::close(input_pipe[0]);
   if (keep_output) ::close(output_pipe[1]);

@@ -1,0 +1,250 @@
+// The capture road on the real clipboard: xclip plays the other programs.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "clipboard/clipboard_capture.h"
+#include "clipboard/windows_clipboard.h"
+#include "platform/x11_clipboard_system.h"
+#include "platform/xclip_runner.h"
+#include "store/clipboard_temp_cache.h"
+#include "store/history_full_store.h"
+#include "store/shared_history.h"
+#include "transform/png_codec.h"
+
+namespace rararodar {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using rararodar::testing::xclip_copy;
+using rararodar::testing::xclip_paste;
+
+std::set<std::string> capture_thread_names() {
+  std::set<std::string> names;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.starts_with("rararodar-clip")) names.insert(name);
+  }
+  return names;
+}
+
+std::string png_bytes() {
+  auto image = make_bgra8_image(std::vector<std::byte>(8 * 6 * 4, std::byte{0x40}), 8, 6, 32, "image/bgra8", 1 << 20);
+  auto png = encode_png(*image);
+  return std::string(reinterpret_cast<const char*>(png->data()), png->size());
+}
+
+class CaptureRoadTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/rararodar-capture-road-XXXXXX";
+    root_ = mkdtemp(pattern);
+    ASSERT_TRUE(xclip_copy("there before the start"));
+
+    auto clipboard = X11ClipboardSystem::start();
+    ASSERT_TRUE(clipboard.has_value()) << describe(clipboard.error());
+    clipboard_ = std::shared_ptr<X11ClipboardSystem>(std::move(*clipboard));
+    auto store = open_history_full_store(root_ / "history.json");
+    ASSERT_TRUE(store.has_value()) << describe(store.error());
+    history_ = new_shared_history(std::move(*store), 10'000);
+    auto cache = ClipboardTempCache::open({(root_ / "cache").string()}, root_ / "TempCache");
+    ASSERT_TRUE(cache.has_value()) << cache.error().message;
+    cache_ = *cache;
+    auto port = new_caching_clipboard(std::make_shared<WindowsClipboard>(*clipboard_), cache_);
+    service_ = std::make_shared<ClipboardHistoryService>(history_, port);
+    gate_ = LifecycleGate::create();
+    ASSERT_TRUE(lifecycle_gate_start(*gate_).has_value());
+
+    context_ = std::make_shared<ClipboardCaptureContext>();
+    auto& context = context_;
+    context->gate = gate_;
+    context->history_entries = new_history_entries_lock();
+    context->clipboard_system = clipboard_;
+    context->clipboard_port = std::make_shared<NamedMutex<std::shared_ptr<ClipboardPort>>>("clipboard port", port);
+    context->pending_screen_capture = std::make_shared<NamedMutex<PendingScreenCapture>>("pending screen capture");
+    context->quick_action_settings = std::make_shared<NamedMutex<QuickActionSettings>>("quick action settings");
+    context->history_service = service_;
+    context->clock = std::make_shared<MonotonicClock>();
+    context->post_completion = [this](ClipboardChangeCompletion completion) {
+      std::lock_guard lock(statuses_mutex_);
+      statuses_.push_back(completion.status);
+      return true;
+    };
+
+    auto listener = start_clipboard_listener(*clipboard_);
+    ASSERT_TRUE(listener.has_value());
+    auto capture = start_clipboard_capture(std::move(*listener), context);
+    ASSERT_TRUE(capture.has_value()) << capture.error();
+    capture_ = std::move(*capture);
+  }
+
+  void TearDown() override {
+    if (capture_) capture_->stop();
+    if (!getenv("KEEP")) fs::remove_all(root_);
+  }
+
+  std::vector<HistoryEntry> entries() { return list_history_entries_locked(*history_).value_or(std::vector<HistoryEntry>{}); }
+  // Newest first, as the store lists them.
+  std::vector<std::string> stored_texts() {
+    std::vector<std::string> texts;
+    for (const auto& entry : entries()) texts.push_back(entry.original_text.value_or("<no text>"));
+    return texts;
+  }
+  // Watches the list the capture road refreshes after every append: cheap, so the watching does not slow
+  // the road down.
+  size_t listed_count() { return context_->history_entries->lock()->size(); }
+  std::string newest_listed_text() {
+    auto listed = context_->history_entries->lock();
+    return listed->empty() ? std::string() : listed->front().original_text.value_or("");
+  }
+  bool wait_for_item_count(size_t count, std::chrono::seconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (listed_count() < count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+  // Copies each text with xclip, one start every `spacing`; gives the texts in copy order.
+  std::vector<std::string> copy_burst(const std::string& prefix, int count, std::chrono::milliseconds spacing) {
+    std::vector<std::string> texts;
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+      texts.push_back(prefix + std::to_string(i));
+      EXPECT_TRUE(xclip_copy(texts.back()));
+      next += spacing;
+      std::this_thread::sleep_until(next);
+    }
+    return texts;
+  }
+
+  fs::path root_;
+  std::shared_ptr<X11ClipboardSystem> clipboard_;
+  std::shared_ptr<SharedHistory> history_;
+  std::shared_ptr<ClipboardTempCache> cache_;
+  std::shared_ptr<ClipboardHistoryService> service_;
+  std::shared_ptr<LifecycleGate> gate_;
+  std::shared_ptr<ClipboardCaptureContext> context_;
+  std::unique_ptr<ClipboardCaptureService> capture_;
+  std::mutex statuses_mutex_;
+  std::vector<ClipboardCaptureStatus> statuses_;
+};
+
+TEST_F(CaptureRoadTest, EachKindCopiedElsewhereBecomesOneItemInOrder) {
+  ASSERT_TRUE(wait_for_item_count(1)) << "the content present at start was not captured";
+  ASSERT_TRUE(xclip_copy("plain words"));
+  ASSERT_TRUE(wait_for_item_count(2));
+  ASSERT_TRUE(xclip_copy("<b>bold</b> words", "text/html"));
+  ASSERT_TRUE(wait_for_item_count(3));
+  ASSERT_TRUE(xclip_copy(png_bytes(), "image/png"));
+  ASSERT_TRUE(wait_for_item_count(4));
+  ASSERT_TRUE(xclip_copy("file:///tmp/a.txt\r\nfile:///tmp/b%20c.txt\r\n", "text/uri-list"));
+  ASSERT_TRUE(wait_for_item_count(5));
+  std::this_thread::sleep_for(300ms);  // nothing more may come
+
+  auto listed = entries();
+  ASSERT_EQ(listed.size(), 5u);
+  EXPECT_EQ(listed[4].original_text, "there before the start");
+  EXPECT_EQ(listed[3].original_text, "plain words");
+  EXPECT_TRUE(listed[2].has_html);
+  EXPECT_TRUE(listed[1].has_image);
+  EXPECT_TRUE(listed[0].has_file_paths);
+  EXPECT_FALSE(listed[0].has_image || listed[1].has_file_paths || listed[3].has_html);
+}
+
+TEST_F(CaptureRoadTest, TransformationResultIsPastedElsewhereAndStoredOnce) {
+  ASSERT_TRUE(wait_for_item_count(1));
+  ASSERT_TRUE(publish_transformation_result(*service_, *assemble_clipboard_data(std::string("RESULT"), {}, {}, {}, {}),
+                                            new_item_identity())
+                  .has_value());
+  EXPECT_EQ(xclip_paste(), "RESULT");
+  // Changes are handled in order: once the later copy is stored, the own publish was seen too.
+  ASSERT_TRUE(xclip_copy("later"));
+  ASSERT_TRUE(wait_for_item_count(3));
+  std::this_thread::sleep_for(200ms);
+
+  EXPECT_EQ(stored_texts(), (std::vector<std::string>{"later", "RESULT", "there before the start"}));
+  std::lock_guard lock(statuses_mutex_);
+  EXPECT_EQ(std::count(statuses_.begin(), statuses_.end(), ClipboardCaptureStatus::OwnWrite), 1);
+}
+
+// Copies 500 texts `spacing` apart, then a marker, and waits for the marker to be stored. What was stored of
+// the burst must be a subsequence of the copies: in order, none twice. Gives how many were stored.
+size_t stored_of_burst(CaptureRoadTest& test, std::chrono::milliseconds spacing);
+
+TEST_F(CaptureRoadTest, BurstTenMillisecondsApartKeepsOrderAndLosesAlmostNothing) {
+  ASSERT_TRUE(wait_for_item_count(1));
+  const size_t stored = stored_of_burst(*this, 10ms);
+  RecordProperty("stored_of_500_at_10ms", static_cast<int>(stored));
+  std::printf("%zu of 500 copies made 10 ms apart were stored\n", stored);
+  // The copier and the X server race the capture in real time; a scheduling stall of the test machine can
+  // still cost a copy now and then.
+  EXPECT_GE(stored, 495u);
+}
+
+TEST_F(CaptureRoadTest, BurstTwoMillisecondsApartKeepsOrder) {
+  ASSERT_TRUE(wait_for_item_count(1));
+  const size_t stored = stored_of_burst(*this, 2ms);
+  RecordProperty("stored_of_500_at_2ms", static_cast<int>(stored));
+  std::printf("%zu of 500 copies made 2 ms apart were stored\n", stored);
+  EXPECT_GT(stored, 0u);
+}
+
+size_t stored_of_burst(CaptureRoadTest& test, std::chrono::milliseconds spacing) {
+  auto copied = test.copy_burst("burst ", 500, spacing);
+  EXPECT_TRUE(xclip_copy("end of burst"));
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (test.newest_listed_text() != "end of burst" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  auto texts = test.stored_texts();
+  EXPECT_EQ(texts.front(), "end of burst");
+  std::reverse(texts.begin(), texts.end());
+  std::vector<std::string> stored(texts.begin() + 1, texts.end() - 1);
+  auto copy = copied.begin();
+  for (const auto& text : stored) {
+    copy = std::find(copy, copied.end(), text);
+    EXPECT_NE(copy, copied.end()) << text << " is out of order or stored twice";
+    if (copy == copied.end()) break;
+    ++copy;
+  }
+  return stored.size();
+}
+
+TEST_F(CaptureRoadTest, StopEndsEveryThreadAndReleasingTheCacheLeavesNoFile) {
+  ASSERT_TRUE(wait_for_item_count(1));
+  ASSERT_TRUE(xclip_copy(png_bytes(), "image/png"));
+  ASSERT_TRUE(wait_for_item_count(2));
+  ASSERT_FALSE(capture_thread_names().empty());
+  auto cache_files = [this] {
+    size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      count += entry.path().filename().string().starts_with(TEMP_CACHE_FILE_PREFIX);
+    }
+    return count;
+  };
+  ASSERT_GT(cache_files(), 0u) << "the image was not cached";
+
+  const auto started = std::chrono::steady_clock::now();
+  capture_->stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_TRUE(capture_thread_names().empty());
+
+  capture_.reset();
+  context_.reset();
+  service_.reset();
+  cache_.reset();
+  EXPECT_EQ(cache_files(), 0u);
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -210,6 +210,19 @@ std::expected<ClipboardData, std::string> WindowsClipboard::read_clipboard_item(
   return std::unexpected(std::string(CLIPBOARD_BUSY));
 }
 
+// A registered format's number belongs to the process that registered its name, and a stored item outlives it:
+// the same number may name another format now, or none. Such a format is published under its name, registered
+// again; predefined formats and formats read without a name keep their number.
+std::optional<ClipboardFormat> WindowsClipboard::format_number_for_publish(const UnknownFormatSummary& format) {
+  if (format.format_id < FIRST_REGISTERED_CLIPBOARD_FORMAT || !format.name || format.name->empty() ||
+      *format.name == numbered_format_name(format.format_id)) {
+    return format.format_id;
+  }
+  auto number = system_.register_format(*format.name);
+  if (!number) return std::nullopt;
+  return *number;
+}
+
 std::optional<std::vector<ClipboardPayload>> WindowsClipboard::prepare_clipboard_payloads(const ClipboardData& data) {
   const auto html_format = html_format_id();
   if (!html_format) return std::nullopt;
@@ -237,7 +250,10 @@ std::optional<std::vector<ClipboardPayload>> WindowsClipboard::prepare_clipboard
     payloads.push_back({CF_DIB, std::move(*bytes)});
   }
   for (const auto& format : data.unknown_formats()) {
-    if (format.bytes) payloads.push_back({format.format_id, *format.bytes});
+    if (!format.bytes) continue;
+    auto number = format_number_for_publish(format);
+    if (!number) return std::nullopt;
+    payloads.push_back({*number, *format.bytes});
   }
   if (payloads.empty()) return std::nullopt;
   return payloads;

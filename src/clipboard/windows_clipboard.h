@@ -56,6 +56,7 @@ class WindowsClipboard final : public ClipboardPort {
   ClipboardWriteResult write_clipboard_payloads(std::vector<ClipboardPayload> payloads);
 
  private:
+  std::optional<ClipboardFormat> format_number_for_publish(const UnknownFormatSummary& format);
   std::optional<ClipboardFormat> registered_format(std::optional<ClipboardFormat>& cache, std::string_view name);
   std::expected<ClipboardData, ClipboardDataError> read_open_clipboard(ClipboardFormat html_format,
                                                                        ClipboardFormat png_format);

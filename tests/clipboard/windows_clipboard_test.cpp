@@ -244,6 +244,28 @@ TEST_F(WindowsClipboardTest, PublishThenReadGivesEqualData) {
   EXPECT_EQ(actual.image->pixels(), opaque);
 }
 
+TEST_F(WindowsClipboardTest, StoredRegisteredFormatIsPublishedUnderItsNameInALaterProcess) {
+  // The item was read in an earlier run, where "text/x-custom" had another number, now taken by another name.
+  const ClipboardFormat other = system_.register_format("text/x-other").value();
+  const ClipboardFormat custom = system_.register_format("text/x-custom").value();
+  ClipboardParts parts;
+  parts.unknown_formats = {{other, "text/x-custom", std::nullopt, bytes_of({1})},
+                           {0xC0FF, "format-49407", std::nullopt, bytes_of({2})},
+                           {7, "format-7", std::nullopt, bytes_of({3})}};
+  auto port = make_port();
+  ASSERT_TRUE(port.publish_clipboard_item(assemble_clipboard_data(std::move(parts)).value()).has_value());
+
+  std::vector<ClipboardFormat> formats;
+  for (const auto& entry : system_.content()) formats.push_back(entry.format);
+  EXPECT_EQ(formats, (std::vector<ClipboardFormat>{custom, 0xC0FF, 7}));
+
+  system_.refuse_registration(true);
+  ClipboardParts unregistrable;
+  unregistrable.unknown_formats = {{other, "text/x-new", std::nullopt, bytes_of({1})}};
+  EXPECT_EQ(port.publish_clipboard_item(assemble_clipboard_data(std::move(unregistrable)).value()).error(),
+            "clipboard_unavailable");
+}
+
 TEST_F(WindowsClipboardTest, OpaqueImageRoundTripsExactly) {
   auto port = make_port();
   ClipboardParts parts;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,33 @@ ProcessResult run_shell(const std::string& command) {
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+// A sealed text made here rather than by the sealing code, in its layout (version 1, 12-byte nonce,
+// ciphertext, 16-byte tag, the entropy as additional data), so that it can hold more bytes than the
+// sealing code accepts.
+std::string seal_by_hand(std::string_view plaintext, const SealingKey& key) {
+  constexpr size_t kNonce = 12;
+  constexpr size_t kTag = 16;
+  std::string blob(1 + kNonce + plaintext.size() + kTag, '\0');
+  blob[0] = 1;
+  for (size_t i = 0; i < kNonce; ++i) blob[1 + i] = static_cast<char>(0x40 + i);
+  auto* out = reinterpret_cast<unsigned char*>(blob.data());
+  unsigned char* ciphertext = out + 1 + kNonce;
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+  int length = 0;
+  const bool ok =
+      context && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonce, nullptr) == 1 &&
+      EVP_EncryptInit_ex(context.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.bytes().data()),
+                         out + 1) == 1 &&
+      EVP_EncryptUpdate(context.get(), nullptr, &length, reinterpret_cast<const unsigned char*>(kSealEntropy.data()),
+                        static_cast<int>(kSealEntropy.size())) == 1 &&
+      EVP_EncryptUpdate(context.get(), ciphertext, &length, reinterpret_cast<const unsigned char*>(plaintext.data()),
+                        static_cast<int>(plaintext.size())) == 1 &&
+      EVP_EncryptFinal_ex(context.get(), ciphertext + length, &length) == 1 &&
+      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTag, ciphertext + plaintext.size()) == 1;
+  return ok ? base64_encode(std::string_view(blob)) : std::string();
 }
 
 class SealingTest : public ::testing::Test {
@@ -170,6 +199,10 @@ TEST_F(SealingTest, SealedTextRules) {
   const char last_symbol = spare_bits[spare_bits.size() - 2];
   const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   spare_bits[spare_bits.size() - 2] = alphabet[alphabet.find(last_symbol) ^ 1];
+  const std::string by_hand = seal_by_hand("sk-012345678901", key_);
+  const std::string content_over_limit = seal_by_hand(std::string(kMaxSealPlaintextBytes + 1, 'k'), key_);
+  ASSERT_FALSE(by_hand.empty());
+  ASSERT_FALSE(content_over_limit.empty());
 
   struct Case {
     const char* name;
@@ -181,6 +214,7 @@ TEST_F(SealingTest, SealedTextRules) {
       {"lines of 76 with CRLF", broken_lines, std::nullopt},
       {"surrounded by spaces and tabs", "  \t" + sealed + "\n ", std::nullopt},
       {"unused low bits set", spare_bits, std::nullopt},
+      {"sealed outside the sealing code", by_hand, std::nullopt},
       {"empty", "", SealError::Blank},
       {"only spaces and line breaks", "  \r\n \n\t ", SealError::Blank},
       {"ideographic space only", "\u3000", SealError::Blank},
@@ -198,6 +232,7 @@ TEST_F(SealingTest, SealedTextRules) {
       {"too long even if mostly spaces", std::string(kMaxSealedTextBytes - 8, ' ') + "AAAAAAAA" + " ",
        SealError::SealedTooLarge},
       {"decodes past the blob limit", std::string(131'076, 'A'), SealError::DecodedTooLarge},
+      {"opens to 65,537 bytes", content_over_limit, SealError::PlaintextTooLarge},
   };
   for (const auto& c : cases) {
     auto opened = open(c.text);

@@ -344,6 +344,46 @@ TEST_F(SettingsTransactionTest, FailuresBeforeTheWriteLeaveTheFileAlone) {
   EXPECT_EQ(log_.back(), "rollback:theme-runtime");
 }
 
+TEST_F(SettingsTransactionTest, ACurrentFileThatDoesNotReadAsSettingsFailsWithKind1) {
+  // Files that open, but whose ordinary keys do not make a settings record.
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const std::vector<Case> cases = {
+      {"a number given as text", R"({"WindowHeight": "tall"})"},
+      {"a size out of range", R"({"WindowHeight": 10})"},
+      {"null for a text", R"({"OllamaModelId": null})"},
+      {"an unknown provider", R"({"SelectedAIProvider": "Nobody"})"},
+  };
+  general_list();
+  AppSettings updated = current_;
+  updated.window_width = 1280;
+  updated.theme_mode = ThemeMode::Dark;
+  SecretSettingUpdates secrets = all_keep();
+  secrets[1] = SecretSettingUpdate::set(SecretBuffer("sk-openai-key"));
+  for (const auto& c : cases) {
+    log_.clear();
+    write_file(path_, c.file);
+    auto store = open_settings_store(path_);
+    ASSERT_TRUE(store.has_value()) << c.name;
+    store_ = std::move(*store);
+    ASSERT_FALSE(parse_and_validate_settings(store_.document).has_value()) << c.name;
+
+    auto outcome = save(updated, secrets);
+    ASSERT_FALSE(outcome.has_value()) << c.name;
+    EXPECT_EQ(outcome.error().kind, 1) << c.name;
+    EXPECT_FALSE(outcome.error().rollback_incomplete) << c.name;
+    EXPECT_FALSE(outcome.error().restore_failed) << c.name;
+    EXPECT_TRUE(log_.empty()) << c.name;
+    EXPECT_EQ(sealer_.protect_calls, 0) << c.name;
+    EXPECT_EQ(read_file(path_), c.file) << c.name;
+    EXPECT_EQ(store_.last_bytes, c.file) << c.name;
+    EXPECT_EQ(store_.save_generation, 0u) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(settings_backup_path(path_))) << c.name;
+  }
+}
+
 TEST_F(SettingsTransactionTest, FailuresAfterTheWritePutThePreviousFileBack) {
   const std::string before = read_file(path_);
   auto theme = component("theme-runtime", {Change::Theme});

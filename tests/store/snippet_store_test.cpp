@@ -320,6 +320,51 @@ TEST_F(SnippetStoreTest, AddRules) {
   EXPECT_EQ(store.document.size(), 2u);
 }
 
+TEST_F(SnippetStoreTest, UntitledSnippetsWithABreakEarlyInTheTextAreSavedWithTheTitleUpToIt) {
+  const std::string letters = "abcdefghijklmnopqrs";  // 19 characters
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string title;
+  };
+  const std::vector<Case> cases = {
+      {"line feed", "Hello\nWorld", "Hello..."},
+      {"carriage return and line feed", "Dear team,\r\nthanks for today", "Dear team,..."},
+      {"break as the 20th character", letters + "\nnext line", letters + "..."},
+      {"break after wide characters", "あいう\nえお", "あいう..."},
+      {"break first", "\nfirst line empty", "無題の定型文"},
+      {"only spaces before the break", "  \r\nfirst line blank", "無題の定型文"},
+  };
+  SnippetStore store = open_store();
+  auto stored_title = [&](const std::string& id) {
+    const json document = read_json(read_file(path()).value(), {}).value();
+    for (const json& item : document) {
+      if (item["Id"] == id) return item["Title"].get<std::string>();
+    }
+    return std::string("(missing)");
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string added_id = guid(++n);
+    auto added = add_snippet(store, "", "g", "", text_content(c.text), added_id, kTime);
+    ASSERT_TRUE(added.has_value()) << c.name << ": " << snippet_store_error_text(added.error().code);
+    EXPECT_EQ(stored_title(added_id), c.title) << c.name;
+
+    const std::string updated_id = guid(++n);
+    ASSERT_TRUE(add_snippet(store, "Before", "g", "", text_content("x"), updated_id, kTime)) << c.name;
+    auto updated = update_snippet(store, updated_id, "  ", "g", "", text_content(c.text), kTime);
+    ASSERT_TRUE(updated.has_value()) << c.name << ": " << snippet_store_error_text(updated.error().code);
+    EXPECT_EQ(*updated, SnippetUpdateResult::Updated) << c.name;
+    EXPECT_EQ(stored_title(updated_id), c.title) << c.name;
+  }
+  // The text itself is kept whole, and the file still opens.
+  SnippetStore reopened = open_store();
+  const auto items = serialize_snippet_document(reopened).value();
+  ASSERT_EQ(items.size(), 2 * cases.size());
+  EXPECT_EQ(items.back().text, cases.front().text);
+  EXPECT_EQ(items.back().title, cases.front().title);
+}
+
 TEST_F(SnippetStoreTest, UpdateKeepsCreationTimeAndUnknownKeys) {
   json item = snippet_object(guid(1));
   item["Extra"] = "kept";

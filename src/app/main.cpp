@@ -2,9 +2,13 @@
 #include <QQmlEngine>
 
 #include <cstdio>
+#include <memory>
 #include <span>
 
+#include "app/capture_road_start.h"
 #include "app/process_mode.h"
+#include "app/startup_settings.h"
+#include "settings/data_folder.h"
 #include "ui/color_scheme_provider.h"
 #include "ui/main_window_loader.h"
 
@@ -14,6 +18,28 @@ namespace {
 int run_internal_mode(const char* name) {
   std::fprintf(stderr, "rararodar: the %s process mode is not built yet.\n", name);
   return 1;
+}
+
+// The capture road, or nothing: without it the window still runs, only without recording history.
+std::unique_ptr<rararodar::CaptureRoad> start_history_capture() {
+  auto data_folder = rararodar::ensure_data_folder();
+  if (!data_folder) {
+    std::fprintf(stderr, "rararodar: clipboard history is off: the data folder: %s\n",
+                 rararodar::describe(data_folder.error()).c_str());
+    return nullptr;
+  }
+  auto settings = rararodar::read_startup_settings(*data_folder / "settings.json");
+  if (!settings) {
+    std::fprintf(stderr, "rararodar: settings.json could not be read, the defaults are used: %s\n",
+                 rararodar::describe(settings.error()).c_str());
+  }
+  auto road = rararodar::start_capture_road({*data_folder, settings.value_or(rararodar::default_settings()),
+                                             rararodar::ui_thread_completion_poster()});
+  if (!road) {
+    std::fprintf(stderr, "rararodar: clipboard history is off: %s\n", road.error().c_str());
+    return nullptr;
+  }
+  return std::move(*road);
 }
 
 int run_resident_ui(int argc, char** argv) {
@@ -28,7 +54,12 @@ int run_resident_ui(int argc, char** argv) {
     return 1;
   }
   loaded->window->show();
-  return QApplication::exec();
+  auto capture = start_history_capture();
+  const int status = QApplication::exec();
+  // Still inside the application's lifetime: completions posted meanwhile are dropped with it.
+  if (capture) capture->stop();
+  capture.reset();
+  return status;
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+// Start-up and shutdown of the clipboard capture road in the running program: the X11 clipboard, the history
+// store in the data folder, the temporary cache, the listener and the capture threads.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/lifecycle_gate.h"
+#include "clipboard/clipboard_capture.h"
+#include "settings/app_settings.h"
+
+namespace rararodar {
+
+class X11ClipboardSystem;
+class SharedHistory;
+class ClipboardTempCache;
+class ClipboardHistoryService;
+
+struct CaptureRoadConfig {
+  std::filesystem::path data_folder;  // holds history.json and settings.json
+  AppSettings settings;
+  CompletionPoster post_completion;
+};
+
+// The running road. Members are released in the reverse order of their start, after the threads ended.
+class CaptureRoad {
+ public:
+  CaptureRoad() = default;
+  CaptureRoad(const CaptureRoad&) = delete;
+  CaptureRoad& operator=(const CaptureRoad&) = delete;
+  ~CaptureRoad();
+
+  // Refuses new work at the gate, then stops the capture thread, the store thread and the listener, in
+  // that order. Later calls do nothing.
+  void stop();
+
+  const std::shared_ptr<LifecycleGate>& gate() const { return gate_; }
+  const std::shared_ptr<ClipboardCaptureContext>& context() const { return context_; }
+
+ private:
+  friend std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(CaptureRoadConfig config);
+
+  std::shared_ptr<X11ClipboardSystem> clipboard_;
+  std::shared_ptr<SharedHistory> history_;
+  std::shared_ptr<ClipboardTempCache> cache_;
+  std::shared_ptr<ClipboardHistoryService> service_;
+  std::shared_ptr<LifecycleGate> gate_;
+  std::shared_ptr<ClipboardCaptureContext> context_;
+  std::unique_ptr<ClipboardCaptureService> capture_;
+};
+
+// Builds and starts everything; the error is one line naming what could not be opened.
+std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(CaptureRoadConfig config);
+
+// What the UI thread does with a finished change. Not set yet: the record is released there.
+using CompletionConsumer = std::function<void(ClipboardChangeCompletion)>;
+
+// A poster that hands each record to the UI event loop and gives it to `consumer` there.
+CompletionPoster ui_thread_completion_poster(CompletionConsumer consumer = {});
+
+}  // namespace rararodar

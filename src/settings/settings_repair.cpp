@@ -22,24 +22,24 @@ constexpr size_t kMaxDamagedFileBytes = 256u << 20;
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+// The file and the data folder that holds it must not be links; folders above the data folder are the user's
+// own (a home folder reached through a link is common) and are trusted, as every other store write trusts them.
 std::expected<void, SettingsError> refuse_links_on_path(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::path current = std::filesystem::absolute(path, ignored);
   if (ignored) current = path;
-  while (true) {
-    struct stat followed {};
-    if (::stat(current.c_str(), &followed) == 0) {
-      struct stat own {};
-      if (::lstat(current.c_str(), &own) != 0) return std::unexpected(SettingsError::io(last_error()));
-      if (S_ISLNK(own.st_mode)) {
-        return std::unexpected(
-            SettingsError::io(std::make_error_code(std::errc::invalid_argument), "reparse point rejected"));
-      }
+  for (const auto& checked : {current, current.parent_path()}) {
+    struct stat own {};
+    if (::lstat(checked.c_str(), &own) != 0) {
+      if (errno == ENOENT) continue;
+      return std::unexpected(SettingsError::io(last_error()));
     }
-    std::filesystem::path parent = current.parent_path();
-    if (parent.empty() || parent == current) return {};
-    current = std::move(parent);
+    if (S_ISLNK(own.st_mode)) {
+      return std::unexpected(
+          SettingsError::io(std::make_error_code(std::errc::invalid_argument), "reparse point rejected"));
+    }
   }
+  return {};
 }
 
 std::expected<void, SettingsError> write_all(int fd, std::string_view bytes) {

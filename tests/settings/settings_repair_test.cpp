@@ -161,5 +161,18 @@ TEST_F(SettingsRepairTest, LinkOnThePathStopsTheRepairBeforeAnythingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(real / "settings.json.corrupt.fresh-install-v1"));
 }
 
+TEST_F(SettingsRepairTest, LinkAboveTheDataFolderIsTrusted) {
+  // A home folder reached through a link: the damaged file is still set aside and rebuilt.
+  auto real_home = folder_.path() / "real-home";
+  std::filesystem::create_directories(real_home / "Rararodar");
+  std::filesystem::create_directory_symlink(real_home, folder_.path() / "home");
+  const auto settings = folder_.path() / "home" / "Rararodar" / "settings.json";
+  write_file(settings, "damaged");
+  auto outcome = write_json_with_backup(settings, defaults_, kFreshInstallTag);
+  ASSERT_TRUE(outcome.has_value()) << outcome.error().detail;
+  EXPECT_EQ(read_file(real_home / "Rararodar" / "settings.json.corrupt.fresh-install-v1"), "damaged");
+  EXPECT_NE(read_file(real_home / "Rararodar" / "settings.json"), "damaged");
+}
+
 }  // namespace
 }  // namespace rararodar

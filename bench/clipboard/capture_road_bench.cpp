@@ -13,61 +13,34 @@
 #include <string>
 #include <vector>
 
-#include "clipboard/clipboard_capture.h"
-#include "clipboard/windows_clipboard.h"
-#include "platform/x11_clipboard_system.h"
+#include "app/capture_road_start.h"
 #include "platform/xclip_runner.h"
-#include "store/clipboard_temp_cache.h"
-#include "store/history_full_store.h"
-#include "store/shared_history.h"
 
 namespace rararodar {
 namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The running road with a fresh data folder, counting the completions it posts (each comes after the append
+// The program's road on a fresh data folder, counting the completions it posts (each comes after the append
 // was written, synced and read back).
 class RunningRoad {
  public:
   bool start() {
     char pattern[] = "/tmp/rararodar-capture-bench-XXXXXX";
     root_ = mkdtemp(pattern);
-    auto clipboard = X11ClipboardSystem::start();
-    if (!clipboard) return false;
-    clipboard_ = std::shared_ptr<X11ClipboardSystem>(std::move(*clipboard));
-    auto store = open_history_full_store(root_ / "history.json");
-    if (!store) return false;
-    std::shared_ptr<SharedHistory> history = new_shared_history(std::move(*store), 100);
-    auto cache = ClipboardTempCache::open({(root_ / "cache").string()}, root_ / "TempCache");
-    if (!cache) return false;
-    auto port = new_caching_clipboard(std::make_shared<WindowsClipboard>(*clipboard_), *cache);
-    auto gate = LifecycleGate::create();
-    if (!lifecycle_gate_start(*gate)) return false;
-
-    auto context = std::make_shared<ClipboardCaptureContext>();
-    context->gate = gate;
-    context->history_entries = new_history_entries_lock();
-    context->clipboard_system = clipboard_;
-    context->clipboard_port = std::make_shared<NamedMutex<std::shared_ptr<ClipboardPort>>>("clipboard port", port);
-    context->history_service = std::make_shared<ClipboardHistoryService>(history, port);
-    context->clock = std::make_shared<MonotonicClock>();
-    context->post_completion = [this](ClipboardChangeCompletion completion) {
-      std::lock_guard lock(mutex_);
-      if (completion.status == ClipboardCaptureStatus::Saved) ++saved_;
-      changed_.notify_all();
-      return true;
-    };
-    auto listener = start_clipboard_listener(*clipboard_);
-    if (!listener) return false;
-    auto capture = start_clipboard_capture(std::move(*listener), context);
-    if (!capture) return false;
-    capture_ = std::move(*capture);
+    auto road = start_capture_road({root_, default_settings(), [this](ClipboardChangeCompletion completion) {
+                                      std::lock_guard lock(mutex_);
+                                      if (completion.status == ClipboardCaptureStatus::Saved) ++saved_;
+                                      changed_.notify_all();
+                                      return true;
+                                    }});
+    if (!road) return false;
+    road_ = std::move(*road);
     return wait_for_saved(1);  // whatever the clipboard held at the start
   }
 
   ~RunningRoad() {
-    capture_.reset();
+    road_.reset();
     fs::remove_all(root_);
   }
 
@@ -82,8 +55,7 @@ class RunningRoad {
 
  private:
   fs::path root_;
-  std::shared_ptr<X11ClipboardSystem> clipboard_;
-  std::unique_ptr<ClipboardCaptureService> capture_;
+  std::unique_ptr<CaptureRoad> road_;
   std::mutex mutex_;
   std::condition_variable changed_;
   size_t saved_ = 0;

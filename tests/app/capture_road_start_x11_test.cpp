@@ -8,28 +8,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <sstream>
 #include <thread>
 
 #include "app/capture_road_start.h"
+#include "app/capture_threads.h"
 #include "platform/xclip_runner.h"
 
 namespace rararodar {
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::set<std::string> capture_thread_names() {
-  std::set<std::string> names;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.starts_with("rararodar-clip")) names.insert(name);
-  }
-  return names;
-}
 
 std::string file_text(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -67,13 +56,13 @@ TEST_F(CaptureRoadStartTest, CopyElsewhereReachesHistoryFileAndStopLeavesNoThrea
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_GT(completions_.load(), 0) << "no completion reached the poster";
-  ASSERT_FALSE(capture_thread_names().empty());
+  ASSERT_FALSE(testing::capture_thread_names().empty());
 
   (*road)->stop();
-  EXPECT_TRUE(capture_thread_names().empty());
+  EXPECT_TRUE(testing::capture_thread_names().empty());
   EXPECT_FALSE(lifecycle_gate_enter((*road)->gate()).has_value()) << "the gate still lets work in";
   road->reset();
-  EXPECT_TRUE(capture_thread_names().empty());
+  EXPECT_TRUE(testing::capture_thread_names().empty());
 }
 
 TEST_F(CaptureRoadStartTest, DataFolderThatIsAFileGivesAReasonAndLeavesNoThread) {
@@ -82,7 +71,7 @@ TEST_F(CaptureRoadStartTest, DataFolderThatIsAFileGivesAReasonAndLeavesNoThread)
   auto road = start_capture_road({not_a_folder, default_settings(), counting_poster()});
   ASSERT_FALSE(road.has_value());
   EXPECT_NE(road.error().find("history.json"), std::string::npos) << road.error();
-  EXPECT_TRUE(capture_thread_names().empty());
+  EXPECT_TRUE(testing::capture_thread_names().empty());
 }
 
 }  // namespace

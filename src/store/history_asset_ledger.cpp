@@ -115,6 +115,14 @@ std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullS
     auto bytes = read_history_file_limited(file, store.data_folder());
     if (!bytes) return std::unexpected(bytes.error());
     if (!bytes->has_value()) continue;
+    if (file == store.path && store.document_bytes && **bytes == *store.document_bytes) {
+      // The bytes the store last read or wrote: their references were taken then.
+      if (auto found = store.reference_cache.find(file);
+          found != store.reference_cache.end() && found->second.of_store_bytes) {
+        references.insert(found->second.references.begin(), found->second.references.end());
+        continue;
+      }
+    }
     auto digest = sha256_hex(**bytes);
     auto& cached = store.reference_cache[file];
     if (cached.digest != digest) {
@@ -126,6 +134,7 @@ std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullS
       cached.references.clear();
       collect_image_file_paths(*document, cached.references);
       cached.digest = std::move(digest);
+      cached.of_store_bytes = false;
     }
     references.insert(cached.references.begin(), cached.references.end());
   }

@@ -36,7 +36,10 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> read_lenient_i
   auto document = read_history_document_lenient(bytes);
   if (!document) return std::unexpected(HistoryFullStoreError::invalid());
   if (document->items.size() == document->element_count) {
-    store.reference_cache[path] = {sha256_hex(bytes), image_references_of(document->items)};
+    // history.json is recognised by its bytes, which the store keeps; its digest is taken only when it
+    // becomes the .bak (a digest of several MB costs tens of milliseconds).
+    const bool own = path == store.path;
+    store.reference_cache[path] = {own ? std::string() : sha256_hex(bytes), image_references_of(document->items), own};
   }
   return std::move(document->items);
 }
@@ -164,12 +167,15 @@ std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& stor
     return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
   }
   store.reached(HistoryWriteStep::DocumentWritten);
-  CachedImageReferences written{sha256_hex(*bytes), image_references_of(new_items)};
+  CachedImageReferences written{std::string(), image_references_of(new_items), true};
   if (auto current_entry = store.reference_cache.find(store.path);
       store.document_bytes && current_entry != store.reference_cache.end()) {
-    store.reference_cache[backup] = current_entry->second;
+    CachedImageReferences previous = current_entry->second;
+    if (previous.of_store_bytes && previous.digest.empty()) previous.digest = sha256_hex(*store.document_bytes);
+    previous.of_store_bytes = false;
+    store.reference_cache[backup] = std::move(previous);
   } else if (!store.document_bytes) {
-    store.reference_cache[backup] = written;
+    store.reference_cache[backup] = {sha256_hex(*bytes), written.references, false};
   }
   store.reference_cache[store.path] = std::move(written);
   store.items = std::move(new_items);

@@ -34,9 +34,12 @@ enum class HistoryWriteStep {
 // memory with the exact bytes of history.json as last read or written; a file changed by someone else is
 // never overwritten. Every call comes with the history state lock of SharedHistory held.
 // The image references found in one of the document files, with the digest of the bytes they came from.
+// For history.json the digest may be empty while the references describe the store's own bytes
+// (`of_store_bytes`): those are compared as they are.
 struct CachedImageReferences {
   std::string digest;
   std::set<std::string> references;
+  bool of_store_bytes = false;
 };
 
 struct HistoryFullStore {

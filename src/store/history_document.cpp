@@ -103,7 +103,7 @@ std::optional<std::vector<std::string_view>> split_top_level_array(std::string_v
 // sequential parser, so errors and their messages are the same either way.
 std::optional<nlohmann::json> parse_elements_in_parallel(std::string_view bytes, const JsonReadOptions& options) {
   constexpr size_t kParallelThresholdBytes = 1 << 20;
-  const size_t threads = std::min<size_t>(4, std::thread::hardware_concurrency());
+  const size_t threads = std::min<size_t>(6, std::thread::hardware_concurrency());
   if (bytes.size() < kParallelThresholdBytes || threads < 2) return std::nullopt;
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
   auto elements = split_top_level_array(bytes);
@@ -135,7 +135,7 @@ std::optional<nlohmann::json> parse_elements_in_parallel(std::string_view bytes,
 std::vector<std::expected<HistoryEntry, HistoryStoreError>> read_each_item(std::span<const nlohmann::json> elements) {
   std::vector<std::expected<HistoryEntry, HistoryStoreError>> results(
       elements.size(), std::unexpected(HistoryStoreError::invalid_item(0)));
-  const size_t threads = elements.size() < 1000 ? 1 : std::min<size_t>(4, std::thread::hardware_concurrency());
+  const size_t threads = elements.size() < 1000 ? 1 : std::min<size_t>(6, std::thread::hardware_concurrency());
   auto read_share = [&](size_t share) {
     for (size_t index = share; index < elements.size(); index += threads) {
       results[index] = read_history_item(index, elements[index]);

@@ -55,7 +55,7 @@ TEST(DecodeDib, ImageMagickBitmaps) {
 }
 
 // A 40-byte-header DIB built field by field, for the header rules.
-struct DibSpec {
+struct DibHeaderFields {
   std::uint32_t header_size = 40;
   std::int32_t width = 1;
   std::int32_t height = 1;
@@ -67,22 +67,22 @@ struct DibSpec {
   size_t pixel_bytes = 4;
 };
 
-std::vector<std::byte> make_dib(const DibSpec& spec) {
-  std::vector<std::byte> block(spec.header_size < 40 ? 40 : spec.header_size);
+std::vector<std::byte> make_dib(const DibHeaderFields& fields) {
+  std::vector<std::byte> block(fields.header_size < 40 ? 40 : fields.header_size);
   auto put32 = [&](size_t at, std::uint32_t v) { std::memcpy(block.data() + at, &v, 4); };
   auto put16 = [&](size_t at, std::uint16_t v) { std::memcpy(block.data() + at, &v, 2); };
-  put32(0, spec.header_size);
-  put32(4, static_cast<std::uint32_t>(spec.width));
-  put32(8, static_cast<std::uint32_t>(spec.height));
-  put16(12, spec.planes);
-  put16(14, spec.bit_count);
-  put32(16, spec.compression);
-  put32(20, spec.size_image);
-  for (size_t i = 0; i < spec.masks.size(); ++i) {
+  put32(0, fields.header_size);
+  put32(4, static_cast<std::uint32_t>(fields.width));
+  put32(8, static_cast<std::uint32_t>(fields.height));
+  put16(12, fields.planes);
+  put16(14, fields.bit_count);
+  put32(16, fields.compression);
+  put32(20, fields.size_image);
+  for (size_t i = 0; i < fields.masks.size(); ++i) {
     if (40 + 4 * i + 4 > block.size()) block.resize(40 + 4 * i + 4);
-    put32(40 + 4 * i, spec.masks[i]);
+    put32(40 + 4 * i, fields.masks[i]);
   }
-  block.resize(block.size() + spec.pixel_bytes, std::byte{0x7F});
+  block.resize(block.size() + fields.pixel_bytes, std::byte{0x7F});
   return block;
 }
 
@@ -90,7 +90,7 @@ TEST(DecodeDib, HeaderAndMaskRules) {
   const std::uint32_t R = 0x00FF0000, G = 0x0000FF00, B = 0x000000FF, A = 0xFF000000;
   struct Case {
     const char* what;
-    DibSpec spec;
+    DibHeaderFields fields;
     std::optional<DibError> error;
   };
   const std::vector<Case> cases = {
@@ -117,7 +117,7 @@ TEST(DecodeDib, HeaderAndMaskRules) {
       {"row bits above 2^32 - 32", {.width = 134'217'728, .pixel_bytes = 0}, DibError::BadSize},
   };
   for (const auto& c : cases) {
-    auto image = decode_dib(make_dib(c.spec), MAX_IMAGE);
+    auto image = decode_dib(make_dib(c.fields), MAX_IMAGE);
     if (c.error) {
       ASSERT_FALSE(image.has_value()) << c.what;
       EXPECT_EQ(image.error(), *c.error) << c.what;
@@ -129,8 +129,8 @@ TEST(DecodeDib, HeaderAndMaskRules) {
 
 TEST(DecodeDib, ScalesNarrowMasksAndChecksTheOutputLimit) {
   // 5-6-5 style masks inside 32 bits: red 0xF800, green 0x07E0, blue 0x001F.
-  DibSpec spec{.compression = 3, .masks = {0xF800, 0x07E0, 0x001F}, .pixel_bytes = 0};
-  auto block = make_dib(spec);
+  DibHeaderFields fields{.compression = 3, .masks = {0xF800, 0x07E0, 0x001F}, .pixel_bytes = 0};
+  auto block = make_dib(fields);
   for (int b : {0xFF, 0x07, 0x00, 0x00}) block.push_back(static_cast<std::byte>(b));  // 0x07FF: green 63, blue 31
   auto image = decode_dib(block, MAX_IMAGE);
   ASSERT_TRUE(image.has_value());

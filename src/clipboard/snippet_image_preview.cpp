@@ -1,5 +1,7 @@
 #include "clipboard/snippet_image_preview.h"
 
+#include "common/file_descriptor.h"
+
 #include "clipboard/png_image.h"
 
 #include <fcntl.h>
@@ -46,20 +48,6 @@ std::expected<void, Error> refuse_links_on_the_way(const std::filesystem::path& 
     entry = std::move(parent);
   }
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Reads at most `limit` bytes from a regular file that is not a link.
 std::expected<std::vector<std::byte>, Error> read_regular_file(const std::filesystem::path& path, std::uint64_t limit) {

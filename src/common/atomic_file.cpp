@@ -1,5 +1,7 @@
 #include "common/atomic_file.h"
 
+#include "common/file_descriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,20 +22,6 @@ IoError system_error(const std::string& what, const fs::path& path, int err = er
 }
 
 IoError named_error(const char* text) { return IoError{{}, text}; }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 fs::path normalized_absolute(const fs::path& p) {
   std::error_code ec;

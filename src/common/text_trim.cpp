@@ -18,6 +18,23 @@ bool is_ascii_whitespace(char c) { return c == '\t' || c == '\n' || c == '\f' ||
 
 bool is_control_character(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
+namespace {
+
+template <typename Predicate>
+bool contains_code_point(std::string_view text, Predicate matches) {
+  for (size_t offset = 0; offset < text.size();) {
+    auto decoded = decode_utf8_at(text, offset);
+    if (!decoded || matches(decoded->code_point)) return true;
+    offset += decoded->length;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool contains_control_character(std::string_view text) { return contains_code_point(text, is_control_character); }
+bool contains_unicode_whitespace(std::string_view text) { return contains_code_point(text, is_unicode_whitespace); }
+
 std::string_view trim_unicode_whitespace(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {

@@ -16,4 +16,8 @@ bool is_ascii_whitespace(char c);
 // U+0000..U+001F and U+007F..U+009F.
 bool is_control_character(char32_t c);
 
+// Whether the text holds such a character; text that is not valid UTF-8 counts as holding one.
+bool contains_control_character(std::string_view text);
+bool contains_unicode_whitespace(std::string_view text);
+
 }  // namespace rararodar

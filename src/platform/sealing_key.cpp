@@ -1,5 +1,7 @@
 #include "platform/sealing_key.h"
 
+#include "common/file_descriptor.h"
+
 #include "common/atomic_file.h"
 #include "common/hex.h"
 #include "common/random.h"
@@ -34,21 +36,6 @@ SealingKey& SealingKey::operator=(SealingKey&& other) noexcept {
 SealingKey::~SealingKey() { secure_wipe(bytes_.data(), bytes_.size()); }
 
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 std::optional<fs::path> home_folder() {
   if (const char* home = std::getenv("HOME"); home && home[0] == '/') return fs::path(home);

@@ -14,19 +14,9 @@ namespace {
 
 constexpr size_t kMaxFontNameBytes = 256;
 
-bool has_control_character(std::string_view text) {
-  for (size_t offset = 0; offset < text.size();) {
-    auto decoded = decode_utf8_at(text, offset);
-    if (!decoded) return true;
-    if (is_control_character(decoded->code_point)) return true;
-    offset += decoded->length;
-  }
-  return false;
-}
-
 bool is_usable_font_name(std::string_view name) {
   return is_valid_utf8(name) && !trim_unicode_whitespace(name).empty() && !name.starts_with('@') &&
-         name.size() <= kMaxFontNameBytes && !has_control_character(name);
+         name.size() <= kMaxFontNameBytes && !contains_control_character(name);
 }
 
 }  // namespace

@@ -137,15 +137,6 @@ std::vector<std::string_view> split_trimmed(std::string_view text) {
   return parts;
 }
 
-bool has_control_character(std::string_view text) {
-  for (size_t offset = 0; offset < text.size();) {
-    auto decoded = decode_utf8_at(text, offset);
-    if (!decoded || is_control_character(decoded->code_point)) return true;
-    offset += decoded->length;
-  }
-  return false;
-}
-
 std::string join_combination(std::vector<std::string_view> modifiers, std::string_view key) {
   std::ranges::sort(modifiers);
   std::string out;
@@ -185,7 +176,7 @@ std::optional<std::string> double_press_canonical_text(std::string_view text) {
 std::expected<std::string, SettingsError> normalize_hotkey_text(std::string_view text) {
   if (!is_valid_utf8(text)) return std::unexpected(invalid_hotkey());
   std::string_view trimmed = trim_unicode_whitespace(text);
-  if (trimmed.size() > kMaxHotkeyBytes || has_control_character(trimmed)) return std::unexpected(invalid_hotkey());
+  if (trimmed.size() > kMaxHotkeyBytes || contains_control_character(trimmed)) return std::unexpected(invalid_hotkey());
   if (trimmed.empty()) return std::string();
   if (auto double_press = double_press_canonical_text(trimmed)) return *double_press;
 

@@ -10,26 +10,6 @@ namespace {
 constexpr uint64_t kMaxTotalTempSizeBytes = 1'099'511'627'776;       // 1 TiB
 constexpr uint64_t kMaxClipboardMemoryThresholdBytes = 1'073'741'824;  // 1 GiB
 
-bool has_control_character(std::string_view text) {
-  for (size_t offset = 0; offset < text.size();) {
-    auto decoded = decode_utf8_at(text, offset);
-    if (!decoded) return true;  // callers check validity first; treat as unacceptable anyway
-    if (is_control_character(decoded->code_point)) return true;
-    offset += decoded->length;
-  }
-  return false;
-}
-
-bool has_whitespace(std::string_view text) {
-  for (size_t offset = 0; offset < text.size();) {
-    auto decoded = decode_utf8_at(text, offset);
-    if (!decoded) return true;
-    if (is_unicode_whitespace(decoded->code_point)) return true;
-    offset += decoded->length;
-  }
-  return false;
-}
-
 bool in_range(uint64_t value, uint64_t low, uint64_t high) { return value >= low && value <= high; }
 
 std::expected<void, SettingsError> fail(std::string_view name) {
@@ -42,7 +22,7 @@ std::expected<void, SettingsError> check_settings_text(std::string_view name, st
                                                        size_t max_bytes, bool allow_blank) {
   if (text.size() > max_bytes || !is_valid_utf8(text)) return fail(name);
   if (!allow_blank && trim_unicode_whitespace(text).empty()) return fail(name);
-  if (has_control_character(text)) return fail(name);
+  if (contains_control_character(text)) return fail(name);
   return {};
 }
 
@@ -66,7 +46,7 @@ bool is_valid_http_base_url(std::string_view text) {
   } else {
     return false;
   }
-  if (rest.empty() || !is_valid_utf8(text) || has_whitespace(text)) return false;
+  if (rest.empty() || !is_valid_utf8(text) || contains_unicode_whitespace(text)) return false;
   if (text.find_first_of("#?@\\") != std::string_view::npos) return false;
 
   std::string_view authority = rest.substr(0, rest.find('/'));

@@ -15,15 +15,6 @@ namespace rararodar {
 
 namespace {
 
-bool has_control_character(std::string_view text) {
-  for (size_t offset = 0; offset < text.size();) {
-    auto decoded = decode_utf8_at(text, offset);
-    if (!decoded || is_control_character(decoded->code_point)) return true;
-    offset += decoded->length;
-  }
-  return false;
-}
-
 std::expected<GeneralPreferences, SettingsError> read_general_preferences(const nlohmann::json& root) {
   GeneralPreferences general = default_theme_and_hotkey();
   auto max_history = read_settings_integer(root, "MaxHistoryItems");
@@ -47,7 +38,7 @@ std::expected<GeneralPreferences, SettingsError> read_general_preferences(const 
   }
   if (*auto_paste) general.auto_paste_enabled = **auto_paste;
   if (*hotkey) {
-    if ((*hotkey)->size() > 128 || has_control_character(**hotkey)) {
+    if ((*hotkey)->size() > 128 || contains_control_character(**hotkey)) {
       return std::unexpected(SettingsError::invalid_value("UiHotKey"));
     }
     general.ui_hot_key = **hotkey;

@@ -34,21 +34,11 @@ bool is_kind_mask(const nlohmann::json& value) {
 
 bool is_null_or_string(const nlohmann::json* value) { return is_null_or_missing(value) || value->is_string(); }
 
-bool has_control_character(std::string_view text) {
-  for (size_t offset = 0; offset < text.size();) {
-    auto decoded = decode_utf8_at(text, offset);
-    if (!decoded) return true;
-    if (is_control_character(decoded->code_point)) return true;
-    offset += decoded->length;
-  }
-  return false;
-}
-
 bool is_valid_path_text(const nlohmann::json& value) {
   if (!value.is_string()) return false;
   const auto& text = value.get_ref<const std::string&>();
   if (text.empty() || !is_valid_utf8(text)) return false;
-  return utf16_length_of_utf8(text) <= kMaxPathUtf16Units && !has_control_character(text);
+  return utf16_length_of_utf8(text) <= kMaxPathUtf16Units && !contains_control_character(text);
 }
 
 bool equals_ascii_upper(std::string_view text, std::string_view upper) {

@@ -20,27 +20,6 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// Control characters of the dispatch check: below U+0020, or U+007F to U+009F. Nothing on invalid UTF-8.
-bool has_control_character(std::string_view text) {
-  for (size_t offset = 0; offset < text.size();) {
-    auto decoded = decode_utf8_at(text, offset);
-    if (!decoded) return true;
-    if (is_control_character(decoded->code_point)) return true;
-    offset += decoded->length;
-  }
-  return false;
-}
-
-bool has_unicode_whitespace(std::string_view text) {
-  for (size_t offset = 0; offset < text.size();) {
-    auto decoded = decode_utf8_at(text, offset);
-    if (!decoded) return true;
-    if (is_unicode_whitespace(decoded->code_point)) return true;
-    offset += decoded->length;
-  }
-  return false;
-}
-
 bool percent_signs_are_escapes(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') continue;
@@ -57,7 +36,7 @@ std::string_view authority_after(std::string_view rest) { return rest.substr(0, 
 std::expected<std::string, TransformationError> validate_open_url(std::string_view text) {
   if (!is_valid_utf8(text)) return std::unexpected(TransformationError::rejected("invalid_url"));
   const std::string_view url = trim_unicode_whitespace(text);
-  if (url.empty() || has_control_character(url)) return std::unexpected(TransformationError::rejected("invalid_url"));
+  if (url.empty() || contains_control_character(url)) return std::unexpected(TransformationError::rejected("invalid_url"));
   const size_t separator = url.find("://");
   if (separator == std::string_view::npos) return std::unexpected(TransformationError::rejected("invalid_url"));
   const std::string_view scheme = url.substr(0, separator);
@@ -84,7 +63,7 @@ bool is_openable_url(std::string_view text) {
     return false;
   }
   const std::string_view authority = authority_after(rest);
-  return !authority.empty() && authority.find('@') == std::string_view::npos && !has_unicode_whitespace(authority);
+  return !authority.empty() && authority.find('@') == std::string_view::npos && !contains_unicode_whitespace(authority);
 }
 
 }  // namespace rararodar

@@ -1,3 +1,4 @@
+#include "support/temp_folder.h"
 #include "common/base64.h"
 #include "common/digest.h"
 #include "platform/secret_sealing.h"
@@ -20,22 +21,6 @@ namespace rararodar {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "rararodar-sealing-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string sealed_or_empty(const std::expected<std::string, SealError>& sealed) {
   return sealed ? *sealed : std::string();
@@ -104,7 +89,7 @@ class SealingTest : public ::testing::Test {
     return unseal_payload(text, key_, kSealEntropy);
   }
 
-  TemporaryFolder folder_;
+  rararodar::testing::TempFolder folder_;
   fs::path key_folder_;
   SealingKey key_;
 };
@@ -162,7 +147,7 @@ TEST_F(SealingTest, OtherKeyOrOtherEntropyFailsToOpen) {
   auto sealed = seal_payload("sk-test-key", key_, kSealEntropy);
   ASSERT_TRUE(sealed.has_value());
 
-  TemporaryFolder other;
+  rararodar::testing::TempFolder other;
   auto other_key = load_or_create_sealing_key(other.path() / "rararodar");
   ASSERT_TRUE(other_key.has_value());
   EXPECT_EQ(unseal_payload(*sealed, *other_key, kSealEntropy).error(), SealError::UnprotectFailed);
@@ -174,7 +159,7 @@ TEST_F(SealingTest, OtherKeyOrOtherEntropyFailsToOpen) {
   EXPECT_EQ(open(*sealed_other_entropy).error(), SealError::UnprotectFailed);
 
   // A folder without a key opens nothing and makes no key.
-  TemporaryFolder empty;
+  rararodar::testing::TempFolder empty;
   EXPECT_EQ(unprotect_with_key_folder(empty.path() / "rararodar", *sealed).error(), SealError::UnprotectFailed);
   EXPECT_FALSE(fs::exists(empty.path() / "rararodar" / kSealingKeyFileName));
 }
@@ -332,7 +317,7 @@ TEST_F(SealingTest, AnotherProcessOfTheSameUserOpensWhatThisOneSealed) {
 }
 
 TEST(SealingKeyRace, ProcessesMakingTheFirstKeyTogetherAgreeOnOne) {
-  TemporaryFolder folder;
+  rararodar::testing::TempFolder folder;
   const fs::path plain_file = folder.path() / "plain.txt";
   write_file(plain_file, "sk-race");
   const std::string env = "XDG_STATE_HOME='" + (folder.path() / "state").string() + "' ";

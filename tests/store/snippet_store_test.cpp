@@ -1,3 +1,4 @@
+#include "support/temp_folder.h"
 #include "common/json.h"
 #include "store/snippet_document.h"
 #include "store/snippet_store.h"
@@ -18,22 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "rararodar-snippets-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string guid(int n) {
   char text[40];
@@ -90,7 +75,7 @@ class SnippetStoreTest : public ::testing::Test {
     return ids;
   }
 
-  TemporaryFolder folder_;
+  rararodar::testing::TempFolder folder_;
 };
 
 TEST_F(SnippetStoreTest, MissingFileOpensEmptyAndFirstAddWritesNoBackup) {
@@ -454,7 +439,7 @@ TEST_F(SnippetStoreTest, ExternalChangesAreConflicts) {
   EXPECT_FALSE(fs::exists(path()));
 
   // A store that found no file refuses to overwrite one that appeared since.
-  TemporaryFolder other;
+  rararodar::testing::TempFolder other;
   auto empty = open_snippet_store(other.path() / "snippets.json");
   ASSERT_TRUE(empty.has_value());
   write_file(other.path() / "snippets.json", "[]");
@@ -542,7 +527,7 @@ TEST_F(SnippetStoreTest, FailedCommitsPutBothFilesBack) {
        SnippetStoreErrorCode::RollbackIncomplete, true, false},
   };
   for (const auto& c : cases) {
-    TemporaryFolder folder;
+    rararodar::testing::TempFolder folder;
     const fs::path file = folder.path() / "snippets.json";
     const fs::path bak = folder.path() / "snippets.json.bak";
     write_file(file, document_bytes({snippet_object(guid(1))}));

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace rararodar::testing {
+
+// A private folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  explicit TempFolder(std::string_view name = "test") {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("rararodar-" + std::string(name) + "-XXXXXX")).string();
+    char* made = ::mkdtemp(pattern.data());
+    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace rararodar::testing

@@ -124,30 +124,6 @@ std::expected<Json, JsonReadError> read_strict(std::string_view text, const Json
   return root;
 }
 
-void write_escaped(std::string& out, const std::string& s) {
-  out.push_back('"');
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  out.push_back('"');
-}
-
 template <typename Json>
 void write_value(std::string& out, const Json& value, int indent, int level) {
   auto newline = [&](int lvl) {
@@ -161,7 +137,7 @@ void write_value(std::string& out, const Json& value, int indent, int level) {
     case nlohmann::json::value_t::number_integer: out += std::to_string(value.template get<int64_t>()); break;
     case nlohmann::json::value_t::number_unsigned: out += std::to_string(value.template get<uint64_t>()); break;
     case nlohmann::json::value_t::number_float: out += format_json_double(value.template get<double>()); break;
-    case nlohmann::json::value_t::string: write_escaped(out, value.template get_ref<const std::string&>()); break;
+    case nlohmann::json::value_t::string: append_json_string(out, value.template get_ref<const std::string&>()); break;
     case nlohmann::json::value_t::array: {
       if (value.empty()) {
         out += "[]";
@@ -190,7 +166,7 @@ void write_value(std::string& out, const Json& value, int indent, int level) {
         if (!first) out.push_back(',');
         first = false;
         newline(level + 1);
-        write_escaped(out, it.key());
+        append_json_string(out, it.key());
         out += indent < 0 ? ":" : ": ";
         write_value(out, it.value(), indent, level + 1);
       }
@@ -274,6 +250,33 @@ std::string format_json_double(double value) {
   }
   out += "e" + std::to_string(exponent);
   return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  size_t plain_from = 0;  // plain runs are copied whole
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(plain_from, i - plain_from));
+    plain_from = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        out += escape;
+      }
+    }
+  }
+  out.append(text.substr(plain_from));
+  out += '"';
 }
 
 }  // namespace rararodar

@@ -46,6 +46,9 @@ std::string write_json_pretty(const nlohmann::ordered_json& value, bool final_li
 std::string write_json_compact(const nlohmann::json& value);
 std::string write_json_compact(const nlohmann::ordered_json& value);
 
+// Appends `text` as a JSON string: quotes, backslashes and control characters escaped, everything else as is.
+void append_json_string(std::string& out, std::string_view text);
+
 // A finite double in its shortest round-trip form: plain decimal with at least one digit after the point
 // when 1e-5 <= |v| < 1e16 (1.0, 0.001), otherwise scientific with a lower-case e and no plus sign
 // (1e16, 1.5e-7, 1.2345678901234568e22). Zero is "0.0". Non-finite values give "null".

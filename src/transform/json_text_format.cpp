@@ -131,33 +131,6 @@ class JsonTreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
 
-  static void write_string(std::string& out, std::string_view text) {
-    out += '"';
-    size_t plain_from = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (c >= 0x20 && c != '"' && c != '\\') continue;
-      out.append(text.substr(plain_from, i - plain_from));
-      plain_from = i + 1;
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          out += escape;
-        }
-      }
-    }
-    out.append(text.substr(plain_from));
-    out += '"';
-  }
-
   void write(std::string& out, size_t index, size_t level) const {
     const JsonNode& node = nodes_[index];
     char digits[24];
@@ -170,7 +143,7 @@ class JsonTreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
         out.append(digits, std::to_chars(digits, digits + 24, node.unsigned_value).ptr);
         break;
       case JsonNode::Kind::Double: out += format_json_double(node.double_value); break;
-      case JsonNode::Kind::String: write_string(out, pooled(node.first, node.count)); break;
+      case JsonNode::Kind::String: append_json_string(out, pooled(node.first, node.count)); break;
       case JsonNode::Kind::Array:
       case JsonNode::Kind::Object: write_container(out, node, level); break;
     }
@@ -189,7 +162,7 @@ class JsonTreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
       out += '\n';
       out.append(2 * (level + 1), ' ');
       if (object) {
-        write_string(out, pooled(member.key_offset, member.key_length));
+        append_json_string(out, pooled(member.key_offset, member.key_length));
         out += ": ";
       }
       write(out, member.node, level + 1);

@@ -85,7 +85,7 @@ CaptureReadResult read_clipboard_for_capture(ClipboardHistoryService& service, u
       return OwnPublish{};
     }
   }
-  auto read = (*state)->port->read_clipboard_item();
+  auto read = (*state)->port->read_clipboard_change(sequence_number);
   if (!read) return std::move(read.error());
   return std::move(*read);
 }

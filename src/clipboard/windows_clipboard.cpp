@@ -210,6 +210,24 @@ std::expected<ClipboardData, std::string> WindowsClipboard::read_clipboard_item(
   return std::unexpected(std::string(CLIPBOARD_BUSY));
 }
 
+std::expected<ClipboardData, std::string> WindowsClipboard::read_clipboard_change(std::uint32_t sequence) {
+  const auto html_format = html_format_id();
+  const auto png_format = png_format_id();
+  if (!html_format || !png_format) return std::unexpected(std::string(CLIPBOARD_UNAVAILABLE));
+  auto opened = system_.open_change(sequence);
+  if (opened && *opened == OpenedContent::Kept) {
+    // A kept content cannot change under the read.
+    std::expected<ClipboardData, ClipboardDataError> result = [&] {
+      OpenClipboard open(system_);
+      return read_open_clipboard(*html_format, *png_format);
+    }();
+    if (!result) return std::unexpected(std::string(CLIPBOARD_UNAVAILABLE));
+    return std::move(*result);
+  }
+  if (opened) system_.close();
+  return read_clipboard_item();
+}
+
 // A registered format's number belongs to the process that registered its name, and a stored item outlives it:
 // the same number may name another format now, or none. Such a format is published under its name, registered
 // again; predefined formats and formats read without a name keep their number.

@@ -45,6 +45,7 @@ class WindowsClipboard final : public ClipboardPort {
                             ClipboardWait wait = sleep_for_clipboard);
 
   std::expected<ClipboardData, std::string> read_clipboard_item() override;
+  std::expected<ClipboardData, std::string> read_clipboard_change(std::uint32_t sequence) override;
   std::expected<std::uint32_t, std::string> publish_clipboard_item(const ClipboardData& data) override;
 
   // Numbers of the registered formats "HTML Format" and "PNG", registered on first use and then kept.

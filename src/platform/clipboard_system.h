@@ -42,6 +42,12 @@ enum class ClipboardSystemError : std::uint8_t {
 
 const char* describe(ClipboardSystemError error);
 
+// What open_change() opened.
+enum class OpenedContent : std::uint8_t {
+  Current,  // the content there now, as open() gives it
+  Kept,     // the content of the asked change, kept by the system since it happened
+};
+
 // One clipboard, shared by the whole process. Every member may be called from any thread; the implementation
 // serialises them. open() is exclusive and belongs to the calling thread: while the clipboard is open, open()
 // fails with Busy (on the opening thread too), and the calls marked [open] below fail with NotOpen unless the
@@ -58,6 +64,15 @@ class ClipboardSystem {
 
   // One attempt to open the clipboard for reading or writing.
   virtual std::expected<void, ClipboardSystemError> open() = 0;
+  // Like open(), but on the content of change `sequence` when the system still keeps it, even after later
+  // changes: an X11 system fetches the common forms of every change as it happens, since the program that
+  // owns them may take them away at any moment. Otherwise it opens the current content. A kept content is
+  // given once: it is let go when it is opened, with the content of every earlier change.
+  virtual std::expected<OpenedContent, ClipboardSystemError> open_change(std::uint32_t sequence) {
+    static_cast<void>(sequence);
+    if (auto opened = open(); !opened) return std::unexpected(opened.error());
+    return OpenedContent::Current;
+  }
   // Ends what open() began; a clipboard that is not open is left alone. Never fails the caller.
   virtual void close() = 0;
 

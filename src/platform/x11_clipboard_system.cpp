@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -27,6 +30,15 @@ constexpr std::chrono::seconds ownership_timeout{3};
 constexpr std::chrono::seconds handoff_limit{30};
 constexpr std::uint64_t max_targets_bytes = 64 * 1024;
 constexpr std::uint64_t max_hint_bytes = 64;
+// What is kept of the changes that a slow reader has not opened yet: the common forms of a burst of copies,
+// never images. A form is fetched whole up to more than the program reads of text, HTML or any other form: a
+// fetch cut short would leave a program that sends in chunks waiting for us, deaf to a later request.
+constexpr std::size_t max_kept_changes = 64;
+constexpr std::uint64_t max_kept_target_bytes = 24 << 20;
+constexpr std::uint64_t max_kept_bytes = 64 << 20;
+constexpr std::string_view targets_target = "TARGETS";
+// Asked for together with the targets, before they are known: most copies are text.
+constexpr std::string_view likely_text_target = "UTF8_STRING";
 
 ClipboardSystemError system_error_from(X11ReadError error) {
   switch (error) {
@@ -121,6 +133,18 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     return {};
   }
 
+  std::expected<OpenedContent, ClipboardSystemError> open_change(std::uint32_t sequence) {
+    if (auto opened = open(); !opened) return std::unexpected(opened.error());
+    auto kept = take_kept_change(sequence);
+    if (!kept) return OpenedContent::Current;
+    Snapshot snapshot = offered_snapshot(kept->target_names);
+    snapshot.targets_error = kept->targets_error;
+    snapshot.kept = std::move(kept);
+    std::lock_guard lock(state_mutex_);
+    snapshot_ = std::move(snapshot);
+    return OpenedContent::Kept;
+  }
+
   void close() {
     std::vector<PendingFormat> finished;
     xcb_timestamp_t owned_since = XCB_CURRENT_TIME;
@@ -164,6 +188,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
       if ((*own)->size() > max_bytes) return std::unexpected(ClipboardSystemError::TooLarge);
       return to_bytes(**own);
     }
+    if (current.kept) return read_kept_format(*current.kept, current.candidates.at(format), max_bytes);
     // An owner that let one read time out is not asked again while the clipboard stays open: a reader that
     // walks through every format would otherwise wait out the timeout once per format.
     if (current.owner_silent) return std::unexpected(ClipboardSystemError::TimedOut);
@@ -262,7 +287,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   void handle_event(const xcb_generic_event_t& event) override {
     const std::uint8_t type = event.response_type & 0x7F;
     if (type == connection_->xfixes_event_base() + XCB_XFIXES_SELECTION_NOTIFY) {
-      handle_owner_change(reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event));
+      handle_owner_change(reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event), event.full_sequence);
       return;
     }
     switch (type) {
@@ -331,8 +356,27 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     TargetConversion conversion;
     int preference;
   };
+  // The common forms of one change by another program, fetched the moment the change is seen. Written on the
+  // clipboard thread under `kept_mutex_`; a reader uses it once it is settled, when nothing writes it anymore.
+  struct KeptChange {
+    std::uint32_t sequence = 0;
+    // The number of our last request the server had taken when the next owner change happened: a fetch it
+    // took later went to the next owner.
+    std::optional<std::uint32_t> superseded_at;
+    std::optional<ClipboardSystemError> targets_error;
+    std::vector<std::string> target_names;
+    std::map<std::string, X11ReadResult> fetched;
+    std::set<std::string> asked;
+    std::size_t outstanding = 0;
+    std::uint64_t bytes = 0;
+    bool targets_known = false;
+    bool given_up = false;  // not kept: a reader reads the current content instead
+    bool settled = false;   // given up, or every fetch answered
+    bool listed = true;     // still in `kept_`, its bytes counted in `kept_bytes_`
+  };
   struct Snapshot {
     bool own = false;
+    std::shared_ptr<const KeptChange> kept;
     std::optional<ClipboardSystemError> targets_error;
     bool owner_silent = false;
     std::vector<ClipboardFormat> formats;
@@ -414,6 +458,12 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     }
     std::vector<std::string> names = target_names(*targets);
     if (marked_secret(names)) return snapshot;  // a password: offered to nobody here
+    return offered_snapshot(names);
+  }
+
+  // The formats that these targets stand for, each with its targets in the order they are read.
+  Snapshot offered_snapshot(const std::vector<std::string>& names) {
+    Snapshot snapshot;
     for (const std::string& name : names) add_candidate(snapshot, name);
     for (auto& [format, candidates] : snapshot.candidates) {
       std::ranges::stable_sort(candidates, {}, &Candidate::preference);
@@ -421,10 +471,14 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     return snapshot;
   }
 
-  std::vector<std::string> target_names(const X11SelectionData& targets) {
+  static std::vector<xcb_atom_t> target_atoms(const X11SelectionData& targets) {
     std::vector<xcb_atom_t> atoms(targets.bytes.size() / sizeof(xcb_atom_t));
     if (targets.format == 32 && !atoms.empty()) std::memcpy(atoms.data(), targets.bytes.data(), atoms.size() * 4);
-    auto names = loop_.call([this, &atoms] { return connection_->atom_names(atoms); });
+    return atoms;
+  }
+
+  std::vector<std::string> target_names(const X11SelectionData& targets) {
+    auto names = loop_.call([this, atoms = target_atoms(targets)] { return connection_->atom_names(atoms); });
     return names.value_or(std::vector<std::string>{});
   }
 
@@ -518,7 +572,8 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     own_formats_.clear();
   }
 
-  void handle_owner_change(const xcb_xfixes_selection_notify_event_t& event) {
+  // `request_sequence`: our last request that the server had taken when the owner changed.
+  void handle_owner_change(const xcb_xfixes_selection_notify_event_t& event, std::uint32_t request_sequence) {
     if (event.selection != clipboard_) return;
     const std::uint32_t sequence = sequence_.fetch_add(1) + 1;
     if (ownership_ && ownership_->time != XCB_CURRENT_TIME && event.owner == connection_->window() &&
@@ -526,8 +581,204 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
       ownership_->promise->set_value(Ownership{ownership_->time, sequence});
       ownership_.reset();
     }
+    if (latest_kept_) {
+      std::lock_guard lock(kept_mutex_);
+      latest_kept_->superseded_at = request_sequence;
+    }
+    latest_kept_.reset();
+    bool watched = false;
+    {
+      std::lock_guard lock(listeners_mutex_);
+      watched = !listeners_.empty();
+    }
+    // Asked before anyone hears of the change: the owner may lose the content to the next copy any moment.
+    if (watched && event.owner != XCB_WINDOW_NONE && event.owner != connection_->window()) keep_change(sequence);
     std::lock_guard lock(listeners_mutex_);
     for (auto& [id, listener] : listeners_) listener(sequence);
+  }
+
+  // ---- kept changes ---------------------------------------------------------------------------------------
+
+  void keep_change(std::uint32_t sequence) {
+    auto change = std::make_shared<KeptChange>();
+    change->sequence = sequence;
+    {
+      std::lock_guard lock(kept_mutex_);
+      kept_.push_back(change);
+      while (kept_.size() > max_kept_changes) drop_oldest_kept();
+    }
+    latest_kept_ = change;
+    fetch_for_keeping(change, std::string(targets_target), max_targets_bytes);
+    fetch_for_keeping(change, std::string(likely_text_target), max_kept_target_bytes);
+  }
+
+  void fetch_for_keeping(const std::shared_ptr<KeptChange>& change, const std::string& target,
+                         std::uint64_t max_bytes) {
+    {
+      std::lock_guard lock(kept_mutex_);
+      if (change->given_up || !change->asked.insert(target).second) return;
+      // The next owner would answer it.
+      if (change->superseded_at) {
+        give_up(*change);
+        return;
+      }
+      ++change->outstanding;
+    }
+    reader_.request(
+        clipboard_, connection_->atom(target), max_bytes, options_.read_timeout,
+        [this, change, target](X11ReadResult result) { kept_fetch_done(change, target, std::move(result)); },
+        [this, change](std::uint32_t request_sequence) {
+          std::lock_guard lock(kept_mutex_);
+          if (change->superseded_at && static_cast<std::int32_t>(*change->superseded_at - request_sequence) < 0) {
+            give_up(*change);
+          }
+        });
+  }
+
+  void kept_fetch_done(const std::shared_ptr<KeptChange>& change, const std::string& target, X11ReadResult result) {
+    if (target == targets_target) {
+      keep_targets(change, std::move(result));
+    } else {
+      std::lock_guard lock(kept_mutex_);
+      keep_form(*change, target, std::move(result));
+    }
+    std::lock_guard lock(kept_mutex_);
+    --change->outstanding;
+    if (!change->settled && change->outstanding == 0 && change->targets_known) {
+      change->settled = true;
+      kept_settled_.notify_all();
+    }
+  }
+
+  // A refusal, an owner that stays silent or a form too large for any reader is what a later read would meet
+  // too; a lost connection leaves the reading to the reader.
+  static bool is_kept_failure(const X11ReadResult& result) {
+    return !result && result.error() != X11ReadError::ConnectionLost;
+  }
+
+  void keep_targets(const std::shared_ptr<KeptChange>& change, X11ReadResult result) {
+    if (std::lock_guard lock(kept_mutex_); change->given_up) return;
+    if (!result) {
+      std::lock_guard lock(kept_mutex_);
+      if (!is_kept_failure(result)) {
+        give_up(*change);
+      } else if (!change->given_up) {
+        change->targets_error = system_error_from(result.error());
+        change->targets_known = true;
+      }
+      return;
+    }
+    // Names and formats need round trips and the registry: worked out before the lock is taken.
+    std::vector<std::string> names = connection_->atom_names(target_atoms(*result));
+    auto wanted = forms_to_keep(names);
+    {
+      std::lock_guard lock(kept_mutex_);
+      if (!wanted) give_up(*change);
+      if (change->given_up) return;
+      change->target_names = std::move(names);
+      change->targets_known = true;
+    }
+    for (const std::string& form : *wanted) fetch_for_keeping(change, form, max_kept_target_bytes);
+  }
+
+  // With `kept_mutex_` held.
+  void keep_form(KeptChange& change, const std::string& target, X11ReadResult result) {
+    if (change.given_up) return;
+    if (!result && !is_kept_failure(result)) {
+      give_up(change);
+      return;
+    }
+    const std::uint64_t bytes = result ? result->bytes.size() : 0;
+    change.fetched.emplace(target, std::move(result));
+    change.bytes += bytes;
+    if (change.listed) {
+      kept_bytes_ += bytes;
+      while (kept_bytes_ > max_kept_bytes && !kept_.empty()) drop_oldest_kept();
+    }
+  }
+
+  // The targets to fetch so that a reader finds every format it reads; nothing when the change is not kept.
+  std::optional<std::vector<std::string>> forms_to_keep(const std::vector<std::string>& names) {
+    // A password manager's copy is never kept.
+    if (std::ranges::find(names, password_manager_hint_target) != names.end()) return std::nullopt;
+    const Snapshot offered = offered_snapshot(names);
+    const auto png = register_format(png_format_name);
+    auto offers = [&](ClipboardFormat format) { return std::ranges::find(offered.formats, format) != offered.formats.end(); };
+    std::vector<std::string> wanted;
+    for (ClipboardFormat format : offered.formats) {
+      if (format == CF_DIB || format == CF_DIBV5 || (png && format == *png)) return std::nullopt;
+      if (format == CF_TEXT && offers(CF_UNICODETEXT)) continue;  // read only without Unicode text
+      wanted.push_back(offered.candidates.at(format).front().target);
+    }
+    return wanted;
+  }
+
+
+  // With `kept_mutex_` held.
+  void give_up(KeptChange& change) {
+    if (change.given_up) return;
+    change.given_up = true;
+    change.fetched.clear();
+    if (change.listed) kept_bytes_ -= change.bytes;
+    change.bytes = 0;
+    change.settled = true;
+    kept_settled_.notify_all();
+  }
+
+  // With `kept_mutex_` held.
+  void unlist(KeptChange& change) {
+    if (!change.listed) return;
+    change.listed = false;
+    kept_bytes_ -= change.bytes;
+  }
+
+  // With `kept_mutex_` held.
+  void drop_oldest_kept() {
+    KeptChange& oldest = *kept_.front();
+    give_up(oldest);
+    unlist(oldest);
+    kept_.pop_front();
+  }
+
+  // The change once its fetches are settled, or nothing when it is not kept. Earlier changes are let go: the
+  // reader is past them for good.
+  std::shared_ptr<const KeptChange> take_kept_change(std::uint32_t sequence) {
+    std::unique_lock lock(kept_mutex_);
+    auto found = std::ranges::find(kept_, sequence, [](const auto& change) { return change->sequence; });
+    if (found == kept_.end()) return nullptr;
+    std::shared_ptr<KeptChange> change = *found;
+    for (auto it = kept_.begin(); it != std::next(found); ++it) unlist(**it);
+    kept_.erase(kept_.begin(), std::next(found));
+    // Each fetch has its own timeout; the wait is bounded all the same.
+    kept_settled_.wait_for(lock, 3 * options_.read_timeout, [&] { return change->settled; });
+    if (!change->settled || change->given_up) return nullptr;
+    return change;
+  }
+
+  std::expected<std::vector<std::byte>, ClipboardSystemError> read_kept_format(
+      const KeptChange& kept, const std::vector<Candidate>& candidates, std::uint64_t max_bytes) {
+    ClipboardSystemError last_error = ClipboardSystemError::NotOffered;
+    for (const Candidate& candidate : candidates) {
+      auto found = kept.fetched.find(candidate.target);
+      if (found == kept.fetched.end()) {
+        last_error = ClipboardSystemError::Refused;
+        continue;
+      }
+      if (!found->second) {
+        last_error = system_error_from(found->second.error());
+        if (last_error == ClipboardSystemError::Refused) continue;
+        return std::unexpected(last_error);
+      }
+      const std::string& bytes = found->second->bytes;
+      if (bytes.size() > target_bytes_limit(candidate.conversion, max_bytes)) {
+        return std::unexpected(ClipboardSystemError::TooLarge);
+      }
+      auto converted = windows_bytes_from_target(candidate.conversion, bytes, max_bytes);
+      if (converted) return to_bytes(*converted);
+      last_error = system_error_from(converted.error());
+      if (last_error == ClipboardSystemError::TooLarge) return std::unexpected(last_error);
+    }
+    return std::unexpected(last_error);
   }
 
   void fail_pending_ownership() {
@@ -583,6 +834,13 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   std::optional<PendingOwnership> ownership_;
   std::optional<Handoff> handoff_;
 
+  // The newest kept change, until the next owner change: clipboard thread only.
+  std::shared_ptr<KeptChange> latest_kept_;
+  std::mutex kept_mutex_;
+  std::condition_variable kept_settled_;
+  std::deque<std::shared_ptr<KeptChange>> kept_;  // oldest first
+  std::uint64_t kept_bytes_ = 0;
+
   std::atomic<std::uint32_t> sequence_{1};
   std::atomic<bool> connection_lost_{false};
 
@@ -629,6 +887,9 @@ X11ClipboardSystem::~X11ClipboardSystem() = default;
 
 std::uint32_t X11ClipboardSystem::sequence_number() { return impl_->sequence_number(); }
 std::expected<void, ClipboardSystemError> X11ClipboardSystem::open() { return impl_->open(); }
+std::expected<OpenedContent, ClipboardSystemError> X11ClipboardSystem::open_change(std::uint32_t sequence) {
+  return impl_->open_change(sequence);
+}
 void X11ClipboardSystem::close() { impl_->close(); }
 std::expected<std::vector<ClipboardFormat>, ClipboardSystemError> X11ClipboardSystem::enumerate_formats() {
   return impl_->enumerate_formats();

@@ -37,6 +37,7 @@ class X11ClipboardSystem final : public ClipboardSystem, public ClipboardUpdateS
 
   std::uint32_t sequence_number() override;
   std::expected<void, ClipboardSystemError> open() override;
+  std::expected<OpenedContent, ClipboardSystemError> open_change(std::uint32_t sequence) override;
   void close() override;
   std::expected<std::vector<ClipboardFormat>, ClipboardSystemError> enumerate_formats() override;
   bool format_available(ClipboardFormat format) override;

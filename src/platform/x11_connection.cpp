@@ -54,13 +54,8 @@ std::expected<std::unique_ptr<X11Connection>, X11ConnectionError> X11Connection:
   self->max_chunk_bytes_ = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(preferred_chunk_bytes, max_request_bytes > 1024 ? max_request_bytes - 1024 : 1024));
 
-  // An input-only window is never drawn; properties and selection events work on it all the same.
   self->window_ = xcb_generate_id(self->connection_);
-  const std::uint32_t event_mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_void_cookie_t created = xcb_create_window_checked(
-      self->connection_, XCB_COPY_FROM_PARENT, self->window_, self->root_, 0, 0, 1, 1, 0,
-      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &event_mask);
-  if (xcb_generic_error_t* error = xcb_request_check(self->connection_, created)) {
+  if (xcb_generic_error_t* error = xcb_request_check(self->connection_, self->create_hidden_window(self->window_))) {
     std::free(error);
     self->window_ = XCB_WINDOW_NONE;
     return std::unexpected(X11ConnectionError::WindowCreation);
@@ -75,6 +70,30 @@ X11Connection::~X11Connection() {
     xcb_flush(connection_);
   }
   xcb_disconnect(connection_);
+}
+
+xcb_void_cookie_t X11Connection::create_hidden_window(xcb_window_t window) {
+  // An input-only window is never drawn; properties and selection events work on it all the same.
+  const std::uint32_t event_mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  return xcb_create_window_checked(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1, 1, 0,
+                                   XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &event_mask);
+}
+
+std::vector<xcb_window_t> X11Connection::make_hidden_windows(std::size_t count) {
+  std::vector<std::pair<xcb_window_t, xcb_void_cookie_t>> asked;
+  for (std::size_t i = 0; i < count; ++i) {
+    const xcb_window_t window = xcb_generate_id(connection_);
+    asked.emplace_back(window, create_hidden_window(window));
+  }
+  std::vector<xcb_window_t> made;
+  for (const auto& [window, cookie] : asked) {
+    if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
+      std::free(error);
+      continue;
+    }
+    made.push_back(window);
+  }
+  return made;
 }
 
 int X11Connection::file_descriptor() const { return xcb_get_file_descriptor(connection_); }

@@ -48,11 +48,16 @@ class X11Connection {
   // The names of `atoms` in order, asking the server for all unknown ones at once; unknown atoms are left out.
   std::vector<std::string> atom_names(const std::vector<xcb_atom_t>& atoms);
 
+  // `count` more hidden windows that report their property changes, made in one round trip; a window that
+  // could not be made is left out.
+  std::vector<xcb_window_t> make_hidden_windows(std::size_t count);
+
   // Reports owner changes of `selection` to our window (new owner, owner window destroyed, owner gone).
   void watch_selection_owner(xcb_atom_t selection);
 
  private:
   X11Connection() = default;
+  xcb_void_cookie_t create_hidden_window(xcb_window_t window);
 
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = XCB_WINDOW_NONE;

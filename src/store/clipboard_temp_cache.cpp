@@ -188,7 +188,15 @@ std::expected<void, TempCacheError> cache_clipboard_item(ClipboardTempCache::Sta
 }
 
 std::expected<ClipboardData, std::string> CachingClipboard::read_clipboard_item() {
-  auto item = port_->read_clipboard_item();
+  return keep_cache_copy(port_->read_clipboard_item());
+}
+
+std::expected<ClipboardData, std::string> CachingClipboard::read_clipboard_change(std::uint32_t sequence) {
+  return keep_cache_copy(port_->read_clipboard_change(sequence));
+}
+
+std::expected<ClipboardData, std::string> CachingClipboard::keep_cache_copy(
+    std::expected<ClipboardData, std::string> item) {
   if (!item) return item;
   auto cache = cache_->lock().try_lock_tolerant();
   if (!cache) return std::unexpected(std::string(CLIPBOARD_CACHE_UNAVAILABLE));

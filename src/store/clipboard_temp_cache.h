@@ -95,9 +95,12 @@ class CachingClipboard final : public ClipboardPort {
   CachingClipboard(std::shared_ptr<ClipboardPort> port, std::shared_ptr<ClipboardTempCache> cache)
       : port_(std::move(port)), cache_(std::move(cache)) {}
   std::expected<ClipboardData, std::string> read_clipboard_item() override;
+  std::expected<ClipboardData, std::string> read_clipboard_change(std::uint32_t sequence) override;
   std::expected<std::uint32_t, std::string> publish_clipboard_item(const ClipboardData& data) override;
 
  private:
+  std::expected<ClipboardData, std::string> keep_cache_copy(std::expected<ClipboardData, std::string> item);
+
   std::shared_ptr<ClipboardPort> port_;
   std::shared_ptr<ClipboardTempCache> cache_;
 };

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "app/capture_road_start.h"
@@ -134,30 +136,10 @@ TEST_F(CaptureRoadTest, TransformationResultIsPastedElsewhereAndStoredOnce) {
   EXPECT_EQ(std::count(statuses_.begin(), statuses_.end(), ClipboardCaptureStatus::OwnWrite), 1);
 }
 
-// Copies 500 texts `spacing` apart, then a marker, and waits for the marker to be stored. What was stored of
-// the burst must be a subsequence of the copies: in order, none twice. Gives how many were stored.
-size_t stored_of_burst(CaptureRoadTest& test, std::chrono::milliseconds spacing);
-
-TEST_F(CaptureRoadTest, BurstTenMillisecondsApartKeepsOrderAndLosesAlmostNothing) {
-  ASSERT_TRUE(wait_for_item_count(1));
-  const size_t stored = stored_of_burst(*this, 10ms);
-  RecordProperty("stored_of_500_at_10ms", static_cast<int>(stored));
-  std::printf("%zu of 500 copies made 10 ms apart were stored\n", stored);
-  // The copier and the X server race the capture in real time; a scheduling stall of the test machine can
-  // still cost a copy now and then. A capture that falls behind loses far more (a few dozen of 500).
-  EXPECT_GE(stored, 475u);
-}
-
-TEST_F(CaptureRoadTest, BurstTwoMillisecondsApartKeepsOrder) {
-  ASSERT_TRUE(wait_for_item_count(1));
-  const size_t stored = stored_of_burst(*this, 2ms);
-  RecordProperty("stored_of_500_at_2ms", static_cast<int>(stored));
-  std::printf("%zu of 500 copies made 2 ms apart were stored\n", stored);
-  EXPECT_GT(stored, 0u);
-}
-
-size_t stored_of_burst(CaptureRoadTest& test, std::chrono::milliseconds spacing) {
-  auto copied = test.copy_burst("burst ", 500, spacing);
+// Copies 500 texts, then a marker, and waits for the marker to be stored. Gives the stored texts of the burst,
+// oldest first.
+std::vector<std::string> stored_of_burst(CaptureRoadTest& test, const std::function<void()>& copy_burst) {
+  copy_burst();
   EXPECT_TRUE(xclip_copy("end of burst"));
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   while (test.newest_listed_text() != "end of burst" && std::chrono::steady_clock::now() < deadline) {
@@ -166,15 +148,45 @@ size_t stored_of_burst(CaptureRoadTest& test, std::chrono::milliseconds spacing)
   auto texts = test.stored_texts();
   EXPECT_EQ(texts.front(), "end of burst");
   std::reverse(texts.begin(), texts.end());
-  std::vector<std::string> stored(texts.begin() + 1, texts.end() - 1);
-  auto copy = copied.begin();
-  for (const auto& text : stored) {
-    copy = std::find(copy, copied.end(), text);
-    EXPECT_NE(copy, copied.end()) << text << " is out of order or stored twice";
-    if (copy == copied.end()) break;
-    ++copy;
-  }
-  return stored.size();
+  return std::vector<std::string>(texts.begin() + 1, texts.end() - 1);
+}
+
+TEST_F(CaptureRoadTest, BurstTenMillisecondsApartLosesNothingAndKeepsOrder) {
+  ASSERT_TRUE(wait_for_item_count(1));
+  std::vector<std::string> copied;
+  // Each copy has taken the clipboard before the next starts, so the clipboard changes in this order.
+  auto stored = stored_of_burst(*this, [&] { copied = copy_burst("burst ", 500, 10ms); });
+  std::printf("%zu of 500 copies made 10 ms apart were stored\n", stored.size());
+  EXPECT_EQ(stored, copied);
+}
+
+TEST_F(CaptureRoadTest, BurstStartedTwoMillisecondsApartStoresEachSurvivorOnce) {
+  ASSERT_TRUE(wait_for_item_count(1));
+  // One xclip run takes longer than 2 ms, so the copies overlap: several copiers start 2 ms apart in turn, and
+  // which of the overlapping ones owns the clipboard last is the X server's choice.
+  constexpr int copies = 500;
+  constexpr int copiers = 8;
+  std::vector<std::string> copied;
+  for (int i = 0; i < copies; ++i) copied.push_back("overlapping " + std::to_string(i));
+  auto stored = stored_of_burst(*this, [&] {
+    const auto start = std::chrono::steady_clock::now() + 20ms;
+    std::vector<std::thread> threads;
+    for (int copier = 0; copier < copiers; ++copier) {
+      threads.emplace_back([&, copier] {
+        for (int i = copier; i < copies; i += copiers) {
+          std::this_thread::sleep_until(start + i * 2ms);
+          EXPECT_TRUE(xclip_copy(copied[static_cast<size_t>(i)]));
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  });
+  RecordProperty("stored_of_500_started_2ms_apart", static_cast<int>(stored.size()));
+  std::printf("%zu of 500 copies started 2 ms apart were stored\n", stored.size());
+  std::set<std::string> distinct(stored.begin(), stored.end());
+  EXPECT_EQ(distinct.size(), stored.size()) << "a copy was stored twice";
+  for (const auto& text : stored) EXPECT_NE(std::ranges::find(copied, text), copied.end()) << text;
+  EXPECT_GT(stored.size(), 0u);
 }
 
 TEST_F(CaptureRoadTest, StopEndsEveryThreadAndReleasingTheRoadLeavesNoCacheFile) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 #include <string_view>
 
 using namespace std::string_view_literals;
@@ -248,6 +249,96 @@ TEST_F(X11ClipboardSystemTest, ContentMarkedSecretByAPasswordManagerIsOfferedToN
   }
 }
 
+// Owns the clipboard through `peer` and gives the change's number once the peer had time to answer the fetches
+// that keep it.
+std::uint32_t owned_by(ClipboardSystem& clipboard, X11TestPeer& peer,
+                       std::vector<std::pair<std::string, std::string>> targets) {
+  const std::uint32_t before = clipboard.sequence_number();
+  EXPECT_TRUE(peer.own_clipboard(std::move(targets)));
+  EXPECT_TRUE(wait_for_change(clipboard, before));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return clipboard.sequence_number();
+}
+
+std::string utf16_text(std::u16string_view text) { return le_bytes(text) + std::string(2, '\0'); }
+
+TEST_F(X11ClipboardSystemTest, ChangesKeptForALateReaderGiveTheirOwnContentOnce) {
+  auto listening = clipboard->add_update_listener([](std::uint32_t) {});
+  ASSERT_TRUE(listening);
+  auto first_owner = X11TestPeer::start();
+  auto second_owner = X11TestPeer::start();
+  ASSERT_TRUE(first_owner && second_owner);
+  const ClipboardFormat html = registered("HTML Format");
+  const ClipboardFormat custom = registered("application/x-rararodar-test");
+  const std::uint32_t first = owned_by(
+      *clipboard, *first_owner,
+      {{"UTF8_STRING", "first"}, {"text/html", "<b>first</b>"}, {"application/x-rararodar-test", "raw"}});
+  const std::uint32_t second = owned_by(*clipboard, *second_owner, {{"UTF8_STRING", "second"}});
+  copy_with_xclip("third");
+  const std::uint32_t third = clipboard->sequence_number();
+
+  ASSERT_EQ(clipboard->open_change(first), OpenedContent::Kept);
+  EXPECT_EQ(clipboard->enumerate_formats().value(), (std::vector<ClipboardFormat>{CF_UNICODETEXT, html, custom}));
+  EXPECT_EQ(as_string(clipboard->read_format(CF_UNICODETEXT, 1024).value()), utf16_text(u"first"));
+  auto document = clipboard->read_format(html, 1024);
+  ASSERT_TRUE(document.has_value());
+  EXPECT_NE(as_string(*document).find("<b>first</b>"), std::string::npos);
+  EXPECT_EQ(as_string(clipboard->read_format(custom, 1024).value()), "raw");
+  EXPECT_EQ(clipboard->read_format(CF_UNICODETEXT, 4).error(), ClipboardSystemError::TooLarge);
+  clipboard->close();
+
+  ASSERT_EQ(clipboard->open_change(third), OpenedContent::Kept);
+  EXPECT_EQ(as_string(clipboard->read_format(CF_UNICODETEXT, 1024).value()), utf16_text(u"third"));
+  clipboard->close();
+  // Opening a change let it and every earlier one go: they are read as the current content now.
+  for (std::uint32_t gone : {first, second, third}) {
+    ASSERT_EQ(clipboard->open_change(gone), OpenedContent::Current);
+    EXPECT_EQ(as_string(clipboard->read_format(CF_UNICODETEXT, 1024).value()), utf16_text(u"third"));
+    clipboard->close();
+  }
+}
+
+TEST_F(X11ClipboardSystemTest, AKeptTextThatTravelsInChunksArrivesWhole) {
+  ASSERT_TRUE(clipboard->add_update_listener([](std::uint32_t) {}));
+  // xclip sends its next chunk whenever any property of the requestor's window is deleted, so a fetch that
+  // shared its window with another would lose chunks.
+  std::string text(4 << 20, '\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+  const std::uint32_t before = clipboard->sequence_number();
+  copy_with_xclip(text);
+  ASSERT_EQ(clipboard->open_change(before + 1), OpenedContent::Kept);
+  auto read = clipboard->read_format(CF_UNICODETEXT, 2 * text.size() + 2);
+  clipboard->close();
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(as_string(*read), utf16_text(std::u16string(text.begin(), text.end())));
+}
+
+TEST_F(X11ClipboardSystemTest, ImagesPasswordsAndChangesNobodyListensForAreNotKept) {
+  auto owner = X11TestPeer::start();
+  ASSERT_NE(owner, nullptr);
+  struct Case {
+    const char* name;
+    bool listening;
+    std::vector<std::pair<std::string, std::string>> targets;
+  };
+  const std::vector<Case> cases = {
+      {"image", true, {{"UTF8_STRING", "picture"}, {"image/png", tiny_png}}},
+      {"password", true, {{"UTF8_STRING", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}}},
+      {"nobody listening", false, {{"UTF8_STRING", "unheard"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ClipboardUpdateListenerId> listening;
+    if (c.listening) listening = clipboard->add_update_listener([](std::uint32_t) {});
+    const std::uint32_t change = owned_by(*clipboard, *owner, c.targets);
+    copy_with_xclip("later");
+    ASSERT_EQ(clipboard->open_change(change), OpenedContent::Current);
+    EXPECT_EQ(as_string(clipboard->read_format(CF_UNICODETEXT, 1024).value()), utf16_text(u"later"));
+    clipboard->close();
+    if (listening) clipboard->remove_update_listener(*listening);
+  }
+}
+
 TEST_F(X11ClipboardSystemTest, OpenIsExclusiveAndCallsNeedTheOpeningThread) {
   ASSERT_TRUE(clipboard->open());
   EXPECT_EQ(clipboard->open().error(), ClipboardSystemError::Busy);
@@ -298,15 +389,34 @@ TEST_F(X11ClipboardSystemTest, ExitHandsTheContentToARunningClipboardManager) {
 namespace rararodar {
 namespace {
 
-TEST(X11ClipboardHungOwnerTest, AnOwnerThatStopsAnsweringCostsOneTimeoutPerOpen) {
-  auto clipboard = X11ClipboardSystem::start({.read_timeout = std::chrono::milliseconds(300)}).value();
-  auto peer = X11TestPeer::start();
-  ASSERT_NE(peer, nullptr);
-  const std::uint32_t before = clipboard->sequence_number();
-  ASSERT_TRUE(peer->own_clipboard({{"UTF8_STRING", "never sent"}, {"text/html", "<p>never</p>"}}, false));
-  ASSERT_TRUE(testing::wait_for_change(*clipboard, before));
+// The clipboard of a peer that lists its targets (text and HTML) but never sends their data.
+struct SilentOwner {
+  std::unique_ptr<X11ClipboardSystem> clipboard;
+  std::unique_ptr<X11TestPeer> peer;
+  std::uint32_t change = 0;
+  ClipboardFormat html = 0;
+};
 
-  const ClipboardFormat html = clipboard->register_format("HTML Format").value();
+SilentOwner owned_by_silent_peer(bool listening) {
+  SilentOwner owner;
+  owner.clipboard = X11ClipboardSystem::start({.read_timeout = std::chrono::milliseconds(300)}).value();
+  if (listening) {
+    EXPECT_TRUE(owner.clipboard->add_update_listener([](std::uint32_t) {}));
+  }
+  owner.peer = X11TestPeer::start();
+  EXPECT_NE(owner.peer, nullptr);
+  if (!owner.peer) return owner;
+  const std::uint32_t before = owner.clipboard->sequence_number();
+  EXPECT_TRUE(owner.peer->own_clipboard({{"UTF8_STRING", "never sent"}, {"text/html", "<p>never</p>"}}, false));
+  EXPECT_TRUE(testing::wait_for_change(*owner.clipboard, before));
+  owner.change = before + 1;
+  owner.html = owner.clipboard->register_format("HTML Format").value();
+  return owner;
+}
+
+TEST(X11ClipboardHungOwnerTest, AnOwnerThatStopsAnsweringCostsOneTimeoutPerOpen) {
+  auto [clipboard, peer, change, html] = owned_by_silent_peer(false);
+  ASSERT_NE(peer, nullptr);
   ASSERT_TRUE(clipboard->open());
   EXPECT_EQ(clipboard->enumerate_formats().value(), (std::vector<ClipboardFormat>{CF_UNICODETEXT, html}));
   EXPECT_EQ(clipboard->read_format(CF_UNICODETEXT, 1024).error(), ClipboardSystemError::TimedOut);
@@ -318,6 +428,18 @@ TEST(X11ClipboardHungOwnerTest, AnOwnerThatStopsAnsweringCostsOneTimeoutPerOpen)
   // A later open asks again: the owner may have recovered.
   ASSERT_TRUE(peer->own_clipboard({{"UTF8_STRING", "back"}}));
   EXPECT_EQ(testing::read_once(*clipboard, CF_UNICODETEXT).value(), testing::le_bytes(u"back") + std::string(2, '\0'));
+}
+
+TEST(X11ClipboardHungOwnerTest, AKeptChangeOfASilentOwnerCostsOneTimeoutInAll) {
+  auto [clipboard, peer, change, html] = owned_by_silent_peer(true);
+  ASSERT_NE(peer, nullptr);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(clipboard->open_change(change), OpenedContent::Kept);
+  EXPECT_EQ(clipboard->read_format(CF_UNICODETEXT, 1024).error(), ClipboardSystemError::TimedOut);
+  EXPECT_EQ(clipboard->read_format(html, 1024).error(), ClipboardSystemError::TimedOut);
+  clipboard->close();
+  // The fetches wait for the owner side by side, and the reads do not ask it again.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(550));
 }
 
 }  // namespace

@@ -134,6 +134,8 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   }
 
   std::expected<OpenedContent, ClipboardSystemError> open_change(std::uint32_t sequence) {
+    // The owner's answers are awaited before the clipboard is opened, so other holders are not kept waiting.
+    wait_until_kept_settled(sequence);
     if (auto opened = open(); !opened) return std::unexpected(opened.error());
     auto kept = take_kept_change(sequence);
     if (!kept) return OpenedContent::Current;
@@ -740,17 +742,28 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     kept_.pop_front();
   }
 
-  // The change once its fetches are settled, or nothing when it is not kept. Earlier changes are let go: the
-  // reader is past them for good.
-  std::shared_ptr<const KeptChange> take_kept_change(std::uint32_t sequence) {
+  // With `kept_mutex_` held.
+  std::deque<std::shared_ptr<KeptChange>>::iterator find_kept(std::uint32_t sequence) {
+    return std::ranges::find(kept_, sequence, [](const auto& change) { return change->sequence; });
+  }
+
+  void wait_until_kept_settled(std::uint32_t sequence) {
     std::unique_lock lock(kept_mutex_);
-    auto found = std::ranges::find(kept_, sequence, [](const auto& change) { return change->sequence; });
+    auto found = find_kept(sequence);
+    if (found == kept_.end()) return;
+    std::shared_ptr<KeptChange> change = *found;
+    // Each fetch has its own timeout; the wait is bounded all the same.
+    kept_settled_.wait_for(lock, 3 * options_.read_timeout, [&] { return change->settled; });
+  }
+
+  // The change if it is kept and settled. Earlier changes are let go: the reader is past them for good.
+  std::shared_ptr<const KeptChange> take_kept_change(std::uint32_t sequence) {
+    std::lock_guard lock(kept_mutex_);
+    auto found = find_kept(sequence);
     if (found == kept_.end()) return nullptr;
     std::shared_ptr<KeptChange> change = *found;
     for (auto it = kept_.begin(); it != std::next(found); ++it) unlist(**it);
     kept_.erase(kept_.begin(), std::next(found));
-    // Each fetch has its own timeout; the wait is bounded all the same.
-    kept_settled_.wait_for(lock, 3 * options_.read_timeout, [&] { return change->settled; });
     if (!change->settled || change->given_up) return nullptr;
     return change;
   }

@@ -184,6 +184,12 @@ std::expected<ClipboardData, ClipboardDataError> WindowsClipboard::read_open_cli
   return assemble_clipboard_data(std::move(parts), limits_);
 }
 
+std::expected<ClipboardData, ClipboardDataError> WindowsClipboard::read_then_close(ClipboardFormat html_format,
+                                                                                   ClipboardFormat png_format) {
+  OpenClipboard open(system_);
+  return read_open_clipboard(html_format, png_format);
+}
+
 std::expected<ClipboardData, std::string> WindowsClipboard::read_clipboard_item() {
   const auto html_format = html_format_id();
   const auto png_format = png_format_id();
@@ -195,10 +201,7 @@ std::expected<ClipboardData, std::string> WindowsClipboard::read_clipboard_item(
       if (attempt < CLIPBOARD_ATTEMPTS) wait_(CLIPBOARD_RETRY_WAIT);
       continue;
     }
-    std::expected<ClipboardData, ClipboardDataError> result = [&] {
-      OpenClipboard open(system_);
-      return read_open_clipboard(*html_format, *png_format);
-    }();
+    auto result = read_then_close(*html_format, *png_format);
     if (system_.sequence_number() == sequence) {
       if (!result) return std::unexpected(std::string(CLIPBOARD_UNAVAILABLE));
       return std::move(*result);
@@ -215,17 +218,14 @@ std::expected<ClipboardData, std::string> WindowsClipboard::read_clipboard_chang
   const auto png_format = png_format_id();
   if (!html_format || !png_format) return std::unexpected(std::string(CLIPBOARD_UNAVAILABLE));
   auto opened = system_.open_change(sequence);
-  if (opened && *opened == OpenedContent::Kept) {
-    // A kept content cannot change under the read.
-    std::expected<ClipboardData, ClipboardDataError> result = [&] {
-      OpenClipboard open(system_);
-      return read_open_clipboard(*html_format, *png_format);
-    }();
-    if (!result) return std::unexpected(std::string(CLIPBOARD_UNAVAILABLE));
-    return std::move(*result);
+  if (!opened || *opened != OpenedContent::Kept) {
+    if (opened) system_.close();
+    return read_clipboard_item();
   }
-  if (opened) system_.close();
-  return read_clipboard_item();
+  // A kept content cannot change under the read.
+  auto result = read_then_close(*html_format, *png_format);
+  if (!result) return std::unexpected(std::string(CLIPBOARD_UNAVAILABLE));
+  return std::move(*result);
 }
 
 // A registered format's number belongs to the process that registered its name, and a stored item outlives it:

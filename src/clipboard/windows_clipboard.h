@@ -61,6 +61,9 @@ class WindowsClipboard final : public ClipboardPort {
   std::optional<ClipboardFormat> registered_format(std::optional<ClipboardFormat>& cache, std::string_view name);
   std::expected<ClipboardData, ClipboardDataError> read_open_clipboard(ClipboardFormat html_format,
                                                                        ClipboardFormat png_format);
+  // Reads the clipboard this holder opened, then closes it.
+  std::expected<ClipboardData, ClipboardDataError> read_then_close(ClipboardFormat html_format,
+                                                                   ClipboardFormat png_format);
   std::optional<std::vector<std::byte>> read_clipboard_global(ClipboardFormat format, std::uint64_t max_bytes);
   std::optional<std::vector<ClipboardFormat>> enumerate_clipboard_formats();
   std::optional<std::string> read_text();

@@ -108,18 +108,23 @@ void X11SelectionServer::answer(const xcb_selection_request_event_t& event) {
   notify(event, property);
 }
 
-void X11SelectionServer::notify(const xcb_selection_request_event_t& event, xcb_atom_t property) {
+void send_selection_notify(X11Connection& connection, const xcb_selection_request_event_t& request,
+                           xcb_atom_t property) {
   xcb_selection_notify_event_t reply{};
   reply.response_type = XCB_SELECTION_NOTIFY;
-  reply.time = event.time;
-  reply.requestor = event.requestor;
-  reply.selection = event.selection;
-  reply.target = event.target;
+  reply.time = request.time;
+  reply.requestor = request.requestor;
+  reply.selection = request.selection;
+  reply.target = request.target;
   reply.property = property;
   char buffer[32] = {};
   static_assert(sizeof reply <= sizeof buffer);
   std::memcpy(buffer, &reply, sizeof reply);
-  xcb_send_event(connection_.raw(), 0, event.requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
+  xcb_send_event(connection.raw(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
+}
+
+void X11SelectionServer::notify(const xcb_selection_request_event_t& event, xcb_atom_t property) {
+  send_selection_notify(connection_, event, property);
 }
 
 bool X11SelectionServer::handle_selection_clear(const xcb_selection_clear_event_t& event) {

@@ -16,6 +16,10 @@
 
 namespace rararodar {
 
+// Tells the requestor of `request` that its answer is in `property` (XCB_ATOM_NONE: refused).
+void send_selection_notify(X11Connection& connection, const xcb_selection_request_event_t& request,
+                           xcb_atom_t property);
+
 struct X11ServedTarget {
   xcb_atom_t target = XCB_ATOM_NONE;
   xcb_atom_t type = XCB_ATOM_NONE;

@@ -7,7 +7,6 @@
 
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 namespace rararodar {
@@ -148,16 +147,7 @@ class X11TestPeer::Impl final : public X11EventHandler {
   }
 
   void notify(const xcb_selection_request_event_t& request, xcb_atom_t property) {
-    xcb_selection_notify_event_t reply{};
-    reply.response_type = XCB_SELECTION_NOTIFY;
-    reply.time = request.time;
-    reply.requestor = request.requestor;
-    reply.selection = request.selection;
-    reply.target = request.target;
-    reply.property = property;
-    char buffer[32] = {};
-    std::memcpy(buffer, &reply, sizeof reply);
-    xcb_send_event(connection_->raw(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
+    send_selection_notify(*connection_, request, property);
     xcb_flush(connection_->raw());
   }
 

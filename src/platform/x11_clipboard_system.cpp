@@ -577,12 +577,8 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   // `request_sequence`: our last request that the server had taken when the owner changed.
   void handle_owner_change(const xcb_xfixes_selection_notify_event_t& event, std::uint32_t request_sequence) {
     if (event.selection != clipboard_) return;
-    const std::uint32_t sequence = sequence_.fetch_add(1) + 1;
-    if (ownership_ && ownership_->time != XCB_CURRENT_TIME && event.owner == connection_->window() &&
-        event.selection_timestamp == ownership_->time) {
-      ownership_->promise->set_value(Ownership{ownership_->time, sequence});
-      ownership_.reset();
-    }
+    // Only this thread writes the number.
+    const std::uint32_t sequence = sequence_.load() + 1;
     if (latest_kept_) {
       std::lock_guard lock(kept_mutex_);
       latest_kept_->superseded_at = request_sequence;
@@ -593,8 +589,15 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
       std::lock_guard lock(listeners_mutex_);
       watched = !listeners_.empty();
     }
-    // Asked before anyone hears of the change: the owner may lose the content to the next copy any moment.
+    // Asked before anyone learns the new number: the owner may lose the content to the next copy any moment,
+    // and a reader that has the number must find the change kept.
     if (watched && event.owner != XCB_WINDOW_NONE && event.owner != connection_->window()) keep_change(sequence);
+    sequence_.store(sequence);
+    if (ownership_ && ownership_->time != XCB_CURRENT_TIME && event.owner == connection_->window() &&
+        event.selection_timestamp == ownership_->time) {
+      ownership_->promise->set_value(Ownership{ownership_->time, sequence});
+      ownership_.reset();
+    }
     std::lock_guard lock(listeners_mutex_);
     for (auto& [id, listener] : listeners_) listener(sequence);
   }

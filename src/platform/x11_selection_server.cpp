@@ -1,6 +1,7 @@
 #include "platform/x11_selection_server.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace rararodar {
@@ -129,6 +130,11 @@ void X11SelectionServer::notify(const xcb_selection_request_event_t& event, xcb_
 
 bool X11SelectionServer::handle_selection_clear(const xcb_selection_clear_event_t& event) {
   if (event.selection != selection_ || !owning_) return false;
+  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+      connection_.raw(), xcb_get_selection_owner(connection_.raw(), selection_), nullptr);
+  const bool still_ours = owner != nullptr && owner->owner == connection_.window();
+  std::free(owner);
+  if (still_ours) return false;
   withdraw();
   return true;
 }

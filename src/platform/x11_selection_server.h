@@ -44,7 +44,7 @@ class X11SelectionServer {
   X11Clock::time_point last_activity() const { return last_activity_; }
 
   bool handle_selection_request(const xcb_selection_request_event_t& event);
-  // True when the event took our ownership away.
+  // True when the event took our ownership away; a clear still queued when we took the selection again is not.
   bool handle_selection_clear(const xcb_selection_clear_event_t& event);
   bool handle_property_notify(const xcb_property_notify_event_t& event);
   std::optional<X11Clock::time_point> next_deadline() const;

@@ -26,7 +26,20 @@ class X11TestPeer::Impl final : public X11EventHandler {
     reader_.fail_all(X11ReadError::ConnectionLost);
   }
 
-  bool start() { return loop_.start("x11-test-peer"); }
+  bool start() {
+    connection_->watch_selection_owner(clipboard_);
+    return loop_.start("x11-test-peer");
+  }
+
+  std::uint64_t clipboard_owner_changes() {
+    std::lock_guard lock(mutex_);
+    return owner_changes_;
+  }
+
+  bool wait_for_clipboard_owner_changes_beyond(std::uint64_t seen, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return owner_changed_.wait_for(lock, timeout, [&] { return owner_changes_ > seen; });
+  }
 
   bool own_clipboard(std::vector<std::pair<std::string, std::string>> targets, bool deliver) {
     return loop_
@@ -56,6 +69,12 @@ class X11TestPeer::Impl final : public X11EventHandler {
   }
 
   void handle_event(const xcb_generic_event_t& event) override {
+    if ((event.response_type & 0x7F) == connection_->xfixes_event_base() + XCB_XFIXES_SELECTION_NOTIFY) {
+      std::lock_guard lock(mutex_);
+      ++owner_changes_;
+      owner_changed_.notify_all();
+      return;
+    }
     switch (event.response_type & 0x7F) {
       case XCB_SELECTION_REQUEST: {
         const auto& request = reinterpret_cast<const xcb_selection_request_event_t&>(event);
@@ -158,6 +177,8 @@ class X11TestPeer::Impl final : public X11EventHandler {
   bool deliver_ = true;
   std::mutex mutex_;
   std::condition_variable saved_changed_;
+  std::condition_variable owner_changed_;
+  std::uint64_t owner_changes_ = 0;
   std::optional<std::map<std::string, std::string>> saved_;
   X11EventLoop loop_;
 };
@@ -175,6 +196,10 @@ X11TestPeer::~X11TestPeer() = default;
 
 bool X11TestPeer::own_clipboard(std::vector<std::pair<std::string, std::string>> targets, bool deliver) {
   return impl_->own_clipboard(std::move(targets), deliver);
+}
+std::uint64_t X11TestPeer::clipboard_owner_changes() { return impl_->clipboard_owner_changes(); }
+bool X11TestPeer::wait_for_clipboard_owner_changes_beyond(std::uint64_t seen, std::chrono::milliseconds timeout) {
+  return impl_->wait_for_clipboard_owner_changes_beyond(seen, timeout);
 }
 bool X11TestPeer::become_clipboard_manager() { return impl_->become_clipboard_manager(); }
 std::optional<std::map<std::string, std::string>> X11TestPeer::wait_for_saved_content(

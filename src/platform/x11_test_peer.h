@@ -25,6 +25,11 @@ class X11TestPeer {
   // that does not `deliver` lists its targets but never answers a request for their data, like a hung program.
   bool own_clipboard(std::vector<std::pair<std::string, std::string>> targets, bool deliver = true);
 
+  // How many times the CLIPBOARD changed owner since the peer started.
+  std::uint64_t clipboard_owner_changes();
+  // Waits at most `timeout` until the CLIPBOARD changed owner more than `seen` times; false when it did not.
+  bool wait_for_clipboard_owner_changes_beyond(std::uint64_t seen, std::chrono::milliseconds timeout);
+
   // Owns CLIPBOARD_MANAGER and answers SAVE_TARGETS by copying every target the clipboard owner asks to keep.
   bool become_clipboard_manager();
   // Waits at most `timeout` for a finished SAVE_TARGETS and returns what was copied (target name -> bytes).

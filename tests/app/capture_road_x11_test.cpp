@@ -11,6 +11,7 @@
 
 #include "app/capture_road_start.h"
 #include "app/capture_threads.h"
+#include "platform/x11_test_peer.h"
 #include "platform/xclip_runner.h"
 #include "store/clipboard_temp_cache.h"
 #include "store/shared_history.h"
@@ -79,13 +80,19 @@ class CaptureRoadTest : public ::testing::Test {
     return true;
   }
 
-  // Copies each text with xclip, one start every `spacing`; gives the texts in copy order.
+  // Copies each text with xclip, one start every `spacing`, each once it owns the clipboard (xclip returns
+  // before its background half has taken it); gives the texts in copy order.
   std::vector<std::string> copy_burst(const std::string& prefix, int count, std::chrono::milliseconds spacing) {
+    auto watcher = X11TestPeer::start();
+    EXPECT_NE(watcher, nullptr);
+    if (!watcher) return {};
     std::vector<std::string> texts;
     auto next = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
       texts.push_back(prefix + std::to_string(i));
+      const std::uint64_t seen = watcher->clipboard_owner_changes();
       EXPECT_TRUE(xclip_copy(texts.back()));
+      EXPECT_TRUE(watcher->wait_for_clipboard_owner_changes_beyond(seen, 2s));
       next += spacing;
       std::this_thread::sleep_until(next);
     }

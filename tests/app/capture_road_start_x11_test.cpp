@@ -59,10 +59,10 @@ TEST_F(CaptureRoadStartTest, CopyElsewhereReachesHistoryFileAndStopLeavesNoThrea
   ASSERT_FALSE(testing::capture_thread_names().empty());
 
   (*road)->stop();
-  EXPECT_TRUE(testing::capture_thread_names().empty());
+  EXPECT_TRUE(testing::capture_threads_end_within(1s));
   EXPECT_FALSE(lifecycle_gate_enter((*road)->gate()).has_value()) << "the gate still lets work in";
   road->reset();
-  EXPECT_TRUE(testing::capture_thread_names().empty());
+  EXPECT_TRUE(testing::capture_threads_end_within(1s));
 }
 
 TEST_F(CaptureRoadStartTest, DataFolderThatIsAFileGivesAReasonAndLeavesNoThread) {
@@ -71,7 +71,7 @@ TEST_F(CaptureRoadStartTest, DataFolderThatIsAFileGivesAReasonAndLeavesNoThread)
   auto road = start_capture_road({not_a_folder, default_settings(), counting_poster()});
   ASSERT_FALSE(road.has_value());
   EXPECT_NE(road.error().find("history.json"), std::string::npos) << road.error();
-  EXPECT_TRUE(testing::capture_thread_names().empty());
+  EXPECT_TRUE(testing::capture_threads_end_within(1s));
 }
 
 }  // namespace

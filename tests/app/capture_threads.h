@@ -2,10 +2,12 @@
 
 // The capture road's threads as the system lists them ("rararodar-clip..." in their 15-byte form).
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace rararodar::testing {
 
@@ -18,6 +20,17 @@ inline std::set<std::string> capture_thread_names() {
     if (name.starts_with("rararodar-clip")) names.insert(name);
   }
   return names;
+}
+
+// Whether every capture thread is gone within `timeout`. A joined thread can stay listed for a moment: it is
+// reported finished before the system has removed it.
+inline bool capture_threads_end_within(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!capture_thread_names().empty()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 }  // namespace rararodar::testing

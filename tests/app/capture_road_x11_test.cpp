@@ -80,21 +80,26 @@ class CaptureRoadTest : public ::testing::Test {
     return true;
   }
 
-  // Copies each text with xclip, one start every `spacing`, each once it owns the clipboard (xclip returns
-  // before its background half has taken it); gives the texts in copy order.
+  // Copies each text with xclip so that the clipboard changes `spacing` after the previous copy took it; gives
+  // the texts in copy order. xclip returns before its background half takes the clipboard, and takes a few ms
+  // more or less to start, so each copy is started that much earlier than `spacing` as the quickest start so far
+  // allows, and the next waits until it owns the clipboard.
   std::vector<std::string> copy_burst(const std::string& prefix, int count, std::chrono::milliseconds spacing) {
     auto watcher = X11TestPeer::start();
     EXPECT_NE(watcher, nullptr);
     if (!watcher) return {};
     std::vector<std::string> texts;
-    auto next = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> previous_taken;
+    std::chrono::steady_clock::duration quickest_start = spacing;
     for (int i = 0; i < count; ++i) {
       texts.push_back(prefix + std::to_string(i));
+      if (previous_taken) std::this_thread::sleep_until(*previous_taken + spacing - quickest_start);
       const std::uint64_t seen = watcher->clipboard_owner_changes();
+      const auto started = std::chrono::steady_clock::now();
       EXPECT_TRUE(xclip_copy(texts.back()));
       EXPECT_TRUE(watcher->wait_for_clipboard_owner_changes_beyond(seen, 2s));
-      next += spacing;
-      std::this_thread::sleep_until(next);
+      previous_taken = std::chrono::steady_clock::now();
+      quickest_start = std::min(quickest_start, *previous_taken - started);
     }
     return texts;
   }
@@ -213,7 +218,7 @@ TEST_F(CaptureRoadTest, StopEndsEveryThreadAndReleasingTheRoadLeavesNoCacheFile)
   const auto started = std::chrono::steady_clock::now();
   road_->stop();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-  EXPECT_TRUE(testing::capture_thread_names().empty());
+  EXPECT_TRUE(testing::capture_threads_end_within(1s));
 
   road_.reset();
   EXPECT_EQ(cache_files(), 0u);

@@ -103,6 +103,7 @@ Rectangle {
         width: 0
         height: 0
         clip: button.tab_style
+        opacity: button.tab_style ? 0 : 1  // shapes ignore a clip in the software renderer
 
         RowLayout {
             id: content_row

@@ -80,9 +80,11 @@ MainWindowBase {
             height: 1
             text: root.localize_text(root.status_text)
             color: root.ui_palette.palette_text
-            // The accessible id is the object name; Qt 6.4 has no live-region setting.
+            // The accessible id is the object name. Qt 6.4 has no live regions: each new text is
+            // announced through a name-changed event.
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
         }
     }
 

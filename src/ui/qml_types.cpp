@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 
+#include "ui/accessible_announcer.h"
 #include "ui/box_layout.h"
 #include "ui/build_features.h"
 #include "ui/change_reaction.h"
@@ -47,6 +48,8 @@ void register_qml_types() {
     qmlRegisterSingletonType<BoxLayoutSolver>(uri, 1, 0, "BoxLayout",
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new BoxLayoutSolver; });
     qmlRegisterType<ChangeReaction>(uri, 1, 0, "ChangeReaction");
+    qmlRegisterSingletonType<AccessibleAnnouncer>(
+        uri, 1, 0, "AccessibleAnnouncer", [](QQmlEngine*, QJSEngine*) -> QObject* { return new AccessibleAnnouncer; });
     qmlRegisterSingletonType<KeyLayerEntry>(uri, 1, 0, "KeyLayer",
                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new KeyLayerEntry; });
     qmlRegisterSingletonType<UiGeometryEntry>(uri, 1, 0, "UiGeometry",

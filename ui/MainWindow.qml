@@ -295,7 +295,12 @@ MainWindowBase {
         }
     }
 
+    // Makes the root scope itself the focus item, as a click on it would: the focus chain inside it
+    // (loaders are scopes too) is cleared, or forcing the focus would hand it straight back down.
     function focus_root_scope() {
+        root_focus_scope.forceActiveFocus()
+        for (let depth = 0; depth < 64 && activeFocusItem && activeFocusItem !== root_focus_scope; ++depth)
+            activeFocusItem.focus = false
         root_focus_scope.forceActiveFocus()
     }
 

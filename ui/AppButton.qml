@@ -89,6 +89,9 @@ Rectangle {
     border.width: focused ? 2 : link_style || tab_style || subtle ? 0 : 1
     radius: tab_style ? 0 : 4
 
+    // Focus given to the button itself (forceActiveFocus from a focus timer) goes to its focus scope.
+    onActiveFocusChanged: if (activeFocus) focus_scope.forceActiveFocus()
+
     Accessible.role: Accessible.Button
     Accessible.name: accessible_label
     Accessible.checkable: checkable

@@ -79,6 +79,7 @@ MainWindowBase {
             width: 1
             height: 1
             text: root.localize_text(root.status_text)
+            textFormat: Text.PlainText
             color: root.ui_palette.palette_text
             // The accessible id is the object name. Qt 6.4 has no live regions: each new text is
             // announced through a name-changed event.

@@ -153,5 +153,34 @@ TEST(MacroTestRunOverlay, ExistsOnlyForATestOwnedRootAndRunsTheSavedMacro) {
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("macro-7f3a"));
 }
 
+// The shared timer elements on a list like the history page's.
+TEST(ListTimers, ScrollRequestVisibleRowsAndFirstFocus) {
+  OffscreenMainWindow main;
+  main.window().requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window()));
+  main.item("slot_5_HomePage")->setProperty("source", main.fixture("ListTimersPage.qml"));
+  QObject* page = main.item("slot_5_HomePage")->property("item").value<QObject*>();
+  ASSERT_NE(page, nullptr);
+  QQuickItem* list = main.item("timer_list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.item("focus_target")->property("focused").toBool(); }, 2000));
+
+  main.set_root_property("history_scroll_request", 20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.root_property("history_scroll_request").toInt() == -1; }, 2000)) << "-1";
+  EXPECT_EQ(list->property("contentY").toDouble(), 21 * 30 - 400);
+  // A row already in view: the request is cleared, the list stays.
+  main.set_root_property("history_scroll_request", 15);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.root_property("history_scroll_request").toInt() == -1; }, 2000)) << "-1";
+  EXPECT_EQ(list->property("contentY").toDouble(), 21 * 30 - 400);
+
+  list->setProperty("contentY", 95.0);
+  page->setProperty("first_published", -1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->property("first_published").toInt() == 2; }, 2000)) << "2";
+  EXPECT_EQ(page->property("count_published").toInt(), 17);
+  // Published again when nothing changed.
+  page->setProperty("first_published", -1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->property("first_published").toInt() == 2; }, 2000)) << "2";
+}
+
 }  // namespace
 }  // namespace rararodar

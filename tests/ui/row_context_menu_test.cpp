@@ -126,7 +126,7 @@ TEST(RowContextMenu, KeysGoToTheMenuAndAClickOutsideClosesIt) {
   EXPECT_TRUE(keys_to_logic.empty());
 
   QTest::mouseClick(&menu.main.window(), Qt::LeftButton, {}, QPoint(300, 400));
-  QTRY_COMPARE_WITH_TIMEOUT(menu.popups().size(), 0, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return menu.popups().size() == 0; }, 2000)) << "0";
   EXPECT_FALSE(menu.root("context_menu_open").toBool());
   // The page gets the keys again.
   menu.main.item("root_focus_scope")->forceActiveFocus();

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Rararodar.Ui
+import "Icons.js" as Icons
 
 // The main window: frameless, resizable from a 6 px border, with the drag bar, the navigation, the page
 // area and the 30 conditional slots that pages, overlays and dialogs fill. A slot holds an instance
@@ -79,15 +79,27 @@ MainWindowBase {
             width: 1
             height: 1
             text: root.localize_text(root.status_text)
+            textFormat: Text.PlainText
             color: root.ui_palette.palette_text
-            // The accessible id is the object name; Qt 6.4 has no live-region setting.
+            // The accessible id is the object name. Qt 6.4 has no live regions: each new text is
+            // announced through a name-changed event.
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
         }
     }
 
-    Loader { objectName: "slot_1_MacroTestRunButton"; active: root.test_owned_root_active }
-    Loader { objectName: "slot_2_MacroTestRunInput"; active: root.test_owned_root_active }
+    // Test automation controls exist only in the test build.
+    Loader {
+        objectName: "slot_1_MacroTestRunButton"
+        active: root.test_owned_root_active
+        source: BuildFeatures.test_controls ? "MacroTestRunButton.qml" : ""
+    }
+    Loader {
+        objectName: "slot_2_MacroTestRunInput"
+        active: root.test_owned_root_active
+        source: BuildFeatures.test_controls ? "MacroTestRunInput.qml" : ""
+    }
 
     FocusScope {
         id: root_focus_scope
@@ -98,6 +110,7 @@ MainWindowBase {
         height: root.height
         focus: true
         activeFocusOnTab: true
+        Keys.onPressed: (event) => root.main_window_key_pressed(event)
 
         Item {
             id: content_holder
@@ -121,22 +134,13 @@ MainWindowBase {
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "ドラッグしてウィンドウを移動"
 
-                Shape {
+                AppIcon {
                     objectName: "drag_bar_grip"
                     x: (root.width - 18) / 2
                     y: 3
-                    width: 18
-                    height: 18
-                    Accessible.role: Accessible.Graphic
-                    ShapePath {
-                        strokeColor: root.ui_palette.palette_text
-                        strokeWidth: 1.6
-                        fillColor: "transparent"
-                        capStyle: ShapePath.RoundCap
-                        joinStyle: ShapePath.RoundJoin
-                        scale: Qt.size(18 / 24, 18 / 24)
-                        PathSvg { path: "M12 2v20 M2 12h20 M9 5l3-3 3 3 M9 19l3 3 3-3 M5 9l-3 3 3 3 M19 9l3 3-3 3" }
-                    }
+                    size: 18
+                    path: Icons.move_grip
+                    stroke_color: root.ui_palette.palette_text
                 }
 
                 MouseArea {
@@ -221,6 +225,283 @@ MainWindowBase {
     Loader { objectName: "slot_28_NetworkPolicyEditorDialog"; active: root.network_policy_editor_visible }
     Loader { objectName: "slot_29_PolicyDeleteDialog"; active: root.policy_delete_kind !== "" }
     Loader { objectName: "slot_30_LicenseDialog"; active: root.license_dialog_visible }
+
+    // The window-wide keyboard layer: every key that no focused element inside consumed. KeyLayer
+    // decides; this applies the decision.
+    function main_window_key_pressed(event) {
+        const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
+        const decision = KeyLayer.decide(key.text, {
+            editor_dialog_open: editor_dialog_open,
+            shortcut_help_visible: shortcut_help_visible,
+            shortcut_help_from_palette: shortcut_help_from_palette,
+            command_palette_visible: command_palette_visible,
+            command_palette_selected_index: command_palette_selected_index,
+            ai_consent_dialog_visible: ai_consent_dialog_visible,
+            history_confirm_open: history_confirm_mode !== "",
+            snippet_delete_open: snippet_delete_target_id !== "",
+            snippet_editor_visible: snippet_editor_visible,
+            snippet_input_dialog_visible: snippet_input_dialog_visible,
+            snippet_preview_visible: snippet_preview_visible
+        }, command_palette_entries)
+        event.accepted = true
+        switch (decision.action) {
+        case "close_shortcut_help":
+            shortcut_help_visible = false
+            if (decision.reopen_palette) {
+                shortcut_help_from_palette = false
+                command_palette_visible = true
+            }
+            break
+        case "close_palette":
+            command_palette_visible = false
+            break
+        case "select_palette_row":
+            command_palette_selected_index = decision.palette_index
+            break
+        case "execute_palette_command":
+            execute_command_requested(decision.command_id)
+            break
+        case "dismiss_ai_consent":
+            ai_consent_dialog_visible = false
+            ai_consent_dismissed()
+            break
+        case "close_history_confirm":
+            history_confirm_mode = ""
+            history_confirm_item_id = ""
+            break
+        case "close_snippet_delete":
+            snippet_delete_target_id = ""
+            break
+        case "close_snippet_editor":
+            snippet_editor_visible = false
+            break
+        case "close_snippet_input":
+            snippet_input_dialog_visible = false
+            snippet_input_snippet_id = ""
+            snippet_input_value = ""
+            break
+        case "close_snippet_preview":
+            snippet_preview_visible = false
+            break
+        case "open_shortcut_help":
+            shortcut_help_from_palette = false
+            shortcut_help_visible = true
+            break
+        case "hide_window":
+            hide_window_requested()
+            break
+        case "ask_logic":
+            event.accepted = shortcut_key_pressed(decision.logic_name, key.control, key.shift, key.alt) === true
+            break
+        }
+    }
+
+    // Makes the root scope itself the focus item, as a click on it would: the focus chain inside it
+    // (loaders are scopes too) is cleared, or forcing the focus would hand it straight back down.
+    function focus_root_scope() {
+        root_focus_scope.forceActiveFocus()
+        for (let depth = 0; depth < 64 && activeFocusItem && activeFocusItem !== root_focus_scope; ++depth)
+            activeFocusItem.focus = false
+        root_focus_scope.forceActiveFocus()
+    }
+
+    // Row context menu. The menu's entries come from the component given here; the popup around them
+    // is placed at the window's right side and holds the keyboard focus while it is open.
+    property Component row_context_menu: null
+    property var row_context_popup: null
+
+    component RowContextPopup: Popup {
+        id: popup
+        objectName: "row_context_menu_popup"
+        parent: Overlay.overlay
+        x: root.context_menu_x
+        y: root.context_menu_y
+        width: 240
+        padding: 4
+        modal: false
+        focus: true
+        closePolicy: Popup.CloseOnPressOutside
+        background: Rectangle {
+            color: root.ui_palette.palette_dark ? "#2B2B2B" : "#FFFFFF"
+            border.width: 1
+            border.color: root.ui_palette.palette_dark ? "#555555" : "#C8C8C8"
+            radius: 6
+        }
+        contentItem: FocusScope {
+            objectName: "row_context_menu_focus"
+            implicitWidth: menu_loader.implicitWidth
+            implicitHeight: menu_loader.implicitHeight
+            Loader {
+                id: menu_loader
+                objectName: "row_context_menu"
+                width: parent.width
+                sourceComponent: root.row_context_menu
+                focus: true
+            }
+        }
+        onClosed: {
+            if (root.row_context_popup === popup) {
+                root.row_context_popup = null
+                root.context_menu_open = false
+            }
+            popup.destroy()
+        }
+    }
+
+    function close_row_context_menu() {
+        const held = row_context_popup
+        row_context_popup = null
+        if (held)
+            held.close()
+    }
+
+    function place_row_context_menu(requested_y, bottom_reserve) {
+        const position = UiGeometry.row_context_menu_position(width, height, requested_y, bottom_reserve)
+        context_menu_x = position.x
+        context_menu_y = position.y
+    }
+
+    function open_row_context_popup() {
+        const popup = row_context_popup_component.createObject(root)
+        close_row_context_menu()
+        row_context_popup = popup
+        popup.open()
+        focus_context_menu()
+        context_menu_open = true
+    }
+
+    function focus_context_menu() {
+        if (row_context_popup)
+            row_context_popup.contentItem.forceActiveFocus()
+    }
+
+    Component {
+        id: row_context_popup_component
+        RowContextPopup {}
+    }
+
+    function show_history_context_menu(row_index, item_id, pinned, requested_y) {
+        history_tooltip_hide_pending = false
+        history_tooltip_text = ""
+        history_selected_index = row_index
+        history_menu_row_id = item_id
+        close_row_context_menu()
+        context_menu_open = false
+        context_menu_kind = "history"
+        context_menu_item_id = item_id
+        context_menu_selected_index = 0
+        context_menu_pinned = pinned
+        place_row_context_menu(requested_y, 190)
+        open_row_context_popup()
+    }
+
+    // `row` is the snippet's row record (SnippetRowData); `bottom_reserve` is 190, or 210 on the path
+    // that needs the taller limit.
+    function show_snippet_context_menu(row_index, row, requested_y, bottom_reserve) {
+        snippet_selected_index = row_index
+        close_row_context_menu()
+        context_menu_open = false
+        context_menu_kind = "snippet"
+        context_menu_item_id = row.snippet_id
+        context_menu_selected_index = 0
+        context_menu_snippet_title = row.title
+        context_menu_snippet_group = row.group
+        context_menu_snippet_memo = row.memo
+        context_menu_snippet_format = row.format_label
+        context_menu_snippet_extra = row.content_preview
+        context_menu_snippet_flag1 = row.has_text
+        context_menu_snippet_flag2 = row.has_non_text_content
+        context_menu_pinned = row.has_content
+        place_row_context_menu(requested_y, bottom_reserve)
+        open_row_context_popup()
+    }
+
+    // Change reactions: each runs once after its watched value has really changed (see ChangeReaction).
+    ChangeReaction {
+        watched: root.current_page
+        onReacted: root.notification_visible = false
+    }
+    ChangeReaction {
+        watched: root.ai_consent_dialog_visible
+        onReacted: if (root.ai_consent_dialog_visible) root.focus_root_scope()
+    }
+    ChangeReaction {
+        watched: root.command_palette_visible
+        onReacted: {
+            if (root.command_palette_visible) {
+                root.command_palette_query = ""
+                root.command_palette_selected_index = root.command_palette_entries.count > 0 ? 0 : -1
+                root.command_palette_query_changed("")
+            } else if (!root.shortcut_help_visible) {
+                root.focus_root_scope()
+            }
+        }
+    }
+    ChangeReaction {
+        watched: root.custom_ai_editor_visible
+        onReacted: {
+            if (!root.custom_ai_editor_visible && root.current_page === "settings")
+                root.settings_focus_target = ReactionRules.settings_focus_target_after_editor(
+                            "custom-ai", root.custom_ai_editor_command_id)
+        }
+    }
+    ChangeReaction {
+        watched: root.history_selected_index
+        onReacted: {
+            root.history_menu_row_id = ""
+            root.history_scroll_request = root.history_selected_index
+        }
+    }
+    ChangeReaction {
+        watched: root.macro_editor_visible
+        onReacted: {
+            if (!root.macro_editor_visible) {
+                root.host_api_dialog_visible = false
+                root.host_api_button_focus_request = false
+            }
+            root.macro_authoring_generation = ReactionRules.next_authoring_generation(root.macro_authoring_generation)
+            if (!root.macro_editor_visible && root.current_page === "settings")
+                root.settings_focus_target = ReactionRules.settings_focus_target_after_editor(
+                            "macro", root.macro_editor_definition_id)
+        }
+    }
+    ChangeReaction {
+        watched: root.theme_mode
+        onReacted: root.ui_palette.palette_color_scheme = ReactionRules.palette_scheme_for_theme_mode(root.theme_mode)
+    }
+    ChangeReaction {
+        watched: root.ai_text_provider_name
+        onReacted: root.ai_text_provider_index = ReactionRules.text_provider_index_for_name(root.ai_text_provider_name)
+    }
+    ChangeReaction {
+        watched: root.theme_name
+        onReacted: root.theme_index = ReactionRules.theme_index_for_name(root.theme_name)
+    }
+    ChangeReaction {
+        watched: root.shortcut_help_visible
+        onReacted: {
+            if (!root.shortcut_help_visible && !root.shortcut_help_from_palette && !root.command_palette_visible)
+                root.focus_root_scope()
+        }
+    }
+    ChangeReaction {
+        watched: root.snippet_editor_visible
+        onReacted: {
+            root.snippet_editor_error = ""
+            if (!root.snippet_editor_visible && root.snippet_dialog_target_id === "") {
+                if (root.snippet_editor_id !== "") {
+                    root.snippet_dialog_target_id = root.snippet_editor_id
+                    root.snippet_dialog_mode = "edit"
+                } else {
+                    root.snippet_new_focus_request = true
+                }
+            }
+        }
+    }
+    ChangeReaction {
+        watched: root.status_text
+        onReacted: root.notification_visible = ReactionRules.status_text_shows_notification(root.status_text)
+    }
 
     Timer {
         objectName: "notification_timer"

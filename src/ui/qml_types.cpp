@@ -6,7 +6,11 @@
 #include <limits>
 #include <mutex>
 
+#include "ui/accessible_announcer.h"
 #include "ui/box_layout.h"
+#include "ui/build_features.h"
+#include "ui/change_reaction.h"
+#include "ui/qml_rule_entries.h"
 #include "ui/main_window_properties.h"
 #include "ui/row_list_model.h"
 #include "ui/ui_palette.h"
@@ -43,6 +47,17 @@ void register_qml_types() {
     qmlRegisterUncreatableType<RowListModelBase>(uri, 1, 0, "RowListModel", QStringLiteral("made by the interface"));
     qmlRegisterSingletonType<BoxLayoutSolver>(uri, 1, 0, "BoxLayout",
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new BoxLayoutSolver; });
+    qmlRegisterType<ChangeReaction>(uri, 1, 0, "ChangeReaction");
+    qmlRegisterSingletonType<AccessibleAnnouncer>(
+        uri, 1, 0, "AccessibleAnnouncer", [](QQmlEngine*, QJSEngine*) -> QObject* { return new AccessibleAnnouncer; });
+    qmlRegisterSingletonType<KeyLayerEntry>(uri, 1, 0, "KeyLayer",
+                                            [](QQmlEngine*, QJSEngine*) -> QObject* { return new KeyLayerEntry; });
+    qmlRegisterSingletonType<UiGeometryEntry>(uri, 1, 0, "UiGeometry",
+                                              [](QQmlEngine*, QJSEngine*) -> QObject* { return new UiGeometryEntry; });
+    qmlRegisterSingletonType<ReactionRulesEntry>(
+        uri, 1, 0, "ReactionRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new ReactionRulesEntry; });
+    qmlRegisterSingletonType<BuildFeatures>(uri, 1, 0, "BuildFeatures",
+                                            [](QQmlEngine*, QJSEngine*) -> QObject* { return new BuildFeatures; });
   });
 }
 

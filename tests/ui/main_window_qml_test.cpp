@@ -389,12 +389,12 @@ TEST(MainWindowQml, TooltipHiderAndSnippetEditorOpener) {
   EXPECT_EQ(main.root_property("history_tooltip_text").toString(), QStringLiteral("item-1"));
   main.set_root_property("history_tooltip_hide_pending", true);
   EXPECT_EQ(main.root_property("history_tooltip_text").toString(), QStringLiteral("item-1"));
-  QTRY_COMPARE_WITH_TIMEOUT(main.root_property("history_tooltip_text").toString(), QString(), 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.root_property("history_tooltip_text").toString() == QString(); }, 2000)) << "QString()";
   EXPECT_FALSE(main.root_property("history_tooltip_hide_pending").toBool());
 
   main.set_root_property("snippet_editor_open_pending", true);
   EXPECT_FALSE(main.facade().get_snippet_editor_visible()) << "opens on the next tick, not at once";
-  QTRY_COMPARE_WITH_TIMEOUT(main.facade().get_snippet_editor_visible(), true, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.facade().get_snippet_editor_visible() == true; }, 2000)) << "true";
   EXPECT_FALSE(main.root_property("snippet_editor_open_pending").toBool());
 
   QObject* notification_timer = main.object("notification_timer");

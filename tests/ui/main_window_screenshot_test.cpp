@@ -1,5 +1,6 @@
-// The empty main window in both schemes, compared with the committed goldens. The home slot shows the
-// Japanese status line in a CJK font so that the golden also pins down real glyph rendering.
+// What the user sees, in both schemes, compared with the committed goldens: the empty main window with
+// its chrome (the home slot shows the Japanese status line in a CJK font so that the golden also pins
+// down real glyph rendering), every AppButton variant, and the open row context menu.
 // RARARODAR_UPDATE_GOLDENS=1 rewrites the goldens.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
 
@@ -51,20 +53,9 @@ QImage render(test::OffscreenMainWindow& main, bool dark) {
   return main.window().grabWindow().convertToFormat(QImage::Format_RGB32);
 }
 
-void check_against_golden(bool dark) {
-  test::OffscreenMainWindow main(SystemColorScheme::light, 1000, 760);
-  const QImage image = render(main, dark);
+void compare_with_golden(const QImage& image, const QString& golden_name) {
   ASSERT_EQ(image.size(), QSize(1000, 760));
-
-  QObject* status = main.object("japanese_status");
-  ASSERT_NE(status, nullptr);
-  EXPECT_EQ(status->property("text").toString(), QString::fromUtf8("メニューから操作を選んでください。"));
-  const QFont font = status->property("font").value<QFont>();
-  EXPECT_EQ(QFontInfo(font).family(), QString::fromUtf8(cjk_family)) << "the CJK font is not installed";
-  EXPECT_TRUE(QFontMetrics(font).inFont(QChar(0x30E1)));
-
-  const QString golden_path = QStringLiteral(RARARODAR_TEST_FIXTURES "/ui/main_window_%1.png")
-                                  .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+  const QString golden_path = QStringLiteral(RARARODAR_TEST_FIXTURES "/ui/%1.png").arg(golden_name);
   if (std::getenv("RARARODAR_UPDATE_GOLDENS") != nullptr) {
     ASSERT_TRUE(image.save(golden_path));
     GTEST_SKIP() << "golden written to " << golden_path.toStdString();
@@ -77,10 +68,61 @@ void check_against_golden(bool dark) {
   // (several thousand pixels) may not.
   EXPECT_LE(difference.differing_pixels, 1500) << "of " << difference.total_pixels << " pixels";
   if (difference.differing_pixels > 1500) {
-    image.save(QStringLiteral(RARARODAR_BINARY_DIR "/main_window_%1_actual.png")
-                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    image.save(QStringLiteral(RARARODAR_BINARY_DIR "/%1_actual.png").arg(golden_name));
   }
 }
+
+QString scheme_name(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
+
+void check_against_golden(bool dark) {
+  test::OffscreenMainWindow main(SystemColorScheme::light, 1000, 760);
+  const QImage image = render(main, dark);
+  ASSERT_EQ(image.size(), QSize(1000, 760));
+
+  QObject* status = main.object("japanese_status");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->property("text").toString(), QString::fromUtf8("メニューから操作を選んでください。"));
+  const QFont font = status->property("font").value<QFont>();
+  EXPECT_EQ(QFontInfo(font).family(), QString::fromUtf8(cjk_family)) << "the CJK font is not installed";
+  EXPECT_TRUE(QFontMetrics(font).inFont(QChar(0x30E1)));
+
+  compare_with_golden(image, QStringLiteral("main_window_") + scheme_name(dark));
+}
+
+// The gallery of AppButton variants on the home page; the menu item variant hovered and the primary
+// button focused, so that hover and focus colours are pinned down too.
+void check_buttons_against_golden(bool dark) {
+  test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
+  main.facade().set_content_font_family(cjk_family);
+  main.item("slot_5_HomePage")->setProperty("source", main.fixture("AppButtonGalleryPage.qml"));
+  QCoreApplication::processEvents();
+  QQuickItem* hovered = main.item("button_default");
+  ASSERT_NE(hovered, nullptr);
+  QTest::mouseMove(&main.window(), hovered->mapToScene(QPointF(10, 10)).toPoint());
+  QMetaObject::invokeMethod(main.item("button_primary"), "take_focus");
+  QCoreApplication::processEvents();
+  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+                      QStringLiteral("app_buttons_") + scheme_name(dark));
+}
+
+void check_menu_against_golden(bool dark) {
+  test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
+  main.facade().set_content_font_family(cjk_family);
+  QQmlComponent entries(main.engine.get(), main.fixture("RowContextMenuProbe.qml"));
+  ASSERT_TRUE(entries.isReady()) << entries.errorString().toStdString();
+  main.window().setProperty("row_context_menu", QVariant::fromValue(&entries));
+  QTest::mouseMove(&main.window(), QPoint(100, 700));  // no entry hovered
+  QMetaObject::invokeMethod(&main.window(), "show_history_context_menu", Q_ARG(QVariant, 3),
+                            Q_ARG(QVariant, QStringLiteral("item-3")), Q_ARG(QVariant, false), Q_ARG(QVariant, 300.0));
+  QTest::qWait(50);
+  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+                      QStringLiteral("row_menu_") + scheme_name(dark));
+}
+
+TEST(MainWindowScreenshot, ButtonsLightMatchGolden) { check_buttons_against_golden(false); }
+TEST(MainWindowScreenshot, ButtonsDarkMatchGolden) { check_buttons_against_golden(true); }
+TEST(MainWindowScreenshot, RowMenuLightMatchesGolden) { check_menu_against_golden(false); }
+TEST(MainWindowScreenshot, RowMenuDarkMatchesGolden) { check_menu_against_golden(true); }
 
 TEST(MainWindowScreenshot, LightSchemeMatchesGolden) { check_against_golden(false); }
 

@@ -1,0 +1,236 @@
+import QtQuick
+import QtQuick.Layouts
+import Rararodar.Ui
+
+// The program's own push button, in its variants: primary (accent), danger (red), subtle (flat),
+// link_style, tab_style (navigation tab), align_start, compact and checkable. Colours follow the
+// effective scheme of the window's palette. Activation is the same for a click, Space or Return (with
+// any modifiers, repeats included) and the accessible press action: nothing while disabled, else flip
+// `checked` when checkable, then `clicked`.
+Rectangle {
+    id: button
+
+    property string text: ""
+    property string icon: ""                 // path data from Icons.js; empty for no icon
+    property real icon_size: 20
+    property bool colorize_icon: false
+    property color icon_color: "#000000"     // the icon's own colour, used while it is not tinted
+    property string trailing_text: ""
+    property bool primary: false
+    property bool danger: false
+    property bool subtle: false
+    property bool link_style: false
+    property bool tab_style: false
+    property bool align_start: false
+    property bool compact: false
+    property bool checkable: false
+    property bool checked: false
+    property string accessible_label: text + (trailing_text !== "" ? ", " + trailing_text : "")
+
+    signal clicked()
+
+    // Gives the keyboard focus to the button, as a click does. (An Item already has a `focus` property.)
+    function take_focus() {
+        focus_scope.forceActiveFocus()
+    }
+
+    function activate() {
+        if (!enabled)
+            return
+        if (checkable)
+            checked = !checked
+        clicked()
+    }
+
+    readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
+    readonly property bool dark: palette_record ? palette_record.palette_dark : false
+    readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"
+    readonly property color accent_foreground: palette_record ? palette_record.palette_accent_foreground : "#FFFFFF"
+    readonly property color default_text: palette_record ? palette_record.palette_text : "#E6000000"
+
+    readonly property bool active: primary || checked
+    readonly property bool pressed_state: touch_area.pressed && enabled
+    readonly property bool hovered: touch_area.containsMouse
+    readonly property bool focused: focus_scope.activeFocus
+
+    readonly property color foreground: !enabled ? (dark ? "#888888" : "#777777")
+                                        : tab_style ? default_text
+                                        : active ? accent_foreground
+                                        : danger ? (dark ? "#FFB4AB" : "#B42318")
+                                        : link_style ? accent
+                                        : default_text
+
+    readonly property real padding_left: link_style || align_start ? 0 : subtle ? 6 : 12
+    readonly property real padding_right: link_style ? 0 : subtle ? 6 : 12
+    readonly property real padding_vertical: link_style ? 0 : compact ? 3 : 5
+    readonly property bool content_at_start: link_style || align_start
+
+    readonly property real minimum_width: Math.max(tab_style ? 46 : 32,
+                                                   content_row.implicitWidth + padding_left + padding_right)
+    readonly property real minimum_height: Math.max(tab_style ? 56 : link_style ? 20 : compact ? 26 : 32,
+                                                    content_row.implicitHeight + 2 * padding_vertical)
+
+    implicitWidth: minimum_width
+    implicitHeight: minimum_height
+    Layout.minimumWidth: minimum_width
+    Layout.maximumWidth: link_style ? minimum_width : 100000
+    Layout.minimumHeight: minimum_height
+
+    color: link_style ? "transparent"
+           : !enabled ? (dark ? "#202020" : "#F0F0F0")
+           : active ? accent
+           : pressed_state ? (dark ? "#303030" : "#D0D0D0")
+           : hovered ? (dark ? "#484848" : "#DDDDDD")
+           : tab_style || subtle ? "transparent"
+           : (dark ? "#3B3B3B" : "#E8E8E8")
+    border.color: focused || active ? accent
+                  : danger ? (dark ? "#FFB4AB" : "#B42318")
+                  : (dark ? "#555555" : "#C8C8C8")
+    border.width: focused ? 2 : link_style || tab_style || subtle ? 0 : 1
+    radius: tab_style ? 0 : 4
+
+    // Focus given to the button itself (forceActiveFocus from a focus timer) goes to its focus scope.
+    onActiveFocusChanged: if (activeFocus) focus_scope.forceActiveFocus()
+
+    Accessible.role: Accessible.Button
+    Accessible.name: accessible_label
+    Accessible.checkable: checkable
+    Accessible.checked: checked
+    Accessible.focusable: enabled
+    Accessible.onPressAction: activate()
+
+    // The row of icon, label and trailing text; a tab hides it behind a zero-size clip but keeps its
+    // size, so a tab is at least as wide as its row would be.
+    Item {
+        objectName: "content_row_holder"
+        width: 0
+        height: 0
+        clip: button.tab_style
+        opacity: button.tab_style ? 0 : 1  // shapes ignore a clip in the software renderer
+
+        RowLayout {
+            id: content_row
+            readonly property real available: button.width - button.padding_left - button.padding_right
+            readonly property bool stretches: button.trailing_text !== ""
+            x: button.padding_left + (button.content_at_start || stretches ? 0 : Math.max(0, (available - width) / 2))
+            y: button.padding_vertical
+            width: stretches ? available : Math.min(implicitWidth, available)
+            height: button.height - 2 * button.padding_vertical
+            spacing: 6
+
+            AppIcon {
+                objectName: "app_button_icon"
+                visible: button.icon !== ""
+                path: button.icon
+                size: button.icon_size
+                stroke_color: button.colorize_icon ? button.foreground : button.icon_color
+                Layout.preferredWidth: button.icon_size
+                Layout.preferredHeight: button.icon_size
+                Layout.alignment: Qt.AlignTop
+            }
+            Text {
+                objectName: "app_button_label"
+                visible: button.text !== ""
+                text: button.text
+                textFormat: Text.PlainText
+                color: button.foreground
+                horizontalAlignment: button.content_at_start ? Text.AlignLeft : Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Layout.fillHeight: true
+                Layout.fillWidth: !button.content_at_start && !content_row.stretches
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Item {
+                objectName: "app_button_spacer"
+                visible: content_row.stretches
+                Layout.fillWidth: true
+                Layout.preferredWidth: 0
+            }
+            Item {
+                objectName: "app_button_trailing"
+                visible: content_row.stretches
+                opacity: 0.7
+                implicitWidth: trailing_label.implicitWidth
+                implicitHeight: trailing_label.implicitHeight
+                Layout.fillHeight: true
+                Text {
+                    id: trailing_label
+                    anchors.fill: parent
+                    text: button.trailing_text
+                    textFormat: Text.PlainText
+                    color: button.foreground
+                    horizontalAlignment: Text.AlignRight
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+    }
+
+    Loader {
+        objectName: "app_button_tab_content"
+        active: button.tab_style
+        anchors.fill: parent
+        sourceComponent: Item {
+            Column {
+                x: 8
+                width: button.width - 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                Item {
+                    width: parent.width
+                    height: 24
+                    AppIcon {
+                        anchors.centerIn: parent
+                        path: button.icon
+                        size: 24
+                        stroke_color: button.foreground
+                    }
+                }
+                Text {
+                    width: parent.width
+                    text: button.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    horizontalAlignment: Text.AlignHCenter
+                    color: button.foreground
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+    }
+
+    MouseArea {
+        id: touch_area
+        objectName: "app_button_touch_area"
+        anchors.fill: parent
+        enabled: button.enabled
+        hoverEnabled: true
+        onClicked: {
+            focus_scope.forceActiveFocus()
+            button.activate()
+        }
+    }
+
+    // Zero wide so that it never takes pointer input; it carries the keyboard focus and the keys.
+    FocusScope {
+        id: focus_scope
+        objectName: "app_button_focus"
+        x: button.width / 2
+        width: 0
+        height: button.height
+        activeFocusOnTab: button.enabled
+        Keys.onPressed: (event) => {
+            const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
+            if (key.text === " " || key.text === KeyLayer.enter) {
+                button.activate()
+                event.accepted = true
+            } else {
+                event.accepted = false
+            }
+        }
+    }
+}

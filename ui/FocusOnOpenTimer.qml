@@ -1,0 +1,15 @@
+import QtQuick
+
+// Gives `target` the keyboard focus on the turn of the event loop after the component that holds it
+// was created, then stops: a dialog's first focus.
+Timer {
+    property Item target: null
+    interval: 1
+    repeat: true
+    running: true
+    onTriggered: {
+        running = false
+        if (target)
+            target.forceActiveFocus()
+    }
+}

@@ -1,0 +1,18 @@
+import QtQuick
+
+// For test automation only: runs the macro saved last through the accessible press action.
+Item {
+    width: 1
+    height: 1
+    Item {
+        objectName: "macro-execute-button"
+        width: 1
+        height: 1
+        Accessible.role: Accessible.Button
+        Accessible.name: "保存したマクロをテスト実行"
+        Accessible.onPressAction: {
+            const window = Window.window
+            window.run_macro_requested("Safe", false, window.macro_test_run_id)
+        }
+    }
+}

@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls
+
+// For test automation only: shows the definition id of the macro saved last, read-only.
+Item {
+    width: 1
+    height: 1
+    TextField {
+        objectName: "macro-definition-id"
+        width: 1
+        height: 1
+        readOnly: true
+        text: Window.window ? Window.window.macro_test_run_id : ""
+        Accessible.role: Accessible.EditableText
+        Accessible.readOnly: true
+    }
+}

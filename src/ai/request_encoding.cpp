@@ -8,7 +8,6 @@
 #include "common/base64.h"
 #include "common/json.h"
 #include "common/utf.h"
-#include "transform/png_codec.h"
 
 namespace rararodar {
 namespace {

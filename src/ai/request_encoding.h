@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ai/provider_configuration.h"
-#include "clipboard/clipboard_data.h"
+#include "transform/png_codec.h"  // the clipboard image and its PNG encoder
 
 namespace rararodar {
 

@@ -33,7 +33,7 @@ bool is_host_name(std::string_view host) {
 }
 
 bool is_ipv6_literal(std::string_view host) {
-  if (host.size() >= INET6_ADDRSTRLEN) return false;
+  if (host.size() >= INET6_ADDRSTRLEN || host.find('\0') != std::string_view::npos) return false;
   std::array<char, INET6_ADDRSTRLEN> text{};
   std::copy(host.begin(), host.end(), text.begin());
   in6_addr address{};

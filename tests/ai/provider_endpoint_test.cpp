@@ -76,6 +76,8 @@ TEST(ProviderBaseUrl, RefusedUrlsGiveTheirKind) {
     EXPECT_EQ(endpoint.error(), kind);
   }
   EXPECT_EQ(parse_provider_base_url(Kind::Ollama, std::string(2049, 'a')).error(), ai_error::kMalformedEndpoint);
+  EXPECT_EQ(parse_provider_base_url(Kind::Ollama, std::string("http://[::1\0x]:1", 16)).error(),
+            ai_error::kMalformedEndpoint);
 }
 
 TEST(ProviderBaseUrl, CloudProvidersTakeOnlyTheirOwnHostOverHttps) {

@@ -28,6 +28,8 @@ TEST(ProviderBaseUrl, AcceptedUrlsAreSplitAndNormalised) {
       {Kind::Ollama, "https://192.168.1.5:11434", "192.168.1.5", 11434, ""},
       {Kind::Ollama, "https://Models.Example.org/proxy/", "models.example.org", 443, "/proxy"},
       {Kind::Ollama, "http://localhost/a/b~c:d", "localhost", 80, "/a/b~c:d"},
+      {Kind::Ollama, "https://h.example:1", "h.example", 1, ""},
+      {Kind::Ollama, "https://h.example:065535", "h.example", 65535, ""},
       {Kind::OpenAI, "https://api.openai.com", "api.openai.com", 443, ""},
       {Kind::Gemini, "https://aiplatform.googleapis.com", "aiplatform.googleapis.com", 443, ""},
   };

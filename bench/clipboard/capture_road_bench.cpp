@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/capture_road_start.h"
-#include "platform/xclip_runner.h"
+#include "support/xclip_runner.h"
 
 namespace rararodar {
 namespace {

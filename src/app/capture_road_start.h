@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "app/lifecycle_gate.h"
-#include "clipboard/clipboard_capture.h"
+#include "runtime/lifecycle_gate.h"
+#include "services/clipboard_capture.h"
 #include "settings/app_settings.h"
 
 namespace rararodar {

@@ -3,7 +3,7 @@
 // Plain-text reads and writes of the clipboard for callers that must not wait long (five opening attempts,
 // 10 ms apart), and the clipboard sequence number.
 
-#include "clipboard/windows_clipboard.h"
+#include "clipboard/system_clipboard_port.h"
 #include "platform/clipboard_system.h"
 
 #include <cstdint>

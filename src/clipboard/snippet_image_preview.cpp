@@ -2,7 +2,7 @@
 
 #include "common/file_descriptor.h"
 
-#include "clipboard/png_image.h"
+#include "formats/png.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -11,7 +11,7 @@
 
 #include "common/random.h"
 #include "common/text_trim.h"
-#include "transform/png_codec.h"
+#include "formats/png.h"
 
 namespace rararodar {
 namespace fs = std::filesystem;
@@ -179,7 +179,7 @@ std::expected<void, TempCacheError> cache_clipboard_item(ClipboardTempCache::Sta
     if (auto r = write_temp_cache_file(cache, *data.text(), "txt"); !r) return r;
   }
   if (data.image()) {
-    auto png = encode_png(*data.image());
+    auto png = encode_png_image(*data.image());
     if (!png) return std::unexpected(TempCacheError{TempCacheError::Kind::InvalidData, "image could not be encoded"});
     std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
     if (auto r = write_temp_cache_file(cache, bytes, "png"); !r) return r;

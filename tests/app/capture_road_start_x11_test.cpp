@@ -13,7 +13,7 @@
 
 #include "app/capture_road_start.h"
 #include "app/capture_threads.h"
-#include "platform/xclip_runner.h"
+#include "support/xclip_runner.h"
 
 namespace rararodar {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "app/capture_road_start.h"
 #include "app/capture_threads.h"
-#include "platform/x11_test_peer.h"
-#include "platform/xclip_runner.h"
+#include "support/x11_test_peer.h"
+#include "support/xclip_runner.h"
 #include "store/clipboard_temp_cache.h"
 #include "store/shared_history.h"
 #include "transform/png_codec.h"

@@ -1,6 +1,6 @@
 #include "clipboard/snippet_image_preview.h"
 
-#include "clipboard/fixture_bytes.h"
+#include "support/fixture_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "common/clock.h"
-#include "platform/scripted_file_dialog.h"
+#include "platform/memory/scripted_file_dialog.h"
 #include "transform/fake_desktop.h"
 
 namespace rararodar {

@@ -1,4 +1,5 @@
 #include "platform/x11/x11_clipboard_formats.h"
+#include "common/ascii.h"
 
 #include "formats/cf_html.h"
 #include "common/utf.h"
@@ -10,18 +11,6 @@
 namespace rararodar {
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && ascii_lower(text.substr(0, prefix.size())) == prefix;
-}
 
 TargetMeaning content(ClipboardFormat format, TargetConversion conversion, int preference) {
   return TargetMeaning{TargetKind::Content, format, {}, conversion, preference};
@@ -71,13 +60,6 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
                                                                      : a * b;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<std::string> percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -87,8 +69,8 @@ std::optional<std::string> percent_decode(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex_digit(text[i + 1]);
-    const int low = hex_digit(text[i + 2]);
+    const int high = hex_digit_value(text[i + 1]);
+    const int low = hex_digit_value(text[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     out.push_back(static_cast<char>(high * 16 + low));
     i += 2;
@@ -117,13 +99,13 @@ std::string percent_encode_path(std::string_view path) {
 
 // A local path from a file URI; nothing for other schemes, other hosts and paths that cannot be a DROPFILES entry.
 std::optional<std::string> path_from_file_uri(std::string_view uri) {
-  if (!starts_with_ignoring_case(uri, "file:")) return std::nullopt;
+  if (!starts_with_ignoring_ascii_case(uri, "file:")) return std::nullopt;
   std::string_view rest = uri.substr(5);
   if (rest.starts_with("//")) {
     rest.remove_prefix(2);
     const size_t slash = rest.find('/');
     if (slash == std::string_view::npos) return std::nullopt;
-    const std::string host = ascii_lower(rest.substr(0, slash));
+    const std::string host = ascii_lowercase(rest.substr(0, slash));
     if (!host.empty() && host != "localhost") return std::nullopt;
     rest.remove_prefix(slash);
   }
@@ -175,7 +157,7 @@ TargetMeaning classify_target(std::string_view name) {
     return TargetMeaning{};
   }
   if (name == "UTF8_STRING") return content(CF_UNICODETEXT, TargetConversion::Utf8Text, 0);
-  const std::string lower = ascii_lower(name);
+  const std::string lower = ascii_lowercase(name);
   if (lower == "text/plain;charset=utf-8") return content(CF_UNICODETEXT, TargetConversion::Utf8Text, 1);
   if (name == "STRING") return content(CF_TEXT, TargetConversion::Latin1Text, 0);
   if (name == "TEXT" || name == "COMPOUND_TEXT" || lower.starts_with("text/plain")) {

@@ -1,4 +1,5 @@
 #include "formats/cf_dib.h"
+#include "common/endian.h"
 
 #include <bit>
 #include <cstring>
@@ -12,21 +13,6 @@ constexpr std::uint32_t BI_RGB = 0;
 constexpr std::uint32_t BI_BITFIELDS = 3;
 constexpr std::uint32_t BI_ALPHABITFIELDS = 6;
 constexpr std::uint64_t MAX_ROW_BITS = 4'294'967'264;  // 2^32 - 32
-
-std::uint32_t read_u32(std::span<const std::byte> bytes, std::size_t offset) {
-  return std::to_integer<std::uint32_t>(bytes[offset]) | std::to_integer<std::uint32_t>(bytes[offset + 1]) << 8 |
-         std::to_integer<std::uint32_t>(bytes[offset + 2]) << 16 |
-         std::to_integer<std::uint32_t>(bytes[offset + 3]) << 24;
-}
-
-std::uint16_t read_u16(std::span<const std::byte> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[offset]) |
-                                    std::to_integer<unsigned>(bytes[offset + 1]) << 8);
-}
-
-void write_u32(std::vector<std::byte>& out, std::size_t offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[offset + i] = static_cast<std::byte>((value >> (8 * i)) & 0xFF);
-}
 
 struct Channel {
   std::uint32_t mask = 0;
@@ -71,13 +57,13 @@ bool masks_valid(const Masks& m) {
 
 std::expected<Bgra8Image, DibError> decode_dib(std::span<const std::byte> bytes, std::uint64_t max_pixel_bytes) {
   if (bytes.size() < 40) return std::unexpected(DibError::BadHeader);
-  const std::uint32_t header_size = read_u32(bytes, 0);
-  const auto width = static_cast<std::int32_t>(read_u32(bytes, 4));
-  const auto height = static_cast<std::int32_t>(read_u32(bytes, 8));
-  const std::uint16_t planes = read_u16(bytes, 12);
-  const std::uint16_t bit_count = read_u16(bytes, 14);
-  const std::uint32_t compression = read_u32(bytes, 16);
-  const std::uint32_t size_image = read_u32(bytes, 20);
+  const std::uint32_t header_size = read_le32(bytes, 0);
+  const auto width = static_cast<std::int32_t>(read_le32(bytes, 4));
+  const auto height = static_cast<std::int32_t>(read_le32(bytes, 8));
+  const std::uint16_t planes = read_le16(bytes, 12);
+  const std::uint16_t bit_count = read_le16(bytes, 14);
+  const std::uint32_t compression = read_le32(bytes, 16);
+  const std::uint32_t size_image = read_le32(bytes, 20);
   if (header_size < 40 || header_size > bytes.size() || planes != 1 || width < 1 || height == 0 ||
       height == std::numeric_limits<std::int32_t>::min() || (bit_count != 24 && bit_count != 32)) {
     return std::unexpected(DibError::BadHeader);
@@ -96,8 +82,8 @@ std::expected<Bgra8Image, DibError> decode_dib(std::span<const std::byte> bytes,
     if (bytes.size() < (alpha_mask_read ? 56u : 52u) || bytes.size() < data_offset) {
       return std::unexpected(DibError::Truncated);
     }
-    masks = Masks{read_u32(bytes, 40), read_u32(bytes, 44), read_u32(bytes, 48),
-                  alpha_mask_read ? read_u32(bytes, 52) : 0};
+    masks = Masks{read_le32(bytes, 40), read_le32(bytes, 44), read_le32(bytes, 48),
+                  alpha_mask_read ? read_le32(bytes, 52) : 0};
     if (!masks_valid(*masks)) return std::unexpected(DibError::BadMasks);
   } else if (compression != BI_RGB) {
     return std::unexpected(DibError::BadCompression);
@@ -164,12 +150,12 @@ std::expected<std::vector<std::byte>, DibError> encode_dib(const Bgra8Image& ima
   std::vector<std::byte> block;
   block.reserve(40 + pixel_bytes);
   block.resize(40);
-  write_u32(block, 0, 40);
-  write_u32(block, 4, image.width());
-  write_u32(block, 8, static_cast<std::uint32_t>(-static_cast<std::int64_t>(image.height())));
+  write_le32(block, 0, 40);
+  write_le32(block, 4, image.width());
+  write_le32(block, 8, static_cast<std::uint32_t>(-static_cast<std::int64_t>(image.height())));
   block[12] = std::byte{1};   // planes
   block[14] = std::byte{32};  // bits per pixel
-  write_u32(block, 20, static_cast<std::uint32_t>(pixel_bytes));
+  write_le32(block, 20, static_cast<std::uint32_t>(pixel_bytes));
   if (image.stride() == row_bytes) {
     block.insert(block.end(), image.pixels().begin(), image.pixels().end());
     return block;

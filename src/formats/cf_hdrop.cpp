@@ -1,34 +1,54 @@
 #include "formats/cf_hdrop.h"
+#include "common/endian.h"
 
 #include "formats/cf_text.h"
 #include "common/utf.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace rararodar {
 namespace {
 
 constexpr std::uint32_t DROPFILES_HEADER_BYTES = 20;
 
-std::uint32_t read_u32(std::span<const std::byte> bytes, std::size_t offset) {
-  return std::to_integer<std::uint32_t>(bytes[offset]) | std::to_integer<std::uint32_t>(bytes[offset + 1]) << 8 |
-         std::to_integer<std::uint32_t>(bytes[offset + 2]) << 16 |
-         std::to_integer<std::uint32_t>(bytes[offset + 3]) << 24;
+// A narrow path's bytes (one per unit) as UTF-8 when they are valid UTF-8, as Latin-1 otherwise.
+std::string narrow_path(std::u16string_view entry) {
+  std::string bytes(entry.size(), '\0');
+  std::transform(entry.begin(), entry.end(), bytes.begin(), [](char16_t unit) { return static_cast<char>(unit); });
+  if (is_valid_utf8(bytes)) return bytes;
+  std::string utf8;
+  for (char16_t unit : entry) append_utf8(utf8, unit);
+  return utf8;
 }
 
-void write_u32(std::vector<std::byte>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::byte>((value >> shift) & 0xFF));
+// The path's length in UTF-16 units, which the limits count.
+std::size_t utf16_length(bool wide, std::u16string_view entry, const std::string& path) {
+  if (wide) return entry.size();
+  auto units = utf8_to_utf16(path);
+  return units ? units->size() : entry.size();
 }
 
 }  // namespace
 
 std::expected<std::vector<std::string>, FileDropError> decode_file_drop(std::span<const std::byte> bytes,
-                                                                        const FileDropLimits& limits) {
+                                                                        const FileDropLimits& limits,
+                                                                        NarrowFileDrop narrow) {
   if (bytes.size() <= 21) return std::unexpected(FileDropError::BadHeader);
-  const std::uint32_t list_offset = read_u32(bytes, 0);
+  const std::uint32_t list_offset = read_le32(bytes, 0);
   if (list_offset < DROPFILES_HEADER_BYTES || list_offset > bytes.size()) return std::unexpected(FileDropError::BadHeader);
-  if (read_u32(bytes, 16) != 1) return std::unexpected(FileDropError::NarrowStrings);
-  if (list_offset % 2 != 0 || bytes.size() % 2 != 0) return std::unexpected(FileDropError::BadHeader);
+  const std::uint32_t wide_flag = read_le32(bytes, 16);
+  const bool wide = wide_flag == 1;
+  if (!wide && !(wide_flag == 0 && narrow == NarrowFileDrop::Accept)) return std::unexpected(FileDropError::NarrowStrings);
+  if (wide && (list_offset % 2 != 0 || bytes.size() % 2 != 0)) return std::unexpected(FileDropError::BadHeader);
 
-  const std::u16string units = utf16_units_from_bytes(bytes.subspan(list_offset));
+  // One unit per character: UTF-16 for wide lists, bytes widened one to one for narrow ones.
+  std::u16string units;
+  if (wide) {
+    units = utf16_units_from_bytes(bytes.subspan(list_offset));
+  } else {
+    for (std::byte b : bytes.subspan(list_offset)) units.push_back(static_cast<char16_t>(std::to_integer<unsigned>(b)));
+  }
   if (units.size() < 2 || units[units.size() - 1] != 0 || units[units.size() - 2] != 0) {
     return std::unexpected(FileDropError::BadTerminator);
   }
@@ -41,9 +61,14 @@ std::expected<std::vector<std::string>, FileDropError> decode_file_drop(std::spa
     const std::size_t end = list.find(u'\0', begin);
     const std::u16string_view entry = list.substr(begin, end - begin);
     if (entry.empty()) return std::unexpected(FileDropError::EmptyEntry);
-    auto path = utf16_to_utf8(entry);
+    std::optional<std::string> path;
+    if (!wide) {
+      path = narrow_path(entry);
+    } else if (auto utf8 = utf16_to_utf8(entry)) {
+      path = std::move(*utf8);
+    }
     if (!path) return std::unexpected(FileDropError::InvalidPath);
-    if (2 * entry.size() > limits.max_path_bytes) return std::unexpected(FileDropError::PathTooLong);
+    if (2 * utf16_length(wide, entry, *path) > limits.max_path_bytes) return std::unexpected(FileDropError::PathTooLong);
     if (paths.size() >= limits.max_file_paths) return std::unexpected(FileDropError::TooManyPaths);
     paths.push_back(std::move(*path));
     begin = end + 1;
@@ -54,11 +79,11 @@ std::expected<std::vector<std::string>, FileDropError> decode_file_drop(std::spa
 
 std::expected<std::vector<std::byte>, FileDropError> encode_file_drop(std::span<const std::string> paths) {
   std::vector<std::byte> block;
-  write_u32(block, DROPFILES_HEADER_BYTES);
-  write_u32(block, 0);  // drop point x
-  write_u32(block, 0);  // drop point y
-  write_u32(block, 0);  // non-client flag
-  write_u32(block, 1);  // wide characters
+  append_le32(block, DROPFILES_HEADER_BYTES);
+  append_le32(block, 0);  // drop point x
+  append_le32(block, 0);  // drop point y
+  append_le32(block, 0);  // non-client flag
+  append_le32(block, 1);  // wide characters
   for (const auto& path : paths) {
     if (path.empty() || path.find('\0') != std::string::npos) return std::unexpected(FileDropError::NotEncodable);
     auto units = utf8_to_utf16(path);

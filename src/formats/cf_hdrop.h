@@ -14,7 +14,7 @@ namespace rararodar {
 
 enum class FileDropError : std::uint8_t {
   BadHeader,       // too short, list offset out of range or odd, odd length
-  NarrowStrings,   // the wide-character flag is not set
+  NarrowStrings,   // the wide-character flag is not set (and narrow lists are refused), or not 0 or 1
   BadTerminator,   // fewer than two units, or not ending in two NUL units
   EmptyEntry,      // an empty path before the end, or no path at all
   InvalidPath,     // an unpaired surrogate
@@ -29,9 +29,13 @@ struct FileDropLimits {
   std::uint64_t max_path_bytes = 32'768;  // UTF-16 bytes, two per code unit
 };
 
+// Stored content holds wide lists only; the desktop bridge also reads the narrow form other programs may
+// publish, as the system's own clipboard does. Narrow paths are UTF-8 when valid, Latin-1 otherwise.
+enum class NarrowFileDrop : std::uint8_t { Refuse, Accept };
+
 // Paths in order as UTF-8. Any fault fails the whole block.
-std::expected<std::vector<std::string>, FileDropError> decode_file_drop(std::span<const std::byte> bytes,
-                                                                        const FileDropLimits& limits);
+std::expected<std::vector<std::string>, FileDropError> decode_file_drop(
+    std::span<const std::byte> bytes, const FileDropLimits& limits, NarrowFileDrop narrow = NarrowFileDrop::Refuse);
 
 std::expected<std::vector<std::byte>, FileDropError> encode_file_drop(std::span<const std::string> paths);
 

@@ -21,6 +21,17 @@ std::u16string utf16_units_from_bytes(std::span<const std::byte> bytes) {
   return units;
 }
 
+std::u16string utf16_units_from_bytes(std::string_view bytes) {
+  return utf16_units_from_bytes(std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+void append_utf16_units(std::string& out, std::u16string_view units) {
+  for (char16_t unit : units) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  }
+}
+
 void append_utf16_units(std::vector<std::byte>& out, std::u16string_view units) {
   const std::size_t start = out.size();
   out.resize(start + 2 * units.size());

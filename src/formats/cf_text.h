@@ -32,6 +32,8 @@ std::expected<std::vector<std::byte>, ClipboardTextEncodeError> encode_unicode_t
 
 // Little-endian UTF-16 units of a block (an odd last byte is dropped).
 std::u16string utf16_units_from_bytes(std::span<const std::byte> bytes);
+std::u16string utf16_units_from_bytes(std::string_view bytes);
 void append_utf16_units(std::vector<std::byte>& out, std::u16string_view units);
+void append_utf16_units(std::string& out, std::u16string_view units);
 
 }  // namespace rararodar

@@ -1,8 +1,11 @@
 #include "platform/x11/x11_clipboard_formats.h"
-#include "common/ascii.h"
 
-#include "formats/cf_html.h"
+#include "common/ascii.h"
+#include "common/endian.h"
 #include "common/utf.h"
+#include "formats/cf_hdrop.h"
+#include "formats/cf_html.h"
+#include "formats/cf_text.h"
 
 #include <algorithm>
 #include <array>
@@ -18,35 +21,6 @@ TargetMeaning content(ClipboardFormat format, TargetConversion conversion, int p
 
 TargetMeaning registered_content(std::string_view name, TargetConversion conversion, int preference) {
   return TargetMeaning{TargetKind::Content, 0, std::string(name), conversion, preference};
-}
-
-std::uint32_t read_u32(std::string_view bytes, size_t offset) {
-  std::uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
-  return value;
-}
-
-std::uint16_t read_u16(std::string_view bytes, size_t offset) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[offset]) |
-                                    (static_cast<unsigned char>(bytes[offset + 1]) << 8));
-}
-
-void append_u32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-void append_utf16le(std::string& out, std::u16string_view units) {
-  for (char16_t unit : units) {
-    out.push_back(static_cast<char>(unit & 0xFF));
-    out.push_back(static_cast<char>(unit >> 8));
-  }
-}
-
-std::u16string utf16_units_from_le(std::string_view bytes) {
-  std::u16string units;
-  units.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) units.push_back(static_cast<char16_t>(read_u16(bytes, i)));
-  return units;
 }
 
 std::string_view until_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
@@ -132,12 +106,12 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 // Offset of the pixels behind a DIB header, when they follow the header, masks and palette directly.
 std::expected<std::uint64_t, FormatConversionError> packed_dib_pixel_offset(std::string_view dib) {
   if (dib.size() < 16) return std::unexpected(FormatConversionError::Malformed);
-  const std::uint32_t header_size = read_u32(dib, 0);
+  const std::uint32_t header_size = read_le32(dib, 0);
   if (header_size < 12 || header_size > dib.size()) return std::unexpected(FormatConversionError::Malformed);
   if (header_size < 40) return header_size + 0u;  // a core header: no masks, palettes are rare enough to skip
-  const std::uint16_t bit_count = read_u16(dib, 14);
-  const std::uint32_t compression = read_u32(dib, 16);
-  const std::uint32_t colours_used = read_u32(dib, 32);
+  const std::uint16_t bit_count = read_le16(dib, 14);
+  const std::uint32_t compression = read_le32(dib, 16);
+  const std::uint32_t colours_used = read_le32(dib, 32);
   std::uint64_t offset = header_size;
   if (header_size == 40 && compression == 3) offset += 12;
   if (header_size == 40 && compression == 6) offset += 16;
@@ -233,7 +207,7 @@ std::expected<std::string, FormatConversionError> windows_bytes_from_target(Targ
     case TargetConversion::Html: {
       std::string html;
       if (data.starts_with("\xFF\xFE")) {
-        html = utf16_to_utf8_lossy(utf16_units_from_le(data.substr(2)));
+        html = utf16_to_utf8_lossy(utf16_units_from_bytes(data.substr(2)));
       } else {
         html = std::string(data.starts_with("\xEF\xBB\xBF") ? data.substr(3) : data);
       }
@@ -293,13 +267,13 @@ std::expected<std::string, FormatConversionError> windows_text_from_utf8(std::st
   if (!units) return std::unexpected(FormatConversionError::Malformed);
   std::string out;
   out.reserve(units->size() * 2 + 2);
-  append_utf16le(out, *units);
+  append_utf16_units(out, *units);
   out.append(2, '\0');
   return out;
 }
 
 std::expected<std::string, FormatConversionError> utf8_from_windows_text(std::string_view utf16le) {
-  std::u16string units = utf16_units_from_le(utf16le);
+  std::u16string units = utf16_units_from_bytes(utf16le);
   units.resize(std::min(units.size(), units.find(u'\0')));
   auto utf8 = utf16_to_utf8(units);
   if (!utf8) return std::unexpected(FormatConversionError::Malformed);
@@ -330,54 +304,17 @@ std::string utf8_from_latin1(std::string_view latin1) {
 }
 
 std::expected<std::vector<std::string>, FormatConversionError> paths_from_drop_files(std::string_view block) {
-  constexpr size_t header_bytes = 20;
-  if (block.size() < header_bytes) return std::unexpected(FormatConversionError::Malformed);
-  const std::uint32_t list_offset = read_u32(block, 0);
-  if (list_offset < header_bytes || list_offset > block.size()) return std::unexpected(FormatConversionError::Malformed);
-  const bool wide = read_u32(block, 16) != 0;
-  std::vector<std::string> paths;
-  if (wide) {
-    const std::u16string units = utf16_units_from_le(block.substr(list_offset));
-    size_t start = 0;
-    while (start < units.size() && units[start] != u'\0') {
-      const size_t end = std::min(units.size(), units.find(u'\0', start));
-      auto path = utf16_to_utf8(std::u16string_view(units).substr(start, end - start));
-      if (!path) return std::unexpected(FormatConversionError::Malformed);
-      paths.push_back(std::move(*path));
-      start = end + 1;
-    }
-  } else {
-    const std::string_view list = block.substr(list_offset);
-    size_t start = 0;
-    while (start < list.size() && list[start] != '\0') {
-      const size_t end = std::min(list.size(), list.find('\0', start));
-      const std::string_view path = list.substr(start, end - start);
-      paths.push_back(is_valid_utf8(path) ? std::string(path) : utf8_from_latin1(path));
-      start = end + 1;
-    }
-  }
-  if (paths.empty()) return std::unexpected(FormatConversionError::Malformed);
-  return paths;
+  constexpr FileDropLimits unlimited{std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::uint64_t>::max()};
+  auto paths = decode_file_drop(std::as_bytes(std::span(block.data(), block.size())), unlimited, NarrowFileDrop::Accept);
+  if (!paths) return std::unexpected(FormatConversionError::Malformed);
+  return std::move(*paths);
 }
 
 std::expected<std::string, FormatConversionError> drop_files_from_paths(const std::vector<std::string>& paths) {
   if (paths.empty()) return std::unexpected(FormatConversionError::Malformed);
-  std::string block;
-  append_u32(block, 20);  // list offset
-  append_u32(block, 0);   // drop point
-  append_u32(block, 0);
-  append_u32(block, 0);   // non-client
-  append_u32(block, 1);   // wide characters
-  for (const std::string& path : paths) {
-    auto units = utf8_to_utf16(path);
-    if (!units || units->empty() || units->find(u'\0') != std::u16string::npos) {
-      return std::unexpected(FormatConversionError::Malformed);
-    }
-    append_utf16le(block, *units);
-    block.append(2, '\0');
-  }
-  block.append(2, '\0');
-  return block;
+  auto block = encode_file_drop(paths);
+  if (!block) return std::unexpected(FormatConversionError::Malformed);
+  return std::string(reinterpret_cast<const char*>(block->data()), block->size());
 }
 
 std::vector<std::string> paths_from_uri_list(std::string_view uri_list) {
@@ -408,7 +345,7 @@ std::expected<std::string, FormatConversionError> dib_from_bmp(std::string_view 
   const std::string_view dib = bmp.substr(bmp_file_header_bytes);
   auto packed = packed_dib_pixel_offset(dib);
   if (!packed) return std::unexpected(packed.error());
-  const std::uint64_t pixels_at = read_u32(bmp, 10);
+  const std::uint64_t pixels_at = read_le32(bmp, 10);
   const std::uint64_t packed_at = bmp_file_header_bytes + *packed;
   if (pixels_at == packed_at || pixels_at == 0) return std::string(dib);
   // Writers may leave a gap before the pixels; a DIB in memory has none.
@@ -426,9 +363,9 @@ std::expected<std::string, FormatConversionError> bmp_from_dib(std::string_view 
   if (file_size > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(FormatConversionError::TooLarge);
   std::string bmp = "BM";
   bmp.reserve(file_size);
-  append_u32(bmp, static_cast<std::uint32_t>(file_size));
-  append_u32(bmp, 0);
-  append_u32(bmp, static_cast<std::uint32_t>(bmp_file_header_bytes + *packed));
+  append_le32(bmp, static_cast<std::uint32_t>(file_size));
+  append_le32(bmp, 0);
+  append_le32(bmp, static_cast<std::uint32_t>(bmp_file_header_bytes + *packed));
   bmp.append(dib);
   return bmp;
 }

@@ -1,6 +1,6 @@
 #include "clipboard/snippet_image_preview.h"
-#include "common/endian.h"
 
+#include "common/endian.h"
 #include "common/file_descriptor.h"
 
 #include "formats/png.h"

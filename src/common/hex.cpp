@@ -1,4 +1,5 @@
 #include "common/hex.h"
+
 #include "common/ascii.h"
 
 namespace rararodar {

@@ -1,4 +1,5 @@
 #include "formats/cf_dib.h"
+
 #include "common/endian.h"
 
 #include <bit>

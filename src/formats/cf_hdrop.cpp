@@ -1,8 +1,8 @@
 #include "formats/cf_hdrop.h"
-#include "common/endian.h"
 
-#include "formats/cf_text.h"
+#include "common/endian.h"
 #include "common/utf.h"
+#include "formats/cf_text.h"
 
 #include <algorithm>
 #include <optional>

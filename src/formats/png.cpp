@@ -11,11 +11,6 @@
 namespace rararodar {
 namespace {
 
-struct SpngFree {
-  void operator()(spng_ctx* context) const { spng_ctx_free(context); }
-};
-using SpngContext = std::unique_ptr<spng_ctx, SpngFree>;
-
 bool has_transparency_chunk(spng_ctx* context) {
   spng_trns trns{};
   return spng_get_trns(context, &trns) == 0;
@@ -23,14 +18,23 @@ bool has_transparency_chunk(spng_ctx* context) {
 
 }  // namespace
 
+std::optional<OpenedPng> open_png(std::span<const std::byte> bytes, std::size_t chunk_limit, PngChecksums checksums) {
+  SpngContext context(spng_ctx_new(0));
+  if (!context) return std::nullopt;
+  if (checksums == PngChecksums::Strict) spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+  if (spng_set_chunk_limits(context.get(), chunk_limit, chunk_limit) != 0) return std::nullopt;
+  if (spng_set_png_buffer(context.get(), bytes.data(), bytes.size()) != 0) return std::nullopt;
+  spng_ihdr header{};
+  if (spng_get_ihdr(context.get(), &header) != 0) return std::nullopt;
+  return OpenedPng{std::move(context), header};
+}
+
 std::expected<Bgra8Image, PngImageError> decode_png_to_bgra8(std::span<const std::byte> bytes,
                                                              std::uint64_t max_pixels, std::uint64_t max_pixel_bytes) {
-  SpngContext context(spng_ctx_new(0));
-  if (!context) return std::unexpected(PngImageError::BadHeader);
-  spng_set_chunk_limits(context.get(), PNG_DECODER_MEMORY_LIMIT, PNG_DECODER_MEMORY_LIMIT);
-  if (spng_set_png_buffer(context.get(), bytes.data(), bytes.size()) != 0) return std::unexpected(PngImageError::BadHeader);
-  spng_ihdr header{};
-  if (spng_get_ihdr(context.get(), &header) != 0) return std::unexpected(PngImageError::BadHeader);
+  auto png = open_png(bytes, PNG_DECODER_MEMORY_LIMIT);
+  if (!png) return std::unexpected(PngImageError::BadHeader);
+  spng_ctx* context = png->context.get();
+  const spng_ihdr& header = png->header;
 
   const std::uint64_t pixel_count = std::uint64_t{header.width} * header.height;
   if (pixel_count == 0 || pixel_count > max_pixels || pixel_count * 4 > max_pixel_bytes) {
@@ -40,14 +44,14 @@ std::expected<Bgra8Image, PngImageError> decode_png_to_bgra8(std::span<const std
 
   // Plain grey decodes to one byte per pixel; everything else (colour, alpha, transparency) to RGBA.
   const bool plain_gray = header.color_type == SPNG_COLOR_TYPE_GRAYSCALE && header.bit_depth <= 8 &&
-                          !has_transparency_chunk(context.get());
+                          !has_transparency_chunk(context);
   const int format = plain_gray ? SPNG_FMT_G8 : SPNG_FMT_RGBA8;
   std::size_t frame_bytes = 0;
-  if (spng_decoded_image_size(context.get(), format, &frame_bytes) != 0) return std::unexpected(PngImageError::BadFrame);
+  if (spng_decoded_image_size(context, format, &frame_bytes) != 0) return std::unexpected(PngImageError::BadFrame);
   if (frame_bytes == 0 || frame_bytes > max_pixel_bytes) return std::unexpected(PngImageError::TooLarge);
 
   std::vector<std::byte> frame(frame_bytes);
-  if (spng_decode_image(context.get(), frame.data(), frame.size(), format, SPNG_DECODE_TRNS) != 0) {
+  if (spng_decode_image(context, frame.data(), frame.size(), format, SPNG_DECODE_TRNS) != 0) {
     return std::unexpected(PngImageError::BadFrame);
   }
 

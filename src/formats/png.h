@@ -6,8 +6,12 @@
 
 #include "formats/bgra8_image.h"
 
+#include <spng.h>
+
 #include <cstddef>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,6 +24,23 @@ enum class PngImageError : std::uint8_t {
   InvalidImage,  // the decoded result is not a usable image
   NotEncodable,  // (encoding) rows with padding, or the encoder failed
 };
+
+struct SpngContextFree {
+  void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+using SpngContext = std::unique_ptr<spng_ctx, SpngContextFree>;
+
+enum class PngChecksums : std::uint8_t { Default, Strict };
+
+struct OpenedPng {
+  SpngContext context;
+  spng_ihdr header;
+};
+
+// The one decoder set-up: a context over `bytes` with chunk limits, checksum handling and the header read.
+// Nothing when the context cannot be made or the signature or header chunk cannot be read.
+std::optional<OpenedPng> open_png(std::span<const std::byte> bytes, std::size_t chunk_limit,
+                                  PngChecksums checksums = PngChecksums::Default);
 
 // Decoder memory limit for chunks (the clipboard's image limit).
 inline constexpr std::size_t PNG_DECODER_MEMORY_LIMIT = 64 * 1024 * 1024;

@@ -1,4 +1,5 @@
 #include "settings/settings_value_text.h"
+
 #include "common/ascii.h"
 
 #include <array>

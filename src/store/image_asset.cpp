@@ -1,5 +1,7 @@
 #include "store/image_asset.h"
+
 #include "common/endian.h"
+#include "formats/png.h"
 
 #include <spng.h>
 
@@ -40,20 +42,17 @@ std::expected<Bgra8Image, HistoryFullStoreError> decode_bitmap(std::string_view 
 }
 
 std::expected<Bgra8Image, HistoryFullStoreError> decode_png(std::string_view bytes) {
-  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
-  if (!context) return invalid();
-  spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
-  spng_set_chunk_limits(context.get(), kMaxImageBytes, kMaxImageBytes);
-  if (spng_set_png_buffer(context.get(), bytes.data(), bytes.size()) != 0) return invalid();
-  spng_ihdr header{};
-  if (spng_get_ihdr(context.get(), &header) != 0) return invalid();
+  auto opened = open_png(std::as_bytes(std::span(bytes.data(), bytes.size())), kMaxImageBytes, PngChecksums::Strict);
+  if (!opened) return invalid();
+  spng_ctx* context = opened->context.get();
+  const spng_ihdr& header = opened->header;
   uint64_t pixel_count_bytes = uint64_t{header.width} * header.height * 4;
   if (pixel_count_bytes < 1 || pixel_count_bytes > kMaxImageBytes) return invalid();
   size_t decoded_size = 0;
-  if (spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &decoded_size) != 0) return invalid();
+  if (spng_decoded_image_size(context, SPNG_FMT_RGBA8, &decoded_size) != 0) return invalid();
   if (decoded_size < 1 || decoded_size > kMaxImageBytes || decoded_size != pixel_count_bytes) return invalid();
   std::vector<std::byte> pixels(decoded_size);
-  if (spng_decode_image(context.get(), pixels.data(), pixels.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) {
+  if (spng_decode_image(context, pixels.data(), pixels.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) {
     return invalid();
   }
   for (size_t offset = 0; offset + 3 < pixels.size(); offset += 4) std::swap(pixels[offset], pixels[offset + 2]);

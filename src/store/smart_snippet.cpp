@@ -1,6 +1,6 @@
 #include "store/smart_snippet.h"
-#include "common/ascii.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 

@@ -1,6 +1,6 @@
 #include "store/snippet_document.h"
-#include "common/ascii.h"
 
+#include "common/ascii.h"
 #include "common/json.h"
 #include "common/text_trim.h"
 #include "common/utf.h"

@@ -1,6 +1,6 @@
 #include "transform/color_code.h"
-#include "common/ascii.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 
 #include <algorithm>

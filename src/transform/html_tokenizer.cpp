@@ -1,6 +1,6 @@
 #include "transform/html_tokenizer.h"
-#include "common/ascii.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 #include "transform/unicode_whitespace_scan.h"

@@ -10,11 +10,6 @@
 namespace rararodar {
 namespace {
 
-struct SpngContextDeleter {
-  void operator()(spng_ctx* context) const { spng_ctx_free(context); }
-};
-using SpngContext = std::unique_ptr<spng_ctx, SpngContextDeleter>;
-
 TransformationError invalid_png() { return TransformationError::rejected("invalid_generated_png"); }
 
 }  // namespace
@@ -29,22 +24,19 @@ std::expected<Bgra8Image, TransformationError> validate_generated_png(std::span<
   if (png.size() < kMinGeneratedPngBytes || png.size() > kMaxGeneratedPngBytes) {
     return std::unexpected(TransformationError::input_too_large());
   }
-  SpngContext context(spng_ctx_new(0));
-  if (!context) return std::unexpected(invalid_png());
-  spng_ihdr header{};
-  if (spng_set_chunk_limits(context.get(), kMaxGeneratedPngBytes, kMaxGeneratedPngBytes) != 0 ||
-      spng_set_png_buffer(context.get(), png.data(), png.size()) != 0 || spng_get_ihdr(context.get(), &header) != 0) {
-    return std::unexpected(invalid_png());
-  }
+  auto opened = open_png(png, kMaxGeneratedPngBytes);
+  if (!opened) return std::unexpected(invalid_png());
+  spng_ctx* context = opened->context.get();
+  const spng_ihdr& header = opened->header;
   size_t decoded_size = 0;
-  if (const int error = spng_decoded_image_size(context.get(), SPNG_FMT_PNG, &decoded_size); error != 0) {
+  if (const int error = spng_decoded_image_size(context, SPNG_FMT_PNG, &decoded_size); error != 0) {
     if (error == SPNG_EOVERFLOW) return std::unexpected(TransformationError::input_too_large());
     return std::unexpected(invalid_png());
   }
   // The decoder's memory limit: a frame above it does not decode.
   if (decoded_size == 0 || decoded_size > kMaxGeneratedPixelBytes) return std::unexpected(invalid_png());
   std::vector<std::byte> pixels(decoded_size);
-  if (spng_decode_image(context.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, 0) != 0) {
+  if (spng_decode_image(context, pixels.data(), pixels.size(), SPNG_FMT_PNG, 0) != 0) {
     return std::unexpected(invalid_png());
   }
   if (header.color_type != SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || header.bit_depth != 8) {

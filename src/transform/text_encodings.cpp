@@ -1,6 +1,6 @@
 #include "transform/text_encodings.h"
-#include "common/ascii.h"
 
+#include "common/ascii.h"
 #include "common/base64.h"
 #include "common/text_trim.h"
 #include "common/utf.h"

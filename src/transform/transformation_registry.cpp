@@ -1,9 +1,9 @@
 #include "transform/transformation_registry.h"
-#include "common/ascii.h"
 
 #include <algorithm>
 #include <mutex>
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 #include "transform/builtin_preparation.h"

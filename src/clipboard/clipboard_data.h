@@ -93,9 +93,9 @@ class ClipboardData {
 };
 
 // Checks every part and the total size, in a fixed order, and stops at the first failure.
-std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(ClipboardParts parts,
+[[nodiscard]] std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(ClipboardParts parts,
                                                                         const ClipboardLimits& limits = {});
-std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(
+[[nodiscard]] std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(
     std::optional<std::string> text, std::optional<CfHtml> html, std::optional<Bgra8Image> image,
     std::vector<std::string> file_paths, std::vector<UnknownFormatSummary> unknown_formats,
     const ClipboardLimits& limits = {});

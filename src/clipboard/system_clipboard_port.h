@@ -44,9 +44,9 @@ class SystemClipboardPort final : public ClipboardPort {
   explicit SystemClipboardPort(ClipboardSystem& system, ClipboardLimits limits = {},
                             ClipboardWait wait = sleep_for_clipboard);
 
-  std::expected<ClipboardData, std::string> read_clipboard_item() override;
-  std::expected<ClipboardData, std::string> read_clipboard_change(std::uint32_t sequence) override;
-  std::expected<std::uint32_t, std::string> publish_clipboard_item(const ClipboardData& data) override;
+  [[nodiscard]] std::expected<ClipboardData, std::string> read_clipboard_item() override;
+  [[nodiscard]] std::expected<ClipboardData, std::string> read_clipboard_change(std::uint32_t sequence) override;
+  [[nodiscard]] std::expected<std::uint32_t, std::string> publish_clipboard_item(const ClipboardData& data) override;
 
   // Numbers of the registered formats "HTML Format" and "PNG", registered on first use and then kept.
   std::optional<ClipboardFormat> html_format_id();
@@ -59,10 +59,10 @@ class SystemClipboardPort final : public ClipboardPort {
  private:
   std::optional<ClipboardFormat> format_number_for_publish(const UnknownFormatSummary& format);
   std::optional<ClipboardFormat> registered_format(std::optional<ClipboardFormat>& cache, std::string_view name);
-  std::expected<ClipboardData, ClipboardDataError> read_open_clipboard(ClipboardFormat html_format,
+  [[nodiscard]] std::expected<ClipboardData, ClipboardDataError> read_open_clipboard(ClipboardFormat html_format,
                                                                        ClipboardFormat png_format);
   // Reads the clipboard this holder opened, then closes it.
-  std::expected<ClipboardData, ClipboardDataError> read_then_close(ClipboardFormat html_format,
+  [[nodiscard]] std::expected<ClipboardData, ClipboardDataError> read_then_close(ClipboardFormat html_format,
                                                                    ClipboardFormat png_format);
   std::optional<std::vector<std::byte>> read_clipboard_global(ClipboardFormat format, std::uint64_t max_bytes);
   std::optional<std::vector<ClipboardFormat>> enumerate_clipboard_formats();

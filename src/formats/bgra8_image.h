@@ -50,7 +50,7 @@ class Bgra8Image {
 bool bgra8_layout_consistent(std::uint64_t pixel_bytes, std::uint32_t width, std::uint32_t height,
                              std::uint32_t stride);
 
-std::expected<Bgra8Image, ClipboardDataError> make_bgra8_image(std::vector<std::byte> pixels, std::uint32_t width,
+[[nodiscard]] std::expected<Bgra8Image, ClipboardDataError> make_bgra8_image(std::vector<std::byte> pixels, std::uint32_t width,
                                                               std::uint32_t height, std::uint32_t stride,
                                                               std::string format, std::uint64_t max_pixel_bytes);
 

@@ -24,9 +24,9 @@ enum class DibError : std::uint8_t {
 };
 
 // Rows are turned top first; BI_RGB pixels are opaque, bit-field pixels keep their alpha mask's value.
-std::expected<Bgra8Image, DibError> decode_dib(std::span<const std::byte> bytes, std::uint64_t max_pixel_bytes);
+[[nodiscard]] std::expected<Bgra8Image, DibError> decode_dib(std::span<const std::byte> bytes, std::uint64_t max_pixel_bytes);
 
 // A 40-byte BITMAPINFOHEADER (32 bits, BI_RGB, top-down) followed by the pixels as they are.
-std::expected<std::vector<std::byte>, DibError> encode_dib(const Bgra8Image& image);
+[[nodiscard]] std::expected<std::vector<std::byte>, DibError> encode_dib(const Bgra8Image& image);
 
 }  // namespace rararodar

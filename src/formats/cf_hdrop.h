@@ -34,9 +34,9 @@ struct FileDropLimits {
 enum class NarrowFileDrop : std::uint8_t { Refuse, Accept };
 
 // Paths in order as UTF-8. Any fault fails the whole block.
-std::expected<std::vector<std::string>, FileDropError> decode_file_drop(
+[[nodiscard]] std::expected<std::vector<std::string>, FileDropError> decode_file_drop(
     std::span<const std::byte> bytes, const FileDropLimits& limits, NarrowFileDrop narrow = NarrowFileDrop::Refuse);
 
-std::expected<std::vector<std::byte>, FileDropError> encode_file_drop(std::span<const std::string> paths);
+[[nodiscard]] std::expected<std::vector<std::byte>, FileDropError> encode_file_drop(std::span<const std::string> paths);
 
 }  // namespace rararodar

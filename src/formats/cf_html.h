@@ -44,10 +44,10 @@ class CfHtml {
 
 // The only way to make a CfHtml: checks the header, finds the fragment (comment markers first, header offsets
 // otherwise) and the HTML bounds, and keeps the bytes as given.
-std::expected<CfHtml, ClipboardDataError> parse_cf_html(std::string document, std::uint64_t max_length);
+[[nodiscard]] std::expected<CfHtml, ClipboardDataError> parse_cf_html(std::string document, std::uint64_t max_length);
 
 // Wraps a fragment into a complete "Version:1.0" document with a 105-byte header.
-std::expected<CfHtml, ClipboardDataError> build_cf_html_document(std::string_view fragment,
+[[nodiscard]] std::expected<CfHtml, ClipboardDataError> build_cf_html_document(std::string_view fragment,
                                                                  std::uint64_t max_length);
 
 std::string cf_html_fragment(const CfHtml& html);

@@ -51,8 +51,8 @@ class LifecycleToken {
 };
 
 std::optional<LifecycleToken> lifecycle_gate_enter(const std::shared_ptr<LifecycleGate>& gate);
-std::expected<void, GateStartError> lifecycle_gate_start(LifecycleGate& gate);
-std::expected<void, GatePoisoned> lifecycle_gate_begin_shutdown(LifecycleGate& gate);
+[[nodiscard]] std::expected<void, GateStartError> lifecycle_gate_start(LifecycleGate& gate);
+[[nodiscard]] std::expected<void, GatePoisoned> lifecycle_gate_begin_shutdown(LifecycleGate& gate);
 bool lifecycle_gate_may_exit(LifecycleGate& gate, bool deadline_passed);
 bool lifecycle_gate_drained_cleanly(LifecycleGate& gate);
 // After a worker thread was joined: a fault reported by the join makes the drain unclean.

@@ -152,7 +152,7 @@ class ClipboardCaptureService {
 };
 
 // Takes the listener's sequence receiver and starts both threads.
-std::expected<std::unique_ptr<ClipboardCaptureService>, std::string> start_clipboard_capture(
+[[nodiscard]] std::expected<std::unique_ptr<ClipboardCaptureService>, std::string> start_clipboard_capture(
     ClipboardListener listener, std::shared_ptr<ClipboardCaptureContext> context);
 
 }  // namespace rararodar

@@ -66,18 +66,18 @@ struct ClipboardDataWithKinds {
   ClipboardDataKinds kinds;
 };
 
-std::expected<ClipboardData, std::string> read_clipboard_via_port(ClipboardHistoryService& service);
-std::expected<uint32_t, std::string> publish_clipboard_via_port(ClipboardHistoryService& service,
+[[nodiscard]] std::expected<ClipboardData, std::string> read_clipboard_via_port(ClipboardHistoryService& service);
+[[nodiscard]] std::expected<uint32_t, std::string> publish_clipboard_via_port(ClipboardHistoryService& service,
                                                                 const ClipboardData& data);
-std::expected<void, std::string> publish_clipboard_error_only(ClipboardHistoryService& service,
+[[nodiscard]] std::expected<void, std::string> publish_clipboard_error_only(ClipboardHistoryService& service,
                                                              const ClipboardData& data);
-std::expected<uint32_t, PublishAndAppendError> publish_macro_result(ClipboardHistoryService& service,
+[[nodiscard]] std::expected<uint32_t, PublishAndAppendError> publish_macro_result(ClipboardHistoryService& service,
                                                                     const ClipboardData& original,
                                                                     const ClipboardData& result,
                                                                     std::string_view transformation_name,
                                                                     const std::optional<ItemIdentity>& identity);
 // Publishes a transformation's output and records it as one captured item.
-std::expected<uint32_t, PublishAndAppendError> publish_transformation_result(
+[[nodiscard]] std::expected<uint32_t, PublishAndAppendError> publish_transformation_result(
     ClipboardHistoryService& service, const ClipboardData& output, const std::optional<ItemIdentity>& identity);
 CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService& service, uint32_t sequence_number,
                                                         const std::optional<ItemIdentity>& identity);
@@ -86,11 +86,11 @@ CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService&
 CaptureReadResult read_clipboard_for_capture(ClipboardHistoryService& service, uint32_t sequence_number);
 bool append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
                           const std::optional<ItemIdentity>& identity);
-std::expected<void, std::string> copy_history_result_to_clipboard(ClipboardHistoryService& service,
+[[nodiscard]] std::expected<void, std::string> copy_history_result_to_clipboard(ClipboardHistoryService& service,
                                                                  std::string_view id);
-std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(ClipboardHistoryService& service,
+[[nodiscard]] std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(ClipboardHistoryService& service,
                                                                             std::string_view id);
-std::expected<ClipboardDataWithKinds, std::string> copy_history_item_to_clipboard(ClipboardHistoryService& service,
+[[nodiscard]] std::expected<ClipboardDataWithKinds, std::string> copy_history_item_to_clipboard(ClipboardHistoryService& service,
                                                                                 std::string_view id);
 
 }  // namespace rararodar

@@ -119,7 +119,7 @@ void run_transformation_worker(TransformationRequest request);
 
 // Asks for a ".png" file name with the save dialog and writes the bytes there; the saved path, or
 // "transform_rejected".
-std::expected<std::string, std::string> save_image_with_dialog(ShellDialogPort& shell, std::span<const std::byte> png,
+[[nodiscard]] std::expected<std::string, std::string> save_image_with_dialog(ShellDialogPort& shell, std::span<const std::byte> png,
                                                                std::string_view suggested_name);
 
 struct ImageGenerationRequest {

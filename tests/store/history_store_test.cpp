@@ -98,8 +98,8 @@ TEST_F(HistoryStoreTest, TextAndIdentityChecks) {
 
 TEST_F(HistoryStoreTest, TrimmingAndPinnedItems) {
   for (int id : {5, 4, 3, 2}) append("item " + std::to_string(id), id);
-  toggle_history_pin(store_, test_id(2));
-  toggle_history_pin(store_, test_id(4));
+  ASSERT_TRUE(toggle_history_pin(store_, test_id(2)));
+  ASSERT_TRUE(toggle_history_pin(store_, test_id(4)));
   append("new", 1, 3);
   EXPECT_EQ(ids(), (std::vector<std::string>{test_id(1), test_id(2), test_id(4)}));
 

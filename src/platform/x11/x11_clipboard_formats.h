@@ -63,11 +63,11 @@ enum class FormatConversionError : std::uint8_t {
 };
 
 // The targets that carry `bytes` of `format` (`registered_name` names a registered format), best first.
-std::expected<std::vector<OfferedTarget>, FormatConversionError> offered_targets_for_format(
+[[nodiscard]] std::expected<std::vector<OfferedTarget>, FormatConversionError> offered_targets_for_format(
     ClipboardFormat format, const std::string& registered_name, std::string_view bytes);
 
 // The bytes another program gave for a target, in the Windows form of the target's format.
-std::expected<std::string, FormatConversionError> windows_bytes_from_target(TargetConversion conversion,
+[[nodiscard]] std::expected<std::string, FormatConversionError> windows_bytes_from_target(TargetConversion conversion,
                                                                             std::string_view target_bytes,
                                                                             std::uint64_t max_bytes);
 
@@ -75,16 +75,16 @@ std::expected<std::string, FormatConversionError> windows_bytes_from_target(Targ
 std::uint64_t target_bytes_limit(TargetConversion conversion, std::uint64_t max_bytes);
 
 // Conversions, exposed for tests.
-std::expected<std::string, FormatConversionError> windows_text_from_utf8(std::string_view utf8);
-std::expected<std::string, FormatConversionError> utf8_from_windows_text(std::string_view utf16le);
+[[nodiscard]] std::expected<std::string, FormatConversionError> windows_text_from_utf8(std::string_view utf8);
+[[nodiscard]] std::expected<std::string, FormatConversionError> utf8_from_windows_text(std::string_view utf16le);
 std::string latin1_from_utf8(std::string_view utf8);
 std::string utf8_from_latin1(std::string_view latin1);
-std::expected<std::vector<std::string>, FormatConversionError> paths_from_drop_files(std::string_view block);
-std::expected<std::string, FormatConversionError> drop_files_from_paths(const std::vector<std::string>& paths);
+[[nodiscard]] std::expected<std::vector<std::string>, FormatConversionError> paths_from_drop_files(std::string_view block);
+[[nodiscard]] std::expected<std::string, FormatConversionError> drop_files_from_paths(const std::vector<std::string>& paths);
 std::vector<std::string> paths_from_uri_list(std::string_view uri_list);
 std::string uri_list_from_paths(const std::vector<std::string>& paths);
 std::string gnome_copied_files_from_paths(const std::vector<std::string>& paths);
-std::expected<std::string, FormatConversionError> dib_from_bmp(std::string_view bmp);
-std::expected<std::string, FormatConversionError> bmp_from_dib(std::string_view dib);
+[[nodiscard]] std::expected<std::string, FormatConversionError> dib_from_bmp(std::string_view bmp);
+[[nodiscard]] std::expected<std::string, FormatConversionError> bmp_from_dib(std::string_view dib);
 
 }  // namespace rararodar

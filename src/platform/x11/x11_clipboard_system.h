@@ -30,23 +30,23 @@ const char* describe(X11ClipboardStartError error);
 
 class X11ClipboardSystem final : public ClipboardSystem, public ClipboardUpdateSource {
  public:
-  static std::expected<std::unique_ptr<X11ClipboardSystem>, X11ClipboardStartError> start(
+  [[nodiscard]] static std::expected<std::unique_ptr<X11ClipboardSystem>, X11ClipboardStartError> start(
       X11ClipboardOptions options = {});
   // Hands our content to a running clipboard manager (SAVE_TARGETS) before the connection closes.
   ~X11ClipboardSystem() override;
 
   std::uint32_t sequence_number() override;
-  std::expected<void, ClipboardSystemError> open() override;
-  std::expected<OpenedContent, ClipboardSystemError> open_change(std::uint32_t sequence) override;
+  [[nodiscard]] std::expected<void, ClipboardSystemError> open() override;
+  [[nodiscard]] std::expected<OpenedContent, ClipboardSystemError> open_change(std::uint32_t sequence) override;
   void close() override;
-  std::expected<std::vector<ClipboardFormat>, ClipboardSystemError> enumerate_formats() override;
+  [[nodiscard]] std::expected<std::vector<ClipboardFormat>, ClipboardSystemError> enumerate_formats() override;
   bool format_available(ClipboardFormat format) override;
-  std::expected<std::vector<std::byte>, ClipboardSystemError> read_format(ClipboardFormat format,
+  [[nodiscard]] std::expected<std::vector<std::byte>, ClipboardSystemError> read_format(ClipboardFormat format,
                                                                           std::uint64_t max_bytes) override;
   std::optional<std::string> format_name(ClipboardFormat format) override;
-  std::expected<ClipboardFormat, ClipboardSystemError> register_format(std::string_view name) override;
-  std::expected<void, ClipboardSystemError> empty() override;
-  std::expected<void, ClipboardSystemError> set_format(ClipboardFormat format, std::vector<std::byte> bytes) override;
+  [[nodiscard]] std::expected<ClipboardFormat, ClipboardSystemError> register_format(std::string_view name) override;
+  [[nodiscard]] std::expected<void, ClipboardSystemError> empty() override;
+  [[nodiscard]] std::expected<void, ClipboardSystemError> set_format(ClipboardFormat format, std::vector<std::byte> bytes) override;
 
   std::optional<ClipboardUpdateListenerId> add_update_listener(
       std::function<void(std::uint32_t sequence)> on_update) override;

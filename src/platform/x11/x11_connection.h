@@ -26,7 +26,7 @@ enum class X11ConnectionError : std::uint8_t {
 class X11Connection {
  public:
   // Connects to `display_name`, or to $DISPLAY when it is empty, and makes the hidden window.
-  static std::expected<std::unique_ptr<X11Connection>, X11ConnectionError> open(const std::string& display_name);
+  [[nodiscard]] static std::expected<std::unique_ptr<X11Connection>, X11ConnectionError> open(const std::string& display_name);
   ~X11Connection();
   X11Connection(const X11Connection&) = delete;
   X11Connection& operator=(const X11Connection&) = delete;

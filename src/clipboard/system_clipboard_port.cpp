@@ -1,11 +1,11 @@
 #include "clipboard/system_clipboard_port.h"
 
-#include "formats/cf_html.h"
-#include "formats/png.h"
-#include "formats/cf_text.h"
+#include "common/utf.h"
 #include "formats/cf_dib.h"
 #include "formats/cf_hdrop.h"
-#include "common/utf.h"
+#include "formats/cf_html.h"
+#include "formats/cf_text.h"
+#include "formats/png.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view HTML_FORMAT_NAME = "HTML Format";
 constexpr std::string_view PNG_FORMAT_NAME = "PNG";
-constexpr std::size_t FORMAT_NAME_UNITS = 255;  // a name buffer of 256 UTF-16 units with its NUL
+constexpr std::size_t FORMAT_NAME_UNITS = 255;       // a name buffer of 256 UTF-16 units with its NUL
 constexpr std::uint64_t DIB_HEADER_ALLOWANCE = 124;  // the largest bitmap header (BITMAPV5HEADER)
 
 // Closes the clipboard on every way out of a scope that opened it.
@@ -56,7 +56,7 @@ SystemClipboardPort::SystemClipboardPort(ClipboardSystem& system, ClipboardLimit
     : system_(system), limits_(limits), wait_(std::move(wait)) {}
 
 std::optional<ClipboardFormat> SystemClipboardPort::registered_format(std::optional<ClipboardFormat>& cache,
-                                                                   std::string_view name) {
+                                                                      std::string_view name) {
   if (cache) return cache;
   auto number = system_.register_format(name);
   if (!number || *number == 0) return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<ClipboardFormat> SystemClipboardPort::png_format_id() {
 }
 
 std::optional<std::vector<std::byte>> SystemClipboardPort::read_clipboard_global(ClipboardFormat format,
-                                                                               std::uint64_t max_bytes) {
+                                                                                 std::uint64_t max_bytes) {
   auto bytes = system_.read_format(format, max_bytes);
   if (!bytes || bytes->empty()) return std::nullopt;
   return std::move(*bytes);
@@ -139,9 +139,9 @@ std::vector<UnknownFormatSummary> SystemClipboardPort::read_raw_image_formats(Cl
 }
 
 void SystemClipboardPort::read_other_formats(std::vector<UnknownFormatSummary>& formats, ClipboardFormat html_format,
-                                          ClipboardFormat png_format) {
-  const std::array<ClipboardFormat, 8> known = {CF_UNICODETEXT, CF_TEXT, html_format, CF_HDROP,
-                                                CF_BITMAP,      CF_DIBV5, CF_DIB,     png_format};
+                                             ClipboardFormat png_format) {
+  const std::array<ClipboardFormat, 8> known = {CF_UNICODETEXT, CF_TEXT,  html_format, CF_HDROP,
+                                                CF_BITMAP,      CF_DIBV5, CF_DIB,      png_format};
   const std::uint64_t remaining =
       limits_.max_unknown_formats > formats.size() ? limits_.max_unknown_formats - formats.size() : 0;
   // One more than allowed is taken so that too many formats fail the assembly instead of being cut silently.
@@ -160,7 +160,7 @@ void SystemClipboardPort::read_other_formats(std::vector<UnknownFormatSummary>& 
 }
 
 std::expected<ClipboardData, ClipboardDataError> SystemClipboardPort::read_open_clipboard(ClipboardFormat html_format,
-                                                                                       ClipboardFormat png_format) {
+                                                                                          ClipboardFormat png_format) {
   ClipboardParts parts;
   parts.text = read_text();
 
@@ -174,7 +174,8 @@ std::expected<ClipboardData, ClipboardDataError> SystemClipboardPort::read_open_
 
   if (system_.format_available(CF_HDROP)) {
     if (auto bytes = read_clipboard_global(CF_HDROP, limits_.max_total_bytes)) {
-      if (auto paths = decode_file_drop(*bytes, {limits_.max_file_paths, limits_.max_path_bytes})) parts.file_paths = std::move(*paths);
+      if (auto paths = decode_file_drop(*bytes, {limits_.max_file_paths, limits_.max_path_bytes}))
+        parts.file_paths = std::move(*paths);
     }
   }
 
@@ -185,7 +186,7 @@ std::expected<ClipboardData, ClipboardDataError> SystemClipboardPort::read_open_
 }
 
 std::expected<ClipboardData, ClipboardDataError> SystemClipboardPort::read_then_close(ClipboardFormat html_format,
-                                                                                   ClipboardFormat png_format) {
+                                                                                      ClipboardFormat png_format) {
   OpenClipboard open(system_);
   return read_open_clipboard(html_format, png_format);
 }
@@ -241,7 +242,8 @@ std::optional<ClipboardFormat> SystemClipboardPort::format_number_for_publish(co
   return *number;
 }
 
-std::optional<std::vector<ClipboardPayload>> SystemClipboardPort::prepare_clipboard_payloads(const ClipboardData& data) {
+std::optional<std::vector<ClipboardPayload>> SystemClipboardPort::prepare_clipboard_payloads(
+    const ClipboardData& data) {
   const auto html_format = html_format_id();
   if (!html_format) return std::nullopt;
 
@@ -315,14 +317,10 @@ std::expected<std::uint32_t, std::string> SystemClipboardPort::publish_clipboard
   if (!payloads) return std::unexpected(std::string(CLIPBOARD_UNAVAILABLE));
   const ClipboardWriteResult written = write_clipboard_payloads(std::move(*payloads));
   switch (written.kind) {
-    case ClipboardWriteResult::Kind::Written:
-      return written.sequence_number;
-    case ClipboardWriteResult::Kind::PartiallyWritten:
-      return std::unexpected(std::string(CLIPBOARD_PARTIAL_PUBLISH));
-    case ClipboardWriteResult::Kind::NotOpened:
-      return std::unexpected(std::string(CLIPBOARD_BUSY));
-    case ClipboardWriteResult::Kind::NotEmptied:
-      break;
+    case ClipboardWriteResult::Kind::Written: return written.sequence_number;
+    case ClipboardWriteResult::Kind::PartiallyWritten: return std::unexpected(std::string(CLIPBOARD_PARTIAL_PUBLISH));
+    case ClipboardWriteResult::Kind::NotOpened: return std::unexpected(std::string(CLIPBOARD_BUSY));
+    case ClipboardWriteResult::Kind::NotEmptied: break;
   }
   return std::unexpected(std::string(CLIPBOARD_UNAVAILABLE));
 }

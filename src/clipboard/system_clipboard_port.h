@@ -42,7 +42,7 @@ struct ClipboardWriteResult {
 class SystemClipboardPort final : public ClipboardPort {
  public:
   explicit SystemClipboardPort(ClipboardSystem& system, ClipboardLimits limits = {},
-                            ClipboardWait wait = sleep_for_clipboard);
+                               ClipboardWait wait = sleep_for_clipboard);
 
   [[nodiscard]] std::expected<ClipboardData, std::string> read_clipboard_item() override;
   [[nodiscard]] std::expected<ClipboardData, std::string> read_clipboard_change(std::uint32_t sequence) override;
@@ -60,10 +60,10 @@ class SystemClipboardPort final : public ClipboardPort {
   std::optional<ClipboardFormat> format_number_for_publish(const UnknownFormatSummary& format);
   std::optional<ClipboardFormat> registered_format(std::optional<ClipboardFormat>& cache, std::string_view name);
   [[nodiscard]] std::expected<ClipboardData, ClipboardDataError> read_open_clipboard(ClipboardFormat html_format,
-                                                                       ClipboardFormat png_format);
+                                                                                     ClipboardFormat png_format);
   // Reads the clipboard this holder opened, then closes it.
   [[nodiscard]] std::expected<ClipboardData, ClipboardDataError> read_then_close(ClipboardFormat html_format,
-                                                                   ClipboardFormat png_format);
+                                                                                 ClipboardFormat png_format);
   std::optional<std::vector<std::byte>> read_clipboard_global(ClipboardFormat format, std::uint64_t max_bytes);
   std::optional<std::vector<ClipboardFormat>> enumerate_clipboard_formats();
   std::optional<std::string> read_text();

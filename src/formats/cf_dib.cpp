@@ -123,18 +123,18 @@ std::expected<Bgra8Image, DibError> decode_dib(std::span<const std::byte> bytes,
         out[3] = std::byte{255};
         continue;
       }
-      const std::uint32_t pixel = std::to_integer<std::uint32_t>(source[0]) |
-                                  std::to_integer<std::uint32_t>(source[1]) << 8 |
-                                  std::to_integer<std::uint32_t>(source[2]) << 16 |
-                                  std::to_integer<std::uint32_t>(source[3]) << 24;
+      const std::uint32_t pixel =
+          std::to_integer<std::uint32_t>(source[0]) | std::to_integer<std::uint32_t>(source[1]) << 8 |
+          std::to_integer<std::uint32_t>(source[2]) << 16 | std::to_integer<std::uint32_t>(source[3]) << 24;
       out[0] = blue.scale(pixel);
       out[1] = green.scale(pixel);
       out[2] = red.scale(pixel);
       out[3] = alpha.mask != 0 ? alpha.scale(pixel) : std::byte{255};
     }
   }
-  auto image = make_bgra8_image(std::move(pixels), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows),
-                                static_cast<std::uint32_t>(width) * 4, std::string(BGRA8_IMAGE_FORMAT), max_pixel_bytes);
+  auto image =
+      make_bgra8_image(std::move(pixels), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows),
+                       static_cast<std::uint32_t>(width) * 4, std::string(BGRA8_IMAGE_FORMAT), max_pixel_bytes);
   if (!image) return std::unexpected(DibError::InvalidImage);
   return std::move(*image);
 }

@@ -36,10 +36,12 @@ std::expected<std::vector<std::string>, FileDropError> decode_file_drop(std::spa
                                                                         NarrowFileDrop narrow) {
   if (bytes.size() <= 21) return std::unexpected(FileDropError::BadHeader);
   const std::uint32_t list_offset = read_le32(bytes, 0);
-  if (list_offset < DROPFILES_HEADER_BYTES || list_offset > bytes.size()) return std::unexpected(FileDropError::BadHeader);
+  if (list_offset < DROPFILES_HEADER_BYTES || list_offset > bytes.size())
+    return std::unexpected(FileDropError::BadHeader);
   const std::uint32_t wide_flag = read_le32(bytes, 16);
   const bool wide = wide_flag == 1;
-  if (!wide && !(wide_flag == 0 && narrow == NarrowFileDrop::Accept)) return std::unexpected(FileDropError::NarrowStrings);
+  if (!wide && !(wide_flag == 0 && narrow == NarrowFileDrop::Accept))
+    return std::unexpected(FileDropError::NarrowStrings);
   if (wide && (list_offset % 2 != 0 || bytes.size() % 2 != 0)) return std::unexpected(FileDropError::BadHeader);
 
   // One unit per character: UTF-16 for wide lists, bytes widened one to one for narrow ones.
@@ -68,7 +70,8 @@ std::expected<std::vector<std::string>, FileDropError> decode_file_drop(std::spa
       path = std::move(*utf8);
     }
     if (!path) return std::unexpected(FileDropError::InvalidPath);
-    if (2 * utf16_length(wide, entry, *path) > limits.max_path_bytes) return std::unexpected(FileDropError::PathTooLong);
+    if (2 * utf16_length(wide, entry, *path) > limits.max_path_bytes)
+      return std::unexpected(FileDropError::PathTooLong);
     if (paths.size() >= limits.max_file_paths) return std::unexpected(FileDropError::TooManyPaths);
     paths.push_back(std::move(*path));
     begin = end + 1;

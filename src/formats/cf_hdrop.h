@@ -13,14 +13,14 @@
 namespace rararodar {
 
 enum class FileDropError : std::uint8_t {
-  BadHeader,       // too short, list offset out of range or odd, odd length
-  NarrowStrings,   // the wide-character flag is not set (and narrow lists are refused), or not 0 or 1
-  BadTerminator,   // fewer than two units, or not ending in two NUL units
-  EmptyEntry,      // an empty path before the end, or no path at all
-  InvalidPath,     // an unpaired surrogate
-  PathTooLong,     // above max_path_bytes in UTF-16
-  TooManyPaths,    // more than max_file_paths
-  NotEncodable,    // (encoding) an empty path, one with NUL, or one that is not valid UTF-8
+  BadHeader,      // too short, list offset out of range or odd, odd length
+  NarrowStrings,  // the wide-character flag is not set (and narrow lists are refused), or not 0 or 1
+  BadTerminator,  // fewer than two units, or not ending in two NUL units
+  EmptyEntry,     // an empty path before the end, or no path at all
+  InvalidPath,    // an unpaired surrogate
+  PathTooLong,    // above max_path_bytes in UTF-16
+  TooManyPaths,   // more than max_file_paths
+  NotEncodable,   // (encoding) an empty path, one with NUL, or one that is not valid UTF-8
 };
 
 // The clipboard's defaults; the clipboard model passes its own limits.

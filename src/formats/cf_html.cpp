@@ -168,8 +168,7 @@ std::expected<CfHtml, ClipboardDataError> parse_cf_html(std::string document, st
   return CfHtml(std::move(document), html->begin, html->end, fragment->begin, fragment->end);
 }
 
-std::expected<CfHtml, ClipboardDataError> build_cf_html_document(std::string_view fragment,
-                                                                 std::uint64_t max_length) {
+std::expected<CfHtml, ClipboardDataError> build_cf_html_document(std::string_view fragment, std::uint64_t max_length) {
   if (fragment.empty()) return std::unexpected(Error::Empty);
   if (fragment.find('\0') != std::string_view::npos) return std::unexpected(Error::EmbeddedNul);
 

@@ -48,7 +48,7 @@ class CfHtml {
 
 // Wraps a fragment into a complete "Version:1.0" document with a 105-byte header.
 [[nodiscard]] std::expected<CfHtml, ClipboardDataError> build_cf_html_document(std::string_view fragment,
-                                                                 std::uint64_t max_length);
+                                                                               std::uint64_t max_length);
 
 std::string cf_html_fragment(const CfHtml& html);
 

@@ -21,14 +21,16 @@ enum class ClipboardTextDecodeError : std::uint8_t {
 };
 
 // The text up to the first NUL unit, which must exist; units after it are ignored. May be empty.
-[[nodiscard]] std::expected<std::string, ClipboardTextDecodeError> decode_unicode_text(std::span<const std::byte> bytes);
+[[nodiscard]] std::expected<std::string, ClipboardTextDecodeError> decode_unicode_text(
+    std::span<const std::byte> bytes);
 // The text up to the first NUL byte, which must exist, not come first and be followed only by NUL bytes.
 [[nodiscard]] std::expected<std::string, ClipboardTextDecodeError> decode_ansi_text(std::span<const std::byte> bytes);
 
 enum class ClipboardTextEncodeError : std::uint8_t { Empty, ContainsNul, InvalidUtf8 };
 
 // Little-endian UTF-16 followed by one NUL unit.
-[[nodiscard]] std::expected<std::vector<std::byte>, ClipboardTextEncodeError> encode_unicode_text(std::string_view text);
+[[nodiscard]] std::expected<std::vector<std::byte>, ClipboardTextEncodeError> encode_unicode_text(
+    std::string_view text);
 
 // Little-endian UTF-16 units of a block (an odd last byte is dropped).
 std::u16string utf16_units_from_bytes(std::span<const std::byte> bytes);

@@ -29,8 +29,8 @@ std::optional<OpenedPng> open_png(std::span<const std::byte> bytes, std::size_t 
   return OpenedPng{std::move(context), header};
 }
 
-std::expected<Bgra8Image, PngImageError> decode_png_to_bgra8(std::span<const std::byte> bytes,
-                                                             std::uint64_t max_pixels, std::uint64_t max_pixel_bytes) {
+std::expected<Bgra8Image, PngImageError> decode_png_to_bgra8(std::span<const std::byte> bytes, std::uint64_t max_pixels,
+                                                             std::uint64_t max_pixel_bytes) {
   auto png = open_png(bytes, PNG_DECODER_MEMORY_LIMIT);
   if (!png) return std::unexpected(PngImageError::BadHeader);
   spng_ctx* context = png->context.get();
@@ -43,8 +43,8 @@ std::expected<Bgra8Image, PngImageError> decode_png_to_bgra8(std::span<const std
   if (header.width > MAX_IMAGE_WIDTH) return std::unexpected(PngImageError::TooLarge);
 
   // Plain grey decodes to one byte per pixel; everything else (colour, alpha, transparency) to RGBA.
-  const bool plain_gray = header.color_type == SPNG_COLOR_TYPE_GRAYSCALE && header.bit_depth <= 8 &&
-                          !has_transparency_chunk(context);
+  const bool plain_gray =
+      header.color_type == SPNG_COLOR_TYPE_GRAYSCALE && header.bit_depth <= 8 && !has_transparency_chunk(context);
   const int format = plain_gray ? SPNG_FMT_G8 : SPNG_FMT_RGBA8;
   std::size_t frame_bytes = 0;
   if (spng_decoded_image_size(context, format, &frame_bytes) != 0) return std::unexpected(PngImageError::BadFrame);
@@ -91,8 +91,7 @@ std::expected<std::vector<std::byte>, PngImageError> encode_png_image(const Bgra
   header.height = image.height();
   header.bit_depth = 8;
   header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  if (spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1) != 0 ||
-      spng_set_ihdr(context.get(), &header) != 0 ||
+  if (spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1) != 0 || spng_set_ihdr(context.get(), &header) != 0 ||
       spng_encode_image(context.get(), rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) {
     return failed();
   }

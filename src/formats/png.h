@@ -46,11 +46,12 @@ std::optional<OpenedPng> open_png(std::span<const std::byte> bytes, std::size_t 
 inline constexpr std::size_t PNG_DECODER_MEMORY_LIMIT = 64 * 1024 * 1024;
 
 [[nodiscard]] std::expected<Bgra8Image, PngImageError> decode_png_to_bgra8(std::span<const std::byte> bytes,
-                                                             std::uint64_t max_pixels, std::uint64_t max_pixel_bytes);
+                                                                           std::uint64_t max_pixels,
+                                                                           std::uint64_t max_pixel_bytes);
 
 // The clipboard's "PNG" format.
 [[nodiscard]] std::expected<Bgra8Image, PngImageError> decode_png_image(std::span<const std::byte> bytes,
-                                                          std::uint64_t max_pixel_bytes);
+                                                                        std::uint64_t max_pixel_bytes);
 
 // One 8-bit RGBA PNG of the image; an image whose rows carry padding is refused.
 [[nodiscard]] std::expected<std::vector<std::byte>, PngImageError> encode_png_image(const Bgra8Image& image);

@@ -58,7 +58,8 @@ bool post_to_ui_thread(UiClosure closure) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
   auto shared = std::make_shared<UiClosure>(std::move(closure));
-  return QMetaObject::invokeMethod(app, [shared] { (*shared)(); }, Qt::QueuedConnection);
+  return QMetaObject::invokeMethod(
+      app, [shared] { (*shared)(); }, Qt::QueuedConnection);
 }
 
 void start_named_timer(std::string_view name, std::chrono::milliseconds delay, UiClosure action) {

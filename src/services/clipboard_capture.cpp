@@ -45,7 +45,7 @@ ClipboardCaptureStatus run_fallback_road(ClipboardCaptureContext& context, uint3
   auto text = read_clipboard_text(*context.clipboard_system);
   if (!text) {
     return text.error() == ClipboardTextReadError::NoText ? ClipboardCaptureStatus::NonTextIgnored
-                                                         : ClipboardCaptureStatus::NotSaved;
+                                                          : ClipboardCaptureStatus::NotSaved;
   }
   if (!identity) return ClipboardCaptureStatus::NotSaved;
   auto moved_to_top =
@@ -79,8 +79,7 @@ ScreenCaptureSettlement settle_pending_screen_capture(ClipboardCaptureContext& c
     capture.deadline_ms.reset();
     return {ScreenCaptureOutcome::Expired, std::nullopt};
   }
-  if (status != ClipboardCaptureStatus::OwnWrite && content->image() &&
-      sequence_number != capture.clipboard_sequence) {
+  if (status != ClipboardCaptureStatus::OwnWrite && content->image() && sequence_number != capture.clipboard_sequence) {
     capture.deadline_ms.reset();
     return {ScreenCaptureOutcome::Captured, *content};
   }
@@ -114,16 +113,16 @@ std::optional<ObservedClipboardChange> observe_clipboard_change(ClipboardCapture
                                                                 uint32_t sequence_number) {
   auto token = lifecycle_gate_enter(context.gate);
   if (!token) return std::nullopt;
-  ObservedClipboardChange change{sequence_number, std::move(*token), new_item_identity(), std::nullopt,
-                                 std::nullopt, std::nullopt};
+  ObservedClipboardChange change{sequence_number, std::move(*token), new_item_identity(),
+                                 std::nullopt,    std::nullopt,      std::nullopt};
   if (context.history_service) {
     auto read = read_clipboard_for_capture(*context.history_service, sequence_number);
     if (auto* data = std::get_if<ClipboardData>(&read)) {
       change.data_to_store = std::move(*data);
       return change;
     }
-    change.status = std::holds_alternative<OwnPublish>(read) ? ClipboardCaptureStatus::OwnWrite
-                                                             : ClipboardCaptureStatus::NotSaved;
+    change.status =
+        std::holds_alternative<OwnPublish>(read) ? ClipboardCaptureStatus::OwnWrite : ClipboardCaptureStatus::NotSaved;
   } else {
     change.status = run_fallback_road(context, sequence_number, change.identity);
   }

@@ -19,18 +19,18 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/lifecycle_gate.h"
 #include "clipboard/clipboard_data.h"
-#include "services/clipboard_history_service.h"
 #include "clipboard/clipboard_listener.h"
 #include "clipboard/clipboard_port.h"
-#include "services/clipboard_workflow_state.h"
 #include "clipboard/item_identity.h"
-#include "services/quick_action_preview.h"
 #include "common/bounded_queue.h"
 #include "common/clock.h"
 #include "common/named_mutex.h"
 #include "platform/clipboard_system.h"
+#include "runtime/lifecycle_gate.h"
+#include "services/clipboard_history_service.h"
+#include "services/clipboard_workflow_state.h"
+#include "services/quick_action_preview.h"
 #include "store/history_document.h"
 #include "transform/screen_capture_start.h"
 

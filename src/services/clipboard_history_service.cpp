@@ -17,11 +17,10 @@ std::expected<ClipboardData, std::string> load_stored(ClipboardHistoryService& s
 }
 
 std::expected<uint32_t, PublishAndAppendError> publish_and_append(ClipboardHistoryService& service,
-                                                                 const ClipboardData& original,
-                                                                 const ClipboardData* result,
-                                                                 const ClipboardData& published,
-                                                                 std::string_view name,
-                                                                 const std::optional<ItemIdentity>& identity) {
+                                                                  const ClipboardData& original,
+                                                                  const ClipboardData* result,
+                                                                  const ClipboardData& published, std::string_view name,
+                                                                  const std::optional<ItemIdentity>& identity) {
   if (!history_is_ready(service.history())) return std::unexpected(PublishAndAppendError::NotReady);
   auto sequence = publish_clipboard_via_port(service, published);
   if (!sequence) return std::unexpected(PublishAndAppendError::PublishFailed);
@@ -55,7 +54,7 @@ std::expected<uint32_t, std::string> publish_clipboard_via_port(ClipboardHistory
 }
 
 std::expected<void, std::string> publish_clipboard_error_only(ClipboardHistoryService& service,
-                                                             const ClipboardData& data) {
+                                                              const ClipboardData& data) {
   auto sequence = publish_clipboard_via_port(service, data);
   if (!sequence) return std::unexpected(sequence.error());
   return {};
@@ -109,14 +108,14 @@ CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService&
 }
 
 std::expected<void, std::string> copy_history_result_to_clipboard(ClipboardHistoryService& service,
-                                                                 std::string_view id) {
+                                                                  std::string_view id) {
   auto data = load_stored(service, id, true);
   if (!data) return std::unexpected(data.error());
   return publish_clipboard_error_only(service, *data);
 }
 
 std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(ClipboardHistoryService& service,
-                                                                            std::string_view id) {
+                                                                             std::string_view id) {
   auto data = load_stored(service, id, false);
   if (!data) return data;
   if (auto published = publish_clipboard_via_port(service, *data); !published) {
@@ -126,7 +125,7 @@ std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(Cli
 }
 
 std::expected<ClipboardDataWithKinds, std::string> copy_history_item_to_clipboard(ClipboardHistoryService& service,
-                                                                                std::string_view id) {
+                                                                                  std::string_view id) {
   auto data = load_stored(service, id, false);
   if (!data) return std::unexpected(data.error());
   ClipboardDataKinds kinds = clipboard_data_kinds(*data);

@@ -68,14 +68,12 @@ struct ClipboardDataWithKinds {
 
 [[nodiscard]] std::expected<ClipboardData, std::string> read_clipboard_via_port(ClipboardHistoryService& service);
 [[nodiscard]] std::expected<uint32_t, std::string> publish_clipboard_via_port(ClipboardHistoryService& service,
-                                                                const ClipboardData& data);
+                                                                              const ClipboardData& data);
 [[nodiscard]] std::expected<void, std::string> publish_clipboard_error_only(ClipboardHistoryService& service,
-                                                             const ClipboardData& data);
-[[nodiscard]] std::expected<uint32_t, PublishAndAppendError> publish_macro_result(ClipboardHistoryService& service,
-                                                                    const ClipboardData& original,
-                                                                    const ClipboardData& result,
-                                                                    std::string_view transformation_name,
-                                                                    const std::optional<ItemIdentity>& identity);
+                                                                            const ClipboardData& data);
+[[nodiscard]] std::expected<uint32_t, PublishAndAppendError> publish_macro_result(
+    ClipboardHistoryService& service, const ClipboardData& original, const ClipboardData& result,
+    std::string_view transformation_name, const std::optional<ItemIdentity>& identity);
 // Publishes a transformation's output and records it as one captured item.
 [[nodiscard]] std::expected<uint32_t, PublishAndAppendError> publish_transformation_result(
     ClipboardHistoryService& service, const ClipboardData& output, const std::optional<ItemIdentity>& identity);
@@ -87,10 +85,10 @@ CaptureReadResult read_clipboard_for_capture(ClipboardHistoryService& service, u
 bool append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
                           const std::optional<ItemIdentity>& identity);
 [[nodiscard]] std::expected<void, std::string> copy_history_result_to_clipboard(ClipboardHistoryService& service,
-                                                                 std::string_view id);
-[[nodiscard]] std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(ClipboardHistoryService& service,
-                                                                            std::string_view id);
-[[nodiscard]] std::expected<ClipboardDataWithKinds, std::string> copy_history_item_to_clipboard(ClipboardHistoryService& service,
                                                                                 std::string_view id);
+[[nodiscard]] std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(
+    ClipboardHistoryService& service, std::string_view id);
+[[nodiscard]] std::expected<ClipboardDataWithKinds, std::string> copy_history_item_to_clipboard(
+    ClipboardHistoryService& service, std::string_view id);
 
 }  // namespace rararodar

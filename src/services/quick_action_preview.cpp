@@ -36,7 +36,8 @@ std::string title_of(const ClipboardData& content) {
   if (content.html()) {
     if (auto line = one_line_preview(html_fragment_text(*content.html()), QUICK_ACTION_TITLE_LIMIT)) return *line;
   }
-  if (content.image()) return "画像 " + std::to_string(content.image()->width()) + " × " + std::to_string(content.image()->height());
+  if (content.image())
+    return "画像 " + std::to_string(content.image()->width()) + " × " + std::to_string(content.image()->height());
   if (!content.file_paths().empty()) {
     auto names = file_path_texts(content.file_paths());
     std::string first = one_line_preview(names.front(), QUICK_ACTION_TITLE_LIMIT).value_or("");

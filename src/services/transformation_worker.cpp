@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "formats/cf_html.h"
 #include "clipboard/clipboard_text_access.h"
 #include "clipboard/item_identity.h"
 #include "common/atomic_file.h"
 #include "common/clock.h"
 #include "common/thread_name.h"
+#include "formats/cf_html.h"
 #include "store/history_store.h"
 #include "transform/image_text_recognition.h"
 #include "transform/png_codec.h"
@@ -111,7 +111,8 @@ struct PlanRunner {
     if (runnable.awaiting_approval) return fail(MACRO_APPROVAL_REQUIRED);
     auto result = request.macro_runtime->run_macro_definition(plan.macro_definition_id, input, false);
     if (auto* error = std::get_if<MacroRuntime::ErrorCode>(&result)) return std::unexpected(error->code);
-    if (auto* text = std::get_if<MacroRuntime::OutputText>(&result)) return text_to_clipboard_data(std::move(text->text));
+    if (auto* text = std::get_if<MacroRuntime::OutputText>(&result))
+      return text_to_clipboard_data(std::move(text->text));
     return fail(TRANSFORM_REJECTED);
   }
 
@@ -178,7 +179,8 @@ std::expected<void, std::string> auto_paste(TransformationRequest& request, uint
 
 TransformationOutcome run_request(TransformationRequest& request, TransformationCompletion& completion) {
   if (!request.input || !request.registry) return fail(TRANSFORM_REJECTED);
-  TransformationPlan plan = request.registry->run_transformation_for_clipboard(request.transformation_id, *request.input);
+  TransformationPlan plan =
+      request.registry->run_transformation_for_clipboard(request.transformation_id, *request.input);
   if (is_failed_plan(plan)) return fail(TRANSFORM_REJECTED);
   if (auto* ai = std::get_if<PendingAiPrompt>(&plan)) completion.prompt = ai->prompt, completion.purpose = ai->purpose;
   if (auto* ai = std::get_if<PendingAiImage>(&plan)) completion.prompt = ai->prompt, completion.purpose = ai->purpose;
@@ -211,8 +213,8 @@ std::optional<CustomAiDefinition> find_enabled_custom_ai(const RuntimeDefinition
 std::expected<std::string, std::string> save_image_with_dialog(ShellDialogPort& shell, std::span<const std::byte> png,
                                                                std::string_view suggested_name) {
   std::atomic<uint8_t> never_cancelled{0};
-  auto path = shell.ask_save_file({std::string(suggested_name)}, tick_count_now_ms() + kSaveDialogDeadlineMs,
-                                  never_cancelled);
+  auto path =
+      shell.ask_save_file({std::string(suggested_name)}, tick_count_now_ms() + kSaveDialogDeadlineMs, never_cancelled);
   if (!path) return fail(TRANSFORM_REJECTED);
   std::filesystem::path chosen(*path);
   std::string extension = chosen.extension().string();

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "clipboard/clipboard_data.h"
-#include "services/clipboard_history_service.h"
-#include "services/clipboard_workflow_state.h"
 #include "common/named_mutex.h"
 #include "platform/clipboard_system.h"
+#include "services/clipboard_history_service.h"
+#include "services/clipboard_workflow_state.h"
 #include "transform/ai_service.h"
 #include "transform/custom_ai_run.h"
 #include "transform/file_dialog_requests.h"
@@ -86,7 +86,7 @@ struct TransformationCompletion {
   std::string transformation_id;
   std::string companion_text;
   TransformationOutcome outcome = std::unexpected(std::string(TRANSFORM_REJECTED));
-  std::optional<std::string> prompt;   // AI prompt and AI image plans, for the consent question
+  std::optional<std::string> prompt;  // AI prompt and AI image plans, for the consent question
   std::optional<std::string> purpose;
   std::optional<std::string> macro_definition_id;  // macro plans, for the approval question
   uint8_t flag = 0;
@@ -119,8 +119,9 @@ void run_transformation_worker(TransformationRequest request);
 
 // Asks for a ".png" file name with the save dialog and writes the bytes there; the saved path, or
 // "transform_rejected".
-[[nodiscard]] std::expected<std::string, std::string> save_image_with_dialog(ShellDialogPort& shell, std::span<const std::byte> png,
-                                                               std::string_view suggested_name);
+[[nodiscard]] std::expected<std::string, std::string> save_image_with_dialog(ShellDialogPort& shell,
+                                                                             std::span<const std::byte> png,
+                                                                             std::string_view suggested_name);
 
 struct ImageGenerationRequest {
   std::string purpose;

@@ -1,10 +1,10 @@
 #include "clipboard/system_clipboard_port.h"
 
-#include "support/fixture_bytes.h"
-#include "formats/cf_text.h"
 #include "formats/cf_dib.h"
 #include "formats/cf_hdrop.h"
+#include "formats/cf_text.h"
 #include "platform/memory/memory_clipboard_system.h"
+#include "support/fixture_bytes.h"
 
 #include <gtest/gtest.h>
 

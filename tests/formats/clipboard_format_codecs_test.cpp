@@ -1,8 +1,8 @@
-#include "formats/pixel_conversion.h"
-#include "formats/png.h"
-#include "formats/cf_text.h"
 #include "formats/cf_dib.h"
 #include "formats/cf_hdrop.h"
+#include "formats/cf_text.h"
+#include "formats/pixel_conversion.h"
+#include "formats/png.h"
 #include "support/fixture_bytes.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@ constexpr std::uint64_t MAX_IMAGE = 67'108'864;
 
 // The fixtures' 3 x 2 source in BGRA, top row first; the last pixel is yellow with the given alpha.
 std::vector<std::byte> source_bgra(int yellow_alpha) {
-  return bytes_of({0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255,  //
-                   255, 255, 255, 255, 0, 0, 0, 255, 0, 255, 255, yellow_alpha});
+  return bytes_of({0,   0,   255, 255, 0, 255, 0, 255, 255, 0,   0,   255,  //
+                   255, 255, 255, 255, 0, 0,   0, 255, 0,   255, 255, yellow_alpha});
 }
 
 std::vector<std::byte> utf16_bytes(std::u16string_view units) {
@@ -37,12 +37,12 @@ TEST(DecodeDib, ImageMagickBitmaps) {
     int yellow_alpha;
   };
   const std::vector<Case> cases = {
-      {"bmp3_24.bmp", 255},               // 24 bit, bottom-up, padded rows
-      {"bmp3_24_top_down.bmp", 255},      // the same stored top-down
-      {"bmp3_32.bmp", 255},               // 32 bit BI_RGB: the fourth byte is not alpha
-      {"bmp3_32_bitfields.bmp", 255},     // BI_BITFIELDS after a 40-byte header: no alpha mask
-      {"bmp4_32_alpha.bmp", 128},         // BITMAPV4HEADER with an alpha mask
-      {"bmp5_32_alpha.bmp", 128},         // BITMAPV5HEADER with an alpha mask
+      {"bmp3_24.bmp", 255},            // 24 bit, bottom-up, padded rows
+      {"bmp3_24_top_down.bmp", 255},   // the same stored top-down
+      {"bmp3_32.bmp", 255},            // 32 bit BI_RGB: the fourth byte is not alpha
+      {"bmp3_32_bitfields.bmp", 255},  // BI_BITFIELDS after a 40-byte header: no alpha mask
+      {"bmp4_32_alpha.bmp", 128},      // BITMAPV4HEADER with an alpha mask
+      {"bmp5_32_alpha.bmp", 128},      // BITMAPV5HEADER with an alpha mask
   };
   for (const auto& c : cases) {
     auto image = decode_dib(dib_of_bitmap_file(read_fixture(c.file)), MAX_IMAGE);
@@ -156,8 +156,8 @@ TEST(EncodeDib, WritesATopDownHeaderThatDecodesBack) {
 }
 
 TEST(EncodeDib, PacksPaddedRows) {
-  auto padded = make_bgra8_image(bytes_of({1, 2, 3, 4, 9, 9, 9, 9, 5, 6, 7, 8, 9, 9, 9, 9}), 1, 2, 8, "image/bgra8", 64)
-                    .value();
+  auto padded =
+      make_bgra8_image(bytes_of({1, 2, 3, 4, 9, 9, 9, 9, 5, 6, 7, 8, 9, 9, 9, 9}), 1, 2, 8, "image/bgra8", 64).value();
   auto block = encode_dib(padded).value();
   EXPECT_EQ(std::vector<std::byte>(block.begin() + 40, block.end()), bytes_of({1, 2, 3, 4, 5, 6, 7, 8}));
 }
@@ -181,8 +181,8 @@ TEST(DecodePngImage, MatchesImageMagickOnEveryKind) {
     std::uint32_t width, height;
   };
   const std::vector<Case> cases = {
-      {"png_palette", 3, 2},   {"png_gray_alpha", 3, 2}, {"png_rgba16", 3, 2},
-      {"png_gray1", 4, 1},     {"png_gray8", 2, 1},      {"png_rgb16_interlaced", 64, 48},
+      {"png_palette", 3, 2}, {"png_gray_alpha", 3, 2}, {"png_rgba16", 3, 2},
+      {"png_gray1", 4, 1},   {"png_gray8", 2, 1},      {"png_rgb16_interlaced", 64, 48},
   };
   for (const auto& c : cases) {
     auto image = decode_png_image(read_fixture(std::string(c.file) + ".png"), MAX_IMAGE);
@@ -288,11 +288,13 @@ TEST(DecodeFileDrop, Table) {
   const std::vector<Case> cases = {
       {"two wide paths", drop_block(20, 1, two), Paths{"C:\\a.txt", "D:\\\xE6\x97\xA5.txt"}},
       {"list after a larger header", drop_block(24, 1, two), Paths{"C:\\a.txt", "D:\\\xE6\x97\xA5.txt"}},
-      {"narrow strings", [] {
+      {"narrow strings",
+       [] {
          auto block = drop_block(20, 0, u"");
          for (char c : std::string("C:\\a\0\0", 6)) block.push_back(static_cast<std::byte>(c));
          return block;
-       }(), FileDropError::NarrowStrings},
+       }(),
+       FileDropError::NarrowStrings},
       {"offset below 20", drop_block(20, 1, two), FileDropError::BadHeader},
       {"odd offset", drop_block(21, 1, std::u16string(u"a\0\0", 3)), FileDropError::BadHeader},
       {"offset beyond the block", drop_block(20, 1, two), FileDropError::BadHeader},

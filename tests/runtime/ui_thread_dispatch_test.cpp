@@ -1,8 +1,8 @@
 #include "runtime/ui_thread_dispatch.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
@@ -46,9 +46,8 @@ TEST_F(UiThreadDispatchTest, ClosurePostedFromAnotherThreadRunsOnTheUiThread) {
   auto ui_thread = std::this_thread::get_id();
   auto owned = std::make_unique<int>(7);  // move-only captures are fine
   std::thread([&, owned = std::move(owned)]() mutable {
-    EXPECT_TRUE(post_to_ui_thread([&, owned = std::move(owned)] {
-      ran_on_ui = std::this_thread::get_id() == ui_thread && *owned == 7;
-    }));
+    EXPECT_TRUE(post_to_ui_thread(
+        [&, owned = std::move(owned)] { ran_on_ui = std::this_thread::get_id() == ui_thread && *owned == 7; }));
   }).join();
   EXPECT_FALSE(ran_on_ui);  // not before the loop runs
   EXPECT_TRUE(spin_until([&] { return ran_on_ui.load(); }));

@@ -62,11 +62,14 @@ TEST_F(ClipboardHistoryServiceTest, OwnPublishIsRecognisedOnceThenCapturedLikeAn
 
 TEST_F(ClipboardHistoryServiceTest, RemembersTheLast256PublishesAndEachEntryOnce) {
   std::vector<uint32_t> sequences;
-  for (int i = 0; i < 257; ++i) sequences.push_back(*publish_clipboard_via_port(*service_, text("n" + std::to_string(i))));
+  for (int i = 0; i < 257; ++i)
+    sequences.push_back(*publish_clipboard_via_port(*service_, text("n" + std::to_string(i))));
   EXPECT_EQ(service_->lock().lock()->own_publishes.size(), 256u);
   EXPECT_TRUE(std::holds_alternative<Captured>(capture_clipboard_into_history(*service_, sequences[0], std::nullopt)));
-  EXPECT_TRUE(std::holds_alternative<OwnPublish>(capture_clipboard_into_history(*service_, sequences[1], std::nullopt)));
-  EXPECT_TRUE(std::holds_alternative<OwnPublish>(capture_clipboard_into_history(*service_, sequences[256], std::nullopt)));
+  EXPECT_TRUE(
+      std::holds_alternative<OwnPublish>(capture_clipboard_into_history(*service_, sequences[1], std::nullopt)));
+  EXPECT_TRUE(
+      std::holds_alternative<OwnPublish>(capture_clipboard_into_history(*service_, sequences[256], std::nullopt)));
 
   // The same number published twice is consumed by two captures.
   service_->lock().lock()->own_publishes = {7, 7};
@@ -106,7 +109,8 @@ TEST_F(ClipboardHistoryServiceTest, TransformationResultIsPublishedAndRecordedOn
   auto entries = *list_history_entries_locked(*history_);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].transformation_name, "クリップボード取得");
-  EXPECT_TRUE(std::holds_alternative<OwnPublish>(capture_clipboard_into_history(*service_, *sequence, new_item_identity())));
+  EXPECT_TRUE(
+      std::holds_alternative<OwnPublish>(capture_clipboard_into_history(*service_, *sequence, new_item_identity())));
   EXPECT_EQ(stored_items(), 1u);
 
   EXPECT_EQ(publish_transformation_result(*service_, text("again"), std::nullopt).error(),

@@ -282,8 +282,7 @@ TEST(QuickActionPreview, TitleAndKindFollowTheContent) {
   const Case cases[] = {
       {"text, first line collapsed", text("  first\nsecond  "), "first second", "テキスト"},
       {"image size", image(3, 2), "画像 3 × 2", "画像"},
-      {"files",
-       *assemble_clipboard_data(std::nullopt, std::nullopt, std::nullopt, {"C:\\a.txt", "C:\\b.txt"}, {}),
+      {"files", *assemble_clipboard_data(std::nullopt, std::nullopt, std::nullopt, {"C:\\a.txt", "C:\\b.txt"}, {}),
        "C:\\a.txt ほか 1 件", "ファイル"},
   };
   for (const auto& c : cases) {

@@ -20,7 +20,8 @@ ClipboardData text(std::string value) { return *assemble_clipboard_data(std::mov
 class ScriptedAi final : public AiService {
  public:
   std::expected<std::string, NetworkErrorKind> text_answer = std::string("translated");
-  std::expected<std::vector<std::byte>, NetworkErrorKind> image_answer = std::unexpected(NetworkErrorKind::MalformedResponse);
+  std::expected<std::vector<std::byte>, NetworkErrorKind> image_answer =
+      std::unexpected(NetworkErrorKind::MalformedResponse);
   std::expected<std::string, NetworkErrorKind> request_text(std::string_view, std::string_view) override {
     return text_answer;
   }
@@ -132,15 +133,26 @@ TEST_F(TransformationWorkerTest, FailuresBecomeOneOutcomeCodeAndPublishNothing) 
   } cases[] = {
       {"text.case.upper", nullptr, "transform_rejected"},  // no input
       {"no.such.id", nullptr, "transform_rejected"},
-      {"text.translate.english.ai", [](auto& t) { t.ai_->text_answer = std::unexpected(NetworkErrorKind::ConsentRequired); },
-       "ai_consent_required"},
+      {"text.translate.english.ai",
+       [](auto& t) { t.ai_->text_answer = std::unexpected(NetworkErrorKind::ConsentRequired); }, "ai_consent_required"},
       {"text.summarize.ai", [](auto& t) { t.ai_->text_answer = std::unexpected(NetworkErrorKind::MalformedResponse); },
        "ai_request_failed"},
       {"text.image.generate.ai", nullptr, "ai_request_failed"},
-      {"Macro::m1", [](auto& t) { t.macros_->runnable = {false, MACRO_REFUSED_ADVANCED_OFF, false}; },
+      {"Macro::m1",
+       [](auto& t) {
+         t.macros_->runnable = {false, MACRO_REFUSED_ADVANCED_OFF, false};
+       },
        "macro_advanced_disabled"},
-      {"Macro::m1", [](auto& t) { t.macros_->runnable = {true, 0, true}; }, "macro_approval_required"},
-      {"Macro::m1", [](auto& t) { t.macros_->runnable = {false, 2, false}; }, "transform_rejected"},
+      {"Macro::m1",
+       [](auto& t) {
+         t.macros_->runnable = {true, 0, true};
+       },
+       "macro_approval_required"},
+      {"Macro::m1",
+       [](auto& t) {
+         t.macros_->runnable = {false, 2, false};
+       },
+       "transform_rejected"},
       {"Macro::m1", [](auto& t) { t.macros_->result = MacroRuntime::ErrorCode{"macro_process_timed_out"}; },
        "macro_process_timed_out"},
       {"Macro::m1", [](auto& t) { t.macros_->result = MacroRuntime::NoResult{}; }, "transform_rejected"},
@@ -197,8 +209,7 @@ TEST_F(TransformationWorkerTest, HistoryNotReadyPublishesNothing) {
 
 TEST_F(TransformationWorkerTest, ImageGenerationPublishesAValidImageAndRejectsAnInvalidOne) {
   std::optional<std::expected<std::string, NetworkErrorKind>> posted;
-  ImageGenerationRequest request{std::string(IMAGE_GENERATION_PURPOSE), "a cat", ai_, service_,
-                                 [&](auto&& result) {
+  ImageGenerationRequest request{std::string(IMAGE_GENERATION_PURPOSE), "a cat", ai_, service_, [&](auto&& result) {
                                    posted = std::move(result);
                                    return true;
                                  }};

@@ -98,8 +98,7 @@ class X11TestPeer::Impl final : public X11EventHandler {
         if (!reader_.handle_property_notify(property)) server_.handle_property_notify(property);
         return;
       }
-      default:
-        return;
+      default: return;
     }
   }
   std::optional<X11Clock::time_point> next_deadline() override {
@@ -159,10 +158,12 @@ class X11TestPeer::Impl final : public X11EventHandler {
       return;
     }
     const xcb_atom_t target = saving->targets[saving->next++];
-    reader_.request(clipboard_, target, 64ull << 20, std::chrono::seconds(2), [this, saving, target](X11ReadResult result) {
-      if (result) saving->content[connection_->atom_name(target).value_or("?")] = std::move(result->bytes);
-      copy_next(saving);
-    });
+    reader_.request(clipboard_, target, 64ull << 20, std::chrono::seconds(2),
+                    [this, saving, target](X11ReadResult result) {
+                      if (result)
+                        saving->content[connection_->atom_name(target).value_or("?")] = std::move(result->bytes);
+                      copy_next(saving);
+                    });
   }
 
   void notify(const xcb_selection_request_event_t& request, xcb_atom_t property) {

@@ -30,12 +30,13 @@ class MemoryClipboardSystem final : public ClipboardSystem {
   void close() override;
   [[nodiscard]] std::expected<std::vector<ClipboardFormat>, ClipboardSystemError> enumerate_formats() override;
   bool format_available(ClipboardFormat format) override;
-  [[nodiscard]] std::expected<std::vector<std::byte>, ClipboardSystemError> read_format(ClipboardFormat format,
-                                                                          std::uint64_t max_bytes) override;
+  [[nodiscard]] std::expected<std::vector<std::byte>, ClipboardSystemError> read_format(
+      ClipboardFormat format, std::uint64_t max_bytes) override;
   std::optional<std::string> format_name(ClipboardFormat format) override;
   [[nodiscard]] std::expected<ClipboardFormat, ClipboardSystemError> register_format(std::string_view name) override;
   [[nodiscard]] std::expected<void, ClipboardSystemError> empty() override;
-  [[nodiscard]] std::expected<void, ClipboardSystemError> set_format(ClipboardFormat format, std::vector<std::byte> bytes) override;
+  [[nodiscard]] std::expected<void, ClipboardSystemError> set_format(ClipboardFormat format,
+                                                                     std::vector<std::byte> bytes) override;
 
   // Another program replaces the content (the sequence number advances).
   void place(std::vector<Entry> entries);

@@ -31,9 +31,9 @@ class ScriptedFileDialogPresenter final : public FileDialogPresenter {
   std::optional<std::string> last_suggested_name();
   std::optional<FileDialogMode> last_mode();
 
-  [[nodiscard]] std::expected<std::string, DialogError> show_file_dialog(FileDialogMode mode,
-                                                           const std::optional<std::string>& suggested_name,
-                                                           const SendFileDialogCloseHandle& send_close_handle) override;
+  [[nodiscard]] std::expected<std::string, DialogError> show_file_dialog(
+      FileDialogMode mode, const std::optional<std::string>& suggested_name,
+      const SendFileDialogCloseHandle& send_close_handle) override;
 
  private:
   class CloseHandle;

@@ -125,8 +125,8 @@ constexpr size_t bmp_file_header_bytes = 14;
 }  // namespace
 
 TargetMeaning classify_target(std::string_view name) {
-  static constexpr std::array<std::string_view, 6> protocol_targets = {"TARGETS", "TIMESTAMP", "MULTIPLE",
-                                                                       "SAVE_TARGETS", "DELETE", "INCR"};
+  static constexpr std::array<std::string_view, 6> protocol_targets = {"TARGETS",      "TIMESTAMP", "MULTIPLE",
+                                                                       "SAVE_TARGETS", "DELETE",    "INCR"};
   if (std::ranges::find(protocol_targets, name) != protocol_targets.end() || name == password_manager_hint_target) {
     return TargetMeaning{};
   }
@@ -168,8 +168,9 @@ std::expected<std::vector<OfferedTarget>, FormatConversionError> offered_targets
     case CF_HDROP: {
       auto paths = paths_from_drop_files(bytes);
       if (!paths) return std::unexpected(paths.error());
-      return std::vector<OfferedTarget>{{"text/uri-list", "", share(uri_list_from_paths(*paths))},
-                                        {"x-special/gnome-copied-files", "", share(gnome_copied_files_from_paths(*paths))}};
+      return std::vector<OfferedTarget>{
+          {"text/uri-list", "", share(uri_list_from_paths(*paths))},
+          {"x-special/gnome-copied-files", "", share(gnome_copied_files_from_paths(*paths))}};
     }
     case CF_DIB:
     case CF_DIBV5: {
@@ -177,8 +178,7 @@ std::expected<std::vector<OfferedTarget>, FormatConversionError> offered_targets
       if (!bmp) return std::unexpected(bmp.error());
       return std::vector<OfferedTarget>{{"image/bmp", "", share(std::move(*bmp))}};
     }
-    default:
-      break;
+    default: break;
   }
   if (format < FIRST_REGISTERED_CLIPBOARD_FORMAT || registered_name.empty()) {
     return std::unexpected(FormatConversionError::Unsupported);
@@ -188,8 +188,10 @@ std::expected<std::vector<OfferedTarget>, FormatConversionError> offered_targets
     if (!document) return std::unexpected(FormatConversionError::Malformed);
     return std::vector<OfferedTarget>{{"text/html", "", share(cf_html_fragment(*document))}};
   }
-  if (registered_name == png_format_name) return std::vector<OfferedTarget>{{"image/png", "", share(std::string(bytes))}};
-  if (classify_target(registered_name).kind == TargetKind::Meta) return std::unexpected(FormatConversionError::Unsupported);
+  if (registered_name == png_format_name)
+    return std::vector<OfferedTarget>{{"image/png", "", share(std::string(bytes))}};
+  if (classify_target(registered_name).kind == TargetKind::Meta)
+    return std::unexpected(FormatConversionError::Unsupported);
   return std::vector<OfferedTarget>{{registered_name, "", share(std::string(bytes))}};
 }
 
@@ -198,12 +200,8 @@ std::expected<std::string, FormatConversionError> windows_bytes_from_target(Targ
                                                                             std::uint64_t max_bytes) {
   std::expected<std::string, FormatConversionError> converted;
   switch (conversion) {
-    case TargetConversion::Utf8Text:
-      converted = windows_text_from_utf8(until_nul(data));
-      break;
-    case TargetConversion::Latin1Text:
-      converted = utf8_from_latin1(until_nul(data)) + '\0';
-      break;
+    case TargetConversion::Utf8Text: converted = windows_text_from_utf8(until_nul(data)); break;
+    case TargetConversion::Latin1Text: converted = utf8_from_latin1(until_nul(data)) + '\0'; break;
     case TargetConversion::Html: {
       std::string html;
       if (data.starts_with("\xFF\xFE")) {
@@ -215,8 +213,9 @@ std::expected<std::string, FormatConversionError> windows_bytes_from_target(Targ
       const std::uint64_t max_document = max_bytes == 0 ? 0 : max_bytes - 1;
       auto document = build_cf_html_document(html, max_document);
       if (!document) {
-        return std::unexpected(document.error() == ClipboardDataError::LimitExceeded ? FormatConversionError::TooLarge
-                                                                                     : FormatConversionError::Malformed);
+        return std::unexpected(document.error() == ClipboardDataError::LimitExceeded
+                                   ? FormatConversionError::TooLarge
+                                   : FormatConversionError::Malformed);
       }
       converted = document->document() + '\0';
       break;
@@ -231,13 +230,9 @@ std::expected<std::string, FormatConversionError> windows_bytes_from_target(Targ
       converted = drop_files_from_paths(paths_from_uri_list(list));
       break;
     }
-    case TargetConversion::Bmp:
-      converted = dib_from_bmp(data);
-      break;
+    case TargetConversion::Bmp: converted = dib_from_bmp(data); break;
     case TargetConversion::Png:
-    case TargetConversion::Raw:
-      converted = std::string(data);
-      break;
+    case TargetConversion::Raw: converted = std::string(data); break;
   }
   if (converted && converted->size() > max_bytes) return std::unexpected(FormatConversionError::TooLarge);
   return converted;
@@ -252,12 +247,10 @@ std::uint64_t target_bytes_limit(TargetConversion conversion, std::uint64_t max_
     case TargetConversion::UriList:
     case TargetConversion::GnomeCopiedFiles:  // "%E3%81%82" is 9 bytes for one UTF-16 unit
       return saturating_add(saturating_multiply(max_bytes, 5), 64);
-    case TargetConversion::Bmp:
-      return saturating_add(max_bytes, bmp_file_header_bytes);
+    case TargetConversion::Bmp: return saturating_add(max_bytes, bmp_file_header_bytes);
     case TargetConversion::Latin1Text:
     case TargetConversion::Png:
-    case TargetConversion::Raw:
-      return max_bytes;
+    case TargetConversion::Raw: return max_bytes;
   }
   return max_bytes;
 }
@@ -304,8 +297,10 @@ std::string utf8_from_latin1(std::string_view latin1) {
 }
 
 std::expected<std::vector<std::string>, FormatConversionError> paths_from_drop_files(std::string_view block) {
-  constexpr FileDropLimits unlimited{std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::uint64_t>::max()};
-  auto paths = decode_file_drop(std::as_bytes(std::span(block.data(), block.size())), unlimited, NarrowFileDrop::Accept);
+  constexpr FileDropLimits unlimited{std::numeric_limits<std::uint64_t>::max(),
+                                     std::numeric_limits<std::uint64_t>::max()};
+  auto paths =
+      decode_file_drop(std::as_bytes(std::span(block.data(), block.size())), unlimited, NarrowFileDrop::Accept);
   if (!paths) return std::unexpected(FormatConversionError::Malformed);
   return std::move(*paths);
 }

@@ -68,8 +68,8 @@ enum class FormatConversionError : std::uint8_t {
 
 // The bytes another program gave for a target, in the Windows form of the target's format.
 [[nodiscard]] std::expected<std::string, FormatConversionError> windows_bytes_from_target(TargetConversion conversion,
-                                                                            std::string_view target_bytes,
-                                                                            std::uint64_t max_bytes);
+                                                                                          std::string_view target_bytes,
+                                                                                          std::uint64_t max_bytes);
 
 // How many bytes of target data can give at most `max_bytes` of the Windows form.
 std::uint64_t target_bytes_limit(TargetConversion conversion, std::uint64_t max_bytes);
@@ -79,8 +79,10 @@ std::uint64_t target_bytes_limit(TargetConversion conversion, std::uint64_t max_
 [[nodiscard]] std::expected<std::string, FormatConversionError> utf8_from_windows_text(std::string_view utf16le);
 std::string latin1_from_utf8(std::string_view utf8);
 std::string utf8_from_latin1(std::string_view latin1);
-[[nodiscard]] std::expected<std::vector<std::string>, FormatConversionError> paths_from_drop_files(std::string_view block);
-[[nodiscard]] std::expected<std::string, FormatConversionError> drop_files_from_paths(const std::vector<std::string>& paths);
+[[nodiscard]] std::expected<std::vector<std::string>, FormatConversionError> paths_from_drop_files(
+    std::string_view block);
+[[nodiscard]] std::expected<std::string, FormatConversionError> drop_files_from_paths(
+    const std::vector<std::string>& paths);
 std::vector<std::string> paths_from_uri_list(std::string_view uri_list);
 std::string uri_list_from_paths(const std::vector<std::string>& paths);
 std::string gnome_copied_files_from_paths(const std::vector<std::string>& paths);

@@ -42,25 +42,19 @@ constexpr std::string_view likely_text_target = "UTF8_STRING";
 
 ClipboardSystemError system_error_from(X11ReadError error) {
   switch (error) {
-    case X11ReadError::Refused:
-      return ClipboardSystemError::Refused;
-    case X11ReadError::TimedOut:
-      return ClipboardSystemError::TimedOut;
-    case X11ReadError::TooLarge:
-      return ClipboardSystemError::TooLarge;
-    case X11ReadError::ConnectionLost:
-      return ClipboardSystemError::Unavailable;
+    case X11ReadError::Refused: return ClipboardSystemError::Refused;
+    case X11ReadError::TimedOut: return ClipboardSystemError::TimedOut;
+    case X11ReadError::TooLarge: return ClipboardSystemError::TooLarge;
+    case X11ReadError::ConnectionLost: return ClipboardSystemError::Unavailable;
   }
   return ClipboardSystemError::Unavailable;
 }
 
 ClipboardSystemError system_error_from(FormatConversionError error) {
   switch (error) {
-    case FormatConversionError::TooLarge:
-      return ClipboardSystemError::TooLarge;
+    case FormatConversionError::TooLarge: return ClipboardSystemError::TooLarge;
     case FormatConversionError::Unsupported:
-    case FormatConversionError::Malformed:
-      return ClipboardSystemError::Refused;
+    case FormatConversionError::Malformed: return ClipboardSystemError::Refused;
   }
   return ClipboardSystemError::Refused;
 }
@@ -79,14 +73,10 @@ struct FreeDeleter {
 
 const char* describe(X11ClipboardStartError error) {
   switch (error) {
-    case X11ClipboardStartError::NoDisplay:
-      return "the X display could not be reached";
-    case X11ClipboardStartError::NoXFixes:
-      return "the X server lacks the XFixes extension";
-    case X11ClipboardStartError::WindowCreation:
-      return "the clipboard window could not be created";
-    case X11ClipboardStartError::ThreadStart:
-      return "the clipboard thread could not be started";
+    case X11ClipboardStartError::NoDisplay: return "the X display could not be reached";
+    case X11ClipboardStartError::NoXFixes: return "the X server lacks the XFixes extension";
+    case X11ClipboardStartError::WindowCreation: return "the clipboard window could not be created";
+    case X11ClipboardStartError::ThreadStart: return "the clipboard thread could not be started";
   }
   return "the X clipboard could not start";
 }
@@ -319,8 +309,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
         if (!reader_.handle_property_notify(property)) server_.handle_property_notify(property);
         return;
       }
-      default:
-        return;  // errors of requests to vanished requestors end up here and need nothing
+      default: return;  // errors of requests to vanished requestors end up here and need nothing
     }
   }
 
@@ -520,7 +509,8 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
 
   std::expected<std::shared_ptr<const std::string>, ClipboardSystemError> own_format_bytes(ClipboardFormat format) {
     auto bytes = loop_.call([this, format]() -> std::shared_ptr<const std::string> {
-      auto found = std::ranges::find(own_formats_, format, &std::pair<ClipboardFormat, std::shared_ptr<const std::string>>::first);
+      auto found = std::ranges::find(own_formats_, format,
+                                     &std::pair<ClipboardFormat, std::shared_ptr<const std::string>>::first);
       return found == own_formats_.end() ? nullptr : found->second;
     });
     // The content may have changed hands since the snapshot was taken.
@@ -708,7 +698,9 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     if (std::ranges::find(names, password_manager_hint_target) != names.end()) return std::nullopt;
     const Snapshot offered = offered_snapshot(names);
     const auto png = register_format(png_format_name);
-    auto offers = [&](ClipboardFormat format) { return std::ranges::find(offered.formats, format) != offered.formats.end(); };
+    auto offers = [&](ClipboardFormat format) {
+      return std::ranges::find(offered.formats, format) != offered.formats.end();
+    };
     std::vector<std::string> wanted;
     for (ClipboardFormat format : offered.formats) {
       if (format == CF_DIB || format == CF_DIBV5 || (png && format == *png)) return std::nullopt;
@@ -717,7 +709,6 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     }
     return wanted;
   }
-
 
   // With `kept_mutex_` held.
   void give_up(KeptChange& change) {
@@ -771,8 +762,9 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     return change;
   }
 
-  std::expected<std::vector<std::byte>, ClipboardSystemError> read_kept_format(
-      const KeptChange& kept, const std::vector<Candidate>& candidates, std::uint64_t max_bytes) {
+  std::expected<std::vector<std::byte>, ClipboardSystemError> read_kept_format(const KeptChange& kept,
+                                                                               const std::vector<Candidate>& candidates,
+                                                                               std::uint64_t max_bytes) {
     ClipboardSystemError last_error = ClipboardSystemError::NotOffered;
     for (const Candidate& candidate : candidates) {
       auto found = kept.fetched.find(candidate.target);
@@ -885,12 +877,9 @@ std::expected<std::unique_ptr<X11ClipboardSystem>, X11ClipboardStartError> X11Cl
   auto connection = X11Connection::open(options.display);
   if (!connection) {
     switch (connection.error()) {
-      case X11ConnectionError::NoDisplay:
-        return std::unexpected(X11ClipboardStartError::NoDisplay);
-      case X11ConnectionError::NoXFixes:
-        return std::unexpected(X11ClipboardStartError::NoXFixes);
-      case X11ConnectionError::WindowCreation:
-        return std::unexpected(X11ClipboardStartError::WindowCreation);
+      case X11ConnectionError::NoDisplay: return std::unexpected(X11ClipboardStartError::NoDisplay);
+      case X11ConnectionError::NoXFixes: return std::unexpected(X11ClipboardStartError::NoXFixes);
+      case X11ConnectionError::WindowCreation: return std::unexpected(X11ClipboardStartError::WindowCreation);
     }
   }
   auto impl = std::make_unique<Impl>(std::move(*connection), std::move(options));

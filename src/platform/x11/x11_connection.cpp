@@ -28,8 +28,7 @@ bool enable_xfixes(xcb_connection_t* connection, std::uint8_t& event_base) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<X11Connection>, X11ConnectionError> X11Connection::open(
-    const std::string& display_name) {
+std::expected<std::unique_ptr<X11Connection>, X11ConnectionError> X11Connection::open(const std::string& display_name) {
   std::unique_ptr<X11Connection> self(new X11Connection());
   int screen_number = 0;
   // A busy server now and then drops a connection while it sets it up; a second attempt gets through.

@@ -18,15 +18,16 @@
 namespace rararodar {
 
 enum class X11ConnectionError : std::uint8_t {
-  NoDisplay,         // the display could not be reached
-  NoXFixes,          // the server lacks the XFixes extension
-  WindowCreation,    // the hidden window could not be made
+  NoDisplay,       // the display could not be reached
+  NoXFixes,        // the server lacks the XFixes extension
+  WindowCreation,  // the hidden window could not be made
 };
 
 class X11Connection {
  public:
   // Connects to `display_name`, or to $DISPLAY when it is empty, and makes the hidden window.
-  [[nodiscard]] static std::expected<std::unique_ptr<X11Connection>, X11ConnectionError> open(const std::string& display_name);
+  [[nodiscard]] static std::expected<std::unique_ptr<X11Connection>, X11ConnectionError> open(
+      const std::string& display_name);
   ~X11Connection();
   X11Connection(const X11Connection&) = delete;
   X11Connection& operator=(const X11Connection&) = delete;

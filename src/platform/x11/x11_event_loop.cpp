@@ -118,8 +118,7 @@ void X11EventLoop::wait_for_work() {
   const nfds_t count = connection_lost_ ? 1 : 2;
   int timeout_ms = -1;
   if (const auto deadline = handler_.next_deadline()) {
-    const auto remaining =
-        std::chrono::ceil<std::chrono::milliseconds>(*deadline - X11Clock::now()).count();
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(*deadline - X11Clock::now()).count();
     timeout_ms = static_cast<int>(std::clamp<long long>(remaining, 0, 60'000));
   }
   const int ready = ::poll(fds, count, timeout_ms);

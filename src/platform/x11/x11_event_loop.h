@@ -52,8 +52,7 @@ class X11EventLoop {
     using Result = std::invoke_result_t<Task>;
     auto promise = std::make_shared<std::promise<Result>>();
     std::future<Result> future = promise->get_future();
-    const bool posted =
-        post([promise, task = std::forward<Task>(task)]() mutable { promise->set_value(task()); });
+    const bool posted = post([promise, task = std::forward<Task>(task)]() mutable { promise->set_value(task()); });
     if (!posted) return std::nullopt;
     return future.get();
   }

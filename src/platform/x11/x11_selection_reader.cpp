@@ -64,8 +64,8 @@ void X11SelectionReader::start(Request& request, std::size_t slot) {
   request.stage = Stage::AwaitingNotify;
   request.deadline = X11Clock::now() + request.idle_timeout;
   xcb_delete_property(connection_.raw(), request.window, request.property);
-  request.request_sequence = xcb_convert_selection(connection_.raw(), request.window, request.selection,
-                                                   request.target, request.property, XCB_CURRENT_TIME)
+  request.request_sequence = xcb_convert_selection(connection_.raw(), request.window, request.selection, request.target,
+                                                   request.property, XCB_CURRENT_TIME)
                                  .sequence;
 }
 
@@ -78,8 +78,7 @@ void X11SelectionReader::finish(Requests::iterator request, X11ReadResult result
   start_queued();
 }
 
-X11SelectionReader::Requests::iterator X11SelectionReader::awaiting_notify(
-    const xcb_selection_notify_event_t& event) {
+X11SelectionReader::Requests::iterator X11SelectionReader::awaiting_notify(const xcb_selection_notify_event_t& event) {
   // A refusal names no property: it answers the oldest conversion of that target on that window.
   return std::ranges::find_if(requests_, [&](const Request& request) {
     return request.stage == Stage::AwaitingNotify && request.window == event.requestor &&
@@ -97,11 +96,11 @@ bool X11SelectionReader::handle_selection_notify(const xcb_selection_notify_even
     finish(found, std::unexpected(X11ReadError::Refused));
     return true;
   }
-  PropertyReply reply(xcb_get_property_reply(
-      connection_.raw(),
-      xcb_get_property(connection_.raw(), 0, active.window, active.property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                       long_length_for(active.max_bytes)),
-      nullptr));
+  PropertyReply reply(
+      xcb_get_property_reply(connection_.raw(),
+                             xcb_get_property(connection_.raw(), 0, active.window, active.property,
+                                              XCB_GET_PROPERTY_TYPE_ANY, 0, long_length_for(active.max_bytes)),
+                             nullptr));
   if (!reply || reply->type == XCB_ATOM_NONE) {
     finish(found, std::unexpected(X11ReadError::Refused));
     return true;
@@ -143,11 +142,10 @@ bool X11SelectionReader::handle_property_notify(const xcb_property_notify_event_
   if (active.stage != Stage::Incremental) return true;
   if (event.state != XCB_PROPERTY_NEW_VALUE) return true;
   const std::uint64_t room = active.max_bytes - std::min(active.max_bytes, active.data.bytes.size());
-  PropertyReply reply(xcb_get_property_reply(
-      connection_.raw(),
-      xcb_get_property(connection_.raw(), 1, active.window, active.property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                       long_length_for(room)),
-      nullptr));
+  PropertyReply reply(xcb_get_property_reply(connection_.raw(),
+                                             xcb_get_property(connection_.raw(), 1, active.window, active.property,
+                                                              XCB_GET_PROPERTY_TYPE_ANY, 0, long_length_for(room)),
+                                             nullptr));
   if (!reply) {
     finish(found, std::unexpected(X11ReadError::Refused));
     return true;

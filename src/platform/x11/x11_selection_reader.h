@@ -38,8 +38,8 @@ class X11SelectionReader {
 
   // Starts one conversion (or queues it while every property is in use); `done` runs on the loop thread
   // exactly once, and `answered`, when given, at most once before it.
-  void request(xcb_atom_t selection, xcb_atom_t target, std::uint64_t max_bytes,
-               std::chrono::milliseconds idle_timeout, X11ReadCallback done, X11AnswerCallback answered = {});
+  void request(xcb_atom_t selection, xcb_atom_t target, std::uint64_t max_bytes, std::chrono::milliseconds idle_timeout,
+               X11ReadCallback done, X11AnswerCallback answered = {});
 
   bool handle_selection_notify(const xcb_selection_notify_event_t& event);
   bool handle_property_notify(const xcb_property_notify_event_t& event);

@@ -82,8 +82,7 @@ void X11SelectionServer::answer(const xcb_selection_request_event_t& event) {
     return;
   }
   if (event.target == timestamp_atom_) {
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, event.requestor, property, XCB_ATOM_INTEGER, 32, 1,
-                        &owned_since_);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, event.requestor, property, XCB_ATOM_INTEGER, 32, 1, &owned_since_);
     notify(event, property);
     return;
   }
@@ -130,8 +129,8 @@ void X11SelectionServer::notify(const xcb_selection_request_event_t& event, xcb_
 
 bool X11SelectionServer::handle_selection_clear(const xcb_selection_clear_event_t& event) {
   if (event.selection != selection_ || !owning_) return false;
-  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-      connection_.raw(), xcb_get_selection_owner(connection_.raw(), selection_), nullptr);
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(connection_.raw(), xcb_get_selection_owner(connection_.raw(), selection_), nullptr);
   const bool still_ours = owner != nullptr && owner->owner == connection_.window();
   std::free(owner);
   if (still_ours) return false;
@@ -164,7 +163,8 @@ void X11SelectionServer::send_next_chunk(const TransferKey& key, Transfer& trans
 void X11SelectionServer::forget_transfer(std::map<TransferKey, Transfer>::iterator transfer) {
   const xcb_window_t window = transfer->first.first;
   transfers_.erase(transfer);
-  const bool still_used = std::ranges::any_of(transfers_, [&](const auto& entry) { return entry.first.first == window; });
+  const bool still_used =
+      std::ranges::any_of(transfers_, [&](const auto& entry) { return entry.first.first == window; });
   if (!still_used) watch_requestor(window, false);
 }
 

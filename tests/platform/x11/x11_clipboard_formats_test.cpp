@@ -1,5 +1,5 @@
-#include "formats/cf_html.h"
 #include "platform/x11/x11_clipboard_formats.h"
+#include "formats/cf_html.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +136,8 @@ TEST(X11ClipboardFormatsTest, TextConvertsToUtf16AndLatin1) {
 
 TEST(X11ClipboardFormatsTest, HtmlGetsTheClipboardHeaderOnReadAndLosesItOnWrite) {
   const std::string html = "<b>日本</b>";
-  for (const std::string& delivered : {html, "\xEF\xBB\xBF"s + html, "\xFF\xFE"s + le_bytes(u"<b>日本</b>"),
-                                       html + "\0"s}) {
+  for (const std::string& delivered :
+       {html, "\xEF\xBB\xBF"s + html, "\xFF\xFE"s + le_bytes(u"<b>日本</b>"), html + "\0"s}) {
     const std::string document = windows_bytes_from_target(TargetConversion::Html, delivered, 4096).value();
     ASSERT_TRUE(document.ends_with('\0'));
     EXPECT_EQ(cf_html_fragment(parse_cf_html(document.substr(0, document.size() - 1), 4096).value()), html);

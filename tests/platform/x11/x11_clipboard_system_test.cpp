@@ -1,5 +1,5 @@
-#include "formats/cf_html.h"
 #include "platform/x11/x11_clipboard_system.h"
+#include "formats/cf_html.h"
 #include "platform/x11/x11_clipboard_test_support.h"
 #include "support/x11_test_peer.h"
 #include "support/xclip_runner.h"
@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <thread>
 #include <string_view>
+#include <thread>
 
 using namespace std::string_view_literals;
 
@@ -24,7 +24,13 @@ const std::string tiny_png(
     67);
 
 std::string drop_files_block(std::u16string_view nul_separated_list) {
-  std::string block("\x14\0\0\0" "\0\0\0\0" "\0\0\0\0" "\0\0\0\0" "\x01\0\0\0", 20);
+  std::string block(
+      "\x14\0\0\0"
+      "\0\0\0\0"
+      "\0\0\0\0"
+      "\0\0\0\0"
+      "\x01\0\0\0",
+      20);
   return block + le_bytes(nul_separated_list);
 }
 
@@ -93,7 +99,8 @@ TEST_F(X11ClipboardSystemTest, ReadsHtmlPngAndUriListCopiedByXclipIntoTheirForma
   const std::vector<Case> cases = {
       {"text/html", "<p>Hello <b>世界</b></p>", "HTML Format"},
       {"image/png", tiny_png, "PNG"},
-      {"text/uri-list", "# comment\r\nfile:///tmp/a%20b.txt\r\nfile://localhost/home/u/%E6%97%A5.txt\r\nhttp://x/y\r\n", ""},
+      {"text/uri-list", "# comment\r\nfile:///tmp/a%20b.txt\r\nfile://localhost/home/u/%E6%97%A5.txt\r\nhttp://x/y\r\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -270,9 +277,9 @@ TEST_F(X11ClipboardSystemTest, ChangesKeptForALateReaderGiveTheirOwnContentOnce)
   ASSERT_TRUE(first_owner && second_owner);
   const ClipboardFormat html = registered("HTML Format");
   const ClipboardFormat custom = registered("application/x-rararodar-test");
-  const std::uint32_t first = owned_by(
-      *clipboard, *first_owner,
-      {{"UTF8_STRING", "first"}, {"text/html", "<b>first</b>"}, {"application/x-rararodar-test", "raw"}});
+  const std::uint32_t first =
+      owned_by(*clipboard, *first_owner,
+               {{"UTF8_STRING", "first"}, {"text/html", "<b>first</b>"}, {"application/x-rararodar-test", "raw"}});
   const std::uint32_t second = owned_by(*clipboard, *second_owner, {{"UTF8_STRING", "second"}});
   copy_with_xclip("third");
   const std::uint32_t third = clipboard->sequence_number();

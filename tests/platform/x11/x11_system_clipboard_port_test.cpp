@@ -1,8 +1,8 @@
 // The clipboard port's Windows-format reader and publisher running on the real X11 clipboard.
 
-#include "formats/cf_html.h"
 #include "clipboard/clipboard_text_access.h"
 #include "clipboard/system_clipboard_port.h"
+#include "formats/cf_html.h"
 #include "platform/x11/x11_clipboard_system.h"
 #include "platform/x11/x11_clipboard_test_support.h"
 #include "support/x11_test_peer.h"

@@ -4,11 +4,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "clipboard/system_clipboard_port.h"
 #include "platform/memory/memory_clipboard_system.h"
 #include "store/history_full_store.h"
 #include "store/shared_history.h"
+#include "support/temp_folder.h"
 
 namespace rararodar {
 namespace {
@@ -19,8 +21,8 @@ ClipboardData text(std::string value) { return *assemble_clipboard_data(std::mov
 class ClipboardHistoryServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/rararodar-service-XXXXXX";
-    root_ = mkdtemp(pattern);
+    folder_.emplace("service");
+    root_ = folder_->path();
     auto store = open_history_full_store(root_ / "history.json");
     ASSERT_TRUE(store.has_value()) << describe(store.error());
     history_ = new_shared_history(std::move(*store), 100);
@@ -28,7 +30,7 @@ class ClipboardHistoryServiceTest : public ::testing::Test {
     port_ = std::make_shared<SystemClipboardPort>(*system_, ClipboardLimits{}, [](std::chrono::milliseconds) {});
     service_ = std::make_unique<ClipboardHistoryService>(history_, port_);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { folder_.reset(); }
 
   size_t stored_items() { return list_history_entries_locked(*history_)->size(); }
   void copy_in_other_program(std::string value) {
@@ -39,6 +41,7 @@ class ClipboardHistoryServiceTest : public ::testing::Test {
     system_->place({{CF_UNICODETEXT, bytes}});
   }
 
+  std::optional<test::TempFolder> folder_;
   fs::path root_;
   std::shared_ptr<SharedHistory> history_;
   std::shared_ptr<MemoryClipboardSystem> system_;

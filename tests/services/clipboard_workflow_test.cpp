@@ -4,11 +4,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "clipboard/system_clipboard_port.h"
 #include "platform/memory/memory_clipboard_system.h"
 #include "store/history_full_store.h"
 #include "store/shared_history.h"
+#include "support/temp_folder.h"
 
 namespace rararodar {
 namespace {
@@ -30,8 +32,8 @@ class ManualClock final : public Clock {
 class ClipboardWorkflowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/rararodar-workflow-XXXXXX";
-    root_ = mkdtemp(pattern);
+    folder_.emplace("workflow");
+    root_ = folder_->path();
     system_ = std::make_shared<MemoryClipboardSystem>();
     port_ = std::make_shared<SystemClipboardPort>(*system_, ClipboardLimits{}, [](std::chrono::milliseconds) {});
     gate_ = LifecycleGate::create();
@@ -52,7 +54,7 @@ class ClipboardWorkflowTest : public ::testing::Test {
   }
   void TearDown() override {
     completions_.clear();
-    fs::remove_all(root_);
+    folder_.reset();
   }
 
   void use_history_service() {
@@ -86,6 +88,7 @@ class ClipboardWorkflowTest : public ::testing::Test {
   }
   bool screen_capture_pending() { return context_.pending_screen_capture->lock()->deadline_ms.has_value(); }
 
+  std::optional<test::TempFolder> folder_;
   fs::path root_;
   std::shared_ptr<MemoryClipboardSystem> system_;
   std::shared_ptr<SystemClipboardPort> port_;

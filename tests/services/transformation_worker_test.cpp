@@ -4,12 +4,14 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "clipboard/system_clipboard_port.h"
 #include "platform/memory/memory_clipboard_system.h"
 #include "store/history_full_store.h"
 #include "store/shared_history.h"
 #include "transform/png_codec.h"
+#include "support/temp_folder.h"
 
 namespace rararodar {
 namespace {
@@ -55,8 +57,8 @@ class RecordingPaste final : public PasteExecutor {
 class TransformationWorkerTest : public ::testing::Test {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/rararodar-worker-XXXXXX";
-    root_ = mkdtemp(pattern);
+    folder_.emplace("worker");
+    root_ = folder_->path();
     history_ = new_shared_history(*open_history_full_store(root_ / "history.json"), 100);
     system_ = std::make_shared<MemoryClipboardSystem>();
     port_ = std::make_shared<SystemClipboardPort>(*system_, ClipboardLimits{}, [](std::chrono::milliseconds) {});
@@ -67,7 +69,7 @@ class TransformationWorkerTest : public ::testing::Test {
     (*registry)->set_macro_formats({{"m1", {"Text"}}});
     registry_ = with_ai_transport_flag(std::move(*registry), true);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { folder_.reset(); }
 
   TransformationCompletion run(std::string id, std::optional<ClipboardData> input) {
     TransformationRequest request;
@@ -97,6 +99,7 @@ class TransformationWorkerTest : public ::testing::Test {
   }
   size_t stored_items() { return list_history_entries_locked(*history_)->size(); }
 
+  std::optional<test::TempFolder> folder_;
   fs::path root_;
   std::shared_ptr<SharedHistory> history_;
   std::shared_ptr<MemoryClipboardSystem> system_;

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::optional<std::string> xclip_paste(const std::string& target) {
   return std::nullopt;
 }
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 struct ProgramOutcome {
   int exit_status = -1;
@@ -25,4 +25,4 @@ bool xclip_copy(std::string_view data, const std::string& target = "");
 // `xclip -selection clipboard -o [-t target]`.
 std::optional<std::string> xclip_paste(const std::string& target = "");
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

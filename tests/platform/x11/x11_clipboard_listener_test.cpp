@@ -10,7 +10,7 @@ namespace rararodar {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace rararodar::testing;
+using namespace rararodar::test;
 
 class X11ClipboardListenerTest : public ::testing::Test {
  protected:

@@ -15,7 +15,7 @@ using namespace std::string_view_literals;
 namespace rararodar {
 namespace {
 
-using namespace rararodar::testing;
+using namespace rararodar::test;
 
 const std::string tiny_png(
     "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00"
@@ -415,7 +415,7 @@ SilentOwner owned_by_silent_peer(bool listening) {
   if (!owner.peer) return owner;
   const std::uint32_t before = owner.clipboard->sequence_number();
   EXPECT_TRUE(owner.peer->own_clipboard({{"UTF8_STRING", "never sent"}, {"text/html", "<p>never</p>"}}, false));
-  EXPECT_TRUE(testing::wait_for_change(*owner.clipboard, before));
+  EXPECT_TRUE(test::wait_for_change(*owner.clipboard, before));
   owner.change = before + 1;
   owner.html = owner.clipboard->register_format("HTML Format").value();
   return owner;
@@ -434,7 +434,7 @@ TEST(X11ClipboardHungOwnerTest, AnOwnerThatStopsAnsweringCostsOneTimeoutPerOpen)
 
   // A later open asks again: the owner may have recovered.
   ASSERT_TRUE(peer->own_clipboard({{"UTF8_STRING", "back"}}));
-  EXPECT_EQ(testing::read_once(*clipboard, CF_UNICODETEXT).value(), testing::le_bytes(u"back") + std::string(2, '\0'));
+  EXPECT_EQ(test::read_once(*clipboard, CF_UNICODETEXT).value(), test::le_bytes(u"back") + std::string(2, '\0'));
 }
 
 TEST(X11ClipboardHungOwnerTest, AKeptChangeOfASilentOwnerCostsOneTimeoutInAll) {

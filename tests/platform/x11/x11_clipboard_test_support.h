@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 inline std::string le_bytes(std::u16string_view units) {
   std::string out;
@@ -53,4 +53,4 @@ inline std::expected<std::string, ClipboardSystemError> read_once(ClipboardSyste
   return as_string(*bytes);
 }
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

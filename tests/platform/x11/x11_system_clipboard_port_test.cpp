@@ -13,7 +13,7 @@
 namespace rararodar {
 namespace {
 
-using namespace rararodar::testing;
+using namespace rararodar::test;
 
 // 1 x 1 RGBA pixel (255, 0, 0, 128).
 const std::string red_half_transparent_png(

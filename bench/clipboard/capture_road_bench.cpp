@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/capture_road_start.h"
-#include "platform/xclip_runner.h"
+#include "support/xclip_runner.h"
 
 namespace rararodar {
 namespace {
@@ -76,7 +76,7 @@ void report_latencies(benchmark::State& state, std::vector<double> milliseconds)
 }
 
 void BM_XclipCopyToDurableItem(benchmark::State& state) {
-  if (!rararodar::testing::xclip_copy("before the road starts")) {
+  if (!rararodar::test::xclip_copy("before the road starts")) {
     state.SkipWithError("xclip cannot reach an X display");
     return;
   }
@@ -91,7 +91,7 @@ void BM_XclipCopyToDurableItem(benchmark::State& state) {
     const std::string text = sized_text(copy++, static_cast<size_t>(state.range(0)));
     const size_t before = road.saved();
     const auto started = Clock::now();
-    if (!rararodar::testing::xclip_copy(text) || !road.wait_for_saved(before + 1)) {
+    if (!rararodar::test::xclip_copy(text) || !road.wait_for_saved(before + 1)) {
       state.SkipWithError("a copy was not stored");
       return;
     }
@@ -109,7 +109,7 @@ void BM_XclipCopyAlone(benchmark::State& state) {
   for (auto _ : state) {
     const std::string text = sized_text(copy++, static_cast<size_t>(state.range(0)));
     const auto started = Clock::now();
-    if (!rararodar::testing::xclip_copy(text)) {
+    if (!rararodar::test::xclip_copy(text)) {
       state.SkipWithError("xclip cannot reach an X display");
       return;
     }

@@ -1,8 +1,8 @@
 // Reading and publishing large clipboard content through the in-memory clipboard: measures the Windows-format
 // encoding and decoding work of the port, not a desktop's transfer.
 
-#include "clipboard/windows_clipboard.h"
-#include "platform/memory_clipboard_system.h"
+#include "clipboard/system_clipboard_port.h"
+#include "platform/memory/memory_clipboard_system.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +31,7 @@ void no_wait(std::chrono::milliseconds) {}
 
 void publish(benchmark::State& state, const ClipboardData& data) {
   MemoryClipboardSystem system;
-  WindowsClipboard port(system, {}, no_wait);
+  SystemClipboardPort port(system, {}, no_wait);
   for (auto _ : state) {
     auto sequence = port.publish_clipboard_item(data);
     if (!sequence) state.SkipWithError("publish failed");
@@ -41,7 +41,7 @@ void publish(benchmark::State& state, const ClipboardData& data) {
 
 void read(benchmark::State& state, const ClipboardData& data) {
   MemoryClipboardSystem system;
-  WindowsClipboard port(system, {}, no_wait);
+  SystemClipboardPort port(system, {}, no_wait);
   if (!port.publish_clipboard_item(data)) state.SkipWithError("publish failed");
   for (auto _ : state) {
     auto read_back = port.read_clipboard_item();

@@ -1,8 +1,8 @@
 // The X11 clipboard against a running X server (set DISPLAY, e.g. to an Xvfb display).
 
 #include "clipboard/clipboard_listener.h"
-#include "platform/x11_clipboard_system.h"
-#include "platform/x11_test_peer.h"
+#include "platform/x11/x11_clipboard_system.h"
+#include "support/x11_test_peer.h"
 
 #include <benchmark/benchmark.h>
 

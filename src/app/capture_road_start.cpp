@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/ui_thread_dispatch.h"
-#include "clipboard/clipboard_history_service.h"
+#include "runtime/ui_thread_dispatch.h"
+#include "services/clipboard_history_service.h"
 #include "clipboard/clipboard_listener.h"
-#include "clipboard/windows_clipboard.h"
+#include "clipboard/system_clipboard_port.h"
 #include "common/clock.h"
-#include "platform/x11_clipboard_system.h"
+#include "platform/x11/x11_clipboard_system.h"
 #include "store/clipboard_temp_cache.h"
 #include "store/history_full_store.h"
 #include "store/shared_history.h"
@@ -44,7 +44,7 @@ std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(Capt
   if (!cache) return std::unexpected("the temporary cache: " + cache.error().message);
   road->cache_ = std::move(*cache);
 
-  auto port = new_caching_clipboard(std::make_shared<WindowsClipboard>(*road->clipboard_), road->cache_);
+  auto port = new_caching_clipboard(std::make_shared<SystemClipboardPort>(*road->clipboard_), road->cache_);
   road->service_ = std::make_shared<ClipboardHistoryService>(road->history_, port);
   road->gate_ = LifecycleGate::create();
   if (!lifecycle_gate_start(*road->gate_)) return std::unexpected(std::string("the lifecycle gate did not start"));

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "app/lifecycle_gate.h"
-#include "clipboard/clipboard_capture.h"
+#include "runtime/lifecycle_gate.h"
+#include "services/clipboard_capture.h"
 #include "settings/app_settings.h"
 
 namespace rararodar {
@@ -54,7 +54,7 @@ class CaptureRoad {
 };
 
 // Builds and starts everything; the error is one line naming what could not be opened.
-std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(CaptureRoadConfig config);
+[[nodiscard]] std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(CaptureRoadConfig config);
 
 // What the UI thread does with a finished change. Not set yet: the record is released there.
 using CompletionConsumer = std::function<void(ClipboardChangeCompletion)>;

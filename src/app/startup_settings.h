@@ -12,6 +12,6 @@ namespace rararodar {
 
 // The record from the file; every default when the file does not exist. Nothing is written: a damaged file
 // is left for the settings page to repair, and the caller decides whether to go on with the defaults.
-std::expected<AppSettings, SettingsError> read_startup_settings(const std::filesystem::path& settings_path);
+[[nodiscard]] std::expected<AppSettings, SettingsError> read_startup_settings(const std::filesystem::path& settings_path);
 
 }  // namespace rararodar

@@ -21,13 +21,6 @@ bool add_checked(std::uint64_t& total, std::uint64_t amount) {
 
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
-// The layout rules after the metadata and size checks: stride, row padding and pixel length.
-bool image_layout_consistent(std::uint64_t pixel_bytes, std::uint32_t width, std::uint32_t height,
-                             std::uint32_t stride) {
-  const std::uint64_t min_stride = 4ull * width;
-  if (stride < min_stride || stride % 4 != 0) return false;
-  return pixel_bytes == std::uint64_t{height} * stride;
-}
 
 std::expected<void, Error> check_image(const Bgra8Image& image, const ClipboardLimits& limits) {
   if (image.pixels().empty() || image.width() == 0 || image.height() == 0 || image.stride() == 0 ||
@@ -36,7 +29,7 @@ std::expected<void, Error> check_image(const Bgra8Image& image, const ClipboardL
   }
   if (image.pixels().size() > limits.max_image_bytes) return std::unexpected(Error::LimitExceeded);
   if (image.width() > MAX_IMAGE_WIDTH) return std::unexpected(Error::SizeOverflow);
-  if (!image_layout_consistent(image.pixels().size(), image.width(), image.height(), image.stride())) {
+  if (!bgra8_layout_consistent(image.pixels().size(), image.width(), image.height(), image.stride())) {
     return std::unexpected(Error::InvalidImageMetadata);
   }
   return {};
@@ -113,19 +106,6 @@ std::string repair_utf8(std::string_view text) {
 }
 
 }  // namespace
-
-std::expected<Bgra8Image, ClipboardDataError> make_bgra8_image(std::vector<std::byte> pixels, std::uint32_t width,
-                                                              std::uint32_t height, std::uint32_t stride,
-                                                              std::string format, std::uint64_t max_pixel_bytes) {
-  if (width == 0 || height == 0) return std::unexpected(Error::InvalidImageMetadata);
-  if (pixels.empty() || stride == 0 || format != BGRA8_IMAGE_FORMAT) return std::unexpected(Error::InvalidImageMetadata);
-  if (pixels.size() > max_pixel_bytes) return std::unexpected(Error::LimitExceeded);
-  if (width > MAX_IMAGE_WIDTH) return std::unexpected(Error::SizeOverflow);
-  if (!image_layout_consistent(pixels.size(), width, height, stride)) {
-    return std::unexpected(Error::InvalidImageMetadata);
-  }
-  return Bgra8Image(std::move(pixels), std::move(format), width, height, stride);
-}
 
 std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(ClipboardParts parts,
                                                                         const ClipboardLimits& limits) {

@@ -4,8 +4,9 @@
 // program does not interpret). Values exist only through assemble_clipboard_data, so every ClipboardData
 // satisfies the size and shape rules of ClipboardLimits.
 
-#include "clipboard/cf_html.h"
-#include "clipboard/clipboard_data_error.h"
+#include "formats/bgra8_image.h"
+#include "formats/cf_html.h"
+#include "formats/clipboard_data_error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace rararodar {
-
-inline constexpr std::string_view BGRA8_IMAGE_FORMAT = "image/bgra8";
-inline constexpr std::uint32_t MAX_IMAGE_WIDTH = 1'073'741'823;  // 2^30 - 1
 
 struct ClipboardLimits {
   std::uint64_t max_text_bytes = 4'194'304;
@@ -33,40 +31,6 @@ struct ClipboardLimits {
 
   friend bool operator==(const ClipboardLimits&, const ClipboardLimits&) = default;
 };
-
-// One decoded bitmap: rows top first, 4 bytes per pixel in the order blue, green, red, alpha.
-class Bgra8Image {
- public:
-  const std::vector<std::byte>& pixels() const { return pixels_; }
-  const std::string& format() const { return format_; }
-  std::uint32_t width() const { return width_; }
-  std::uint32_t height() const { return height_; }
-  std::uint32_t stride() const { return stride_; }
-
-  // Hands the pixel buffer over without copying; the image is left without pixels.
-  std::vector<std::byte> take_pixels() && { return std::move(pixels_); }
-
-  friend bool operator==(const Bgra8Image&, const Bgra8Image&) = default;
-
- private:
-  friend std::expected<Bgra8Image, ClipboardDataError> make_bgra8_image(std::vector<std::byte> pixels,
-                                                                       std::uint32_t width, std::uint32_t height,
-                                                                       std::uint32_t stride, std::string format,
-                                                                       std::uint64_t max_pixel_bytes);
-  Bgra8Image(std::vector<std::byte> pixels, std::string format, std::uint32_t width, std::uint32_t height,
-             std::uint32_t stride)
-      : pixels_(std::move(pixels)), format_(std::move(format)), width_(width), height_(height), stride_(stride) {}
-
-  std::vector<std::byte> pixels_;
-  std::string format_;
-  std::uint32_t width_;
-  std::uint32_t height_;
-  std::uint32_t stride_;
-};
-
-std::expected<Bgra8Image, ClipboardDataError> make_bgra8_image(std::vector<std::byte> pixels, std::uint32_t width,
-                                                              std::uint32_t height, std::uint32_t stride,
-                                                              std::string format, std::uint64_t max_pixel_bytes);
 
 // A clipboard format the program does not interpret, kept so it can be shown and written back.
 struct UnknownFormatSummary {
@@ -129,9 +93,9 @@ class ClipboardData {
 };
 
 // Checks every part and the total size, in a fixed order, and stops at the first failure.
-std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(ClipboardParts parts,
+[[nodiscard]] std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(ClipboardParts parts,
                                                                         const ClipboardLimits& limits = {});
-std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(
+[[nodiscard]] std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(
     std::optional<std::string> text, std::optional<CfHtml> html, std::optional<Bgra8Image> image,
     std::vector<std::string> file_paths, std::vector<UnknownFormatSummary> unknown_formats,
     const ClipboardLimits& limits = {});

@@ -52,7 +52,7 @@ class ClipboardSequenceReceiver {
   enum class Empty : std::uint8_t { TimedOut, Disconnected };
 
   // The next number, waiting at most `timeout`; Disconnected once the sender is gone and nothing is left.
-  std::expected<std::uint32_t, Empty> receive_for(std::chrono::milliseconds timeout);
+  [[nodiscard]] std::expected<std::uint32_t, Empty> receive_for(std::chrono::milliseconds timeout);
 
   struct Channel;
   explicit ClipboardSequenceReceiver(std::shared_ptr<Channel> channel);
@@ -91,7 +91,7 @@ class ClipboardListener {
 };
 
 // Starts the listener thread and waits at most `start_wait` for its start report.
-std::expected<ClipboardListener, ClipboardListenerError> start_clipboard_listener(
+[[nodiscard]] std::expected<ClipboardListener, ClipboardListenerError> start_clipboard_listener(
     ClipboardUpdateSource& source, std::chrono::milliseconds start_wait = clipboard_listener_start_wait);
 
 // Posts the stop message, waits at most `stop_wait` for the stop report and joins the thread when it cleaned up.

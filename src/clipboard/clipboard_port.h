@@ -21,16 +21,16 @@ class ClipboardPort {
   virtual ~ClipboardPort() = default;
 
   // A consistent snapshot of the clipboard, or an error code.
-  virtual std::expected<ClipboardData, std::string> read_clipboard_item() = 0;
+  [[nodiscard]] virtual std::expected<ClipboardData, std::string> read_clipboard_item() = 0;
   // The content of change `sequence` when the clipboard still keeps it, else the current one like
   // read_clipboard_item(). The capture road reads each change this way, so that a change already replaced by
   // the time its turn comes is not lost.
-  virtual std::expected<ClipboardData, std::string> read_clipboard_change(std::uint32_t sequence) {
+  [[nodiscard]] virtual std::expected<ClipboardData, std::string> read_clipboard_change(std::uint32_t sequence) {
     static_cast<void>(sequence);
     return read_clipboard_item();
   }
   // Replaces the clipboard content; gives the sequence number the new content has, or an error code.
-  virtual std::expected<std::uint32_t, std::string> publish_clipboard_item(const ClipboardData& data) = 0;
+  [[nodiscard]] virtual std::expected<std::uint32_t, std::string> publish_clipboard_item(const ClipboardData& data) = 0;
 };
 
 }  // namespace rararodar

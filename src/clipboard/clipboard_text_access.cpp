@@ -1,6 +1,6 @@
 #include "clipboard/clipboard_text_access.h"
 
-#include "clipboard/windows_clipboard_text.h"
+#include "formats/cf_text.h"
 #include "common/utf.h"
 
 namespace rararodar {

@@ -3,7 +3,7 @@
 // Plain-text reads and writes of the clipboard for callers that must not wait long (five opening attempts,
 // 10 ms apart), and the clipboard sequence number.
 
-#include "clipboard/windows_clipboard.h"
+#include "clipboard/system_clipboard_port.h"
 #include "platform/clipboard_system.h"
 
 #include <cstdint>
@@ -34,10 +34,10 @@ inline constexpr std::uint64_t MAX_CLIPBOARD_TEXT_BLOCK_BYTES = 2'097'152;
 inline constexpr std::size_t MAX_CLIPBOARD_TEXT_UNITS = 1'048'575;
 
 // The text (possibly empty), or why there is none.
-std::expected<std::string, ClipboardTextReadError> read_clipboard_text(ClipboardSystem& system,
+[[nodiscard]] std::expected<std::string, ClipboardTextReadError> read_clipboard_text(ClipboardSystem& system,
                                                                        const ClipboardWait& wait = sleep_for_clipboard);
 // Replaces the clipboard with the text; gives the sequence number of the new content.
-std::expected<std::uint32_t, ClipboardTextWriteError> write_clipboard_text(
+[[nodiscard]] std::expected<std::uint32_t, ClipboardTextWriteError> write_clipboard_text(
     ClipboardSystem& system, std::string_view text, const ClipboardWait& wait = sleep_for_clipboard);
 
 std::uint32_t clipboard_sequence_number(ClipboardSystem& system);

@@ -17,7 +17,7 @@ namespace rararodar {
 nlohmann::json encoded_bytes_to_json(std::span<const std::byte> bytes);
 
 // null gives nothing; a string is Base64-decoded; an array of integers 0 to 255 is the bytes themselves.
-std::expected<std::optional<std::vector<std::byte>>, std::string> encoded_bytes_from_json(
+[[nodiscard]] std::expected<std::optional<std::vector<std::byte>>, std::string> encoded_bytes_from_json(
     const nlohmann::json& value);
 
 }  // namespace rararodar

@@ -33,6 +33,6 @@ enum class SnippetContentError : std::uint8_t {
 
 // The stored `Content` object: the remaining keys, then Formats, TextData, HtmlData, ImageFilePath and
 // FilePathsData set, and DataType added only when absent. Fails when a text would not be stored safely.
-std::expected<nlohmann::json, SnippetContentError> snippet_content_from_clipboard_data(const SnippetContent& content);
+[[nodiscard]] std::expected<nlohmann::json, SnippetContentError> snippet_content_from_clipboard_data(const SnippetContent& content);
 
 }  // namespace rararodar

@@ -1,8 +1,9 @@
 #include "clipboard/snippet_image_preview.h"
 
+#include "common/endian.h"
 #include "common/file_descriptor.h"
 
-#include "clipboard/png_image.h"
+#include "formats/png.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,17 +22,6 @@ using Error = SnippetImagePreviewError;
 
 constexpr std::array<unsigned char, 8> PNG_SIGNATURE = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr std::uint64_t BITMAP_HEADER_BYTES = 54;
-
-std::uint32_t read_u32(std::span<const std::byte> bytes, std::size_t offset) {
-  return std::to_integer<std::uint32_t>(bytes[offset]) | std::to_integer<std::uint32_t>(bytes[offset + 1]) << 8 |
-         std::to_integer<std::uint32_t>(bytes[offset + 2]) << 16 |
-         std::to_integer<std::uint32_t>(bytes[offset + 3]) << 24;
-}
-
-std::uint16_t read_u16(std::span<const std::byte> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[offset]) |
-                                    std::to_integer<unsigned>(bytes[offset + 1]) << 8);
-}
 
 // Every existing entry from the path up to the root must not itself be a link.
 std::expected<void, Error> refuse_links_on_the_way(const std::filesystem::path& path) {
@@ -79,20 +69,20 @@ std::expected<Bgra8Image, SnippetImagePreviewError> decode_preview_bitmap(std::s
                                                                           std::uint64_t max_pixels,
                                                                           std::uint64_t max_bytes) {
   if (bytes.size() < BITMAP_HEADER_BYTES) return std::unexpected(Error::InvalidImage);
-  const auto width = static_cast<std::int32_t>(read_u32(bytes, 18));
-  const auto height = static_cast<std::int32_t>(read_u32(bytes, 22));
+  const auto width = static_cast<std::int32_t>(read_le32(bytes, 18));
+  const auto height = static_cast<std::int32_t>(read_le32(bytes, 22));
   const bool header_ok = bytes[0] == std::byte{'B'} && bytes[1] == std::byte{'M'} &&
-                         read_u32(bytes, 2) == bytes.size() && read_u32(bytes, 10) == BITMAP_HEADER_BYTES &&
-                         read_u32(bytes, 14) == 40 && width >= 1 && height < 0 &&
-                         height != std::numeric_limits<std::int32_t>::min() && read_u16(bytes, 26) == 1 &&
-                         read_u16(bytes, 28) == 32 && read_u32(bytes, 30) == 0;
+                         read_le32(bytes, 2) == bytes.size() && read_le32(bytes, 10) == BITMAP_HEADER_BYTES &&
+                         read_le32(bytes, 14) == 40 && width >= 1 && height < 0 &&
+                         height != std::numeric_limits<std::int32_t>::min() && read_le16(bytes, 26) == 1 &&
+                         read_le16(bytes, 28) == 32 && read_le32(bytes, 30) == 0;
   if (!header_ok) return std::unexpected(Error::InvalidImage);
 
   const std::uint64_t rows = static_cast<std::uint64_t>(-static_cast<std::int64_t>(height));
   const std::uint64_t pixel_count = static_cast<std::uint64_t>(width) * rows;
   const std::uint64_t pixel_bytes = 4 * pixel_count;
   if (pixel_count > max_pixels || pixel_bytes > max_bytes) return std::unexpected(Error::TooLarge);
-  if (bytes.size() != BITMAP_HEADER_BYTES + pixel_bytes || read_u32(bytes, 34) != pixel_bytes) {
+  if (bytes.size() != BITMAP_HEADER_BYTES + pixel_bytes || read_le32(bytes, 34) != pixel_bytes) {
     return std::unexpected(Error::InvalidImage);
   }
   if (static_cast<std::uint32_t>(width) > MAX_IMAGE_WIDTH) return std::unexpected(Error::TooLarge);

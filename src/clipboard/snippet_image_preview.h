@@ -26,14 +26,14 @@ enum class SnippetImagePreviewError : std::uint8_t {
   InvalidImage = 4,
 };
 
-std::expected<Bgra8Image, SnippetImagePreviewError> load_snippet_image_preview(
+[[nodiscard]] std::expected<Bgra8Image, SnippetImagePreviewError> load_snippet_image_preview(
     const std::filesystem::path& path, const SnippetImagePreviewLimits& limits);
 
 // The program's own image files: "BM", 40-byte header, 32 bits, uncompressed, rows top-down.
-std::expected<Bgra8Image, SnippetImagePreviewError> decode_preview_bitmap(std::span<const std::byte> bytes,
+[[nodiscard]] std::expected<Bgra8Image, SnippetImagePreviewError> decode_preview_bitmap(std::span<const std::byte> bytes,
                                                                           std::uint64_t max_pixels,
                                                                           std::uint64_t max_bytes);
-std::expected<Bgra8Image, SnippetImagePreviewError> decode_preview_png(std::span<const std::byte> bytes,
+[[nodiscard]] std::expected<Bgra8Image, SnippetImagePreviewError> decode_preview_png(std::span<const std::byte> bytes,
                                                                        std::uint64_t max_pixels,
                                                                        std::uint64_t max_bytes);
 

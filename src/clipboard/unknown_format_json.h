@@ -18,7 +18,7 @@ nlohmann::json unknown_format_to_json(const UnknownFormatSummary& summary);
 // error text follows the stored documents' reader ("missing field `format_id`", ...). Duplicate keys are
 // refused by the JSON reader itself (JsonReadOptions::refuse_duplicate_keys) before a value gets here.
 // Does not apply the ClipboardLimits rules.
-std::expected<UnknownFormatSummary, std::string> unknown_format_from_json(const nlohmann::json& value);
+[[nodiscard]] std::expected<UnknownFormatSummary, std::string> unknown_format_from_json(const nlohmann::json& value);
 
 // "<name> (format <id>, <size> bytes)" for a stored unknown-format object, however damaged.
 std::string describe_unknown_format(const nlohmann::json& value);

@@ -1,6 +1,7 @@
 #include "common/atomic_file.h"
 
 #include "common/file_descriptor.h"
+#include "common/file_writing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,34 +39,15 @@ bool is_within(const fs::path& path, const fs::path& root) {
   return true;
 }
 
-std::expected<void, IoError> create_folder_chain(const fs::path& folder) {
-  fs::path current;
-  for (const auto& part : normalized_absolute(folder)) {
-    if (part.empty()) continue;
-    current /= part;
-    if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(system_error("mkdir", current));
-  }
-  return {};
+IoError system_error(const std::string& what, const fs::path& path, std::error_code code) {
+  if (!code) return named_error("failed to write whole buffer");
+  return system_error(what, path, code.value());
 }
 
-std::expected<void, IoError> write_all(int fd, std::string_view bytes, const fs::path& path) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(system_error("write", path));
-    }
-    if (n == 0) return std::unexpected(named_error("failed to write whole buffer"));
-    done += static_cast<size_t>(n);
+std::expected<void, IoError> create_folders(const fs::path& folder) {
+  if (auto made = create_folder_chain(folder); !made) {
+    return std::unexpected(system_error("mkdir", made.error().folder, made.error().code));
   }
-  return {};
-}
-
-std::expected<void, IoError> fsync_folder(const fs::path& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected(system_error("open folder", folder));
-  if (::fsync(fd.get()) != 0) return std::unexpected(system_error("fsync folder", folder));
   return {};
 }
 
@@ -73,12 +55,15 @@ std::expected<void, IoError> replace_with_temporary_file(const fs::path& tempora
                                                          const fs::path& target, const fs::path& trusted_root) {
   FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (fd.get() < 0) return std::unexpected(system_error("create", temporary));
-  if (auto r = write_all(fd.get(), bytes, temporary); !r) return r;
+  if (auto r = write_all(fd.get(), bytes); !r) return std::unexpected(system_error("write", temporary, r.error()));
   if (::fsync(fd.get()) != 0) return std::unexpected(system_error("fsync", temporary));
   // A link placed in the path while the file was written is still refused.
   if (auto r = ensure_no_links(target, trusted_root); !r) return r;
   if (::rename(temporary.c_str(), target.c_str()) != 0) return std::unexpected(system_error("rename", target));
-  return fsync_folder(target.parent_path());
+  if (auto r = fsync_folder(target.parent_path()); !r) {
+    return std::unexpected(system_error("fsync folder", target.parent_path(), r.error()));
+  }
+  return {};
 }
 
 }  // namespace
@@ -118,7 +103,7 @@ std::expected<void, IoError> write_file_atomically(const fs::path& target, std::
     return std::unexpected(named_error("target filename is invalid"));
   }
   fs::path parent = absolute.parent_path();
-  if (auto r = create_folder_chain(parent); !r) return r;
+  if (auto r = create_folders(parent); !r) return r;
   if (auto r = ensure_no_links(absolute, trusted_root); !r) return r;
 
   auto uuid = new_uuid_v4();
@@ -166,7 +151,7 @@ std::expected<std::string, ReadFileError> read_file_bounded(const fs::path& path
 }
 
 std::expected<void, IoError> ensure_private_folder(const fs::path& folder) {
-  if (auto r = create_folder_chain(folder); !r) return r;
+  if (auto r = create_folders(folder); !r) return r;
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) return std::unexpected(system_error("lstat", folder));
   if (S_ISLNK(st.st_mode)) return std::unexpected(named_error("reparse points are not writable storage"));

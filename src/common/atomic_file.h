@@ -24,19 +24,19 @@ std::string describe(const IoError& error);
 // Links are refused in the target and in every ancestor up to and including `trusted_root`; the ancestors
 // of `trusted_root` are not checked, so a home folder that is itself a link keeps working. With an empty
 // `trusted_root` the target and its parent folder are checked.
-std::expected<void, IoError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+[[nodiscard]] std::expected<void, IoError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                    const std::filesystem::path& trusted_root = {});
 
 // The link check alone (a dangling link as the path itself is skipped, as its target does not exist).
-std::expected<void, IoError> ensure_no_links(const std::filesystem::path& path,
+[[nodiscard]] std::expected<void, IoError> ensure_no_links(const std::filesystem::path& path,
                                              const std::filesystem::path& trusted_root = {});
 
 // Reads a whole regular file without following a link at its final component, refusing files above
 // `max_bytes` before reading them.
 enum class ReadFileError { NotFound, IsLink, NotRegular, TooLarge, Io };
-std::expected<std::string, ReadFileError> read_file_bounded(const std::filesystem::path& path, size_t max_bytes);
+[[nodiscard]] std::expected<std::string, ReadFileError> read_file_bounded(const std::filesystem::path& path, size_t max_bytes);
 
 // Creates `folder` (and missing parents) 0700 and checks that it is a real folder owned by this user.
-std::expected<void, IoError> ensure_private_folder(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<void, IoError> ensure_private_folder(const std::filesystem::path& folder);
 
 }  // namespace rararodar

@@ -21,7 +21,7 @@ std::string base64_encode(std::span<const std::byte> bytes);
 std::string base64_encode(std::string_view bytes);
 
 // Strict: padding required, no white space, canonical trailing bits.
-std::expected<std::vector<std::byte>, Base64Error> base64_decode(std::string_view text);
+[[nodiscard]] std::expected<std::vector<std::byte>, Base64Error> base64_decode(std::string_view text);
 
 const char* describe(Base64Error error);
 

@@ -1,16 +1,11 @@
 #include "common/hex.h"
 
+#include "common/ascii.h"
+
 namespace rararodar {
 namespace {
 
 constexpr char kDigits[] = "0123456789abcdef";
-
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -34,8 +29,8 @@ std::optional<std::vector<std::byte>> hex_decode(std::string_view text) {
   std::vector<std::byte> out;
   out.reserve(text.size() / 2);
   for (size_t i = 0; i < text.size(); i += 2) {
-    int hi = digit_value(text[i]);
-    int lo = digit_value(text[i + 1]);
+    int hi = hex_digit_value(text[i]);
+    int lo = hex_digit_value(text[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out.push_back(static_cast<std::byte>(hi << 4 | lo));
   }

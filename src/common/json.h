@@ -32,8 +32,8 @@ struct JsonReadOptions {
 
 // Strict readers. `read_json` keeps object keys in ascending byte order (nlohmann::json),
 // `read_ordered_json` keeps them as written.
-std::expected<nlohmann::json, JsonReadError> read_json(std::string_view text, const JsonReadOptions& options);
-std::expected<nlohmann::ordered_json, JsonReadError> read_ordered_json(std::string_view text,
+[[nodiscard]] std::expected<nlohmann::json, JsonReadError> read_json(std::string_view text, const JsonReadOptions& options);
+[[nodiscard]] std::expected<nlohmann::ordered_json, JsonReadError> read_ordered_json(std::string_view text,
                                                                       const JsonReadOptions& options);
 
 std::string describe(const JsonReadError& error);

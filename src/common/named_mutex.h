@@ -54,7 +54,7 @@ class NamedMutex {
     return guard;
   }
 
-  std::expected<Guard, LockPoisoned> try_lock_tolerant() {
+  [[nodiscard]] std::expected<Guard, LockPoisoned> try_lock_tolerant() {
     Guard guard(this);
     if (poisoned_) return std::unexpected(LockPoisoned{name_});
     return guard;

@@ -11,12 +11,12 @@
 namespace rararodar {
 
 // Bytes from the kernel's generator (getrandom); fails only when the kernel refuses.
-std::expected<void, std::error_code> fill_random(std::span<std::byte> out);
-std::expected<std::vector<std::byte>, std::error_code> random_bytes(size_t count);
+[[nodiscard]] std::expected<void, std::error_code> fill_random(std::span<std::byte> out);
+[[nodiscard]] std::expected<std::vector<std::byte>, std::error_code> random_bytes(size_t count);
 
 // A version 4 UUID.
 using Uuid = std::array<std::byte, 16>;
-std::expected<Uuid, std::error_code> new_uuid_v4();
+[[nodiscard]] std::expected<Uuid, std::error_code> new_uuid_v4();
 // 8-4-4-4-12 hex groups without braces: lower-case (item identities) or upper-case (file names).
 std::string format_uuid_lower(const Uuid& uuid);
 std::string format_uuid_upper(const Uuid& uuid);

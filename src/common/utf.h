@@ -9,9 +9,9 @@ namespace rararodar {
 bool is_valid_utf8(std::string_view text);
 
 // UTF-8 to UTF-16; invalid UTF-8 is refused.
-std::expected<std::u16string, std::string> utf8_to_utf16(std::string_view text);
+[[nodiscard]] std::expected<std::u16string, std::string> utf8_to_utf16(std::string_view text);
 // UTF-16 to UTF-8; an unpaired surrogate is refused.
-std::expected<std::string, std::string> utf16_to_utf8(std::u16string_view text);
+[[nodiscard]] std::expected<std::string, std::string> utf16_to_utf8(std::u16string_view text);
 // UTF-16 to UTF-8 with each unpaired surrogate replaced by U+FFFD.
 std::string utf16_to_utf8_lossy(std::u16string_view text);
 
@@ -25,7 +25,7 @@ struct DecodedChar {
   char32_t code_point;
   size_t length;
 };
-std::expected<DecodedChar, std::string> decode_utf8_at(std::string_view text, size_t offset);
+[[nodiscard]] std::expected<DecodedChar, std::string> decode_utf8_at(std::string_view text, size_t offset);
 void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace rararodar

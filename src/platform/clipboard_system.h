@@ -63,12 +63,12 @@ class ClipboardSystem {
   virtual std::uint32_t sequence_number() = 0;
 
   // One attempt to open the clipboard for reading or writing.
-  virtual std::expected<void, ClipboardSystemError> open() = 0;
+  [[nodiscard]] virtual std::expected<void, ClipboardSystemError> open() = 0;
   // Like open(), but on the content of change `sequence` when the system still keeps it, even after later
   // changes: an X11 system fetches the common forms of every change as it happens, since the program that
   // owns them may take them away at any moment. Otherwise it opens the current content. A kept content is
   // given once: it is let go when it is opened, with the content of every earlier change.
-  virtual std::expected<OpenedContent, ClipboardSystemError> open_change(std::uint32_t sequence) {
+  [[nodiscard]] virtual std::expected<OpenedContent, ClipboardSystemError> open_change(std::uint32_t sequence) {
     static_cast<void>(sequence);
     if (auto opened = open(); !opened) return std::unexpected(opened.error());
     return OpenedContent::Current;
@@ -77,28 +77,28 @@ class ClipboardSystem {
   virtual void close() = 0;
 
   // [open] The offered formats, in the order the clipboard lists them, each once.
-  virtual std::expected<std::vector<ClipboardFormat>, ClipboardSystemError> enumerate_formats() = 0;
+  [[nodiscard]] virtual std::expected<std::vector<ClipboardFormat>, ClipboardSystemError> enumerate_formats() = 0;
   // [open] Whether the format is offered now.
   virtual bool format_available(ClipboardFormat format) = 0;
   // [open] A copy of the format's bytes. More than `max_bytes` bytes gives TooLarge and copies nothing beyond
   // the limit. An empty block is returned as an empty vector; the caller decides whether that is usable.
-  virtual std::expected<std::vector<std::byte>, ClipboardSystemError> read_format(ClipboardFormat format,
+  [[nodiscard]] virtual std::expected<std::vector<std::byte>, ClipboardSystemError> read_format(ClipboardFormat format,
                                                                                   std::uint64_t max_bytes) = 0;
 
   // The registered name of a format (UTF-8), or nothing for predefined formats and unknown numbers.
   virtual std::optional<std::string> format_name(ClipboardFormat format) = 0;
   // The number of the format with this name, registering it on first use. The same name always gives the
   // same number for the life of the process.
-  virtual std::expected<ClipboardFormat, ClipboardSystemError> register_format(std::string_view name) = 0;
+  [[nodiscard]] virtual std::expected<ClipboardFormat, ClipboardSystemError> register_format(std::string_view name) = 0;
 
   // [open] Removes the whole content and makes this program the owner of a new, empty content. The sequence
   // number advances once for the new content: sequence_number() read after a successful empty() is already
   // the number that the content keeps after close(), unless another program changes the clipboard later.
-  virtual std::expected<void, ClipboardSystemError> empty() = 0;
+  [[nodiscard]] virtual std::expected<void, ClipboardSystemError> empty() = 0;
   // [open, after empty()] Adds one format to the new content. A failure leaves the formats set before it in
   // place. Other programs see the new content no later than close(); an implementation may hold their
   // requests until then so that they never see it half set.
-  virtual std::expected<void, ClipboardSystemError> set_format(ClipboardFormat format,
+  [[nodiscard]] virtual std::expected<void, ClipboardSystemError> set_format(ClipboardFormat format,
                                                                std::vector<std::byte> bytes) = 0;
 };
 

@@ -12,14 +12,14 @@ class DesktopOpener {
  public:
   virtual ~DesktopOpener() = default;
   // `target` is passed as one argument to the opener; callers check it first.
-  virtual std::expected<void, LaunchError> open(const std::string& target) = 0;
+  [[nodiscard]] virtual std::expected<void, LaunchError> open(const std::string& target) = 0;
 };
 
 // xdg-open, started by argument list.
 class XdgOpener final : public DesktopOpener {
  public:
   explicit XdgOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
-  std::expected<void, LaunchError> open(const std::string& target) override;
+  [[nodiscard]] std::expected<void, LaunchError> open(const std::string& target) override;
 
  private:
   std::string program_;

@@ -35,7 +35,7 @@ using SendFileDialogCloseHandle = std::function<bool(std::shared_ptr<FileDialogC
 class FileDialogPresenter {
  public:
   virtual ~FileDialogPresenter() = default;
-  virtual std::expected<std::string, DialogError> show_file_dialog(
+  [[nodiscard]] virtual std::expected<std::string, DialogError> show_file_dialog(
       FileDialogMode mode, const std::optional<std::string>& suggested_name,
       const SendFileDialogCloseHandle& send_close_handle) = 0;
 };

@@ -16,7 +16,7 @@ enum class LaunchError {
 // reads them. Standard input is /dev/null and the child gets a session of its own. Waits up to
 // `wait_for_exit` for the program to finish; one still running then is left to run, and a detached
 // thread collects its exit status.
-std::expected<void, LaunchError> launch_detached(const std::vector<std::string>& argv,
+[[nodiscard]] std::expected<void, LaunchError> launch_detached(const std::vector<std::string>& argv,
                                                  std::chrono::milliseconds wait_for_exit);
 
 }  // namespace rararodar

@@ -11,17 +11,17 @@ class ScreenClipLauncher {
  public:
   virtual ~ScreenClipLauncher() = default;
   // Nothing, or the error text "screen_capture_launch_failed".
-  virtual std::expected<void, std::string> launch() = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> launch() = 0;
 };
 
 // The first screen-clip tool found in PATH that starts, in region mode copying to the clipboard.
-std::expected<void, std::string> launch_screen_clip();
+[[nodiscard]] std::expected<void, std::string> launch_screen_clip();
 // The same over an explicit search path (colon-separated folders).
-std::expected<void, std::string> launch_screen_clip_from(std::string_view search_path);
+[[nodiscard]] std::expected<void, std::string> launch_screen_clip_from(std::string_view search_path);
 
 class DesktopScreenClipLauncher final : public ScreenClipLauncher {
  public:
-  std::expected<void, std::string> launch() override { return launch_screen_clip(); }
+  [[nodiscard]] std::expected<void, std::string> launch() override { return launch_screen_clip(); }
 };
 
 }  // namespace rararodar

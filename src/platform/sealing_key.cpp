@@ -1,6 +1,7 @@
 #include "platform/sealing_key.h"
 
 #include "common/file_descriptor.h"
+#include "common/file_writing.h"
 
 #include "common/atomic_file.h"
 #include "common/hex.h"
@@ -56,22 +57,6 @@ bool read_exactly(int fd, std::byte* out, size_t size) {
   return true;
 }
 
-bool write_exactly(int fd, const std::byte* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-void sync_folder(const fs::path& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());
-}
-
 std::expected<void, SealingKeyError> publish_new_key(const fs::path& folder, const fs::path& key_path) {
   SealingKey key;
   if (!fill_random(key.bytes())) return std::unexpected(SealingKeyError::Random);
@@ -82,7 +67,8 @@ std::expected<void, SealingKeyError> publish_new_key(const fs::path& folder, con
   {
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) return std::unexpected(SealingKeyError::Io);
-    const bool written = write_exactly(fd.get(), key.bytes().data(), key.bytes().size()) && ::fsync(fd.get()) == 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(key.bytes().data()), key.bytes().size());
+    const bool written = write_all(fd.get(), bytes).has_value() && ::fsync(fd.get()) == 0;
     if (!written) {
       ::unlink(temporary.c_str());
       return std::unexpected(SealingKeyError::Io);
@@ -92,7 +78,8 @@ std::expected<void, SealingKeyError> publish_new_key(const fs::path& folder, con
   const int link_errno = errno;
   ::unlink(temporary.c_str());
   if (linked != 0 && link_errno != EEXIST) return std::unexpected(SealingKeyError::Io);
-  sync_folder(folder);
+  // Best effort: the key is in place either way.
+  (void)fsync_folder(folder);
   return {};
 }
 

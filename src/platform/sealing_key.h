@@ -39,14 +39,14 @@ class SealingKey {
 };
 
 // `$XDG_STATE_HOME/rararodar` when XDG_STATE_HOME is an absolute path, else `~/.local/state/rararodar`.
-std::expected<std::filesystem::path, SealingKeyError> default_sealing_key_folder();
+[[nodiscard]] std::expected<std::filesystem::path, SealingKeyError> default_sealing_key_folder();
 
 // Reads the key of `folder`; a missing key is `Missing`.
-std::expected<SealingKey, SealingKeyError> load_sealing_key(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<SealingKey, SealingKeyError> load_sealing_key(const std::filesystem::path& folder);
 
 // Reads the key, or makes it once from the kernel's generator. The file is written under a temporary
 // name created O_EXCL 0600 and published with link(), so a second process racing for the first key
 // either publishes its own or reads the one that won, never a half-written file.
-std::expected<SealingKey, SealingKeyError> load_or_create_sealing_key(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<SealingKey, SealingKeyError> load_or_create_sealing_key(const std::filesystem::path& folder);
 
 }  // namespace rararodar

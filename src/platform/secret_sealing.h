@@ -35,39 +35,39 @@ enum class SealError : uint8_t {
 const char* seal_error_name(SealError error);
 
 // The sealing with an explicit key and entropy.
-std::expected<std::string, SealError> seal_payload(std::string_view plaintext, const SealingKey& key,
+[[nodiscard]] std::expected<std::string, SealError> seal_payload(std::string_view plaintext, const SealingKey& key,
                                                    std::string_view entropy);
-std::expected<SecretBuffer, SealError> unseal_payload(std::string_view sealed_text, const SealingKey& key,
+[[nodiscard]] std::expected<SecretBuffer, SealError> unseal_payload(std::string_view sealed_text, const SealingKey& key,
                                                       std::string_view entropy);
 
 // The sealed text to blob bytes: whitespace removal, the length limits and the Base64 rules.
-std::expected<std::string, SealError> decode_sealed_text(std::string_view sealed_text);
+[[nodiscard]] std::expected<std::string, SealError> decode_sealed_text(std::string_view sealed_text);
 
 // The key of `key_folder` (made on first protect) and the fixed entropy.
-std::expected<std::string, SealError> protect_with_key_folder(const std::filesystem::path& key_folder,
+[[nodiscard]] std::expected<std::string, SealError> protect_with_key_folder(const std::filesystem::path& key_folder,
                                                               std::string_view plaintext);
-std::expected<SecretBuffer, SealError> unprotect_with_key_folder(const std::filesystem::path& key_folder,
+[[nodiscard]] std::expected<SecretBuffer, SealError> unprotect_with_key_folder(const std::filesystem::path& key_folder,
                                                                  std::string_view sealed_text);
 
 // The current user's key in the default state folder.
-std::expected<std::string, SealError> dpapi_protect(std::string_view plaintext);
-std::expected<SecretBuffer, SealError> dpapi_unprotect(std::string_view sealed_text);
+[[nodiscard]] std::expected<std::string, SealError> dpapi_protect(std::string_view plaintext);
+[[nodiscard]] std::expected<SecretBuffer, SealError> dpapi_unprotect(std::string_view sealed_text);
 
 // What the settings code and start-up reach sealing through.
 class SecretProtector {
  public:
   virtual ~SecretProtector() = default;
-  virtual std::expected<std::string, SealError> protect(std::string_view plaintext) const = 0;
-  virtual std::expected<SecretBuffer, SealError> unprotect(std::string_view sealed_text) const = 0;
+  [[nodiscard]] virtual std::expected<std::string, SealError> protect(std::string_view plaintext) const = 0;
+  [[nodiscard]] virtual std::expected<SecretBuffer, SealError> unprotect(std::string_view sealed_text) const = 0;
 };
 
 // The program's protector: the current user's key.
 class UserSecretProtector final : public SecretProtector {
  public:
-  std::expected<std::string, SealError> protect(std::string_view plaintext) const override {
+  [[nodiscard]] std::expected<std::string, SealError> protect(std::string_view plaintext) const override {
     return dpapi_protect(plaintext);
   }
-  std::expected<SecretBuffer, SealError> unprotect(std::string_view sealed_text) const override {
+  [[nodiscard]] std::expected<SecretBuffer, SealError> unprotect(std::string_view sealed_text) const override {
     return dpapi_unprotect(sealed_text);
   }
 };
@@ -76,10 +76,10 @@ class UserSecretProtector final : public SecretProtector {
 class KeyFolderSecretProtector final : public SecretProtector {
  public:
   explicit KeyFolderSecretProtector(std::filesystem::path key_folder) : key_folder_(std::move(key_folder)) {}
-  std::expected<std::string, SealError> protect(std::string_view plaintext) const override {
+  [[nodiscard]] std::expected<std::string, SealError> protect(std::string_view plaintext) const override {
     return protect_with_key_folder(key_folder_, plaintext);
   }
-  std::expected<SecretBuffer, SealError> unprotect(std::string_view sealed_text) const override {
+  [[nodiscard]] std::expected<SecretBuffer, SealError> unprotect(std::string_view sealed_text) const override {
     return unprotect_with_key_folder(key_folder_, sealed_text);
   }
 

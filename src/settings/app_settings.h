@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace rararodar {
 
@@ -81,6 +82,60 @@ struct SettingsKeyInfo {
   std::string_view key;
   SettingsChange group;
 };
+
+template <typename T>
+struct SettingsField {
+  std::string_view key;
+  SettingsChange group;
+  T AppSettings::*member;
+};
+
+// Each ordinary key once, in the order in which the reader reads them: the key list, the change groups and
+// the writer follow from this table, so a new key is added here and in the record only.
+inline constexpr std::tuple kAppSettingsFields{
+    SettingsField{"ImageGenerationProvider", SettingsChange::Ai, &AppSettings::image_generation_provider},
+    SettingsField{"UiFontFamily", SettingsChange::Font, &AppSettings::ui_font_family},
+    SettingsField{"TempDirectoryPath", SettingsChange::TempCache, &AppSettings::temp_directory_path},
+    SettingsField{"MaxHistoryItems", SettingsChange::History, &AppSettings::max_history_items},
+    SettingsField{"MaxTotalTempSizeBytes", SettingsChange::TempCache, &AppSettings::max_total_temp_size_bytes},
+    SettingsField{"ClipboardMaxMemorySizeThresholdInBytes", SettingsChange::TempCache, &AppSettings::clipboard_max_memory_size_threshold_in_bytes},
+    SettingsField{"ThemeMode", SettingsChange::Theme, &AppSettings::theme_mode},
+    SettingsField{"AutoPasteEnabled", SettingsChange::AutoPaste, &AppSettings::auto_paste_enabled},
+    SettingsField{"UiHotKey", SettingsChange::Hotkeys, &AppSettings::ui_hot_key},
+    SettingsField{"UiHotKey2", SettingsChange::Hotkeys, &AppSettings::ui_hot_key2},
+    SettingsField{"SnippetHotKey", SettingsChange::Hotkeys, &AppSettings::snippet_hot_key},
+    SettingsField{"CommandPaletteHotKey", SettingsChange::Hotkeys, &AppSettings::command_palette_hot_key},
+    SettingsField{"GeminiApiBackend", SettingsChange::Ai, &AppSettings::gemini_api_backend},
+    SettingsField{"GeminiModelId", SettingsChange::Ai, &AppSettings::gemini_model_id},
+    SettingsField{"OpenAIModelId", SettingsChange::Ai, &AppSettings::open_ai_model_id},
+    SettingsField{"AnthropicModelId", SettingsChange::Ai, &AppSettings::anthropic_model_id},
+    SettingsField{"OllamaBaseUrl", SettingsChange::Ai, &AppSettings::ollama_base_url},
+    SettingsField{"OllamaModelId", SettingsChange::Ai, &AppSettings::ollama_model_id},
+    SettingsField{"SelectedAIProvider", SettingsChange::Ai, &AppSettings::selected_ai_provider},
+    SettingsField{"SmartActionsEnabled", SettingsChange::Ai, &AppSettings::smart_actions_enabled},
+    SettingsField{"SmartActionsDataTransmissionConsent", SettingsChange::Ai, &AppSettings::smart_actions_data_transmission_consent},
+    SettingsField{"SmartActionsConsentIdentity", SettingsChange::Ai, &AppSettings::smart_actions_consent_identity},
+    SettingsField{"AutoSelectTopRecommendation", SettingsChange::Ai, &AppSettings::auto_select_top_recommendation},
+    SettingsField{"AdvancedMacroProcessExecutionEnabled", SettingsChange::MacroSafety, &AppSettings::advanced_macro_process_execution_enabled},
+    SettingsField{"AutoStart", SettingsChange::Startup, &AppSettings::auto_start},
+    SettingsField{"EnableCompactMode", SettingsChange::Window, &AppSettings::enable_compact_mode},
+    SettingsField{"WindowWidth", SettingsChange::Window, &AppSettings::window_width},
+    SettingsField{"WindowHeight", SettingsChange::Window, &AppSettings::window_height},
+    SettingsField{"EnableFloatingWidget", SettingsChange::FloatingWidget, &AppSettings::enable_floating_widget},
+    SettingsField{"ShowFloatingWidgetForText", SettingsChange::FloatingWidget, &AppSettings::show_floating_widget_for_text},
+    SettingsField{"ShowFloatingWidgetForImage", SettingsChange::FloatingWidget, &AppSettings::show_floating_widget_for_image},
+    SettingsField{"ShowFloatingWidgetForFilePaths", SettingsChange::FloatingWidget, &AppSettings::show_floating_widget_for_file_paths},
+    SettingsField{"FloatingWidgetWidth", SettingsChange::FloatingWidget, &AppSettings::floating_widget_width},
+    SettingsField{"FloatingWidgetHeight", SettingsChange::FloatingWidget, &AppSettings::floating_widget_height},
+    SettingsField{"FloatingWidgetDisplayDurationMs", SettingsChange::FloatingWidget, &AppSettings::floating_widget_display_duration_ms},
+};
+
+static_assert(std::tuple_size_v<decltype(kAppSettingsFields)> == 35, "every ordinary key has one row");
+
+template <typename Visit>
+constexpr void for_each_settings_field(Visit&& visit) {
+  std::apply([&](const auto&... field) { (visit(field), ...); }, kAppSettingsFields);
+}
 
 // The 35 keys in the order in which the reader reads them, each with its change group.
 std::span<const SettingsKeyInfo> app_settings_keys();

@@ -19,6 +19,6 @@ std::optional<std::filesystem::path> default_settings_path();
 
 // Resolves the data folder, creates it (and missing parents) 0700 and checks that it is a real folder
 // owned by this user. Fails with Io when no folder can be resolved or the check fails.
-std::expected<std::filesystem::path, SettingsError> ensure_data_folder();
+[[nodiscard]] std::expected<std::filesystem::path, SettingsError> ensure_data_folder();
 
 }  // namespace rararodar

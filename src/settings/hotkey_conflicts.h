@@ -36,7 +36,7 @@ struct StartupSettingsView {
   std::string hotkey_text;
 };
 
-std::expected<StartupSettingsView, SettingsError> apply_startup_settings(SettingsStore store,
+[[nodiscard]] std::expected<StartupSettingsView, SettingsError> apply_startup_settings(SettingsStore store,
                                                                          std::filesystem::path settings_path);
 
 }  // namespace rararodar

@@ -43,13 +43,13 @@ std::optional<std::string> double_press_canonical_text(std::string_view text);
 // The canonical text of a hotkey ("Shift+Alt+F12" gives "ALT+SHIFT+F12"; "" for blank text), or
 // InvalidValue("UiHotKey") for text outside the grammar, InvalidValue("UiHotKeyReserved") for a reserved
 // combination or a Windows-key modifier.
-std::expected<std::string, SettingsError> normalize_hotkey_text(std::string_view text);
+[[nodiscard]] std::expected<std::string, SettingsError> normalize_hotkey_text(std::string_view text);
 
 // The form under which two hotkey texts denote the same trigger; nothing for blank or unreadable text.
 std::optional<std::string> hotkey_comparison_key(std::string_view text);
 
 // Modifiers and virtual key of a combination, or the error code (Invalid, Reserved).
-std::expected<HotkeyCombination, HotkeyErrorCode> parse_hotkey_combination(std::string_view text);
+[[nodiscard]] std::expected<HotkeyCombination, HotkeyErrorCode> parse_hotkey_combination(std::string_view text);
 
 // The trigger a hotkey text asks for: nothing, a combination, or a double press of a modifier.
 HotkeyTrigger parse_double_tap_trigger(std::string_view text);

@@ -45,13 +45,13 @@ enum class ProtectedFieldError : uint8_t { ReadFailed, SealFailed };
 
 // The text to store for one key: Keep reads the stored (sealed) text without opening it, Clear gives none,
 // Set seals the value.
-std::expected<std::optional<std::string>, ProtectedFieldError> prepare_protected_field(
+[[nodiscard]] std::expected<std::optional<std::string>, ProtectedFieldError> prepare_protected_field(
     const SettingsDocument& current, std::string_view key, const SecretSettingUpdate& update,
     const SecretProtector& sealer);
 
 // A copy of the document with each key set to its text, or to "" for none.
 using ProtectedFieldText = std::pair<std::string_view, std::optional<std::string>>;
-std::expected<SettingsDocument, SettingsError> set_protected_fields(const SettingsDocument& document,
+[[nodiscard]] std::expected<SettingsDocument, SettingsError> set_protected_fields(const SettingsDocument& document,
                                                                     std::span<const ProtectedFieldText> fields);
 
 // True when the saved document holds exactly what the update asked for.
@@ -64,7 +64,7 @@ static_assert(kGlobalConsentTag.size() == 43);
 
 using ConsentIdentity = std::array<std::byte, 16>;
 
-std::expected<SecretBuffer, std::error_code> new_global_macro_consent();
+[[nodiscard]] std::expected<SecretBuffer, std::error_code> new_global_macro_consent();
 // The first 16 bytes of SHA-256 of the whole value, when it is a consent value.
 std::optional<ConsentIdentity> check_global_consent_value(std::string_view value);
 bool has_global_macro_consent(const SettingsDocument& document, const SecretProtector& sealer);

@@ -11,12 +11,12 @@ namespace rararodar {
 // Success when `text` is valid UTF-8 of at most `max_bytes` bytes (counted before trimming), holds no
 // control character (U+0000..U+001F, U+007F..U+009F) and, unless `allow_blank`, is not empty after
 // trimming Unicode white space; else InvalidValue(name).
-std::expected<void, SettingsError> check_settings_text(std::string_view name, std::string_view text,
+[[nodiscard]] std::expected<void, SettingsError> check_settings_text(std::string_view name, std::string_view text,
                                                        size_t max_bytes, bool allow_blank);
 
 // The field checks of the record, in a fixed order; the first failing field or group is reported as
 // InvalidValue ("UiFontFamily", ..., "WindowSize", "FloatingWidget", the four hotkey keys).
-std::expected<void, SettingsError> validate_settings_fields(const AppSettings& settings);
+[[nodiscard]] std::expected<void, SettingsError> validate_settings_fields(const AppSettings& settings);
 
 // "http://" or "https://" (lower case) and at least one more byte; no white space (ASCII or Unicode) and
 // none of '#', '?', '@', '\'; a non-empty authority before the first '/'; the authority is a bracketed

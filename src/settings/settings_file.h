@@ -46,14 +46,14 @@ GeneralPreferences default_theme_and_hotkey();
 
 // One JSON value from the bytes: no byte-order mark ("UTF-8 BOM is not allowed"), the nesting limit
 // above, duplicate keys refused, nothing but ASCII white space after the value. No size limit here.
-std::expected<nlohmann::json, JsonReadError> parse_settings_document(std::string_view bytes);
+[[nodiscard]] std::expected<nlohmann::json, JsonReadError> parse_settings_document(std::string_view bytes);
 
 // Bytes to document: TooLarge, Json, NotObject, or WrongType/InvalidValue of the four general keys. The
 // other keys are not read here.
-std::expected<SettingsDocument, SettingsError> load_settings_bytes(std::string_view bytes);
+[[nodiscard]] std::expected<SettingsDocument, SettingsError> load_settings_bytes(std::string_view bytes);
 
 // Reads the file (never more than 1 MiB + 1 byte of it) and loads it; generation 0.
-std::expected<SettingsStore, SettingsError> open_settings_store(const std::filesystem::path& path);
+[[nodiscard]] std::expected<SettingsStore, SettingsError> open_settings_store(const std::filesystem::path& path);
 
 // True when the path or any existing ancestor is a symbolic link (or cannot be inspected without
 // following one). Missing entries are skipped.

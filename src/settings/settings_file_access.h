@@ -14,8 +14,8 @@ namespace rararodar {
 class SettingsFileAccess {
  public:
   virtual ~SettingsFileAccess() = default;
-  virtual std::expected<std::string, ReadFileError> read(const std::filesystem::path& path, size_t max_bytes) = 0;
-  virtual std::expected<void, IoError> write_atomically(const std::filesystem::path& target, std::string_view bytes,
+  [[nodiscard]] virtual std::expected<std::string, ReadFileError> read(const std::filesystem::path& path, size_t max_bytes) = 0;
+  [[nodiscard]] virtual std::expected<void, IoError> write_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                         const std::filesystem::path& trusted_root) = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "settings/settings_save.h"
 
 #include "common/atomic_file.h"
+#include "common/file_writing.h"
 #include "common/utf.h"
 
 #include <fcntl.h>
@@ -42,27 +43,15 @@ std::expected<void, SettingsError> refuse_links_on_path(const std::filesystem::p
   return {};
 }
 
-std::expected<void, SettingsError> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(SettingsError::io(last_error()));
-    }
-    if (written == 0) {
+std::expected<void, SettingsError> write_whole(int fd, std::string_view bytes) {
+  if (auto written = write_all(fd, bytes); !written) {
+    if (!written.error()) {
       return std::unexpected(
           SettingsError::io(std::make_error_code(std::errc::io_error), "failed to write whole buffer"));
     }
-    bytes.remove_prefix(static_cast<size_t>(written));
+    return std::unexpected(SettingsError::io(written.error()));
   }
   return {};
-}
-
-void sync_folder(const std::filesystem::path& folder) {
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 struct NewContent {
@@ -144,7 +133,7 @@ std::expected<void, SettingsError> quarantine_corrupt_file(const std::filesystem
   int fd = ::open(quarantine.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(SettingsError::io(last_error()));
 
-  auto written = write_all(fd, bytes);
+  auto written = write_whole(fd, bytes);
   if (written && ::fsync(fd) != 0) written = std::unexpected(SettingsError::io(last_error()));
   ::close(fd);
   if (!written) {
@@ -152,7 +141,7 @@ std::expected<void, SettingsError> quarantine_corrupt_file(const std::filesystem
     return written;
   }
   // The copy must outlive a crash before the damaged file is replaced.
-  sync_folder(settings_path.parent_path());
+  (void)fsync_folder(settings_path.parent_path());
   return {};
 }
 

@@ -26,7 +26,7 @@ struct SettingsSaveOutcome {
 };
 
 // Pretty JSON (two-space indentation, sorted keys) and one final line feed, or Serialize.
-std::expected<std::string, SettingsError> render_settings_json(const SettingsDocument& document);
+[[nodiscard]] std::expected<std::string, SettingsError> render_settings_json(const SettingsDocument& document);
 
 // The sibling backup copy: the extension replaced by "json.bak" ("settings.json" -> "settings.json.bak").
 std::filesystem::path settings_backup_path(const std::filesystem::path& settings_path);
@@ -35,7 +35,7 @@ std::filesystem::path settings_backup_path(const std::filesystem::path& settings
 // longer holds the store's last bytes (ExternalChange), copies the previous bytes to the backup copy,
 // replaces the file atomically, reads it back and only then updates the store. On failure the store is
 // unchanged. The caller holds the "settings store" lock.
-std::expected<SettingsSaveOutcome, SettingsError> save_settings_document(
+[[nodiscard]] std::expected<SettingsSaveOutcome, SettingsError> save_settings_document(
     SettingsStore& store, const SettingsDocument& document,
     SettingsFileAccess& files = real_settings_file_access());
 

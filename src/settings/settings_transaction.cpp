@@ -6,6 +6,7 @@
 #include "settings/settings_update.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 namespace rararodar {
@@ -48,42 +49,16 @@ SettingsTransactionError failure(uint8_t kind, bool rolled_back, bool restored =
 }  // namespace
 
 SettingsChangeSet settings_changes(const AppSettings& a, const AppSettings& b) {
+  constexpr std::size_t kGroups = static_cast<std::size_t>(SettingsChange::FloatingWidget) + 1;
+  std::array<bool, kGroups> differs{};
+  for_each_settings_field([&](const auto& field) {
+    if (a.*field.member != b.*field.member) differs[static_cast<std::size_t>(field.group)] = true;
+  });
+  // Reported in the order of the groups' codes.
   SettingsChangeSet changes;
-  auto mark = [&](SettingsChange change, bool differs) {
-    if (differs) changes.push_back(change);
-  };
-  mark(SettingsChange::History, a.max_history_items != b.max_history_items);
-  mark(SettingsChange::TempCache, a.max_total_temp_size_bytes != b.max_total_temp_size_bytes ||
-                                      a.temp_directory_path != b.temp_directory_path ||
-                                      a.clipboard_max_memory_size_threshold_in_bytes !=
-                                          b.clipboard_max_memory_size_threshold_in_bytes);
-  mark(SettingsChange::Theme, a.theme_mode != b.theme_mode);
-  mark(SettingsChange::Font, a.ui_font_family != b.ui_font_family);
-  mark(SettingsChange::AutoPaste, a.auto_paste_enabled != b.auto_paste_enabled);
-  mark(SettingsChange::Hotkeys, a.ui_hot_key != b.ui_hot_key || a.ui_hot_key2 != b.ui_hot_key2 ||
-                                    a.snippet_hot_key != b.snippet_hot_key ||
-                                    a.command_palette_hot_key != b.command_palette_hot_key);
-  mark(SettingsChange::Ai, a.smart_actions_enabled != b.smart_actions_enabled ||
-                               a.smart_actions_data_transmission_consent != b.smart_actions_data_transmission_consent ||
-                               a.auto_select_top_recommendation != b.auto_select_top_recommendation ||
-                               a.gemini_api_backend != b.gemini_api_backend || a.gemini_model_id != b.gemini_model_id ||
-                               a.open_ai_model_id != b.open_ai_model_id || a.anthropic_model_id != b.anthropic_model_id ||
-                               a.ollama_base_url != b.ollama_base_url || a.ollama_model_id != b.ollama_model_id ||
-                               a.selected_ai_provider != b.selected_ai_provider ||
-                               a.image_generation_provider != b.image_generation_provider ||
-                               a.smart_actions_consent_identity != b.smart_actions_consent_identity);
-  mark(SettingsChange::MacroSafety,
-       a.advanced_macro_process_execution_enabled != b.advanced_macro_process_execution_enabled);
-  mark(SettingsChange::Startup, a.auto_start != b.auto_start);
-  mark(SettingsChange::Window, a.enable_compact_mode != b.enable_compact_mode || a.window_width != b.window_width ||
-                                   a.window_height != b.window_height);
-  mark(SettingsChange::FloatingWidget,
-       a.enable_floating_widget != b.enable_floating_widget ||
-           a.show_floating_widget_for_text != b.show_floating_widget_for_text ||
-           a.show_floating_widget_for_image != b.show_floating_widget_for_image ||
-           a.show_floating_widget_for_file_paths != b.show_floating_widget_for_file_paths ||
-           a.floating_widget_width != b.floating_widget_width || a.floating_widget_height != b.floating_widget_height ||
-           a.floating_widget_display_duration_ms != b.floating_widget_display_duration_ms);
+  for (std::size_t group = 0; group < kGroups; ++group) {
+    if (differs[group]) changes.push_back(static_cast<SettingsChange>(group));
+  }
   return changes;
 }
 

@@ -101,7 +101,7 @@ using SecretSettingUpdates = std::array<SecretSettingUpdate, 5>;
 // concerned component prepares, the file is written and its protected fields verified, then the prepared
 // changes are committed in order. Any failure rolls them back in reverse order and, once the file was
 // written, puts the previous file back. The caller holds the settings store lock.
-std::expected<SettingsTransactionOutcome, SettingsTransactionError> save_settings_with_secrets(
+[[nodiscard]] std::expected<SettingsTransactionOutcome, SettingsTransactionError> save_settings_with_secrets(
     SettingsStore& store, const AppSettings& updated, const SecretSettingUpdates& secrets,
     const SecretProtector& sealer, std::span<const std::shared_ptr<RuntimeComponent>> components,
     SettingsFileAccess& files = real_settings_file_access());
@@ -116,7 +116,7 @@ enum class SettingsRestoreFailure : uint8_t {
 };
 
 // Puts the previous file back when nobody changed it since the save; the store then describes it again.
-std::expected<void, SettingsRestoreFailure> restore_settings_snapshot(
+[[nodiscard]] std::expected<void, SettingsRestoreFailure> restore_settings_snapshot(
     SettingsStore& store, const SettingsSaveOutcome& outcome, SettingsFileAccess& files = real_settings_file_access());
 
 }  // namespace rararodar

@@ -31,6 +31,15 @@ std::string optional_provider_text(const std::optional<AiProviderKind>& provider
   return provider ? ai_provider_kind_text(*provider) : std::string();
 }
 
+// A record value as settings.json stores it: enumerations by their text, "" for no provider.
+nlohmann::json stored_value(const std::optional<AiProviderKind>& provider) { return optional_provider_text(provider); }
+nlohmann::json stored_value(ThemeMode mode) { return theme_mode_text(mode); }
+nlohmann::json stored_value(GeminiApiBackend backend) { return gemini_api_backend_text(backend); }
+nlohmann::json stored_value(AiProviderKind kind) { return ai_provider_kind_text(kind); }
+nlohmann::json stored_value(const std::string& text) { return text; }
+nlohmann::json stored_value(uint64_t number) { return number; }
+nlohmann::json stored_value(bool flag) { return flag; }
+
 }  // namespace
 
 std::expected<void, SettingsError> validate_settings_update(const SettingsDocument& stored,
@@ -64,41 +73,7 @@ std::expected<SettingsDocument, SettingsError> write_settings_json(const Setting
   if (!stored.root.is_object()) return std::unexpected(SettingsError::not_object());
 
   nlohmann::json root = stored.root;
-  root["ImageGenerationProvider"] = optional_provider_text(s.image_generation_provider);
-  root["UiFontFamily"] = s.ui_font_family;
-  root["TempDirectoryPath"] = s.temp_directory_path;
-  root["MaxHistoryItems"] = s.max_history_items;
-  root["MaxTotalTempSizeBytes"] = s.max_total_temp_size_bytes;
-  root["ClipboardMaxMemorySizeThresholdInBytes"] = s.clipboard_max_memory_size_threshold_in_bytes;
-  root["ThemeMode"] = theme_mode_text(s.theme_mode);
-  root["AutoPasteEnabled"] = s.auto_paste_enabled;
-  root["UiHotKey"] = s.ui_hot_key;
-  root["UiHotKey2"] = s.ui_hot_key2;
-  root["SnippetHotKey"] = s.snippet_hot_key;
-  root["CommandPaletteHotKey"] = s.command_palette_hot_key;
-  root["GeminiApiBackend"] = gemini_api_backend_text(s.gemini_api_backend);
-  root["GeminiModelId"] = s.gemini_model_id;
-  root["OpenAIModelId"] = s.open_ai_model_id;
-  root["AnthropicModelId"] = s.anthropic_model_id;
-  root["OllamaBaseUrl"] = s.ollama_base_url;
-  root["OllamaModelId"] = s.ollama_model_id;
-  root["SelectedAIProvider"] = ai_provider_kind_text(s.selected_ai_provider);
-  root["SmartActionsEnabled"] = s.smart_actions_enabled;
-  root["SmartActionsDataTransmissionConsent"] = s.smart_actions_data_transmission_consent;
-  root["SmartActionsConsentIdentity"] = s.smart_actions_consent_identity;
-  root["AutoSelectTopRecommendation"] = s.auto_select_top_recommendation;
-  root["AdvancedMacroProcessExecutionEnabled"] = s.advanced_macro_process_execution_enabled;
-  root["AutoStart"] = s.auto_start;
-  root["EnableCompactMode"] = s.enable_compact_mode;
-  root["WindowWidth"] = s.window_width;
-  root["WindowHeight"] = s.window_height;
-  root["EnableFloatingWidget"] = s.enable_floating_widget;
-  root["ShowFloatingWidgetForText"] = s.show_floating_widget_for_text;
-  root["ShowFloatingWidgetForImage"] = s.show_floating_widget_for_image;
-  root["ShowFloatingWidgetForFilePaths"] = s.show_floating_widget_for_file_paths;
-  root["FloatingWidgetWidth"] = s.floating_widget_width;
-  root["FloatingWidgetHeight"] = s.floating_widget_height;
-  root["FloatingWidgetDisplayDurationMs"] = s.floating_widget_display_duration_ms;
+  for_each_settings_field([&](const auto& field) { root[field.key] = stored_value(s.*field.member); });
 
   GeneralPreferences general{theme_mode_text(s.theme_mode), s.ui_hot_key, s.max_history_items, s.auto_paste_enabled};
   return SettingsDocument{std::move(general), std::move(root)};

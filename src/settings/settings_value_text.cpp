@@ -1,5 +1,7 @@
 #include "settings/settings_value_text.h"
 
+#include "common/ascii.h"
+
 #include <array>
 
 namespace rararodar {
@@ -10,15 +12,6 @@ constexpr std::array<std::string_view, 3> kThemeTexts{"System", "Light", "Dark"}
 constexpr std::array<std::string_view, 2> kBackendTexts{"DeveloperApi", "VertexAi"};
 constexpr std::array<std::string_view, 4> kProviderTexts{"Gemini", "OpenAI", "Anthropic", "Ollama"};
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -41,14 +34,14 @@ std::expected<ThemeMode, SettingsError> parse_theme_mode(std::string_view text) 
 
 std::expected<GeminiApiBackend, SettingsError> parse_gemini_api_backend(std::string_view text) {
   for (size_t i = 0; i < kBackendTexts.size(); ++i) {
-    if (equals_ascii_case_insensitive(text, kBackendTexts[i])) return static_cast<GeminiApiBackend>(i);
+    if (equals_ignoring_ascii_case(text, kBackendTexts[i])) return static_cast<GeminiApiBackend>(i);
   }
   return std::unexpected(SettingsError::invalid_value("GeminiApiBackend"));
 }
 
 std::expected<AiProviderKind, SettingsError> parse_ai_provider_kind(std::string_view text, std::string_view key) {
   for (size_t i = 0; i < kProviderTexts.size(); ++i) {
-    if (equals_ascii_case_insensitive(text, kProviderTexts[i])) return static_cast<AiProviderKind>(i);
+    if (equals_ignoring_ascii_case(text, kProviderTexts[i])) return static_cast<AiProviderKind>(i);
   }
   return std::unexpected(SettingsError::invalid_value(std::string(key)));
 }

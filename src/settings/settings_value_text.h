@@ -21,10 +21,10 @@ std::string ai_provider_kind_text(AiProviderKind kind);         // "Gemini", "Op
 inline std::string ai_provider_text(AiProviderKind kind) { return ai_provider_kind_text(kind); }
 
 // Exactly "System", "Light" or "Dark" (case matters, no trimming); else InvalidValue("ThemeMode").
-std::expected<ThemeMode, SettingsError> parse_theme_mode(std::string_view text);
+[[nodiscard]] std::expected<ThemeMode, SettingsError> parse_theme_mode(std::string_view text);
 // "DeveloperApi" or "VertexAi" in any ASCII letter case; else InvalidValue("GeminiApiBackend").
-std::expected<GeminiApiBackend, SettingsError> parse_gemini_api_backend(std::string_view text);
+[[nodiscard]] std::expected<GeminiApiBackend, SettingsError> parse_gemini_api_backend(std::string_view text);
 // A provider name in any ASCII letter case; else InvalidValue(key), the key being read.
-std::expected<AiProviderKind, SettingsError> parse_ai_provider_kind(std::string_view text, std::string_view key);
+[[nodiscard]] std::expected<AiProviderKind, SettingsError> parse_ai_provider_kind(std::string_view text, std::string_view key);
 
 }  // namespace rararodar

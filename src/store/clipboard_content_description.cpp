@@ -1,5 +1,6 @@
 #include "store/clipboard_content_description.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 
@@ -47,16 +48,6 @@ bool equals_ascii_upper(std::string_view text, std::string_view upper) {
     char c = text[i];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c != upper[i]) return false;
-  }
-  return true;
-}
-
-bool equals_ascii_lower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
   }
   return true;
 }
@@ -132,7 +123,7 @@ bool is_valid_data_type_list(std::string_view text) {
     auto part = trim_unicode_whitespace(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
     if (part.empty()) return false;
     bool known = false;
-    for (auto name : kNames) known = known || equals_ascii_lower(part, name);
+    for (auto name : kNames) known = known || equals_ignoring_ascii_case(part, name);
     if (!known) return false;
     if (comma == std::string_view::npos) return true;
     start = comma + 1;

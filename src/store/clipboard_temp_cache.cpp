@@ -9,9 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#include "common/file_writing.h"
 #include "common/random.h"
 #include "common/text_trim.h"
-#include "transform/png_codec.h"
+#include "formats/png.h"
 
 namespace rararodar {
 namespace fs = std::filesystem;
@@ -40,28 +41,6 @@ std::expected<void, TempCacheError> check_folder_chain(const fs::path& folder) {
       return std::unexpected(TempCacheError{TempCacheError::Kind::InvalidInput, entry.string() + " is not a folder"});
     }
     if (entry == entry.root_path() || entry.parent_path() == entry || entry.parent_path().empty()) break;
-  }
-  return {};
-}
-
-std::expected<void, TempCacheError> create_folder_chain(const fs::path& folder) {
-  fs::path current;
-  for (const auto& part : folder) {
-    current /= part;
-    if (part.empty() || current == current.root_path()) continue;
-    if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(io_error("mkdir", current));
-  }
-  return {};
-}
-
-std::expected<void, TempCacheError> write_all(int fd, std::string_view bytes, const fs::path& path) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(io_error("write", path));
-    if (n == 0) return std::unexpected(TempCacheError{TempCacheError::Kind::Io, "failed to write whole buffer"});
-    done += static_cast<size_t>(n);
   }
   return {};
 }
@@ -116,7 +95,9 @@ std::expected<TempCacheLocation, TempCacheError> resolve_temp_cache_folder(const
 
 std::expected<fs::path, TempCacheError> create_temp_cache_file(const fs::path& folder, std::string_view extension) {
   if (auto r = check_folder_chain(folder); !r) return std::unexpected(r.error());
-  if (auto r = create_folder_chain(folder); !r) return std::unexpected(r.error());
+  if (auto r = create_folder_chain(folder); !r) {
+    return std::unexpected(io_error("mkdir", r.error().folder, r.error().code.value()));
+  }
   auto uuid = new_uuid_v4();
   if (!uuid) return std::unexpected(TempCacheError{TempCacheError::Kind::Io, "getrandom: " + uuid.error().message()});
   fs::path path = folder / (std::string(TEMP_CACHE_FILE_PREFIX) + format_uuid_lower(*uuid) + "." + std::string(extension));
@@ -158,11 +139,12 @@ std::expected<void, TempCacheError> write_temp_cache_file(ClipboardTempCache::St
     remove_file(*path);
     return std::unexpected(error);
   }
-  auto written = write_all(fd, bytes, *path);
+  auto written = write_all(fd, bytes);
   ::close(fd);
   if (!written) {
     remove_file(*path);
-    return std::unexpected(written.error());
+    if (!written.error()) return std::unexpected(TempCacheError{TempCacheError::Kind::Io, "failed to write whole buffer"});
+    return std::unexpected(io_error("write", *path, written.error().value()));
   }
   cache.total_bytes += bytes.size();
   cache.files.push_back({*path, bytes.size()});
@@ -179,7 +161,7 @@ std::expected<void, TempCacheError> cache_clipboard_item(ClipboardTempCache::Sta
     if (auto r = write_temp_cache_file(cache, *data.text(), "txt"); !r) return r;
   }
   if (data.image()) {
-    auto png = encode_png(*data.image());
+    auto png = encode_png_image(*data.image());
     if (!png) return std::unexpected(TempCacheError{TempCacheError::Kind::InvalidData, "image could not be encoded"});
     std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
     if (auto r = write_temp_cache_file(cache, bytes, "png"); !r) return r;

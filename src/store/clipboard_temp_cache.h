@@ -45,12 +45,12 @@ struct TempCacheLocation {
 std::filesystem::path default_temp_cache_folder(const std::filesystem::path& settings_path);
 
 // Trimmed TempDirectoryPath as it stands (relative to the current folder), else the default folder.
-std::expected<TempCacheLocation, TempCacheError> resolve_temp_cache_folder(const TempCacheSettings& settings,
+[[nodiscard]] std::expected<TempCacheLocation, TempCacheError> resolve_temp_cache_folder(const TempCacheSettings& settings,
                                                                           const std::filesystem::path& default_folder);
 
 // Creates "rararodar_tmp_<GUID>.<extension>" in the folder, refusing a folder or ancestor that is not a real
 // folder (a link the user owns, a file). Returns the path of the new, still empty file.
-std::expected<std::filesystem::path, TempCacheError> create_temp_cache_file(const std::filesystem::path& folder,
+[[nodiscard]] std::expected<std::filesystem::path, TempCacheError> create_temp_cache_file(const std::filesystem::path& folder,
                                                                            std::string_view extension);
 
 class ClipboardTempCache {
@@ -67,7 +67,7 @@ class ClipboardTempCache {
     bool write_failed = false;
   };
 
-  static std::expected<std::shared_ptr<ClipboardTempCache>, TempCacheError> open(
+  [[nodiscard]] static std::expected<std::shared_ptr<ClipboardTempCache>, TempCacheError> open(
       const TempCacheSettings& settings, const std::filesystem::path& default_folder);
   ~ClipboardTempCache();
   ClipboardTempCache(const ClipboardTempCache&) = delete;
@@ -85,21 +85,21 @@ class ClipboardTempCache {
 };
 
 // Called with the cache lock held.
-std::expected<void, TempCacheError> write_temp_cache_file(ClipboardTempCache::State& cache, std::string_view bytes,
+[[nodiscard]] std::expected<void, TempCacheError> write_temp_cache_file(ClipboardTempCache::State& cache, std::string_view bytes,
                                                           std::string_view extension);
-std::expected<void, TempCacheError> cache_clipboard_item(ClipboardTempCache::State& cache, const ClipboardData& data);
+[[nodiscard]] std::expected<void, TempCacheError> cache_clipboard_item(ClipboardTempCache::State& cache, const ClipboardData& data);
 
 // A clipboard port that leaves a cache copy of what it reads; publishing passes straight through.
 class CachingClipboard final : public ClipboardPort {
  public:
   CachingClipboard(std::shared_ptr<ClipboardPort> port, std::shared_ptr<ClipboardTempCache> cache)
       : port_(std::move(port)), cache_(std::move(cache)) {}
-  std::expected<ClipboardData, std::string> read_clipboard_item() override;
-  std::expected<ClipboardData, std::string> read_clipboard_change(std::uint32_t sequence) override;
-  std::expected<std::uint32_t, std::string> publish_clipboard_item(const ClipboardData& data) override;
+  [[nodiscard]] std::expected<ClipboardData, std::string> read_clipboard_item() override;
+  [[nodiscard]] std::expected<ClipboardData, std::string> read_clipboard_change(std::uint32_t sequence) override;
+  [[nodiscard]] std::expected<std::uint32_t, std::string> publish_clipboard_item(const ClipboardData& data) override;
 
  private:
-  std::expected<ClipboardData, std::string> keep_cache_copy(std::expected<ClipboardData, std::string> item);
+  [[nodiscard]] std::expected<ClipboardData, std::string> keep_cache_copy(std::expected<ClipboardData, std::string> item);
 
   std::shared_ptr<ClipboardPort> port_;
   std::shared_ptr<ClipboardTempCache> cache_;
@@ -115,16 +115,16 @@ class TempCacheReconfiguration {
     bool lock_poisoned;
     std::string message;
   };
-  static std::expected<TempCacheReconfiguration, Failure> prepare(std::shared_ptr<ClipboardTempCache> cache,
+  [[nodiscard]] static std::expected<TempCacheReconfiguration, Failure> prepare(std::shared_ptr<ClipboardTempCache> cache,
                                                                    const TempCacheSettings& settings);
-  std::expected<void, LockPoisoned> commit();
-  std::expected<void, LockPoisoned> roll_back();
+  [[nodiscard]] std::expected<void, LockPoisoned> commit();
+  [[nodiscard]] std::expected<void, LockPoisoned> roll_back();
 
  private:
   TempCacheReconfiguration(std::shared_ptr<ClipboardTempCache> cache, TempCacheLocation old_location,
                            TempCacheLocation new_location)
       : cache_(std::move(cache)), old_(std::move(old_location)), new_(std::move(new_location)) {}
-  std::expected<void, LockPoisoned> apply(const TempCacheLocation& location);
+  [[nodiscard]] std::expected<void, LockPoisoned> apply(const TempCacheLocation& location);
   std::shared_ptr<ClipboardTempCache> cache_;
   TempCacheLocation old_;
   TempCacheLocation new_;

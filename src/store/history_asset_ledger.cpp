@@ -1,6 +1,7 @@
 #include "store/history_asset_ledger.h"
 
 #include "common/atomic_file.h"
+#include "common/file_writing.h"
 #include "common/digest.h"
 #include "common/json.h"
 #include "common/random.h"
@@ -62,16 +63,10 @@ std::expected<AssetLedger, HistoryFullStoreError> ledger_from_values(const nlohm
 std::expected<void, HistoryFullStoreError> write_new_file(const fs::path& path, std::string_view bytes) {
   int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (descriptor < 0) return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
-  size_t written = 0;
-  while (written < bytes.size()) {
-    auto result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) {
-      auto error = result < 0 ? last_error() : std::make_error_code(std::errc::io_error);
-      ::close(descriptor);
-      return std::unexpected(HistoryFullStoreError::io(error, path.string()));
-    }
-    written += static_cast<size_t>(result);
+  if (auto written = write_all(descriptor, bytes); !written) {
+    auto error = written.error() ? written.error() : std::make_error_code(std::errc::io_error);
+    ::close(descriptor);
+    return std::unexpected(HistoryFullStoreError::io(error, path.string()));
   }
   if (::fsync(descriptor) != 0) {
     auto error = last_error();

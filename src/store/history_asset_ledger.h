@@ -32,16 +32,16 @@ struct AssetLedger {
 };
 
 std::string serialize_asset_ledger(const AssetLedger& ledger);
-std::expected<void, HistoryFullStoreError> write_asset_ledger(const std::filesystem::path& path,
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_asset_ledger(const std::filesystem::path& path,
                                                               const AssetLedger& ledger);
 // An object with the five keys in any order (unknown keys ignored), or an array of the five values.
-std::expected<AssetLedger, HistoryFullStoreError> read_asset_ledger(std::string_view bytes);
-std::expected<void, HistoryFullStoreError> set_asset_ledger_state(const std::filesystem::path& path,
+[[nodiscard]] std::expected<AssetLedger, HistoryFullStoreError> read_asset_ledger(std::string_view bytes);
+[[nodiscard]] std::expected<void, HistoryFullStoreError> set_asset_ledger_state(const std::filesystem::path& path,
                                                                   AssetLedgerState state);
 
 // Publishes an image as a new asset; adds its ledger to `pending_ledgers` once the ledger exists, so the
 // caller's rollback can clean up after any later failure. Returns the asset's absolute path.
-std::expected<std::string, HistoryFullStoreError> publish_image_asset(const HistoryFullStore& store,
+[[nodiscard]] std::expected<std::string, HistoryFullStoreError> publish_image_asset(const HistoryFullStore& store,
                                                                      const Bgra8Image& image,
                                                                      std::vector<std::filesystem::path>& pending_ledgers);
 
@@ -51,7 +51,7 @@ void roll_back_asset_publications(const std::filesystem::path& images_dir,
 
 // Finishes or undoes interrupted publications and removes assets that no stored document references.
 // Stops before deleting anything when one of the documents exists but cannot be read or parsed.
-std::expected<void, HistoryFullStoreError> reconcile_history_assets(const HistoryFullStore& store);
+[[nodiscard]] std::expected<void, HistoryFullStoreError> reconcile_history_assets(const HistoryFullStore& store);
 
 void collect_image_file_paths(const nlohmann::json& value, std::set<std::string>& paths);
 

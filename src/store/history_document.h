@@ -65,24 +65,24 @@ struct HistoryStoreError {
 
 // The document parsed under the stored-document rules (no byte-order mark, at most 127 nested containers,
 // only white space after the value, a repeated key keeps its last value), after the size check.
-std::expected<nlohmann::json, HistoryStoreError> parse_history_json(std::string_view bytes);
+[[nodiscard]] std::expected<nlohmann::json, HistoryStoreError> parse_history_json(std::string_view bytes);
 
-std::expected<std::string, HistoryStoreError> read_limited_text_field(const nlohmann::json& object, const char* key,
+[[nodiscard]] std::expected<std::string, HistoryStoreError> read_limited_text_field(const nlohmann::json& object, const char* key,
                                                                       size_t max_characters, uint64_t index);
 
-std::expected<HistoryEntry, HistoryStoreError> read_history_item(uint64_t index, const nlohmann::json& value);
+[[nodiscard]] std::expected<HistoryEntry, HistoryStoreError> read_history_item(uint64_t index, const nlohmann::json& value);
 
 // Every element in order, or the error of the first bad one; imposes no count of its own.
-std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_elements(
+[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_elements(
     std::span<const nlohmann::json> elements, uint64_t first_index);
 
 // Strict reading of items already parsed: at most 10,000, every item valid, no Id repeated in any ASCII
 // letter case.
-std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_strict(
+[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_strict(
     std::span<const nlohmann::json> items);
 
 // Strict: the whole document, or the first fault (including an Id repeated in any ASCII letter case).
-std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_entries(std::string_view bytes);
+[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_entries(std::string_view bytes);
 
 struct LenientHistoryDocument {
   std::vector<HistoryEntry> entries;
@@ -91,7 +91,7 @@ struct LenientHistoryDocument {
 };
 
 // Skips bad and repeated items; refuses a non-empty document only when no item is accepted.
-std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_lenient(std::string_view bytes);
+[[nodiscard]] std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_lenient(std::string_view bytes);
 
 // Item list helpers.
 bool is_pinned_item(const nlohmann::json& item);

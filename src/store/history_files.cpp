@@ -1,6 +1,7 @@
 #include "store/history_files.h"
 
 #include "common/atomic_file.h"
+#include "common/file_writing.h"
 #include "store/history_document.h"
 
 #include <cerrno>
@@ -113,12 +114,9 @@ bool file_entry_exists(const fs::path& path) {
 }
 
 std::expected<void, HistoryFullStoreError> sync_folder(const fs::path& folder) {
-  int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return std::unexpected(HistoryFullStoreError::io(last_error(), folder.string()));
-  int synced = ::fsync(descriptor);
-  auto error = last_error();
-  ::close(descriptor);
-  if (synced != 0) return std::unexpected(HistoryFullStoreError::io(error, folder.string()));
+  if (auto synced = fsync_folder(folder); !synced) {
+    return std::unexpected(HistoryFullStoreError::io(synced.error(), folder.string()));
+  }
   return {};
 }
 

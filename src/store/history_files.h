@@ -16,14 +16,14 @@ inline constexpr size_t kImageAssetMaxBytes = 64 * 1024 * 1024 + 54;
 
 // Refuses (Invalid) a symbolic link at `path` or at any existing ancestor up to and including
 // `trusted_root` (up to the filesystem root when it is empty). Entries that do not exist are skipped.
-std::expected<void, HistoryFullStoreError> ensure_no_reparse_points(const std::filesystem::path& path,
+[[nodiscard]] std::expected<void, HistoryFullStoreError> ensure_no_reparse_points(const std::filesystem::path& path,
                                                                     const std::filesystem::path& trusted_root = {});
 
 // The whole regular file, opened without following a link; above `limit` bytes is Invalid.
-std::expected<std::string, HistoryFullStoreError> read_file_limited(const std::filesystem::path& path, size_t limit);
+[[nodiscard]] std::expected<std::string, HistoryFullStoreError> read_file_limited(const std::filesystem::path& path, size_t limit);
 
 // The document or one of its copies, at most 64 MiB; none when the file does not exist.
-std::expected<std::optional<std::string>, HistoryFullStoreError> read_history_file_limited(
+[[nodiscard]] std::expected<std::optional<std::string>, HistoryFullStoreError> read_history_file_limited(
     const std::filesystem::path& path, const std::filesystem::path& trusted_root = {});
 
 // Puts `bytes` back at `path` (atomically), or removes the file when there are none. True when the path
@@ -37,19 +37,19 @@ bool is_replace_failure(const IoError& error);
 HistoryFullStoreError atomic_write_error(const IoError& error);
 
 // Writes through the atomic writer, mapping its failure to the store's error.
-std::expected<void, HistoryFullStoreError> write_store_file(const std::filesystem::path& path, std::string_view bytes,
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_store_file(const std::filesystem::path& path, std::string_view bytes,
                                                             const std::filesystem::path& trusted_root = {});
 
 // Removes a file; true when it was removed, false when it did not exist.
-std::expected<bool, HistoryFullStoreError> remove_file_if_present(const std::filesystem::path& path);
+[[nodiscard]] std::expected<bool, HistoryFullStoreError> remove_file_if_present(const std::filesystem::path& path);
 
 bool file_entry_exists(const std::filesystem::path& path);
 
 // fsync of a folder, so that a rename inside it is on disk.
-std::expected<void, HistoryFullStoreError> sync_folder(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<void, HistoryFullStoreError> sync_folder(const std::filesystem::path& folder);
 
 // `folder`/`name` where `name` must be one plain file name, read without following a link.
-std::expected<std::string, HistoryFullStoreError> read_file_in_folder(const std::filesystem::path& folder,
+[[nodiscard]] std::expected<std::string, HistoryFullStoreError> read_file_in_folder(const std::filesystem::path& folder,
                                                                       std::string_view name, size_t limit);
 
 }  // namespace rararodar

@@ -64,13 +64,13 @@ struct HistoryFullStore {
   }
 };
 
-std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(const std::filesystem::path& path);
+[[nodiscard]] std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(const std::filesystem::path& path);
 
 // Replaces history.json with `new_items` through the safety copy; on success the store holds them.
-std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items);
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items);
 
 // Writes the undo copy, then the document; the undo copy is put back when the document write fails.
-std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<nlohmann::json> new_items,
+[[nodiscard]] std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<nlohmann::json> new_items,
                                                             std::vector<nlohmann::json> undo_items, uint64_t undo_count);
 
 // The undo list with the number of its items missing from `items` (exact Id comparison), or none.
@@ -81,6 +81,6 @@ std::optional<std::pair<std::vector<nlohmann::json>, uint64_t>> count_restorable
 std::set<std::string> image_references_of(const std::vector<nlohmann::json>& items);
 
 // The document text written for a list of items: pretty, sorted keys, no final line feed.
-std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items);
+[[nodiscard]] std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items);
 
 }  // namespace rararodar

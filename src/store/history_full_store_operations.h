@@ -35,27 +35,27 @@ enum class HistoryAppendOutcome : uint8_t {
 // Appends a capture or a transformation result. An equal earlier capture (same content hash) is moved to
 // the front instead. Trims the oldest unpinned items to the maximum (at most 10,000) and to the document
 // size limit; a new item that the trimming would drop at once is not saved (ItemNotKept).
-std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_item(
+[[nodiscard]] std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_item(
     HistoryFullStore& store, std::string_view id, std::string_view timestamp, const ClipboardData& original,
     const ClipboardData* result, std::string_view transformation_name, uint64_t max_items);
 
-std::expected<HistoryChangeResult, HistoryFullStoreError> toggle_pin(HistoryFullStore& store, std::string_view id);
-std::expected<HistoryChangeResult, HistoryFullStoreError> delete_item(HistoryFullStore& store, std::string_view id);
-std::expected<HistoryChangeResult, HistoryFullStoreError> clear_unpinned(HistoryFullStore& store);
+[[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> toggle_pin(HistoryFullStore& store, std::string_view id);
+[[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> delete_item(HistoryFullStore& store, std::string_view id);
+[[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> clear_unpinned(HistoryFullStore& store);
 
 // Brings the items removed by the last delete or clear back into the current list, each at its old place
 // among the items it stood with; items added or changed since stay as they are.
-std::expected<HistoryChangeResult, HistoryFullStoreError> undo_removal(HistoryFullStore& store);
+[[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> undo_removal(HistoryFullStore& store);
 
 // `key` is "OriginalClipboardData" or "ResultClipboardData".
-std::expected<std::optional<ClipboardData>, HistoryFullStoreError> read_item_clipboard_data(
+[[nodiscard]] std::expected<std::optional<ClipboardData>, HistoryFullStoreError> read_item_clipboard_data(
     const HistoryFullStore& store, std::string_view id, std::string_view key);
 
-std::expected<std::vector<HistoryEntry>, HistoryFullStoreError> list_entries(const HistoryFullStore& store);
+[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryFullStoreError> list_entries(const HistoryFullStore& store);
 
 // For the thumbnail worker, without the lock: reads the files only, and refuses (Conflict) an image read
 // while history.json changed.
-std::expected<std::optional<Bgra8Image>, HistoryFullStoreError> read_history_item_image(
+[[nodiscard]] std::expected<std::optional<Bgra8Image>, HistoryFullStoreError> read_history_item_image(
     const std::filesystem::path& history_path, std::string_view id);
 
 const nlohmann::json* find_item_by_id(const std::vector<nlohmann::json>& items, std::string_view id);

@@ -28,14 +28,14 @@ enum class HistoryDeleteResult { Deleted, NotFound };
 
 // True when an earlier capture of the same text was moved to the top. A new item that the trimming would
 // drop at once (pinned items fill the history) is not saved: ItemNotKept, nothing written.
-std::expected<bool, HistoryStoreError> append_history_item(HistoryStore& store, std::string_view text,
+[[nodiscard]] std::expected<bool, HistoryStoreError> append_history_item(HistoryStore& store, std::string_view text,
                                                            std::string_view id, std::string_view timestamp,
                                                            uint64_t max_items);
-std::expected<HistoryToggleResult, HistoryStoreError> toggle_history_pin(HistoryStore& store, std::string_view id);
-std::expected<HistoryDeleteResult, HistoryStoreError> delete_history_item(HistoryStore& store, std::string_view id);
-std::expected<uint64_t, HistoryStoreError> clear_unpinned_history(HistoryStore& store);
-std::expected<std::vector<HistoryEntry>, HistoryStoreError> list_history_entries(const HistoryStore& store);
-std::expected<void, HistoryStoreError> write_history_document(HistoryStore& store,
+[[nodiscard]] std::expected<HistoryToggleResult, HistoryStoreError> toggle_history_pin(HistoryStore& store, std::string_view id);
+[[nodiscard]] std::expected<HistoryDeleteResult, HistoryStoreError> delete_history_item(HistoryStore& store, std::string_view id);
+[[nodiscard]] std::expected<uint64_t, HistoryStoreError> clear_unpinned_history(HistoryStore& store);
+[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> list_history_entries(const HistoryStore& store);
+[[nodiscard]] std::expected<void, HistoryStoreError> write_history_document(HistoryStore& store,
                                                               std::vector<nlohmann::json> new_document);
 
 }  // namespace rararodar

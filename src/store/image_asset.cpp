@@ -1,5 +1,8 @@
 #include "store/image_asset.h"
 
+#include "common/endian.h"
+#include "formats/png.h"
+
 #include <spng.h>
 
 #include <cstdint>
@@ -14,25 +17,6 @@ constexpr uint64_t kMaxBitmapPixelBytes = 4'294'967'241;  // 54 + count fits 32 
 constexpr uint64_t kMaxImageBytes = 64ull * 1024 * 1024;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-void put_u16(std::string& out, size_t offset, uint16_t value) {
-  out[offset] = static_cast<char>(value & 0xFF);
-  out[offset + 1] = static_cast<char>(value >> 8);
-}
-
-void put_u32(std::string& out, size_t offset, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) out[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-uint32_t get_u32(std::string_view bytes, size_t offset) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + i])) << (8 * i);
-  return value;
-}
-
-uint16_t get_u16(std::string_view bytes, size_t offset) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) | (static_cast<uint8_t>(bytes[offset + 1]) << 8));
-}
-
 std::unexpected<HistoryFullStoreError> invalid() { return std::unexpected(HistoryFullStoreError::invalid()); }
 
 std::expected<Bgra8Image, HistoryFullStoreError> make_image(std::vector<std::byte> pixels, uint32_t width,
@@ -44,12 +28,12 @@ std::expected<Bgra8Image, HistoryFullStoreError> make_image(std::vector<std::byt
 }
 
 std::expected<Bgra8Image, HistoryFullStoreError> decode_bitmap(std::string_view bytes) {
-  if (bytes.size() < kBitmapHeaderBytes || get_u32(bytes, 10) != 54 || get_u32(bytes, 14) != 40 ||
-      get_u16(bytes, 28) != 32) {
+  if (bytes.size() < kBitmapHeaderBytes || read_le32(bytes, 10) != 54 || read_le32(bytes, 14) != 40 ||
+      read_le16(bytes, 28) != 32) {
     return invalid();
   }
-  auto width = static_cast<int32_t>(get_u32(bytes, 18));
-  auto height = static_cast<int32_t>(get_u32(bytes, 22));
+  auto width = static_cast<int32_t>(read_le32(bytes, 18));
+  auto height = static_cast<int32_t>(read_le32(bytes, 22));
   if (width < 1 || width > 1'073'741'823 || height >= 0 || height == INT32_MIN) return invalid();
   auto pixel_bytes = bytes.substr(kBitmapHeaderBytes);
   std::vector<std::byte> pixels(pixel_bytes.size());
@@ -58,20 +42,17 @@ std::expected<Bgra8Image, HistoryFullStoreError> decode_bitmap(std::string_view 
 }
 
 std::expected<Bgra8Image, HistoryFullStoreError> decode_png(std::string_view bytes) {
-  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
-  if (!context) return invalid();
-  spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
-  spng_set_chunk_limits(context.get(), kMaxImageBytes, kMaxImageBytes);
-  if (spng_set_png_buffer(context.get(), bytes.data(), bytes.size()) != 0) return invalid();
-  spng_ihdr header{};
-  if (spng_get_ihdr(context.get(), &header) != 0) return invalid();
+  auto opened = open_png(std::as_bytes(std::span(bytes.data(), bytes.size())), kMaxImageBytes, PngChecksums::Strict);
+  if (!opened) return invalid();
+  spng_ctx* context = opened->context.get();
+  const spng_ihdr& header = opened->header;
   uint64_t pixel_count_bytes = uint64_t{header.width} * header.height * 4;
   if (pixel_count_bytes < 1 || pixel_count_bytes > kMaxImageBytes) return invalid();
   size_t decoded_size = 0;
-  if (spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &decoded_size) != 0) return invalid();
+  if (spng_decoded_image_size(context, SPNG_FMT_RGBA8, &decoded_size) != 0) return invalid();
   if (decoded_size < 1 || decoded_size > kMaxImageBytes || decoded_size != pixel_count_bytes) return invalid();
   std::vector<std::byte> pixels(decoded_size);
-  if (spng_decode_image(context.get(), pixels.data(), pixels.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) {
+  if (spng_decode_image(context, pixels.data(), pixels.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) {
     return invalid();
   }
   for (size_t offset = 0; offset + 3 < pixels.size(); offset += 4) std::swap(pixels[offset], pixels[offset + 2]);
@@ -94,14 +75,14 @@ std::expected<std::string, HistoryFullStoreError> encode_image_asset(const Bgra8
   std::string file(kBitmapHeaderBytes + pixel_bytes, '\0');
   file[0] = 'B';
   file[1] = 'M';
-  put_u32(file, 2, static_cast<uint32_t>(kBitmapHeaderBytes + pixel_bytes));
-  put_u32(file, 10, kBitmapHeaderBytes);
-  put_u32(file, 14, 40);
-  put_u32(file, 18, image.width());
-  put_u32(file, 22, static_cast<uint32_t>(-static_cast<int64_t>(image.height())));
-  put_u16(file, 26, 1);
-  put_u16(file, 28, 32);
-  put_u32(file, 34, static_cast<uint32_t>(pixel_bytes));
+  write_le32(file, 2, static_cast<uint32_t>(kBitmapHeaderBytes + pixel_bytes));
+  write_le32(file, 10, kBitmapHeaderBytes);
+  write_le32(file, 14, 40);
+  write_le32(file, 18, image.width());
+  write_le32(file, 22, static_cast<uint32_t>(-static_cast<int64_t>(image.height())));
+  write_le16(file, 26, 1);
+  write_le16(file, 28, 32);
+  write_le32(file, 34, static_cast<uint32_t>(pixel_bytes));
   const auto* source = reinterpret_cast<const char*>(image.pixels().data());
   for (uint64_t row = 0; row < image.height(); ++row) {
     std::memcpy(file.data() + kBitmapHeaderBytes + row * row_bytes, source + row * image.stride(), row_bytes);

@@ -1,5 +1,6 @@
 #include "store/item_text_checks.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 
@@ -8,9 +9,7 @@
 namespace rararodar {
 namespace {
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Reads exactly `count` digits at `pos`.
 bool read_digits(std::string_view text, size_t& pos, size_t count, int& value) {
@@ -103,14 +102,6 @@ bool is_limited_plain_text(std::string_view text, size_t max_characters) {
     if (!decoded || is_control_character(decoded->code_point)) return false;
     if (++characters > max_characters) return false;
     offset += decoded->length;
-  }
-  return true;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   }
   return true;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/ascii.h"  // equals_ignoring_ascii_case, which callers of these checks use
+
+#include <cstddef>
 #include <string_view>
 
 namespace rararodar {
@@ -14,8 +17,5 @@ bool is_valid_item_timestamp(std::string_view text);
 // True when every character is valid UTF-8 and none is a control character (U+0000..U+001F,
 // U+007F..U+009F); `max_characters` counts Unicode scalar values.
 bool is_limited_plain_text(std::string_view text, size_t max_characters);
-
-// ASCII-case-insensitive equality.
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 }  // namespace rararodar

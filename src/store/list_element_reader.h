@@ -44,7 +44,7 @@ class ListElementSequence {
 
 // Gathers every item of the sequence, or drops them and returns the error the sequence ended with.
 template <typename Item, typename Error, typename ItemReader>
-std::expected<std::vector<Item>, Error> collect_list_elements(ListElementSequence<Item, Error, ItemReader>& sequence) {
+[[nodiscard]] std::expected<std::vector<Item>, Error> collect_list_elements(ListElementSequence<Item, Error, ItemReader>& sequence) {
   std::vector<Item> items;
   while (auto item = sequence.next()) items.push_back(std::move(*item));
   if (auto& error = sequence.error_slot()) return std::unexpected(std::move(*error));
@@ -52,7 +52,7 @@ std::expected<std::vector<Item>, Error> collect_list_elements(ListElementSequenc
 }
 
 template <typename Item, typename Error, typename ItemReader>
-std::expected<std::vector<Item>, Error> read_list_elements(std::span<const nlohmann::json> elements,
+[[nodiscard]] std::expected<std::vector<Item>, Error> read_list_elements(std::span<const nlohmann::json> elements,
                                                             uint64_t first_index, ItemReader reader) {
   ListElementSequence<Item, Error, ItemReader> sequence(elements, first_index, std::move(reader));
   return collect_list_elements(sequence);

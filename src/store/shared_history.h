@@ -43,19 +43,19 @@ bool history_is_ready(SharedHistory& history);
 // 0 counts as 1.
 void set_max_history_items(SharedHistory& history, uint64_t max_items);
 
-std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_history_locked(
+[[nodiscard]] std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_history_locked(
     SharedHistory& history, std::string_view id, std::string_view timestamp, const ClipboardData& original,
     const ClipboardData* result, std::string_view transformation_name);
-std::expected<HistoryChangeResult, HistoryFullStoreError> pin_history_item_locked(SharedHistory& history,
+[[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> pin_history_item_locked(SharedHistory& history,
                                                                                   std::string_view id);
-std::expected<HistoryChangeResult, HistoryFullStoreError> delete_history_items_locked(SharedHistory& history,
+[[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> delete_history_items_locked(SharedHistory& history,
                                                                                       std::string_view id);
-std::expected<HistoryChangeResult, HistoryFullStoreError> clear_unpinned_history_locked(SharedHistory& history);
-std::expected<HistoryChangeResult, HistoryFullStoreError> undo_history_locked(SharedHistory& history);
-std::expected<std::vector<HistoryEntry>, HistoryFullStoreError> list_history_entries_locked(SharedHistory& history);
-std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_result_data_locked(
+[[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> clear_unpinned_history_locked(SharedHistory& history);
+[[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> undo_history_locked(SharedHistory& history);
+[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryFullStoreError> list_history_entries_locked(SharedHistory& history);
+[[nodiscard]] std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_result_data_locked(
     SharedHistory& history, std::string_view id);
-std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_original_data_locked(
+[[nodiscard]] std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_original_data_locked(
     SharedHistory& history, std::string_view id);
 
 // Tests check the poisoned-lock behaviour through this.

@@ -1,5 +1,6 @@
 #include "store/smart_snippet.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 
@@ -66,21 +67,6 @@ void append_padded(std::string& out, int64_t value, int width) {
 }
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lower_copy(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = ascii_lower(c);
-  return lowered;
-}
-
-bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_blank(std::string_view text) { return is_valid_utf8(text) && trim_unicode_whitespace(text).empty(); }
 
@@ -258,7 +244,7 @@ std::optional<SmartPlaceholderKind> smart_placeholder_kind(std::string_view name
   }};
   if (name.size() < 16) {
     for (const Entry& entry : kNames) {
-      if (equals_ascii_case_insensitive(name, entry.name)) return entry.kind;
+      if (equals_ignoring_ascii_case(name, entry.name)) return entry.kind;
     }
     return std::nullopt;
   }
@@ -267,7 +253,7 @@ std::optional<SmartPlaceholderKind> smart_placeholder_kind(std::string_view name
 }
 
 std::expected<std::string, uint8_t> render_date_tags(std::string_view text, const LocalMoment& moment) {
-  const std::string lowered = ascii_lower_copy(text);
+  const std::string lowered = ascii_lowercase(text);
   std::string out;
   size_t position = 0;
   while (auto tag = next_date_tag(text, lowered, position)) {
@@ -348,7 +334,7 @@ SmartSnippetAnalysis analyze_smart_snippet(std::string_view text) {
     analysis.problems.push_back(kSmartSnippetProblemTextTooLong);
     return analysis;
   }
-  const std::string lowered = ascii_lower_copy(text);
+  const std::string lowered = ascii_lowercase(text);
   size_t position = 0;
   while (auto tag = next_date_tag(text, lowered, position)) {
     record_once(analysis.kinds, SmartPlaceholderKind::DateTag);

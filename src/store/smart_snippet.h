@@ -69,8 +69,8 @@ struct SmartSnippetAnalysis {
 SmartSnippetExpansion expand_smart_snippet(std::string_view text, const SmartSnippetContext& context);
 std::optional<std::string> find_smart_snippet_placeholders(std::string_view text);
 SmartSnippetAnalysis analyze_smart_snippet(std::string_view text);
-std::expected<std::string, uint8_t> render_date_tags(std::string_view text, const LocalMoment& moment);
-std::expected<std::string, uint8_t> format_date_pattern(const LocalMoment& moment, std::string_view pattern);
+[[nodiscard]] std::expected<std::string, uint8_t> render_date_tags(std::string_view text, const LocalMoment& moment);
+[[nodiscard]] std::expected<std::string, uint8_t> format_date_pattern(const LocalMoment& moment, std::string_view pattern);
 std::optional<SmartPlaceholderKind> smart_placeholder_kind(std::string_view name);
 
 }  // namespace rararodar

@@ -1,5 +1,6 @@
 #include "store/snippet_document.h"
 
+#include "common/ascii.h"
 #include "common/json.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
@@ -70,13 +71,6 @@ std::string lower_case(std::string_view text) {
   return lowered;
 }
 
-std::string ascii_lower_copy(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
 
 }  // namespace
 
@@ -156,7 +150,7 @@ std::expected<std::vector<SnippetItem>, SnippetReadError> read_snippet_document(
   }
   std::set<std::string> ids;
   for (size_t index = 0; index < items.size(); ++index) {
-    if (!ids.insert(ascii_lower_copy(items[index].id)).second) {
+    if (!ids.insert(ascii_lowercase(items[index].id)).second) {
       return std::unexpected(SnippetReadError{SnippetReadFailure::InvalidItem, {}, index});
     }
   }

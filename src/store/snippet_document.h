@@ -35,13 +35,13 @@ struct SnippetItemInvalid {
   size_t index;
 };
 
-std::expected<SnippetItem, SnippetItemInvalid> read_snippet_item(const nlohmann::json& value, size_t index);
-std::expected<std::vector<SnippetItem>, SnippetReadError> read_snippet_document(std::string_view bytes);
+[[nodiscard]] std::expected<SnippetItem, SnippetItemInvalid> read_snippet_item(const nlohmann::json& value, size_t index);
+[[nodiscard]] std::expected<std::vector<SnippetItem>, SnippetReadError> read_snippet_document(std::string_view bytes);
 // The bytes as generic JSON values under the same document rules.
-std::expected<std::vector<nlohmann::json>, SnippetReadError> parse_snippet_values(std::string_view bytes);
+[[nodiscard]] std::expected<std::vector<nlohmann::json>, SnippetReadError> parse_snippet_values(std::string_view bytes);
 
 // Title, group and memo as the editor gives them; FieldInvalid when one breaks its rule.
-std::expected<void, SnippetStoreError> validate_snippet_item(std::string_view title, std::string_view group,
+[[nodiscard]] std::expected<void, SnippetStoreError> validate_snippet_item(std::string_view title, std::string_view group,
                                                              std::string_view memo);
 
 // The snippet list's text filter: title, group, description, text and memo, ignoring letter case.

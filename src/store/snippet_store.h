@@ -24,10 +24,10 @@ inline constexpr std::string_view kDefaultSnippetGroup = "General";
 class SnippetFileAccess {
  public:
   virtual ~SnippetFileAccess() = default;
-  virtual std::expected<std::string, ReadFileError> read(const std::filesystem::path& path, size_t max_bytes) = 0;
-  virtual std::expected<void, IoError> write(const std::filesystem::path& path, std::string_view bytes) = 0;
+  [[nodiscard]] virtual std::expected<std::string, ReadFileError> read(const std::filesystem::path& path, size_t max_bytes) = 0;
+  [[nodiscard]] virtual std::expected<void, IoError> write(const std::filesystem::path& path, std::string_view bytes) = 0;
   // Removing a file that is already gone succeeds.
-  virtual std::expected<void, std::error_code> remove(const std::filesystem::path& path) = 0;
+  [[nodiscard]] virtual std::expected<void, std::error_code> remove(const std::filesystem::path& path) = 0;
 };
 SnippetFileAccess& system_snippet_file_access();
 
@@ -51,32 +51,32 @@ enum class SnippetUndoResult { Undone, NothingToUndo };
 
 inline constexpr std::string_view kSnippetContentInvalid = "snippet_content_invalid";
 
-std::expected<SnippetStore, SnippetStoreError> open_snippet_store(
+[[nodiscard]] std::expected<SnippetStore, SnippetStoreError> open_snippet_store(
     const std::filesystem::path& path, SnippetFileAccess& files = system_snippet_file_access());
-std::expected<std::vector<SnippetItem>, SnippetStoreError> serialize_snippet_document(const SnippetStore& store);
+[[nodiscard]] std::expected<std::vector<SnippetItem>, SnippetStoreError> serialize_snippet_document(const SnippetStore& store);
 
-std::expected<void, SnippetStoreError> add_snippet(SnippetStore& store, std::string_view title, std::string_view group,
+[[nodiscard]] std::expected<void, SnippetStoreError> add_snippet(SnippetStore& store, std::string_view title, std::string_view group,
                                                    std::string_view memo, const SnippetContent& content,
                                                    std::string_view id, std::string_view timestamp);
-std::expected<SnippetUpdateResult, SnippetStoreError> update_snippet(SnippetStore& store, std::string_view id,
+[[nodiscard]] std::expected<SnippetUpdateResult, SnippetStoreError> update_snippet(SnippetStore& store, std::string_view id,
                                                                      std::string_view title, std::string_view group,
                                                                      std::string_view memo,
                                                                      const SnippetContent& content,
                                                                      std::string_view timestamp);
-std::expected<SnippetDeleteResult, SnippetStoreError> delete_snippet(SnippetStore& store, std::string_view id);
+[[nodiscard]] std::expected<SnippetDeleteResult, SnippetStoreError> delete_snippet(SnippetStore& store, std::string_view id);
 // Puts the snippets of the last delete back where they stood, into the list as it is now, so snippets added
 // or edited since the delete stay.
-std::expected<SnippetUndoResult, SnippetStoreError> undo_last_snippet_change(SnippetStore& store);
+[[nodiscard]] std::expected<SnippetUndoResult, SnippetStoreError> undo_last_snippet_change(SnippetStore& store);
 
 // The snippet's content; none when no snippet has the id or it has no content; kSnippetContentInvalid when
 // the stored content does not read. Image paths are honoured only inside `images_dir`.
-std::expected<std::optional<ClipboardData>, std::string> find_snippet_by_id(const SnippetStore& store,
+[[nodiscard]] std::expected<std::optional<ClipboardData>, std::string> find_snippet_by_id(const SnippetStore& store,
                                                                             std::string_view id,
                                                                             const std::filesystem::path& images_dir);
 
 // The guarded rewrite of the whole file: conflict check, backup, atomic replace, read-back, and both files
 // put back when a step after the first write fails.
-std::expected<void, SnippetStoreError> commit_snippet_document(SnippetStore& store,
+[[nodiscard]] std::expected<void, SnippetStoreError> commit_snippet_document(SnippetStore& store,
                                                                std::vector<nlohmann::json> document);
 
 std::filesystem::path snippet_backup_path(const std::filesystem::path& path);

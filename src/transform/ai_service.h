@@ -25,13 +25,13 @@ enum class NetworkErrorKind : uint8_t {
 class AiService {
  public:
   virtual ~AiService() = default;
-  virtual std::expected<std::string, NetworkErrorKind> request_text(std::string_view purpose,
+  [[nodiscard]] virtual std::expected<std::string, NetworkErrorKind> request_text(std::string_view purpose,
                                                                     std::string_view prompt) = 0;
-  virtual std::expected<std::string, NetworkErrorKind> request_vision(std::string_view purpose,
+  [[nodiscard]] virtual std::expected<std::string, NetworkErrorKind> request_vision(std::string_view purpose,
                                                                       std::string_view prompt,
                                                                       const Bgra8Image& image) = 0;
   // PNG bytes of the generated image.
-  virtual std::expected<std::vector<std::byte>, NetworkErrorKind> request_image(std::string_view purpose,
+  [[nodiscard]] virtual std::expected<std::vector<std::byte>, NetworkErrorKind> request_image(std::string_view purpose,
                                                                                std::string_view prompt) = 0;
 };
 

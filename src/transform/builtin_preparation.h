@@ -25,7 +25,7 @@ bool descriptor_accepts_paths(const TransformationDescriptor& descriptor, std::s
 bool descriptor_accepts_image(const TransformationDescriptor& descriptor);
 
 // 4 MiB of text, HTML or path bytes, 64 MiB of pixels; paths must be valid UTF-8.
-std::expected<void, TransformationError> check_input_size(const TransformationInput& input);
+[[nodiscard]] std::expected<void, TransformationError> check_input_size(const TransformationInput& input);
 
 // Runs a built-in at once, or prepares what the worker has to do.
 TransformationPlan prepare_builtin_transformation(const TransformationDescriptor& descriptor,

@@ -1,5 +1,6 @@
 #include "transform/color_code.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 
 #include <algorithm>
@@ -25,15 +26,6 @@ ColorComponentStep read_component(std::string_view component) {
   return static_cast<uint8_t>(value);
 }
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-uint8_t hex_value(char c) {
-  if (c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  return static_cast<uint8_t>(c - 'a' + 10);
-}
 
 std::expected<std::array<uint8_t, 3>, std::string> read_hex_color(std::string_view code) {
   if (code.starts_with('#')) code.remove_prefix(1);
@@ -48,7 +40,7 @@ std::expected<std::array<uint8_t, 3>, std::string> read_hex_color(std::string_vi
   for (size_t i = 0; i < 3; ++i) {
     const char high = digits[2 * i], low = digits[2 * i + 1];
     if (!is_hex_digit(high) || !is_hex_digit(low)) return std::unexpected(std::string("invalid_color"));
-    rgb[i] = static_cast<uint8_t>(hex_value(high) << 4 | hex_value(low));
+    rgb[i] = static_cast<uint8_t>(hex_digit_value(high) << 4 | hex_digit_value(low));
   }
   return rgb;
 }

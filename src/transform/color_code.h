@@ -33,7 +33,7 @@ class ColorComponentSequence {
 };
 
 // Collects the sequence: every value in text order, or the failure of the first bad component.
-std::expected<std::vector<uint8_t>, ComponentErrorKind> read_color_components(std::string_view inner_text);
+[[nodiscard]] std::expected<std::vector<uint8_t>, ComponentErrorKind> read_color_components(std::string_view inner_text);
 
 // "#rgb", "#rrggbb", three- or six-byte hex codes without "#", or "rgb(r, g, b)"; fails with
 // "invalid_color".

@@ -28,12 +28,12 @@ std::string custom_ai_purpose(const CustomAiDefinition& definition);
 struct PromptTooLarge {};
 
 // The template with every "{0}" replaced by the input text, or the template, two line feeds and the input.
-std::expected<std::string, PromptTooLarge> fill_custom_ai_prompt(const CustomAiDefinition& definition,
+[[nodiscard]] std::expected<std::string, PromptTooLarge> fill_custom_ai_prompt(const CustomAiDefinition& definition,
                                                                  const TransformationInput& input);
 
 // Sends the definition's request and turns the answer into clipboard content. Nothing is sent when the
 // definition cannot run on the input or the prompt is too large.
-std::expected<ClipboardData, NetworkErrorKind> run_custom_ai_definition(const CustomAiDefinition& definition,
+[[nodiscard]] std::expected<ClipboardData, NetworkErrorKind> run_custom_ai_definition(const CustomAiDefinition& definition,
                                                                         AiService& service,
                                                                         const TransformationInput& input,
                                                                         const std::optional<std::string>& item_text,

@@ -28,13 +28,13 @@ class ShellDialogPort {
   ShellLaunchResult open_url_checked(std::string_view url, const std::atomic<uint8_t>& cancel_flag);
 
   // Arguments: at most 4 texts, the first the suggested file name. `deadline_ms` is on the tick clock.
-  std::expected<std::string, DialogError> ask_save_file(const std::vector<std::string>& arguments,
+  [[nodiscard]] std::expected<std::string, DialogError> ask_save_file(const std::vector<std::string>& arguments,
                                                         uint64_t deadline_ms, const std::atomic<uint8_t>& cancel_flag);
   // Arguments: at most 2 texts, unused.
-  std::expected<std::string, DialogError> ask_folder(const std::vector<std::string>& arguments, uint64_t deadline_ms,
+  [[nodiscard]] std::expected<std::string, DialogError> ask_folder(const std::vector<std::string>& arguments, uint64_t deadline_ms,
                                                      const std::atomic<uint8_t>& cancel_flag);
 
-  std::expected<std::string, DialogError> request_file_dialog(FileDialogMode mode,
+  [[nodiscard]] std::expected<std::string, DialogError> request_file_dialog(FileDialogMode mode,
                                                               const std::optional<std::string>& suggested_name,
                                                               uint64_t deadline_ms,
                                                               const std::atomic<uint8_t>& cancel_flag);

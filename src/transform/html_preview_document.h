@@ -11,6 +11,6 @@ namespace rararodar {
 inline constexpr size_t kMaxHtmlPreviewDocumentBytes = 4194304;
 
 // The page that `html.browser.preview` shows: a full document as given, or the markup wrapped in one.
-std::expected<std::string, TransformationError> build_html_preview_document(std::string_view markup);
+[[nodiscard]] std::expected<std::string, TransformationError> build_html_preview_document(std::string_view markup);
 
 }  // namespace rararodar

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "common/atomic_file.h"
+#include "common/file_writing.h"
 #include "transform/shell_launches.h"
 
 namespace rararodar {
@@ -46,23 +47,11 @@ std::expected<fs::path, std::string> make_preview_folder(const fs::path& runtime
   return fs::path(pattern);
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 // A new file only: never an existing one, never through a link.
 bool write_new_private_file(const fs::path& file, std::string_view bytes) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool written = write_all(fd, bytes);
+  const bool written = write_all(fd, bytes).has_value();
   const bool closed = ::close(fd) == 0;
   return written && closed;
 }

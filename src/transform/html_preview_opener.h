@@ -26,11 +26,11 @@ std::string build_html_preview_page(std::string_view document);
 
 // Writes the framed document to a new file of the preview folder and opens it in the browser. Fails with
 // "transform_rejected".
-std::expected<void, std::string> open_html_preview(HtmlPreviewState& state, std::string_view document,
+[[nodiscard]] std::expected<void, std::string> open_html_preview(HtmlPreviewState& state, std::string_view document,
                                                    DesktopOpener& opener);
 
 // The same with the folder roots given (tests): `runtime_folder` may be empty.
-std::expected<void, std::string> open_html_preview_in(HtmlPreviewState& state, std::string_view document,
+[[nodiscard]] std::expected<void, std::string> open_html_preview_in(HtmlPreviewState& state, std::string_view document,
                                                       DesktopOpener& opener,
                                                       const std::filesystem::path& runtime_folder,
                                                       const std::filesystem::path& temporary_folder);

@@ -1,5 +1,6 @@
 #include "transform/html_tokenizer.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 #include "transform/unicode_whitespace_scan.h"
@@ -11,14 +12,6 @@ namespace rararodar {
 namespace {
 
 bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 size_t find_ascii_whitespace(std::string_view text, size_t from = 0) {
   for (size_t i = from; i < text.size(); ++i) {
@@ -49,7 +42,7 @@ std::optional<HtmlToken> read_end_tag(std::string_view after_slash) {
   std::string_view piece = after_slash.substr(i, find_ascii_whitespace(after_slash, i) - i);
   while (!piece.empty() && piece.back() == '/') piece.remove_suffix(1);
   if (piece.empty()) return std::nullopt;
-  return HtmlToken{HtmlTokenKind::EndTag, ascii_lower(piece), {}};
+  return HtmlToken{HtmlTokenKind::EndTag, ascii_lowercase(piece), {}};
 }
 
 std::vector<HtmlAttribute> read_attributes(std::string_view rest) {
@@ -60,7 +53,7 @@ std::vector<HtmlAttribute> read_attributes(std::string_view rest) {
     size_t name_end = 0;
     while (name_end < rest.size() && rest[name_end] != '=' && !is_ascii_whitespace(rest[name_end])) ++name_end;
     if (name_end == 0) break;
-    HtmlAttribute attribute{ascii_lower(rest.substr(0, name_end)), {}};
+    HtmlAttribute attribute{ascii_lowercase(rest.substr(0, name_end)), {}};
     rest.remove_prefix(name_end);
     const std::string_view after_name = trim_leading_unicode_whitespace(rest);
     if (after_name.starts_with('=')) {
@@ -94,7 +87,7 @@ std::optional<HtmlToken> read_start_tag(std::string_view content) {
   for (const char c : name) {
     if (!is_ascii_alnum(c)) return std::nullopt;
   }
-  return HtmlToken{HtmlTokenKind::StartTag, ascii_lower(name), read_attributes(content.substr(name_end))};
+  return HtmlToken{HtmlTokenKind::StartTag, ascii_lowercase(name), read_attributes(content.substr(name_end))};
 }
 
 // The token for the markup "<" content ">", or nothing when the piece is skipped.
@@ -111,10 +104,6 @@ std::optional<HtmlToken> read_markup(std::string_view content, std::string_view 
 
 void push_text(std::vector<HtmlToken>& tokens, std::string_view text) {
   if (!text.empty()) tokens.push_back({HtmlTokenKind::Text, std::string(text), {}});
-}
-
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 // Value of a run of digits in the given base when it fits 32 bits.

@@ -19,6 +19,6 @@ enum class OcrError : uint8_t {
 inline constexpr uint32_t kMaxOcrImageDimension = 32767;
 
 // English and Japanese text in the image, lines separated by line feeds. Blocks the calling thread.
-std::expected<std::string, OcrError> recognize_image_text(const Bgra8Image& image);
+[[nodiscard]] std::expected<std::string, OcrError> recognize_image_text(const Bgra8Image& image);
 
 }  // namespace rararodar

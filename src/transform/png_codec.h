@@ -15,9 +15,9 @@ inline constexpr size_t kMaxGeneratedPngBytes = 67108864;
 inline constexpr size_t kMaxGeneratedPixelBytes = 67108864;
 
 // One 8-bit RGBA PNG of the image; an image whose rows carry padding is refused ("png_encode_failed").
-std::expected<std::vector<std::byte>, TransformationError> encode_png(const Bgra8Image& image);
+[[nodiscard]] std::expected<std::vector<std::byte>, TransformationError> encode_png(const Bgra8Image& image);
 
 // AI-generated PNG bytes to a clipboard image: only 8-bit RGBA is taken, nothing is converted.
-std::expected<Bgra8Image, TransformationError> validate_generated_png(std::span<const std::byte> png);
+[[nodiscard]] std::expected<Bgra8Image, TransformationError> validate_generated_png(std::span<const std::byte> png);
 
 }  // namespace rararodar

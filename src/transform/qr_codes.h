@@ -26,9 +26,9 @@ struct RenderedQrCode {
 
 // One symbol at error-correction level M in the smallest version that holds the UTF-8 bytes; black modules
 // of 10 pixels on white with a four-module quiet zone.
-std::expected<RenderedQrCode, QrError> render_qr_code(std::string_view text, uint64_t max_image_bytes);
+[[nodiscard]] std::expected<RenderedQrCode, QrError> render_qr_code(std::string_view text, uint64_t max_image_bytes);
 
 // The text of the first symbol in the image that decodes to a non-empty text.
-std::expected<std::string, QrError> read_qr_code(const Bgra8Image& image);
+[[nodiscard]] std::expected<std::string, QrError> read_qr_code(const Bgra8Image& image);
 
 }  // namespace rararodar

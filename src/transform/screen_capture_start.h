@@ -21,7 +21,7 @@ inline constexpr uint64_t kScreenCaptureWaitMs = 30000;
 
 // With the pending-capture lock held by the caller: a new generation with a 30-second deadline, then the
 // launcher. On its failure nothing stays pending and its error text is returned.
-std::expected<uint64_t, std::string> begin_screen_capture(PendingScreenCapture& pending, uint32_t clipboard_sequence,
+[[nodiscard]] std::expected<uint64_t, std::string> begin_screen_capture(PendingScreenCapture& pending, uint32_t clipboard_sequence,
                                                           ScreenClipLauncher& launcher, uint64_t now_ms);
 
 }  // namespace rararodar

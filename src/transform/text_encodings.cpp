@@ -1,5 +1,6 @@
 #include "transform/text_encodings.h"
 
+#include "common/ascii.h"
 #include "common/base64.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
@@ -31,15 +32,6 @@ constexpr std::array<uint8_t, 256> make_base64_values(bool url_safe) {
 constexpr auto kStandardValues = make_base64_values(false);
 constexpr auto kUrlSafeValues = make_base64_values(true);
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-uint8_t hex_value(char c) {
-  if (c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  return static_cast<uint8_t>(c - 'a' + 10);
-}
 
 bool is_url_unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -247,7 +239,7 @@ TextResult url_decode_text(std::string_view text) {
       if (i + 2 >= text.size() || !is_hex_digit(text[i + 1]) || !is_hex_digit(text[i + 2])) {
         return std::unexpected(std::string("invalid_url_encoding"));
       }
-      out.push_back(static_cast<char>((hex_value(text[i + 1]) << 4) | hex_value(text[i + 2])));
+      out.push_back(static_cast<char>((hex_digit_value(text[i + 1]) << 4) | hex_digit_value(text[i + 2])));
       i += 2;
     } else {
       out.push_back(c);

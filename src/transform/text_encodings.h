@@ -15,7 +15,7 @@ TextResult decode_base64_text(std::string_view text);
 
 // Forgiving decoder for tokens: any run of "=" at the end is dropped and the leftover bits of the last
 // character are ignored. With `url_safe`, "-" and "_" also stand for 62 and 63.
-std::expected<std::string, std::string> decode_base64_forgiving(std::string_view text, bool url_safe);
+[[nodiscard]] std::expected<std::string, std::string> decode_base64_forgiving(std::string_view text, bool url_safe);
 // True when the trimmed text is non-empty, padded, standard Base64 that re-encodes to itself.
 bool is_canonical_base64(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 #include "transform/builtin_preparation.h"
@@ -21,14 +22,6 @@ constexpr std::string_view kMacroPlaceholder = "macro.clipboard";
 FailedPlan rejected(const char* code) { return FailedPlan{TransformationError::rejected(code)}; }
 
 bool is_macro_id(std::string_view id) { return id.starts_with(kMacroIdPrefix); }
-
-std::string ascii_lowercase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 std::string html_part(const CfHtml& html) {
   const std::string& document = html.document();

@@ -95,7 +95,7 @@ class TransformationRegistry {
 };
 
 // The registry of the built-in table, with no runtime definitions and both flags off.
-std::expected<std::unique_ptr<TransformationRegistry>, TransformationError> create_transformation_registry(
+[[nodiscard]] std::expected<std::unique_ptr<TransformationRegistry>, TransformationError> create_transformation_registry(
     int32_t local_offset_seconds);
 std::unique_ptr<TransformationRegistry> with_custom_ai_definitions_and_macros(
     std::unique_ptr<TransformationRegistry> registry, CustomAiDefinitionIds ids, bool macros_enabled);

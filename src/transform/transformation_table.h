@@ -20,14 +20,14 @@ struct BuiltinTransformationMaps {
 };
 
 // The 35 static descriptors in table order, then `text.unix.convert` with the local UTC offset.
-std::expected<BuiltinTransformationMaps, TransformationError> register_builtin_transformations(
+[[nodiscard]] std::expected<BuiltinTransformationMaps, TransformationError> register_builtin_transformations(
     int32_t local_offset_seconds);
 
 // The earlier generation's (full class name, short class name) of a built-in id.
 std::optional<std::pair<std::string_view, std::string_view>> legacy_aliases_for(std::string_view id);
 
 // Adds the descriptor under its id and its alias texts; on a duplicate nothing is added.
-std::expected<void, TransformationError> insert_transformation_descriptor(BuiltinTransformationMaps& maps,
+[[nodiscard]] std::expected<void, TransformationError> insert_transformation_descriptor(BuiltinTransformationMaps& maps,
                                                                          TransformationDescriptor descriptor);
 
 // The Japanese title of nine ids, else the fallback.

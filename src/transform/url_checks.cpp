@@ -1,5 +1,6 @@
 #include "transform/url_checks.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 
@@ -7,18 +8,6 @@ namespace rararodar {
 namespace {
 
 constexpr size_t kMaxOpenableUrlBytes = 32768;
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool percent_signs_are_escapes(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {

@@ -23,7 +23,7 @@ struct LoadedMainWindow {
 
 // Builds ui/MainWindow.qml in `engine` with its own palette record fed by `provider`. The window is
 // created hidden; QML errors go to `errors` when given.
-std::expected<LoadedMainWindow, MainWindowLoadError> load_main_window(QQmlEngine& engine,
+[[nodiscard]] std::expected<LoadedMainWindow, MainWindowLoadError> load_main_window(QQmlEngine& engine,
                                                                        ColorSchemeProvider& provider,
                                                                        QString* errors = nullptr);
 

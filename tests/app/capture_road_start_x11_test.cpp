@@ -10,10 +10,12 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <optional>
 
 #include "app/capture_road_start.h"
 #include "app/capture_threads.h"
-#include "platform/xclip_runner.h"
+#include "support/xclip_runner.h"
+#include "support/temp_folder.h"
 
 namespace rararodar {
 namespace {
@@ -28,11 +30,12 @@ std::string file_text(const fs::path& path) {
 class CaptureRoadStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/rararodar-road-start-XXXXXX";
-    root_ = mkdtemp(pattern);
+    folder_.emplace("road-start");
+    root_ = folder_->path();
   }
   void TearDown() override {
-    if (!getenv("KEEP")) fs::remove_all(root_);
+    if (getenv("KEEP")) folder_->keep();
+    folder_.reset();
   }
   CompletionPoster counting_poster() {
     return [this](ClipboardChangeCompletion) {
@@ -40,6 +43,7 @@ class CaptureRoadStartTest : public ::testing::Test {
       return true;
     };
   }
+  std::optional<test::TempFolder> folder_;
   fs::path root_;
   std::atomic<int> completions_{0};
 };
@@ -48,7 +52,7 @@ TEST_F(CaptureRoadStartTest, CopyElsewhereReachesHistoryFileAndStopLeavesNoThrea
   auto road = start_capture_road({root_, default_settings(), counting_poster()});
   ASSERT_TRUE(road.has_value()) << road.error();
   const std::string text = "copied while the road runs " + root_.filename().string();
-  ASSERT_TRUE(testing::xclip_copy(text));
+  ASSERT_TRUE(test::xclip_copy(text));
 
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (file_text(root_ / "history.json").find(text) == std::string::npos) {
@@ -56,13 +60,13 @@ TEST_F(CaptureRoadStartTest, CopyElsewhereReachesHistoryFileAndStopLeavesNoThrea
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_GT(completions_.load(), 0) << "no completion reached the poster";
-  ASSERT_FALSE(testing::capture_thread_names().empty());
+  ASSERT_FALSE(test::capture_thread_names().empty());
 
   (*road)->stop();
-  EXPECT_TRUE(testing::capture_threads_end_within(1s));
+  EXPECT_TRUE(test::capture_threads_end_within(1s));
   EXPECT_FALSE(lifecycle_gate_enter((*road)->gate()).has_value()) << "the gate still lets work in";
   road->reset();
-  EXPECT_TRUE(testing::capture_threads_end_within(1s));
+  EXPECT_TRUE(test::capture_threads_end_within(1s));
 }
 
 TEST_F(CaptureRoadStartTest, DataFolderThatIsAFileGivesAReasonAndLeavesNoThread) {
@@ -71,7 +75,7 @@ TEST_F(CaptureRoadStartTest, DataFolderThatIsAFileGivesAReasonAndLeavesNoThread)
   auto road = start_capture_road({not_a_folder, default_settings(), counting_poster()});
   ASSERT_FALSE(road.has_value());
   EXPECT_NE(road.error().find("history.json"), std::string::npos) << road.error();
-  EXPECT_TRUE(testing::capture_threads_end_within(1s));
+  EXPECT_TRUE(test::capture_threads_end_within(1s));
 }
 
 }  // namespace

@@ -8,21 +8,23 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <optional>
 
 #include "app/capture_road_start.h"
 #include "app/capture_threads.h"
-#include "platform/x11_test_peer.h"
-#include "platform/xclip_runner.h"
+#include "support/x11_test_peer.h"
+#include "support/xclip_runner.h"
 #include "store/clipboard_temp_cache.h"
 #include "store/shared_history.h"
 #include "transform/png_codec.h"
+#include "support/temp_folder.h"
 
 namespace rararodar {
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using rararodar::testing::xclip_copy;
-using rararodar::testing::xclip_paste;
+using rararodar::test::xclip_copy;
+using rararodar::test::xclip_paste;
 
 std::string png_bytes() {
   auto image = make_bgra8_image(std::vector<std::byte>(8 * 6 * 4, std::byte{0x40}), 8, 6, 32, "image/bgra8", 1 << 20);
@@ -33,8 +35,8 @@ std::string png_bytes() {
 class CaptureRoadTest : public ::testing::Test {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/rararodar-capture-road-XXXXXX";
-    root_ = mkdtemp(pattern);
+    folder_.emplace("capture-road");
+    root_ = folder_->path();
     ASSERT_TRUE(xclip_copy("there before the start"));
 
     AppSettings settings = default_settings();
@@ -51,7 +53,7 @@ class CaptureRoadTest : public ::testing::Test {
   void TearDown() override {
     if (road_) road_->stop();
     road_.reset();
-    fs::remove_all(root_);
+    folder_.reset();
   }
 
   ClipboardHistoryService& service() { return *road_->context()->history_service; }
@@ -104,6 +106,7 @@ class CaptureRoadTest : public ::testing::Test {
     return texts;
   }
 
+  std::optional<test::TempFolder> folder_;
   fs::path root_;
   std::unique_ptr<CaptureRoad> road_;
   std::mutex statuses_mutex_;
@@ -205,7 +208,7 @@ TEST_F(CaptureRoadTest, StopEndsEveryThreadAndReleasingTheRoadLeavesNoCacheFile)
   ASSERT_TRUE(wait_for_item_count(1));
   ASSERT_TRUE(xclip_copy(png_bytes(), "image/png"));
   ASSERT_TRUE(wait_for_item_count(2));
-  ASSERT_FALSE(testing::capture_thread_names().empty());
+  ASSERT_FALSE(test::capture_thread_names().empty());
   auto cache_files = [this] {
     size_t count = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root_)) {
@@ -218,7 +221,7 @@ TEST_F(CaptureRoadTest, StopEndsEveryThreadAndReleasingTheRoadLeavesNoCacheFile)
   const auto started = std::chrono::steady_clock::now();
   road_->stop();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-  EXPECT_TRUE(testing::capture_threads_end_within(1s));
+  EXPECT_TRUE(test::capture_threads_end_within(1s));
 
   road_.reset();
   EXPECT_EQ(cache_files(), 0u);

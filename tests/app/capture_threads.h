@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 inline std::set<std::string> capture_thread_names() {
   std::set<std::string> names;
@@ -33,4 +33,4 @@ inline bool capture_threads_end_within(std::chrono::milliseconds timeout) {
   return true;
 }
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

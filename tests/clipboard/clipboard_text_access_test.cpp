@@ -1,9 +1,9 @@
 #include "clipboard/clipboard_text_access.h"
 
-#include "clipboard/fixture_bytes.h"
+#include "support/fixture_bytes.h"
 #include "clipboard/item_identity.h"
-#include "clipboard/windows_clipboard_text.h"
-#include "platform/memory_clipboard_system.h"
+#include "formats/cf_text.h"
+#include "platform/memory/memory_clipboard_system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "clipboard/snippet_image_preview.h"
 
-#include "clipboard/fixture_bytes.h"
+#include "support/fixture_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace rararodar {
 namespace {
@@ -42,11 +44,10 @@ std::vector<std::byte> own_bitmap(std::int32_t width, std::int32_t height, size_
 class SnippetImagePreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("rararodar-preview-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    scratch_.emplace("preview");
+    folder_ = scratch_->path();
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { scratch_.reset(); }
 
   fs::path write(const std::string& name, const std::vector<std::byte>& bytes) {
     const fs::path path = folder_ / name;
@@ -58,6 +59,7 @@ class SnippetImagePreviewTest : public ::testing::Test {
     return load_snippet_image_preview(path, SnippetImagePreviewLimits{});
   }
 
+  std::optional<test::TempFolder> scratch_;
   fs::path folder_;
 };
 

@@ -1,4 +1,5 @@
 #include "common/atomic_file.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <optional>
 
 namespace rararodar {
 namespace {
@@ -17,10 +19,10 @@ namespace fs = std::filesystem;
 class AtomicFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/rararodar-atomic-XXXXXX";
-    root_ = mkdtemp(pattern);
+    folder_.emplace("atomic");
+    root_ = folder_->path();
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { folder_.reset(); }
 
   static std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -32,6 +34,7 @@ class AtomicFileTest : public ::testing::Test {
     return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
   }
 
+  std::optional<test::TempFolder> folder_;
   fs::path root_;
 };
 

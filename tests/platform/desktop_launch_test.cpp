@@ -8,10 +8,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <optional>
 
 #include "platform/desktop_opener.h"
 #include "platform/process_launch.h"
 #include "platform/screen_clip.h"
+#include "support/temp_folder.h"
 
 namespace rararodar {
 namespace {
@@ -22,11 +24,10 @@ class FakeProgramFolder : public testing::Test {
  protected:
   void SetUp() override {
     // Its own folder: other test processes, of this build or another, may run the same test at once.
-    std::string pattern = (fs::path(testing::TempDir()) / "desktop_launch-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    scratch_.emplace("desktop-launch");
+    folder_ = scratch_->path();
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { scratch_.reset(); }
 
   // A program that writes each argument on its own line to `<name>.args`, then exits with `status`.
   fs::path write_program(const std::string& name, int status = 0) {
@@ -49,6 +50,7 @@ class FakeProgramFolder : public testing::Test {
     return content.str();
   }
 
+  std::optional<test::TempFolder> scratch_;
   fs::path folder_;
 };
 

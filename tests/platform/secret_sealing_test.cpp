@@ -89,7 +89,7 @@ class SealingTest : public ::testing::Test {
     return unseal_payload(text, key_, kSealEntropy);
   }
 
-  rararodar::testing::TempFolder folder_;
+  rararodar::test::TempFolder folder_;
   fs::path key_folder_;
   SealingKey key_;
 };
@@ -147,7 +147,7 @@ TEST_F(SealingTest, OtherKeyOrOtherEntropyFailsToOpen) {
   auto sealed = seal_payload("sk-test-key", key_, kSealEntropy);
   ASSERT_TRUE(sealed.has_value());
 
-  rararodar::testing::TempFolder other;
+  rararodar::test::TempFolder other;
   auto other_key = load_or_create_sealing_key(other.path() / "rararodar");
   ASSERT_TRUE(other_key.has_value());
   EXPECT_EQ(unseal_payload(*sealed, *other_key, kSealEntropy).error(), SealError::UnprotectFailed);
@@ -159,7 +159,7 @@ TEST_F(SealingTest, OtherKeyOrOtherEntropyFailsToOpen) {
   EXPECT_EQ(open(*sealed_other_entropy).error(), SealError::UnprotectFailed);
 
   // A folder without a key opens nothing and makes no key.
-  rararodar::testing::TempFolder empty;
+  rararodar::test::TempFolder empty;
   EXPECT_EQ(unprotect_with_key_folder(empty.path() / "rararodar", *sealed).error(), SealError::UnprotectFailed);
   EXPECT_FALSE(fs::exists(empty.path() / "rararodar" / kSealingKeyFileName));
 }
@@ -317,7 +317,7 @@ TEST_F(SealingTest, AnotherProcessOfTheSameUserOpensWhatThisOneSealed) {
 }
 
 TEST(SealingKeyRace, ProcessesMakingTheFirstKeyTogetherAgreeOnOne) {
-  rararodar::testing::TempFolder folder;
+  rararodar::test::TempFolder folder;
   const fs::path plain_file = folder.path() / "plain.txt";
   write_file(plain_file, "sk-race");
   const std::string env = "XDG_STATE_HOME='" + (folder.path() / "state").string() + "' ";

@@ -8,7 +8,7 @@
 namespace rararodar {
 namespace {
 
-using testing::TempFolder;
+using test::TempFolder;
 
 constexpr std::string_view kInvalid = kHotkeyInvalidMessage;
 constexpr std::string_view kConflict = kHotkeyConflictMessage;
@@ -46,7 +46,7 @@ TEST(StartupSettingsView, TextsOfTheGeneralPage) {
   ASSERT_TRUE(defaults.has_value());
   auto document = set_settings_key_and_render(*defaults, "MaxHistoryItems", 250);
   document = set_settings_key_and_render(*document, "AutoPasteEnabled", true);
-  testing::write_file(path, render_settings_json(*document).value());
+  test::write_file(path, render_settings_json(*document).value());
   auto store = open_settings_store(path);
   ASSERT_TRUE(store.has_value());
 

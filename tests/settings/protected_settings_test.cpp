@@ -11,9 +11,9 @@
 namespace rararodar {
 namespace {
 
-using testing::document_of;
-using testing::TempFolder;
-using testing::TestSealer;
+using test::document_of;
+using test::TempFolder;
+using test::TestSealer;
 
 class ProtectedFieldsTest : public ::testing::Test {
  protected:

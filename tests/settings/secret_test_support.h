@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 // The real sealing over a key folder of the test, counting calls; either side can be made to fail or,
 // for unprotect, to give other bytes.
@@ -37,4 +37,4 @@ class TestSealer final : public SecretProtector {
   KeyFolderSecretProtector inner_;
 };
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

@@ -11,8 +11,8 @@
 namespace rararodar {
 namespace {
 
-using testing::TempFolder;
-using testing::write_file;
+using test::TempFolder;
+using test::write_file;
 
 std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 

@@ -43,7 +43,7 @@ std::string rendered_with_width(const SettingsDocument& base, uint64_t width) {
 }
 
 TEST(SettingsKill, FileAlwaysHoldsAWholeVersionWhenTheSaverIsKilled) {
-  testing::TempFolder folder;
+  test::TempFolder folder;
   auto path = folder.path() / "settings.json";
   auto first = write_json_with_backup(path, build_default_settings_document().value(), kFreshInstallTag);
   ASSERT_TRUE(first.has_value());
@@ -86,14 +86,14 @@ TEST(SettingsKill, FileAlwaysHoldsAWholeVersionWhenTheSaverIsKilled) {
     for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) total_saves += static_cast<size_t>(n);
     ::close(report[0]);
 
-    std::string bytes = testing::read_file(path);
+    std::string bytes = test::read_file(path);
     ASSERT_TRUE(versions.contains(bytes)) << "round " << round << " left:\n" << bytes;
     auto reopened = open_settings_store(path);
     ASSERT_TRUE(reopened.has_value()) << describe(reopened.error());
     ASSERT_TRUE(parse_and_validate_settings(reopened->document).has_value());
     auto backup = path.parent_path() / "settings.json.bak";
     if (std::filesystem::exists(backup)) {
-      ASSERT_TRUE(versions.contains(testing::read_file(backup))) << "round " << round;
+      ASSERT_TRUE(versions.contains(test::read_file(backup))) << "round " << round;
     }
   }
   RecordProperty("saves", static_cast<int>(total_saves));

@@ -7,7 +7,7 @@
 namespace rararodar {
 namespace {
 
-using testing::document_of;
+using test::document_of;
 
 std::vector<std::string> distinct_ids(size_t count) {
   std::vector<std::string> ids;
@@ -50,17 +50,17 @@ TEST(PinnedTransformationIds, ReadAndSetApplyTheSameLimits) {
 }
 
 TEST(PinnedTransformationIds, SaveWritesTheFileAndRefusesAHandEdit) {
-  testing::TempFolder folder;
+  test::TempFolder folder;
   auto path = folder.path() / "settings.json";
-  testing::write_file(path, "{}");
+  test::write_file(path, "{}");
   auto store = open_settings_store(path).value();
   std::vector<std::string> ids{"text.upper", "Macro::tidy"};
   ASSERT_TRUE(save_pinned_transformations(store, ids).has_value());
   EXPECT_EQ(read_pinned_transformation_ids(open_settings_store(path).value().document).value(), ids);
 
-  testing::write_file(path, "{\"PinnedTransformationIds\": []}");
+  test::write_file(path, "{\"PinnedTransformationIds\": []}");
   EXPECT_EQ(save_pinned_transformations(store, {}).error().kind, SettingsErrorKind::ExternalChange);
-  EXPECT_EQ(testing::read_file(path), "{\"PinnedTransformationIds\": []}");
+  EXPECT_EQ(test::read_file(path), "{\"PinnedTransformationIds\": []}");
 }
 
 TEST(PolicyFields, CommandElements) {

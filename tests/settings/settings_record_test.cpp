@@ -9,7 +9,7 @@
 namespace rararodar {
 namespace {
 
-using testing::document_of;
+using test::document_of;
 
 // The record reader on a root as given: the loader's own checks of the four general keys would otherwise
 // answer first for those keys.

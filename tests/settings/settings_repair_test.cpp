@@ -11,9 +11,9 @@
 namespace rararodar {
 namespace {
 
-using testing::read_file;
-using testing::TempFolder;
-using testing::write_file;
+using test::read_file;
+using test::TempFolder;
+using test::write_file;
 
 class SettingsRepairTest : public ::testing::Test {
  protected:

@@ -10,10 +10,10 @@
 namespace rararodar {
 namespace {
 
-using testing::document_of;
-using testing::read_file;
-using testing::TempFolder;
-using testing::write_file;
+using test::document_of;
+using test::read_file;
+using test::TempFolder;
+using test::write_file;
 
 class SettingsSaveTest : public ::testing::Test {
  protected:
@@ -49,7 +49,7 @@ TEST(SettingsRender, BackupPathReplacesTheExtension) {
 }
 
 TEST_F(SettingsSaveTest, RoundTripKeepsForeignKeysSortedWithFinalLineFeed) {
-  std::string hand_edited = testing::fixture("hand_edited_settings.json");
+  std::string hand_edited = test::fixture("hand_edited_settings.json");
   SettingsStore store = open_with(hand_edited);
   auto outcome = save_settings_document(store, with_window_width(store, 1280));
   ASSERT_TRUE(outcome.has_value()) << describe(outcome.error());

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -37,4 +37,4 @@ inline SettingsDocument document_of(std::string_view json) {
   return *document;
 }
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

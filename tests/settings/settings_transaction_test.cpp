@@ -13,10 +13,10 @@
 namespace rararodar {
 namespace {
 
-using testing::read_file;
-using testing::TempFolder;
-using testing::TestSealer;
-using testing::write_file;
+using test::read_file;
+using test::TempFolder;
+using test::TestSealer;
+using test::write_file;
 using Change = SettingsChange;
 
 // Calls of the fake components, in order: "apply:name", "commit:name", "rollback:name".

@@ -7,7 +7,7 @@
 namespace rararodar {
 namespace {
 
-using testing::document_of;
+using test::document_of;
 
 TEST(SettingsUpdate, UnchangedHotkeysAreNeitherParsedNorCompared) {
   // Two stored slots with the same trigger, and one outside the grammar: the record is saved unchanged.

@@ -1,4 +1,5 @@
 #include "store/clipboard_temp_cache.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -6,6 +7,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <optional>
 
 namespace rararodar {
 namespace {
@@ -32,10 +34,10 @@ ClipboardData image_item() {
 class TempCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/rararodar-cache-XXXXXX";
-    root_ = mkdtemp(pattern);
+    folder_.emplace("cache");
+    root_ = folder_->path();
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { folder_.reset(); }
 
   std::vector<fs::path> cache_files(const fs::path& folder) {
     std::vector<fs::path> files;
@@ -49,6 +51,7 @@ class TempCacheTest : public ::testing::Test {
     return *cache;
   }
 
+  std::optional<test::TempFolder> folder_;
   fs::path root_;
 };
 

@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::read_file;
-using testing::test_id;
-using testing::write_file;
+using test::read_file;
+using test::test_id;
+using test::write_file;
 
 constexpr std::string_view kTime = "2024-05-01T12:00:00";
 
@@ -97,7 +97,7 @@ class ReconcileTest : public ::testing::Test {
 
   // An asset with its ledger as publication left them.
   std::string place_asset(const std::string& guid, AssetLedgerState state, bool with_asset, bool with_temp) {
-    auto bytes = *encode_image_asset(testing::solid_image(1, 1, 3));
+    auto bytes = *encode_image_asset(test::solid_image(1, 1, 3));
     AssetLedger ledger{"history-asset-ledger-v1", guid + ".bmp", "." + guid + ".bmp." + guid + ".tmp",
                        sha256_hex(bytes), state};
     write_file(store_.ledger_dir / (guid + ".json"), serialize_asset_ledger(ledger));
@@ -107,12 +107,12 @@ class ReconcileTest : public ::testing::Test {
   }
 
   void reference(const std::string& path) {
-    json item = testing::stored_item(test_id(1));
+    json item = test::stored_item(test_id(1));
     item["OriginalClipboardData"]["ImageFilePath"] = path;
     write_file(store_.path, write_json_pretty(json{item}));
   }
 
-  testing::TempFolder folder_;
+  test::TempFolder folder_;
   HistoryFullStore store_;
 };
 
@@ -205,11 +205,11 @@ TEST(AssetLedgerCrash, EveryStepReconcilesToAConsistentStore) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempFolder folder;
+    test::TempFolder folder;
     const fs::path history = folder.path() / "history.json";
     auto store = open_history_full_store(history);
     ASSERT_TRUE(store);
-    ASSERT_TRUE(append_item(*store, test_id(1), kTime, testing::image_data(2, 2, 1), nullptr, "クリップボード取得", 10));
+    ASSERT_TRUE(append_item(*store, test_id(1), kTime, test::image_data(2, 2, 1), nullptr, "クリップボード取得", 10));
 
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -217,8 +217,8 @@ TEST(AssetLedgerCrash, EveryStepReconcilesToAConsistentStore) {
       store->step_observer = [step = c.step](HistoryWriteStep reached) {
         if (reached == step) ::kill(::getpid(), SIGKILL);
       };
-      auto result_image = testing::image_data(3, 1, 2);
-      (void)append_item(*store, test_id(2), kTime, testing::image_data(2, 1, 9), &result_image, "Invert", 10);
+      auto result_image = test::image_data(3, 1, 2);
+      (void)append_item(*store, test_id(2), kTime, test::image_data(2, 1, 9), &result_image, "Invert", 10);
       ::_exit(3);
     }
     int status = 0;
@@ -250,9 +250,9 @@ TEST(AssetLedgerCrash, EveryStepReconcilesToAConsistentStore) {
     EXPECT_EQ(referenced_names.size(), c.item_saved ? 3u : 1u);
 
     // The store keeps working after the recovery.
-    ASSERT_TRUE(append_item(*reopened, test_id(3), kTime, testing::text_data("after"), nullptr, "クリップボード取得", 10));
+    ASSERT_TRUE(append_item(*reopened, test_id(3), kTime, test::text_data("after"), nullptr, "クリップボード取得", 10));
     if (c.item_saved) {
-      EXPECT_EQ(**read_item_clipboard_data(*reopened, test_id(2), "ResultClipboardData"), testing::image_data(3, 1, 2));
+      EXPECT_EQ(**read_item_clipboard_data(*reopened, test_id(2), "ResultClipboardData"), test::image_data(3, 1, 2));
     }
   }
 }

@@ -16,8 +16,8 @@ namespace rararodar {
 namespace {
 
 using nlohmann::json;
-using testing::stored_item;
-using testing::test_id;
+using test::stored_item;
+using test::test_id;
 
 std::string document_of(const std::vector<json>& items) { return write_json_pretty(json(items)); }
 

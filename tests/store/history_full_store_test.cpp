@@ -14,10 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::read_file;
-using testing::stored_item;
-using testing::test_id;
-using testing::write_file;
+using test::read_file;
+using test::stored_item;
+using test::test_id;
+using test::write_file;
 
 constexpr std::string_view kCapture = "クリップボード取得";
 constexpr std::string_view kTime = "2024-05-01T12:00:00.000";
@@ -55,19 +55,19 @@ class HistoryFullStoreTest : public ::testing::Test {
 
   void pin(int id) { ASSERT_TRUE(toggle_pin(store_, test_id(id))); }
 
-  testing::TempFolder folder_;
+  test::TempFolder folder_;
   HistoryFullStore store_;
 };
 
 TEST_F(HistoryFullStoreTest, FirstWriteCreatesTheSafetyCopyWithTheSameBytes) {
   EXPECT_TRUE(store_.items.empty());
   EXPECT_FALSE(store_.document_bytes);
-  EXPECT_EQ(capture(1, testing::text_data("first")), HistoryAppendOutcome::Appended);
+  EXPECT_EQ(capture(1, test::text_data("first")), HistoryAppendOutcome::Appended);
   auto written = read_file(history_path());
   EXPECT_EQ(read_file(store_.backup_path()), written);
   EXPECT_EQ(written.back(), ']');
   EXPECT_NE(written.find("\n  {\n    \"ContentHash\": "), std::string::npos);  // sorted keys, two-space indent
-  EXPECT_EQ(capture(2, testing::text_data("second")), HistoryAppendOutcome::Appended);
+  EXPECT_EQ(capture(2, test::text_data("second")), HistoryAppendOutcome::Appended);
   EXPECT_EQ(read_file(store_.backup_path()), written);
 }
 
@@ -93,14 +93,14 @@ TEST_F(HistoryFullStoreTest, OpeningKeepsGoodItemsAndRestorableUndo) {
 }
 
 TEST_F(HistoryFullStoreTest, LinkedImagesFolderIsRefused) {
-  testing::TempFolder other;
+  test::TempFolder other;
   fs::remove_all(store_.images_dir);
   fs::create_directory_symlink(other.path(), store_.images_dir);
   EXPECT_EQ(open_history_full_store(history_path()).error().kind, HistoryFullStoreErrorKind::Invalid);
 }
 
 TEST_F(HistoryFullStoreTest, OutsideChangesAreNeverOverwritten) {
-  capture(1, testing::text_data("a"));
+  capture(1, test::text_data("a"));
   struct Case {
     const char* name;
     std::function<void()> change;
@@ -113,7 +113,7 @@ TEST_F(HistoryFullStoreTest, OutsideChangesAreNeverOverwritten) {
     SCOPED_TRACE(c.name);
     c.change();
     auto backup = read_file(store_.backup_path());
-    auto result = append_item(store_, test_id(5), kTime, testing::text_data("b"), nullptr, kCapture, 100);
+    auto result = append_item(store_, test_id(5), kTime, test::text_data("b"), nullptr, kCapture, 100);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::Conflict);
     EXPECT_EQ(read_file(store_.backup_path()), backup);
@@ -124,8 +124,8 @@ TEST_F(HistoryFullStoreTest, OutsideChangesAreNeverOverwritten) {
 
 // A change of history.json between the safety copy and the document write puts the old safety copy back.
 TEST_F(HistoryFullStoreTest, ChangesBetweenWriteStepsRestoreTheSafetyCopy) {
-  capture(1, testing::text_data("a"));
-  capture(2, testing::text_data("b"));
+  capture(1, test::text_data("a"));
+  capture(2, test::text_data("b"));
   const auto backup_before = read_file(store_.backup_path());
   const auto document_before = read_file(history_path());
   struct Case {
@@ -160,26 +160,26 @@ TEST_F(HistoryFullStoreTest, ChangesBetweenWriteStepsRestoreTheSafetyCopy) {
 }
 
 TEST_F(HistoryFullStoreTest, CapturesOfEqualContentAreRefreshed) {
-  capture(1, testing::text_data("same"));
-  capture(2, testing::text_data("other"));
+  capture(1, test::text_data("same"));
+  capture(2, test::text_data("other"));
   pin(1);
-  EXPECT_EQ(capture(3, testing::text_data("same")), HistoryAppendOutcome::Refreshed);
+  EXPECT_EQ(capture(3, test::text_data("same")), HistoryAppendOutcome::Refreshed);
   EXPECT_EQ(ids(), (std::vector<std::string>{test_id(1), test_id(2)}));
   EXPECT_TRUE(store_.items[0]["IsPinned"].get<bool>());
 
   // The same content as a transformation result is a new item.
-  auto text = testing::text_data("same");
+  auto text = test::text_data("same");
   ASSERT_TRUE(append_item(store_, test_id(4), kTime, text, nullptr, "Upper", 100));
   EXPECT_EQ(store_.items.size(), 3u);
   // An item whose hash is of another version never counts as equal.
   store_.items[1]["ContentHashVersion"] = 1;
   ASSERT_TRUE(write_document(store_, store_.items));
-  EXPECT_EQ(capture(5, testing::text_data("same")), HistoryAppendOutcome::Appended);
+  EXPECT_EQ(capture(5, test::text_data("same")), HistoryAppendOutcome::Appended);
 }
 
 TEST_F(HistoryFullStoreTest, BadArgumentsAndTakenIdsRollBackTheAssets) {
-  capture(1, testing::text_data("a"));
-  auto image = testing::image_data(2, 2, 5);
+  capture(1, test::text_data("a"));
+  auto image = test::image_data(2, 2, 5);
   struct Case {
     const char* name;
     std::string id, timestamp, transformation;
@@ -204,24 +204,24 @@ TEST_F(HistoryFullStoreTest, BadArgumentsAndTakenIdsRollBackTheAssets) {
 }
 
 TEST_F(HistoryFullStoreTest, TrimmingSkipsPinnedItems) {
-  for (int id : {5, 4, 3, 2}) capture(id, testing::text_data("item " + std::to_string(id)));
+  for (int id : {5, 4, 3, 2}) capture(id, test::text_data("item " + std::to_string(id)));
   pin(2);
   pin(4);
   // Newest first: new, 2 (pinned), 3, 4 (pinned), 5.
-  EXPECT_EQ(capture(1, testing::text_data("new"), 3), HistoryAppendOutcome::Appended);
+  EXPECT_EQ(capture(1, test::text_data("new"), 3), HistoryAppendOutcome::Appended);
   EXPECT_EQ(ids(), (std::vector<std::string>{test_id(1), test_id(2), test_id(4)}));
   pin(2);
   pin(4);
-  EXPECT_EQ(capture(6, testing::text_data("zero"), 0), HistoryAppendOutcome::Appended);
+  EXPECT_EQ(capture(6, test::text_data("zero"), 0), HistoryAppendOutcome::Appended);
   EXPECT_EQ(ids(), std::vector<std::string>{test_id(6)});
 }
 
 // A new item that the trimming drops at once is reported as not saved, and nothing changes.
 TEST_F(HistoryFullStoreTest, NewItemTrimmedAtOnceIsNotSaved) {
-  capture(1, testing::text_data("pinned"));
+  capture(1, test::text_data("pinned"));
   pin(1);
   const auto document = read_file(history_path());
-  auto result = append_item(store_, test_id(2), kTime, testing::image_data(2, 2, 1), nullptr, kCapture, 1);
+  auto result = append_item(store_, test_id(2), kTime, test::image_data(2, 2, 1), nullptr, kCapture, 1);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::ItemNotKept);
   EXPECT_EQ(read_file(history_path()), document);
@@ -236,7 +236,7 @@ TEST_F(HistoryFullStoreTest, MaximumAboveTheDocumentLimitTrimsToTenThousand) {
   for (int i = 1; i <= 10'000; ++i) items.push_back(stored_item(test_id(i), "t"));
   write_file(history_path(), write_json_pretty(json(items)));
   reopen();
-  EXPECT_EQ(capture(20'000, testing::text_data("new"), 50'000), HistoryAppendOutcome::Appended);
+  EXPECT_EQ(capture(20'000, test::text_data("new"), 50'000), HistoryAppendOutcome::Appended);
   EXPECT_EQ(store_.items.size(), 10'000u);
   EXPECT_EQ(store_.items.front()["Id"], test_id(20'000));
   EXPECT_EQ(store_.items.back()["Id"], test_id(9'999));
@@ -263,8 +263,8 @@ TEST(HistoryTrimming, OldestUnpinnedItemsGoUntilTheDocumentFits) {
 }
 
 TEST_F(HistoryFullStoreTest, PinDeleteClear) {
-  capture(1, testing::text_data("a"));
-  capture(2, testing::text_data("b"));
+  capture(1, test::text_data("a"));
+  capture(2, test::text_data("b"));
   store_.items[0].erase("IsPinned");
   ASSERT_TRUE(write_document(store_, store_.items));
   auto toggled = toggle_pin(store_, "00000000-0000-4000-8000-000000000002");
@@ -285,7 +285,7 @@ TEST_F(HistoryFullStoreTest, PinDeleteClear) {
 }
 
 TEST_F(HistoryFullStoreTest, UndoBringsBackOnlyTheLastRemoval) {
-  for (int id : {4, 3, 2, 1}) capture(id, testing::text_data("item " + std::to_string(id)));
+  for (int id : {4, 3, 2, 1}) capture(id, test::text_data("item " + std::to_string(id)));
   ASSERT_TRUE(delete_item(store_, test_id(2)));
   ASSERT_TRUE(delete_item(store_, test_id(3)));
   EXPECT_EQ(*undo_removal(store_), (HistoryChangeResult{1, true, false}));
@@ -296,10 +296,10 @@ TEST_F(HistoryFullStoreTest, UndoBringsBackOnlyTheLastRemoval) {
 
 // Items captured after a delete or clear survive its undo; the removed items return to their old places.
 TEST_F(HistoryFullStoreTest, UndoKeepsItemsAddedSinceTheRemoval) {
-  for (int id : {5, 4, 3, 2, 1}) capture(id, testing::text_data("item " + std::to_string(id)));
+  for (int id : {5, 4, 3, 2, 1}) capture(id, test::text_data("item " + std::to_string(id)));
   pin(3);
   ASSERT_TRUE(clear_unpinned(store_));
-  capture(6, testing::text_data("later"));
+  capture(6, test::text_data("later"));
   pin(3);  // a pin change made since stays too
   reopen();  // the snapshot survives a restart
   EXPECT_EQ(store_.undo_count, 4u);
@@ -309,10 +309,10 @@ TEST_F(HistoryFullStoreTest, UndoKeepsItemsAddedSinceTheRemoval) {
 }
 
 TEST_F(HistoryFullStoreTest, ReadsStoredDataAndImages) {
-  auto result_image = testing::image_data(3, 1, 77);
-  auto original = testing::image_data(2, 2, 9);
+  auto result_image = test::image_data(3, 1, 77);
+  auto original = test::image_data(2, 2, 9);
   ASSERT_TRUE(append_item(store_, test_id(1), kTime, original, &result_image, "Invert", 100));
-  capture(2, testing::text_data("no image"));
+  capture(2, test::text_data("no image"));
 
   auto loaded = read_item_clipboard_data(store_, "00000000-0000-4000-8000-000000000001", "ResultClipboardData");
   ASSERT_TRUE(loaded && *loaded);
@@ -326,7 +326,7 @@ TEST_F(HistoryFullStoreTest, ReadsStoredDataAndImages) {
   EXPECT_FALSE(*read_history_item_image(history_path(), test_id(2)));
 
   // A record pointing outside the images folder is refused.
-  testing::write_file(folder_.path() / "elsewhere.bmp", read_file(store_.images_dir / file_names(store_.images_dir)[0]));
+  test::write_file(folder_.path() / "elsewhere.bmp", read_file(store_.images_dir / file_names(store_.images_dir)[0]));
   store_.items[1]["OriginalClipboardData"]["ImageFilePath"] = (folder_.path() / "elsewhere.bmp").string();
   ASSERT_TRUE(write_document(store_, store_.items));
   EXPECT_EQ(read_history_item_image(history_path(), test_id(1)).error().kind, HistoryFullStoreErrorKind::Invalid);
@@ -338,23 +338,23 @@ TEST_F(HistoryFullStoreTest, ReadsStoredDataAndImages) {
 
 // An asset stays while the document, its safety copy or its undo copy refers to it.
 TEST_F(HistoryFullStoreTest, AssetsLiveAsLongAsAnyCopyRefersToThem) {
-  capture(1, testing::image_data(2, 2, 1));
+  capture(1, test::image_data(2, 2, 1));
   ASSERT_EQ(file_names(store_.images_dir).size(), 1u);
   ASSERT_TRUE(delete_item(store_, test_id(1)));
   EXPECT_EQ(file_names(store_.images_dir).size(), 1u);  // the .bak and .undo still refer to it
-  capture(2, testing::text_data("a"));                   // replaces the .bak
-  capture(3, testing::text_data("b"));
+  capture(2, test::text_data("a"));                   // replaces the .bak
+  capture(3, test::text_data("b"));
   EXPECT_EQ(file_names(store_.images_dir).size(), 1u);  // the .undo still refers to it
   ASSERT_TRUE(delete_item(store_, test_id(2)));          // a new undo copy
-  capture(4, testing::text_data("c"));
+  capture(4, test::text_data("c"));
   EXPECT_TRUE(file_names(store_.images_dir).empty());
   EXPECT_TRUE(file_names(store_.ledger_dir).empty());
 }
 
 TEST_F(HistoryFullStoreTest, IdenticalImagesGetTheirOwnAssets) {
-  auto image = testing::image_data(2, 2, 3);
-  ASSERT_TRUE(append_item(store_, test_id(1), kTime, testing::text_data("x"), &image, "A", 100));
-  ASSERT_TRUE(append_item(store_, test_id(2), kTime, testing::text_data("x"), &image, "B", 100));
+  auto image = test::image_data(2, 2, 3);
+  ASSERT_TRUE(append_item(store_, test_id(1), kTime, test::text_data("x"), &image, "A", 100));
+  ASSERT_TRUE(append_item(store_, test_id(2), kTime, test::text_data("x"), &image, "B", 100));
   auto ledgers = file_names(store_.ledger_dir);
   ASSERT_EQ(ledgers.size(), 2u);
   auto first = read_asset_ledger(read_file(store_.ledger_dir / ledgers[0]));
@@ -367,14 +367,14 @@ TEST_F(HistoryFullStoreTest, IdenticalImagesGetTheirOwnAssets) {
 TEST_F(HistoryFullStoreTest, SharedHandle) {
   auto shared = new_shared_history(std::move(store_), 0);
   EXPECT_TRUE(history_is_ready(*shared));
-  auto text = testing::text_data("a");
+  auto text = test::text_data("a");
   ASSERT_TRUE(append_history_locked(*shared, test_id(1), kTime, text, nullptr, kCapture));
-  ASSERT_TRUE(append_history_locked(*shared, test_id(2), kTime, testing::text_data("b"), nullptr, kCapture));
+  ASSERT_TRUE(append_history_locked(*shared, test_id(2), kTime, test::text_data("b"), nullptr, kCapture));
   EXPECT_EQ(list_history_entries_locked(*shared)->size(), 1u);  // the maximum 0 counts as 1
   set_max_history_items(*shared, 5);
-  ASSERT_TRUE(append_history_locked(*shared, test_id(3), kTime, testing::text_data("c"), nullptr, kCapture));
+  ASSERT_TRUE(append_history_locked(*shared, test_id(3), kTime, test::text_data("c"), nullptr, kCapture));
   EXPECT_EQ(list_history_entries_locked(*shared)->size(), 2u);
-  EXPECT_EQ(**load_history_original_data_locked(*shared, test_id(3)), testing::text_data("c"));
+  EXPECT_EQ(**load_history_original_data_locked(*shared, test_id(3)), test::text_data("c"));
 
   mark_history_state_poisoned_for_test(*shared);
   EXPECT_FALSE(history_is_ready(*shared));

@@ -10,9 +10,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::read_file;
-using testing::test_id;
-using testing::write_file;
+using test::read_file;
+using test::test_id;
+using test::write_file;
 
 constexpr std::string_view kTime = "2024-05-01T12:00:00";
 
@@ -32,7 +32,7 @@ class HistoryStoreTest : public ::testing::Test {
     return out;
   }
 
-  testing::TempFolder folder_;
+  test::TempFolder folder_;
   HistoryStore store_;
 };
 
@@ -98,8 +98,8 @@ TEST_F(HistoryStoreTest, TextAndIdentityChecks) {
 
 TEST_F(HistoryStoreTest, TrimmingAndPinnedItems) {
   for (int id : {5, 4, 3, 2}) append("item " + std::to_string(id), id);
-  toggle_history_pin(store_, test_id(2));
-  toggle_history_pin(store_, test_id(4));
+  ASSERT_TRUE(toggle_history_pin(store_, test_id(2)));
+  ASSERT_TRUE(toggle_history_pin(store_, test_id(4)));
   append("new", 1, 3);
   EXPECT_EQ(ids(), (std::vector<std::string>{test_id(1), test_id(2), test_id(4)}));
 
@@ -140,7 +140,7 @@ TEST_F(HistoryStoreTest, PinDeleteClearAndOutsideChanges) {
 
 TEST_F(HistoryStoreTest, MaximumAboveTheDocumentLimit) {
   std::vector<json> items;
-  for (int i = 1; i <= 10'000; ++i) items.push_back(testing::stored_item(test_id(i), "t" + std::to_string(i)));
+  for (int i = 1; i <= 10'000; ++i) items.push_back(test::stored_item(test_id(i), "t" + std::to_string(i)));
   ASSERT_TRUE(write_history_document(store_, items));
   EXPECT_FALSE(append("new", 20'000, 20'000));
   EXPECT_EQ(store_.document.size(), 10'000u);

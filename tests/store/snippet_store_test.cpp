@@ -75,7 +75,7 @@ class SnippetStoreTest : public ::testing::Test {
     return ids;
   }
 
-  rararodar::testing::TempFolder folder_;
+  rararodar::test::TempFolder folder_;
 };
 
 TEST_F(SnippetStoreTest, MissingFileOpensEmptyAndFirstAddWritesNoBackup) {
@@ -439,7 +439,7 @@ TEST_F(SnippetStoreTest, ExternalChangesAreConflicts) {
   EXPECT_FALSE(fs::exists(path()));
 
   // A store that found no file refuses to overwrite one that appeared since.
-  rararodar::testing::TempFolder other;
+  rararodar::test::TempFolder other;
   auto empty = open_snippet_store(other.path() / "snippets.json");
   ASSERT_TRUE(empty.has_value());
   write_file(other.path() / "snippets.json", "[]");
@@ -527,7 +527,7 @@ TEST_F(SnippetStoreTest, FailedCommitsPutBothFilesBack) {
        SnippetStoreErrorCode::RollbackIncomplete, true, false},
   };
   for (const auto& c : cases) {
-    rararodar::testing::TempFolder folder;
+    rararodar::test::TempFolder folder;
     const fs::path file = folder.path() / "snippets.json";
     const fs::path bak = folder.path() / "snippets.json.bak";
     write_file(file, document_bytes({snippet_object(guid(1))}));

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -66,4 +66,4 @@ inline std::string test_id(int number) {
   return buffer;
 }
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::TempFolder;
+using test::TempFolder;
 
 constexpr uint64_t kHtmlLimit = 8'388'608;
 
@@ -46,7 +46,7 @@ TEST_F(StoredClipboardDataTest, RoundTripsEveryPart) {
   UnknownFormatSummary custom{49'200, "Custom Format", 12, std::vector<std::byte>{std::byte{1}, std::byte{2}}};
   UnknownFormatSummary bare{49'201, std::nullopt, std::nullopt, std::nullopt};
   auto html = *build_cf_html_document("<b>fragment</b>", kHtmlLimit);
-  auto data = *assemble_clipboard_data("text", html, testing::solid_image(3, 2, 40),
+  auto data = *assemble_clipboard_data("text", html, test::solid_image(3, 2, 40),
                                        {"/home/user/a.txt", "/home/user/b c.txt"}, {custom, bare});
   auto record = store(data);
   EXPECT_EQ(record["DataType"], 15);
@@ -63,15 +63,15 @@ TEST_F(StoredClipboardDataTest, RoundTripsEveryPart) {
 }
 
 TEST_F(StoredClipboardDataTest, EmptyPartsAreWrittenAsNullAndEmptyArrays) {
-  auto record = store(testing::text_data("only text"));
+  auto record = store(test::text_data("only text"));
   EXPECT_EQ(record, (json{{"DataType", 1}, {"FilePathsData", json::array()}, {"Formats", 1}, {"HtmlData", nullptr},
                           {"ImageFilePath", nullptr}, {"TextData", "only text"}, {"UnknownFormats", json::array()}}));
-  EXPECT_EQ(*read(record), testing::text_data("only text"));
+  EXPECT_EQ(*read(record), test::text_data("only text"));
 }
 
 // Rows wider than 4 x width are packed when written, so the image reads back.
 TEST_F(StoredClipboardDataTest, PaddedRowsArePackedOnWrite) {
-  auto padded = testing::solid_image(3, 2, 9, 20);
+  auto padded = test::solid_image(3, 2, 9, 20);
   auto record = store(*assemble_clipboard_data(std::nullopt, std::nullopt, padded, {}, {}));
   auto back = read(record);
   ASSERT_TRUE(back) << describe(back.error());
@@ -109,7 +109,7 @@ TEST_F(StoredClipboardDataTest, HtmlTextForms) {
 
 TEST_F(StoredClipboardDataTest, ReaderFaults) {
   const fs::path outside = folder_.path() / "outside.bmp";
-  testing::write_file(outside, *encode_image_asset(testing::solid_image(1, 1, 1)));
+  test::write_file(outside, *encode_image_asset(test::solid_image(1, 1, 1)));
   fs::create_symlink(outside, store_.images_dir / "LINKED.bmp");
   struct Case {
     const char* name;
@@ -155,7 +155,7 @@ TEST_F(StoredClipboardDataTest, PngAssetsDecode) {
 }
 
 TEST(ImageAsset, BitmapHeaderAndRefusals) {
-  auto file = *encode_image_asset(testing::solid_image(2, 3, 0));
+  auto file = *encode_image_asset(test::solid_image(2, 3, 0));
   ASSERT_EQ(file.size(), 54u + 24u);
   EXPECT_EQ(file.substr(0, 2), "BM");
   EXPECT_EQ(static_cast<uint8_t>(file[2]), 78);
@@ -184,14 +184,14 @@ TEST(ContentHash, ChangesWithEveryHashedPart) {
   auto with_html_b = *assemble_clipboard_data("t", html_b, std::nullopt, {}, {});
   EXPECT_NE(compute_content_hash("n", with_html_a, nullptr), compute_content_hash("n", with_html_b, nullptr));
 
-  auto text = testing::text_data("same");
+  auto text = test::text_data("same");
   auto hash = compute_content_hash("name", text, nullptr);
   EXPECT_EQ(hash.size(), 64u);
-  EXPECT_EQ(hash, compute_content_hash("name", testing::text_data("same"), nullptr));
+  EXPECT_EQ(hash, compute_content_hash("name", test::text_data("same"), nullptr));
   EXPECT_NE(hash, compute_content_hash("name", text, &text));
   EXPECT_NE(hash, compute_content_hash("other", text, nullptr));
-  EXPECT_NE(compute_content_hash("n", testing::image_data(2, 2, 1), nullptr),
-            compute_content_hash("n", testing::image_data(2, 2, 2), nullptr));
+  EXPECT_NE(compute_content_hash("n", test::image_data(2, 2, 1), nullptr),
+            compute_content_hash("n", test::image_data(2, 2, 2), nullptr));
   // The copied bytes of an unknown format are not hashed; its size estimate is.
   auto unknown = [](std::optional<uint64_t> estimate, uint8_t byte) {
     return *assemble_clipboard_data(std::nullopt, std::nullopt, std::nullopt, {},
@@ -224,7 +224,7 @@ TEST(ContentHash, KnownDigest) {
     std::snprintf(hex, sizeof(hex), "%02x", static_cast<unsigned>(byte));
     expected += hex;
   }
-  EXPECT_EQ(compute_content_hash("n", testing::text_data("a"), nullptr), expected);
+  EXPECT_EQ(compute_content_hash("n", test::text_data("a"), nullptr), expected);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 // A private folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -20,15 +20,19 @@ class TempFolder {
     path_ = made;
   }
   ~TempFolder() {
+    if (kept_) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  // Leaves the folder on disk for a look after the test.
+  void keep() { kept_ = true; }
 
  private:
   std::filesystem::path path_;
+  bool kept_ = false;
 };
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

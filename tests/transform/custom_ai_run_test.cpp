@@ -48,7 +48,7 @@ CustomAiDefinition definition(std::string input_format, std::string prompt_templ
   return {"my-def", std::move(prompt_template), std::move(input_format), std::move(output_format), true, false};
 }
 
-Bgra8Image small_image() { return testing_images::solid_image(3, 2, 1, 2, 3, 255); }
+Bgra8Image small_image() { return test::solid_image(3, 2, 1, 2, 3, 255); }
 
 TEST(FillCustomAiPrompt, ReplacesEveryMarkerOnce) {
   EXPECT_EQ(fill_custom_ai_prompt(definition("Text", "A {0} B {0} C"), TextInput{"abc"}), "A abc B abc C");

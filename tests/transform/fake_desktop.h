@@ -6,7 +6,7 @@
 #include "platform/desktop_opener.h"
 #include "platform/screen_clip.h"
 
-namespace rararodar::testing_fakes {
+namespace rararodar::test {
 
 class RecordingOpener final : public DesktopOpener {
  public:
@@ -30,4 +30,4 @@ class CountingScreenClipLauncher final : public ScreenClipLauncher {
   bool fails = false;
 };
 
-}  // namespace rararodar::testing_fakes
+}  // namespace rararodar::test

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "common/clock.h"
-#include "platform/scripted_file_dialog.h"
+#include "platform/memory/scripted_file_dialog.h"
 #include "transform/fake_desktop.h"
 
 namespace rararodar {
@@ -18,7 +18,7 @@ using Script = ScriptedFileDialogPresenter::Script;
 class FileDialogRequests : public testing::Test {
  protected:
   std::shared_ptr<ScriptedFileDialogPresenter> presenter = std::make_shared<ScriptedFileDialogPresenter>();
-  std::shared_ptr<testing_fakes::RecordingOpener> opener = std::make_shared<testing_fakes::RecordingOpener>();
+  std::shared_ptr<test::RecordingOpener> opener = std::make_shared<test::RecordingOpener>();
   ShellDialogPort port{presenter, opener};
   std::atomic<uint8_t> cancel{0};
   uint64_t far_deadline() const { return tick_count_now_ms() + 60000; }

@@ -4,25 +4,29 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "transform/fake_desktop.h"
 #include "transform/test_images.h"
+#include "support/temp_folder.h"
 
 namespace rararodar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_fakes::RecordingOpener;
+using test::RecordingOpener;
 
 class HtmlPreviewOpener : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = testing_images::make_scratch_folder("html_preview");
+    folder_.emplace("html-preview");
+    root_ = folder_->path();
     fs::create_directories(root_ / "runtime");
     fs::create_directories(root_ / "tmp");
     fs::permissions(root_ / "runtime", fs::perms::owner_all);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { folder_.reset(); }
+  std::optional<test::TempFolder> folder_;
   fs::path root_;
 };
 
@@ -52,7 +56,7 @@ TEST_F(HtmlPreviewOpener, WritesPrivateNumberedFilesInTheRuntimeFolder) {
   EXPECT_EQ(state.files[0].filename(), "preview-0.html");
   EXPECT_EQ(state.files[1].filename(), "preview-1.html");
   EXPECT_EQ(mode_of(state.files[0]), 0600u);
-  EXPECT_EQ(testing_images::read_text_file(state.files[1]), build_html_preview_page("<b>two</b>"));
+  EXPECT_EQ(test::read_text_file(state.files[1]), build_html_preview_page("<b>two</b>"));
   EXPECT_EQ(opener.opened, (std::vector<std::string>{state.files[0].string(), state.files[1].string()}));
 }
 
@@ -74,11 +78,11 @@ TEST_F(HtmlPreviewOpener, NeverWritesThroughAPlantedFileOrLink) {
   ASSERT_TRUE(open_html_preview_in(state, "first", opener, root_ / "runtime", root_ / "tmp"));
   // Someone plants the next file name as a link to a file of theirs.
   const fs::path victim = root_ / "victim.txt";
-  testing_images::run_program({"sh", "-c", "printf keep > '" + victim.string() + "'"});
+  test::run_program({"sh", "-c", "printf keep > '" + victim.string() + "'"});
   fs::create_symlink(victim, state.folder / "preview-1.html");
   EXPECT_EQ(open_html_preview_in(state, "second", opener, root_ / "runtime", root_ / "tmp"),
             std::unexpected(std::string("transform_rejected")));
-  EXPECT_EQ(testing_images::read_text_file(victim), "keep");
+  EXPECT_EQ(test::read_text_file(victim), "keep");
   EXPECT_EQ(opener.opened.size(), 1u);
   // The counter moved on: the next preview gets a fresh name.
   EXPECT_TRUE(open_html_preview_in(state, "third", opener, root_ / "runtime", root_ / "tmp"));

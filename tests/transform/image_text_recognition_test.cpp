@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "transform/test_images.h"
+#include "support/temp_folder.h"
 
 namespace rararodar {
 namespace {
@@ -15,18 +17,20 @@ namespace fs = std::filesystem;
 Bgra8Image render_line(const std::string& text, const std::string& font, const fs::path& folder) {
   const fs::path png = folder / "line.png";
   const int status =
-      testing_images::run_program({"convert", "-size", "1400x140", "xc:white", "-font", font, "-pointsize", "56",
+      test::run_program({"convert", "-size", "1400x140", "xc:white", "-font", font, "-pointsize", "56",
                                    "-fill", "black", "-annotate", "+30+95", text, png.string()});
   EXPECT_EQ(status, 0) << "convert failed";
-  return testing_images::load_png_file(png);
+  return test::load_png_file(png);
 }
 
 class ImageTextRecognition : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = testing_images::make_scratch_folder("image_text_recognition");
+    scratch_.emplace("image-text-recognition");
+    folder_ = scratch_->path();
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { scratch_.reset(); }
+  std::optional<test::TempFolder> scratch_;
   fs::path folder_;
 };
 
@@ -42,14 +46,14 @@ TEST_F(ImageTextRecognition, ReadsAJapaneseLine) {
 }
 
 TEST_F(ImageTextRecognition, RefusesSidesBeyondTheEngine) {
-  EXPECT_EQ(recognize_image_text(testing_images::solid_image(kMaxOcrImageDimension + 1, 1, 255, 255, 255, 255)),
+  EXPECT_EQ(recognize_image_text(test::solid_image(kMaxOcrImageDimension + 1, 1, 255, 255, 255, 255)),
             std::unexpected(OcrError::ImageTooLarge));
-  EXPECT_EQ(recognize_image_text(testing_images::solid_image(1, kMaxOcrImageDimension + 1, 255, 255, 255, 255)),
+  EXPECT_EQ(recognize_image_text(test::solid_image(1, kMaxOcrImageDimension + 1, 255, 255, 255, 255)),
             std::unexpected(OcrError::ImageTooLarge));
 }
 
 TEST_F(ImageTextRecognition, GivesNoTextForABlankImage) {
-  EXPECT_EQ(recognize_image_text(testing_images::solid_image(300, 100, 255, 255, 255, 255)), "");
+  EXPECT_EQ(recognize_image_text(test::solid_image(300, 100, 255, 255, 255, 255)), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "transform/path_transformations.h"
 #include "transform/test_images.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,8 @@ int run_sh(const std::string& command) {
 
 // The quoted text, pasted into a shell command line, names the file and runs nothing.
 TEST(QuotePath, QuotedPathsRunNothingInAShell) {
-  const std::filesystem::path folder = testing_images::make_scratch_folder("quote_path_shell");
+  const test::TempFolder scratch("quote-path-shell");
+  const std::filesystem::path& folder = scratch.path();
   const std::vector<std::string> names = {"$(touch x)", "`touch x`",       "a\"$(touch x)\"b", "it's $(touch x)",
                                           "b\\\"$(touch x)", "plain name", "trailing\\"};
   for (const std::string& name : names) {

@@ -7,20 +7,17 @@
 
 #include "transform/png_codec.h"
 #include "transform/test_images.h"
+#include "support/temp_folder.h"
 
 namespace rararodar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_images::load_png_file;
-using testing_images::read_text_file;
-using testing_images::run_program;
+using test::load_png_file;
+using test::read_text_file;
+using test::run_program;
 
 constexpr uint64_t kDispatchLimit = 67108864;
-
-fs::path scratch_folder(const std::string& name) {
-  return testing_images::make_scratch_folder("qr_codes_" + name);
-}
 
 bool band_is_white(const Bgra8Image& image, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
   for (uint32_t y = top; y < top + height; ++y) {
@@ -80,13 +77,14 @@ TEST(ReadQrCode, ReadsWhatItRendered) {
 }
 
 TEST(ReadQrCode, FindsNothingInAPlainImage) {
-  EXPECT_EQ(read_qr_code(testing_images::solid_image(200, 200, 255, 255, 255, 255)),
+  EXPECT_EQ(read_qr_code(test::solid_image(200, 200, 255, 255, 255, 255)),
             std::unexpected(QrError::NotFound));
 }
 
 // An independent decoder reads our symbols.
 TEST(ReadQrCode, ZbarReadsOurSymbols) {
-  const fs::path folder = scratch_folder("zbar");
+  const test::TempFolder scratch("qr-codes-zbar");
+  const fs::path& folder = scratch.path();
   for (const std::string text : {"Hello, clipboard 123", "日本語のテキスト"}) {
     const auto rendered = render_qr_code(text, kDispatchLimit);
     ASSERT_TRUE(rendered.has_value());
@@ -102,15 +100,16 @@ TEST(ReadQrCode, ZbarReadsOurSymbols) {
 
 // We read symbols made by an independent encoder, also with several symbols in one image.
 TEST(ReadQrCode, ReadsSymbolsOfAnotherEncoder) {
-  const fs::path folder = scratch_folder("qrencode");
+  const test::TempFolder scratch("qr-codes-qrencode");
+  const fs::path& folder = scratch.path();
   const fs::path png = folder / "theirs.png";
   const std::string text = "Made elsewhere: 日本語 & more";
   ASSERT_EQ(run_program({"qrencode", "--8bit", "--size=4", "--margin=4", "--output=" + png.string(), text}), 0);
   const Bgra8Image theirs = load_png_file(png);
   EXPECT_EQ(read_qr_code(theirs), text);
 
-  const Bgra8Image pair = testing_images::paste(
-      testing_images::paste(testing_images::solid_image(theirs.width() * 3, theirs.height(), 255, 255, 255, 255),
+  const Bgra8Image pair = test::paste(
+      test::paste(test::solid_image(theirs.width() * 3, theirs.height(), 255, 255, 255, 255),
                             theirs, 0, 0),
       theirs, theirs.width() * 2, 0);
   EXPECT_EQ(read_qr_code(pair), text);

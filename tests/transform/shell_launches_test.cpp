@@ -9,13 +9,14 @@
 #include "transform/fake_desktop.h"
 #include "transform/screen_capture_start.h"
 #include "transform/test_images.h"
+#include "support/temp_folder.h"
 
 namespace rararodar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_fakes::CountingScreenClipLauncher;
-using testing_fakes::RecordingOpener;
+using test::CountingScreenClipLauncher;
+using test::RecordingOpener;
 
 TEST(OpenUrlChecked, OpensOnlyCheckedUrlsUnlessCancelled) {
   RecordingOpener opener;
@@ -33,7 +34,8 @@ TEST(OpenUrlChecked, OpensOnlyCheckedUrlsUnlessCancelled) {
 }
 
 TEST(ShellOpen, OpensOnlyExistingFilesByAbsolutePath) {
-  const fs::path folder = testing_images::make_scratch_folder("shell_open");
+  const test::TempFolder scratch("shell-open");
+  const fs::path& folder = scratch.path();
   const fs::path file = folder / "page.html";
   std::ofstream(file) << "x";
   fs::create_symlink(file, folder / "link.html");

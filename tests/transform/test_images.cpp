@@ -16,19 +16,13 @@
 
 extern char** environ;
 
-namespace rararodar::testing_images {
+namespace rararodar::test {
 
 std::string read_text_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream content;
   content << in.rdbuf();
   return content.str();
-}
-
-std::filesystem::path make_scratch_folder(const std::string& name) {
-  std::string pattern = (std::filesystem::path(::testing::TempDir()) / (name + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-  return pattern;
 }
 
 Bgra8Image load_png_file(const std::filesystem::path& file) {
@@ -96,4 +90,4 @@ int run_program(const std::vector<std::string>& argv, const std::filesystem::pat
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace rararodar::testing_images
+}  // namespace rararodar::test

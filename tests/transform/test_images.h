@@ -6,7 +6,7 @@
 
 #include "clipboard/clipboard_data.h"
 
-namespace rararodar::testing_images {
+namespace rararodar::test {
 
 // Any PNG file as an opaque-or-not BGRA image (converted whatever its colour type).
 Bgra8Image load_png_file(const std::filesystem::path& file);
@@ -18,8 +18,4 @@ Bgra8Image paste(const Bgra8Image& base, const Bgra8Image& top, uint32_t left, u
 int run_program(const std::vector<std::string>& argv, const std::filesystem::path& stdout_file = {});
 std::string read_text_file(const std::filesystem::path& file);
 
-// A new, empty folder of its own under the test temporary folder: other test processes (of this build or
-// another) never share it.
-std::filesystem::path make_scratch_folder(const std::string& name);
-
-}  // namespace rararodar::testing_images
+}  // namespace rararodar::test

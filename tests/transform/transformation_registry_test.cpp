@@ -21,7 +21,7 @@ ClipboardData content(std::optional<std::string> text, std::optional<std::string
   return std::move(*data);
 }
 
-Bgra8Image small_image() { return testing_images::solid_image(2, 2, 10, 20, 30, 255); }
+Bgra8Image small_image() { return test::solid_image(2, 2, 10, 20, 30, 255); }
 
 TransformationPlan rejected(const char* code) { return FailedPlan{TransformationError::rejected(code)}; }
 TransformationPlan unavailable() { return FailedPlan{TransformationError::unavailable()}; }

@@ -1,0 +1,194 @@
+#include "platform/x11/x11_selection_reader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <utility>
+
+namespace rararodar {
+
+namespace {
+
+struct FreeDeleter {
+  void operator()(void* pointer) const { std::free(pointer); }
+};
+using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, FreeDeleter>;
+
+std::uint32_t long_length_for(std::uint64_t max_bytes) {
+  // One unit more than allowed, so that an oversized value shows as bytes left over.
+  const std::uint64_t units = max_bytes / 4 + 2;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(units, std::numeric_limits<std::uint32_t>::max()));
+}
+
+}  // namespace
+
+X11SelectionReader::X11SelectionReader(X11Connection& connection) : connection_(connection) {
+  const std::vector<xcb_window_t> windows = connection_.make_hidden_windows(slots_.size());
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    // Without windows of its own the reader still works, on the shared one.
+    slots_[i].window = i < windows.size() ? windows[i] : connection_.window();
+    slots_[i].property = connection_.atom("RARARODAR_SELECTION_" + std::to_string(i));
+    free_slots_.push_back(i);
+  }
+  incr_ = connection_.atom("INCR");
+}
+
+void X11SelectionReader::request(xcb_atom_t selection, xcb_atom_t target, std::uint64_t max_bytes,
+                                 std::chrono::milliseconds idle_timeout, X11ReadCallback done,
+                                 X11AnswerCallback answered) {
+  requests_.push_back(Request{selection, target, max_bytes, idle_timeout, std::move(done), std::move(answered)});
+  start_queued();
+}
+
+void X11SelectionReader::start_queued() {
+  if (connection_.broken()) {
+    fail_all(X11ReadError::ConnectionLost);
+    return;
+  }
+  bool started = false;
+  for (Request& request : requests_) {
+    if (free_slots_.empty()) break;
+    if (request.stage != Stage::Queued) continue;
+    start(request, free_slots_.front());
+    free_slots_.pop_front();
+    started = true;
+  }
+  if (started) xcb_flush(connection_.raw());
+}
+
+void X11SelectionReader::start(Request& request, std::size_t slot) {
+  request.slot = slot;
+  request.window = slots_[slot].window;
+  request.property = slots_[slot].property;
+  request.stage = Stage::AwaitingNotify;
+  request.deadline = X11Clock::now() + request.idle_timeout;
+  xcb_delete_property(connection_.raw(), request.window, request.property);
+  request.request_sequence = xcb_convert_selection(connection_.raw(), request.window, request.selection, request.target,
+                                                   request.property, XCB_CURRENT_TIME)
+                                 .sequence;
+}
+
+void X11SelectionReader::finish(Requests::iterator request, X11ReadResult result) {
+  Request done = std::move(*request);
+  requests_.erase(request);
+  if (done.stage != Stage::Queued) free_slots_.push_back(done.slot);
+  // The callback may ask for more; the queue is settled before it runs.
+  done.done(std::move(result));
+  start_queued();
+}
+
+X11SelectionReader::Requests::iterator X11SelectionReader::awaiting_notify(const xcb_selection_notify_event_t& event) {
+  // A refusal names no property: it answers the oldest conversion of that target on that window.
+  return std::ranges::find_if(requests_, [&](const Request& request) {
+    return request.stage == Stage::AwaitingNotify && request.window == event.requestor &&
+           request.selection == event.selection && request.target == event.target &&
+           (event.property == XCB_ATOM_NONE || event.property == request.property);
+  });
+}
+
+bool X11SelectionReader::handle_selection_notify(const xcb_selection_notify_event_t& event) {
+  auto found = awaiting_notify(event);
+  if (found == requests_.end()) return false;
+  Request& active = *found;
+  if (active.answered) std::exchange(active.answered, {})(active.request_sequence);
+  if (event.property == XCB_ATOM_NONE) {
+    finish(found, std::unexpected(X11ReadError::Refused));
+    return true;
+  }
+  PropertyReply reply(
+      xcb_get_property_reply(connection_.raw(),
+                             xcb_get_property(connection_.raw(), 0, active.window, active.property,
+                                              XCB_GET_PROPERTY_TYPE_ANY, 0, long_length_for(active.max_bytes)),
+                             nullptr));
+  if (!reply || reply->type == XCB_ATOM_NONE) {
+    finish(found, std::unexpected(X11ReadError::Refused));
+    return true;
+  }
+  if (reply->type == incr_) {
+    if (xcb_get_property_value_length(reply.get()) >= 4) {
+      const auto announced = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+      if (announced > active.max_bytes) {
+        finish(found, std::unexpected(X11ReadError::TooLarge));
+        return true;
+      }
+    }
+    // Deleting the property asks the owner for the first chunk.
+    active.stage = Stage::Incremental;
+    active.deadline = X11Clock::now() + active.idle_timeout;
+    xcb_delete_property(connection_.raw(), active.window, active.property);
+    xcb_flush(connection_.raw());
+    return true;
+  }
+  xcb_delete_property(connection_.raw(), active.window, active.property);
+  const auto length = static_cast<std::uint64_t>(xcb_get_property_value_length(reply.get()));
+  if (reply->bytes_after != 0 || length > active.max_bytes) {
+    finish(found, std::unexpected(X11ReadError::TooLarge));
+    return true;
+  }
+  active.data.type = reply->type;
+  active.data.format = reply->format;
+  active.data.bytes.assign(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+  finish(found, std::move(active.data));
+  return true;
+}
+
+bool X11SelectionReader::handle_property_notify(const xcb_property_notify_event_t& event) {
+  auto found = std::ranges::find_if(requests_, [&](const Request& request) {
+    return request.stage != Stage::Queued && request.window == event.window && request.property == event.atom;
+  });
+  if (found == requests_.end()) return false;
+  Request& active = *found;
+  if (active.stage != Stage::Incremental) return true;
+  if (event.state != XCB_PROPERTY_NEW_VALUE) return true;
+  const std::uint64_t room = active.max_bytes - std::min(active.max_bytes, active.data.bytes.size());
+  PropertyReply reply(xcb_get_property_reply(connection_.raw(),
+                                             xcb_get_property(connection_.raw(), 1, active.window, active.property,
+                                                              XCB_GET_PROPERTY_TYPE_ANY, 0, long_length_for(room)),
+                                             nullptr));
+  if (!reply) {
+    finish(found, std::unexpected(X11ReadError::Refused));
+    return true;
+  }
+  const auto length = static_cast<std::uint64_t>(xcb_get_property_value_length(reply.get()));
+  if (length == 0) {
+    finish(found, std::move(active.data));
+    return true;
+  }
+  if (reply->bytes_after != 0 || length > room) {
+    finish(found, std::unexpected(X11ReadError::TooLarge));
+    return true;
+  }
+  active.data.type = reply->type;
+  active.data.format = reply->format;
+  active.data.bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+  active.deadline = X11Clock::now() + active.idle_timeout;
+  return true;
+}
+
+std::optional<X11Clock::time_point> X11SelectionReader::next_deadline() const {
+  std::optional<X11Clock::time_point> earliest;
+  for (const Request& request : requests_) {
+    if (request.stage != Stage::Queued && (!earliest || request.deadline < *earliest)) earliest = request.deadline;
+  }
+  return earliest;
+}
+
+void X11SelectionReader::handle_deadlines(X11Clock::time_point now) {
+  for (;;) {
+    auto expired = std::ranges::find_if(
+        requests_, [&](const Request& request) { return request.stage != Stage::Queued && request.deadline <= now; });
+    if (expired == requests_.end()) return;
+    finish(expired, std::unexpected(X11ReadError::TimedOut));
+  }
+}
+
+void X11SelectionReader::fail_all(X11ReadError error) {
+  Requests failed;
+  failed.swap(requests_);
+  free_slots_.clear();
+  for (std::size_t i = 0; i < slots_.size(); ++i) free_slots_.push_back(i);
+  for (Request& request : failed) request.done(std::unexpected(error));
+}
+
+}  // namespace rararodar

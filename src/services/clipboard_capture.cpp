@@ -1,0 +1,238 @@
+#include "services/clipboard_capture.h"
+
+#include "clipboard/clipboard_text_access.h"
+#include "common/thread_name.h"
+#include "store/history_store.h"
+#include "store/shared_history.h"
+
+namespace rararodar {
+namespace {
+
+size_t data_weight(const ClipboardData& data) {
+  size_t bytes = data.text() ? data.text()->size() : 0;
+  if (data.html()) bytes += data.html()->document().size();
+  if (data.image()) bytes += data.image()->pixels().size();
+  for (const auto& path : data.file_paths()) bytes += path.size();
+  return bytes;
+}
+
+void replace_history_entries(ClipboardCaptureContext& context, std::vector<HistoryEntry> entries) {
+  auto guard = context.history_entries->lock();  // a poisoned "history" lock ends the program
+  *guard = std::move(entries);
+}
+
+std::optional<ClipboardData> fresh_read(ClipboardCaptureContext& context) {
+  if (!context.clipboard_port) return std::nullopt;
+  auto port = context.clipboard_port->try_lock_tolerant();
+  if (!port || !**port) return std::nullopt;
+  auto read = (**port)->read_clipboard_item();
+  if (!read) return std::nullopt;
+  return std::move(*read);
+}
+
+// The fallback road, under the "clipboard workflow" lock for its whole length: text only, into the legacy
+// document. Gives the status.
+ClipboardCaptureStatus run_fallback_road(ClipboardCaptureContext& context, uint32_t sequence_number,
+                                         const std::optional<ItemIdentity>& identity) {
+  auto state = context.workflow_state->lock();  // a poisoned "clipboard workflow" lock ends the program
+  if (!state->legacy_history) return ClipboardCaptureStatus::NotSaved;
+  if (state->last_sequence == sequence_number) return ClipboardCaptureStatus::AlreadySeen;
+  state->last_sequence = sequence_number;
+  const bool own_write = state->own_write_pending && state->own_write_sequence == sequence_number;
+  state->own_write_pending = false;
+  if (own_write) return ClipboardCaptureStatus::OwnWrite;
+
+  auto text = read_clipboard_text(*context.clipboard_system);
+  if (!text) {
+    return text.error() == ClipboardTextReadError::NoText ? ClipboardCaptureStatus::NonTextIgnored
+                                                          : ClipboardCaptureStatus::NotSaved;
+  }
+  if (!identity) return ClipboardCaptureStatus::NotSaved;
+  auto moved_to_top =
+      append_history_item(*state->legacy_history, *text, identity->id, identity->timestamp, state->max_items);
+  if (!moved_to_top) return ClipboardCaptureStatus::NotSaved;
+  auto entries = list_history_entries(*state->legacy_history);
+  if (!entries) return ClipboardCaptureStatus::NotSaved;
+  replace_history_entries(context, std::move(*entries));
+  return *moved_to_top ? ClipboardCaptureStatus::SavedMovedToTop : ClipboardCaptureStatus::Saved;
+}
+
+struct ScreenCaptureSettlement {
+  ScreenCaptureOutcome outcome = ScreenCaptureOutcome::None;
+  std::optional<ClipboardData> image;
+};
+
+ScreenCaptureSettlement settle_pending_screen_capture(ClipboardCaptureContext& context, uint32_t sequence_number,
+                                                      ClipboardCaptureStatus status,
+                                                      const std::optional<ClipboardData>& content) {
+  if (!context.pending_screen_capture) return {};
+  auto pending = context.pending_screen_capture->try_lock_tolerant();
+  if (!pending) return {};  // a poisoned lock skips the step
+  auto& capture = **pending;
+  if (!capture.deadline_ms) return {};
+  if (!content) {
+    if (status != ClipboardCaptureStatus::NotSaved) return {};
+    capture.deadline_ms.reset();
+    return {ScreenCaptureOutcome::Failed, std::nullopt};
+  }
+  if (context.clock->now_ms() >= *capture.deadline_ms) {
+    capture.deadline_ms.reset();
+    return {ScreenCaptureOutcome::Expired, std::nullopt};
+  }
+  if (status != ClipboardCaptureStatus::OwnWrite && content->image() && sequence_number != capture.clipboard_sequence) {
+    capture.deadline_ms.reset();
+    return {ScreenCaptureOutcome::Captured, *content};
+  }
+  return {};
+}
+
+std::optional<QuickActionPreview> quick_action_preview_for(ClipboardCaptureContext& context,
+                                                           const std::optional<ClipboardData>& content) {
+  if (!content || !context.quick_action_settings) return std::nullopt;
+  if (context.foreground_is_own_process && context.foreground_is_own_process()) return std::nullopt;
+  auto settings = context.quick_action_settings->try_lock_tolerant();
+  if (!settings) return std::nullopt;
+  return build_quick_action_preview(*content, **settings);
+}
+
+}  // namespace
+
+std::shared_ptr<NamedMutex<std::vector<HistoryEntry>>> new_history_entries_lock() {
+  return std::make_shared<NamedMutex<std::vector<HistoryEntry>>>("history");
+}
+
+std::shared_ptr<NamedMutex<ClipboardWorkflowState>> new_clipboard_workflow_lock(ClipboardWorkflowState state) {
+  return std::make_shared<NamedMutex<ClipboardWorkflowState>>("clipboard workflow", std::move(state));
+}
+
+size_t ObservedClipboardChange::weight() const {
+  return (data_to_store ? data_weight(*data_to_store) : 0) + (fresh_content ? data_weight(*fresh_content) : 0);
+}
+
+std::optional<ObservedClipboardChange> observe_clipboard_change(ClipboardCaptureContext& context,
+                                                                uint32_t sequence_number) {
+  auto token = lifecycle_gate_enter(context.gate);
+  if (!token) return std::nullopt;
+  ObservedClipboardChange change{sequence_number, std::move(*token), new_item_identity(),
+                                 std::nullopt,    std::nullopt,      std::nullopt};
+  if (context.history_service) {
+    auto read = read_clipboard_for_capture(*context.history_service, sequence_number);
+    if (auto* data = std::get_if<ClipboardData>(&read)) {
+      change.data_to_store = std::move(*data);
+      return change;
+    }
+    change.status =
+        std::holds_alternative<OwnPublish>(read) ? ClipboardCaptureStatus::OwnWrite : ClipboardCaptureStatus::NotSaved;
+  } else {
+    change.status = run_fallback_road(context, sequence_number, change.identity);
+  }
+  if (static_cast<uint8_t>(*change.status) >= static_cast<uint8_t>(ClipboardCaptureStatus::NonTextIgnored)) {
+    change.fresh_content = fresh_read(context);
+  }
+  return change;
+}
+
+void settle_clipboard_change(ClipboardCaptureContext& context, ObservedClipboardChange change) {
+  ClipboardChangeCompletion completion;
+  std::optional<ClipboardData> content;
+  if (change.data_to_store) {
+    const bool appended = append_captured_item(*context.history_service, *change.data_to_store, change.identity);
+    if (auto entries = list_history_entries_locked(context.history_service->history())) {
+      replace_history_entries(context, std::move(*entries));
+    }
+    completion.status = appended ? ClipboardCaptureStatus::Saved : ClipboardCaptureStatus::NotSaved;
+    content = std::move(change.data_to_store);
+    completion.new_clipboard_content = content;
+  } else {
+    completion.status = change.status.value_or(ClipboardCaptureStatus::NotSaved);
+    content = std::move(change.fresh_content);
+  }
+
+  auto screen = settle_pending_screen_capture(context, change.sequence_number, completion.status, content);
+  completion.captured_screen_image = std::move(screen.image);
+  completion.screen_capture_expired = screen.outcome == ScreenCaptureOutcome::Expired;
+  completion.screen_capture_failed = screen.outcome == ScreenCaptureOutcome::Failed;
+  completion.quick_action_preview = quick_action_preview_for(context, content);
+  completion.preview_present = completion.quick_action_preview.has_value();
+  completion.gate_token = std::move(change.gate_token);
+  if (context.post_completion) context.post_completion(std::move(completion));
+}
+
+void run_clipboard_workflow(ClipboardCaptureContext& context, uint32_t sequence_number) {
+  if (auto change = observe_clipboard_change(context, sequence_number)) {
+    settle_clipboard_change(context, std::move(*change));
+  }
+}
+
+void run_clipboard_capture_thread(ClipboardCaptureContext& context, ClipboardSequenceReceiver& receiver,
+                                  const std::atomic<bool>& stop, CaptureQueue& queue) {
+  auto hand_over = [&](uint32_t sequence_number) {
+    auto change = observe_clipboard_change(context, sequence_number);
+    if (!change) return;  // the gate refused: the number is dropped
+    const size_t weight = change->weight();
+    // Waits while the store thread is behind, but never past a stop request.
+    while (!stop.load()) {
+      if (queue.push_for(*change, weight, CLIPBOARD_CAPTURE_WAIT) != CaptureQueue::PushResult::Full) return;
+    }
+  };
+
+  hand_over(context.clipboard_system->sequence_number());
+  while (!stop.load()) {
+    auto number = receiver.receive_for(CLIPBOARD_CAPTURE_WAIT);
+    if (number) {
+      hand_over(*number);
+    } else if (number.error() == ClipboardSequenceReceiver::Empty::Disconnected) {
+      // The listener is gone: keep watching the stop flag without spinning.
+      std::this_thread::sleep_for(CLIPBOARD_CAPTURE_WAIT);
+    }
+  }
+}
+
+void run_clipboard_store_thread(ClipboardCaptureContext& context, CaptureQueue& queue) {
+  while (auto change = queue.pop()) settle_clipboard_change(context, std::move(*change));
+}
+
+ClipboardCaptureService::ClipboardCaptureService(ClipboardListener listener,
+                                                 std::shared_ptr<ClipboardCaptureContext> context)
+    : listener_(std::move(listener)),
+      context_(std::move(context)),
+      queue_(std::make_shared<CaptureQueue>(CAPTURE_QUEUE_ITEMS, CAPTURE_QUEUE_BYTES)) {}
+
+ClipboardCaptureService::~ClipboardCaptureService() { stop(); }
+
+void ClipboardCaptureService::stop() {
+  stop_.store(true);
+  if (capture_thread_.joinable()) capture_thread_.join();
+  queue_->close_senders();
+  if (store_thread_.joinable()) store_thread_.join();
+  if (listener_) {
+    drop_clipboard_listener(*listener_);
+    listener_.reset();
+  }
+}
+
+std::expected<std::unique_ptr<ClipboardCaptureService>, std::string> start_clipboard_capture(
+    ClipboardListener listener, std::shared_ptr<ClipboardCaptureContext> context) {
+  auto receiver = listener.take_sequence_receiver();
+  if (!receiver) return std::unexpected(std::string("the listener's sequence receiver was already taken"));
+  std::unique_ptr<ClipboardCaptureService> service(
+      new ClipboardCaptureService(std::move(listener), std::move(context)));
+  auto* raw = service.get();
+  try {
+    raw->store_thread_ = std::thread([context = raw->context_, queue = raw->queue_] {
+      set_current_thread_name(CLIPBOARD_STORE_THREAD_NAME);
+      run_clipboard_store_thread(*context, *queue);
+    });
+    raw->capture_thread_ = std::thread(
+        [context = raw->context_, queue = raw->queue_, receiver = std::move(*receiver), stop = &raw->stop_]() mutable {
+          set_current_thread_name(CLIPBOARD_CAPTURE_THREAD_NAME);
+          run_clipboard_capture_thread(*context, receiver, *stop, *queue);
+        });
+  } catch (const std::system_error& error) {
+    service->stop();
+    return std::unexpected(std::string("the capture threads could not start: ") + error.what());
+  }
+  return service;
+}
+
+}  // namespace rararodar

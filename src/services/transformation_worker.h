@@ -1,0 +1,137 @@
+#pragma once
+
+// One transformation run off the UI thread: plan, carry out what the plan leaves pending, publish the output
+// so the capture road records it once, optionally paste it, and post the outcome to the UI thread.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "clipboard/clipboard_data.h"
+#include "common/named_mutex.h"
+#include "platform/clipboard_system.h"
+#include "services/clipboard_history_service.h"
+#include "services/clipboard_workflow_state.h"
+#include "transform/ai_service.h"
+#include "transform/custom_ai_run.h"
+#include "transform/file_dialog_requests.h"
+#include "transform/html_preview_opener.h"
+#include "transform/transformation_registry.h"
+
+namespace rararodar {
+
+inline constexpr std::string_view TRANSFORMATION_THREAD_NAME = "rararodar-transformation";
+inline constexpr std::string_view AI_REQUEST_THREAD_NAME = "rararodar-ai-request";
+inline constexpr std::string_view IMAGE_GENERATION_PURPOSE = "transformation-image-generate";
+
+// Outcome codes the worker produces itself.
+inline constexpr std::string_view TRANSFORM_REJECTED = "transform_rejected";
+inline constexpr std::string_view AI_CONSENT_REQUIRED = "ai_consent_required";
+inline constexpr std::string_view AI_REQUEST_FAILED = "ai_request_failed";
+inline constexpr std::string_view MACRO_APPROVAL_REQUIRED = "macro_approval_required";
+inline constexpr std::string_view MACRO_ADVANCED_DISABLED = "macro_advanced_disabled";
+inline constexpr std::string_view AUTO_PASTE_FAILED = "auto_paste_failed";
+inline constexpr std::string_view HISTORY_AFTER_CLIPBOARD_COMMIT = "history_after_clipboard_commit";
+
+using TransformationOutcome = std::expected<ClipboardData, std::string>;
+
+// The custom AI definitions, replaced as a whole when the definitions change; a run holds the read lock.
+struct RuntimeDefinitions {
+  std::shared_mutex lock;  // "runtime definition"
+  std::vector<CustomAiDefinition> custom_ai;
+};
+std::optional<CustomAiDefinition> find_enabled_custom_ai(const RuntimeDefinitions& definitions, std::string_view id);
+
+// What the macro subsystem offers the worker.
+class MacroRuntime {
+ public:
+  struct Runnable {
+    bool allowed = false;
+    uint8_t refusal_reason = 0;  // when refused: 6 means the advanced mode is off
+    bool awaiting_approval = false;
+  };
+  struct NoResult {};
+  struct ErrorCode {
+    std::string code;
+  };
+  struct OutputText {
+    std::string text;
+  };
+  using RunResult = std::variant<NoResult, ErrorCode, OutputText>;
+  virtual ~MacroRuntime() = default;
+  virtual Runnable check_macro_runnable(std::string_view macro_definition_id) = 0;
+  virtual RunResult run_macro_definition(std::string_view macro_definition_id, const ClipboardData& input,
+                                         bool from_host) = 0;
+};
+inline constexpr uint8_t MACRO_REFUSED_ADVANCED_OFF = 6;
+
+// Sends the paste keystrokes to the window that had the focus when the request was made.
+struct PasteTarget {
+  uint64_t window = 0;
+};
+class PasteExecutor {
+ public:
+  virtual ~PasteExecutor() = default;
+  virtual bool paste(const PasteTarget& target, uint32_t sequence_number, const ClipboardDataKinds& kinds) = 0;
+};
+
+struct TransformationCompletion {
+  std::string transformation_id;
+  std::string companion_text;
+  TransformationOutcome outcome = std::unexpected(std::string(TRANSFORM_REJECTED));
+  std::optional<std::string> prompt;  // AI prompt and AI image plans, for the consent question
+  std::optional<std::string> purpose;
+  std::optional<std::string> macro_definition_id;  // macro plans, for the approval question
+  uint8_t flag = 0;
+};
+
+struct TransformationRequest {
+  std::string transformation_id;
+  std::string companion_text;
+  std::optional<ClipboardData> input;
+  std::shared_ptr<std::atomic<bool>> running;
+  std::shared_ptr<const TransformationRegistry> registry;
+  std::shared_ptr<RuntimeDefinitions> runtime_definitions;
+  std::shared_ptr<MacroRuntime> macro_runtime;
+  std::shared_ptr<ShellDialogPort> shell;
+  std::shared_ptr<HtmlPreviewState> html_preview;
+  std::shared_ptr<DesktopOpener> opener;
+  std::shared_ptr<std::atomic<bool>> auto_paste_enabled;
+  std::shared_ptr<NamedMutex<std::optional<PasteTarget>>> paste_target;
+  std::shared_ptr<PasteExecutor> paste_executor;
+  std::shared_ptr<NamedMutex<ClipboardWorkflowState>> legacy_workflow;  // fallback road only
+  std::shared_ptr<ClipboardSystem> clipboard_system;                    // fallback road's text write
+  std::shared_ptr<AiService> ai_service;                                // absent: no provider configured
+  std::shared_ptr<ClipboardHistoryService> history_service;             // absent: fallback road
+  uint8_t flag = 0;
+  // Hands the completion to the UI thread; false when the event loop cannot take it.
+  std::function<bool(TransformationCompletion&&)> post_completion;
+};
+
+void run_transformation_worker(TransformationRequest request);
+
+// Asks for a ".png" file name with the save dialog and writes the bytes there; the saved path, or
+// "transform_rejected".
+[[nodiscard]] std::expected<std::string, std::string> save_image_with_dialog(ShellDialogPort& shell,
+                                                                             std::span<const std::byte> png,
+                                                                             std::string_view suggested_name);
+
+struct ImageGenerationRequest {
+  std::string purpose;
+  std::string prompt;
+  std::shared_ptr<AiService> ai_service;
+  std::shared_ptr<ClipboardHistoryService> history_service;
+  std::function<bool(std::expected<std::string, NetworkErrorKind>&&)> post_completion;
+};
+inline constexpr std::string_view GENERATED_IMAGE_COPIED = "Generated image copied to the clipboard.";
+
+void run_image_generation_worker(ImageGenerationRequest request);
+
+}  // namespace rararodar

@@ -1,0 +1,303 @@
+#include "services/clipboard_capture.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "clipboard/system_clipboard_port.h"
+#include "platform/memory/memory_clipboard_system.h"
+#include "store/history_full_store.h"
+#include "store/shared_history.h"
+#include "support/temp_folder.h"
+
+namespace rararodar {
+namespace {
+namespace fs = std::filesystem;
+
+ClipboardData text(std::string value) { return *assemble_clipboard_data(std::move(value), {}, {}, {}, {}); }
+ClipboardData image(uint32_t width, uint32_t height) {
+  auto pixels = make_bgra8_image(std::vector<std::byte>(size_t{width} * height * 4, std::byte{0x7f}), width, height,
+                                 width * 4, "image/bgra8", 64u << 20);
+  return *assemble_clipboard_data(std::nullopt, std::nullopt, std::move(*pixels), {}, {});
+}
+
+class ManualClock final : public Clock {
+ public:
+  uint64_t now_ms() const override { return now; }
+  uint64_t now = 1'000'000;
+};
+
+class ClipboardWorkflowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.emplace("workflow");
+    root_ = folder_->path();
+    system_ = std::make_shared<MemoryClipboardSystem>();
+    port_ = std::make_shared<SystemClipboardPort>(*system_, ClipboardLimits{}, [](std::chrono::milliseconds) {});
+    gate_ = LifecycleGate::create();
+    ASSERT_TRUE(lifecycle_gate_start(*gate_).has_value());
+
+    context_.gate = gate_;
+    context_.history_entries = new_history_entries_lock();
+    context_.clipboard_system = system_;
+    context_.clipboard_port = std::make_shared<NamedMutex<std::shared_ptr<ClipboardPort>>>("clipboard port", port_);
+    context_.pending_screen_capture = std::make_shared<NamedMutex<PendingScreenCapture>>("pending screen capture");
+    context_.quick_action_settings = std::make_shared<NamedMutex<QuickActionSettings>>("quick action settings");
+    context_.clock = clock_;
+    context_.foreground_is_own_process = [this] { return foreground_is_own_; };
+    context_.post_completion = [this](ClipboardChangeCompletion completion) {
+      completions_.push_back(std::move(completion));
+      return true;
+    };
+  }
+  void TearDown() override {
+    completions_.clear();
+    folder_.reset();
+  }
+
+  void use_history_service() {
+    auto store = open_history_full_store(root_ / "history.json");
+    ASSERT_TRUE(store.has_value()) << describe(store.error());
+    history_ = new_shared_history(std::move(*store), 100);
+    service_ = std::make_shared<ClipboardHistoryService>(history_, port_);
+    context_.history_service = service_;
+  }
+  void use_fallback_road(bool with_document = true) {
+    ClipboardWorkflowState state;
+    if (with_document) state.legacy_history = HistoryStore{root_ / "history.json", {}, std::nullopt};
+    state.max_items = 100;
+    context_.workflow_state = new_clipboard_workflow_lock(std::move(state));
+  }
+
+  // Another program's copy: the sequence number it gives.
+  uint32_t copy_elsewhere(const ClipboardData& data) { return *port_->publish_clipboard_item(data); }
+  uint32_t copy_text_elsewhere(std::string value) { return copy_elsewhere(text(std::move(value))); }
+
+  const ClipboardChangeCompletion& only_completion() {
+    EXPECT_EQ(completions_.size(), 1u);
+    return completions_.back();
+  }
+  size_t listed_entries() { return context_.history_entries->lock()->size(); }
+  void await_screen_capture(uint32_t sequence, uint64_t deadline_ms) {
+    auto pending = context_.pending_screen_capture->lock();
+    pending->deadline_ms = deadline_ms;
+    pending->generation += 1;
+    pending->clipboard_sequence = sequence;
+  }
+  bool screen_capture_pending() { return context_.pending_screen_capture->lock()->deadline_ms.has_value(); }
+
+  std::optional<test::TempFolder> folder_;
+  fs::path root_;
+  std::shared_ptr<MemoryClipboardSystem> system_;
+  std::shared_ptr<SystemClipboardPort> port_;
+  std::shared_ptr<LifecycleGate> gate_;
+  std::shared_ptr<SharedHistory> history_;
+  std::shared_ptr<ClipboardHistoryService> service_;
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  bool foreground_is_own_ = false;
+  ClipboardCaptureContext context_;
+  std::vector<ClipboardChangeCompletion> completions_;
+};
+
+TEST_F(ClipboardWorkflowTest, ForeignCopyIsStoredListedAndPassedOn) {
+  use_history_service();
+  run_clipboard_workflow(context_, copy_text_elsewhere("from elsewhere"));
+
+  const auto& completion = only_completion();
+  EXPECT_EQ(completion.status, ClipboardCaptureStatus::Saved);
+  ASSERT_TRUE(completion.new_clipboard_content.has_value());
+  EXPECT_EQ(*completion.new_clipboard_content->text(), "from elsewhere");
+  EXPECT_TRUE(completion.gate_token.has_value());
+  ASSERT_EQ(listed_entries(), 1u);
+  EXPECT_EQ(context_.history_entries->lock()->front().transformation_name, CAPTURE_TRANSFORMATION_NAME);
+}
+
+TEST_F(ClipboardWorkflowTest, TransformationResultIsRecordedOnceAndItsChangeIsAnOwnWrite) {
+  use_history_service();
+  auto sequence = publish_transformation_result(*service_, text("TRANSFORMED"), new_item_identity());
+  ASSERT_TRUE(sequence.has_value());
+
+  run_clipboard_workflow(context_, *sequence);
+
+  const auto& completion = only_completion();
+  EXPECT_EQ(completion.status, ClipboardCaptureStatus::OwnWrite);
+  EXPECT_FALSE(completion.new_clipboard_content.has_value());
+  EXPECT_EQ(list_history_entries_locked(*history_)->size(), 1u);
+}
+
+TEST_F(ClipboardWorkflowTest, GateThatIsNotRunningDropsTheChangeUnread) {
+  use_history_service();
+  const uint32_t sequence = copy_text_elsewhere("never read");
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*gate_).has_value());
+
+  run_clipboard_workflow(context_, sequence);
+
+  EXPECT_TRUE(completions_.empty());
+  EXPECT_EQ(list_history_entries_locked(*history_)->size(), 0u);
+}
+
+TEST_F(ClipboardWorkflowTest, CompletionHoldsTheGateUntilItIsReleased) {
+  use_history_service();
+  run_clipboard_workflow(context_, copy_text_elsewhere("counted"));
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*gate_).has_value());
+  EXPECT_FALSE(lifecycle_gate_may_exit(*gate_, false));
+  completions_.clear();
+  EXPECT_TRUE(lifecycle_gate_may_exit(*gate_, false));
+}
+
+TEST_F(ClipboardWorkflowTest, HistoryThatIsNotReadyGivesNotSavedWithAFreshRead) {
+  use_history_service();
+  *context_.quick_action_settings->lock() = {true, true, true, true};
+  mark_history_state_poisoned_for_test(*history_);
+  run_clipboard_workflow(context_, copy_text_elsewhere("still shown"));
+
+  const auto& completion = only_completion();
+  EXPECT_EQ(completion.status, ClipboardCaptureStatus::NotSaved);
+  EXPECT_FALSE(completion.new_clipboard_content.has_value());
+  ASSERT_TRUE(completion.quick_action_preview.has_value());
+  EXPECT_EQ(completion.quick_action_preview->title, "still shown");
+  EXPECT_EQ(listed_entries(), 0u);
+}
+
+TEST_F(ClipboardWorkflowTest, PendingScreenCaptureSettles) {
+  struct Case {
+    const char* name;
+    bool image_copied;
+    bool own_write;
+    bool same_sequence_as_request;
+    bool past_deadline;
+    ScreenCaptureOutcome expected;
+  };
+  const Case cases[] = {
+      {"image from the clip tool", true, false, false, false, ScreenCaptureOutcome::Captured},
+      {"text before the image", false, false, false, false, ScreenCaptureOutcome::None},
+      {"deadline passed, any content", false, false, false, true, ScreenCaptureOutcome::Expired},
+      {"our own image publish", true, true, false, false, ScreenCaptureOutcome::None},
+      {"the content of the request itself", true, false, true, false, ScreenCaptureOutcome::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    use_history_service();
+    const ClipboardData content = c.image_copied ? image(4, 3) : text("words");
+    uint32_t sequence = 0;
+    if (c.own_write) {
+      sequence = *publish_clipboard_via_port(*service_, content);
+    } else {
+      sequence = copy_elsewhere(content);
+    }
+    await_screen_capture(c.same_sequence_as_request ? sequence : sequence - 1, clock_->now + 30'000);
+    if (c.past_deadline) clock_->now += 30'000;
+
+    run_clipboard_workflow(context_, sequence);
+
+    const auto& completion = only_completion();
+    EXPECT_EQ(completion.captured_screen_image.has_value(), c.expected == ScreenCaptureOutcome::Captured);
+    EXPECT_EQ(completion.screen_capture_expired, c.expected == ScreenCaptureOutcome::Expired);
+    EXPECT_FALSE(completion.screen_capture_failed);
+    EXPECT_EQ(screen_capture_pending(), c.expected == ScreenCaptureOutcome::None);
+  }
+}
+
+TEST_F(ClipboardWorkflowTest, UnreadableChangeEndsAPendingScreenCaptureAsFailed) {
+  use_history_service();
+  const uint32_t sequence = copy_text_elsewhere("gone");
+  await_screen_capture(sequence - 1, clock_->now + 30'000);
+  system_->refuse_next_opens(1000);  // another program keeps the clipboard open
+  run_clipboard_workflow(context_, sequence);
+  system_->refuse_next_opens(0);
+
+  const auto& completion = only_completion();
+  EXPECT_EQ(completion.status, ClipboardCaptureStatus::NotSaved);
+  EXPECT_TRUE(completion.screen_capture_failed);
+  EXPECT_FALSE(screen_capture_pending());
+}
+
+TEST_F(ClipboardWorkflowTest, QuickActionPreviewOnlyForEnabledKindsCopiedInOtherPrograms) {
+  struct Case {
+    const char* name;
+    QuickActionSettings settings;
+    bool copied_in_our_window;
+    bool expect_preview;
+  };
+  const Case cases[] = {
+      {"widget off", {false, true, true, true}, false, false},
+      {"images enabled", {true, false, true, false}, false, true},
+      {"images not enabled", {true, true, false, true}, false, false},
+      {"copied in our own window", {true, true, true, true}, true, false},
+  };
+  use_history_service();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    completions_.clear();
+    *context_.quick_action_settings->lock() = c.settings;
+    foreground_is_own_ = c.copied_in_our_window;
+    run_clipboard_workflow(context_, copy_elsewhere(image(2, 2)));
+    const auto& completion = only_completion();
+    EXPECT_EQ(completion.preview_present, c.expect_preview);
+    EXPECT_EQ(completion.quick_action_preview.has_value(), c.expect_preview);
+  }
+}
+
+TEST_F(ClipboardWorkflowTest, FallbackRoadStoresTextOnly) {
+  use_fallback_road();
+  const uint32_t first = copy_text_elsewhere("legacy");
+  run_clipboard_workflow(context_, first);
+  run_clipboard_workflow(context_, first);
+  run_clipboard_workflow(context_, copy_elsewhere(image(2, 2)));
+  run_clipboard_workflow(context_, copy_text_elsewhere("legacy"));
+  {
+    auto state = context_.workflow_state->lock();
+    state->own_write_pending = true;
+    state->own_write_sequence = copy_text_elsewhere("ours");
+  }
+  run_clipboard_workflow(context_, system_->sequence_number());
+
+  ASSERT_EQ(completions_.size(), 5u);
+  EXPECT_EQ(completions_[0].status, ClipboardCaptureStatus::Saved);
+  EXPECT_EQ(completions_[1].status, ClipboardCaptureStatus::AlreadySeen);
+  EXPECT_EQ(completions_[2].status, ClipboardCaptureStatus::NonTextIgnored);
+  EXPECT_EQ(completions_[3].status, ClipboardCaptureStatus::SavedMovedToTop);
+  EXPECT_EQ(completions_[4].status, ClipboardCaptureStatus::OwnWrite);
+  for (const auto& completion : completions_) EXPECT_FALSE(completion.new_clipboard_content.has_value());
+  EXPECT_EQ(listed_entries(), 1u);
+  EXPECT_FALSE(context_.workflow_state->lock()->own_write_pending);
+}
+
+TEST_F(ClipboardWorkflowTest, FallbackRoadWithoutItsDocumentSavesNothing) {
+  use_fallback_road(false);
+  run_clipboard_workflow(context_, copy_text_elsewhere("nowhere to go"));
+  EXPECT_EQ(only_completion().status, ClipboardCaptureStatus::NotSaved);
+  EXPECT_FALSE(fs::exists(root_ / "history.json"));
+}
+
+TEST(QuickActionPreview, TitleAndKindFollowTheContent) {
+  const QuickActionSettings all{true, true, true, true};
+  struct Case {
+    const char* name;
+    ClipboardData content;
+    const char* title;
+    const char* kinds;
+  };
+  const Case cases[] = {
+      {"text, first line collapsed", text("  first\nsecond  "), "first second", "テキスト"},
+      {"image size", image(3, 2), "画像 3 × 2", "画像"},
+      {"files", *assemble_clipboard_data(std::nullopt, std::nullopt, std::nullopt, {"C:\\a.txt", "C:\\b.txt"}, {}),
+       "C:\\a.txt ほか 1 件", "ファイル"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto preview = build_quick_action_preview(c.content, all);
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_EQ(preview->title, c.title);
+    EXPECT_EQ(preview->kind_text, c.kinds);
+    EXPECT_EQ(preview->image.has_value(), c.content.image().has_value());
+  }
+  EXPECT_FALSE(build_quick_action_preview(text("t"), {true, false, true, true}).has_value());
+}
+
+}  // namespace
+}  // namespace rararodar

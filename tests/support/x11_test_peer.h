@@ -1,0 +1,45 @@
+#pragma once
+
+// Another X11 client for tests of the clipboard: it owns the CLIPBOARD with any targets a test needs (xclip
+// offers only one) and can stand in for a clipboard manager that keeps the content of programs that exit.
+// Linked by tests only.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rararodar {
+
+class X11TestPeer {
+ public:
+  // Nothing when no display is reachable.
+  static std::unique_ptr<X11TestPeer> start();
+  ~X11TestPeer();
+
+  // Owns the CLIPBOARD with these (target, bytes) pairs, each announced with the target as its type. A peer
+  // that does not `deliver` lists its targets but never answers a request for their data, like a hung program.
+  bool own_clipboard(std::vector<std::pair<std::string, std::string>> targets, bool deliver = true);
+
+  // How many times the CLIPBOARD changed owner since the peer started.
+  std::uint64_t clipboard_owner_changes();
+  // Waits at most `timeout` until the CLIPBOARD changed owner more than `seen` times; false when it did not.
+  bool wait_for_clipboard_owner_changes_beyond(std::uint64_t seen, std::chrono::milliseconds timeout);
+
+  // Owns CLIPBOARD_MANAGER and answers SAVE_TARGETS by copying every target the clipboard owner asks to keep.
+  bool become_clipboard_manager();
+  // Waits at most `timeout` for a finished SAVE_TARGETS and returns what was copied (target name -> bytes).
+  std::optional<std::map<std::string, std::string>> wait_for_saved_content(std::chrono::milliseconds timeout);
+
+  class Impl;
+
+ private:
+  explicit X11TestPeer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rararodar

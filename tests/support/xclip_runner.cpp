@@ -1,0 +1,128 @@
+#include "support/xclip_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace rararodar::test {
+
+namespace {
+
+bool wait_for_exit(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return true;
+    if (done < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::usleep(1000);
+  }
+}
+
+}  // namespace
+
+std::optional<ProgramOutcome> run_program(const std::vector<std::string>& argv, std::string_view input,
+                                          bool keep_output, std::chrono::milliseconds timeout) {
+  int input_pipe[2];
+  int output_pipe[2] = {-1, -1};
+  if (::pipe2(input_pipe, O_CLOEXEC) != 0) return std::nullopt;
+  if (keep_output && ::pipe2(output_pipe, O_CLOEXEC) != 0) return std::nullopt;
+  // posix_spawn, not fork: a fork copies the page tables of this (large, many-threaded) test process and
+  // stalls its other threads meanwhile, which the clipboard races under test would feel.
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, input_pipe[0], 0);
+  if (keep_output) {
+    ::posix_spawn_file_actions_adddup2(&actions, output_pipe[1], 1);
+  } else {
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ::close(input_pipe[0]);
+    ::close(input_pipe[1]);
+    if (keep_output) {
+      ::close(output_pipe[0]);
+      ::close(output_pipe[1]);
+    }
+    return std::nullopt;
+  }
+  ::close(input_pipe[0]);
+  if (keep_output) ::close(output_pipe[1]);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  ProgramOutcome outcome;
+  size_t written = 0;
+  int input_fd = input_pipe[1];
+  int output_fd = keep_output ? output_pipe[0] : -1;
+  if (input.empty()) {
+    ::close(input_fd);
+    input_fd = -1;
+  }
+  while ((input_fd >= 0 || output_fd >= 0) && std::chrono::steady_clock::now() < deadline) {
+    pollfd fds[2] = {{input_fd, POLLOUT, 0}, {output_fd, POLLIN, 0}};
+    if (::poll(fds, 2, 50) < 0 && errno != EINTR) break;
+    if (input_fd >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      const ssize_t n = ::write(input_fd, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n < 0 || written == input.size()) {
+        ::close(input_fd);
+        input_fd = -1;
+      }
+    }
+    if (output_fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      char buffer[65536];
+      const ssize_t n = ::read(output_fd, buffer, sizeof buffer);
+      if (n > 0) {
+        outcome.output.append(buffer, static_cast<size_t>(n));
+      } else {
+        ::close(output_fd);
+        output_fd = -1;
+      }
+    }
+  }
+  if (input_fd >= 0) ::close(input_fd);
+  if (output_fd >= 0) ::close(output_fd);
+  int status = 0;
+  if (!wait_for_exit(pid, deadline, status)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return std::nullopt;
+  }
+  outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+bool xclip_copy(std::string_view data, const std::string& target) {
+  std::vector<std::string> argv = {"xclip", "-selection", "clipboard", "-i"};
+  if (!target.empty()) argv.insert(argv.end(), {"-t", target});
+  // A loaded X server may refuse a connection now and then; xclip then fails before it touches the clipboard.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto outcome = run_program(argv, data, false, std::chrono::seconds(10));
+    if (outcome && outcome->exit_status == 0) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> xclip_paste(const std::string& target) {
+  std::vector<std::string> argv = {"xclip", "-selection", "clipboard", "-o"};
+  if (!target.empty()) argv.insert(argv.end(), {"-t", target});
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto outcome = run_program(argv, {}, true, std::chrono::seconds(20));
+    if (outcome && outcome->exit_status == 0) return std::move(outcome->output);
+  }
+  return std::nullopt;
+}
+
+}  // namespace rararodar::test

@@ -1,6 +1,6 @@
 #include "macro/broker_packet.h"
 
-#include "common/json.h"
+#include "macro/compact_json.h"
 #include "common/utf.h"
 
 #include <algorithm>
@@ -9,35 +9,6 @@ namespace rararodar {
 namespace {
 
 // --- writing -------------------------------------------------------------------------------------------
-
-class CompactObject {
- public:
-  explicit CompactObject(std::string& out) : out_(out) { out_.push_back('{'); }
-  std::string& key(std::string_view name) {
-    if (!first_) out_.push_back(',');
-    first_ = false;
-    append_json_string(out_, name);
-    out_.push_back(':');
-    return out_;
-  }
-  void text(std::string_view name, std::string_view value) { append_json_string(key(name), value); }
-  void number(std::string_view name, uint64_t value) { key(name) += std::to_string(value); }
-  void flag(std::string_view name, bool value) { key(name) += value ? "true" : "false"; }
-  void bytes(std::string_view name, std::span<const std::byte> value) {
-    std::string& out = key(name);
-    out.push_back('[');
-    for (size_t i = 0; i < value.size(); ++i) {
-      if (i) out.push_back(',');
-      out += std::to_string(std::to_integer<unsigned>(value[i]));
-    }
-    out.push_back(']');
-  }
-  void close() { out_.push_back('}'); }
-
- private:
-  std::string& out_;
-  bool first_ = true;
-};
 
 bool append_execution_wire(std::string& out, const ExecutionWire& wire) {
   const ProcessRequest& request = wire.request;
@@ -138,13 +109,6 @@ void append_receipt(std::string& out, const ProcessExecutionReceipt& r) {
 }
 
 // --- reading -------------------------------------------------------------------------------------------
-
-template <typename T>
-WireResult<void> assign(WireResult<T> read, T& target) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  target = std::move(*read);
-  return {};
-}
 
 template <size_t N>
 WireResult<void> read_fixed_bytes(WireReader& reader, std::array<std::byte, N>& target) {
@@ -346,15 +310,7 @@ WireResult<ProcessExecutionReceipt> read_receipt(WireReader& reader) {
     if (i == 8) return assign(reader.read_u64(), r.stdout_bytes);
     if (i == 9) return assign(reader.read_byte_list(), r.stdout_data);
     if (i == 10) return assign(reader.read_u64(), r.stderr_bytes);
-    if (i == 11) {
-      auto null = reader.take_null();
-      if (!null) return std::unexpected(null.error());
-      if (*null) return {};
-      auto code = reader.read_i32();
-      if (!code) return std::unexpected(code.error());
-      r.exit_code = *code;
-      return {};
-    }
+    if (i == 11) return read_nullable(reader, r.exit_code, [](WireReader& rd) { return rd.read_i32(); });
     return assign(reader.read_bool(), *trailing[i - 12]);
   });
   if (!ok) return std::unexpected(ok.error());
@@ -398,19 +354,8 @@ WireResult<ResponsePacket> read_response(WireReader& reader) {
   auto ok = read_record(reader, {"ResponsePacket", kResponseKeys, 0b1100}, [&](size_t i) -> WireResult<void> {
     if (i == 0) return assign(reader.read_string(), packet.schema);
     if (i == 1) return assign(reader.read_string(), packet.canonical_request_sha256);
-    auto null = reader.take_null();
-    if (!null) return std::unexpected(null.error());
-    if (*null) return {};
-    if (i == 2) {
-      auto receipt = read_receipt(reader);
-      if (!receipt) return std::unexpected(receipt.error());
-      packet.receipt = std::move(*receipt);
-      return {};
-    }
-    auto text = reader.read_string();
-    if (!text) return std::unexpected(text.error());
-    packet.error_code = std::move(*text);
-    return {};
+    if (i == 3) return read_optional_string(reader, packet.error_code);
+    return read_nullable(reader, packet.receipt, read_receipt);
   });
   if (!ok) return std::unexpected(ok.error());
   return packet;
@@ -484,11 +429,7 @@ std::string encode_response_packet(const ResponsePacket& packet) {
   } else {
     response.key("receipt") += "null";
   }
-  if (packet.error_code) {
-    response.text("errorCode", *packet.error_code);
-  } else {
-    response.key("errorCode") += "null";
-  }
+  append_optional_json_string(response.key("errorCode"), packet.error_code);
   response.close();
   return out;
 }

@@ -189,14 +189,7 @@ WireResult<void> read_arguments(WireReader& reader, HostOperation& operation) {
         return {};
       }
       case ArgSlot::SecondText: {
-        if (key.nullable) {
-          auto null = reader.take_null();
-          if (!null) return std::unexpected(null.error());
-          if (*null) {
-            operation.second_text.reset();
-            return {};
-          }
-        }
+        if (key.nullable) return read_optional_string(reader, operation.second_text);
         auto text = reader.read_string();
         if (!text) return std::unexpected(text.error());
         operation.second_text = std::move(*text);

@@ -3,6 +3,7 @@
 #include "common/digest.h"
 #include "common/hex.h"
 #include "common/json.h"
+#include "macro/compact_json.h"
 #include "common/secret_buffer.h"
 
 namespace rararodar {
@@ -25,25 +26,19 @@ std::string mac_over(const HostSecret& secret, std::string_view message) {
   return "sha256:" + hex_encode_lower(digest);
 }
 
-void append_member(std::string& out, std::string_view key) {
-  if (out.back() != '{') out.push_back(',');
-  append_json_string(out, key);
-  out.push_back(':');
-}
-
 std::string call_body(const HostCallFrame& frame) {
   std::string out = "{";
-  append_member(out, "schema");
+  append_json_member(out, "schema");
   append_json_string(out, frame.schema);
-  append_member(out, "launchId");
+  append_json_member(out, "launchId");
   append_json_string(out, frame.launch_id);
-  append_member(out, "requestId");
+  append_json_member(out, "requestId");
   out += std::to_string(frame.request_id);
-  append_member(out, "callId");
+  append_json_member(out, "callId");
   out += std::to_string(frame.call_id);
-  append_member(out, "binding");
+  append_json_member(out, "binding");
   serialize_host_binding(out, frame.binding);
-  append_member(out, "operation");
+  append_json_member(out, "operation");
   serialize_host_operation(out, frame.operation);
   return out;
 }
@@ -51,26 +46,21 @@ std::string call_body(const HostCallFrame& frame) {
 std::string response_body(std::string_view schema, std::string_view launch_id, uint64_t request_id, uint64_t call_id,
                           const std::optional<HostValue>& value, const std::optional<std::string>& error_code) {
   std::string out = "{";
-  append_member(out, "schema");
+  append_json_member(out, "schema");
   append_json_string(out, schema);
-  append_member(out, "launchId");
+  append_json_member(out, "launchId");
   append_json_string(out, launch_id);
-  append_member(out, "requestId");
+  append_json_member(out, "requestId");
   out += std::to_string(request_id);
-  append_member(out, "callId");
+  append_json_member(out, "callId");
   out += std::to_string(call_id);
-  append_member(out, "value");
+  append_json_member(out, "value");
   if (value) {
     serialize_host_value(out, *value);
   } else {
     out += "null";
   }
-  append_member(out, "errorCode");
-  if (error_code) {
-    append_json_string(out, *error_code);
-  } else {
-    out += "null";
-  }
+  append_optional_json_string(append_json_member(out, "errorCode"), error_code);
   return out;
 }
 
@@ -193,11 +183,11 @@ uint8_t verify_host_response_frame(const HostResponseFrame& frame, const HostSec
 
 void serialize_host_binding(std::string& out, const HostBinding& binding) {
   out.push_back('{');
-  append_member(out, "definitionHash");
+  append_json_member(out, "definitionHash");
   append_json_string(out, binding.definition_hash);
-  append_member(out, "consentEpoch");
+  append_json_member(out, "consentEpoch");
   append_json_string(out, binding.consent_epoch);
-  append_member(out, "declaredCapabilities");
+  append_json_member(out, "declaredCapabilities");
   out.push_back('[');
   bool first = true;
   for (const auto& name : binding.declared_capabilities) {
@@ -206,7 +196,7 @@ void serialize_host_binding(std::string& out, const HostBinding& binding) {
     append_json_string(out, name);
   }
   out.push_back(']');
-  append_member(out, "deadlineMonotonicMs");
+  append_json_member(out, "deadlineMonotonicMs");
   out += std::to_string(binding.deadline_monotonic_ms);
   out.push_back('}');
 }
@@ -232,13 +222,13 @@ void serialize_host_value(std::string& out, const HostValue& value) {
 
 std::string serialize_handshake_frame(const HandshakeFrame& frame) {
   std::string out = "{";
-  append_member(out, "schema");
+  append_json_member(out, "schema");
   append_json_string(out, frame.schema);
-  append_member(out, "launchId");
+  append_json_member(out, "launchId");
   append_json_string(out, frame.launch_id);
-  append_member(out, "role");
+  append_json_member(out, "role");
   append_json_string(out, wire_name(frame.role));
-  append_member(out, "mac");
+  append_json_member(out, "mac");
   append_json_string(out, frame.mac);
   out.push_back('}');
   return out;
@@ -246,7 +236,7 @@ std::string serialize_handshake_frame(const HandshakeFrame& frame) {
 
 std::string serialize_host_call_frame(const HostCallFrame& frame) {
   std::string out = call_body(frame);
-  append_member(out, "mac");
+  append_json_member(out, "mac");
   append_json_string(out, frame.mac);
   out.push_back('}');
   return out;
@@ -255,7 +245,7 @@ std::string serialize_host_call_frame(const HostCallFrame& frame) {
 std::string serialize_host_response_frame(const HostResponseFrame& frame) {
   std::string out =
       response_body(frame.schema, frame.launch_id, frame.request_id, frame.call_id, frame.value, frame.error_code);
-  append_member(out, "mac");
+  append_json_member(out, "mac");
   append_json_string(out, frame.mac);
   out.push_back('}');
   return out;
@@ -422,24 +412,8 @@ WireResult<HostResponseFrame> read_host_response_frame(WireReader& reader) {
         (index == 2 ? frame.request_id : frame.call_id) = *id;
         return {};
       }
-      case 4: {
-        auto null = reader.take_null();
-        if (!null) return std::unexpected(null.error());
-        if (*null) return {};
-        auto value = read_host_value(reader);
-        if (!value) return std::unexpected(value.error());
-        frame.value = std::move(*value);
-        return {};
-      }
-      default: {
-        auto null = reader.take_null();
-        if (!null) return std::unexpected(null.error());
-        if (*null) return {};
-        auto text = reader.read_string();
-        if (!text) return std::unexpected(text.error());
-        frame.error_code = std::move(*text);
-        return {};
-      }
+      case 4: return read_nullable(reader, frame.value, read_host_value);
+      default: return read_optional_string(reader, frame.error_code);
     }
   });
   if (!ok) return std::unexpected(ok.error());

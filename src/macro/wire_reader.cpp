@@ -364,6 +364,10 @@ WireResult<void> WireReader::skip_value() {
   }
 }
 
+WireResult<void> read_optional_string(WireReader& reader, std::optional<std::string>& target) {
+  return read_nullable(reader, target, [](WireReader& r) { return r.read_string(); });
+}
+
 WireResult<void> read_record(WireReader& reader, const RecordShape& shape,
                              const std::function<WireResult<void>(size_t)>& field) {
   const char first = reader.peek();

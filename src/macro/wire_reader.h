@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,6 +82,32 @@ class WireReader {
   size_t pos_ = 0;
   size_t depth_left_;
 };
+
+// Stores what a read gave, or passes its error on.
+template <typename T>
+[[nodiscard]] WireResult<void> assign(WireResult<T> read, T& target) {
+  if (!read) return std::unexpected(std::move(read.error()));
+  target = std::move(*read);
+  return {};
+}
+
+// A value read by `read`, or null for none.
+template <typename T, typename Read>
+[[nodiscard]] WireResult<void> read_nullable(WireReader& reader, std::optional<T>& target, Read read) {
+  auto null = reader.take_null();
+  if (!null) return std::unexpected(std::move(null.error()));
+  if (*null) {
+    target.reset();
+    return {};
+  }
+  auto value = read(reader);
+  if (!value) return std::unexpected(std::move(value.error()));
+  target = std::move(*value);
+  return {};
+}
+
+// A string, or null for none.
+[[nodiscard]] WireResult<void> read_optional_string(WireReader& reader, std::optional<std::string>& target);
 
 // The keys of one record and how the record treats what it does not declare.
 struct RecordShape {

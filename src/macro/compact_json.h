@@ -28,6 +28,23 @@ inline void append_optional_json_string(std::string& out, const std::optional<st
   }
 }
 
+// The bytes a text takes between the quotes once written by `append_json_string`: what frame limits count,
+// so that a text full of quotes fails its argument check rather than the frame's size check later.
+inline size_t json_escaped_length(std::string_view text) {
+  size_t length = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '"' || byte == '\\' || byte == '\b' || byte == '\f' || byte == '\n' || byte == '\r' || byte == '\t') {
+      length += 2;
+    } else if (byte < 0x20) {
+      length += 6;
+    } else {
+      length += 1;
+    }
+  }
+  return length;
+}
+
 // One object of compact JSON written member by member, in the order of the calls.
 class CompactObject {
  public:

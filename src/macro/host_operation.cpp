@@ -2,6 +2,7 @@
 
 #include "common/display_text.h"
 #include "common/json.h"
+#include "macro/compact_json.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 
@@ -78,8 +79,9 @@ void append_string_list(std::string& out, const std::vector<std::string>& texts)
 
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
+// Lengths count the text as a frame will carry it, escapes included.
 bool text_within(std::string_view text, size_t min_bytes, size_t max_bytes) {
-  return text.size() >= min_bytes && text.size() <= max_bytes && !has_nul(text);
+  return text.size() >= min_bytes && json_escaped_length(text) <= max_bytes && !has_nul(text);
 }
 
 bool list_within(const std::vector<std::string>& texts, size_t max_count, size_t max_each, size_t max_total) {
@@ -87,7 +89,7 @@ bool list_within(const std::vector<std::string>& texts, size_t max_count, size_t
   size_t total = 0;
   for (const auto& text : texts) {
     if (!text_within(text, 0, max_each)) return false;
-    total += text.size();  // each is bounded, so the sum of at most 64 cannot overflow
+    total += json_escaped_length(text);  // each is bounded, so the sum cannot overflow
     if (total > max_total) return false;
   }
   return true;

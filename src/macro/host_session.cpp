@@ -10,12 +10,13 @@
 namespace rararodar {
 
 std::optional<HostRpcSession> new_host_rpc_session(const HostSecret& secret, std::string launch_id,
-                                                   uint64_t request_id) {
+                                                   uint64_t request_id, HostBinding binding) {
   if (!is_hex_digits(launch_id, 64) || request_id == 0) return std::nullopt;
   HostRpcSession session;
   session.launch_id = std::move(launch_id);
   session.secret = secret;
   session.request_id = request_id;
+  session.binding = std::move(binding);
   return session;
 }
 
@@ -27,6 +28,7 @@ uint8_t authorize_host_call(HostRpcSession& session, const HostCallFrame& frame,
   if (frame.launch_id != session.launch_id) return verdict(HostCallVerdict::OutOfSequence);
   if (frame.request_id != session.request_id) return verdict(HostCallVerdict::OutOfSequence);
   if (frame.call_id != session.next_call_id) return verdict(HostCallVerdict::OutOfSequence);
+  if (frame.binding != session.binding) return verdict(HostCallVerdict::OutOfSequence);
   if (frame.binding.deadline_monotonic_ms <= now_ms) return verdict(HostCallVerdict::OutOfSequence);
   if (const uint8_t mac = verify_host_call_mac(frame, session.secret); mac != kFrameAccepted) return mac;
   if (validate_host_operation_arguments(frame.operation) != 255) return verdict(HostCallVerdict::ArgumentsRefused);

@@ -11,11 +11,14 @@
 namespace rararodar {
 
 // The host side of one script run: the next call id it will accept and the key the calls are signed with.
+// The binding is the host's own copy from the bootstrap: a call whose binding differs in anything (declared
+// capabilities, deadline, hashes) does not belong to the run, whatever its MAC.
 struct HostRpcSession {
   std::string launch_id;
   HostSecret secret;
   uint64_t request_id = 0;
   uint64_t next_call_id = 1;
+  HostBinding binding;
 };
 
 // Results of `authorize_host_call`.
@@ -33,7 +36,7 @@ enum class HostCallVerdict : uint8_t {
 using HostApiCheck = std::function<uint8_t(const HostBinding& binding, std::string_view name)>;
 
 [[nodiscard]] std::optional<HostRpcSession> new_host_rpc_session(const HostSecret& secret, std::string launch_id,
-                                                                 uint64_t request_id);
+                                                                 uint64_t request_id, HostBinding binding);
 
 // Cheap identity and sequence tests first, the MAC before any look at the operation; the session moves on
 // only when every step passed.

@@ -109,13 +109,13 @@ bool mac_text_equal(std::string_view received, std::string_view computed) {
 
 bool host_value_within_limits(const HostValue& value) {
   switch (value.kind) {
-    case HostValueKind::Text: return value.text.size() <= 262144 && !has_nul(value.text);
+    case HostValueKind::Text: return json_escaped_length(value.text) <= 262144 && !has_nul(value.text);
     case HostValueKind::TextArray: {
       if (value.texts.size() > 1024) return false;
       size_t total = 0;
       for (const auto& text : value.texts) {
         if (has_nul(text)) return false;
-        total += text.size();
+        total += json_escaped_length(text);
       }
       return total <= 262144;
     }
@@ -149,6 +149,8 @@ std::optional<HostCallFrame> build_host_call_frame(const HostSecret& secret, std
   HostCallFrame frame{std::string(kHostRpcSchema), std::move(launch_id), request_id, call_id,
                       std::move(binding),          std::move(operation), {}};
   frame.mac = host_call_mac(secret, frame);
+  // A frame the host would not read is refused here, before anything is sent.
+  if (serialize_host_call_frame(frame).size() > kHostFrameMaxBytes) return std::nullopt;
   return frame;
 }
 

@@ -1,6 +1,7 @@
 #include "common/hex.h"
 #include "macro/broker_digest.h"
 #include "macro/broker_packet.h"
+#include "macro/process_request_bounds.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,62 @@ TEST(SecurityPolicy, EachLaunchKindHasItsOwn) {
   EXPECT_FALSE(advanced.network_denied);
   EXPECT_EQ(advanced.active_process_limit, 32u);
   EXPECT_EQ(capability_of(LaunchKind::AdvancedOpen), Capability::ProcessOpenAdvanced);
+}
+
+TEST(ProcessRequestBounds, TheFirstFailingGroupDecides) {
+  using Change = void (*)(ProcessRequest&);
+  struct Case {
+    const char* name;
+    Change change;
+    std::optional<MacroErrorCode> expected;
+  };
+  constexpr auto identity = MacroErrorCode::ExecutableIdentityInvalid;
+  constexpr auto boundary = MacroErrorCode::ProcessBoundaryInvalid;
+  const Case cases[] = {
+      {"as built", [](ProcessRequest&) {}, std::nullopt},
+      {"relative executable", [](ProcessRequest& r) { r.executable.final_path = "bin/tool"; }, identity},
+      {"executable through ..", [](ProcessRequest& r) { r.executable.final_path = "/usr/../bin/tool"; }, identity},
+      {"executable folder", [](ProcessRequest& r) { r.executable.final_path = "/usr/bin/"; }, identity},
+      {"zero file id", [](ProcessRequest& r) { r.executable.file_id = {}; }, identity},
+      {"zero volume and too many arguments",
+       [](ProcessRequest& r) {
+         r.executable.volume_serial = 0;
+         r.arguments.assign(65, "a");
+       },
+       identity},
+      {"65 arguments", [](ProcessRequest& r) { r.arguments.assign(65, "a"); }, boundary},
+      {"argument with NUL", [](ProcessRequest& r) { r.arguments = {std::string("a\0b", 3)}; }, boundary},
+      {"working folder with .", [](ProcessRequest& r) { r.working_directory = "/tmp/./x"; }, boundary},
+      {"timeout 999", [](ProcessRequest& r) { r.limits.timeout_ms = 999; }, boundary},
+      {"processor time above the timeout", [](ProcessRequest& r) { r.limits.cpu_time_ms = 5001; }, boundary},
+      {"stdout above the limit", [](ProcessRequest& r) { r.limits.stdout_bytes = 262145; }, boundary},
+      {"no exit codes", [](ProcessRequest& r) { r.allowed_exit_codes.clear(); }, boundary},
+  };
+  for (const auto& c : cases) {
+    ProcessRequest request = sample_request();
+    c.change(request);
+    const auto checked = check_process_request(request);
+    if (c.expected) {
+      ASSERT_FALSE(checked) << c.name;
+      EXPECT_EQ(checked.error(), *c.expected) << c.name;
+    } else {
+      EXPECT_TRUE(checked) << c.name;
+    }
+  }
+}
+
+TEST(WirePeerIdentity, CarriesTheContentDigestAsText) {
+  ProcessIdentity identity;
+  identity.process_id = 12;
+  identity.creation_time_100ns = 34;
+  identity.session_id = 5;
+  identity.user_sid = "1000";
+  identity.image_sha256 = counting<32>(0xA0);
+  const PeerIdentity wire = wire_peer_identity(identity);
+  EXPECT_EQ(wire.process_id, 12u);
+  EXPECT_EQ(wire.user_sid, "1000");
+  EXPECT_EQ(wire.image_sha256, "sha256:" + hex_encode_lower(identity.image_sha256));
+  EXPECT_TRUE(is_sha256_text(wire.image_sha256));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ uint8_t allow_all(const HostBinding&, std::string_view) { return 255; }
 
 class AuthorizeHostCall : public ::testing::Test {
  protected:
-  HostRpcSession session = *new_host_rpc_session(counting_secret(), kLaunchId, 9);
+  HostRpcSession session = *new_host_rpc_session(counting_secret(), kLaunchId, 9, test::sample_binding());
 
   HostCallFrame call(uint64_t call_id, HostOperation op = test::text_operation(HostOperationKind::ClipReadText, ""),
                      HostBinding binding = test::sample_binding()) {
@@ -50,8 +50,9 @@ TEST_F(AuthorizeHostCall, EachRefusalHasItsCodeAndLeavesTheSessionAlone) {
   auto over_limit = call(1);
   over_limit.operation = test::text_operation(HostOperationKind::ClipWriteText, std::string(262145, 'a'));
   over_limit.mac = host_call_mac(counting_secret(), over_limit);
-  HostBinding lower_case = test::sample_binding();
-  lower_case.declared_capabilities = {"clipboardRead"};
+  HostBinding wider = test::sample_binding();
+  wider.declared_capabilities.insert("FileWrite");
+  HostBinding later = test::sample_binding(60000);
   HostOperation write_file = test::text_operation(HostOperationKind::FsWriteText, "/p");
   write_file.second_text = "body";
 
@@ -69,8 +70,9 @@ TEST_F(AuthorizeHostCall, EachRefusalHasItsCodeAndLeavesTheSessionAlone) {
       {"wrong MAC and call id", bad_mac_and_sequence, 1000, false, V::OutOfSequence},
       {"another request", other_request, 1000, false, V::OutOfSequence},
       {"arguments over the limit", over_limit, 1000, false, V::ArgumentsRefused},
-      {"capability in another case", call(1, test::text_operation(HostOperationKind::ClipReadText, ""), lower_case),
-       1000, false, V::CapabilityMissing},
+      {"binding that declares more than the run's", call(1, write_file, wider), 1000, false, V::OutOfSequence},
+      {"binding with a later deadline", call(1, test::text_operation(HostOperationKind::ClipReadText, ""), later),
+       1000, false, V::OutOfSequence},
       {"undeclared capability", call(1, write_file), 1000, false, V::CapabilityMissing},
   };
   for (const auto& c : cases) {
@@ -78,6 +80,14 @@ TEST_F(AuthorizeHostCall, EachRefusalHasItsCodeAndLeavesTheSessionAlone) {
     EXPECT_EQ(session.next_call_id, 1u) << c.name;
   }
   EXPECT_EQ(authorize(call(1), 4999), static_cast<uint8_t>(V::Accepted));
+}
+
+TEST_F(AuthorizeHostCall, CapabilityNamesAreExact) {
+  HostBinding lower_case = test::sample_binding();
+  lower_case.declared_capabilities = {"clipboardRead"};
+  session.binding = lower_case;
+  EXPECT_EQ(authorize(call(1, test::text_operation(HostOperationKind::ClipReadText, ""), lower_case)),
+            static_cast<uint8_t>(V::CapabilityMissing));
 }
 
 TEST_F(AuthorizeHostCall, HostApiNamesAreJudgedOnlyByTheRunsCheck) {
@@ -91,14 +101,14 @@ TEST_F(AuthorizeHostCall, HostApiNamesAreJudgedOnlyByTheRunsCheck) {
 }
 
 TEST(AuthorizeHostCallLimits, TheLastCallIdCannotBeFollowed) {
-  auto session = *new_host_rpc_session(counting_secret(), kLaunchId, 1);
+  auto session = *new_host_rpc_session(counting_secret(), kLaunchId, 1, test::sample_binding());
   const uint64_t last = std::numeric_limits<uint64_t>::max();
   session.next_call_id = last;
   const auto frame = *build_host_call_frame(counting_secret(), kLaunchId, 1, last, test::sample_binding(),
                                             test::text_operation(HostOperationKind::ClipReadText, ""));
   EXPECT_EQ(authorize_host_call(session, frame, 0, false, allow_all), static_cast<uint8_t>(V::OutOfSequence));
-  EXPECT_FALSE(new_host_rpc_session(counting_secret(), kLaunchId, 0));
-  EXPECT_FALSE(new_host_rpc_session(counting_secret(), kLaunchId.substr(2), 1));
+  EXPECT_FALSE(new_host_rpc_session(counting_secret(), kLaunchId, 0, test::sample_binding()));
+  EXPECT_FALSE(new_host_rpc_session(counting_secret(), kLaunchId.substr(2), 1, test::sample_binding()));
 }
 
 TEST(DecodeSecretHex, AcceptsEitherCaseAndRefusesZeroAndWrongLengths) {

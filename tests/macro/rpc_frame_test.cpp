@@ -146,6 +146,17 @@ TEST(HostCallFrame, BuilderRefusesInvalidInput) {
   EXPECT_FALSE(build_host_call_frame(secret, "abc", 1, 1, test::sample_binding(), op));
   EXPECT_FALSE(build_host_call_frame(secret, kLaunchId, 1, 1, test::sample_binding(),
                                      test::text_operation(HostOperationKind::ClipWriteText, std::string(262145, 'a'))));
+  EXPECT_FALSE(build_host_call_frame(secret, kLaunchId, 1, 1, test::sample_binding(),
+                                     test::text_operation(HostOperationKind::ClipWriteText, std::string(131073, '"'))));
+  // Arguments within their own limits whose frame would still be too long for the host to read.
+  HostOperation join;
+  join.kind = HostOperationKind::PathJoin;
+  join.texts = std::vector<std::string>(2, std::string(262144, 's'));
+  EXPECT_FALSE(build_host_call_frame(secret, kLaunchId, 1, 1, test::sample_binding(), join));
+  join.texts.pop_back();
+  const auto fits = build_host_call_frame(secret, kLaunchId, 1, 1, test::sample_binding(), join);
+  ASSERT_TRUE(fits);
+  EXPECT_TRUE(parse_host_call_frame(serialize_host_call_frame(*fits)));
 }
 
 TEST(HostResponseFrame, RoundTripsAndVerifiesOnlyTheExpectedCall) {
@@ -194,6 +205,10 @@ TEST(HostResponseFrame, ReaderAcceptsOptionalMembersAndValueBeforeKind) {
 }
 
 TEST(HostValueLimits, CountEncodedBytesAndNul) {
+  // Limits count the text as the frame carries it: a quote takes two bytes, a control character six.
+  EXPECT_TRUE(host_value_within_limits(HostValue{HostValueKind::Text, std::string(131072, '"'), {}, false}));
+  EXPECT_FALSE(host_value_within_limits(HostValue{HostValueKind::Text, std::string(131073, '"'), {}, false}));
+  EXPECT_FALSE(host_value_within_limits(HostValue{HostValueKind::Text, std::string(43691, '\x01'), {}, false}));
   auto text = [](size_t n) { return HostValue{HostValueKind::Text, std::string(n, 'a'), {}, false}; };
   auto texts = [](std::vector<std::string> list) { return HostValue{HostValueKind::TextArray, {}, std::move(list), false}; };
   EXPECT_TRUE(host_value_within_limits(text(262144)));

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the text transformations and the AI answer readers with clang (ASan + UBSan) into fuzz/build/.
+# Builds the libFuzzer targets of the text transformations, the AI answer readers and the macro channel's wire decoders with clang (ASan + UBSan) into fuzz/build/.
 # Needs a clang whose C++23 mode compiles libstdc++'s <expected> (clang 16 or newer) and its fuzzer
 # runtime (Debian: clang-16 libclang-rt-16-dev). Run a target with: fuzz/build/fuzz_html -max_total_time=60
 set -euo pipefail
@@ -34,12 +34,15 @@ sources=(
   "$root"/src/transform/unicode_whitespace_scan.cpp
   "$root"/src/ai/{json_record_reader,response_records,answer_decoding,provider_error_answer}.cpp
   "$root"/src/ai/{model_catalog,model_id_rules,recommendation_answer}.cpp
+  "$root"/src/common/{digest,hex,display_text,secret_buffer}.cpp
+  "$root"/src/macro/{wire_reader,wire_names,host_operation,rpc_frame,host_session,broker_packet}.cpp
+  "$root"/src/macro/{broker_digest,script_worker_frames}.cpp
 )
 # Library sources are compiled once (at most three at a time), with coverage but without libFuzzer's main.
 export compiler out
 printf '%s\n' "${sources[@]}" | xargs -P 3 -I{} sh -c \
   'f="{}"; o="$out/objects/$(basename "$(dirname "$f")")_$(basename "$f" .cpp).o"; '"$compiler"' '"${common_flags[*]}"' -fsanitize=fuzzer-no-link -c "$f" -o "$o"'
-for target in fuzz_html fuzz_json fuzz_text_functions fuzz_ai_answers; do
+for target in fuzz_html fuzz_json fuzz_text_functions fuzz_ai_answers fuzz_macro_wire; do
   echo "building $target with $compiler"
-  "$compiler" "${common_flags[@]}" -fsanitize=fuzzer "$here/$target.cpp" "$out"/objects/*.o -licuuc -o "$out/$target"
+  "$compiler" "${common_flags[@]}" -fsanitize=fuzzer "$here/$target.cpp" "$out"/objects/*.o -licuuc -lcrypto -o "$out/$target"
 done

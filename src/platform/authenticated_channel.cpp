@@ -1,0 +1,247 @@
+#include "platform/authenticated_channel.h"
+
+#include "common/digest.h"
+#include "common/hex.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#ifndef SO_PEERPIDFD
+#define SO_PEERPIDFD 77
+#endif
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kPipePrefix = "\\\\.\\pipe\\";
+
+std::expected<sockaddr_un, PipeError> socket_address(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string& text = path.native();
+  if (text.size() >= sizeof address.sun_path) return std::unexpected(PipeError::InvalidName);
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+FileDescriptor new_stream_socket() {
+  return FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+}
+
+// The kernel's pid of the peer names a live process only while the pidfd that the socket carries still
+// refers to it: its fdinfo shows the pid, or -1 once the process has ended.
+bool pidfd_names(int pidfd, pid_t pid) {
+  FileDescriptor info(::open(("/proc/self/fdinfo/" + std::to_string(pidfd)).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!info.valid()) return false;
+  char text[1024];
+  const ssize_t n = ::read(info.get(), text, sizeof text - 1);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  const char* line = std::strstr(text, "\nPid:");
+  if (!line) return false;
+  return std::atol(line + 5) == pid;
+}
+
+std::expected<SocketPeer, PipeError> read_peer_once(int socket) {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.pid <= 0) {
+    return std::unexpected(PipeError::QueryFailed);
+  }
+  int pidfd = -1;
+  socklen_t pidfd_length = sizeof pidfd;
+  FileDescriptor process;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &pidfd_length) == 0 && pidfd >= 0) {
+    process = FileDescriptor(pidfd);
+  } else {
+    // Older kernels: hold the process by its id right away.
+    process = FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, credentials.pid, 0)));
+  }
+  if (!process.valid()) return std::unexpected(PipeError::QueryFailed);
+  auto identity = read_process_identity(credentials.pid);
+  if (!identity) return std::unexpected(identity.error());
+  if (!pidfd_names(process.get(), credentials.pid)) return std::unexpected(PipeError::PeerMismatch);
+  if (identity->user_sid != std::to_string(credentials.uid)) return std::unexpected(PipeError::PeerMismatch);
+  return SocketPeer{std::move(*identity), std::move(process)};
+}
+
+std::expected<AuthenticatedPipe, PipeError> accept_one(int listener, ChannelDeadline deadline,
+                                                      const CancelFlagByte* cancel) {
+  while (true) {
+    FileDescriptor client(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (client.valid()) {
+      AuthenticatedPipe pipe;
+      pipe.socket = std::move(client);
+      pipe.connected = true;
+      return pipe;
+    }
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(PipeError::IoFailed);
+    if (auto ready = wait_for_socket(listener, POLLIN, deadline, cancel); !ready) {
+      return std::unexpected(ready.error());
+    }
+  }
+}
+
+}  // namespace
+
+bool is_valid_pipe_name(std::string_view name) {
+  if (name.size() <= kPipePrefix.size() || !name.starts_with(kPipePrefix)) return false;
+  const std::string_view leaf = name.substr(kPipePrefix.size());
+  if (leaf == "." || leaf == "..") return false;
+  return leaf.find_first_of(std::string_view("\0\\/", 3)) == std::string_view::npos;
+}
+
+std::expected<fs::path, PipeError> channel_socket_path(const fs::path& folder, std::string_view name) {
+  if (!is_valid_pipe_name(name)) return std::unexpected(PipeError::InvalidName);
+  const std::string digest = sha256_hex(name.substr(kPipePrefix.size()));
+  fs::path path = folder / (digest.substr(0, 32) + ".sock");
+  if (!socket_address(path)) return std::unexpected(PipeError::InvalidName);
+  return path;
+}
+
+ChannelServer& ChannelServer::operator=(ChannelServer&& other) noexcept {
+  if (this != &other) {
+    close();
+    listener_ = std::move(other.listener_);
+    socket_path_ = std::move(other.socket_path_);
+  }
+  return *this;
+}
+
+ChannelServer::~ChannelServer() { close(); }
+
+void ChannelServer::close() {
+  if (listener_.valid()) {
+    ::unlink(socket_path_.c_str());
+    listener_.reset();
+  }
+}
+
+std::expected<ChannelServer, PipeError> create_authenticated_pipe_server(const fs::path& folder,
+                                                                         std::string_view name) {
+  auto path = channel_socket_path(folder, name);
+  if (!path) return std::unexpected(path.error());
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & 077) != 0) {
+    return std::unexpected(PipeError::SecurityDescriptor);
+  }
+  FileDescriptor listener = new_stream_socket();
+  if (!listener.valid()) return std::unexpected(PipeError::CreateFailed);
+  const auto address = *socket_address(*path);
+  // bind never replaces an existing file, so a name in use (or a leftover) fails here.
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return std::unexpected(PipeError::CreateFailed);
+  }
+  ChannelServer server(std::move(listener), *path);
+  if (::chmod(path->c_str(), 0600) != 0 || ::listen(server.listener(), 4) != 0) {
+    return std::unexpected(PipeError::CreateFailed);
+  }
+  return server;
+}
+
+std::expected<AuthenticatedPipe, PipeError> accept_verified_pipe_client(ChannelServer server,
+                                                                        const ProcessIdentity& expected,
+                                                                        ChannelDeadline deadline,
+                                                                        const CancelFlagByte* cancel) {
+  auto pipe = accept_one(server.listener(), deadline, cancel);
+  server.close();
+  if (!pipe) return pipe;
+  for (int reading = 0; reading < 2; ++reading) {
+    auto peer = read_peer_once(pipe->socket.get());
+    if (!peer) return std::unexpected(peer.error());
+    if (peer->identity != expected) return std::unexpected(PipeError::PeerMismatch);
+    pipe->peer = std::move(peer->identity);
+    pipe->peer_process = std::move(peer->process);
+  }
+  return pipe;
+}
+
+std::expected<AuthenticatedPipe, PipeError> accept_identified_pipe_client(ChannelServer& server,
+                                                                          const ProcessIdentity& expected,
+                                                                          ChannelDeadline deadline,
+                                                                          const CancelFlagByte* cancel) {
+  if (cancel && cancel->load() != 0) return std::unexpected(PipeError::Cancelled);
+  auto pipe = accept_one(server.listener(), deadline, cancel);
+  if (!pipe) return pipe;
+  auto first = read_peer_once(pipe->socket.get());
+  if (!first) return std::unexpected(first.error());
+  if (!same_user_session_and_image(first->identity, expected)) return std::unexpected(PipeError::PeerMismatch);
+  auto second = read_peer_once(pipe->socket.get());
+  if (!second) return std::unexpected(second.error());
+  if (second->identity != first->identity) return std::unexpected(PipeError::PeerMismatch);
+  pipe->peer = std::move(second->identity);
+  pipe->peer_process = std::move(second->process);
+  return pipe;
+}
+
+std::expected<AuthenticatedPipe, PipeError> connect_authenticated_pipe_client(const fs::path& folder,
+                                                                              std::string_view name,
+                                                                              const ProcessIdentity& expected,
+                                                                              ChannelDeadline deadline) {
+  auto path = channel_socket_path(folder, name);
+  if (!path) return std::unexpected(path.error());
+  const auto address = *socket_address(*path);
+  AuthenticatedPipe pipe;
+  while (true) {
+    if (Clock::now() >= deadline) return std::unexpected(PipeError::TimedOut);
+    FileDescriptor socket = new_stream_socket();
+    if (!socket.valid()) return std::unexpected(PipeError::ConnectFailed);
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      pipe.socket = std::move(socket);
+      break;
+    }
+    if (errno != ENOENT && errno != ECONNREFUSED && errno != EAGAIN && errno != EINTR) {
+      return std::unexpected(PipeError::ConnectFailed);
+    }
+    // Absent or busy: try again shortly, never past the deadline.
+    const auto left = deadline - Clock::now();
+    std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(5)));
+  }
+  auto first = read_peer_once(pipe.socket.get());
+  if (!first) return std::unexpected(first.error());
+  if (first->identity != expected) return std::unexpected(PipeError::PeerMismatch);
+  auto second = read_peer_once(pipe.socket.get());
+  if (!second) return std::unexpected(second.error());
+  if (second->identity != first->identity) return std::unexpected(PipeError::PeerMismatch);
+  pipe.peer = std::move(second->identity);
+  pipe.peer_process = std::move(second->process);
+  return pipe;
+}
+
+std::expected<SocketPeer, PipeError> read_socket_peer_identity(int socket) { return read_peer_once(socket); }
+
+std::expected<uint32_t, PipeError> pipe_read_until(AuthenticatedPipe& pipe, std::span<std::byte> buffer,
+                                                   ChannelDeadline deadline) {
+  return read_framed_message(pipe.socket.get(), pipe.stream, buffer, deadline, nullptr);
+}
+
+std::expected<uint32_t, PipeError> pipe_read_cancellable(AuthenticatedPipe& pipe, std::span<std::byte> buffer,
+                                                         ChannelDeadline deadline, const CancelFlagByte& cancel) {
+  return read_framed_message(pipe.socket.get(), pipe.stream, buffer, deadline, &cancel);
+}
+
+std::expected<void, PipeError> pipe_write_until(AuthenticatedPipe& pipe, std::span<const std::byte> bytes,
+                                                ChannelDeadline deadline) {
+  return write_framed_message(pipe.socket.get(), pipe.stream, bytes, deadline, nullptr);
+}
+
+std::expected<void, PipeError> pipe_write_cancellable(AuthenticatedPipe& pipe, std::span<const std::byte> bytes,
+                                                      ChannelDeadline deadline, const CancelFlagByte& cancel) {
+  return write_framed_message(pipe.socket.get(), pipe.stream, bytes, deadline, &cancel);
+}
+
+}  // namespace rararodar

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/pipe_error.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <sys/types.h>
+
+namespace rararodar {
+
+// Which process sits at the other end of a local socket, as read from the kernel.
+struct ProcessIdentity {
+  uint32_t process_id = 0;
+  // The start time after boot in 100-nanosecond units; with the id it tells a process from a later one that
+  // received the same id.
+  uint64_t creation_time_100ns = 0;
+  uint32_t session_id = 0;  // the login session (audit session id; 4294967295 when unset)
+  std::string user_sid;     // the effective uid as decimal text
+  std::array<std::byte, 32> image_path_sha256{};  // SHA-256 of the executable's resolved path
+  std::array<std::byte, 32> image_sha256{};       // SHA-256 of the executable's contents
+  bool operator==(const ProcessIdentity&) const = default;
+};
+
+// The same user, session and executable, whatever the process.
+[[nodiscard]] bool same_user_session_and_image(const ProcessIdentity& a, const ProcessIdentity& b);
+
+// Reads the identity of a running process. The process is held through a pidfd while it is read, and its
+// start time is read again at the end, so a process that ended or whose id was reused meanwhile fails.
+[[nodiscard]] std::expected<ProcessIdentity, PipeError> read_process_identity(pid_t pid);
+[[nodiscard]] std::expected<ProcessIdentity, PipeError> read_current_process_identity();
+
+}  // namespace rararodar

@@ -2,6 +2,7 @@
 
 #include "common/atomic_file.h"
 #include "common/digest.h"
+#include "common/display_text.h"
 #include "common/json.h"
 #include "common/random.h"
 #include "common/utf.h"
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kLedgerMaxBytes = 64 * 1024;
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 const char* state_name(AssetLedgerState state) {
   switch (state) {
@@ -56,44 +55,6 @@ std::expected<AssetLedger, HistoryFullStoreError> ledger_from_values(const nlohm
   auto state = state_from_name(texts[4]);
   if (!state) return json_error("unknown variant `" + texts[4] + "`");
   return AssetLedger{std::move(texts[0]), std::move(texts[1]), std::move(texts[2]), std::move(texts[3]), *state};
-}
-
-// Creates the temporary file as a new file, writes and flushes it.
-std::expected<void, HistoryFullStoreError> write_new_file(const fs::path& path, std::string_view bytes) {
-  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (descriptor < 0) return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
-  size_t written = 0;
-  while (written < bytes.size()) {
-    auto result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) {
-      auto error = result < 0 ? last_error() : std::make_error_code(std::errc::io_error);
-      ::close(descriptor);
-      return std::unexpected(HistoryFullStoreError::io(error, path.string()));
-    }
-    written += static_cast<size_t>(result);
-  }
-  if (::fsync(descriptor) != 0) {
-    auto error = last_error();
-    ::close(descriptor);
-    return std::unexpected(HistoryFullStoreError::io(error, path.string()));
-  }
-  if (::close(descriptor) != 0) return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
-  return {};
-}
-
-// Moves without replacing an existing file, then flushes the folder.
-std::expected<void, HistoryFullStoreError> move_without_replacing(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "rename"));
-    // File systems without RENAME_NOREPLACE: a hard link fails when the name is taken.
-    if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "link"));
-    ::unlink(from.c_str());
-  }
-  if (auto synced = sync_folder(to.parent_path()); !synced) {
-    return std::unexpected(HistoryFullStoreError::system_call(synced.error().code, "fsync"));
-  }
-  return {};
 }
 
 std::string normalise_for_comparison(std::string text) {
@@ -141,8 +102,10 @@ std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullS
   return {};
 }
 
+// One bad asset costs at most its own item's image: it is left where it is, said, and the run goes on.
 std::expected<void, HistoryFullStoreError> reconcile_one(const HistoryFullStore& store, const fs::path& ledger_path,
-                                                         const std::set<std::string>& asset_names) {
+                                                         const std::set<std::string>& asset_names,
+                                                         std::vector<std::string>& findings) {
   auto bytes = read_file_limited(ledger_path, kLedgerMaxBytes);
   if (!bytes) return std::unexpected(bytes.error());
   auto ledger = read_asset_ledger(*bytes);
@@ -155,13 +118,21 @@ std::expected<void, HistoryFullStoreError> reconcile_one(const HistoryFullStore&
   }
   const fs::path asset_path = store.images_dir / ledger->asset;
   const bool asset_exists = file_entry_exists(asset_path);
+  const bool referenced = asset_names.contains(ledger->asset);
+  const std::string shown = "Images/" + escape_for_display(ledger->asset);
   if (asset_exists) {
     auto asset = read_file_in_folder(store.images_dir, ledger->asset, kImageAssetMaxBytes);
-    if (!asset) return std::unexpected(asset.error());
-    if (sha256_hex(*asset) != ledger->hash) return std::unexpected(HistoryFullStoreError::invalid());
+    if (!asset || sha256_hex(*asset) != ledger->hash) {
+      findings.push_back(shown + (referenced ? " is damaged: its item is kept without its image"
+                                             : " is damaged and no item uses it: left in place"));
+      return {};
+    }
   }
-  if (asset_names.contains(ledger->asset)) {
-    if (!asset_exists) return std::unexpected(HistoryFullStoreError::invalid());
+  if (referenced) {
+    if (!asset_exists) {
+      findings.push_back(shown + " is missing: its item is kept without its image");
+      return {};
+    }
     if (ledger->state != AssetLedgerState::DocumentCommitted) {
       ledger->state = AssetLedgerState::DocumentCommitted;
       return write_asset_ledger(ledger_path, *ledger);
@@ -266,7 +237,7 @@ void roll_back_asset_publications(const fs::path& images_dir, const std::vector<
   }
 }
 
-std::expected<void, HistoryFullStoreError> reconcile_history_assets(const HistoryFullStore& store) {
+std::expected<std::vector<std::string>, HistoryFullStoreError> reconcile_history_assets(const HistoryFullStore& store) {
   std::vector<fs::path> ledgers;
   std::error_code error;
   for (fs::directory_iterator entries(store.ledger_dir, error), end; !error && entries != end; entries.increment(error)) {
@@ -274,20 +245,23 @@ std::expected<void, HistoryFullStoreError> reconcile_history_assets(const Histor
   }
   if (error) return std::unexpected(HistoryFullStoreError::io(error, store.ledger_dir.string()));
   // Without ledgers there is nothing to finish or remove, so the documents need not be read.
-  if (ledgers.empty()) return {};
+  std::vector<std::string> findings;
+  if (ledgers.empty()) return findings;
   std::sort(ledgers.begin(), ledgers.end());
 
   std::set<std::string> references;
-  if (auto collected = collect_references(store, references); !collected) return collected;
+  if (auto collected = collect_references(store, references); !collected) return std::unexpected(collected.error());
   std::set<std::string> asset_names;
   for (const auto& reference : references) {
     if (auto name = asset_name_in_images_folder(reference, store.images_dir)) asset_names.insert(std::move(*name));
   }
 
   for (const auto& ledger_path : ledgers) {
-    if (auto handled = reconcile_one(store, ledger_path, asset_names); !handled) return handled;
+    if (auto handled = reconcile_one(store, ledger_path, asset_names, findings); !handled) {
+      return std::unexpected(handled.error());
+    }
   }
-  return {};
+  return findings;
 }
 
 void collect_image_file_paths(const nlohmann::json& value, std::set<std::string>& paths) {

@@ -53,6 +53,10 @@ std::expected<SecretBuffer, SealError> unprotect_with_key_folder(const std::file
 std::expected<std::string, SealError> dpapi_protect(std::string_view plaintext);
 std::expected<SecretBuffer, SealError> dpapi_unprotect(std::string_view sealed_text);
 
+// One line for the user about a failed seal or unseal with the key of `key_folder`: the error's name and,
+// when the key itself is the cause, what is wrong with it and what to do.
+std::string describe_seal_failure(SealError error, const std::filesystem::path& key_folder);
+
 // What the settings code and start-up reach sealing through.
 class SecretProtector {
  public:

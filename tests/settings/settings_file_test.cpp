@@ -39,13 +39,14 @@ TEST(SettingsFile, BytesAreRefusedByTheirFormRules) {
     std::string bytes;
     SettingsErrorKind kind;
   };
+  using namespace std::string_literals;
   const Case cases[] = {
       {object_of_size(kMaxSettingsBytes + 1), TooLarge},
       {"", Json},
       {"{} x", Json},
       {"\xEF\xBB\xBF{}", Json},
       {"\xEF\xBB", Json},
-      {"{\"a\": 1, \"a\": 2}", Json},
+      {"{}\0 x"s, Json},
       {"{\"a\": 1e400}", Json},
       {"{\"a\": " + nested_arrays(127) + "}", Json},
       {"[]", NotObject},
@@ -58,7 +59,15 @@ TEST(SettingsFile, BytesAreRefusedByTheirFormRules) {
     EXPECT_EQ(document.error().kind, c.kind);
   }
   EXPECT_EQ(load_settings_bytes("\xEF\xBB\xBF{}").error().detail, "UTF-8 BOM is not allowed");
-  EXPECT_EQ(load_settings_bytes("{\"b\": {\"a\": 1, \"a\": 2}}").error().detail, "duplicate property: a");
+}
+
+// A key written twice keeps its last value, at any depth and for the keys the loader reads itself.
+TEST(SettingsFile, RepeatedKeysKeepTheirLastValue) {
+  auto document =
+      load_settings_bytes(R"({"a": 1, "b": {"c": 1, "c": [2]}, "a": "last", "ThemeMode": "Bad", "ThemeMode": "Dark"})");
+  ASSERT_TRUE(document.has_value()) << document.error().detail;
+  EXPECT_EQ(document->root.dump(), R"({"ThemeMode":"Dark","a":"last","b":{"c":[2]}})");
+  EXPECT_EQ(document->general.theme_mode, "Dark");
 }
 
 TEST(SettingsFile, BytesWithinTheRulesLoad) {

@@ -16,7 +16,7 @@ std::expected<ClipboardData, std::string> load_stored(ClipboardHistoryService& s
   return std::move(**loaded);
 }
 
-std::expected<uint32_t, PublishAndAppendError> publish_and_append(ClipboardHistoryService& service,
+std::expected<PublishedItem, PublishAndAppendError> publish_and_append(ClipboardHistoryService& service,
                                                                  const ClipboardData& original,
                                                                  const ClipboardData* result,
                                                                  const ClipboardData& published,
@@ -26,10 +26,10 @@ std::expected<uint32_t, PublishAndAppendError> publish_and_append(ClipboardHisto
   auto sequence = publish_clipboard_via_port(service, published);
   if (!sequence) return std::unexpected(PublishAndAppendError::PublishFailed);
   if (!identity) return std::unexpected(PublishAndAppendError::IdentityUnavailable);
-  if (!append_history_locked(service.history(), identity->id, identity->timestamp, original, result, name)) {
-    return std::unexpected(PublishAndAppendError::HistoryAppendFailed);
-  }
-  return *sequence;
+  auto appended = append_history_locked(service.history(), identity->id, identity->timestamp, original, result, name);
+  if (!appended && appended.error().kind == HistoryFullStoreErrorKind::ItemNotKept) return PublishedItem{*sequence, false};
+  if (!appended) return std::unexpected(PublishAndAppendError::HistoryAppendFailed);
+  return PublishedItem{*sequence, true};
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ std::expected<void, std::string> publish_clipboard_error_only(ClipboardHistorySe
   return {};
 }
 
-std::expected<uint32_t, PublishAndAppendError> publish_macro_result(ClipboardHistoryService& service,
+std::expected<PublishedItem, PublishAndAppendError> publish_macro_result(ClipboardHistoryService& service,
                                                                     const ClipboardData& original,
                                                                     const ClipboardData& result,
                                                                     std::string_view transformation_name,
@@ -69,7 +69,7 @@ std::expected<uint32_t, PublishAndAppendError> publish_macro_result(ClipboardHis
   return publish_and_append(service, original, &result, result, transformation_name, identity);
 }
 
-std::expected<uint32_t, PublishAndAppendError> publish_transformation_result(
+std::expected<PublishedItem, PublishAndAppendError> publish_transformation_result(
     ClipboardHistoryService& service, const ClipboardData& output, const std::optional<ItemIdentity>& identity) {
   return publish_and_append(service, output, nullptr, output, CAPTURE_TRANSFORMATION_NAME, identity);
 }

@@ -61,6 +61,13 @@ enum class PublishAndAppendError : uint8_t {
   HistoryAppendFailed = 3,
 };
 
+// A publish that reached the clipboard. `recorded` is false when the history could not keep the item
+// because pinned items fill it: the content is published all the same.
+struct PublishedItem {
+  uint32_t sequence = 0;
+  bool recorded = true;
+};
+
 struct ClipboardDataWithKinds {
   ClipboardData data;
   ClipboardDataKinds kinds;
@@ -71,13 +78,13 @@ std::expected<uint32_t, std::string> publish_clipboard_via_port(ClipboardHistory
                                                                 const ClipboardData& data);
 std::expected<void, std::string> publish_clipboard_error_only(ClipboardHistoryService& service,
                                                              const ClipboardData& data);
-std::expected<uint32_t, PublishAndAppendError> publish_macro_result(ClipboardHistoryService& service,
+std::expected<PublishedItem, PublishAndAppendError> publish_macro_result(ClipboardHistoryService& service,
                                                                     const ClipboardData& original,
                                                                     const ClipboardData& result,
                                                                     std::string_view transformation_name,
                                                                     const std::optional<ItemIdentity>& identity);
 // Publishes a transformation's output and records it as one captured item.
-std::expected<uint32_t, PublishAndAppendError> publish_transformation_result(
+std::expected<PublishedItem, PublishAndAppendError> publish_transformation_result(
     ClipboardHistoryService& service, const ClipboardData& output, const std::optional<ItemIdentity>& identity);
 CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService& service, uint32_t sequence_number,
                                                         const std::optional<ItemIdentity>& identity);

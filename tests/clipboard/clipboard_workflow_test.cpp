@@ -113,10 +113,10 @@ TEST_F(ClipboardWorkflowTest, ForeignCopyIsStoredListedAndPassedOn) {
 
 TEST_F(ClipboardWorkflowTest, TransformationResultIsRecordedOnceAndItsChangeIsAnOwnWrite) {
   use_history_service();
-  auto sequence = publish_transformation_result(*service_, text("TRANSFORMED"), new_item_identity());
-  ASSERT_TRUE(sequence.has_value());
+  auto published = publish_transformation_result(*service_, text("TRANSFORMED"), new_item_identity());
+  ASSERT_TRUE(published.has_value());
 
-  run_clipboard_workflow(context_, *sequence);
+  run_clipboard_workflow(context_, published->sequence);
 
   const auto& completion = only_completion();
   EXPECT_EQ(completion.status, ClipboardCaptureStatus::OwnWrite);

@@ -90,12 +90,13 @@ CaptureReadResult read_clipboard_for_capture(ClipboardHistoryService& service, u
   return std::move(*read);
 }
 
-bool append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
-                          const std::optional<ItemIdentity>& identity) {
-  if (!identity) return false;
-  return append_history_locked(service.history(), identity->id, identity->timestamp, data, nullptr,
-                               CAPTURE_TRANSFORMATION_NAME)
-      .has_value();
+std::expected<void, std::string> append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
+                                                      const std::optional<ItemIdentity>& identity) {
+  if (!identity) return std::unexpected(std::string("no item identity could be made"));
+  auto appended = append_history_locked(service.history(), identity->id, identity->timestamp, data, nullptr,
+                                        CAPTURE_TRANSFORMATION_NAME);
+  if (!appended) return std::unexpected(describe(appended.error()));
+  return {};
 }
 
 CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService& service, uint32_t sequence_number,
@@ -104,7 +105,7 @@ CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService&
   if (auto* failure = std::get_if<std::string>(&read)) return std::move(*failure);
   if (std::holds_alternative<OwnPublish>(read)) return OwnPublish{};
   auto& data = std::get<ClipboardData>(read);
-  bool appended = append_captured_item(service, data, identity);
+  bool appended = append_captured_item(service, data, identity).has_value();
   return Captured{std::move(data), appended};
 }
 

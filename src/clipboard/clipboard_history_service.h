@@ -91,8 +91,9 @@ CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService&
 // The two halves of capture_clipboard_into_history, for a capture road that reads each change at once and
 // stores it later: the own-publish check with the read under the service lock, then the append.
 CaptureReadResult read_clipboard_for_capture(ClipboardHistoryService& service, uint32_t sequence_number);
-bool append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
-                          const std::optional<ItemIdentity>& identity);
+// The error is one line saying why the history did not take the item.
+std::expected<void, std::string> append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
+                                                      const std::optional<ItemIdentity>& identity);
 std::expected<void, std::string> copy_history_result_to_clipboard(ClipboardHistoryService& service,
                                                                  std::string_view id);
 std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(ClipboardHistoryService& service,

@@ -26,9 +26,7 @@ std::string escape_for_display(std::string_view bytes) {
       ++i;
       continue;
     }
-    if (decoded->code_point == U'\\') {
-      out += "\\\\";
-    } else if (is_unsafe_code_point(decoded->code_point, false)) {
+    if (is_unsafe_code_point(decoded->code_point, false)) {
       std::snprintf(escape, sizeof escape, "\\u{%X}", static_cast<unsigned>(decoded->code_point));
       out += escape;
     } else {

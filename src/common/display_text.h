@@ -11,7 +11,7 @@ namespace rararodar {
 bool is_safe_display_text(std::string_view text, uint64_t max_bytes, bool allow_line_breaks);
 
 // Bytes made safe to print on a terminal or a status line: invalid UTF-8 bytes become "\xFF", control
-// characters and bidirectional marks "\u{1B}", a backslash "\\"; everything else stays as it is.
+// characters and bidirectional marks "\u{1B}"; everything else, safe text included, stays as it is.
 std::string escape_for_display(std::string_view bytes);
 
 }  // namespace rararodar

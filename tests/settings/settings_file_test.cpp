@@ -2,6 +2,8 @@
 #include "settings/settings_file.h"
 #include "settings_test_support.h"
 
+#include "common/display_text.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -59,6 +61,17 @@ TEST(SettingsFile, BytesAreRefusedByTheirFormRules) {
     EXPECT_EQ(document.error().kind, c.kind);
   }
   EXPECT_EQ(load_settings_bytes("\xEF\xBB\xBF{}").error().detail, "UTF-8 BOM is not allowed");
+}
+
+// The reader's messages quote bytes of the file; what reaches a terminal holds only safe text.
+TEST(SettingsFile, ErrorTextsHoldNoRawBytesOfTheFile) {
+  for (std::string bytes : {"{\"a\": \xFF}", "{\"a\": \"\x1B]0;x\x07\"}", "{\"a\xC3\": 1}"}) {
+    auto loaded = load_settings_bytes(bytes);
+    ASSERT_FALSE(loaded.has_value());
+    const std::string text = describe(loaded.error());
+    EXPECT_TRUE(is_safe_display_text(text, text.size(), false)) << text;
+  }
+  EXPECT_NE(describe(load_settings_bytes("{\"a\": \xFF}").error()).find("\\xFF"), std::string::npos);
 }
 
 // A key written twice keeps its last value, at any depth and for the keys the loader reads itself.

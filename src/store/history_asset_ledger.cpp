@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rararodar {
@@ -103,8 +104,45 @@ std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullS
 }
 
 // One bad asset costs at most its own item's image: it is left where it is, said, and the run goes on.
+// Asset names ("<GUID>.bmp") that occur anywhere in the bytes, readable as JSON or not.
+void scan_asset_names(std::string_view bytes, std::set<std::string>& names) {
+  constexpr std::string_view kExtension = ".bmp";
+  constexpr size_t kGuidLength = 36;
+  for (size_t at = bytes.find(kExtension); at != std::string_view::npos; at = bytes.find(kExtension, at + 1)) {
+    if (at < kGuidLength) continue;
+    std::string_view guid = bytes.substr(at - kGuidLength, kGuidLength);
+    if (is_guid_text(guid)) names.insert(std::string(guid) + std::string(kExtension));
+  }
+}
+
+// The copies set aside beside the document (damaged, or holding items that could not be read) may be all
+// that is left of an item: the assets they name stay. Each copy is scanned again only when it changed.
+void collect_kept_aside_names(const HistoryFullStore& store, std::set<std::string>& names) {
+  const std::string document = store.path.filename().string();
+  std::error_code error;
+  for (fs::directory_iterator entries(store.data_folder(), error), end; !error && entries != end;
+       entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    if (!name.starts_with(document + ".corrupt.") && !name.starts_with(document + ".rejected.")) continue;
+    struct stat status {};
+    if (::lstat(entries->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    const std::string stamp = std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
+                              std::to_string(status.st_mtim.tv_nsec);
+    auto& cached = store.reference_cache[entries->path()];
+    if (cached.digest != stamp) {
+      auto bytes = read_file_bounded(entries->path(), kHistoryDocumentMaxBytes);
+      cached.references.clear();
+      if (bytes) scan_asset_names(*bytes, cached.references);
+      cached.digest = stamp;
+      cached.of_store_bytes = false;
+    }
+    names.insert(cached.references.begin(), cached.references.end());
+  }
+}
+
 std::expected<void, HistoryFullStoreError> reconcile_one(const HistoryFullStore& store, const fs::path& ledger_path,
                                                          const std::set<std::string>& asset_names,
+                                                         const std::set<std::string>& kept_aside,
                                                          std::vector<std::string>& findings) {
   auto bytes = read_file_limited(ledger_path, kLedgerMaxBytes);
   if (!bytes) return std::unexpected(bytes.error());
@@ -139,6 +177,7 @@ std::expected<void, HistoryFullStoreError> reconcile_one(const HistoryFullStore&
     }
     return {};
   }
+  if (kept_aside.contains(ledger->asset)) return {};
   if (asset_exists) {
     if (auto removed = remove_file_if_present(asset_path); !removed) return std::unexpected(removed.error());
   }
@@ -255,9 +294,11 @@ std::expected<std::vector<std::string>, HistoryFullStoreError> reconcile_history
   for (const auto& reference : references) {
     if (auto name = asset_name_in_images_folder(reference, store.images_dir)) asset_names.insert(std::move(*name));
   }
+  std::set<std::string> kept_aside;
+  collect_kept_aside_names(store, kept_aside);
 
   for (const auto& ledger_path : ledgers) {
-    if (auto handled = reconcile_one(store, ledger_path, asset_names, findings); !handled) {
+    if (auto handled = reconcile_one(store, ledger_path, asset_names, kept_aside, findings); !handled) {
       return std::unexpected(handled.error());
     }
   }

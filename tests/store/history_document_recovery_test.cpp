@@ -105,6 +105,33 @@ TEST(HistoryDocumentRecovery, WithoutAValidSafetyCopyTheHistoryStartsEmpty) {
   }
 }
 
+// The images of items that only the set-aside copy still names are kept with it.
+TEST(HistoryDocumentRecovery, ImagesNamedOnlyByTheSetAsideCopyStay) {
+  testing::TempFolder folder;
+  const fs::path history = folder.path() / "history.json";
+  {
+    auto store = open_history_full_store(history);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(append_item(*store, test_id(1), kTime, testing::image_data(2, 2, 1), nullptr, kCapture, 100));
+    ASSERT_TRUE(append_item(*store, test_id(2), kTime, testing::image_data(2, 2, 2), nullptr, kCapture, 100));
+  }
+  auto images = [&] {
+    auto entries = fs::directory_iterator(folder.path() / "Images");
+    return static_cast<size_t>(std::distance(fs::begin(entries), fs::end(entries)));
+  };
+  ASSERT_EQ(images(), 2u);
+  auto bytes = read_file(history);
+  write_file(history, bytes.substr(0, bytes.size() - 3));  // cut short: the .bak names only the first image
+
+  auto store = open_history_full_store(history);
+  ASSERT_TRUE(store) << describe(store.error());
+  EXPECT_EQ(ids_of(*store), std::vector<std::string>{test_id(1)});
+  EXPECT_EQ(images(), 2u);
+  ASSERT_TRUE(append_item(*store, test_id(3), kTime, testing::text_data("later"), nullptr, kCapture, 100));
+  ASSERT_TRUE(append_item(*store, test_id(4), kTime, testing::image_data(1, 1, 4), nullptr, kCapture, 100));
+  EXPECT_EQ(images(), 3u);
+}
+
 // A link in place of the document is not damage but a refusal: nothing is moved.
 TEST(HistoryDocumentRecovery, LinkedDocumentIsStillRefused) {
   testing::TempFolder folder;

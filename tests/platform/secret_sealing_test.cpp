@@ -259,6 +259,9 @@ TEST_F(SealingTest, KeyFileIsPrivateAndOutsideTheDataFolder) {
   ASSERT_TRUE(opened.has_value());
   EXPECT_EQ(opened->view(), "sk-user-key");
   EXPECT_FALSE(fs::exists(folder_.path() / "data"));
+  ASSERT_EQ(::chmod((*folder / kSealingKeyFileName).c_str(), 0640), 0);
+  EXPECT_NE(describe_seal_failure(SealError::UnprotectFailed).find(" can be read by other users"), std::string::npos);
+  ASSERT_EQ(::chmod((*folder / kSealingKeyFileName).c_str(), 0600), 0);
   ::setenv("XDG_STATE_HOME", "relative/state", 1);
   ::setenv("HOME", folder_.path().c_str(), 1);
   EXPECT_EQ(default_sealing_key_folder().value(), folder_.path() / ".local" / "state" / "rararodar");

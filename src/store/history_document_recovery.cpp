@@ -132,7 +132,12 @@ std::string describe_history_damage(const HistoryStoreError& error, std::string_
 
 std::expected<LoadedHistoryDocument, HistoryFullStoreError> load_history_document(const fs::path& path) {
   const fs::path folder = path.parent_path();
-  if (auto checked = ensure_no_reparse_points(path, folder); !checked) return std::unexpected(checked.error());
+  if (auto checked = ensure_no_reparse_points(path, folder); !checked) {
+    auto error = checked.error();
+    // Links are refused, never followed nor moved: someone else may have placed them.
+    if (error.kind == HistoryFullStoreErrorKind::Invalid) error.message = path.filename().string() + " is a link";
+    return std::unexpected(error);
+  }
   LoadedHistoryDocument loaded;
   auto bytes = read_file_bounded(path, kHistoryDocumentMaxBytes);
   if (!bytes && bytes.error() == ReadFileError::NotFound) return loaded;

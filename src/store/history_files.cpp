@@ -60,7 +60,7 @@ std::string describe(const HistoryFullStoreError& error) {
     case HistoryFullStoreErrorKind::Io:
       return "io: " + (error.message.empty() ? error.code.message() : error.message);
     case HistoryFullStoreErrorKind::Json: return "json: " + error.message;
-    case HistoryFullStoreErrorKind::Invalid: return "invalid";
+    case HistoryFullStoreErrorKind::Invalid: return error.message.empty() ? "invalid" : "invalid: " + error.message;
     case HistoryFullStoreErrorKind::Conflict: return "conflict";
     case HistoryFullStoreErrorKind::ConflictDuringWrite:
       return std::string("conflict during write (backup restored: ") + (error.backup_restored ? "yes" : "no") + ")";

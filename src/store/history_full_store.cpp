@@ -121,7 +121,6 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   store.images_dir = folder / "Images";
   store.ledger_dir = folder / "HistoryAssetLedger";
 
-  sweep_history_temporary_files(store.path, store.ledger_dir);
   auto document = load_history_document(store.path);
   if (!document) return std::unexpected(document.error());
   store.notices = std::move(document->notices);
@@ -152,6 +151,8 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
 
   if (auto prepared = prepare_folder(store.images_dir, folder); !prepared) return std::unexpected(prepared.error());
   if (auto prepared = prepare_folder(store.ledger_dir, folder); !prepared) return std::unexpected(prepared.error());
+  // After the link checks: only the store's own folders are swept.
+  sweep_history_temporary_files(store.path, store.ledger_dir);
   auto findings = reconcile_history_assets(store);
   if (!findings) return std::unexpected(findings.error());
   store.notices.insert(store.notices.end(), findings->begin(), findings->end());

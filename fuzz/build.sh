@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the text transformations, the AI answer readers and the macro channel's wire decoders with clang (ASan + UBSan) into fuzz/build/.
+# Builds the libFuzzer targets of the text transformations, the history readers, the AI answer readers and the macro channel's wire decoders with clang (ASan + UBSan) into fuzz/build/.
 # Needs a clang whose C++23 mode compiles libstdc++'s <expected> (clang 16 or newer) and its fuzzer
 # runtime (Debian: clang-16 libclang-rt-16-dev). Run a target with: fuzz/build/fuzz_html -max_total_time=60
 set -euo pipefail
@@ -32,6 +32,7 @@ sources=(
   "$root"/src/transform/{text_encodings,json_text_format,case_conversion,color_code,proleptic_calendar}.cpp
   "$root"/src/transform/{unix_timestamp,html_tokenizer,html_extraction,html_to_markdown,markdown_to_html}.cpp
   "$root"/src/transform/unicode_whitespace_scan.cpp
+  "$root"/src/store/history_json_parser.cpp
   "$root"/src/ai/{json_record_reader,response_records,answer_decoding,provider_error_answer}.cpp
   "$root"/src/ai/{model_catalog,model_id_rules,recommendation_answer}.cpp
   "$root"/src/common/{digest,hex,display_text,secret_buffer}.cpp
@@ -42,7 +43,7 @@ sources=(
 export compiler out
 printf '%s\n' "${sources[@]}" | xargs -P 3 -I{} sh -c \
   'f="{}"; o="$out/objects/$(basename "$(dirname "$f")")_$(basename "$f" .cpp).o"; '"$compiler"' '"${common_flags[*]}"' -fsanitize=fuzzer-no-link -c "$f" -o "$o"'
-for target in fuzz_html fuzz_json fuzz_text_functions fuzz_ai_answers fuzz_macro_wire; do
+for target in fuzz_html fuzz_json fuzz_text_functions fuzz_history_readers fuzz_ai_answers fuzz_macro_wire; do
   echo "building $target with $compiler"
   "$compiler" "${common_flags[@]}" -fsanitize=fuzzer "$here/$target.cpp" "$out"/objects/*.o -licuuc -lcrypto -o "$out/$target"
 done

@@ -18,13 +18,13 @@ inline constexpr size_t kMaxGeneratedImageBytes = 4'194'304;
 
 // The answer text of a text, vision or prompt request. Kind 8 for an empty or oversized body, 16 for an
 // answer the provider stopped at its token limit, 31 for anything not exactly of the provider's shape.
-std::expected<std::string, NetworkErrorKind> decode_text_answer(AiProviderKind kind, std::string_view body);
+[[nodiscard]] std::expected<std::string, NetworkErrorKind> decode_text_answer(AiProviderKind kind, std::string_view body);
 
 // The PNG bytes of an image generation answer: canonical Base64 of at most 4 MiB that starts with the PNG
 // signature (8 when larger, else 31).
-std::expected<std::vector<std::byte>, NetworkErrorKind> decode_image_answer(std::string_view body);
+[[nodiscard]] std::expected<std::vector<std::byte>, NetworkErrorKind> decode_image_answer(std::string_view body);
 
 // 1 to 2 MiB without a NUL byte, else 31.
-std::expected<std::string, NetworkErrorKind> check_answer_text(std::string text);
+[[nodiscard]] std::expected<std::string, NetworkErrorKind> check_answer_text(std::string text);
 
 }  // namespace rararodar

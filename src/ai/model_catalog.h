@@ -44,21 +44,21 @@ struct ModelChoiceList {
 };
 
 // Page readers: 31 for a body that is not of the provider's shape, 8 for more than 256 models.
-std::expected<std::vector<ModelCatalogEntry>, NetworkErrorKind> parse_gemini_model_list(std::string_view body);
-std::expected<std::vector<ModelCatalogEntry>, NetworkErrorKind> parse_openai_model_list(std::string_view body);
-std::expected<ModelCatalogPage, NetworkErrorKind> parse_anthropic_model_page(std::string_view body);
-std::expected<std::vector<ModelCatalogEntry>, NetworkErrorKind> parse_ollama_tags(std::string_view body);
+[[nodiscard]] std::expected<std::vector<ModelCatalogEntry>, NetworkErrorKind> parse_gemini_model_list(std::string_view body);
+[[nodiscard]] std::expected<std::vector<ModelCatalogEntry>, NetworkErrorKind> parse_openai_model_list(std::string_view body);
+[[nodiscard]] std::expected<ModelCatalogPage, NetworkErrorKind> parse_anthropic_model_page(std::string_view body);
+[[nodiscard]] std::expected<std::vector<ModelCatalogEntry>, NetworkErrorKind> parse_ollama_tags(std::string_view body);
 
 // Every id checked, case-insensitive repeats dropped (the first kept), at most 256 entries.
-std::expected<std::vector<ModelCatalogEntry>, NetworkErrorKind> collect_catalog_entries(
+[[nodiscard]] std::expected<std::vector<ModelCatalogEntry>, NetworkErrorKind> collect_catalog_entries(
     std::vector<ModelCatalogEntry> entries);
 
 // A page token as a query value: unreserved bytes kept, every other as %XX; 31 for an empty, oversized or
 // control-holding token.
-std::expected<std::string, NetworkErrorKind> encode_page_token(std::string_view token);
+[[nodiscard]] std::expected<std::string, NetworkErrorKind> encode_page_token(std::string_view token);
 
 // The catalog unchanged when every id is a valid model id for the provider, else 31.
-std::expected<std::vector<ModelCatalogEntry>, NetworkErrorKind> check_catalog_model_ids(
+[[nodiscard]] std::expected<std::vector<ModelCatalogEntry>, NetworkErrorKind> check_catalog_model_ids(
     AiProviderKind kind, std::vector<ModelCatalogEntry> catalog);
 
 bool is_retired_model(AiProviderKind kind, std::string_view id);

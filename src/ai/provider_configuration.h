@@ -47,26 +47,26 @@ struct AiApiKeys {
   std::optional<SecretBuffer> anthropic;
 };
 
-std::expected<AiConfiguration, NetworkErrorKind> build_ai_provider_configuration(
+[[nodiscard]] std::expected<AiConfiguration, NetworkErrorKind> build_ai_provider_configuration(
     const AppSettings& settings, const AiApiKeys& keys, std::string_view disclosure_identifier,
     uint64_t timeout_seconds, uint32_t timeout_nanoseconds);
 
 // Model id (1), endpoint (2, 3), time-out (10), disclosure identifier (4), in that order.
-std::expected<void, NetworkErrorKind> validate_ai_provider_configuration(const AiProviderConfiguration& configuration);
+[[nodiscard]] std::expected<void, NetworkErrorKind> validate_ai_provider_configuration(const AiProviderConfiguration& configuration);
 
 // 1 to 65536 bytes from 0x21 to 0x7E; a refused key is wiped as it is dropped (kind 6).
-std::expected<SecretBuffer, NetworkErrorKind> validate_api_key(SecretBuffer key);
+[[nodiscard]] std::expected<SecretBuffer, NetworkErrorKind> validate_api_key(SecretBuffer key);
 
-std::expected<AiEndpoint, NetworkErrorKind> text_endpoint(const AiProviderConfiguration& configuration);
+[[nodiscard]] std::expected<AiEndpoint, NetworkErrorKind> text_endpoint(const AiProviderConfiguration& configuration);
 // Kind 0 for a provider that generates no images.
-std::expected<AiEndpoint, NetworkErrorKind> image_endpoint(const AiProviderConfiguration& configuration);
+[[nodiscard]] std::expected<AiEndpoint, NetworkErrorKind> image_endpoint(const AiProviderConfiguration& configuration);
 
 // "DeveloperApi" or "VertexAi" (by the endpoint host) for Gemini, "not-applicable" for the others.
 std::string_view gemini_backend_name(const AiProviderConfiguration& configuration);
 
 // 64 lower-case hex digits that tie a consent to provider, model, endpoint, purpose and disclosure; the key
 // is not part of it.
-std::expected<std::string, NetworkErrorKind> consent_binding(const AiProviderConfiguration& configuration,
+[[nodiscard]] std::expected<std::string, NetworkErrorKind> consent_binding(const AiProviderConfiguration& configuration,
                                                              std::string_view purpose);
 
 }  // namespace rararodar

@@ -31,13 +31,13 @@ struct AiEndpoint {
 std::string_view provider_id(AiProviderKind kind);
 
 // The base URL of a provider; kind 2 when malformed, 3 when the provider may not use it.
-std::expected<AiEndpoint, NetworkErrorKind> parse_provider_base_url(AiProviderKind kind, std::string_view text);
-std::expected<void, NetworkErrorKind> validate_ai_endpoint(const AiEndpoint& endpoint, AiProviderKind kind);
+[[nodiscard]] std::expected<AiEndpoint, NetworkErrorKind> parse_provider_base_url(AiProviderKind kind, std::string_view text);
+[[nodiscard]] std::expected<void, NetworkErrorKind> validate_ai_endpoint(const AiEndpoint& endpoint, AiProviderKind kind);
 
 // The base path followed by the request path, one "/" between them.
-std::expected<AiEndpoint, NetworkErrorKind> join_endpoint_path(const AiEndpoint& base, AiProviderKind kind,
+[[nodiscard]] std::expected<AiEndpoint, NetworkErrorKind> join_endpoint_path(const AiEndpoint& base, AiProviderKind kind,
                                                                std::string_view request_path);
-std::expected<AiEndpoint, NetworkErrorKind> join_endpoint_path_with_query(const AiEndpoint& base,
+[[nodiscard]] std::expected<AiEndpoint, NetworkErrorKind> join_endpoint_path_with_query(const AiEndpoint& base,
                                                                           AiProviderKind kind,
                                                                           std::string_view request_path,
                                                                           std::string_view query);

@@ -27,7 +27,7 @@ enum class RecommendationAnswerError : uint8_t {
 
 // The model's answer must be exactly {"transformation_id", "confidence", "reason_code"} (or the same three
 // as an array) and name an offered transformation; the checks run in that order.
-std::expected<SmartActionRecommendation, RecommendationAnswerError> check_recommendation_answer(
+[[nodiscard]] std::expected<SmartActionRecommendation, RecommendationAnswerError> check_recommendation_answer(
     std::string_view answer, const std::set<std::string, std::less<>>& allowed_ids);
 
 }  // namespace rararodar

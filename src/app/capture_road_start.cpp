@@ -33,6 +33,7 @@ std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(Capt
   const auto history_path = config.data_folder / "history.json";
   auto store = open_history_full_store(history_path);
   if (!store) return std::unexpected(history_path.string() + ": " + describe(store.error()));
+  road->history_notices_ = store->notices;
   road->history_ = new_shared_history(std::move(*store),
                                       std::min(config.settings.max_history_items, kHistoryDocumentItemLimit));
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/lifecycle_gate.h"
 #include "services/clipboard_capture.h"
@@ -40,6 +41,8 @@ class CaptureRoad {
 
   const std::shared_ptr<LifecycleGate>& gate() const { return gate_; }
   const std::shared_ptr<ClipboardCaptureContext>& context() const { return context_; }
+  // What opening the history found and did (a damaged file set aside, unreadable items kept aside).
+  const std::vector<std::string>& history_notices() const { return history_notices_; }
 
  private:
   friend std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(CaptureRoadConfig config);
@@ -51,6 +54,7 @@ class CaptureRoad {
   std::shared_ptr<LifecycleGate> gate_;
   std::shared_ptr<ClipboardCaptureContext> context_;
   std::unique_ptr<ClipboardCaptureService> capture_;
+  std::vector<std::string> history_notices_;
 };
 
 // Builds and starts everything; the error is one line naming what could not be opened.

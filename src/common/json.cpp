@@ -121,6 +121,12 @@ std::expected<Json, JsonReadError> read_strict(std::string_view text, const Json
     if (builder.error()) return std::unexpected(*builder.error());
     return std::unexpected(JsonReadError{JsonReadErrorKind::Syntax, "invalid JSON"});
   }
+  // The parser takes a NUL byte for the end of the input, so a value it accepted ends before any NUL.
+  // Bytes are counted from 1, as in the parser's own messages.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return std::unexpected(JsonReadError{JsonReadErrorKind::TrailingContent,
+                                         "trailing characters after the JSON value at byte " + std::to_string(nul + 1)});
+  }
   return root;
 }
 

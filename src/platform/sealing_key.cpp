@@ -85,6 +85,27 @@ std::expected<void, SealingKeyError> publish_new_key(const fs::path& folder, con
 
 }  // namespace
 
+std::string describe(SealingKeyError error, const fs::path& folder) {
+  const std::string key = (folder / kSealingKeyFileName).string();
+  const std::string start_over = "; or remove it, and enter the stored keys and consents again";
+  switch (error) {
+    case SealingKeyError::NoStateFolder: return "no folder for the sealing key: set HOME or XDG_STATE_HOME";
+    case SealingKeyError::FolderUnsafe:
+      return "the sealing key folder " + folder.string() + " is not a private folder of yours: make it one (chmod 700)";
+    case SealingKeyError::Missing: return "the sealing key " + key + " is missing: enter the stored keys and consents again";
+    case SealingKeyError::Unsafe:
+      return "the sealing key " + key + " is not a regular 32-byte file of yours: remove it, and enter the " +
+             "stored keys and consents again";
+    case SealingKeyError::HardLinked:
+      return "the sealing key " + key + " has other names (hard links): remove the other names" + start_over;
+    case SealingKeyError::ReadableByOthers:
+      return "the sealing key " + key + " can be read by other users: make it private with chmod 600" + start_over;
+    case SealingKeyError::Io: return "the sealing key " + key + " could not be read or written";
+    case SealingKeyError::Random: return "no random bytes for a new sealing key";
+  }
+  return "the sealing key cannot be used";
+}
+
 std::expected<fs::path, SealingKeyError> default_sealing_key_folder() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
     return fs::path(state) / "rararodar";
@@ -97,7 +118,8 @@ std::expected<fs::path, SealingKeyError> default_sealing_key_folder() {
 std::expected<SealingKey, SealingKeyError> load_sealing_key(const fs::path& folder) {
   if (!ensure_private_folder(folder)) return std::unexpected(SealingKeyError::FolderUnsafe);
   const fs::path key_path = folder / kSealingKeyFileName;
-  FileDescriptor fd(::open(key_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  // Non-blocking, so a FIFO in the key's place cannot hold the caller; it is refused as not regular.
+  FileDescriptor fd(::open(key_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) {
     if (errno == ENOENT) return std::unexpected(SealingKeyError::Missing);
     if (errno == ELOOP) return std::unexpected(SealingKeyError::Unsafe);
@@ -105,10 +127,12 @@ std::expected<SealingKey, SealingKeyError> load_sealing_key(const fs::path& fold
   }
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return std::unexpected(SealingKeyError::Io);
-  const bool private_regular_file = S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-                                    (info.st_mode & 077) == 0 &&
-                                    info.st_size == static_cast<off_t>(kSealingKeyBytes);
-  if (!private_regular_file) return std::unexpected(SealingKeyError::Unsafe);
+  const bool own_key_file = S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+                            info.st_size == static_cast<off_t>(kSealingKeyBytes);
+  if (!own_key_file) return std::unexpected(SealingKeyError::Unsafe);
+  // Another name for the file may sit where others can reach it, or outlive a removal of this one.
+  if (info.st_nlink != 1) return std::unexpected(SealingKeyError::HardLinked);
+  if ((info.st_mode & 077) != 0) return std::unexpected(SealingKeyError::ReadableByOthers);
   SealingKey key;
   if (!read_exactly(fd.get(), key.bytes().data(), key.bytes().size())) return std::unexpected(SealingKeyError::Io);
   return key;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <string>
 
 namespace rararodar {
 
@@ -16,10 +17,15 @@ enum class SealingKeyError {
   NoStateFolder,  // neither XDG_STATE_HOME nor a home folder is known
   FolderUnsafe,   // the folder cannot be made private or is not ours
   Missing,        // no key file yet (only when loading without creating)
-  Unsafe,         // the key file is a link, not regular, not ours, readable by others or of the wrong size
+  Unsafe,            // the key file is a link, not a regular file, not ours or of the wrong size
+  HardLinked,        // the key file has more than one name
+  ReadableByOthers,  // the key file's mode lets others read or write it
   Io,
   Random,
 };
+
+// One line for the user: what is wrong with the key in `folder` and what to do about it.
+std::string describe(SealingKeyError error, const std::filesystem::path& folder);
 
 // The key bytes, wiped when released.
 class SealingKey {

@@ -119,6 +119,19 @@ const char* seal_error_name(SealError error) {
   return "UnprotectFailed";
 }
 
+std::string describe_seal_failure(SealError error, const std::filesystem::path& key_folder) {
+  std::string text = seal_error_name(error);
+  if (error != SealError::ProtectFailed && error != SealError::UnprotectFailed) return text;
+  if (auto key = load_sealing_key(key_folder); !key) text += ": " + describe(key.error(), key_folder);
+  return text;
+}
+
+std::string describe_seal_failure(SealError error) {
+  auto folder = default_sealing_key_folder();
+  if (!folder) return std::string(seal_error_name(error)) + ": " + describe(folder.error(), {});
+  return describe_seal_failure(error, *folder);
+}
+
 std::expected<std::string, SealError> decode_sealed_text(std::string_view sealed_text) {
   if (sealed_text.size() > kMaxSealedTextBytes) return std::unexpected(SealError::SealedTooLarge);
   if (is_blank(sealed_text)) return std::unexpected(SealError::Blank);

@@ -53,6 +53,12 @@ const char* seal_error_name(SealError error);
 [[nodiscard]] std::expected<std::string, SealError> dpapi_protect(std::string_view plaintext);
 [[nodiscard]] std::expected<SecretBuffer, SealError> dpapi_unprotect(std::string_view sealed_text);
 
+// One line for the user about a failed seal or unseal with the key of `key_folder`: the error's name and,
+// when the key itself is the cause, what is wrong with it and what to do.
+std::string describe_seal_failure(SealError error, const std::filesystem::path& key_folder);
+// The same for the current user's key in the default state folder.
+std::string describe_seal_failure(SealError error);
+
 // What the settings code and start-up reach sealing through.
 class SecretProtector {
  public:

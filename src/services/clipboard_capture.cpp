@@ -136,11 +136,12 @@ void settle_clipboard_change(ClipboardCaptureContext& context, ObservedClipboard
   ClipboardChangeCompletion completion;
   std::optional<ClipboardData> content;
   if (change.data_to_store) {
-    const bool appended = append_captured_item(*context.history_service, *change.data_to_store, change.identity);
+    auto appended = append_captured_item(*context.history_service, *change.data_to_store, change.identity);
     if (auto entries = list_history_entries_locked(context.history_service->history())) {
       replace_history_entries(context, std::move(*entries));
     }
     completion.status = appended ? ClipboardCaptureStatus::Saved : ClipboardCaptureStatus::NotSaved;
+    if (!appended) completion.failure = "the history could not save it: " + appended.error();
     content = std::move(change.data_to_store);
     completion.new_clipboard_content = content;
   } else {

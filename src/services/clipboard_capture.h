@@ -64,6 +64,8 @@ struct ClipboardChangeCompletion {
   bool screen_capture_expired = false;
   bool screen_capture_failed = false;
   ClipboardCaptureStatus status = ClipboardCaptureStatus::NotSaved;
+  // Why a change read for the history was not saved there, in one line; empty otherwise.
+  std::string failure;
 };
 
 // Hands the record to the UI event loop; false when the loop cannot take it (the record is then released).

@@ -16,19 +16,20 @@ std::expected<ClipboardData, std::string> load_stored(ClipboardHistoryService& s
   return std::move(**loaded);
 }
 
-std::expected<uint32_t, PublishAndAppendError> publish_and_append(ClipboardHistoryService& service,
-                                                                  const ClipboardData& original,
-                                                                  const ClipboardData* result,
-                                                                  const ClipboardData& published, std::string_view name,
-                                                                  const std::optional<ItemIdentity>& identity) {
+std::expected<PublishedItem, PublishAndAppendError> publish_and_append(ClipboardHistoryService& service,
+                                                                 const ClipboardData& original,
+                                                                 const ClipboardData* result,
+                                                                 const ClipboardData& published,
+                                                                 std::string_view name,
+                                                                 const std::optional<ItemIdentity>& identity) {
   if (!history_is_ready(service.history())) return std::unexpected(PublishAndAppendError::NotReady);
   auto sequence = publish_clipboard_via_port(service, published);
   if (!sequence) return std::unexpected(PublishAndAppendError::PublishFailed);
   if (!identity) return std::unexpected(PublishAndAppendError::IdentityUnavailable);
-  if (!append_history_locked(service.history(), identity->id, identity->timestamp, original, result, name)) {
-    return std::unexpected(PublishAndAppendError::HistoryAppendFailed);
-  }
-  return *sequence;
+  auto appended = append_history_locked(service.history(), identity->id, identity->timestamp, original, result, name);
+  if (!appended && appended.error().kind == HistoryFullStoreErrorKind::ItemNotKept) return PublishedItem{*sequence, false};
+  if (!appended) return std::unexpected(PublishAndAppendError::HistoryAppendFailed);
+  return PublishedItem{*sequence, true};
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ std::expected<void, std::string> publish_clipboard_error_only(ClipboardHistorySe
   return {};
 }
 
-std::expected<uint32_t, PublishAndAppendError> publish_macro_result(ClipboardHistoryService& service,
+std::expected<PublishedItem, PublishAndAppendError> publish_macro_result(ClipboardHistoryService& service,
                                                                     const ClipboardData& original,
                                                                     const ClipboardData& result,
                                                                     std::string_view transformation_name,
@@ -68,7 +69,7 @@ std::expected<uint32_t, PublishAndAppendError> publish_macro_result(ClipboardHis
   return publish_and_append(service, original, &result, result, transformation_name, identity);
 }
 
-std::expected<uint32_t, PublishAndAppendError> publish_transformation_result(
+std::expected<PublishedItem, PublishAndAppendError> publish_transformation_result(
     ClipboardHistoryService& service, const ClipboardData& output, const std::optional<ItemIdentity>& identity) {
   return publish_and_append(service, output, nullptr, output, CAPTURE_TRANSFORMATION_NAME, identity);
 }
@@ -89,12 +90,13 @@ CaptureReadResult read_clipboard_for_capture(ClipboardHistoryService& service, u
   return std::move(*read);
 }
 
-bool append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
-                          const std::optional<ItemIdentity>& identity) {
-  if (!identity) return false;
-  return append_history_locked(service.history(), identity->id, identity->timestamp, data, nullptr,
-                               CAPTURE_TRANSFORMATION_NAME)
-      .has_value();
+std::expected<void, std::string> append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
+                                                      const std::optional<ItemIdentity>& identity) {
+  if (!identity) return std::unexpected(std::string("no item identity could be made"));
+  auto appended = append_history_locked(service.history(), identity->id, identity->timestamp, data, nullptr,
+                                        CAPTURE_TRANSFORMATION_NAME);
+  if (!appended) return std::unexpected(describe(appended.error()));
+  return {};
 }
 
 CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService& service, uint32_t sequence_number,
@@ -103,7 +105,7 @@ CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService&
   if (auto* failure = std::get_if<std::string>(&read)) return std::move(*failure);
   if (std::holds_alternative<OwnPublish>(read)) return OwnPublish{};
   auto& data = std::get<ClipboardData>(read);
-  bool appended = append_captured_item(service, data, identity);
+  bool appended = append_captured_item(service, data, identity).has_value();
   return Captured{std::move(data), appended};
 }
 

@@ -61,6 +61,13 @@ enum class PublishAndAppendError : uint8_t {
   HistoryAppendFailed = 3,
 };
 
+// A publish that reached the clipboard. `recorded` is false when the history could not keep the item
+// because pinned items fill it: the content is published all the same.
+struct PublishedItem {
+  uint32_t sequence = 0;
+  bool recorded = true;
+};
+
 struct ClipboardDataWithKinds {
   ClipboardData data;
   ClipboardDataKinds kinds;
@@ -68,23 +75,30 @@ struct ClipboardDataWithKinds {
 
 [[nodiscard]] std::expected<ClipboardData, std::string> read_clipboard_via_port(ClipboardHistoryService& service);
 [[nodiscard]] std::expected<uint32_t, std::string> publish_clipboard_via_port(ClipboardHistoryService& service,
-                                                                              const ClipboardData& data);
+                                                                const ClipboardData& data);
 [[nodiscard]] std::expected<void, std::string> publish_clipboard_error_only(ClipboardHistoryService& service,
-                                                                            const ClipboardData& data);
-[[nodiscard]] std::expected<uint32_t, PublishAndAppendError> publish_macro_result(
-    ClipboardHistoryService& service, const ClipboardData& original, const ClipboardData& result,
-    std::string_view transformation_name, const std::optional<ItemIdentity>& identity);
+                                                             const ClipboardData& data);
+[[nodiscard]] std::expected<PublishedItem, PublishAndAppendError> publish_macro_result(ClipboardHistoryService& service,
+                                                                    const ClipboardData& original,
+                                                                    const ClipboardData& result,
+                                                                    std::string_view transformation_name,
+                                                                    const std::optional<ItemIdentity>& identity);
 // Publishes a transformation's output and records it as one captured item.
-[[nodiscard]] std::expected<uint32_t, PublishAndAppendError> publish_transformation_result(
+[[nodiscard]] std::expected<PublishedItem, PublishAndAppendError> publish_transformation_result(
     ClipboardHistoryService& service, const ClipboardData& output, const std::optional<ItemIdentity>& identity);
 CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService& service, uint32_t sequence_number,
                                                         const std::optional<ItemIdentity>& identity);
 // The two halves of capture_clipboard_into_history, for a capture road that reads each change at once and
 // stores it later: the own-publish check with the read under the service lock, then the append.
 CaptureReadResult read_clipboard_for_capture(ClipboardHistoryService& service, uint32_t sequence_number);
-bool append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
-                          const std::optional<ItemIdentity>& identity);
+// The error is one line saying why the history did not take the item.
+[[nodiscard]] std::expected<void, std::string> append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
+                                                      const std::optional<ItemIdentity>& identity);
 [[nodiscard]] std::expected<void, std::string> copy_history_result_to_clipboard(ClipboardHistoryService& service,
+                                                                 std::string_view id);
+[[nodiscard]] std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(ClipboardHistoryService& service,
+                                                                            std::string_view id);
+[[nodiscard]] std::expected<ClipboardDataWithKinds, std::string> copy_history_item_to_clipboard(ClipboardHistoryService& service,
                                                                                 std::string_view id);
 [[nodiscard]] std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(
     ClipboardHistoryService& service, std::string_view id);

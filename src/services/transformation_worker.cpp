@@ -195,9 +195,10 @@ TransformationOutcome run_request(TransformationRequest& request, Transformation
     }
     return output;
   }
-  auto sequence = publish_transformation_result(*request.history_service, *output, new_item_identity());
-  if (!sequence) return fail(*publish_error_code(sequence.error()));
-  if (auto pasted = auto_paste(request, *sequence, *output); !pasted) return std::unexpected(pasted.error());
+  auto published = publish_transformation_result(*request.history_service, *output, new_item_identity());
+  if (!published) return fail(*publish_error_code(published.error()));
+  completion.recorded_in_history = published->recorded;
+  if (auto pasted = auto_paste(request, published->sequence, *output); !pasted) return std::unexpected(pasted.error());
   return output;
 }
 

@@ -90,6 +90,8 @@ struct TransformationCompletion {
   std::optional<std::string> purpose;
   std::optional<std::string> macro_definition_id;  // macro plans, for the approval question
   uint8_t flag = 0;
+  // False when the result was published (and pasted) but pinned items fill the history, so it has no record.
+  bool recorded_in_history = true;
 };
 
 struct TransformationRequest {

@@ -1,5 +1,7 @@
 #include "settings/settings_error.h"
 
+#include "common/display_text.h"
+
 namespace rararodar {
 
 namespace {
@@ -25,7 +27,8 @@ const char* kind_name(SettingsErrorKind kind) {
 
 std::string describe(const SettingsError& error) {
   std::string text = kind_name(error.kind);
-  std::string inner = error.detail;
+  // The detail may quote bytes of the file.
+  std::string inner = escape_for_display(error.detail);
   if (error.code) {
     if (!inner.empty()) inner += ": ";
     inner += error.code.message();

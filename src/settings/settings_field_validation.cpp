@@ -27,6 +27,7 @@ std::expected<void, SettingsError> check_settings_text(std::string_view name, st
 }
 
 bool parse_port_number(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);  // one leading plus sign is allowed
   if (text.empty()) return false;
   uint32_t value = 0;
   for (char c : text) {

@@ -57,17 +57,9 @@ std::expected<nlohmann::json, JsonReadError> parse_settings_document(std::string
   JsonReadOptions options;
   options.max_bytes = std::numeric_limits<size_t>::max();
   options.max_depth = kSettingsNestingLimit - 1;
-  options.refuse_duplicate_keys = true;
+  // A repeated key keeps its last value.
+  options.refuse_duplicate_keys = false;
   auto value = read_json(bytes, options);
-  if (!value && value.error().kind == JsonReadErrorKind::DuplicateKey) {
-    // Name the repeated key the way this document's errors do.
-    constexpr std::string_view prefix = "duplicate key \"";
-    std::string_view message = value.error().message;
-    if (message.starts_with(prefix) && message.ends_with('"')) {
-      message = message.substr(prefix.size(), message.size() - prefix.size() - 1);
-      return std::unexpected(JsonReadError{JsonReadErrorKind::DuplicateKey, "duplicate property: " + std::string(message)});
-    }
-  }
   return value;
 }
 

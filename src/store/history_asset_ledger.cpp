@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 #include "common/file_writing.h"
 #include "common/digest.h"
+#include "common/display_text.h"
 #include "common/json.h"
 #include "common/random.h"
 #include "common/utf.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rararodar {
@@ -23,8 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kLedgerMaxBytes = 64 * 1024;
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 const char* state_name(AssetLedgerState state) {
   switch (state) {
@@ -57,38 +57,6 @@ std::expected<AssetLedger, HistoryFullStoreError> ledger_from_values(const nlohm
   auto state = state_from_name(texts[4]);
   if (!state) return json_error("unknown variant `" + texts[4] + "`");
   return AssetLedger{std::move(texts[0]), std::move(texts[1]), std::move(texts[2]), std::move(texts[3]), *state};
-}
-
-// Creates the temporary file as a new file, writes and flushes it.
-std::expected<void, HistoryFullStoreError> write_new_file(const fs::path& path, std::string_view bytes) {
-  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (descriptor < 0) return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
-  if (auto written = write_all(descriptor, bytes); !written) {
-    auto error = written.error() ? written.error() : std::make_error_code(std::errc::io_error);
-    ::close(descriptor);
-    return std::unexpected(HistoryFullStoreError::io(error, path.string()));
-  }
-  if (::fsync(descriptor) != 0) {
-    auto error = last_error();
-    ::close(descriptor);
-    return std::unexpected(HistoryFullStoreError::io(error, path.string()));
-  }
-  if (::close(descriptor) != 0) return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
-  return {};
-}
-
-// Moves without replacing an existing file, then flushes the folder.
-std::expected<void, HistoryFullStoreError> move_without_replacing(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "rename"));
-    // File systems without RENAME_NOREPLACE: a hard link fails when the name is taken.
-    if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "link"));
-    ::unlink(from.c_str());
-  }
-  if (auto synced = sync_folder(to.parent_path()); !synced) {
-    return std::unexpected(HistoryFullStoreError::system_call(synced.error().code, "fsync"));
-  }
-  return {};
 }
 
 std::string normalise_for_comparison(std::string text) {
@@ -136,8 +104,47 @@ std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullS
   return {};
 }
 
+// One bad asset costs at most its own item's image: it is left where it is, said, and the run goes on.
+// Asset names ("<GUID>.bmp") that occur anywhere in the bytes, readable as JSON or not.
+void scan_asset_names(std::string_view bytes, std::set<std::string>& names) {
+  constexpr std::string_view kExtension = ".bmp";
+  constexpr size_t kGuidLength = 36;
+  for (size_t at = bytes.find(kExtension); at != std::string_view::npos; at = bytes.find(kExtension, at + 1)) {
+    if (at < kGuidLength) continue;
+    std::string_view guid = bytes.substr(at - kGuidLength, kGuidLength);
+    if (is_guid_text(guid)) names.insert(std::string(guid) + std::string(kExtension));
+  }
+}
+
+// The copies set aside beside the document (damaged, or holding items that could not be read) may be all
+// that is left of an item: the assets they name stay. Each copy is scanned again only when it changed.
+void collect_kept_aside_names(const HistoryFullStore& store, std::set<std::string>& names) {
+  const std::string document = store.path.filename().string();
+  std::error_code error;
+  for (fs::directory_iterator entries(store.data_folder(), error), end; !error && entries != end;
+       entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    if (!name.starts_with(document + ".corrupt.") && !name.starts_with(document + ".rejected.")) continue;
+    struct stat status {};
+    if (::lstat(entries->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    const std::string stamp = std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
+                              std::to_string(status.st_mtim.tv_nsec);
+    auto& cached = store.reference_cache[entries->path()];
+    if (cached.digest != stamp) {
+      auto bytes = read_file_bounded(entries->path(), kHistoryDocumentMaxBytes);
+      cached.references.clear();
+      if (bytes) scan_asset_names(*bytes, cached.references);
+      cached.digest = stamp;
+      cached.of_store_bytes = false;
+    }
+    names.insert(cached.references.begin(), cached.references.end());
+  }
+}
+
 std::expected<void, HistoryFullStoreError> reconcile_one(const HistoryFullStore& store, const fs::path& ledger_path,
-                                                         const std::set<std::string>& asset_names) {
+                                                         const std::set<std::string>& asset_names,
+                                                         const std::set<std::string>& kept_aside,
+                                                         std::vector<std::string>& findings) {
   auto bytes = read_file_limited(ledger_path, kLedgerMaxBytes);
   if (!bytes) return std::unexpected(bytes.error());
   auto ledger = read_asset_ledger(*bytes);
@@ -150,19 +157,28 @@ std::expected<void, HistoryFullStoreError> reconcile_one(const HistoryFullStore&
   }
   const fs::path asset_path = store.images_dir / ledger->asset;
   const bool asset_exists = file_entry_exists(asset_path);
+  const bool referenced = asset_names.contains(ledger->asset);
+  const std::string shown = "Images/" + escape_for_display(ledger->asset);
   if (asset_exists) {
     auto asset = read_file_in_folder(store.images_dir, ledger->asset, kImageAssetMaxBytes);
-    if (!asset) return std::unexpected(asset.error());
-    if (sha256_hex(*asset) != ledger->hash) return std::unexpected(HistoryFullStoreError::invalid());
+    if (!asset || sha256_hex(*asset) != ledger->hash) {
+      findings.push_back(shown + (referenced ? " is damaged: its item is kept without its image"
+                                             : " is damaged and no item uses it: left in place"));
+      return {};
+    }
   }
-  if (asset_names.contains(ledger->asset)) {
-    if (!asset_exists) return std::unexpected(HistoryFullStoreError::invalid());
+  if (referenced) {
+    if (!asset_exists) {
+      findings.push_back(shown + " is missing: its item is kept without its image");
+      return {};
+    }
     if (ledger->state != AssetLedgerState::DocumentCommitted) {
       ledger->state = AssetLedgerState::DocumentCommitted;
       return write_asset_ledger(ledger_path, *ledger);
     }
     return {};
   }
+  if (kept_aside.contains(ledger->asset)) return {};
   if (asset_exists) {
     if (auto removed = remove_file_if_present(asset_path); !removed) return std::unexpected(removed.error());
   }
@@ -261,7 +277,7 @@ void roll_back_asset_publications(const fs::path& images_dir, const std::vector<
   }
 }
 
-std::expected<void, HistoryFullStoreError> reconcile_history_assets(const HistoryFullStore& store) {
+std::expected<std::vector<std::string>, HistoryFullStoreError> reconcile_history_assets(const HistoryFullStore& store) {
   std::vector<fs::path> ledgers;
   std::error_code error;
   for (fs::directory_iterator entries(store.ledger_dir, error), end; !error && entries != end; entries.increment(error)) {
@@ -269,20 +285,25 @@ std::expected<void, HistoryFullStoreError> reconcile_history_assets(const Histor
   }
   if (error) return std::unexpected(HistoryFullStoreError::io(error, store.ledger_dir.string()));
   // Without ledgers there is nothing to finish or remove, so the documents need not be read.
-  if (ledgers.empty()) return {};
+  std::vector<std::string> findings;
+  if (ledgers.empty()) return findings;
   std::sort(ledgers.begin(), ledgers.end());
 
   std::set<std::string> references;
-  if (auto collected = collect_references(store, references); !collected) return collected;
+  if (auto collected = collect_references(store, references); !collected) return std::unexpected(collected.error());
   std::set<std::string> asset_names;
   for (const auto& reference : references) {
     if (auto name = asset_name_in_images_folder(reference, store.images_dir)) asset_names.insert(std::move(*name));
   }
+  std::set<std::string> kept_aside;
+  collect_kept_aside_names(store, kept_aside);
 
   for (const auto& ledger_path : ledgers) {
-    if (auto handled = reconcile_one(store, ledger_path, asset_names); !handled) return handled;
+    if (auto handled = reconcile_one(store, ledger_path, asset_names, kept_aside, findings); !handled) {
+      return std::unexpected(handled.error());
+    }
   }
-  return {};
+  return findings;
 }
 
 void collect_image_file_paths(const nlohmann::json& value, std::set<std::string>& paths) {

@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 #include "store/clipboard_content_description.h"
+#include "store/history_json_parser.h"
 #include "store/item_text_checks.h"
 #include "store/list_element_reader.h"
 #include "store/stored_record_summary.h"
@@ -50,87 +51,6 @@ std::expected<const nlohmann::json::array_t*, HistoryStoreError> parse_history_a
   return &array;
 }
 
-bool is_json_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The byte ranges of the elements of a top-level array, found by tracking strings and nesting only; none
-// when the text is not shaped like one array (the full parser then reports the fault).
-std::optional<std::vector<std::string_view>> split_top_level_array(std::string_view text) {
-  size_t pos = 0;
-  auto skip_whitespace = [&] {
-    while (pos < text.size() && is_json_whitespace(text[pos])) ++pos;
-  };
-  skip_whitespace();
-  if (pos >= text.size() || text[pos] != '[') return std::nullopt;
-  ++pos;
-  std::vector<std::string_view> elements;
-  skip_whitespace();
-  if (pos < text.size() && text[pos] == ']') {
-    ++pos;
-    skip_whitespace();
-    return pos == text.size() ? std::optional(elements) : std::nullopt;
-  }
-  while (pos < text.size()) {
-    const size_t start = pos;
-    size_t depth = 0;
-    bool in_string = false;
-    for (; pos < text.size(); ++pos) {
-      char c = text[pos];
-      if (in_string) {
-        if (c == '\\') ++pos;
-        else if (c == '"') in_string = false;
-        continue;
-      }
-      if (c == '"') in_string = true;
-      else if (c == '[' || c == '{') ++depth;
-      else if (c == ']' || c == '}') {
-        if (depth == 0) break;
-        --depth;
-      } else if (c == ',' && depth == 0) break;
-    }
-    if (pos >= text.size() || in_string) return std::nullopt;
-    elements.push_back(text.substr(start, pos - start));
-    if (text[pos] == ']') {
-      ++pos;
-      skip_whitespace();
-      return pos == text.size() ? std::optional(elements) : std::nullopt;
-    }
-    ++pos;  // the comma
-  }
-  return std::nullopt;
-}
-
-// Large documents are parsed element by element on a few threads. Any fault sends the document to the
-// sequential parser, so errors and their messages are the same either way.
-std::optional<nlohmann::json> parse_elements_in_parallel(std::string_view bytes, const JsonReadOptions& options) {
-  constexpr size_t kParallelThresholdBytes = 1 << 20;
-  const size_t threads = std::min<size_t>(6, std::thread::hardware_concurrency());
-  if (bytes.size() < kParallelThresholdBytes || threads < 2) return std::nullopt;
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
-  auto elements = split_top_level_array(bytes);
-  if (!elements || elements->size() > kHistoryMaxItems) return std::nullopt;
-  JsonReadOptions element_options = options;
-  element_options.max_depth = options.max_depth - 1;  // the array itself is one level
-  nlohmann::json::array_t values(elements->size());
-  std::vector<char> failed(threads, 0);
-  auto parse_share = [&](size_t share) {
-    for (size_t index = share; index < elements->size(); index += threads) {
-      auto value = read_json((*elements)[index], element_options);
-      if (!value) {
-        failed[share] = 1;
-        return;
-      }
-      values[index] = std::move(*value);
-    }
-  };
-  {
-    std::vector<std::jthread> workers;
-    for (size_t share = 1; share < threads; ++share) workers.emplace_back(parse_share, share);
-    parse_share(0);
-  }
-  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
-  return nlohmann::json(std::move(values));
-}
-
 // Each element read on its own (the reader is pure), on a few threads for long lists.
 std::vector<std::expected<HistoryEntry, HistoryStoreError>> read_each_item(std::span<const nlohmann::json> elements) {
   std::vector<std::expected<HistoryEntry, HistoryStoreError>> results(
@@ -155,15 +75,14 @@ std::expected<nlohmann::json, HistoryStoreError> parse_history_json(std::string_
   if (bytes.size() > kHistoryDocumentMaxBytes) {
     return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::TooLarge));
   }
-  JsonReadOptions parallel_options;
-  parallel_options.max_bytes = kHistoryDocumentMaxBytes;
-  parallel_options.max_depth = 127;
-  if (auto parsed = parse_elements_in_parallel(bytes, parallel_options)) return std::move(*parsed);
-  JsonReadOptions options;
-  options.max_bytes = kHistoryDocumentMaxBytes;
-  options.max_depth = 127;
-  options.refuse_duplicate_keys = false;
-  auto parsed = read_json(bytes, options);
+  // Large documents are parsed element by element on a few threads; anything that reader does not take
+  // goes to the serial reader, so errors and their messages are the same either way.
+  constexpr size_t kParallelThresholdBytes = 1 << 20;
+  const size_t threads = std::min<size_t>(6, std::thread::hardware_concurrency());
+  if (bytes.size() >= kParallelThresholdBytes && threads >= 2) {
+    if (auto parsed = parse_history_array_in_parallel(bytes, threads, kHistoryMaxItems)) return std::move(*parsed);
+  }
+  auto parsed = parse_history_json_serially(bytes);
   if (!parsed) {
     auto error = HistoryStoreError::of(HistoryStoreErrorKind::Json);
     error.message = parsed.error().kind == JsonReadErrorKind::ByteOrderMark ? std::string("UTF-8 BOM is not allowed")

@@ -5,6 +5,7 @@
 #include "store/history_document.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,12 +19,43 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
+// Creates the temporary file as a new file, writes and flushes it.
+std::expected<void, HistoryFullStoreError> write_new_file(const fs::path& path, std::string_view bytes) {
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
+  if (auto written = write_all(descriptor, bytes); !written) {
+    auto error = written.error() ? written.error() : std::make_error_code(std::errc::io_error);
+    ::close(descriptor);
+    return std::unexpected(HistoryFullStoreError::io(error, path.string()));
+  }
+  if (::fsync(descriptor) != 0) {
+    auto error = last_error();
+    ::close(descriptor);
+    return std::unexpected(HistoryFullStoreError::io(error, path.string()));
+  }
+  if (::close(descriptor) != 0) return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
+  return {};
+}
+
+std::expected<void, HistoryFullStoreError> move_without_replacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "rename"));
+    // File systems without RENAME_NOREPLACE: a hard link fails when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "link"));
+    ::unlink(from.c_str());
+  }
+  if (auto synced = sync_folder(to.parent_path()); !synced) {
+    return std::unexpected(HistoryFullStoreError::system_call(synced.error().code, "fsync"));
+  }
+  return {};
+}
+
 std::string describe(const HistoryFullStoreError& error) {
   switch (error.kind) {
     case HistoryFullStoreErrorKind::Io:
       return "io: " + (error.message.empty() ? error.code.message() : error.message);
     case HistoryFullStoreErrorKind::Json: return "json: " + error.message;
-    case HistoryFullStoreErrorKind::Invalid: return "invalid";
+    case HistoryFullStoreErrorKind::Invalid: return error.message.empty() ? "invalid" : "invalid: " + error.message;
     case HistoryFullStoreErrorKind::Conflict: return "conflict";
     case HistoryFullStoreErrorKind::ConflictDuringWrite:
       return std::string("conflict during write (backup restored: ") + (error.backup_restored ? "yes" : "no") + ")";

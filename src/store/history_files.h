@@ -48,6 +48,13 @@ bool file_entry_exists(const std::filesystem::path& path);
 // fsync of a folder, so that a rename inside it is on disk.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> sync_folder(const std::filesystem::path& folder);
 
+// Creates `path` as a new file (never replacing one, never through a link), 0600, writes and flushes it.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_new_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Renames without replacing an existing entry, then flushes the folder.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> move_without_replacing(const std::filesystem::path& from,
+                                                                  const std::filesystem::path& to);
+
 // `folder`/`name` where `name` must be one plain file name, read without following a link.
 [[nodiscard]] std::expected<std::string, HistoryFullStoreError> read_file_in_folder(const std::filesystem::path& folder,
                                                                       std::string_view name, size_t limit);

@@ -5,6 +5,7 @@
 #include "common/json.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_document.h"
+#include "store/history_document_recovery.h"
 #include "store/history_files.h"
 
 #include <set>
@@ -36,12 +37,20 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> read_lenient_i
   auto document = read_history_document_lenient(bytes);
   if (!document) return std::unexpected(HistoryFullStoreError::invalid());
   if (document->items.size() == document->element_count) {
-    // history.json is recognised by its bytes, which the store keeps; its digest is taken only when it
-    // becomes the .bak (a digest of several MB costs tens of milliseconds).
-    const bool own = path == store.path;
-    store.reference_cache[path] = {own ? std::string() : sha256_hex(bytes), image_references_of(document->items), own};
+    store.reference_cache[path] = {sha256_hex(bytes), image_references_of(document->items), false};
   }
   return std::move(document->items);
+}
+
+// Before the first rewrite drops the items the reader refused, the document as it was is kept aside.
+std::expected<void, HistoryFullStoreError> keep_rejected_items(HistoryFullStore& store) {
+  if (!store.rejected_items_unkept || !store.document_bytes) return {};
+  auto kept = keep_rejected_items_copy(store.path, *store.document_bytes);
+  if (!kept) return std::unexpected(kept.error());
+  store.rejected_items_unkept = false;
+  store.notices.push_back(store.path.filename().string() + ": some items could not be read and will be dropped at " +
+                          "the next change; the document as it was is kept as " + *kept);
+  return {};
 }
 
 // Step 1 of every write: history.json is exactly what the store last read or wrote.
@@ -112,13 +121,21 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   store.images_dir = folder / "Images";
   store.ledger_dir = folder / "HistoryAssetLedger";
 
-  auto document = read_history_file_limited(store.path, folder);
+  auto document = load_history_document(store.path);
   if (!document) return std::unexpected(document.error());
-  if (*document) {
-    auto items = read_lenient_items(store, store.path, **document);
-    if (!items) return std::unexpected(items.error());
-    store.items = std::move(*items);
-    store.document_bytes = std::move(*document);
+  store.notices = std::move(document->notices);
+  if (document->bytes) {
+    // history.json is recognised by its bytes, which the store keeps; its digest is taken only when it
+    // becomes the .bak (a digest of several MB costs tens of milliseconds).
+    if (document->rejected == 0) store.reference_cache[store.path] = {std::string(), image_references_of(document->items), true};
+    store.items = std::move(document->items);
+    store.document_bytes = std::move(document->bytes);
+    store.rejected_items_unkept = document->rejected > 0;
+    if (auto kept = keep_rejected_items(store); !kept) {
+      store.notices.push_back(store.path.filename().string() + ": some items could not be read, and a copy of the " +
+                              "document could not be kept (" + describe(kept.error()) +
+                              "); the history is not changed until it can be");
+    }
   }
 
   auto undo_bytes = read_history_file_limited(store.undo_path(), folder);
@@ -134,12 +151,17 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
 
   if (auto prepared = prepare_folder(store.images_dir, folder); !prepared) return std::unexpected(prepared.error());
   if (auto prepared = prepare_folder(store.ledger_dir, folder); !prepared) return std::unexpected(prepared.error());
-  if (auto reconciled = reconcile_history_assets(store); !reconciled) return std::unexpected(reconciled.error());
+  // After the link checks: only the store's own folders are swept.
+  sweep_history_temporary_files(store.path, store.ledger_dir);
+  auto findings = reconcile_history_assets(store);
+  if (!findings) return std::unexpected(findings.error());
+  store.notices.insert(store.notices.end(), findings->begin(), findings->end());
   return store;
 }
 
 std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items) {
   if (auto unchanged = check_unchanged(store); !unchanged) return unchanged;
+  if (auto kept = keep_rejected_items(store); !kept) return kept;
   auto bytes = serialize_checked(new_items);
   if (!bytes) return std::unexpected(bytes.error());
 

@@ -51,6 +51,11 @@ struct HistoryFullStore {
   std::optional<std::vector<nlohmann::json>> undo_items;
   uint64_t undo_count = 0;
   std::function<void(HistoryWriteStep)> step_observer;
+  // What opening found and did (a damaged file set aside, items that could not be read, damaged images),
+  // one line each, for the user.
+  std::vector<std::string> notices;
+  // The document holds items the reader refused and no copy of it is kept yet: no rewrite until there is.
+  bool rejected_items_unkept = false;
   // Reconciliation parses a document file again only when its bytes differ from what the store last
   // read or wrote there.
   mutable std::map<std::filesystem::path, CachedImageReferences> reference_cache;

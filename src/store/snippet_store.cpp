@@ -317,9 +317,13 @@ std::expected<SnippetUndoResult, SnippetStoreError> undo_last_snippet_change(Sni
   return SnippetUndoResult::Undone;
 }
 
+fs::path snippet_images_folder(const SnippetStore& store) {
+  return fs::absolute(store.path).lexically_normal().parent_path() / "Images";
+}
+
 std::expected<std::optional<ClipboardData>, std::string> find_snippet_by_id(const SnippetStore& store,
-                                                                            std::string_view id,
-                                                                            const fs::path& images_dir) {
+                                                                            std::string_view id) {
+  const fs::path images_dir = snippet_images_folder(store);
   for (const auto& value : store.document) {
     if (!value.is_object()) continue;
     auto it = value.find("Id");

@@ -69,10 +69,12 @@ inline constexpr std::string_view kSnippetContentInvalid = "snippet_content_inva
 [[nodiscard]] std::expected<SnippetUndoResult, SnippetStoreError> undo_last_snippet_change(SnippetStore& store);
 
 // The snippet's content; none when no snippet has the id or it has no content; kSnippetContentInvalid when
-// the stored content does not read. Image paths are honoured only inside `images_dir`.
+// the stored content does not read. Image paths are honoured only inside the store's own images folder.
 [[nodiscard]] std::expected<std::optional<ClipboardData>, std::string> find_snippet_by_id(const SnippetStore& store,
-                                                                            std::string_view id,
-                                                                            const std::filesystem::path& images_dir);
+                                                                            std::string_view id);
+
+// The "Images" folder beside the store's file, where the images of its records are written.
+std::filesystem::path snippet_images_folder(const SnippetStore& store);
 
 // The guarded rewrite of the whole file: conflict check, backup, atomic replace, read-back, and both files
 // put back when a step after the first write fails.

@@ -27,6 +27,20 @@ TEST(JsonReader, RefusesEachKindOfMalformedDocumentWithItsOwnError) {
   EXPECT_EQ(read_error(""), JsonReadErrorKind::Syntax);
 }
 
+// The parser underneath stops at a NUL byte as at the end of a C string; nothing may hide behind one.
+TEST(JsonReader, RefusesNulAndEverythingAfterIt) {
+  using namespace std::string_literals;
+  for (const auto& text : {"[1,2]\0 not JSON {{{"s, "{}\0"s, "1\0"s, " [] \0\0"s, "\0"s}) {
+    auto value = read_json(text, {});
+    EXPECT_FALSE(value.has_value()) << testing::PrintToString(text);
+    auto ordered = read_ordered_json(text, {});
+    EXPECT_FALSE(ordered.has_value()) << testing::PrintToString(text);
+  }
+  EXPECT_EQ(read_error("[1,2]\0 x"s), JsonReadErrorKind::TrailingContent);
+  EXPECT_EQ(read_error("[1,\0 2]"s), JsonReadErrorKind::Syntax);
+  EXPECT_EQ(read_error("\"a\0b\""s), JsonReadErrorKind::Syntax);
+}
+
 TEST(JsonReader, AcceptsAsciiWhiteSpaceAroundTheValue) {
   auto value = read_json(" \t\r\n{\"a\": 1}\n\n ", {});
   ASSERT_TRUE(value.has_value());

@@ -38,6 +38,25 @@ TEST(DisplayText, AcceptsOnlyTextWithoutControlsOrDirectionMarks) {
   for (const auto& c : cases) EXPECT_EQ(is_safe_display_text(c.text, c.max_bytes, c.line_breaks), c.safe) << c.text;
 }
 
+TEST(DisplayText, EscapingLeavesOnlySafeTextAndKeepsSafeTextAsItIs) {
+  struct Case {
+    std::string_view bytes;
+    std::string_view shown;
+  } cases[] = {
+      {"plain \\ text \xC3\xA9", "plain \\ text \xC3\xA9"},
+      {"a\xFF" "b", "a\\xFFb"},
+      {"\x1B[2J\n", "\\u{1B}[2J\\u{A}"},
+      {"ok\xE2\x80\xAE", "ok\\u{202E}"},
+      {"\xC3", "\\xC3"},                            // cut short
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},          // an encoded surrogate
+  };
+  for (const auto& c : cases) {
+    const std::string shown = escape_for_display(c.bytes);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_TRUE(is_safe_display_text(shown, shown.size(), false)) << shown;
+  }
+}
+
 TEST(NamedMutex, ExceptionInsideTheLockPoisonsIt) {
   NamedMutex<int> lock("history", 1);
   try {

@@ -88,7 +88,7 @@ class ChannelTest : public ::testing::Test {
     folder_ = temp_.path() / "run";
     ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
   }
-  rararodar::testing::TempFolder temp_;
+  rararodar::test::TempFolder temp_;
   fs::path folder_;
   const std::string name_ = "\\\\.\\pipe\\rararodar-macro-0123456789abcdef0123456789abcdef";
 };
@@ -124,7 +124,7 @@ TEST_F(ChannelTest, OneServerPerNameAndASocketOnlyTheUserReaches) {
 }
 
 TEST(PrivateRuntimeFolder, IsMadeOwnerOnly) {
-  rararodar::testing::TempFolder temp;
+  rararodar::test::TempFolder temp;
   const fs::path runtime = temp.path() / "xdg";
   ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
   ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1), 0);

@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -258,6 +259,9 @@ TEST_F(SealingTest, KeyFileIsPrivateAndOutsideTheDataFolder) {
   ASSERT_TRUE(opened.has_value());
   EXPECT_EQ(opened->view(), "sk-user-key");
   EXPECT_FALSE(fs::exists(folder_.path() / "data"));
+  ASSERT_EQ(::chmod((*folder / kSealingKeyFileName).c_str(), 0640), 0);
+  EXPECT_NE(describe_seal_failure(SealError::UnprotectFailed).find(" can be read by other users"), std::string::npos);
+  ASSERT_EQ(::chmod((*folder / kSealingKeyFileName).c_str(), 0600), 0);
   ::setenv("XDG_STATE_HOME", "relative/state", 1);
   ::setenv("HOME", folder_.path().c_str(), 1);
   EXPECT_EQ(default_sealing_key_folder().value(), folder_.path() / ".local" / "state" / "rararodar");
@@ -275,10 +279,24 @@ TEST_F(SealingTest, RefusesAKeyFileThatOthersCouldReadOrThatIsALink) {
   ASSERT_TRUE(sealed.has_value());
 
   ASSERT_EQ(::chmod(key_path.c_str(), 0644), 0);
-  EXPECT_EQ(load_sealing_key(key_folder_).error(), SealingKeyError::Unsafe);
+  EXPECT_EQ(load_sealing_key(key_folder_).error(), SealingKeyError::ReadableByOthers);
   EXPECT_EQ(unprotect_with_key_folder(key_folder_, *sealed).error(), SealError::UnprotectFailed);
   EXPECT_EQ(protect_with_key_folder(key_folder_, "sk-test").error(), SealError::ProtectFailed);
+  // The user learns why and what to do, not the bare code.
+  EXPECT_EQ(describe_seal_failure(SealError::UnprotectFailed, key_folder_),
+            "UnprotectFailed: the sealing key " + key_path.string() +
+                " can be read by other users: make it private with chmod 600; or remove it, and enter the stored "
+                "keys and consents again");
   ASSERT_EQ(::chmod(key_path.c_str(), 0600), 0);
+  EXPECT_EQ(describe_seal_failure(SealError::UnprotectFailed, key_folder_), "UnprotectFailed");
+
+  // A second name for the key could sit where others reach it.
+  const fs::path other_name = key_folder_ / "other-name";
+  ASSERT_EQ(::link(key_path.c_str(), other_name.c_str()), 0);
+  EXPECT_EQ(load_sealing_key(key_folder_).error(), SealingKeyError::HardLinked);
+  EXPECT_EQ(protect_with_key_folder(key_folder_, "sk-test").error(), SealError::ProtectFailed);
+  fs::remove(other_name);
+  ASSERT_TRUE(load_sealing_key(key_folder_));
 
   const fs::path moved = folder_.path() / "moved.key";
   fs::rename(key_path, moved);
@@ -290,6 +308,12 @@ TEST_F(SealingTest, RefusesAKeyFileThatOthersCouldReadOrThatIsALink) {
   write_file(key_path, "short");
   ::chmod(key_path.c_str(), 0600);
   EXPECT_EQ(load_sealing_key(key_folder_).error(), SealingKeyError::Unsafe);
+  fs::remove(key_path);
+
+  // A FIFO in the key's place must not hold the caller until a writer comes.
+  ASSERT_EQ(::mkfifo(key_path.c_str(), 0600), 0);
+  EXPECT_EQ(load_sealing_key(key_folder_).error(), SealingKeyError::Unsafe);
+  EXPECT_EQ(protect_with_key_folder(key_folder_, "sk-test").error(), SealError::ProtectFailed);
 }
 
 TEST_F(SealingTest, AnotherProcessOfTheSameUserOpensWhatThisOneSealed) {

@@ -107,13 +107,14 @@ TEST_F(ClipboardHistoryServiceTest, NotReadyOrPoisonedServiceLeavesTheQueueAlone
 }
 
 TEST_F(ClipboardHistoryServiceTest, TransformationResultIsPublishedAndRecordedOnce) {
-  auto sequence = publish_transformation_result(*service_, text("result"), new_item_identity());
-  ASSERT_TRUE(sequence.has_value());
+  auto published = publish_transformation_result(*service_, text("result"), new_item_identity());
+  ASSERT_TRUE(published.has_value());
+  EXPECT_TRUE(published->recorded);
   auto entries = *list_history_entries_locked(*history_);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].transformation_name, "クリップボード取得");
-  EXPECT_TRUE(
-      std::holds_alternative<OwnPublish>(capture_clipboard_into_history(*service_, *sequence, new_item_identity())));
+  EXPECT_TRUE(std::holds_alternative<OwnPublish>(
+      capture_clipboard_into_history(*service_, published->sequence, new_item_identity())));
   EXPECT_EQ(stored_items(), 1u);
 
   EXPECT_EQ(publish_transformation_result(*service_, text("again"), std::nullopt).error(),

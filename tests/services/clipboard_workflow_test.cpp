@@ -114,12 +114,26 @@ TEST_F(ClipboardWorkflowTest, ForeignCopyIsStoredListedAndPassedOn) {
   EXPECT_EQ(context_.history_entries->lock()->front().transformation_name, CAPTURE_TRANSFORMATION_NAME);
 }
 
+// A store that cannot write (here its safety copy is a link) drops the copy; the completion says why.
+TEST_F(ClipboardWorkflowTest, AChangeTheHistoryCannotSaveCarriesTheReason) {
+  use_history_service();
+  run_clipboard_workflow(context_, copy_text_elsewhere("first"));
+  ASSERT_EQ(completions_.back().status, ClipboardCaptureStatus::Saved);
+  EXPECT_TRUE(completions_.back().failure.empty());
+
+  fs::remove(root_ / "history.json.bak");
+  fs::create_symlink(root_ / "elsewhere", root_ / "history.json.bak");
+  run_clipboard_workflow(context_, copy_text_elsewhere("second"));
+  EXPECT_EQ(completions_.back().status, ClipboardCaptureStatus::NotSaved);
+  EXPECT_EQ(completions_.back().failure, "the history could not save it: invalid");
+}
+
 TEST_F(ClipboardWorkflowTest, TransformationResultIsRecordedOnceAndItsChangeIsAnOwnWrite) {
   use_history_service();
-  auto sequence = publish_transformation_result(*service_, text("TRANSFORMED"), new_item_identity());
-  ASSERT_TRUE(sequence.has_value());
+  auto published = publish_transformation_result(*service_, text("TRANSFORMED"), new_item_identity());
+  ASSERT_TRUE(published.has_value());
 
-  run_clipboard_workflow(context_, *sequence);
+  run_clipboard_workflow(context_, published->sequence);
 
   const auto& completion = only_completion();
   EXPECT_EQ(completion.status, ClipboardCaptureStatus::OwnWrite);

@@ -203,6 +203,27 @@ TEST_F(TransformationWorkerTest, AutoPasteOnlyWithARememberedTargetAndFailureKee
   EXPECT_EQ(*read_clipboard_via_port(*service_)->text(), "C");
 }
 
+// Pinned items fill the history: the result is still published and pasted, and the run says it has no record.
+TEST_F(TransformationWorkerTest, ResultThatAFullyPinnedHistoryCannotKeepIsStillPublishedAndPasted) {
+  set_max_history_items(*history_, 1);
+  auto pinned = *new_item_identity();
+  ASSERT_TRUE(append_history_locked(*history_, pinned.id, pinned.timestamp, text("kept"), nullptr, "x"));
+  ASSERT_TRUE(pin_history_item_locked(*history_, pinned.id));
+  auto_paste_->store(true);
+  *paste_target_->lock() = PasteTarget{7};
+
+  auto completion = run("text.case.upper", text("new"));
+  ASSERT_TRUE(completion.outcome.has_value()) << completion.outcome.error();
+  EXPECT_FALSE(completion.recorded_in_history);
+  EXPECT_EQ(*read_clipboard_via_port(*service_)->text(), "NEW");
+  EXPECT_EQ(paste_->pastes, 1);
+  EXPECT_EQ(stored_items(), 1u);
+
+  EXPECT_FALSE(run("text.case.upper", text("b")).recorded_in_history);
+  ASSERT_TRUE(pin_history_item_locked(*history_, pinned.id));  // unpinned: room again
+  EXPECT_TRUE(run("text.case.upper", text("c")).recorded_in_history);
+}
+
 TEST_F(TransformationWorkerTest, HistoryNotReadyPublishesNothing) {
   uint32_t before = system_->sequence_number();
   mark_history_state_poisoned_for_test(*history_);

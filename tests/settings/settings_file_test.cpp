@@ -2,6 +2,8 @@
 #include "settings/settings_file.h"
 #include "settings_test_support.h"
 
+#include "common/display_text.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -39,13 +41,14 @@ TEST(SettingsFile, BytesAreRefusedByTheirFormRules) {
     std::string bytes;
     SettingsErrorKind kind;
   };
+  using namespace std::string_literals;
   const Case cases[] = {
       {object_of_size(kMaxSettingsBytes + 1), TooLarge},
       {"", Json},
       {"{} x", Json},
       {"\xEF\xBB\xBF{}", Json},
       {"\xEF\xBB", Json},
-      {"{\"a\": 1, \"a\": 2}", Json},
+      {"{}\0 x"s, Json},
       {"{\"a\": 1e400}", Json},
       {"{\"a\": " + nested_arrays(127) + "}", Json},
       {"[]", NotObject},
@@ -58,7 +61,26 @@ TEST(SettingsFile, BytesAreRefusedByTheirFormRules) {
     EXPECT_EQ(document.error().kind, c.kind);
   }
   EXPECT_EQ(load_settings_bytes("\xEF\xBB\xBF{}").error().detail, "UTF-8 BOM is not allowed");
-  EXPECT_EQ(load_settings_bytes("{\"b\": {\"a\": 1, \"a\": 2}}").error().detail, "duplicate property: a");
+}
+
+// The reader's messages quote bytes of the file; what reaches a terminal holds only safe text.
+TEST(SettingsFile, ErrorTextsHoldNoRawBytesOfTheFile) {
+  for (std::string bytes : {"{\"a\": \xFF}", "{\"a\": \"\x1B]0;x\x07\"}", "{\"a\xC3\": 1}"}) {
+    auto loaded = load_settings_bytes(bytes);
+    ASSERT_FALSE(loaded.has_value());
+    const std::string text = describe(loaded.error());
+    EXPECT_TRUE(is_safe_display_text(text, text.size(), false)) << text;
+  }
+  EXPECT_NE(describe(load_settings_bytes("{\"a\": \xFF}").error()).find("\\xFF"), std::string::npos);
+}
+
+// A key written twice keeps its last value, at any depth and for the keys the loader reads itself.
+TEST(SettingsFile, RepeatedKeysKeepTheirLastValue) {
+  auto document =
+      load_settings_bytes(R"({"a": 1, "b": {"c": 1, "c": [2]}, "a": "last", "ThemeMode": "Bad", "ThemeMode": "Dark"})");
+  ASSERT_TRUE(document.has_value()) << document.error().detail;
+  EXPECT_EQ(document->root.dump(), R"({"ThemeMode":"Dark","a":"last","b":{"c":[2]}})");
+  EXPECT_EQ(document->general.theme_mode, "Dark");
 }
 
 TEST(SettingsFile, BytesWithinTheRulesLoad) {

@@ -146,7 +146,6 @@ TEST_F(ReconcileTest, BrokenLedgersAndAssetsStopTheRun) {
       {"dot-dot in asset", [](AssetLedger& l, std::string&) { l.asset = "../x.bmp"; }},
       {"backslash in temp", [](AssetLedger& l, std::string&) { l.temp = "a\\b"; }},
       {"other schema", [](AssetLedger& l, std::string&) { l.schema = "history-asset-ledger-v2"; }},
-      {"asset bytes changed", [](AssetLedger&, std::string& bytes) { bytes.back() ^= 1; }},
   };
   const std::string guid = "00000000-1111-4222-8333-444444444444";
   for (const auto& c : cases) {
@@ -162,10 +161,43 @@ TEST_F(ReconcileTest, BrokenLedgersAndAssetsStopTheRun) {
     EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::Invalid);
     EXPECT_TRUE(fs::exists(path));
   }
-  // A referenced asset that is missing.
-  auto path = place_asset(guid, AssetLedgerState::DocumentCommitted, false, false);
-  reference(path);
-  EXPECT_EQ(reconcile_history_assets(store_).error().kind, HistoryFullStoreErrorKind::Invalid);
+}
+
+// A damaged or missing image costs its own item's image only: the run goes on, deletes nothing it cannot
+// vouch for, and names what it found.
+TEST_F(ReconcileTest, DamagedOrMissingAssetsAreNamedAndLeftAlone) {
+  const std::string damaged = "00000000-1111-4222-8333-444444444444";
+  const std::string missing = "00000000-1111-4222-8333-555555555555";
+  const std::string stray = "00000000-1111-4222-8333-666666666666";
+  const std::string healthy = "00000000-1111-4222-8333-777777777777";
+  auto damaged_path = place_asset(damaged, AssetLedgerState::DocumentCommitted, true, false);
+  auto missing_path = place_asset(missing, AssetLedgerState::DocumentCommitted, false, false);
+  auto stray_path = place_asset(stray, AssetLedgerState::DocumentCommitted, true, false);
+  auto healthy_path = place_asset(healthy, AssetLedgerState::AssetPublished, true, false);
+  for (const auto& path : {damaged_path, stray_path}) {
+    auto bytes = read_file(path);
+    bytes.back() ^= 1;
+    write_file(path, bytes);
+  }
+  json items = json::array();
+  for (const auto& path : {damaged_path, missing_path, healthy_path}) {
+    json item = test::stored_item(test_id(static_cast<int>(items.size()) + 1));
+    item["OriginalClipboardData"]["ImageFilePath"] = path;
+    items.push_back(item);
+  }
+  write_file(store_.path, write_json_pretty(items));
+
+  auto findings = reconcile_history_assets(store_);
+  ASSERT_TRUE(findings) << describe(findings.error());
+  ASSERT_EQ(findings->size(), 3u);
+  EXPECT_EQ((*findings)[0], "Images/" + damaged + ".bmp is damaged: its item is kept without its image");
+  EXPECT_EQ((*findings)[1], "Images/" + missing + ".bmp is missing: its item is kept without its image");
+  EXPECT_EQ((*findings)[2], "Images/" + stray + ".bmp is damaged and no item uses it: left in place");
+  EXPECT_TRUE(fs::exists(damaged_path));
+  EXPECT_TRUE(fs::exists(stray_path));
+  EXPECT_EQ(names_in(store_.ledger_dir).size(), 4u);
+  EXPECT_EQ(read_asset_ledger(read_file(store_.ledger_dir / (healthy + ".json")))->state,
+            AssetLedgerState::DocumentCommitted);
 }
 
 // A copy of the document that exists but cannot be read might still refer to assets: delete nothing.

@@ -85,8 +85,6 @@ TEST_F(HistoryFullStoreTest, OpeningKeepsGoodItemsAndRestorableUndo) {
   reopen();
   EXPECT_FALSE(store_.undo_items);
 
-  write_file(history_path(), write_json_pretty(json{bad}));
-  EXPECT_EQ(open_history_full_store(history_path()).error().kind, HistoryFullStoreErrorKind::Invalid);
   write_file(history_path(), "[]");
   write_file(store_.undo_path(), "{");
   EXPECT_EQ(open_history_full_store(history_path()).error().kind, HistoryFullStoreErrorKind::Invalid);
@@ -334,6 +332,38 @@ TEST_F(HistoryFullStoreTest, ReadsStoredDataAndImages) {
   auto entries = list_entries(store_);
   ASSERT_TRUE(entries);
   EXPECT_EQ((*entries)[1].kind_label, "画像");
+}
+
+// One damaged or removed image costs that item's image only; the rest of the history opens.
+TEST_F(HistoryFullStoreTest, DamagedOrMissingImageCostsOnlyItsItemsImage) {
+  for (bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "removed" : "one byte changed");
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+    reopen();
+    capture(1, test::image_data(2, 2, 1));
+    capture(2, test::text_data("text"));
+    const fs::path asset = store_.images_dir / file_names(store_.images_dir)[0];
+    if (remove) {
+      fs::remove(asset);
+    } else {
+      auto bytes = read_file(asset);
+      bytes[bytes.size() / 2] ^= 1;
+      write_file(asset, bytes);
+    }
+    reopen();
+    EXPECT_EQ(ids(), (std::vector<std::string>{test_id(2), test_id(1)}));
+    ASSERT_EQ(store_.notices.size(), 1u);
+    EXPECT_NE(store_.notices[0].find(remove ? " is missing: its item is kept without its image"
+                                            : " is damaged: its item is kept without its image"),
+              std::string::npos);
+    // A changed pixel still decodes; a removed file leaves the item without its image.
+    if (remove) {
+      EXPECT_FALSE(read_item_clipboard_data(store_, test_id(1), "OriginalClipboardData").value_or(std::nullopt));
+    }
+    EXPECT_TRUE(read_item_clipboard_data(store_, test_id(2), "OriginalClipboardData").value_or(std::nullopt));
+    capture(3, test::text_data("still recording"));
+  }
 }
 
 // An asset stays while the document, its safety copy or its undo copy refers to it.

@@ -1,8 +1,10 @@
 #include "support/temp_folder.h"
 #include "common/json.h"
 #include "store/snippet_document.h"
+#include "store/image_asset.h"
 #include "store/snippet_store.h"
 #include "store/snippet_title.h"
+#include "store_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -567,14 +569,39 @@ TEST_F(SnippetStoreTest, FindByIdGivesTheContent) {
   SnippetStore store = open_store();
   std::string upper = guid(1);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  auto found = find_snippet_by_id(store, upper, folder_.path() / "Images");
+  auto found = find_snippet_by_id(store, upper);
   ASSERT_TRUE(found.has_value());
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ((*found)->text(), "the text");
-  EXPECT_EQ(find_snippet_by_id(store, guid(9), folder_.path() / "Images").value(), std::nullopt);
-  auto invalid = find_snippet_by_id(store, guid(2), folder_.path() / "Images");
+  EXPECT_EQ(find_snippet_by_id(store, guid(9)).value(), std::nullopt);
+  auto invalid = find_snippet_by_id(store, guid(2));
   ASSERT_FALSE(invalid.has_value());
   EXPECT_EQ(invalid.error(), "snippet_content_invalid");
+}
+
+// Images are opened from the Images folder beside the store's own file, whoever asks.
+TEST_F(SnippetStoreTest, FindByIdOpensImagesFromTheStoresOwnFolder) {
+  const auto image = test::solid_image(2, 1, 40);
+  fs::create_directories(folder_.path() / "Images");
+  write_file(folder_.path() / "Images" / "A.bmp", *encode_image_asset(image));
+  test::TempFolder other;
+  fs::create_directories(other.path() / "Images");
+  write_file(other.path() / "Images" / "B.bmp", *encode_image_asset(image));
+  json here = snippet_object(guid(1));
+  here["Content"]["TextData"] = nullptr;
+  here["Content"]["ImageFilePath"] = (folder_.path() / "Images" / "A.bmp").string();
+  json elsewhere = here;
+  elsewhere["Id"] = guid(2);
+  elsewhere["Content"]["ImageFilePath"] = (other.path() / "Images" / "B.bmp").string();
+  write_file(path(), document_bytes({here, elsewhere}));
+  SnippetStore store = open_store();
+
+  EXPECT_EQ(snippet_images_folder(store), folder_.path() / "Images");
+  auto found = find_snippet_by_id(store, guid(1));
+  ASSERT_TRUE(found && *found) << (found ? "none" : found.error());
+  ASSERT_TRUE((*found)->image());
+  EXPECT_EQ(*(*found)->image(), image);
+  EXPECT_EQ(find_snippet_by_id(store, guid(2)).error(), "snippet_content_invalid");
 }
 
 TEST(SnippetFilter, MatchesAnyTextIgnoringCase) {

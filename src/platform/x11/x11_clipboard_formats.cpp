@@ -211,7 +211,7 @@ std::expected<std::string, FormatConversionError> windows_bytes_from_target(Targ
       }
       while (!html.empty() && html.back() == '\0') html.pop_back();
       const std::uint64_t max_document = max_bytes == 0 ? 0 : max_bytes - 1;
-      auto document = build_cf_html_document(html, max_document);
+      auto document = wrap_html_text(html, max_document);
       if (!document) {
         return std::unexpected(document.error() == ClipboardDataError::LimitExceeded
                                    ? FormatConversionError::TooLarge

@@ -147,6 +147,14 @@ TEST(X11ClipboardFormatsTest, HtmlGetsTheClipboardHeaderOnReadAndLosesItOnWrite)
     EXPECT_EQ(*offered[0].bytes, html);
   }
   EXPECT_EQ(windows_bytes_from_target(TargetConversion::Html, html, 50).error(), FormatConversionError::TooLarge);
+
+  // HTML that passed through an office program carries the fragment comments itself: all of it is kept.
+  for (const std::string& marked :
+       {"<html><body><!--StartFragment--><p>x</p><!--EndFragment--></body></html>"s, "a<!--EndFragment-->b"s,
+        "a<!--StartFragment-->b"s, "<!--EndFragment--><!--StartFragment-->"s}) {
+    const std::string document = windows_bytes_from_target(TargetConversion::Html, marked, 4096).value();
+    EXPECT_EQ(cf_html_fragment(parse_cf_html(document.substr(0, document.size() - 1), 4096).value()), marked);
+  }
   EXPECT_EQ(offered_targets_for_format(0xC001, "HTML Format", "not a document").error(),
             FormatConversionError::Malformed);
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "store/history_document.h"
+#include "store/history_full_store_error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rararodar {
+
+// history.json as opening found it, after any repair.
+struct LoadedHistoryDocument {
+  std::optional<std::string> bytes;  // what history.json holds now; none when there is no file
+  std::vector<nlohmann::json> items;  // the items the lenient reader accepted
+  size_t rejected = 0;               // elements it refused
+  std::vector<std::string> notices;  // what was found and done, one line each, for the user
+};
+
+// Reads history.json. A damaged file (syntax error, empty, too large, not a regular file, no valid item)
+// is renamed to "history.json.corrupt.<tag>" and the safety copy .bak is opened in its place when it is
+// valid; otherwise the history starts empty. A link on the path or a failed read is an error.
+[[nodiscard]] std::expected<LoadedHistoryDocument, HistoryFullStoreError> load_history_document(const std::filesystem::path& path);
+
+// Why a document cannot be opened, in words (a syntax error with its line and column).
+std::string describe_history_damage(const HistoryStoreError& error, std::string_view bytes);
+
+// Keeps `bytes` beside the document as "history.json.rejected.<tag>" (the tag comes from their digest,
+// so one document is kept once): created new, 0600, flushed. Returns the copy's file name.
+[[nodiscard]] std::expected<std::string, HistoryFullStoreError> keep_rejected_items_copy(const std::filesystem::path& path,
+                                                                          std::string_view bytes);
+
+// Removes the temporary files the atomic writer leaves when the process dies mid-write: ".<name>.<GUID>.tmp"
+// for history.json, its .bak and .undo, and for the asset ledgers. Returns how many were removed.
+size_t sweep_history_temporary_files(const std::filesystem::path& path, const std::filesystem::path& ledger_dir);
+
+}  // namespace rararodar

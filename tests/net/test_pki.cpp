@@ -76,3 +76,42 @@ std::string to_der(X509* certificate) {
 }
 
 }  // namespace rararodar::testing
+
+#include "net/tls_fixtures.h"
+
+namespace rararodar::testing {
+namespace {
+
+CertificateRequest server_request(std::vector<std::string> dns, long from = -3600, long until = 86400) {
+  CertificateRequest request;
+  request.common_name = dns.empty() ? "server" : dns.front();
+  request.dns_names = std::move(dns);
+  request.ip_addresses = {"127.0.0.1"};
+  request.valid_from_seconds = from;
+  request.valid_until_seconds = until;
+  return request;
+}
+
+TestPki make_test_pki() {
+  TestPki pki;
+  pki.root = issue_certificate({.common_name = "Test Root", .authority = true}, nullptr);
+  pki.intermediate = issue_certificate({.common_name = "Test Intermediate", .authority = true}, &pki.root);
+  pki.server = issue_certificate(server_request({kServerHost}), &pki.intermediate);
+  pki.wrong_host = issue_certificate(server_request({"elsewhere.test"}), &pki.intermediate);
+  pki.expired = issue_certificate(server_request({kServerHost}, -7200, -3600), &pki.intermediate);
+  pki.not_yet_valid = issue_certificate(server_request({kServerHost}, 3600, 7200), &pki.intermediate);
+  pki.other_root = issue_certificate({.common_name = "Other Root", .authority = true}, nullptr);
+  pki.untrusted = issue_certificate(server_request({kServerHost}), &pki.other_root);
+  return pki;
+}
+
+}  // namespace
+
+std::shared_ptr<const TrustAnchors> TestPki::anchors() const { return TrustAnchors::from_pem(to_pem(root.certificate.get())); }
+
+const TestPki& test_pki() {
+  static const TestPki pki = make_test_pki();
+  return pki;
+}
+
+}  // namespace rararodar::testing

@@ -93,17 +93,17 @@ ChunkedBody chunk_failure(NetworkErrorKind kind) {
   return result;
 }
 
-}  // namespace
-
-NetResult<AiHttpResponse> new_http_response_head(uint16_t status, std::string body) {
-  if (status < 100 || status > 599) return malformed();
-  return AiHttpResponse{status, std::move(body)};
-}
-
-ChunkedBody decode_chunked_body(std::string_view input, uint64_t limit, bool collect) {
-  ChunkedBody result;
+// Where a chunked body's check stands: after the last whole chunk. A reader whose input only grows resumes
+// from here instead of checking the same chunks after every read. Only used without collecting.
+struct ChunkCursor {
   uint64_t position = 0;
-  uint64_t total = 0;
+  uint64_t decoded = 0;
+};
+
+ChunkedBody decode_chunked_from(std::string_view input, uint64_t limit, bool collect, ChunkCursor& cursor) {
+  ChunkedBody result;
+  uint64_t& position = cursor.position;  // after the last whole chunk: a later call with more input resumes here
+  uint64_t& total = cursor.decoded;
   while (true) {
     if (input.size() - position < 2) return result;
     size_t line_end = input.find(kCrlf, position);
@@ -117,16 +117,16 @@ ChunkedBody decode_chunked_body(std::string_view input, uint64_t limit, bool col
 
     uint64_t data_start = line_end + kCrlf.size();
     if (*size == 0) {
-      position = data_start;
+      uint64_t trailer_start = data_start;
       while (true) {  // trailer lines, up to an empty one
-        if (input.size() - position < 2) return result;
-        size_t trailer_end = input.find(kCrlf, position);
+        if (input.size() - trailer_start < 2) return result;
+        size_t trailer_end = input.find(kCrlf, trailer_start);
         if (trailer_end == std::string_view::npos) return result;
-        std::string_view trailer = input.substr(position, trailer_end - position);
-        position = trailer_end + kCrlf.size();
+        std::string_view trailer = input.substr(trailer_start, trailer_end - trailer_start);
+        trailer_start = trailer_end + kCrlf.size();
         if (trailer.empty()) {
           result.state = ChunkedBody::State::Complete;
-          result.consumed = position;
+          result.consumed = trailer_start;
           return result;
         }
         if (!is_ascii(trailer) || trailer.find(':') == std::string_view::npos) {
@@ -145,6 +145,18 @@ ChunkedBody decode_chunked_body(std::string_view input, uint64_t limit, bool col
   }
 }
 
+}  // namespace
+
+NetResult<AiHttpResponse> new_http_response_head(uint16_t status, std::string body) {
+  if (status < 100 || status > 599) return malformed();
+  return AiHttpResponse{status, std::move(body)};
+}
+
+ChunkedBody decode_chunked_body(std::string_view input, uint64_t limit, bool collect) {
+  ChunkCursor cursor;
+  return decode_chunked_from(input, limit, collect, cursor);
+}
+
 NetResult<std::string> read_http_response(TransportStream& stream, uint64_t limit, uint64_t deadline_ms,
                                           const CancelCheck& cancel) {
   if (limit > kMaxU64 - kRawAllowance) return net_error(NetworkErrorKind::TooLarge);
@@ -153,11 +165,12 @@ NetResult<std::string> read_http_response(TransportStream& stream, uint64_t limi
   std::string buffer;
   uint64_t body_offset = 0;
   uint64_t expected_total = 0;
+  ChunkCursor chunks;  // whole chunks already checked are not checked again after the next read
 
   while (true) {
     if (framing == Framing::ContentLength && buffer.size() == expected_total) return buffer;
     if (framing == Framing::Chunked) {
-      ChunkedBody chunked = decode_chunked_body(std::string_view(buffer).substr(body_offset), limit, false);
+      ChunkedBody chunked = decode_chunked_from(std::string_view(buffer).substr(body_offset), limit, false, chunks);
       if (chunked.state == ChunkedBody::State::Failed) return net_error(chunked.error);
       if (chunked.state == ChunkedBody::State::Complete) {
         if (body_offset + chunked.consumed == buffer.size()) return buffer;

@@ -37,6 +37,7 @@ struct ChunkedBody {
 // total may not exceed `limit`.
 [[nodiscard]] ChunkedBody decode_chunked_body(std::string_view input, uint64_t limit, bool collect);
 
+
 // The raw bytes of exactly one response; it never asks the stream for bytes past the response's end when
 // the length is known. At most `limit` body bytes and `limit` + 65536 raw bytes. Stream failures are
 // returned unchanged.

@@ -211,6 +211,29 @@ TEST(HttpResponseReader, NeverAsksForBytesPastAKnownLength) {
   EXPECT_EQ(stream.asked.back(), 10u);
 }
 
+TEST(HttpResponseReader, ReadsAChunkedBodyThatArrivesByteByByte) {
+  const std::string raw =
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n 10 \r\n0123456789abcdef\r\n"
+      "0\r\nT: 1\r\n\r\n";
+  std::vector<std::string> bytes;
+  for (char c : raw) bytes.emplace_back(1, c);
+  ScriptedStream stream(bytes);
+  auto read = read_http_response(stream, 19, std::numeric_limits<uint64_t>::max(), NeverCancelled{});
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, raw);
+  ScriptedStream over_limit(bytes);
+  EXPECT_EQ(read_http_response(over_limit, 18, std::numeric_limits<uint64_t>::max(), NeverCancelled{}).error(),
+            NetworkErrorKind::TooLarge);
+  ScriptedStream with_extra([&] {
+    auto more = bytes;
+    more.push_back("X");
+    return more;
+  }());
+  // The response ends at its final empty line; a byte the peer sends after it is never read.
+  EXPECT_EQ(read_http_response(with_extra, 19, std::numeric_limits<uint64_t>::max(), NeverCancelled{}).value_or(""),
+            raw);
+}
+
 TEST(HttpResponseReader, BoundsTheHead) {
   // A head that never ends stops at limit + 65536 raw bytes.
   std::string endless = "HTTP/1.1 200 OK\r\n" + std::string(70000, 'x');

@@ -213,8 +213,8 @@ TEST(NameResolver, AllowsFourHangingLookupsRefusesAFifthAndCancelsPromptly) {
   before = std::chrono::steady_clock::now();
   for (auto& cancel : cancels) cancel->flag = true;
   for (auto& caller : callers) caller.join();
-  // Each caller looks every 25 ms; far less than the lookups, which never end on their own.
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  // Each caller looks every 25 ms, while the lookups never end on their own; the margin is for busy machines.
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
   for (NetworkErrorKind outcome : outcomes) EXPECT_EQ(outcome, NetworkErrorKind::Cancelled);
 
   // The abandoned lookups were told to stop, but hold their threads until the system lets them go.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <errno.h>
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -126,6 +129,36 @@ TEST(PinnedConnection, RefusesAnUnfitHostAndClosesTheSocket) {
   }
   // The listener may hold accepted-but-unclaimed connections; our own sockets are gone.
   EXPECT_EQ(count_open_descriptors(), before);
+}
+
+TEST(SocketSteps, ReadSocketErrorTellsAConnectedSocketFromARefusedOne) {
+  LoopbackListener listener;
+  for (uint16_t port : {listener.port(), closed_port()}) {
+    auto socket = open_nonblocking_tcp_socket(AF_INET);
+    ASSERT_TRUE(socket);
+    SocketAddress target = to_socket_address(loopback_v4(), port);
+    ::connect(socket->get(), target.get(), target.length);
+    pollfd item{socket->get(), POLLOUT, 0};
+    ASSERT_EQ(::poll(&item, 1, 5000), 1);
+    auto error = read_socket_error(socket->get());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, port == listener.port() ? 0 : ECONNREFUSED);
+  }
+  EXPECT_EQ(read_socket_error(-1).error(), NetworkErrorKind::IoFailure);
+}
+
+TEST(Deadlines, AskTheCancelCheckFirstAndEndAtTheDeadlinesMillisecond) {
+  SettableCancel cancel;
+  cancel.flag = true;
+  EXPECT_EQ(check_deadline(0, cancel).error(), NetworkErrorKind::Cancelled);
+  EXPECT_EQ(remaining_time_ms(0, cancel).error(), NetworkErrorKind::Cancelled);
+  cancel.flag = false;
+  EXPECT_EQ(check_deadline(monotonic_now_ms(), cancel).error(), NetworkErrorKind::DeadlineReached);
+  EXPECT_EQ(remaining_time_ms(monotonic_now_ms(), cancel).error(), NetworkErrorKind::DeadlineReached);
+  auto left = remaining_time_ms(in_ms(10000), cancel);
+  ASSERT_TRUE(left);
+  EXPECT_GT(*left, 5000u);
+  EXPECT_LE(*left, 10000u);
 }
 
 }  // namespace

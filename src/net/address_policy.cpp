@@ -1,5 +1,7 @@
 #include "net/address_policy.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -67,7 +69,10 @@ bool is_loopback_address(const ResolvedAddress& address) {
 
 bool check_request_host(std::string_view host) {
   if (host.empty() || host.size() > 253) return false;
-  if (ResolvedAddress::from_literal(std::string(host))) return false;
+  std::string text(host);
+  // The resolver also reads the short and numeric IPv4 forms ("127.1", "0x7f.1", "2130706433").
+  in_addr numeric{};
+  if (ResolvedAddress::from_literal(text) || inet_aton(text.c_str(), &numeric) != 0) return false;
   if (equals_ignoring_case(host, "localhost")) return false;
   size_t start = 0;
   while (true) {

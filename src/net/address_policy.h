@@ -13,7 +13,7 @@ namespace rararodar {
 // destination policy (`check_resolved_addresses`) refuse listed special ranges, while the update download
 // (`is_public_address`) accepts only global unicast IPv6. Both read the same range tables.
 
-// A DNS name fit for a request: 1 to 253 bytes, not an address literal, not "localhost" in any case, and
+// A DNS name fit for a request: 1 to 253 bytes, not an address literal (short IPv4 forms included), not "localhost" in any case, and
 // dot-separated labels of 1 to 63 letters, digits and "-" that neither begin nor end with "-".
 [[nodiscard]] bool check_request_host(std::string_view host);
 

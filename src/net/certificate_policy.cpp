@@ -63,13 +63,18 @@ void check_worker_main(BusyRelease busy, CheckChannel::Sender sender,
 TrustAnchors::~TrustAnchors() { X509_STORE_free(store_); }
 
 std::shared_ptr<const TrustAnchors> TrustAnchors::system() {
-  X509_STORE* store = X509_STORE_new();
-  if (store == nullptr) return nullptr;
-  if (X509_STORE_set_default_paths(store) != 1) {
-    X509_STORE_free(store);
-    return nullptr;
-  }
-  return std::shared_ptr<const TrustAnchors>(new TrustAnchors(store));
+  // Loaded once: every request makes its own policy, and reading the CA bundle each time would cost more
+  // than the request's own work. The store is only read after this.
+  static const std::shared_ptr<const TrustAnchors> anchors = []() -> std::shared_ptr<const TrustAnchors> {
+    X509_STORE* store = X509_STORE_new();
+    if (store == nullptr) return nullptr;
+    if (X509_STORE_set_default_paths(store) != 1) {
+      X509_STORE_free(store);
+      return nullptr;
+    }
+    return std::shared_ptr<const TrustAnchors>(new TrustAnchors(store));
+  }();
+  return anchors;
 }
 
 std::shared_ptr<const TrustAnchors> TrustAnchors::from_pem(std::string_view pem) {

@@ -19,6 +19,7 @@ namespace rararodar {
 // any caller that pins its own roots). Shared, read-only once made.
 class TrustAnchors {
  public:
+  // The system store, loaded once per process at first use; nothing when it cannot be loaded.
   static std::shared_ptr<const TrustAnchors> system();
   // Nothing when the text holds no certificate or one does not parse.
   static std::shared_ptr<const TrustAnchors> from_pem(std::string_view pem);

@@ -1,6 +1,7 @@
 #include "net/tls_test_server.h"
 
 #include <poll.h>
+#include <signal.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -9,6 +10,8 @@ namespace rararodar::testing {
 
 TlsTestServer::TlsTestServer(const Issued& server, std::vector<X509*> intermediates, Options options,
                              Behaviour behaviour) {
+  // The server writes through plain socket calls; a client that hung up must not end the test program.
+  ::signal(SIGPIPE, SIG_IGN);
   context_ = SSL_CTX_new(TLS_server_method());
   if (context_ == nullptr) throw std::runtime_error("server context");
   if (options.legacy_security) {

@@ -57,8 +57,13 @@ TEST(TlsSession, ReportsTheNegotiatedVersionAndCarriesDataBothWays) {
   for (Case c : {Case{TLS1_2_VERSION, 2}, Case{TLS1_3_VERSION, 3}}) {
     SCOPED_TRACE(c.reported);
     constexpr size_t kRequest = 40000;  // three records
+    std::atomic<bool> server_name_matches{false};
     TlsTestServer server(test_pki().server, with_intermediate(), {.min_version = c.version, .max_version = c.version},
-                         [](SSL* session, const std::atomic<bool>&) { answer_with_length(session, kRequest); });
+                         [&](SSL* session, const std::atomic<bool>&) {
+                           const char* name = SSL_get_servername(session, TLSEXT_NAMETYPE_host_name);
+                           server_name_matches = name != nullptr && std::string(name) == testing::kServerHost;
+                           answer_with_length(session, kRequest);
+                         });
     auto connection = connect_tls(server.port());
     ASSERT_TRUE(connection) << static_cast<int>(connection.error());
     EXPECT_TRUE(connection->info.tls_used);
@@ -76,15 +81,20 @@ TEST(TlsSession, ReportsTheNegotiatedVersionAndCarriesDataBothWays) {
     // After the server's closure alert: no more bytes, and nothing may be written.
     EXPECT_TRUE(stream.read(10, kFar, NeverCancelled{})->empty());
     EXPECT_EQ(stream.write_all({}, kFar, NeverCancelled{}).error(), NetworkErrorKind::IoFailure);
+    EXPECT_TRUE(server_name_matches);
   }
 }
 
-TEST(TlsSession, AcceptsAnAddressLiteralNamedInTheCertificate) {
-  TlsTestServer server(test_pki().server, with_intermediate(), {},
-                       [](SSL* session, const std::atomic<bool>&) { testing::send_then_close(session, "hi"); });
+TEST(TlsSession, AcceptsAnAddressLiteralNamedInTheCertificateWithoutSendingItAsServerName) {
+  std::atomic<bool> server_name_sent{true};
+  TlsTestServer server(test_pki().server, with_intermediate(), {}, [&](SSL* session, const std::atomic<bool>&) {
+    server_name_sent = SSL_get_servername(session, TLSEXT_NAMETYPE_host_name) != nullptr;
+    testing::send_then_close(session, "hi");
+  });
   auto connection = connect_tls(server.port(), "127.0.0.1");
   ASSERT_TRUE(connection) << static_cast<int>(connection.error());
   EXPECT_EQ(text_of(*connection->stream->read_to_limit(10, kFar, NeverCancelled{})), "hi");
+  EXPECT_FALSE(server_name_sent);
 }
 
 TEST(TlsSession, RefusesBadCertificatesAndOldProtocols) {
@@ -171,6 +181,26 @@ TEST(TlsSession, SeesACancelOrTheDeadlineWhileTheServerIsSilent) {
   auto late = connection->stream->read(10, in_ms(200), NeverCancelled{});
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error(), NetworkErrorKind::DeadlineReached);
+}
+
+TEST(TlsSession, AHandshakeWithAServerThatNeverAnswersEndsAtTheDeadlineOrACancel) {
+  testing::LoopbackListener silent;  // accepts in the kernel and never speaks
+  int before = count_open_descriptors();
+  auto late = connect_tls(silent.port(), testing::kServerHost, NeverCancelled{}, in_ms(300));
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(), NetworkErrorKind::DeadlineReached);
+  EXPECT_EQ(count_open_descriptors(), before);
+
+  SettableCancel cancel;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(200ms);
+    cancel.flag = true;
+  });
+  auto cancelled = connect_tls(silent.port(), testing::kServerHost, cancel, in_ms(60000));
+  canceller.join();
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error(), NetworkErrorKind::Cancelled);
+  EXPECT_EQ(count_open_descriptors(), before);
 }
 
 TEST(TlsSession, ChecksItsInputsBeforeTheHandshakeAndClosesTheSocket) {

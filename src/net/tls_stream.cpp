@@ -117,9 +117,12 @@ class TlsTransportStream final : public TransportStream {
       if (error != SSL_ERROR_WANT_READ) return fail(NetworkErrorKind::IoFailure);
       size_t pending = channel_->pending_input();
       auto more = channel_->receive_more(deadline_ms, cancel, kMaxRecordInput, pending);
-      if (!more) return more.error() == NetworkErrorKind::Cancelled || more.error() == NetworkErrorKind::DeadlineReached
-                            ? net_error(more.error())
-                            : fail(more.error());
+      if (!more) {
+        // A wait that ended leaves the session intact; a broken or oversized input does not.
+        bool interrupted =
+            more.error() == NetworkErrorKind::Cancelled || more.error() == NetworkErrorKind::DeadlineReached;
+        return interrupted ? net_error(more.error()) : fail(more.error());
+      }
       if (cancel.cancelled()) return net_error(NetworkErrorKind::Cancelled);
     }
   }

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -242,7 +244,23 @@ TEST(NameResolver, DiscardsAnAnswerThatArrivesAfterTheDeadline) {
   wait_until_idle(resolver);
 }
 
+bool hosts_file_names_localhost() {
+  std::ifstream hosts("/etc/hosts");
+  std::string line;
+  while (std::getline(hosts, line)) {
+    std::istringstream fields(line.substr(0, line.find('#')));
+    std::string field;
+    fields >> field;  // the address
+    while (fields >> field) {
+      if (field == "localhost") return true;
+    }
+  }
+  return false;
+}
+
 TEST(SystemNameResolver, ResolvesANameFromTheHostsFile) {
+  // Without the entry the lookup would go to a name server, off this machine.
+  if (!hosts_file_names_localhost()) GTEST_SKIP() << "/etc/hosts does not name localhost";
   MonotonicClock clock;
   auto addresses =
       system_name_resolver().resolve_validated_host("localhost", monotonic_now_ms() + 10000, clock, NeverCancelled{});

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the text transformations, the history readers, the AI answer readers and the macro channel's wire decoders with clang (ASan + UBSan) into fuzz/build/.
+# Builds the libFuzzer targets of the text transformations, the history readers, the HTTP answer reader, the AI answer readers and the macro channel's wire decoders with clang (ASan + UBSan) into fuzz/build/.
 # Needs a clang whose C++23 mode compiles libstdc++'s <expected> (clang 16 or newer) and its fuzzer
 # runtime (Debian: clang-16 libclang-rt-16-dev). Run a target with: fuzz/build/fuzz_html -max_total_time=60
 set -euo pipefail
@@ -28,7 +28,7 @@ mkdir -p "$out/objects"
 common_flags=(-std=c++2b "${expected_flags[@]}" -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
               -fno-sanitize-recover=undefined -I"$root/src")
 sources=(
-  "$root"/src/common/{base64,json,text_trim,utf}.cpp
+  "$root"/src/common/{base64,clock,json,text_trim,utf}.cpp
   "$root"/src/transform/{text_encodings,json_text_format,case_conversion,color_code,proleptic_calendar}.cpp
   "$root"/src/transform/{unix_timestamp,html_tokenizer,html_extraction,html_to_markdown,markdown_to_html}.cpp
   "$root"/src/transform/unicode_whitespace_scan.cpp
@@ -38,12 +38,13 @@ sources=(
   "$root"/src/common/{digest,hex,display_text,secret_buffer}.cpp
   "$root"/src/macro/{wire_reader,wire_names,host_operation,rpc_frame,host_session,broker_packet}.cpp
   "$root"/src/macro/{broker_digest,script_worker_frames}.cpp
+  "$root"/src/net/{http_response_reader,transport_stream,resolved_address,network_error}.cpp
 )
 # Library sources are compiled once (at most three at a time), with coverage but without libFuzzer's main.
 export compiler out
 printf '%s\n' "${sources[@]}" | xargs -P 3 -I{} sh -c \
   'f="{}"; o="$out/objects/$(basename "$(dirname "$f")")_$(basename "$f" .cpp).o"; '"$compiler"' '"${common_flags[*]}"' -fsanitize=fuzzer-no-link -c "$f" -o "$o"'
-for target in fuzz_html fuzz_json fuzz_text_functions fuzz_history_readers fuzz_ai_answers fuzz_macro_wire; do
+for target in fuzz_html fuzz_json fuzz_text_functions fuzz_history_readers fuzz_http_response fuzz_ai_answers fuzz_macro_wire; do
   echo "building $target with $compiler"
   "$compiler" "${common_flags[@]}" -fsanitize=fuzzer "$here/$target.cpp" "$out"/objects/*.o -licuuc -lcrypto -o "$out/$target"
 done

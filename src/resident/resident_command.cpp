@@ -44,6 +44,8 @@ ResidentCommandReceiver::~ResidentCommandReceiver() {
 
 std::optional<ResidentCommand> ResidentCommandReceiver::receive() { return queue_->pop(); }
 
+std::optional<ResidentCommand> ResidentCommandReceiver::try_receive() { return queue_->try_pop(); }
+
 std::pair<ResidentCommandSender, ResidentCommandReceiver> make_resident_command_channel() {
   auto queue = std::make_shared<detail::ResidentCommandQueue>(kCommandCapacity);
   return {ResidentCommandSender(std::make_shared<detail::ResidentSenderLife>(queue)), ResidentCommandReceiver(queue)};

@@ -85,6 +85,8 @@ class ResidentCommandReceiver {
 
   // The next command; nothing once every sender is gone and nothing is left.
   std::optional<ResidentCommand> receive();
+  // The next command if one is waiting.
+  std::optional<ResidentCommand> try_receive();
 
  private:
   friend std::pair<ResidentCommandSender, ResidentCommandReceiver> make_resident_command_channel();

@@ -42,22 +42,24 @@ std::expected<std::unique_ptr<ResidentHost>, ResidentError> ResidentHost::start(
   if (!hotkey_config_is_valid(config)) return std::unexpected(ResidentError::HotkeyRegistrationFailed);
   std::unique_ptr<ResidentHost> host(new ResidentHost());
   host->generation_ = generation;
+  // A host that never ran has nothing to stop: its parts end with it.
+  const auto fail = [&host](ResidentError error) {
+    host->stopped_ = true;
+    return std::unexpected(error);
+  };
 
   auto cell = std::make_shared<DoublePressConfigCell>("double-press configuration");
   std::shared_ptr<ModifierKeyState> keys = X11ModifierKeyState::open(options.display_name);
-  if (!keys) return std::unexpected(ResidentError::HotkeyRegistrationFailed);
+  if (!keys) return fail(ResidentError::HotkeyRegistrationFailed);
   host->watcher_ = DoublePressWatcher::start(config, cell, keys, generation, sender);
-  if (!host->watcher_) return std::unexpected(ResidentError::HotkeyRegistrationFailed);
+  if (!host->watcher_) return fail(ResidentError::HotkeyRegistrationFailed);
 
   auto connection = X11Connection::open(options.display_name);
-  if (!connection) return std::unexpected(ResidentError::ResidentWindowFailed);
+  if (!connection) return fail(ResidentError::ResidentWindowFailed);
   host->connection_ = std::move(*connection);
   host->handler_ = std::make_unique<ResidentEventHandler>(sender, generation);
   host->loop_ = std::make_unique<X11EventLoop>(*host->connection_, *host->handler_);
-  if (!host->loop_->start("rararodar-resident")) {
-    host->stopped_ = true;
-    return std::unexpected(ResidentError::ResidentWindowFailed);
-  }
+  if (!host->loop_->start("rararodar-resident")) return fail(ResidentError::ResidentWindowFailed);
 
   ResidentHost* self = host.get();
   auto registered = self->loop_->call([self, &config, generation, cell]() -> std::expected<void, ResidentError> {
@@ -75,8 +77,7 @@ std::expected<std::unique_ptr<ResidentHost>, ResidentError> ResidentHost::start(
   });
   if (!registered || !*registered) {
     self->loop_->stop();
-    self->stopped_ = true;
-    return std::unexpected(registered ? registered->error() : ResidentError::ResidentWindowFailed);
+    return fail(registered ? registered->error() : ResidentError::ResidentWindowFailed);
   }
   X11EventLoop* loop = self->loop_.get();
   self->control_ = std::make_unique<ResidentControl>([loop](std::function<void()> task) { return loop->post(std::move(task)); },

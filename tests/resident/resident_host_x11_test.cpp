@@ -10,10 +10,17 @@ namespace {
 using namespace std::chrono_literals;
 using testing::collect_commands;
 using testing::next_command;
-using testing::OtherClient;
 using testing::run_program;
+using LockKey = X11DesktopTestClient::LockKey;
+using ModifierKey = X11DesktopTestClient::ModifierKey;
 
-constexpr uint16_t kCtrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
+constexpr uint32_t kCtrlShift = kModControl | kModShift;
+
+std::unique_ptr<X11DesktopTestClient> other_client() {
+  auto client = X11DesktopTestClient::open();
+  if (!client) std::abort();
+  return client;
+}
 
 HotkeyConfig config_of(const char* main, const char* second, const char* snippets, const char* palette) {
   return {parse_double_tap_trigger(main), parse_double_tap_trigger(second), parse_double_tap_trigger(snippets),
@@ -65,50 +72,50 @@ TEST(ResidentHostX11, ARegisteredCombinationShowsItsPageWhateverTheLockKeys) {
 }
 
 TEST(ResidentHostX11, ACombinationAnotherClientHoldsFailsTheStartAndLeavesNothingGrabbed) {
-  OtherClient rival;
-  ASSERT_TRUE(rival.grab(kCtrlShift, XK_s));
+  auto rival = other_client();
+  ASSERT_TRUE(rival->grab_key(kCtrlShift, 'S'));
   HostRig rig;
   auto host = ResidentHost::start(kDefaults, rig.channel.first, rig.generation);
   ASSERT_FALSE(host.has_value());
   EXPECT_EQ(host.error(), ResidentError::HotkeyAlreadyRegistered);
   // The slots grabbed before the refused one were let go.
-  OtherClient checker;
-  EXPECT_TRUE(checker.grab(kCtrlShift, XK_v));
-  EXPECT_TRUE(checker.grab(kCtrlShift | XCB_MOD_MASK_2, XK_v));
-  EXPECT_TRUE(checker.grab(kCtrlShift | XCB_MOD_MASK_1, XK_v));
+  auto checker = other_client();
+  EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V'));
+  EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V', LockKey::NumLock));
+  EXPECT_TRUE(checker->grab_key(kCtrlShift | kModAlt, 'V'));
 }
 
 TEST(ResidentHostX11, TwoCtrlTapsWithin400MsSendOneShowAndAHeldKeyIsOnePress) {
   HostRig rig;
   auto host = rig.start(config_of("ctrl*2", "", "", ""));
   ASSERT_NE(host, nullptr);
-  OtherClient keyboard;
+  auto keyboard = other_client();
 
-  keyboard.press(XK_Control_L);
+  keyboard->press(ModifierKey::LeftControl);
   std::this_thread::sleep_for(100ms);
-  keyboard.release(XK_Control_L);
+  keyboard->release(ModifierKey::LeftControl);
   std::this_thread::sleep_for(100ms);
-  keyboard.press(XK_Control_R);  // the right key counts as the same modifier
+  keyboard->press(ModifierKey::RightControl);  // the right key counts as the same modifier
   std::this_thread::sleep_for(100ms);
-  keyboard.release(XK_Control_R);
+  keyboard->release(ModifierKey::RightControl);
   auto commands = collect_commands(rig.receiver(), 500ms);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].page, kPageHome);
   EXPECT_EQ(commands[0].generation, 1u);
 
-  keyboard.press(XK_Control_L);
+  keyboard->press(ModifierKey::LeftControl);
   std::this_thread::sleep_for(700ms);
-  keyboard.release(XK_Control_L);
+  keyboard->release(ModifierKey::LeftControl);
   EXPECT_TRUE(collect_commands(rig.receiver(), 200ms).empty());
 
   // Taps 600 ms apart are two single presses.
-  keyboard.press(XK_Control_L);
+  keyboard->press(ModifierKey::LeftControl);
   std::this_thread::sleep_for(100ms);
-  keyboard.release(XK_Control_L);
+  keyboard->release(ModifierKey::LeftControl);
   std::this_thread::sleep_for(500ms);
-  keyboard.press(XK_Control_L);
+  keyboard->press(ModifierKey::LeftControl);
   std::this_thread::sleep_for(100ms);
-  keyboard.release(XK_Control_L);
+  keyboard->release(ModifierKey::LeftControl);
   EXPECT_TRUE(collect_commands(rig.receiver(), 200ms).empty());
 }
 
@@ -136,13 +143,13 @@ TEST(ResidentHostX11, AHotkeyChangeHoldsBothUntilTheCommitThenOnlyTheNewOne) {
   EXPECT_EQ(after_commit[0].page, kPageHome);
   EXPECT_EQ(after_commit[0].generation, 2u);
   // The old combination is free again for other programs.
-  OtherClient checker;
-  EXPECT_TRUE(checker.grab(kCtrlShift, XK_v));
-  checker.ungrab(kCtrlShift, XK_v);
+  auto checker = other_client();
+  EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V'));
+  checker->ungrab_key(kCtrlShift, 'V');
 
   // A second change that would take a combination another program holds is refused.
-  OtherClient rival;
-  ASSERT_TRUE(rival.grab(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, XK_h));
+  auto rival = other_client();
+  ASSERT_TRUE(rival->grab_key(kModControl | kModAlt, 'H'));
   HotkeyConfig taken = changed;
   taken[1] = parse_double_tap_trigger("Ctrl+Alt+H");
   auto refused = PendingHotkeyChange::begin(host->control(), taken);
@@ -158,9 +165,23 @@ TEST(ResidentHostX11, StopLetsEveryCombinationGoAndMakesQueuedPressesStale) {
   EXPECT_EQ(host->stop(), kResidentOk);
   EXPECT_EQ(rig.generation->current(), 2u);
   EXPECT_EQ(host->stop(), static_cast<uint8_t>(ResidentError::ResidentWindowFailed));
-  OtherClient checker;
-  EXPECT_TRUE(checker.grab(kCtrlShift, XK_v));
-  EXPECT_TRUE(checker.grab(kCtrlShift | XCB_MOD_MASK_LOCK, XK_p));
+  auto checker = other_client();
+  EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V'));
+  EXPECT_TRUE(checker->grab_key(kCtrlShift, 'P', LockKey::CapsLock));
+}
+
+TEST(ResidentHostX11, NoDisplayOrAnUnreadableTriggerFailsTheStart) {
+  HostRig rig;
+  // No server runs on this display number.
+  auto unreachable = ResidentHost::start(kDefaults, rig.channel.first, rig.generation, {.display_name = ":249"});
+  ASSERT_FALSE(unreachable.has_value());
+  EXPECT_EQ(unreachable.error(), ResidentError::HotkeyRegistrationFailed);
+  HotkeyConfig unreadable = kDefaults;
+  unreadable[3] = parse_double_tap_trigger("Hyper+P");
+  auto refused = ResidentHost::start(unreadable, rig.channel.first, rig.generation);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), ResidentError::HotkeyRegistrationFailed);
+  EXPECT_EQ(rig.generation->current(), 0u);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -56,19 +55,11 @@ bool click_at(QPoint global, int button) {
 // Where the embedded icon is on the screen. The toolkit reports its place inside the tray host's panel, so the
 // window system is asked instead.
 std::optional<QPoint> embedded_icon_centre() {
-  static xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   for (QWidget* widget : QApplication::allWidgets()) {
     if (!widget->inherits("QSystemTrayIconSys") || !widget->isVisible() || widget->width() <= 1) continue;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    auto* reply = xcb_translate_coordinates_reply(
-        connection,
-        xcb_translate_coordinates(connection, static_cast<xcb_window_t>(widget->winId()), root, 0, 0), nullptr);
-    std::optional<QPoint> centre;
-    if (reply && (reply->dst_x > 0 || reply->dst_y > 0)) {
-      centre = QPoint(reply->dst_x + widget->width() / 2, reply->dst_y + widget->height() / 2);
-    }
-    std::free(reply);
-    return centre;
+    const auto centre = testing::display_client().window_centre(static_cast<uint32_t>(widget->winId()));
+    if (!centre) return std::nullopt;
+    return QPoint(centre->first, centre->second);
   }
   return std::nullopt;
 }
@@ -193,30 +184,6 @@ TEST(ResidentTrayX11, WithoutATrayHostTheProgramSaysSoOnceAndItsHotkeysStillWork
   EXPECT_EQ(command->page, kPageHome);
 }
 
-// What a window manager sends when the user closes a window (title-bar button, Alt+F4). It goes out on the
-// application's own connection, so it cannot be lost to a failed connect.
-void send_delete_window(xcb_window_t window) {
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  ASSERT_NE(x11, nullptr);
-  xcb_connection_t* connection = x11->connection();
-  const auto atom = [&](const char* name) {
-    auto* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return value;
-  };
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = window;
-  message.type = atom("WM_PROTOCOLS");
-  message.data.data32[0] = atom("WM_DELETE_WINDOW");
-  message.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-  xcb_flush(connection);
-}
-
 TEST(ResidentTrayX11, ClosingTheMainWindowHidesItInstead) {
   application();
   auto [sender, receiver] = make_resident_command_channel();
@@ -234,7 +201,7 @@ TEST(ResidentTrayX11, ClosingTheMainWindowHidesItInstead) {
   ASSERT_TRUE(command.has_value());
   EXPECT_EQ(command->command, kResidentHide);
 
-  send_delete_window(static_cast<xcb_window_t>(window.winId()));
+  testing::display_client().send_delete_window(static_cast<uint32_t>(window.winId()));
   auto from_manager = next_command_processing(receiver);
   ASSERT_TRUE(from_manager.has_value());
   EXPECT_EQ(from_manager->command, kResidentHide);
@@ -242,7 +209,7 @@ TEST(ResidentTrayX11, ClosingTheMainWindowHidesItInstead) {
 
   // Without the hook the window closes as usual, and it can be hooked again.
   hook.reset();
-  send_delete_window(static_cast<xcb_window_t>(window.winId()));
+  testing::display_client().send_delete_window(static_cast<uint32_t>(window.winId()));
   EXPECT_TRUE(process_until([&] { return !window.isVisible(); }));
   EXPECT_FALSE(receiver.try_receive().has_value());
   EXPECT_NE(MainWindowCloseHook::install(&window, sender), nullptr);

@@ -5,13 +5,11 @@
 
 #include "resident/resident_command.h"
 
-#include <X11/keysym.h>
+#include "platform/x11/x11_desktop_test_client.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -81,20 +79,15 @@ inline bool wait_until(const std::function<bool()>& condition,
   return true;
 }
 
-// Whether some client owns the selection `name` on screen 0. One connection serves every question: a test
-// that connected anew at each poll would make other programs' connections to the display fail now and then.
-inline bool selection_has_owner(const char* name) {
-  static xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(connection)) return false;
-  auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-                                     nullptr);
-  if (!atom) return false;
-  auto* owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-  const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
-  std::free(owner);
-  std::free(atom);
-  return owned;
+// The test's own client of the display, opened once: a test that connected anew at every poll would make
+// other programs' connections to the display fail now and then.
+inline X11DesktopTestClient& display_client() {
+  static std::unique_ptr<X11DesktopTestClient> client = X11DesktopTestClient::open();
+  if (!client) std::abort();
+  return *client;
 }
+
+inline bool selection_has_owner(const char* name) { return display_client().selection_has_owner(name); }
 
 // Every command that arrives within `window`.
 inline std::vector<ResidentCommand> collect_commands(ResidentCommandReceiver& receiver, std::chrono::milliseconds window) {
@@ -114,54 +107,5 @@ inline std::optional<ResidentCommand> next_command(ResidentCommandReceiver& rece
   wait_until([&] { return (command = receiver.try_receive()).has_value(); }, timeout);
   return command;
 }
-
-// Another client of the display: grabs keys as a rival program would, and types through XTest.
-class OtherClient {
- public:
-  OtherClient() : connection_(xcb_connect(nullptr, nullptr)) {
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    symbols_ = xcb_key_symbols_alloc(connection_);
-  }
-  ~OtherClient() {
-    xcb_key_symbols_free(symbols_);
-    xcb_disconnect(connection_);
-  }
-  OtherClient(const OtherClient&) = delete;
-  OtherClient& operator=(const OtherClient&) = delete;
-
-  xcb_keycode_t keycode(xcb_keysym_t keysym) {
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
-    const xcb_keycode_t code = codes ? codes[0] : 0;
-    std::free(codes);
-    return code;
-  }
-  // True when the server gave the grab (no other client holds it).
-  bool grab(uint16_t modifiers, xcb_keysym_t keysym) {
-    auto cookie = xcb_grab_key_checked(connection_, 1, root_, modifiers, keycode(keysym), XCB_GRAB_MODE_ASYNC,
-                                       XCB_GRAB_MODE_ASYNC);
-    xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
-    std::free(error);
-    return error == nullptr;
-  }
-  void ungrab(uint16_t modifiers, xcb_keysym_t keysym) {
-    xcb_ungrab_key(connection_, keycode(keysym), root_, modifiers);
-    xcb_flush(connection_);
-  }
-  void press(xcb_keysym_t keysym) { fake(XCB_KEY_PRESS, keysym); }
-  void release(xcb_keysym_t keysym) { fake(XCB_KEY_RELEASE, keysym); }
-
- private:
-  void fake(uint8_t type, xcb_keysym_t keysym) {
-    xcb_test_fake_input(connection_, type, keycode(keysym), XCB_CURRENT_TIME, root_, 0, 0, 0);
-    xcb_aux_sync();
-  }
-  void xcb_aux_sync() {
-    // A round trip, so the server has handled the fake event before the caller goes on.
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-  }
-  xcb_connection_t* connection_;
-  xcb_window_t root_ = XCB_WINDOW_NONE;
-  xcb_key_symbols_t* symbols_ = nullptr;
-};
 
 }  // namespace rararodar::testing

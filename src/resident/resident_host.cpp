@@ -58,7 +58,7 @@ std::expected<std::unique_ptr<ResidentHost>, ResidentError> ResidentHost::start(
   if (!connection) return fail(ResidentError::ResidentWindowFailed);
   host->connection_ = std::move(*connection);
   host->handler_ = std::make_unique<ResidentEventHandler>(sender, generation);
-  host->loop_ = std::make_unique<X11EventLoop>(*host->connection_, *host->handler_);
+  host->loop_ = std::make_shared<X11EventLoop>(*host->connection_, *host->handler_);
   if (!host->loop_->start("rararodar-resident")) return fail(ResidentError::ResidentWindowFailed);
 
   ResidentHost* self = host.get();
@@ -79,10 +79,13 @@ std::expected<std::unique_ptr<ResidentHost>, ResidentError> ResidentHost::start(
     self->loop_->stop();
     return fail(registered ? registered->error() : ResidentError::ResidentWindowFailed);
   }
-  X11EventLoop* loop = self->loop_.get();
-  self->control_ = std::make_unique<ResidentControl>([loop](std::function<void()> task) { return loop->post(std::move(task)); },
-                                                     *self->table_, std::make_shared<MonotonicClock>(),
-                                                     options.control_timings);
+  std::weak_ptr<X11EventLoop> loop = self->loop_;
+  self->control_ = std::make_shared<ResidentControl>(
+      [loop](std::function<void()> task) {
+        auto running = loop.lock();
+        return running && running->post(std::move(task));
+      },
+      *self->table_, std::make_shared<MonotonicClock>(), options.control_timings);
   return host;
 }
 

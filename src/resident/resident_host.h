@@ -40,8 +40,10 @@ class ResidentHost {
   // 255, or 6 when the connection broke while running; a second stop gives 6.
   uint8_t stop();
 
-  // Where the settings ask for hotkey changes (any thread but the resident one).
+  // Where the settings ask for hotkey changes (any thread but the resident one). Held past the host, it
+  // refuses every request.
   ResidentControl& control() { return *control_; }
+  std::shared_ptr<ResidentControl> shared_control() const { return control_; }
 
  private:
   ResidentHost() = default;
@@ -50,10 +52,10 @@ class ResidentHost {
   std::unique_ptr<DoublePressWatcher> watcher_;
   std::unique_ptr<X11Connection> connection_;
   std::unique_ptr<ResidentEventHandler> handler_;
-  std::unique_ptr<X11EventLoop> loop_;
+  std::shared_ptr<X11EventLoop> loop_;
   std::unique_ptr<X11GlobalHotkeys> hotkeys_;
   std::unique_ptr<HotkeyTable> table_;
-  std::unique_ptr<ResidentControl> control_;
+  std::shared_ptr<ResidentControl> control_;
   bool stopped_ = false;
 };
 

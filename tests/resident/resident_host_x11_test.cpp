@@ -162,9 +162,15 @@ TEST(ResidentHostX11, StopLetsEveryCombinationGoAndMakesQueuedPressesStale) {
   HostRig rig;
   auto host = rig.start(kDefaults);
   ASSERT_NE(host, nullptr);
+  auto control = host->shared_control();
   EXPECT_EQ(host->stop(), kResidentOk);
   EXPECT_EQ(rig.generation->current(), 2u);
   EXPECT_EQ(host->stop(), static_cast<uint8_t>(ResidentError::ResidentWindowFailed));
+  // A settings save that still holds the control after the host went gets a refusal, not a hang.
+  host.reset();
+  auto late = PendingHotkeyChange::begin(*control, kDefaults);
+  ASSERT_FALSE(late.has_value());
+  EXPECT_EQ(late.error(), ResidentError::HotkeyRegistrationFailed);
   auto checker = other_client();
   EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V'));
   EXPECT_TRUE(checker->grab_key(kCtrlShift, 'P', LockKey::CapsLock));

@@ -17,6 +17,7 @@ namespace rararodar {
 // The one failure that reading, interpreting and hashing a definition reports to the run path.
 struct MacroDefinitionInvalid {
   static constexpr std::string_view code = "macro_definition_invalid";
+  bool operator==(const MacroDefinitionInvalid&) const = default;
 };
 
 struct JavaScriptSource {

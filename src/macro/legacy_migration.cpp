@@ -154,7 +154,8 @@ std::expected<MigrationPlan, MigrationError> build_migration_plan(std::string_vi
 }
 
 std::expected<MigrationOutcome, MigrationError> run_legacy_runtime_migration(const fs::path& settings_path,
-                                                                             const fs::path& data_folder) {
+                                                                             const fs::path& data_folder,
+                                                                             const MigrationHooks& hooks) {
   std::string file_name = settings_path.filename().string();
   if (!settings_path.is_absolute() || !data_folder.is_absolute() || !is_valid_utf8(file_name) ||
       file_name != "settings.json" || !settings_path.has_parent_path() ||
@@ -188,6 +189,7 @@ std::expected<MigrationOutcome, MigrationError> run_legacy_runtime_migration(con
   for (const auto& [name, bytes] : plan->definitions) {
     if (auto written = write_new_file(data_folder / name, bytes); !written) return std::unexpected(written.error());
   }
+  if (hooks.after_definitions_written) hooks.after_definitions_written();
   // The source must not have moved under the files just written, or the marker would vouch for a mixture.
   if (auto safe = reject_reparse_points(settings_path); !safe) return std::unexpected(safe.error());
   auto again = read_settings(settings_path);

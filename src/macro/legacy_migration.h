@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -38,9 +39,15 @@ std::expected<nlohmann::json, MigrationError> convert_legacy_custom_command(cons
 // Everything the migration writes for these settings bytes; pure and deterministic.
 std::expected<MigrationPlan, MigrationError> build_migration_plan(std::string_view settings_bytes);
 
+// Runs between writing the definition files and reading the source again (tests change the source there).
+struct MigrationHooks {
+  std::function<void()> after_definitions_written;
+};
+
 // Writes the plan create-only (marker last), or verifies an earlier run when the marker exists.
 std::expected<MigrationOutcome, MigrationError> run_legacy_runtime_migration(
-    const std::filesystem::path& settings_path, const std::filesystem::path& data_folder);
+    const std::filesystem::path& settings_path, const std::filesystem::path& data_folder,
+    const MigrationHooks& hooks = {});
 
 // Proves the marker and every file it lists; gives the bytes of runtime-transformations.json.
 std::expected<std::string, MigrationError> verify_legacy_migration(const std::filesystem::path& data_folder);

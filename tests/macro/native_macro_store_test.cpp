@@ -1,6 +1,7 @@
 #include "macro/native_macro_store.h"
 
 #include "macro/capability_inference.h"
+#include "macro/definition_v2.h"
 
 #include "support/temp_folder.h"
 
@@ -61,6 +62,16 @@ TEST_F(NativeMacroStoreTest, RoundTripsThroughTheFileAndItsDefinition) {
   auto reloaded = NativeMacroStore::load(data);
   ASSERT_TRUE(reloaded.has_value());
   EXPECT_EQ(reloaded->list(), rows);
+
+  // The run path reads the same file back into a definition that hashes.
+  auto definition = load_macro_definition_file(store->definition_path("upper"));
+  ASSERT_TRUE(definition.has_value());
+  EXPECT_EQ(definition->declared_capabilities, (CapabilitySet{Capability::ClipboardRead, Capability::ProcessExecute}));
+  EXPECT_TRUE(compute_definition_hash(*definition).has_value());
+  fs::path link = data / "linked-definition.json";
+  fs::create_symlink(store->definition_path("upper"), link);
+  EXPECT_FALSE(load_macro_definition_file(link).has_value());
+  EXPECT_FALSE(load_macro_definition_file(data / "missing.json").has_value());
 }
 
 TEST_F(NativeMacroStoreTest, RiskFollowsTheInferredCapabilities) {

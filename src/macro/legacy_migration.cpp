@@ -1,5 +1,6 @@
 #include "macro/legacy_migration.h"
 
+#include "common/atomic_file.h"
 #include "common/file_descriptor.h"
 #include "common/json.h"
 #include "common/utf.h"
@@ -12,8 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace rararodar {
@@ -41,11 +40,16 @@ std::expected<nlohmann::json, MigrationError> legacy_list(const nlohmann::json& 
 }
 
 std::expected<std::string, MigrationError> read_settings(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(MigrationErrorCode::IoFailure);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(MigrationErrorCode::IoFailure);
-  return bytes;
+  auto bytes = read_file_bounded(path, max_legacy_settings_bytes);
+  if (bytes) return std::move(*bytes);
+  return fail(bytes.error() == ReadFileError::TooLarge ? MigrationErrorCode::SourceTooLarge : MigrationErrorCode::IoFailure);
+}
+
+// "/data/" and "/data" name the same folder.
+fs::path without_trailing_separator(fs::path path) {
+  path = path.lexically_normal();
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
 }
 
 bool is_absolute_without_parent_steps(const fs::path& path) {
@@ -159,7 +163,7 @@ std::expected<MigrationOutcome, MigrationError> run_legacy_runtime_migration(con
   std::string file_name = settings_path.filename().string();
   if (!settings_path.is_absolute() || !data_folder.is_absolute() || !is_valid_utf8(file_name) ||
       file_name != "settings.json" || !settings_path.has_parent_path() ||
-      settings_path.parent_path().lexically_normal() != data_folder.lexically_normal() ||
+      without_trailing_separator(settings_path.parent_path()) != without_trailing_separator(data_folder) ||
       has_parent_component(settings_path, data_folder)) {
     return fail(MigrationErrorCode::PathUnsafe);
   }

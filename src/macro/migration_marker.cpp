@@ -32,9 +32,9 @@ std::expected<LegacyMigrationMarker, RecordReadError> read_array_form(const nloh
 }  // namespace
 
 std::expected<LegacyMigrationMarker, RecordReadError> parse_legacy_migration_marker(std::string_view bytes) {
-  // The digest map alone may repeat a name: the later value wins.
+  // The digest map alone may repeat a name (the later value wins), in the object and in the array form.
   auto value = parse_record_document(bytes, [](std::span<const std::string> path) {
-    return path.size() == 1 && path[0] == "macroDefinitionSha256";
+    return path.size() == 1 && (path[0] == "macroDefinitionSha256" || path[0].empty());
   });
   if (!value) return std::unexpected(value.error());
   if (value->is_array()) return read_array_form(*value);

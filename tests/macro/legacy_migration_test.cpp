@@ -137,6 +137,12 @@ TEST_F(LegacyMigrationTest, RefusesUnsafePathsBeforeReadingAnything) {
   EXPECT_EQ(run_legacy_runtime_migration("settings.json", "data").error().code, Code::PathUnsafe);
   EXPECT_EQ(run_legacy_runtime_migration(data / ".." / "data" / "settings.json", data / ".." / "data").error().code,
             Code::PathUnsafe);
+  std::string trailing = data.string() + "/";
+  EXPECT_TRUE(run_legacy_runtime_migration(settings, trailing).has_value());
+  fs::remove_all(data);
+  fs::create_directories(data);
+  write_file(settings, "{" + std::string(max_legacy_settings_bytes, ' ') + "}");
+  EXPECT_EQ(run_legacy_runtime_migration(settings, data).error().code, Code::SourceTooLarge);
   fs::path linked = temp.path() / "linked";
   fs::create_directory_symlink(data, linked);
   EXPECT_EQ(run_legacy_runtime_migration(linked / "settings.json", linked).error().code, Code::PathUnsafe);
@@ -280,7 +286,9 @@ TEST(MigrationMarkerReader, StrictObjectOrSevenValueArray) {
   ASSERT_TRUE(marker.has_value());
   EXPECT_EQ(marker->macro_definition_sha256.at("x"), "2");
   EXPECT_EQ(write_migration_marker(*marker), replaced(object, R"("x":"1","x":"2")", R"("x":"2")"));
-  EXPECT_TRUE(parse_legacy_migration_marker(R"(["s",1,"a",0,0,"b",{}])").has_value());
+  auto array_form = parse_legacy_migration_marker(R"(["s",1,"a",0,0,"b",{"x":"1","x":"2"}])");
+  ASSERT_TRUE(array_form.has_value());
+  EXPECT_EQ(array_form->macro_definition_sha256.at("x"), "2");
 
   for (const std::string& refused : {
            replaced(object, "4294967295", "4294967296"), replaced(object, "4294967295", "1.0"),

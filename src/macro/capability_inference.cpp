@@ -220,7 +220,9 @@ bool is_loopback_fetch_target(const ScriptToken& token) {
 }
 
 std::expected<ScriptAnalysis, ScriptAnalysisError> infer_script_capabilities(std::string_view script) {
-  if (trim_unicode_whitespace(script).empty()) return std::unexpected(ScriptAnalysisError{ScriptAnalysisError::Kind::EmptyScript, {}});
+  if (trim_unicode_whitespace(script).empty()) {
+    return std::unexpected(ScriptAnalysisError{ScriptAnalysisError::Kind::EmptyScript, {}});
+  }
   if (script.size() > max_script_bytes) {
     return std::unexpected(ScriptAnalysisError{ScriptAnalysisError::Kind::ScriptTooLarge, {}});
   }

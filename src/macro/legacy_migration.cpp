@@ -42,7 +42,8 @@ std::expected<nlohmann::json, MigrationError> legacy_list(const nlohmann::json& 
 std::expected<std::string, MigrationError> read_settings(const fs::path& path) {
   auto bytes = read_file_bounded(path, max_legacy_settings_bytes);
   if (bytes) return std::move(*bytes);
-  return fail(bytes.error() == ReadFileError::TooLarge ? MigrationErrorCode::SourceTooLarge : MigrationErrorCode::IoFailure);
+  return fail(bytes.error() == ReadFileError::TooLarge ? MigrationErrorCode::SourceTooLarge
+                                                       : MigrationErrorCode::IoFailure);
 }
 
 // "/data/" and "/data" name the same folder.
@@ -50,6 +51,17 @@ fs::path without_trailing_separator(fs::path path) {
   path = path.lexically_normal();
   if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
   return path;
+}
+
+// An earlier run's files must be exactly what this plan would write.
+std::expected<void, MigrationError> verify_plan_on_disk(const MigrationPlan& plan, const MigrationOutcome& outcome,
+                                                        const fs::path& data_folder) {
+  if (auto same = verify_file_equals(outcome.runtime_path, plan.runtime_bytes); !same) return same;
+  if (auto same = verify_file_equals(outcome.marker_path, plan.marker_bytes); !same) return same;
+  for (const auto& [name, bytes] : plan.definitions) {
+    if (auto same = verify_file_equals(data_folder / name, bytes); !same) return same;
+  }
+  return {};
 }
 
 bool is_absolute_without_parent_steps(const fs::path& path) {
@@ -177,11 +189,7 @@ std::expected<MigrationOutcome, MigrationError> run_legacy_runtime_migration(con
                            plan->source_digest, plan->definitions.size(), false};
   struct stat marker_status {};
   if (::stat(outcome.marker_path.c_str(), &marker_status) == 0) {
-    if (auto same = verify_file_equals(outcome.runtime_path, plan->runtime_bytes); !same) return std::unexpected(same.error());
-    if (auto same = verify_file_equals(outcome.marker_path, plan->marker_bytes); !same) return std::unexpected(same.error());
-    for (const auto& [name, bytes] : plan->definitions) {
-      if (auto same = verify_file_equals(data_folder / name, bytes); !same) return std::unexpected(same.error());
-    }
+    if (auto same = verify_plan_on_disk(*plan, outcome, data_folder); !same) return std::unexpected(same.error());
     outcome.already_migrated = true;
     return outcome;
   }
@@ -199,10 +207,15 @@ std::expected<MigrationOutcome, MigrationError> run_legacy_runtime_migration(con
   auto again = read_settings(settings_path);
   if (!again) return std::unexpected(again.error());
   if (*again != *source) return fail(MigrationErrorCode::SourceChanged);
-  if (auto w = write_new_file(outcome.runtime_path, plan->runtime_bytes); !w) return std::unexpected(w.error());
-  if (auto w = write_new_file(outcome.marker_path, plan->marker_bytes); !w) return std::unexpected(w.error());
-  if (auto v = verify_file_equals(outcome.runtime_path, plan->runtime_bytes); !v) return std::unexpected(v.error());
-  if (auto v = verify_file_equals(outcome.marker_path, plan->marker_bytes); !v) return std::unexpected(v.error());
+  // The marker goes last, so it never exists without what it vouches for.
+  for (const auto& [path, bytes] : {std::pair{outcome.runtime_path, plan->runtime_bytes},
+                                    std::pair{outcome.marker_path, plan->marker_bytes}}) {
+    if (auto written = write_new_file(path, bytes); !written) return std::unexpected(written.error());
+  }
+  for (const auto& [path, bytes] : {std::pair{outcome.runtime_path, plan->runtime_bytes},
+                                    std::pair{outcome.marker_path, plan->marker_bytes}}) {
+    if (auto same = verify_file_equals(path, bytes); !same) return std::unexpected(same.error());
+  }
   return outcome;
 }
 

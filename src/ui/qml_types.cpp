@@ -56,6 +56,8 @@ void register_qml_types() {
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new UiGeometryEntry; });
     qmlRegisterSingletonType<ReactionRulesEntry>(
         uri, 1, 0, "ReactionRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new ReactionRulesEntry; });
+    qmlRegisterSingletonType<NavigationRulesEntry>(
+        uri, 1, 0, "NavigationRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new NavigationRulesEntry; });
     qmlRegisterSingletonType<BuildFeatures>(uri, 1, 0, "BuildFeatures",
                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new BuildFeatures; });
   });

@@ -154,4 +154,22 @@ QString NavigationRulesEntry::capped_text(const QString& text) const { return ra
 
 QString NavigationRulesEntry::subject_line(const QString& text) const { return rararodar::subject_line(text); }
 
+QString NavigationRulesEntry::row_subject(QAbstractItemModel* rows, const QString& id_role, const QString& id,
+                                          const QStringList& text_roles) const {
+  if (rows == nullptr || id.isEmpty()) return {};
+  const QHash<int, QByteArray> roles = rows->roleNames();
+  const int id_key = roles.key(id_role.toUtf8(), -1);
+  if (id_key < 0) return {};
+  for (int row = 0; row < rows->rowCount(); ++row) {
+    const QModelIndex index = rows->index(row, 0);
+    if (rows->data(index, id_key).toString() != id) continue;
+    for (const QString& role : text_roles) {
+      const QString line = rararodar::subject_line(rows->data(index, roles.key(role.toUtf8(), -1)).toString());
+      if (!line.isEmpty()) return line;
+    }
+    return {};
+  }
+  return {};
+}
+
 }  // namespace rararodar

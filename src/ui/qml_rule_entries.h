@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include "ui/key_text.h"
@@ -82,6 +83,10 @@ class NavigationRulesEntry final : public QObject {
                                            double scroll_offset) const;
   Q_INVOKABLE QString capped_text(const QString& text) const;
   Q_INVOKABLE QString subject_line(const QString& text) const;
+  // The one line that names row `id` of `rows` (found by its `id_role`): the first of `text_roles`
+  // that has text; empty when the row is not there.
+  Q_INVOKABLE QString row_subject(QAbstractItemModel* rows, const QString& id_role, const QString& id,
+                                  const QStringList& text_roles) const;
 };
 
 }  // namespace rararodar

@@ -26,8 +26,12 @@ Rectangle {
     property bool checkable: false
     property bool checked: false
     property string accessible_label: text + (trailing_text !== "" ? ", " + trailing_text : "")
+    // When set, Tab and Shift+Tab raise tab_pressed instead of moving along the window's focus chain,
+    // for containers that keep the focus among their own buttons.
+    property bool takes_tab: false
 
     signal clicked()
+    signal tab_pressed()
 
     // Gives the keyboard focus to the button, as a click does. (An Item already has a `focus` property.)
     function take_focus() {
@@ -227,6 +231,9 @@ Rectangle {
             const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
             if (key.text === " " || key.text === KeyLayer.enter) {
                 button.activate()
+                event.accepted = true
+            } else if (button.takes_tab && (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)) {
+                button.tab_pressed()
                 event.accepted = true
             } else {
                 event.accepted = false

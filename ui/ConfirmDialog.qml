@@ -20,6 +20,14 @@ Item {
     signal accept_chosen()
     signal cancel_chosen()
 
+    // Tab and Shift+Tab both move to the other button; the focus never leaves the dialog.
+    function toggle_focus() {
+        if (cancel_button.focused)
+            accept_button.take_focus()
+        else
+            cancel_button.take_focus()
+    }
+
     readonly property bool dark: main_window.ui_palette.palette_dark
     readonly property color foreground: main_window.ui_palette.palette_text
     // The frame grows by the item line so the fixed layout keeps its room.
@@ -74,10 +82,7 @@ Item {
                 if (key.text === KeyLayer.escape) {
                     dialog.cancel_chosen()
                 } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
-                    if (cancel_button.focused)
-                        accept_button.take_focus()
-                    else
-                        cancel_button.take_focus()
+                    dialog.toggle_focus()
                 } else {
                     event.accepted = false
                     return
@@ -145,6 +150,8 @@ Item {
                     width: 100
                     height: parent.height - 16
                     text: "キャンセル"
+                    takes_tab: true
+                    onTab_pressed: dialog.toggle_focus()
                     onClicked: dialog.cancel_chosen()
                 }
                 AppButton {
@@ -156,6 +163,8 @@ Item {
                     height: parent.height - 16
                     text: dialog.accept_text
                     primary: true
+                    takes_tab: true
+                    onTab_pressed: dialog.toggle_focus()
                     onClicked: dialog.accept_chosen()
                 }
             }

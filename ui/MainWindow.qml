@@ -399,7 +399,8 @@ MainWindowBase {
         RowContextPopup {}
     }
 
-    function show_history_context_menu(row_index, item_id, pinned, requested_y) {
+    // `can_copy`: the item has captured data or a result to copy; it enables the menu's copy entry.
+    function show_history_context_menu(row_index, item_id, can_copy, requested_y) {
         history_tooltip_hide_pending = false
         history_tooltip_text = ""
         history_selected_index = row_index
@@ -409,7 +410,7 @@ MainWindowBase {
         context_menu_kind = "history"
         context_menu_item_id = item_id
         context_menu_selected_index = 0
-        context_menu_pinned = pinned
+        context_menu_pinned = can_copy
         place_row_context_menu(requested_y, 190)
         open_row_context_popup()
     }

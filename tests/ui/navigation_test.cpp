@@ -2,6 +2,7 @@
 // the history tooltip, driven through the real window: clicks and keys in, callbacks and properties out.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 
@@ -397,7 +398,6 @@ TEST(RowContextMenu, EntriesOfEachKind) {
     QQuickItem* panel = window.item("row-context-menu");
     EXPECT_EQ(panel->size(), QSizeF(230, 196));
     EXPECT_EQ(panel->mapToScene(QPointF(0, 0)), QPointF(752, 300));
-    EXPECT_EQ(panel->property("Accessible.name"), QVariant()) << "read through the attached object below";
     for (const Entry& entry : test.entries) {
       SCOPED_TRACE(entry.id);
       ASSERT_TRUE(window.exists(entry.id));
@@ -885,6 +885,74 @@ TEST(HistoryTooltip, AHugeTextIsCapped) {
   EXPECT_EQ(shown.size(), 4001);
   EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
   EXPECT_EQ(window.root("history_tooltip_format_text").toString().size(), 4001);
+}
+
+// ---- what assistive technology sees ---------------------------------------------------------------
+
+QAccessibleInterface* accessible(Window& window, const char* name) {
+  QQuickItem* item = window.item(name);
+  return item != nullptr ? QAccessible::queryAccessibleInterface(item) : nullptr;
+}
+
+TEST(NavigationAccessibility, RolesAndNames) {
+  struct Case {
+    const char* setup;
+    const char* id;
+    QAccessible::Role role;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {"bar", "home-button", QAccessible::Button, "Home, selected"},
+      {"bar", "history-button", QAccessible::Button, "History"},
+      {"bar", "theme-button", QAccessible::Button, "Switch theme to Dark"},
+      {"compact", "compact-menu-button", QAccessible::Button, "Navigation menu"},
+      {"menu", "row-context-menu", QAccessible::Grouping, "History context menu"},
+      {"menu", "row-context-target-state", QAccessible::StaticText, "h1"},
+      {"menu", "context-menu-secondary", QAccessible::Button, "変換画面へ送る, Ctrl+Enter"},
+      {"dialog", "history-confirm-dialog", QAccessible::Grouping, "Confirm clearing unpinned history"},
+      {"dialog", "history-confirm-message", QAccessible::StaticText, "ピン留めされていない履歴をすべて消去しますか？"},
+      {"dialog", "history-confirm-accept", QAccessible::Button, "実行"},
+      {"toast", "notification-close", QAccessible::Button, "通知を閉じる"},
+      {"toast", "notification_message", QAccessible::StaticText, "Saved!"},
+      {"tooltip", "history-content-tooltip", QAccessible::Grouping, "履歴画像プレビュー"},
+      {"tooltip", "history-image-tooltip-state", QAccessible::StaticText, "画像を読み込んでいます"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.id);
+    const std::string setup = test.setup;
+    MenuWindow window;
+    if (setup == "compact") window.main.facade().set_saved_compact_mode(true);
+    if (setup == "menu") window.open_history("h1", true);
+    if (setup == "dialog") window.set("history_confirm_mode", "clear");
+    if (setup == "toast") window.main.facade().set_status_text("Saved!");
+    if (setup == "tooltip") {
+      QMetaObject::invokeMethod(&window.main.window(), "show_history_tooltip", Q_ARG(QVariant, "h1"),
+                                Q_ARG(QVariant, "text"), Q_ARG(QVariant, true), Q_ARG(QVariant, QVariant()),
+                                Q_ARG(QVariant, "pending"), Q_ARG(QVariant, 0), Q_ARG(QVariant, 0.0));
+    }
+    settle();
+    QAccessibleInterface* node = accessible(window, test.id);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), test.role);
+    EXPECT_EQ(node->text(QAccessible::Name), QString::fromUtf8(test.name));
+  }
+}
+
+TEST(NavigationAccessibility, PressActsLikeAClickAndNothingWhileDisabled) {
+  Window window;
+  QAccessibleInterface* snippets = accessible(window, "snippets-button");
+  ASSERT_NE(snippets, nullptr);
+  window.set("snippet_preview_visible", true);
+  settle();
+  EXPECT_FALSE(snippets->state().focusable) << "reported as not usable";
+  snippets->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  settle();
+  EXPECT_EQ(window.main.facade().get_current_page(), "home");
+  window.set("snippet_preview_visible", false);
+  settle();
+  snippets->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  settle();
+  EXPECT_EQ(window.main.facade().get_current_page(), "snippets");
 }
 
 }  // namespace

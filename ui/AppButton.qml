@@ -13,6 +13,7 @@ Rectangle {
     property string text: ""
     property string icon: ""                 // path data from Icons.js; empty for no icon
     property real icon_size: 20
+    property real icon_stroke_width: 1.6
     property bool colorize_icon: false
     property color icon_color: "#000000"     // the icon's own colour, used while it is not tinted
     property string trailing_text: ""
@@ -127,6 +128,7 @@ Rectangle {
                 visible: button.icon !== ""
                 path: button.icon
                 size: button.icon_size
+                stroke_width: button.icon_stroke_width
                 stroke_color: button.colorize_icon ? button.foreground : button.icon_color
                 Layout.preferredWidth: button.icon_size
                 Layout.preferredHeight: button.icon_size

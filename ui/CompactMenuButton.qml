@@ -13,6 +13,7 @@ AppButton {
     text: ""
     icon: Icons.menu
     icon_size: 14
+    icon_stroke_width: 2
     colorize_icon: true
     compact: true
     subtle: true

@@ -116,7 +116,7 @@ Item {
                     width: parent.width
                     text: dialog.message_text
                     textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
+                    wrapMode: Text.Wrap
                     color: dialog.foreground
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text

@@ -29,7 +29,7 @@ Rectangle {
         height: toast.height - 24
         text: toast.main_window.localize_text(toast.main_window.status_text)
         textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
+        wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignTop
         color: toast.main_window.ui_palette.palette_text

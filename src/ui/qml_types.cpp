@@ -10,6 +10,7 @@
 #include "ui/box_layout.h"
 #include "ui/build_features.h"
 #include "ui/change_reaction.h"
+#include "ui/image_view.h"
 #include "ui/qml_rule_entries.h"
 #include "ui/main_window_properties.h"
 #include "ui/row_list_model.h"
@@ -48,6 +49,7 @@ void register_qml_types() {
     qmlRegisterSingletonType<BoxLayoutSolver>(uri, 1, 0, "BoxLayout",
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new BoxLayoutSolver; });
     qmlRegisterType<ChangeReaction>(uri, 1, 0, "ChangeReaction");
+    qmlRegisterType<ImageView>(uri, 1, 0, "ImageView");
     qmlRegisterSingletonType<AccessibleAnnouncer>(
         uri, 1, 0, "AccessibleAnnouncer", [](QQmlEngine*, QJSEngine*) -> QObject* { return new AccessibleAnnouncer; });
     qmlRegisterSingletonType<KeyLayerEntry>(uri, 1, 0, "KeyLayer",
@@ -56,6 +58,8 @@ void register_qml_types() {
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new UiGeometryEntry; });
     qmlRegisterSingletonType<ReactionRulesEntry>(
         uri, 1, 0, "ReactionRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new ReactionRulesEntry; });
+    qmlRegisterSingletonType<NavigationRulesEntry>(
+        uri, 1, 0, "NavigationRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new NavigationRulesEntry; });
     qmlRegisterSingletonType<BuildFeatures>(uri, 1, 0, "BuildFeatures",
                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new BuildFeatures; });
   });

@@ -421,6 +421,8 @@ TEST(MainWindowQml, UiSidePropertiesStartAtTheirTableValues) {
       EXPECT_EQ(value.toString().toStdString(), initial.get<std::string>());
     } else if (initial.is_boolean()) {
       EXPECT_EQ(value.toBool(), initial.get<bool>());
+    } else if (initial.is_null()) {
+      EXPECT_TRUE(value.isNull()) << value.typeName();
     } else {
       EXPECT_DOUBLE_EQ(value.toDouble(), initial.get<double>());
     }

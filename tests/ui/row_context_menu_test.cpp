@@ -137,7 +137,7 @@ TEST(RowContextMenu, KeysGoToTheMenuAndAClickOutsideClosesIt) {
 TEST(RowContextMenu, OpeningForASnippetCopiesItsRow) {
   MenuWindow menu;
   QVariantMap row{{"snippet_id", "s-3"},          {"title", "挨拶"},         {"group", "General"},
-                  {"memo", "memo"},               {"format_label", "Text"},  {"content_preview", "こんにちは"},
+                  {"memo", "memo"},               {"format_label", "Text"},  {"text", "こんにちは"}, {"content_preview", "こん"},
                   {"has_text", false},            {"has_non_text_content", true}, {"has_content", true}};
   QMetaObject::invokeMethod(&menu.main.window(), "show_snippet_context_menu", Q_ARG(QVariant, 3), Q_ARG(QVariant, row),
                             Q_ARG(QVariant, 700.0), Q_ARG(QVariant, 210));

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_desktop_test_client.h"
 
 #include "platform/global_hotkeys.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_global_hotkeys.h"
 
 #include <X11/keysym.h>
@@ -54,11 +55,8 @@ xcb_keysym_t keysym_of(X11DesktopTestClient::ModifierKey key) {
 
 std::unique_ptr<X11DesktopTestClient> X11DesktopTestClient::open() {
   auto state = std::make_unique<State>();
-  state->connection = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(state->connection)) {
-    xcb_disconnect(state->connection);
-    return nullptr;
-  }
+  state->connection = connect_to_display("");
+  if (!state->connection) return nullptr;
   state->root = xcb_setup_roots_iterator(xcb_get_setup(state->connection)).data->root;
   state->symbols = xcb_key_symbols_alloc(state->connection);
   return std::unique_ptr<X11DesktopTestClient>(new X11DesktopTestClient(std::move(state)));

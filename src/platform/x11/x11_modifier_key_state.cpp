@@ -1,5 +1,7 @@
 #include "platform/x11/x11_modifier_key_state.h"
 
+#include "platform/x11/x11_connection.h"
+
 #include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -9,8 +11,8 @@ namespace rararodar {
 
 std::unique_ptr<X11ModifierKeyState> X11ModifierKeyState::open(const std::string& display_name) {
   std::unique_ptr<X11ModifierKeyState> self(new X11ModifierKeyState());
-  self->connection_ = xcb_connect(display_name.empty() ? nullptr : display_name.c_str(), nullptr);
-  if (xcb_connection_has_error(self->connection_)) return nullptr;
+  self->connection_ = connect_to_display(display_name);
+  if (!self->connection_) return nullptr;
   xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(self->connection_);
   if (!symbols) return nullptr;
   const std::array<std::array<xcb_keysym_t, 2>, 3> keysyms{{

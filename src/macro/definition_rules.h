@@ -1,5 +1,7 @@
 #pragma once
 
+#include "macro/capability.h"
+
 #include <array>
 #include <optional>
 #include <set>
@@ -14,22 +16,6 @@ bool is_definition_id(std::string_view id);
 // A bare ".json" file name in the document's own folder: no separators, NUL or control characters.
 bool is_bare_json_file_name(std::string_view name);
 
-// What a macro may do, in the order that sorts capability sets and feeds the definition hash.
-enum class Capability {
-  ClipboardRead,
-  ClipboardWrite,
-  AiTextGeneration,
-  UserInteraction,
-  FileWrite,
-  NetworkHttp,
-  NetworkLoopback,
-  ProcessExecute,
-  ProcessExecuteAdvanced,
-  ProcessOpenAdvanced,
-};
-inline constexpr size_t capability_count = 10;
-
-enum class LaunchKind { SafePinned, AdvancedRun, AdvancedOpen };
 
 std::string_view capability_name(Capability capability);
 std::optional<Capability> parse_capability_name(std::string_view name);

@@ -63,8 +63,16 @@ std::expected<void, LaunchRefusal> check_process_request(const ProcessRequest& r
 }
 
 ProcessSecurityPolicy security_policy_of(LaunchKind kind) {
-  if (kind == LaunchKind::SafePinned) return ProcessSecurityPolicy{};
-  ProcessSecurityPolicy policy;
+  ProcessSecurityPolicy policy{.token = TokenMode::LessPrivilegedAppContainer,
+                               .environment = EnvironmentProfile::MinimalAllowlist,
+                               .stdin_closed = true,
+                               .network_denied = true,
+                               .elevation_denied = true,
+                               .ui_access_denied = true,
+                               .job_kill_on_close = true,
+                               .active_process_limit = 1,
+                               .concurrent_broker_limit = 1};
+  if (kind == LaunchKind::SafePinned) return policy;
   policy.token = TokenMode::CurrentUserNonElevated;
   policy.environment = EnvironmentProfile::CurrentUser;
   policy.network_denied = false;
@@ -90,7 +98,7 @@ std::expected<LaunchRequest, LaunchRefusal> verify_launch_request(const LaunchRe
   auto expected_hash = digest(envelope.launch_kind, launch.request);
   if (!expected_hash) return std::unexpected(expected_hash.error());
   if (*expected_hash != envelope.request_hash) return bad;
-  if (launch.policy != security_policy_of(envelope.launch_kind)) return bad;
+  if (launch.security != security_policy_of(envelope.launch_kind)) return bad;
   return launch;
 }
 

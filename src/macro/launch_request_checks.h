@@ -1,5 +1,6 @@
 #pragma once
 
+#include "macro/broker_packet.h"
 #include "macro/definition_rules.h"
 
 #include <array>
@@ -13,63 +14,8 @@
 
 namespace rararodar {
 
-// The records of a process launch that the broker checks before it starts anything.
-struct ExecutableIdentity {
-  std::string final_path;
-  uint64_t volume_serial = 0;  // the file system's device number here
-  std::array<std::byte, 16> file_id{};
-  std::array<std::byte, 32> sha256{};
-};
-
-struct ProcessLimits {
-  uint64_t timeout_ms = 0;
-  uint64_t stdout_bytes = 0;
-  uint64_t stderr_bytes = 0;
-  uint64_t memory_bytes = 0;
-  uint64_t cpu_time_ms = 0;
-};
-
-struct ProcessRequest {
-  ExecutableIdentity executable;
-  std::vector<std::string> arguments;
-  std::string working_directory;
-  ProcessLimits limits;
-  std::vector<int32_t> allowed_exit_codes;
-};
-
-enum class TokenMode { LessPrivilegedAppContainer, CurrentUserNonElevated };
-enum class EnvironmentProfile { MinimalAllowlist, CurrentUser };
-
-struct ProcessSecurityPolicy {
-  TokenMode token = TokenMode::LessPrivilegedAppContainer;
-  EnvironmentProfile environment = EnvironmentProfile::MinimalAllowlist;
-  bool stdin_closed = true;
-  bool network_denied = true;
-  bool elevation_denied = true;
-  bool ui_access_denied = true;
-  bool job_kill_on_close = true;
-  uint32_t active_process_limit = 1;
-  uint32_t concurrent_broker_limit = 1;
-  bool operator==(const ProcessSecurityPolicy&) const = default;
-};
-
-struct BrokerEnvelope {
-  uint32_t protocol_version = 0;
-  std::string definition_hash;
-  std::string request_hash;
-  Capability capability = Capability::ProcessExecute;
-  LaunchKind launch_kind = LaunchKind::SafePinned;
-  std::array<std::byte, 16> consent_epoch{};
-  std::array<std::byte, 16> nonce{};
-  uint64_t expires_at_monotonic_ms = 0;
-  uint64_t execution_deadline_monotonic_ms = 0;
-};
-
-struct LaunchRequest {
-  ProcessRequest request;
-  BrokerEnvelope envelope;
-  ProcessSecurityPolicy policy;
-};
+// The request, its envelope and its security policy, as the broker receives them.
+using LaunchRequest = ExecutionWire;
 
 enum class LaunchRefusal {
   AuthorizationInvalid,       // "macro_authorization_invalid"

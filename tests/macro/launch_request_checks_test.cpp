@@ -52,7 +52,7 @@ TEST(ProcessRequestCheck, LimitsTable) {
       {"no memory limit", [](auto& r) { r.limits.memory_bytes = 0; }, R::ProcessBoundaryInvalid},
       {"stdout over the limit", [](auto& r) { r.limits.stdout_bytes = 262'145; }, R::ProcessBoundaryInvalid},
       {"no exit codes", [](auto& r) { r.allowed_exit_codes.clear(); }, R::ProcessBoundaryInvalid},
-      {"65 exit codes", [](auto& r) { r.allowed_exit_codes.assign(65, 0); }, R::ProcessBoundaryInvalid},
+      {"65 exit codes", [](auto& r) { for (int32_t code = 0; code < 65; ++code) r.allowed_exit_codes.insert(code); }, R::ProcessBoundaryInvalid},
       {"working folder with ..", [](auto& r) { r.working_directory = "/tmp/../etc"; }, R::ProcessBoundaryInvalid},
       {"relative working folder", [](auto& r) { r.working_directory = "tmp"; }, R::ProcessBoundaryInvalid},
       {"executable ending in a separator", [](auto& r) { r.executable.final_path = "/usr/bin/"; },
@@ -81,7 +81,7 @@ class LaunchVerification : public ::testing::Test {
     l.envelope.nonce[0] = std::byte{1};
     l.envelope.expires_at_monotonic_ms = received + 20'000;
     l.envelope.execution_deadline_monotonic_ms = received + 10'000;
-    l.policy = security_policy_of(kind);
+    l.security = security_policy_of(kind);
     return l;
   }
   RequestDigest digest = [](LaunchKind, const ProcessRequest&) -> std::expected<std::string, R> {
@@ -117,8 +117,8 @@ TEST_F(LaunchVerification, AcceptsOnlyAnExactEnvelopeAndPolicy) {
       {"zero consent epoch", [](auto& l) { l.envelope.consent_epoch = {}; }, R::AuthorizationInvalid},
       {"request hash mismatch", [](auto& l) { l.envelope.request_hash = "sha256:" + std::string(64, 'c'); },
        R::AuthorizationInvalid},
-      {"network allowed for a pinned launch", [](auto& l) { l.policy.network_denied = false; }, R::AuthorizationInvalid},
-      {"wider process limit", [](auto& l) { l.policy.active_process_limit = 2; }, R::AuthorizationInvalid},
+      {"network allowed for a pinned launch", [](auto& l) { l.security.network_denied = false; }, R::AuthorizationInvalid},
+      {"wider process limit", [](auto& l) { l.security.active_process_limit = 2; }, R::AuthorizationInvalid},
   };
   for (const auto& c : cases) {
     auto l = launch();

@@ -111,6 +111,7 @@ void check_menu_against_golden(bool dark) {
   QQmlComponent entries(main.engine.get(), main.fixture("RowContextMenuProbe.qml"));
   ASSERT_TRUE(entries.isReady()) << entries.errorString().toStdString();
   main.window().setProperty("row_context_menu", QVariant::fromValue(&entries));
+  main.item("slot_5_HomePage")->setProperty("source", QString());  // the menu over an empty page
   QTest::mouseMove(&main.window(), QPoint(100, 700));  // no entry hovered
   QMetaObject::invokeMethod(&main.window(), "show_history_context_menu", Q_ARG(QVariant, 3),
                             Q_ARG(QVariant, QStringLiteral("item-3")), Q_ARG(QVariant, false), Q_ARG(QVariant, 300.0));

@@ -51,6 +51,20 @@ Item {
         icon: Icons.document
     }
 
+    // Chips start at their preferred widths and share what is left equally.
+    readonly property var chip_slots: [image_slot, text_slot, html_slot, files_slot]
+    readonly property real chip_surplus: {
+        let count = 0
+        let used = 0
+        for (const slot of chip_slots) {
+            if (slot.item) {
+                count += 1
+                used += slot.item.implicitWidth
+            }
+        }
+        return count === 0 ? 0 : Math.max(0, (width - 16 - used - 4 * (count - 1)) / count)
+    }
+
     RowLayout {
         objectName: "format_chip_row"
         x: 8
@@ -59,37 +73,37 @@ Item {
         height: 34
         spacing: 4
         Loader {
+            id: image_slot
             active: bar.page ? bar.page.clipboard_has_image : false
             visible: active
-            Layout.fillWidth: true
-            Layout.preferredWidth: item ? item.implicitWidth : 0
+            Layout.preferredWidth: item ? item.implicitWidth + bar.chip_surplus : 0
             Layout.minimumWidth: item ? item.minimum_width : 0
             Layout.preferredHeight: 34
             sourceComponent: ImageFormatChip {}
         }
         Loader {
+            id: text_slot
             active: bar.page ? bar.page.clipboard_has_text : false
             visible: active
-            Layout.fillWidth: true
-            Layout.preferredWidth: item ? item.implicitWidth : 0
+            Layout.preferredWidth: item ? item.implicitWidth + bar.chip_surplus : 0
             Layout.minimumWidth: item ? item.minimum_width : 0
             Layout.preferredHeight: 34
             sourceComponent: TextFormatChip {}
         }
         Loader {
+            id: html_slot
             active: bar.page ? bar.page.clipboard_has_html : false
             visible: active
-            Layout.fillWidth: true
-            Layout.preferredWidth: item ? item.implicitWidth : 0
+            Layout.preferredWidth: item ? item.implicitWidth + bar.chip_surplus : 0
             Layout.minimumWidth: item ? item.minimum_width : 0
             Layout.preferredHeight: 34
             sourceComponent: HtmlFormatChip {}
         }
         Loader {
+            id: files_slot
             active: bar.page ? bar.page.clipboard_has_files : false
             visible: active
-            Layout.fillWidth: true
-            Layout.preferredWidth: item ? item.implicitWidth : 0
+            Layout.preferredWidth: item ? item.implicitWidth + bar.chip_surplus : 0
             Layout.minimumWidth: item ? item.minimum_width : 0
             Layout.preferredHeight: 34
             sourceComponent: FilesFormatChip {}

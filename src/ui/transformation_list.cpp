@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "common/text_trim.h"
-#include "settings/pinned_transformations.h"
 #include "store/history_list_helpers.h"
 #include "transform/content_action_suggestion.h"
 #include "transform/transformation_table.h"
@@ -157,14 +156,16 @@ std::optional<ClipboardData> current_transform_page_input(const MainWindow& wind
   return std::move(*content);
 }
 
-std::optional<std::vector<std::string>> toggled_pinned_ids(std::span<const std::string> pinned_ids, std::string_view id) {
+std::vector<std::string> toggled_pinned_ids(std::span<const std::string> pinned_ids, std::string_view id) {
   std::vector<std::string> toggled(pinned_ids.begin(), pinned_ids.end());
   if (const auto found = std::ranges::find(toggled, id); found != toggled.end()) {
     toggled.erase(found);
-    return toggled;
+  } else {
+    toggled.emplace_back(id);
   }
-  if (toggled.size() >= kMaxPinnedTransformationIds || id.size() > kMaxPinnedTransformationIdBytes) return std::nullopt;
-  toggled.emplace_back(id);
+  std::ranges::sort(toggled);
+  const auto [first, last] = std::ranges::unique(toggled);
+  toggled.erase(first, last);
   return toggled;
 }
 

@@ -71,8 +71,8 @@ void refresh_transformation_list(MainWindow& window, const TransformationListSou
 std::optional<ClipboardData> current_transform_page_input(const MainWindow& window,
                                                           NamedMutex<std::optional<ClipboardData>>& snapshot);
 
-// The pinned set after toggling `id`: appended when absent, removed when present; none when adding
-// would pass the settings' limit of ids.
-std::optional<std::vector<std::string>> toggled_pinned_ids(std::span<const std::string> pinned_ids, std::string_view id);
+// The pinned set after toggling `id` (removed when present, else added), in ascending byte order. The
+// settings' limits are checked when the set is saved.
+std::vector<std::string> toggled_pinned_ids(std::span<const std::string> pinned_ids, std::string_view id);
 
 }  // namespace rararodar

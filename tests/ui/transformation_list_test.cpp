@@ -200,15 +200,12 @@ TEST_F(TransformationList, RefreshWritesTheRowsAndCompanionProperties) {
   EXPECT_TRUE(window.get_transformation_filter_empty());
 }
 
-TEST(PinnedIds, ToggleAddsRemovesAndKeepsTheLimit) {
-  const std::vector<std::string> pinned{"a", "b"};
-  EXPECT_EQ(toggled_pinned_ids(pinned, "c"), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(toggled_pinned_ids(pinned, "a"), (std::vector<std::string>{"b"}));
-  std::vector<std::string> full;
-  for (int i = 0; i < 256; ++i) full.push_back("id" + std::to_string(i));
-  EXPECT_FALSE(toggled_pinned_ids(full, "another").has_value());
-  EXPECT_EQ(toggled_pinned_ids(full, "id3")->size(), 255u);  // removing still works at the limit
-  EXPECT_FALSE(toggled_pinned_ids(pinned, std::string(257, 'x')).has_value());
+TEST(PinnedIds, ToggleKeepsTheSetInByteOrder) {
+  const std::vector<std::string> pinned{"b", "d"};
+  EXPECT_EQ(toggled_pinned_ids(pinned, "c"), (std::vector<std::string>{"b", "c", "d"}));
+  EXPECT_EQ(toggled_pinned_ids(pinned, "b"), (std::vector<std::string>{"d"}));
+  EXPECT_EQ(toggled_pinned_ids({}, "Macro::x"), (std::vector<std::string>{"Macro::x"}));
+  EXPECT_EQ(toggled_pinned_ids(std::vector<std::string>{"z", "a"}, "m"), (std::vector<std::string>{"a", "m", "z"}));
 }
 
 }  // namespace

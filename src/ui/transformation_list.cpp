@@ -65,9 +65,12 @@ TransformationListState build_transformation_list(const TransformationListSource
                                                   std::string_view selected_id) {
   const TransformationRegistry& registry = sources.registry;
   TransformationListState state;
-  if (input != nullptr) {
-    if (const auto suggested = suggest_content_action(*input)) {
-      if (const auto hint = detect_content_actions(*suggested, input)) {
+  const std::optional<ContentActionFacts> facts =
+      input != nullptr ? std::optional(content_action_facts(*input)) : std::nullopt;
+  const ContentActionFacts* content_facts = facts ? &*facts : nullptr;
+  if (facts) {
+    if (const auto suggested = suggest_content_action(*facts)) {
+      if (const auto hint = detect_content_actions(*suggested, content_facts)) {
         state.suggestion_text = std::string(*hint) + " \u2014 " + std::string(*suggested);
       }
     }
@@ -85,7 +88,7 @@ TransformationListState build_transformation_list(const TransformationListSource
     if (!accepts(id)) continue;
     const std::string title = transformation_display_name(id, name);
     if (!query.matches({id, name, title})) continue;
-    const auto hint = detect_content_actions(id, input);
+    const auto hint = detect_content_actions(id, content_facts);
     state.choices.push_back({std::string(transformation_description(id)), category_of(id), id, title,
                              std::string(hint.value_or("")), available(id), is_pinned(pinned_ids, id),
                              hint.has_value()});

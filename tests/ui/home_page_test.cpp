@@ -213,7 +213,13 @@ TEST(HomePage, RowActivationSelectsThenRunsOnce) {
   };
   std::vector<Run> runs;
   std::vector<std::string> pins;
+  std::vector<std::string> writes;  // in the order the window saw them
+  QObject::connect(w.properties(), &MainWindowProperties::transformation_selected_index_changed,
+                   [&] { writes.push_back("index"); });
+  QObject::connect(w.properties(), &MainWindowProperties::selected_transformation_id_changed,
+                   [&] { writes.push_back("id"); });
   w.on_run_transformation_requested([&](const std::string& id, const std::string& text, bool loaded) {
+    writes.push_back("run");
     runs.push_back({id, text, loaded, w.get_transformation_selected_index(), w.get_selected_transformation_id()});
   });
   w.on_toggle_transformation_pin_requested([&](const std::string& id) { pins.push_back(id); });
@@ -242,6 +248,7 @@ TEST(HomePage, RowActivationSelectsThenRunsOnce) {
     w.set_transformation_selected_index(-1);
     w.set_selected_transformation_id("text.case.upper");
     home.settle();
+    writes.clear();
     QQuickItem* json = home.main.item("transform-choice-text.json.format");
     ASSERT_NE(json, nullptr);
     EXPECT_FALSE(json->property("checked").toBool());
@@ -253,6 +260,7 @@ TEST(HomePage, RowActivationSelectsThenRunsOnce) {
     EXPECT_TRUE(runs[0].loaded);
     EXPECT_EQ(runs[0].index_at_call, 1);  // both written before the run is asked for
     EXPECT_EQ(runs[0].selected_at_call, "text.json.format");
+    EXPECT_EQ(writes, (std::vector<std::string>{"index", "id", "run"}));
     EXPECT_TRUE(json->property("checked").toBool());
     EXPECT_FALSE(home.main.item("transform-choice-text.case.upper")->property("checked").toBool());
 
@@ -408,6 +416,15 @@ TEST(HomePage, NarrowWindowStacksAndKeepsBothShares) {
   home.settle();
   EXPECT_TRUE(home.exists("home-splitter"));
   EXPECT_NEAR(home.main.root_property("home_split_fraction").toDouble(), 0.6, 1e-6);
+
+  // Both shares live in the window: a visit elsewhere keeps them.
+  home.main.facade().set_current_page("history");
+  home.settle();
+  EXPECT_FALSE(home.exists("home_page"));
+  home.main.facade().set_current_page("home");
+  home.settle();
+  EXPECT_NEAR(home.main.item("home-preview-pane")->width(), 988 * 0.6, 1e-3);
+  EXPECT_NEAR(home.main.root_property("home_stack_fraction").toDouble(), 0.48, 1e-6);
 }
 
 TEST(HomePage, KeyboardSelectionScrollsTheRowIntoViewOnce) {
@@ -426,6 +443,17 @@ TEST(HomePage, KeyboardSelectionScrollsTheRowIntoViewOnce) {
   EXPECT_NEAR(list->property("contentY").toDouble() - list->property("originY").toDouble(), 21 * 56 - visible, 1e-6);
   w.set_transformation_scroll_index(0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return w.get_transformation_scroll_index() == -1; }, 1000));
+  EXPECT_NEAR(list->property("contentY").toDouble() - list->property("originY").toDouble(), 0, 1e-6);
+
+  // A new visit starts at the top.
+  w.set_transformation_scroll_index(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.get_transformation_scroll_index() == -1; }, 1000));
+  w.set_current_page("history");
+  home.settle();
+  w.set_current_page("home");
+  home.settle();
+  list = home.main.item("transformation-list");
+  ASSERT_NE(list, nullptr);
   EXPECT_NEAR(list->property("contentY").toDouble() - list->property("originY").toDouble(), 0, 1e-6);
 }
 

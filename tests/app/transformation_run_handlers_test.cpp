@@ -30,6 +30,25 @@ class ScriptedConsent final : public ConsentTargetPort {
   }
 };
 
+class ScriptedAi final : public AiService {
+ public:
+  std::expected<std::string, NetworkErrorKind> text_answer = std::string("an answer");
+  std::vector<std::string> purposes;
+  std::expected<std::string, NetworkErrorKind> request_text(std::string_view purpose, std::string_view) override {
+    purposes.emplace_back(purpose);
+    return text_answer;
+  }
+  std::expected<std::string, NetworkErrorKind> request_vision(std::string_view, std::string_view,
+                                                              const Bgra8Image&) override {
+    return text_answer;
+  }
+  std::expected<std::vector<std::byte>, NetworkErrorKind> request_image(std::string_view purpose,
+                                                                       std::string_view) override {
+    purposes.emplace_back(purpose);
+    return std::unexpected(NetworkErrorKind::MalformedResponse);
+  }
+};
+
 class RunHandlers : public testing::Test {
  protected:
   void SetUp() override {
@@ -196,6 +215,51 @@ TEST_F(RunHandlers, CompletionAfterTheWindowIsGoneChangesNothing) {
   run_workers_and_ui();
   EXPECT_EQ(*context_->snapshot->lock()->value().text(), "hello");
   EXPECT_TRUE(refreshes_.empty());
+  EXPECT_EQ(active_operations(), 0u);
+}
+
+TEST_F(RunHandlers, AiRequestsNeedAServiceAndReportTheirAnswer) {
+  generate_image_requested(window_, context_, "transformation-image-generate", "a cat");
+  EXPECT_EQ(window_.get_ai_status_text(), "AI execution is unavailable for the current settings.");
+  EXPECT_TRUE(workers_.empty());
+  EXPECT_EQ(active_operations(), 0u);
+
+  auto ai = std::make_shared<ScriptedAi>();
+  context_->worker_template.ai_service = ai;
+  window_.set_ai_result_text("old");
+  generate_image_requested(window_, context_, "translate", "hello");
+  EXPECT_EQ(window_.get_ai_result_text(), "");
+  EXPECT_EQ(window_.get_ai_status_text(), "AI request running.");
+  generate_image_requested(window_, context_, "transformation-image-generate", "a cat");
+  EXPECT_EQ(workers_.size(), 2u);  // no single-run rule here
+  run_workers_and_ui();
+  EXPECT_EQ(ai->purposes, (std::vector<std::string>{"translate", "transformation-image-generate"}));
+  EXPECT_EQ(window_.get_ai_status_text(), "AI request failed.");  // the image could not be decoded
+  EXPECT_EQ(active_operations(), 0u);
+
+  struct Case {
+    std::expected<std::string, NetworkErrorKind> result;
+    const char* status;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {std::string("translated"), "AI request completed.", "translated"},
+      {std::unexpected(NetworkErrorKind::ConsentRequired), "AI consent is required for the current binding.", ""},
+      {std::unexpected(NetworkErrorKind::Cancelled), "AI request cancelled.", ""},
+      {std::unexpected(NetworkErrorKind::BodyTooLarge), "AI request failed.", ""},
+  };
+  for (const Case& c : cases) {
+    window_.set_ai_result_text("");
+    window_.set_ai_consent_granted(true);
+    complete_ai_request(window_, c.result);
+    EXPECT_EQ(window_.get_ai_status_text(), c.status);
+    EXPECT_EQ(window_.get_ai_result_text(), c.answer);
+    EXPECT_EQ(window_.get_ai_consent_granted(), c.result.has_value() || c.result.error() != NetworkErrorKind::ConsentRequired);
+  }
+
+  context_->start_thread = [](std::move_only_function<void()>) { return false; };
+  generate_image_requested(window_, context_, "translate", "hello");
+  EXPECT_EQ(window_.get_ai_status_text(), "AI request failed.");
   EXPECT_EQ(active_operations(), 0u);
 }
 

@@ -387,7 +387,7 @@ TEST(HomePage, SplitterDragFollowsThePointerWithinTheBounds) {
   struct Step {
     double page_x, share;
   };
-  for (const Step step : {Step{600, 600.0 / 988}, Step{2000, 0.68}, Step{10, 0.32}}) {
+  for (const Step step : {Step{600, 600.0 / 988}, Step{1000, 0.68}, Step{10, 0.32}}) {
     QTest::mouseMove(&home.main.window(), QPoint(int(page_left + step.page_x), grab.y()));
     home.settle();
     EXPECT_NEAR(home.main.root_property("home_split_fraction").toDouble(), step.share, 1e-6) << step.page_x;

@@ -132,6 +132,51 @@ void run_transformation_requested(MainWindow window, const std::shared_ptr<Trans
   }
 }
 
+void generate_image_requested(MainWindow window, const std::shared_ptr<TransformationRunContext>& context,
+                              const std::string& purpose, const std::string& prompt) {
+  std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
+  if (!token) return;
+  if (!context->worker_template.ai_service) {
+    window.set_ai_status_text("AI execution is unavailable for the current settings.");
+    return;
+  }
+  window.set_ai_result_text("");
+  window.set_ai_status_text("AI request running.");
+  ImageGenerationRequest request{purpose, prompt, context->worker_template.ai_service,
+                                 context->worker_template.history_service, {}};
+  auto held_token = std::make_shared<LifecycleToken>(std::move(*token));
+  request.post_completion = [window, held_token, post = context->post_to_ui](
+                                std::expected<std::string, NetworkErrorKind>&& result) mutable {
+    if (!post) return false;
+    return post([window, held_token, result = std::move(result)]() mutable {
+      if (window.alive()) complete_ai_request(window, result);
+    });
+  };
+  if (!context->start_thread([request = std::move(request)]() mutable { run_image_generation_worker(std::move(request)); })) {
+    window.set_ai_status_text("AI request failed.");
+  }
+}
+
+void complete_ai_request(MainWindow& window, const std::expected<std::string, NetworkErrorKind>& result) {
+  if (result) {
+    window.set_ai_result_text(*result);
+    window.set_ai_status_text("AI request completed.");
+    return;
+  }
+  switch (result.error()) {
+    case NetworkErrorKind::ConsentRequired:
+      window.set_ai_consent_granted(false);
+      window.set_ai_status_text("AI consent is required for the current binding.");
+      return;
+    case NetworkErrorKind::Cancelled:
+      window.set_ai_status_text("AI request cancelled.");
+      return;
+    default:
+      window.set_ai_status_text("AI request failed.");
+      return;
+  }
+}
+
 void complete_transformation(MainWindow& window, TransformationRunContext& context,
                              TransformationCompletion completion) {
   if (!window.alive()) return;
@@ -178,6 +223,9 @@ void install_transformation_run_handlers(MainWindow& window, const std::shared_p
   });
   window.on_toggle_transformation_pin_requested([window, context](const std::string& id) mutable {
     toggle_transformation_pin_requested(window, *context, id);
+  });
+  window.on_generate_image_requested([window, context](const std::string& purpose, const std::string& prompt) {
+    generate_image_requested(window, context, purpose, prompt);
   });
 }
 

@@ -81,6 +81,14 @@ void run_transformation_requested(MainWindow window, const std::shared_ptr<Trans
 void complete_transformation(MainWindow& window, TransformationRunContext& context,
                              TransformationCompletion completion);
 
+// generate_image_requested(purpose, prompt): the purpose "transformation-image-generate" makes an image
+// and puts it on the clipboard; any other purpose asks the AI for a text. Each request has its own worker.
+void generate_image_requested(MainWindow window, const std::shared_ptr<TransformationRunContext>& context,
+                              const std::string& purpose, const std::string& prompt);
+
+// On the UI thread, with the window still there: the answer of one AI request.
+void complete_ai_request(MainWindow& window, const std::expected<std::string, NetworkErrorKind>& result);
+
 // The status line for an outcome code.
 std::string_view transformation_outcome_status(std::string_view code);
 

@@ -17,6 +17,7 @@ enum class NetworkErrorKind : uint8_t {
   NotRunnable = 0,         // the definition cannot run on this input
   ConsentRequired = 5,     // no recorded consent for provider, model, endpoint and purpose
   BodyTooLarge = 7,        // request body too large
+  Cancelled = 9,           // the request was cancelled before it finished
   MalformedResponse = 31,  // the answer is not what was asked for
 };
 

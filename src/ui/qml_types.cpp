@@ -11,6 +11,8 @@
 #include "ui/build_features.h"
 #include "ui/change_reaction.h"
 #include "ui/image_view.h"
+#include "ui/home_geometry_entry.h"
+#include "ui/preview_image_item.h"
 #include "ui/qml_rule_entries.h"
 #include "ui/main_window_properties.h"
 #include "ui/row_list_model.h"
@@ -56,6 +58,9 @@ void register_qml_types() {
                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new KeyLayerEntry; });
     qmlRegisterSingletonType<UiGeometryEntry>(uri, 1, 0, "UiGeometry",
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new UiGeometryEntry; });
+    qmlRegisterSingletonType<HomeGeometryEntry>(
+        uri, 1, 0, "HomeGeometry", [](QQmlEngine*, QJSEngine*) -> QObject* { return new HomeGeometryEntry; });
+    qmlRegisterType<PreviewImageItem>(uri, 1, 0, "PreviewImageItem");
     qmlRegisterSingletonType<ReactionRulesEntry>(
         uri, 1, 0, "ReactionRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new ReactionRulesEntry; });
     qmlRegisterSingletonType<NavigationRulesEntry>(

@@ -48,8 +48,11 @@ TEST(MainWindowQml, AllThirtySlotsExistAndStartWithNavigationAndHome) {
   }
   EXPECT_EQ(slot_count, 30);
   EXPECT_EQ(active_slots(main), (std::set<int>{3, 5}));
+  QObject* home = main.object("slot_5_HomePage")->property("item").value<QObject*>();
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(home->objectName(), QStringLiteral("home_page"));
   // A slot whose component is not given yet holds nothing.
-  EXPECT_EQ(main.object("slot_5_HomePage")->property("item").value<QObject*>(), nullptr);
+  EXPECT_EQ(main.object("slot_7_AboutPage")->property("item").value<QObject*>(), nullptr);
   EXPECT_EQ(main.window().title(), QStringLiteral("Rararodar Native"));
   EXPECT_TRUE(main.window().flags() & Qt::FramelessWindowHint);
 }

@@ -129,7 +129,7 @@ TEST(RowContextMenu, KeysGoToTheMenuAndAClickOutsideClosesIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return menu.popups().size() == 0; }, 2000)) << "0";
   EXPECT_FALSE(menu.root("context_menu_open").toBool());
   // The page gets the keys again.
-  menu.main.item("root_focus_scope")->forceActiveFocus();
+  QMetaObject::invokeMethod(&menu.main.window(), "focus_root_scope");
   QTest::keyClick(&menu.main.window(), Qt::Key_Down);
   EXPECT_EQ(keys_to_logic, (std::vector<std::string>{"down"}));
 }

@@ -15,6 +15,8 @@ ScrollView {
         objectName: "clipboard-preview"
         text: preview.preview_text
         textFormat: TextEdit.PlainText
+        color: preview.main_window && preview.main_window.ui_palette ? preview.main_window.ui_palette.palette_text
+                                                                       : "#000000"
         readOnly: true
         wrapMode: TextEdit.Wrap
         selectByMouse: true

@@ -209,6 +209,12 @@ Item {
                         Layout.maximumHeight: 32
                         Layout.preferredHeight: 32
                         text: home.clipboard_detail_text
+                        color: home.dark ? "#FFFFFF" : "#000000"
+                        background: Rectangle {
+                            color: home.dark ? "#2B2B2B" : "#FFFFFF"
+                            border.color: home.dark ? "#505050" : "#C8C8C8"
+                            radius: 2
+                        }
                         readOnly: true
                         placeholderText: ""
                         Accessible.role: Accessible.EditableText

@@ -15,7 +15,9 @@ Rectangle {
     readonly property string format: window_alive ? main_window.snippet_preview_format : ""
     readonly property string title: window_alive ? main_window.snippet_preview_title : ""
 
-    implicitHeight: 320
+    // Tall enough for the title, the chips, the 190 px body and the close button.
+    implicitHeight: Math.max(320, 20 + preview_title.implicitHeight + 8 + chip_row.implicitHeight + 16 + 8 + 190 + 8
+                                  + close_button.implicitHeight)
     color: dark ? "#2B2B2B" : "#FFFFFF"
     border.width: 1
     border.color: dark ? "#14FFFFFF" : "#73000000"
@@ -37,14 +39,16 @@ Rectangle {
     }
 
     component TextBody: ScrollView {
+        id: body_view
         property string body_text: ""
+        contentWidth: availableWidth
         Layout.fillWidth: true
         Layout.preferredHeight: 190
         Layout.minimumHeight: 190
         Layout.maximumHeight: 190
         TextArea {
             objectName: "body_text"
-            text: parent ? parent.parent.body_text : ""
+            text: body_view.body_text
             readOnly: true
             selectByMouse: true
             textFormat: TextEdit.PlainText
@@ -73,11 +77,13 @@ Rectangle {
         }
 
         ColumnLayout {
+            id: card_layout
             anchors.fill: parent
             anchors.margins: 10
             spacing: 8
 
             Text {
+                id: preview_title
                 objectName: "preview_title"
                 text: card.title
                 textFormat: Text.PlainText
@@ -91,6 +97,7 @@ Rectangle {
             }
 
             RowLayout {
+                id: chip_row
                 objectName: "format_chip_row"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
@@ -191,9 +198,10 @@ Rectangle {
                 sourceComponent: TextBody { body_text: card.window_alive ? card.main_window.snippet_preview_files : "" }
             }
 
-            Item { Layout.fillHeight: true; Layout.preferredHeight: 0 }
+            Item { Layout.fillHeight: true; Layout.preferredHeight: 0; Layout.minimumHeight: 0 }
 
             AppButton {
+                id: close_button
                 objectName: "snippet-preview-close"
                 text: "閉じる"
                 Layout.fillWidth: true

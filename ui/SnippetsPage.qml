@@ -16,7 +16,8 @@ Rectangle {
     readonly property bool toolbar_enabled: window_alive && !main_window.snippet_dialog_open
                                             && !main_window.modal_overlay_open
 
-    readonly property real layout_minimum_height: preview_shown ? 498 : 170
+    readonly property real preview_height: preview_slot.item ? preview_slot.item.implicitHeight : 320
+    readonly property real layout_minimum_height: preview_shown ? 170 + 8 + preview_height : 170
     readonly property real layout_stretch: 1
 
     color: dark ? "#2B2B2B" : "#FFFFFF"
@@ -222,13 +223,14 @@ Rectangle {
         }
 
         Loader {
+            id: preview_slot
             objectName: "preview_panel_slot"
             active: page.preview_shown
             visible: active
             Layout.fillWidth: true
-            Layout.preferredHeight: 320
-            Layout.minimumHeight: active ? 320 : 0
-            Layout.maximumHeight: active ? 320 : 0
+            Layout.preferredHeight: page.preview_height
+            Layout.minimumHeight: active ? page.preview_height : 0
+            Layout.maximumHeight: active ? page.preview_height : 0
             sourceComponent: SnippetPreviewPanel { main_window: page.main_window }
         }
     }

@@ -118,6 +118,13 @@ Rectangle {
                     Layout.maximumHeight: 92
                     TextArea {
                         objectName: "snippet-content-input"
+                        // Drawn like the single-line fields around it.
+                        color: "#000000"
+                        background: Rectangle {
+                            color: "#FFFFFF"
+                            border.width: 1
+                            border.color: parent.activeFocus ? "#0066FF" : "#C8C8C8"
+                        }
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.Wrap
                         enabled: backdrop.window_alive && backdrop.main_window.snippet_editor_content_editable

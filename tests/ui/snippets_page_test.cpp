@@ -37,17 +37,6 @@ SnippetRowData row(std::string id, std::string title, bool has_content = true) {
   return data;
 }
 
-// Types the text into the focused element, one key event per character (CJK included).
-void type_text(QWindow& window, const QString& text) {
-  for (const QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(&window, &press);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(&window, &release);
-  }
-  settle();
-}
-
 struct Page {
   explicit Page(int rows = 3, SystemColorScheme scheme = SystemColorScheme::light) : main(scheme, 1000, 760) {
     MainWindow& window = main.facade();
@@ -154,7 +143,8 @@ TEST(SnippetsPage, TypingSearchesAndThePickedGroupIsWritten) {
     groups.push_back(group + "|" + page.main.facade().get_snippet_selected_group());
   });
   page.focus("search-input");
-  type_text(page.main.window(), "ab");
+  test::type_text(page.main.window(), "ab");
+  settle();
   settle();
   EXPECT_EQ(searches, (std::vector<std::string>{"a", "ab"}));
   EXPECT_EQ(page.main.facade().get_search_text(), "ab");
@@ -323,7 +313,8 @@ TEST(SnippetsPage, EditorTabWrapsAndEscapeCloses) {
   settle();
   EXPECT_TRUE(page.item("snippet-title-input")->hasActiveFocus());
 
-  type_text(page.main.window(), "Mail");
+  test::type_text(page.main.window(), "Mail");
+  settle();
   page.click("snippet-insert-input");
   page.click("snippet-insert-date");
   EXPECT_EQ(window.get_snippet_editor_content(), "{{INPUT:入力}}{{DATE}}");
@@ -350,7 +341,8 @@ TEST(SnippetsPage, InputDialogRepeatsTheCopyOrForgetsIt) {
                                               page.item("snippet-input-value")->hasActiveFocus(); }, 1000));
   };
   open();
-  type_text(page.main.window(), "abc");
+  test::type_text(page.main.window(), "abc");
+  settle();
   QTest::keyClick(&page.main.window(), Qt::Key_Return);  // Enter does nothing
   settle();
   EXPECT_TRUE(window.get_snippet_input_dialog_visible());

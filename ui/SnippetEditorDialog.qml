@@ -112,6 +112,7 @@ Rectangle {
                 }
                 FormLabel { text: "内容" }
                 ScrollView {
+                    contentWidth: availableWidth
                     Layout.fillWidth: true
                     Layout.preferredHeight: 92
                     Layout.minimumHeight: 92

@@ -40,6 +40,7 @@ Rectangle {
 
     component TextBody: ScrollView {
         id: body_view
+        property string body_id: ""
         property string body_text: ""
         contentWidth: availableWidth
         Layout.fillWidth: true
@@ -47,7 +48,7 @@ Rectangle {
         Layout.minimumHeight: 190
         Layout.maximumHeight: 190
         TextArea {
-            objectName: "body_text"
+            objectName: body_view.body_id
             text: body_view.body_text
             readOnly: true
             selectByMouse: true
@@ -168,34 +169,43 @@ Rectangle {
             }
 
             Loader {
-                objectName: "snippet-preview-text"
+                objectName: "text_body"
                 active: card.format === "Text"
                 visible: active
                 Layout.fillWidth: true
                 Layout.preferredHeight: 190
                 Layout.minimumHeight: 190
                 Layout.maximumHeight: 190
-                sourceComponent: TextBody { body_text: card.window_alive ? card.main_window.snippet_preview_text : "" }
+                sourceComponent: TextBody {
+                    body_id: "snippet-preview-text"
+                    body_text: card.window_alive ? card.main_window.snippet_preview_text : ""
+                }
             }
             Loader {
-                objectName: "snippet-preview-html"
+                objectName: "html_body"
                 active: card.format === "HTML"
                 visible: active
                 Layout.fillWidth: true
                 Layout.preferredHeight: 190
                 Layout.minimumHeight: 190
                 Layout.maximumHeight: 190
-                sourceComponent: TextBody { body_text: card.window_alive ? card.main_window.snippet_preview_html : "" }
+                sourceComponent: TextBody {
+                    body_id: "snippet-preview-html"
+                    body_text: card.window_alive ? card.main_window.snippet_preview_html : ""
+                }
             }
             Loader {
-                objectName: "snippet-preview-files"
+                objectName: "files_body"
                 active: card.format === "Files"
                 visible: active
                 Layout.fillWidth: true
                 Layout.preferredHeight: 190
                 Layout.minimumHeight: 190
                 Layout.maximumHeight: 190
-                sourceComponent: TextBody { body_text: card.window_alive ? card.main_window.snippet_preview_files : "" }
+                sourceComponent: TextBody {
+                    body_id: "snippet-preview-files"
+                    body_text: card.window_alive ? card.main_window.snippet_preview_files : ""
+                }
             }
 
             Item { Layout.fillHeight: true; Layout.preferredHeight: 0; Layout.minimumHeight: 0 }

@@ -244,8 +244,8 @@ TEST(SnippetsPage, NewSnippetResetsTheEditorAndToolbarFollowsDialogs) {
 std::string shown_body(Page& page) {
   std::string shown;
   if (page.item("snippet-preview-image")->isVisible()) shown += "image";
-  for (const char* body : {"snippet-preview-text", "snippet-preview-html", "snippet-preview-files"}) {
-    if (page.item(body)->property("active").toBool()) shown += body + 16;
+  for (const char* body : {"text", "html", "files"}) {
+    if (page.item((std::string(body) + "_body").c_str())->property("active").toBool()) shown += body;
   }
   return shown;
 }
@@ -268,7 +268,7 @@ TEST(SnippetsPage, PreviewChipsSwitchTheBodyOnly) {
   Page page;
   MainWindow& window = page.main.facade();
   show_preview(window, true, true, false, false, "Image");
-  settle();
+  QTest::qWait(30);  // the page lays the card out over a few polish passes
   ASSERT_NE(page.item("snippet-preview-dialog"), nullptr);
   EXPECT_EQ(shown_body(page), "image");
   EXPECT_TRUE(page.item("snippet-preview-format-image")->isVisible());
@@ -277,8 +277,13 @@ TEST(SnippetsPage, PreviewChipsSwitchTheBodyOnly) {
   const QPointF close_at = page.item("snippet-preview-close")->mapToScene(QPointF(0, 0));
 
   page.click("snippet-preview-format-text");
+  QTest::qWait(30);
   EXPECT_EQ(window.get_snippet_preview_format(), "Text");
   EXPECT_EQ(shown_body(page), "text");
+  QQuickItem* text_body = page.item("snippet-preview-text");
+  ASSERT_NE(text_body, nullptr);
+  EXPECT_TRUE(text_body->property("readOnly").toBool());
+  EXPECT_EQ(text_body->property("text").toString(), QStringLiteral("text body"));
   EXPECT_EQ(page.item("preview_title")->mapToScene(QPointF(0, 0)), title_at);
   EXPECT_EQ(page.item("snippet-preview-close")->mapToScene(QPointF(0, 0)), close_at);
   EXPECT_TRUE(page.item("snippet-preview-format-text")->property("primary").toBool());

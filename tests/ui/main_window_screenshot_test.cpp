@@ -14,6 +14,9 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "offscreen_window.h"
 
@@ -240,6 +243,76 @@ TEST(MainWindowScreenshot, HomeImageMatchesGolden) {
 TEST(MainWindowScreenshot, HomeFilesMatchGolden) {
   check_home_against_golden(HomeState::files, "files", false);
   check_home_against_golden(HomeState::files, "files", true);
+}
+
+// The snippets page with a selected row, its preview per body, the editor and the input dialog.
+void show_snippets_scene(test::OffscreenMainWindow& main, const std::string& scene) {
+  MainWindow& window = main.facade();
+  window.set_content_font_family(cjk_family);
+  window.on_localize_text([](const std::string& text) { return text; });
+  std::vector<SnippetRowData> rows;
+  const char* titles[] = {"挨拶", "住所", "署名"};
+  for (int i = 0; i < 3; ++i) {
+    SnippetRowData row;
+    row.snippet_id = "id-" + std::to_string(i);
+    row.title = titles[i];
+    row.group = i == 2 ? "Work" : "General";
+    row.content_preview = i == 0 ? "こんにちは、{{INPUT:名前}}さん" : "Text content " + std::to_string(i);
+    row.format_label = "Text";
+    row.updated_text = "03/0" + std::to_string(i + 1) + " 09:30";
+    row.has_text = row.has_content = true;
+    rows.push_back(row);
+  }
+  window.set_snippet_rows(rows);
+  window.set_snippet_groups({"All", "General", "Work"});
+  window.set_snippet_selected_index(1);
+  window.set_current_page("snippets");
+  if (scene.starts_with("preview_")) {
+    window.set_snippet_preview_title("住所");
+    window.set_snippet_preview_has_image(true);
+    window.set_snippet_preview_has_text(true);
+    window.set_snippet_preview_has_html(true);
+    window.set_snippet_preview_has_files(true);
+    window.set_snippet_preview_text("東京都千代田区 1-2-3  Example Building 4F");
+    window.set_snippet_preview_html("<p>東京都千代田区 <b>1-2-3</b></p>");
+    window.set_snippet_preview_files("address.txt\nmap.png");
+    QImage image(120, 50, QImage::Format_ARGB32);
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 120; ++x) image.setPixel(x, y, qRgb(2 * x, 5 * y, 160));
+    window.set_snippet_preview_image(image);
+    window.set_snippet_preview_image_state("Image preview");
+    const std::map<std::string, std::string> formats = {
+        {"preview_image", "Image"}, {"preview_text", "Text"}, {"preview_html", "HTML"}, {"preview_files", "Files"}};
+    window.set_snippet_preview_format(formats.at(scene));
+    window.set_snippet_preview_visible(true);
+  } else if (scene == "editor") {
+    window.set_snippet_editor_id("id-1");
+    window.set_snippet_editor_title("住所");
+    window.set_snippet_editor_content("東京都千代田区 {{INPUT:番地}}");
+    window.set_snippet_editor_visible(true);
+    QTest::qWait(20);  // opening the editor empties its error line
+    window.set_snippet_editor_error("Title is required.");
+  } else if (scene == "input") {
+    window.set_snippet_input_prompt("名前");
+    window.set_snippet_input_value("山田");
+    window.set_snippet_input_dialog_visible(true);
+  }
+  QTest::mouseMove(&main.window(), QPoint(990, 750));
+  QTest::qWait(50);
+}
+
+TEST(MainWindowScreenshot, SnippetScenesMatchGoldens) {
+  for (const std::string scene : {"page", "preview_image", "preview_text", "preview_html", "preview_files", "editor",
+                                  "input"}) {
+    for (bool dark : {false, true}) {
+      SCOPED_TRACE(scene + (dark ? " dark" : " light"));
+      test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
+      show_snippets_scene(main, scene);
+      ASSERT_NE(main.object("snippets_page"), nullptr);
+      compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+                          QStringLiteral("snippets_%1_%2").arg(QString::fromStdString(scene), scheme_name(dark)));
+    }
+  }
 }
 
 TEST(MainWindowScreenshot, ButtonsLightMatchGolden) { check_buttons_against_golden(false); }

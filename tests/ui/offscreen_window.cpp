@@ -1,6 +1,7 @@
 #include "offscreen_window.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTest>
@@ -63,6 +64,16 @@ QObject* OffscreenMainWindow::object(const QString& name) {
 }
 
 QQuickItem* OffscreenMainWindow::item(const QString& name) { return qobject_cast<QQuickItem*>(object(name)); }
+
+void type_text(QWindow& window, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(&window, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(&window, &release);
+  }
+  QCoreApplication::processEvents();
+}
 
 QUrl OffscreenMainWindow::fixture(const QString& file) const {
   return QUrl::fromLocalFile(QStringLiteral(RARARODAR_TEST_FIXTURES "/ui/") + file);

@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QString>
+#include <QWindow>
 
 #include <memory>
 
@@ -33,5 +34,8 @@ struct OffscreenMainWindow {
   FixedColorSchemeProvider provider;
   LoadedMainWindow loaded;
 };
+
+// Sends one key press and release per character to the focused element, CJK text included.
+void type_text(QWindow& window, const QString& text);
 
 }  // namespace rararodar::test

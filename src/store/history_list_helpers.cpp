@@ -1,5 +1,6 @@
 #include "store/history_list_helpers.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 
 #include <unicode/locid.h>
@@ -17,6 +18,10 @@ std::optional<std::string_view> original_data_image_path(const nlohmann::json& i
 }
 
 std::string unicode_lower(std::string_view text) {
+  // Plain ASCII lower-cases byte by byte; most history text is ASCII and the search runs per keystroke.
+  bool ascii = true;
+  for (unsigned char c : text) ascii = ascii && c < 0x80;
+  if (ascii) return ascii_lowercase(text);
   auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   unicode.toLower(icu::Locale::getRoot());
   std::string lowered;
@@ -24,11 +29,16 @@ std::string unicode_lower(std::string_view text) {
   return lowered;
 }
 
-bool history_entry_matches_search(const HistoryEntry& entry, std::string_view query) {
-  auto needle = unicode_lower(trim_unicode_whitespace(query));
+std::string history_search_needle(std::string_view query) { return unicode_lower(trim_unicode_whitespace(query)); }
+
+bool history_entry_matches_needle(const HistoryEntry& entry, std::string_view needle) {
   if (needle.empty()) return true;
   return unicode_lower(entry.transformation_name).find(needle) != std::string::npos ||
          unicode_lower(entry.description).find(needle) != std::string::npos;
+}
+
+bool history_entry_matches_search(const HistoryEntry& entry, std::string_view query) {
+  return history_entry_matches_needle(entry, history_search_needle(query));
 }
 
 std::string history_entry_format_text(const HistoryEntry& entry) { return entry.detail_text; }

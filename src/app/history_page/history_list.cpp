@@ -14,8 +14,9 @@ std::vector<const HistoryEntry*> ordered_history_matches(const std::vector<Histo
                                                          std::string_view search_text) {
   std::vector<const HistoryEntry*> kept;
   kept.reserve(entries.size());
+  const auto needle = history_search_needle(search_text);
   for (const auto& entry : entries) {
-    if (history_entry_matches_search(entry, search_text)) kept.push_back(&entry);
+    if (history_entry_matches_needle(entry, needle)) kept.push_back(&entry);
   }
   std::stable_sort(kept.begin(), kept.end(), [](const HistoryEntry* left, const HistoryEntry* right) {
     if (left->is_pinned != right->is_pinned) return left->is_pinned;

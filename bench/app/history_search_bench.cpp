@@ -27,7 +27,9 @@ std::vector<HistoryEntry> ten_thousand_entries() {
                   i % 60, (i / 60) % 60);
     entry.timestamp = timestamp;
     entry.transformation_name = i % 7 == 0 ? "Uppercase" : "クリップボード取得";
-    entry.description = "Copied text number " + std::to_string(i) + " with some words about Überprüfung and more";
+    // Most copies are plain ASCII; every tenth holds other scripts, which take the full Unicode lowering.
+    entry.description = i % 10 == 0 ? "Kopierter Text Nummer " + std::to_string(i) + " über Größe und クリップ"
+                                    : "Copied text number " + std::to_string(i) + " with some words and more";
     entry.kind_label = "Text";
     entry.detail_text = "Text, 64 characters";
     entry.has_text = true;

@@ -10,6 +10,7 @@
 #include "ui/box_layout.h"
 #include "ui/build_features.h"
 #include "ui/change_reaction.h"
+#include "ui/image_picture.h"
 #include "ui/qml_rule_entries.h"
 #include "ui/main_window_properties.h"
 #include "ui/row_list_model.h"
@@ -48,6 +49,7 @@ void register_qml_types() {
     qmlRegisterSingletonType<BoxLayoutSolver>(uri, 1, 0, "BoxLayout",
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new BoxLayoutSolver; });
     qmlRegisterType<ChangeReaction>(uri, 1, 0, "ChangeReaction");
+    qmlRegisterType<ImagePicture>(uri, 1, 0, "ImagePicture");
     qmlRegisterSingletonType<AccessibleAnnouncer>(
         uri, 1, 0, "AccessibleAnnouncer", [](QQmlEngine*, QJSEngine*) -> QObject* { return new AccessibleAnnouncer; });
     qmlRegisterSingletonType<KeyLayerEntry>(uri, 1, 0, "KeyLayer",

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -288,6 +290,20 @@ TEST_F(HistoryHandlersTest, SearchFiltersWithTheGivenTextAndNothingRunsOnceTheGa
   delete_history_item_requested(context_, window_, context_.entries->lock()->front().id);
   EXPECT_EQ(window_.get_status_text(), "");
   EXPECT_EQ(list_history_entries_locked(*history_)->size(), 2u);
+}
+
+TEST(HistoryRowAt, ClampsToTheRowsAndRefusesNonNumbers) {
+  struct Case {
+    double y, a, b;
+    size_t rows;
+    int32_t want;
+  };
+  const Case cases[] = {
+      {100, 40, 30, 10, 1},   {99, 40, 30, 10, 0},   {10, 40, 30, 10, 0},  // above the list
+      {5000, 40, 30, 10, 9},  {100, 40, 30, 0, 0},   {std::nan(""), 0, 0, 10, 0},
+      {std::numeric_limits<double>::infinity(), 0, 0, 10, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(history_row_at(c.y, c.a, c.b, c.rows), c.want) << c.y << " " << c.rows;
 }
 
 }  // namespace

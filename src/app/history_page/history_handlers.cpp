@@ -6,11 +6,18 @@
 #include "store/history_store.h"
 #include "store/shared_history.h"
 
+#include <QCursor>
+#include <QPointer>
 #include <QThread>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace rararodar {
 namespace {
 
+constexpr double HISTORY_ROW_HEIGHT = 30;
 constexpr std::string_view DELETED = "History item deleted.";
 constexpr std::string_view NOT_DELETED = "History item was not deleted.";
 constexpr std::string_view PIN_SAVED = "History pin state saved.";
@@ -249,6 +256,29 @@ void clear_unpinned_history_requested(HistoryHandlerContext& context, MainWindow
   show_new_entries(context, window, std::move(*entries), CLEARED);
 }
 
+std::function<std::optional<double>()> window_cursor_y(QWindow* window) {
+  QPointer<QWindow> weak(window);
+  return [weak]() -> std::optional<double> {
+    if (!weak || !weak->handle()) return std::nullopt;
+    return weak->mapFromGlobal(QCursor::pos(weak->screen())).y();
+  };
+}
+
+std::int32_t history_row_at(double cursor_y, double a, double b, std::size_t row_count) {
+  if (row_count == 0) return 0;
+  const double row = std::floor((cursor_y - a - b) / HISTORY_ROW_HEIGHT);
+  if (!std::isfinite(row) || row <= 0) return 0;
+  const double last = static_cast<double>(row_count - 1);
+  return static_cast<std::int32_t>(std::min(row, last));
+}
+
+std::int32_t history_row_under_cursor(HistoryHandlerContext& context, MainWindow& window, float a, float b) {
+  if (!window.alive() || window.properties()->thread() != QThread::currentThread() || !context.cursor_y) return 0;
+  auto cursor_y = context.cursor_y();
+  if (!cursor_y) return 0;
+  return history_row_at(*cursor_y, a, b, window.properties()->history_rows_rows().rows().size());
+}
+
 void install_history_handlers(std::shared_ptr<HistoryHandlerContext> context, MainWindow window) {
   auto bind_id = [context, window](void (*handler)(HistoryHandlerContext&, MainWindow&, std::string_view)) {
     return [context, window, handler](const std::string& id) mutable { handler(*context, window, id); };
@@ -263,6 +293,8 @@ void install_history_handlers(std::shared_ptr<HistoryHandlerContext> context, Ma
       [context, window]() mutable { undo_history_delete_requested(*context, window); });
   window.on_clear_unpinned_history_requested(
       [context, window]() mutable { clear_unpinned_history_requested(*context, window); });
+  window.on_history_row_under_cursor(
+      [context, window](float a, float b) mutable { return history_row_under_cursor(*context, window, a, b); });
 }
 
 }  // namespace rararodar

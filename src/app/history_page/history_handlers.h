@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+class QWindow;
+
 namespace rararodar {
 
 using HistoryEntryList = NamedMutex<std::vector<HistoryEntry>>;  // the "history" lock
@@ -47,8 +49,18 @@ struct HistoryHandlerContext {
   std::shared_ptr<const Clock> clock;
   TransformPageLoader load_transform_page;
   std::function<void()> hide_window;
+  // The mouse cursor's vertical position in the window's client area, in logical pixels; nothing when
+  // it cannot be read.
+  std::function<std::optional<double>()> cursor_y;
   bool history_available = true;
 };
+
+// The cursor position source for a shown window: Qt's logical coordinates already divide by the scale.
+std::function<std::optional<double>()> window_cursor_y(QWindow* window);
+
+// The history row under a vertical position: (y - a - b) / 30 rounded down, kept within the rows; 0 for
+// an empty list or a position that is not a number.
+std::int32_t history_row_at(double cursor_y, double a, double b, std::size_t row_count);
 
 enum class FindHistoryItemError : std::uint8_t { ReadFailed, NotFound, ClipboardFailed };
 
@@ -66,6 +78,7 @@ void send_history_to_transform_requested(HistoryHandlerContext& context, MainWin
 void history_search_changed(HistoryHandlerContext& context, MainWindow& window, std::string_view text);
 void undo_history_delete_requested(HistoryHandlerContext& context, MainWindow& window);
 void clear_unpinned_history_requested(HistoryHandlerContext& context, MainWindow& window);
+std::int32_t history_row_under_cursor(HistoryHandlerContext& context, MainWindow& window, float a, float b);
 
 // Installs the handlers on the window's callbacks (the window is held weakly by the facade).
 void install_history_handlers(std::shared_ptr<HistoryHandlerContext> context, MainWindow window);

@@ -58,6 +58,17 @@ void search_keystroke(benchmark::State& state, const char* search) {
 
 void BM_HistorySearchKeystrokeFewMatches(benchmark::State& state) { search_keystroke(state, "number 12"); }
 void BM_HistorySearchKeystrokeManyMatches(benchmark::State& state) { search_keystroke(state, "copied"); }
+// The parts of a keystroke without the model: filter and order only, then with the rows built.
+void BM_HistoryFilterAndOrder(benchmark::State& state) {
+  const auto entries = ten_thousand_entries();
+  for (auto _ : state) benchmark::DoNotOptimize(ordered_history_matches(entries, "copied"));
+}
+void BM_HistoryRowsBuilt(benchmark::State& state) {
+  const auto entries = ten_thousand_entries();
+  for (auto _ : state) benchmark::DoNotOptimize(build_history_list(entries, "copied", true));
+}
+BENCHMARK(BM_HistoryFilterAndOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryRowsBuilt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistorySearchKeystrokeFewMatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistorySearchKeystrokeManyMatches)->Unit(benchmark::kMillisecond);
 

@@ -40,11 +40,8 @@ std::string unicode_lower(std::string_view text) {
 
 std::string history_search_needle(std::string_view query) { return unicode_lower(trim_unicode_whitespace(query)); }
 
-namespace {
-
-// Whether the lower-cased `text` contains `needle` (already lower-cased). ASCII text is compared in place,
-// without building its lower-cased copy.
-bool lowered_contains(std::string_view text, std::string_view needle) {
+// ASCII text is compared in place, without building its lower-cased copy.
+bool lowered_text_contains(std::string_view text, std::string_view needle) {
   if (!is_ascii(text)) return unicode_lower(text).find(needle) != std::string::npos;
   if (needle.size() > text.size()) return false;
   for (size_t start = 0; start + needle.size() <= text.size(); ++start) {
@@ -55,11 +52,9 @@ bool lowered_contains(std::string_view text, std::string_view needle) {
   return false;
 }
 
-}  // namespace
-
 bool history_entry_matches_needle(const HistoryEntry& entry, std::string_view needle) {
   if (needle.empty()) return true;
-  return lowered_contains(entry.transformation_name, needle) || lowered_contains(entry.description, needle);
+  return lowered_text_contains(entry.transformation_name, needle) || lowered_text_contains(entry.description, needle);
 }
 
 bool history_entry_matches_search(const HistoryEntry& entry, std::string_view query) {

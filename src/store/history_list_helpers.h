@@ -19,6 +19,8 @@ bool history_entry_matches_search(const HistoryEntry& entry, std::string_view qu
 
 // The query as the filter seeks it (trimmed, lower-cased), made once per search.
 std::string history_search_needle(std::string_view query);
+// Whether the lower-cased text contains `needle` (already lower-cased).
+bool lowered_text_contains(std::string_view text, std::string_view needle);
 // The filter with a needle made by history_search_needle.
 bool history_entry_matches_needle(const HistoryEntry& entry, std::string_view needle);
 

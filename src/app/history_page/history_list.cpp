@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace rararodar {
 
@@ -15,8 +16,16 @@ std::vector<const HistoryEntry*> ordered_history_matches(const std::vector<Histo
   std::vector<const HistoryEntry*> kept;
   kept.reserve(entries.size());
   const auto needle = history_search_needle(search_text);
+  // A handful of transformation names stand in thousands of entries: each is lowered once per search.
+  std::unordered_map<std::string_view, bool> name_matches;
   for (const auto& entry : entries) {
-    if (history_entry_matches_needle(entry, needle)) kept.push_back(&entry);
+    if (needle.empty()) {
+      kept.push_back(&entry);
+      continue;
+    }
+    auto [name, fresh] = name_matches.try_emplace(entry.transformation_name, false);
+    if (fresh) name->second = lowered_text_contains(entry.transformation_name, needle);
+    if (name->second || lowered_text_contains(entry.description, needle)) kept.push_back(&entry);
   }
   std::stable_sort(kept.begin(), kept.end(), [](const HistoryEntry* left, const HistoryEntry* right) {
     if (left->is_pinned != right->is_pinned) return left->is_pinned;

@@ -1,7 +1,6 @@
 #include "app/history_page/history_time_text.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <optional>
 
@@ -85,9 +84,21 @@ std::optional<DateTime> read_date_time(Cursor& cursor, std::string_view separato
   return value;
 }
 
+void append_two_digits(std::string& text, unsigned value) {
+  text += static_cast<char>('0' + value / 10 % 10);
+  text += static_cast<char>('0' + value % 10);
+}
+
 std::string month_day_hour_minute(unsigned month, unsigned day, int hour, int minute) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u/%02u %02d:%02d", month, day, hour, minute);
+  std::string text;
+  text.reserve(11);
+  append_two_digits(text, month);
+  text += '/';
+  append_two_digits(text, day);
+  text += ' ';
+  append_two_digits(text, static_cast<unsigned>(hour));
+  text += ':';
+  append_two_digits(text, static_cast<unsigned>(minute));
   return text;
 }
 
@@ -98,41 +109,45 @@ int64_t utc_seconds(const DateTime& value) {
   return days.time_since_epoch().count() * 86'400 + value.hour * 3'600 + value.minute * 60 + value.second;
 }
 
-std::optional<std::string> local_text_of_offset_time(std::string_view text) {
-  Cursor cursor(text);
-  auto value = read_date_time(cursor, "Tt ");
-  if (!value || !cursor.skip_fraction()) return std::nullopt;
-  int offset_seconds = 0;
-  if (!cursor.take_any("Zz")) {
-    auto sign = cursor.peek();
-    if (!sign || !cursor.take_any("+-")) return std::nullopt;
-    auto hours = cursor.digits(2);
-    if (!hours || !cursor.take(':')) return std::nullopt;
-    auto minutes = cursor.digits(2);
-    if (!minutes || *hours > 23 || *minutes > 59) return std::nullopt;
-    offset_seconds = (*hours * 3'600 + *minutes * 60) * (*sign == '-' ? -1 : 1);
+int64_t offset_seconds_or_fail(Cursor& cursor, bool& ok) {
+  ok = false;
+  if (cursor.take_any("Zz")) {
+    ok = true;
+    return 0;
   }
-  if (!cursor.at_end()) return std::nullopt;
-  const std::time_t instant = static_cast<std::time_t>(utc_seconds(*value) - offset_seconds);
+  auto sign = cursor.peek();
+  if (!sign || !cursor.take_any("+-")) return 0;
+  auto hours = cursor.digits(2);
+  if (!hours || !cursor.take(':')) return 0;
+  auto minutes = cursor.digits(2);
+  if (!minutes || *hours > 23 || *minutes > 59) return 0;
+  ok = true;
+  return (*hours * 3'600 + *minutes * 60) * (*sign == '-' ? -1 : 1);
+}
+
+std::optional<std::string> local_text(const DateTime& value, int64_t offset_seconds) {
+  const std::time_t instant = static_cast<std::time_t>(utc_seconds(value) - offset_seconds);
   std::tm local{};
   if (!localtime_r(&instant, &local)) return std::nullopt;
   return month_day_hour_minute(static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
                                local.tm_hour, local.tm_min);
 }
 
-std::optional<std::string> text_of_zoneless_time(std::string_view text) {
-  Cursor cursor(text);
-  auto value = read_date_time(cursor, "T");
-  if (!value || !cursor.skip_fraction() || !cursor.at_end()) return std::nullopt;
-  return month_day_hour_minute(value->month, value->day, value->hour, value->minute);
-}
-
 }  // namespace
 
 std::string format_history_time(std::string_view timestamp) {
-  if (auto local = local_text_of_offset_time(timestamp)) return *local;
-  if (auto plain = text_of_zoneless_time(timestamp)) return *plain;
-  return std::string(timestamp);
+  Cursor cursor(timestamp);
+  auto value = read_date_time(cursor, "Tt ");
+  if (!value || !cursor.skip_fraction()) return std::string(timestamp);
+  // The stored form has no zone and a capital T; it is shown as it stands.
+  if (cursor.at_end()) {
+    if (timestamp[10] != 'T') return std::string(timestamp);
+    return month_day_hour_minute(value->month, value->day, value->hour, value->minute);
+  }
+  bool ok = false;
+  const auto offset = offset_seconds_or_fail(cursor, ok);
+  if (!ok || !cursor.at_end()) return std::string(timestamp);
+  return local_text(*value, offset).value_or(std::string(timestamp));
 }
 
 }  // namespace rararodar

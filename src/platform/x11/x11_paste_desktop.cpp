@@ -149,6 +149,23 @@ std::optional<std::uint64_t> process_start_ticks(std::int32_t process_id) {
   return ticks;
 }
 
+bool x11_window_manager_running(const std::string& display_name) {
+  xcb_connection_t* connection = xcb_connect(display_name.empty() ? nullptr : display_name.c_str(), nullptr);
+  bool owned = false;
+  if (!xcb_connection_has_error(connection)) {
+    static constexpr char name[] = "WM_S0";
+    Reply<xcb_intern_atom_reply_t> atom{
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr)};
+    if (atom) {
+      Reply<xcb_get_selection_owner_reply_t> owner{
+          xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr)};
+      owned = owner && owner->owner != XCB_WINDOW_NONE;
+    }
+  }
+  xcb_disconnect(connection);
+  return owned;
+}
+
 std::unique_ptr<PasteDesktop> open_x11_paste_desktop(const std::string& display_name) {
   int screen_number = 0;
   xcb_connection_t* connection = xcb_connect(display_name.empty() ? nullptr : display_name.c_str(), &screen_number);

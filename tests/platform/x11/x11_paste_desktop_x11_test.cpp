@@ -6,14 +6,12 @@
 #include "support/xclip_runner.h"
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,25 +62,7 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-// A window manager holds the WM_S0 selection while it runs (the hints it leaves on the root window
-// outlive it).
-bool window_manager_running() {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  bool owned = false;
-  if (!xcb_connection_has_error(connection)) {
-    auto atom_cookie = xcb_intern_atom(connection, 0, 5, "WM_S0");
-    if (auto* atom = xcb_intern_atom_reply(connection, atom_cookie, nullptr)) {
-      auto owner_cookie = xcb_get_selection_owner(connection, atom->atom);
-      if (auto* owner = xcb_get_selection_owner_reply(connection, owner_cookie, nullptr)) {
-        owned = owner->owner != XCB_WINDOW_NONE;
-        std::free(owner);
-      }
-      std::free(atom);
-    }
-  }
-  xcb_disconnect(connection);
-  return owned;
-}
+bool window_manager_running() { return x11_window_manager_running(""); }
 
 TEST(X11PasteDesktop, PastesTheClipboardIntoTheWindowThatHadTheFocusOnce) {
   // Another window manager on the display would keep ours from starting and decide the focus itself.

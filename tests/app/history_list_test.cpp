@@ -146,6 +146,24 @@ TEST(HistoryListRows, RefreshRaisesTheGenerationAndReplacesRowsAndStatus) {
   EXPECT_EQ(window.get_history_status_text(), "History unavailable.");
 }
 
+TEST(HistoryListRows, SelectionFollowsItsItemAndGoesWhenTheSearchHidesIt) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  MainWindowProperties properties;
+  MainWindow window(&properties);
+  std::vector<HistoryEntry> entries = {entry("a", "2024-01-03T00:00:00", false, "x", "apple"),
+                                       entry("b", "2024-01-02T00:00:00", false, "x", "banana"),
+                                       entry("c", "2024-01-01T00:00:00", false, "x", "cherry")};
+  refresh_history_list(window, entries, "", true);
+  window.set_history_selected_index(1);  // "b"
+  refresh_history_list(window, entries, "an", true);
+  EXPECT_EQ(window.get_history_selected_index(), 0) << "b is now the first row";
+  refresh_history_list(window, entries, "cherry", true);
+  EXPECT_EQ(window.get_history_selected_index(), -1) << "the row in b's place is not selected";
+  refresh_history_list(window, entries, "", true);
+  EXPECT_EQ(window.get_history_selected_index(), -1);
+}
+
 TEST(HistoryThumbnailWindow, ClampsCountAndStart) {
   struct Case {
     size_t total;

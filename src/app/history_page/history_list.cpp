@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace rararodar {
@@ -73,12 +74,38 @@ HistoryListContent build_history_list(const std::vector<HistoryEntry>& entries, 
   return content;
 }
 
+namespace {
+
+// The item shown as selected, when the selection points at a row.
+std::optional<std::string> selected_item_id(MainWindow& window) {
+  if (!window.alive()) return std::nullopt;
+  const auto& rows = window.properties()->history_rows_rows().rows();
+  const auto selected = window.get_history_selected_index();
+  if (selected < 0 || static_cast<std::size_t>(selected) >= rows.size()) return std::nullopt;
+  return rows[static_cast<std::size_t>(selected)].item_id;
+}
+
+}  // namespace
+
 void refresh_history_list(MainWindow& window, const std::vector<HistoryEntry>& entries,
                           std::string_view search_text, bool history_available) {
   window.set_history_list_generation(window.get_history_list_generation() + 1);
+  const auto selected = selected_item_id(window);
   auto content = build_history_list(entries, search_text, history_available);
+  // The selection stays with its item; an item the new list no longer shows leaves nothing selected, so
+  // a key meant for it cannot reach the row that took its place.
+  std::int32_t new_selection = -1;
+  if (selected) {
+    for (const auto& row : content.rows) {
+      if (row.item_id == *selected) {
+        new_selection = row.index;
+        break;
+      }
+    }
+  }
   window.set_history_status_text(content.status_text);
   window.set_history_rows(std::move(content.rows));
+  if (selected) window.set_history_selected_index(new_selection);
 }
 
 ThumbnailRowWindow thumbnail_row_window(std::size_t total_rows, std::int32_t first_visible_row,

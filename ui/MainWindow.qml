@@ -187,7 +187,7 @@ MainWindowBase {
                         PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "HomePage.qml" }
                         PageSlot { id: settings_page_slot; objectName: "slot_6_SettingsPage"; active: root.current_page === "settings" }
                         PageSlot { id: about_page_slot; objectName: "slot_7_AboutPage"; active: root.current_page === "about" }
-                        PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history" }
+                        PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history"; source: "HistoryPage.qml" }
                         PageSlot {
                             id: snippets_page_slot
                             objectName: "slot_9_SnippetsPage"

@@ -25,29 +25,6 @@ namespace {
 
 constexpr const char* cjk_family = "Noto Sans CJK JP";
 
-struct Difference {
-  qint64 differing_pixels = 0;
-  qint64 total_pixels = 0;
-};
-
-// A pixel differs when one of its channels is off by more than `threshold`, which absorbs
-// anti-aliasing noise at glyph edges; changed colours, shifted elements or missing glyphs do not pass.
-Difference compare_images(const QImage& actual, const QImage& expected, int threshold) {
-  Difference difference;
-  difference.total_pixels = qint64(expected.width()) * expected.height();
-  for (int y = 0; y < expected.height(); ++y) {
-    for (int x = 0; x < expected.width(); ++x) {
-      const QRgb a = actual.pixel(x, y);
-      const QRgb b = expected.pixel(x, y);
-      if (std::abs(qRed(a) - qRed(b)) > threshold || std::abs(qGreen(a) - qGreen(b)) > threshold ||
-          std::abs(qBlue(a) - qBlue(b)) > threshold) {
-        ++difference.differing_pixels;
-      }
-    }
-  }
-  return difference;
-}
-
 QImage render(test::OffscreenMainWindow& main, bool dark) {
   main.facade().set_content_font_family(cjk_family);
   main.facade().on_localize_text([](const std::string& text) { return text; });
@@ -55,25 +32,6 @@ QImage render(test::OffscreenMainWindow& main, bool dark) {
   main.item("slot_5_HomePage")->setProperty("source", main.fixture("JapaneseStatusPage.qml"));
   QCoreApplication::processEvents();
   return main.window().grabWindow().convertToFormat(QImage::Format_RGB32);
-}
-
-void compare_with_golden(const QImage& image, const QString& golden_name) {
-  ASSERT_EQ(image.size(), QSize(1000, 760));
-  const QString golden_path = QStringLiteral(RARARODAR_TEST_FIXTURES "/ui/%1.png").arg(golden_name);
-  if (std::getenv("RARARODAR_UPDATE_GOLDENS") != nullptr) {
-    ASSERT_TRUE(image.save(golden_path));
-    GTEST_SKIP() << "golden written to " << golden_path.toStdString();
-  }
-  const QImage golden = QImage(golden_path).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(golden.isNull()) << "missing golden " << golden_path.toStdString();
-  ASSERT_EQ(golden.size(), image.size());
-  const Difference difference = compare_images(image, golden, 48);
-  // About 0.2 % of the window: a few glyph edges may render differently, a missing line of text
-  // (several thousand pixels) may not.
-  EXPECT_LE(difference.differing_pixels, 1500) << "of " << difference.total_pixels << " pixels";
-  if (difference.differing_pixels > 1500) {
-    image.save(QStringLiteral(RARARODAR_BINARY_DIR "/%1_actual.png").arg(golden_name));
-  }
 }
 
 QString scheme_name(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
@@ -90,7 +48,7 @@ void check_against_golden(bool dark) {
   EXPECT_EQ(QFontInfo(font).family(), QString::fromUtf8(cjk_family)) << "the CJK font is not installed";
   EXPECT_TRUE(QFontMetrics(font).inFont(QChar(0x30E1)));
 
-  compare_with_golden(image, QStringLiteral("main_window_") + scheme_name(dark));
+  test::compare_with_golden(image, QStringLiteral("main_window_") + scheme_name(dark));
 }
 
 // The gallery of AppButton variants on the home page; the menu item variant hovered and the primary
@@ -105,7 +63,7 @@ void check_buttons_against_golden(bool dark) {
   QTest::mouseMove(&main.window(), hovered->mapToScene(QPointF(10, 10)).toPoint());
   QMetaObject::invokeMethod(main.item("button_primary"), "take_focus");
   QCoreApplication::processEvents();
-  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
                       QStringLiteral("app_buttons_") + scheme_name(dark));
 }
 
@@ -119,7 +77,7 @@ void check_menu_against_golden(bool dark) {
                             Q_ARG(QVariant, QStringLiteral("item-3")), Q_ARG(QVariant, true), Q_ARG(QVariant, 300.0));
   QTest::qWait(50);
   ASSERT_NE(main.object("context-menu-secondary"), nullptr) << "the real menu is shown";
-  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
                       QStringLiteral("row_menu_") + scheme_name(dark));
 }
 
@@ -137,7 +95,7 @@ void check_compact_against_golden(bool dark) {
   QTest::qWait(50);
   ASSERT_NE(main.object("notification_toast"), nullptr);
   ASSERT_NE(main.object("compact_navigation_bar"), nullptr);
-  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
                       QStringLiteral("compact_navigation_") + scheme_name(dark));
 }
 
@@ -154,7 +112,7 @@ void check_confirm_against_golden(bool dark) {
   QTest::mouseMove(&main.window(), QPoint(100, 700));
   QTest::qWait(50);
   ASSERT_NE(main.object("history-confirm-dialog"), nullptr);
-  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
                       QStringLiteral("history_confirm_") + scheme_name(dark));
 }
 
@@ -224,7 +182,7 @@ void check_home_against_golden(HomeState state, const char* state_name, bool dar
   QCoreApplication::processEvents();
   (void)main.window().grabWindow();  // the list creates its rows on the first frame
   QCoreApplication::processEvents();
-  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
                       QStringLiteral("home_%1_%2").arg(QString::fromUtf8(state_name), scheme_name(dark)));
 }
 
@@ -309,7 +267,7 @@ TEST(MainWindowScreenshot, SnippetScenesMatchGoldens) {
       test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
       show_snippets_scene(main, scene);
       ASSERT_NE(main.object("snippets_page"), nullptr);
-      compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+      test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
                           QStringLiteral("snippets_%1_%2").arg(QString::fromStdString(scene), scheme_name(dark)));
     }
   }

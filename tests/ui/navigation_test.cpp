@@ -283,9 +283,10 @@ TEST(CompactNavigation, EntriesCloseThePanelAndAct) {
     Calls calls;
   };
   const std::vector<Case> cases = {
-      {"history-button", "history", true, {}},
+      // The history and snippets pages answer the request at once and lower the flag (their own tests check
+      // the focus).
+      {"history-button", "history", false, {}},
       {"home-button", "home", false, {}},
-      // The snippets page answers the request at once and lowers the flag (its own tests check the focus).
       {"snippets-button", "snippets", false, {}},
       {"theme-button", "about", false, {"save_settings(Dark)"}},
       {"settings-button", "settings", false, {"open_settings"}},

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "macro/wire_names.h"
+
 namespace rararodar {
 
 // Ids of custom AI commands, runtime macros and native macros: 1 to 128 bytes of [0-9A-Za-z._-].
@@ -14,22 +16,9 @@ bool is_definition_id(std::string_view id);
 // A bare ".json" file name in the document's own folder: no separators, NUL or control characters.
 bool is_bare_json_file_name(std::string_view name);
 
-// What a macro may do, in the order that sorts capability sets and feeds the definition hash.
-enum class Capability {
-  ClipboardRead,
-  ClipboardWrite,
-  AiTextGeneration,
-  UserInteraction,
-  FileWrite,
-  NetworkHttp,
-  NetworkLoopback,
-  ProcessExecute,
-  ProcessExecuteAdvanced,
-  ProcessOpenAdvanced,
-};
+// `Capability` (in the order that sorts capability sets and feeds the definition hash) and `LaunchKind`
+// are the wire's own enumerations.
 inline constexpr size_t capability_count = 10;
-
-enum class LaunchKind { SafePinned, AdvancedRun, AdvancedOpen };
 
 std::string_view capability_name(Capability capability);
 std::optional<Capability> parse_capability_name(std::string_view name);

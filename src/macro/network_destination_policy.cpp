@@ -104,6 +104,40 @@ std::expected<std::vector<ResolvedAddress>, uint8_t> collect_fetch_addresses(
   return std::move(*collected);
 }
 
+std::expected<void, NetworkPolicyFault> check_network_policy_entry(std::string_view url_pattern,
+                                                                  std::span<const std::string> methods) {
+  auto fault = [](NetworkPolicyFault f) { return std::unexpected(f); };
+  if (url_pattern.empty() || url_pattern == "*") return fault(NetworkPolicyFault::MissingPattern);
+  std::string_view rest;
+  bool https = url_pattern.starts_with("https://");
+  if (https) {
+    rest = url_pattern.substr(8);
+  } else if (url_pattern.starts_with("http://")) {
+    rest = url_pattern.substr(7);
+  } else {
+    return fault(url_pattern.find("://") == std::string_view::npos ? NetworkPolicyFault::HostNotExplicit
+                                                                   : NetworkPolicyFault::SchemeNotAllowed);
+  }
+  std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?"), rest.size()));
+  if (authority.find('@') != std::string_view::npos) return fault(NetworkPolicyFault::UserInfo);
+  if (authority.empty() || authority.find('*') != std::string_view::npos) {
+    return fault(NetworkPolicyFault::HostNotExplicit);
+  }
+  auto host_port = parse_host_port(authority, https ? 443 : 80);
+  if (!host_port) return fault(NetworkPolicyFault::HostNotExplicit);
+  if (!https && !is_loopback_literal_host(host_port->host)) return fault(NetworkPolicyFault::SchemeNotAllowed);
+  // The pattern must read as a URL the fetch accepts once its wildcards stand for ordinary characters.
+  std::string as_url(url_pattern);
+  std::ranges::replace(as_url, '*', 'x');
+  if (!check_macro_fetch_url(as_url)) return fault(NetworkPolicyFault::PatternNotUrl);
+  static constexpr std::string_view kMethods[] = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"};
+  if (methods.empty()) return fault(NetworkPolicyFault::MethodNotAllowed);
+  for (const std::string& method : methods) {
+    if (std::ranges::find(kMethods, method) == std::end(kMethods)) return fault(NetworkPolicyFault::MethodNotAllowed);
+  }
+  return {};
+}
+
 bool is_loopback_literal_host(std::string_view host) {
   auto literal = ResolvedAddress::from_literal(std::string(host));
   return literal && is_loopback_address(*literal);

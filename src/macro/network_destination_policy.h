@@ -4,6 +4,7 @@
 #include "net/resolved_address.h"
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,21 @@ struct HostPort {
 // The distinct addresses in list order, or 2 when fewer than 1 or more than 16 remain.
 [[nodiscard]] std::expected<std::vector<ResolvedAddress>, uint8_t> collect_fetch_addresses(
     std::span<const ResolvedAddress> addresses);
+
+// Why an allowed-destination entry cannot be kept; the first fault found.
+enum class NetworkPolicyFault : uint8_t {
+  MissingPattern,   // empty, blank or a bare "*"
+  SchemeNotAllowed, // not https, or http to a host other than a loopback address
+  UserInfo,         // credentials before the host
+  HostNotExplicit,  // no host, a wildcard in it, or a host and port the fetch would refuse
+  PatternNotUrl,    // anything else the fetch's URL rule refuses (spaces, controls, fragments, non-ASCII)
+  MethodNotAllowed, // no method, or one outside GET, HEAD, POST, PUT, PATCH, DELETE
+};
+
+// The rules for an allowed-destination entry of the settings: checked when an entry is saved, and again by
+// anything that lets an entry decide a request. "*" may stand in the path, never in the host.
+[[nodiscard]] std::expected<void, NetworkPolicyFault> check_network_policy_entry(
+    std::string_view url_pattern, std::span<const std::string> methods);
 
 // The host literal the loopback-only mode is meant for: an IPv4 literal of 127.0.0.0/8, or ::1.
 [[nodiscard]] bool is_loopback_literal_host(std::string_view host);

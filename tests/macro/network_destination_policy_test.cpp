@@ -138,5 +138,46 @@ TEST(FetchAddressPolicy, CollectsOneToSixteenDistinctAddresses) {
   EXPECT_EQ(collect_fetch_addresses({}).error(), 2);
 }
 
+TEST(NetworkPolicyEntry, OnlyExplicitSecureDestinations) {
+  using F = NetworkPolicyFault;
+  const std::vector<std::string> get{"GET"};
+  const std::pair<std::string, std::optional<F>> patterns[] = {
+      {"https://api.example.com/*", std::nullopt},
+      {"https://api.example.com", std::nullopt},
+      {"https://api.example.com:8443/v1/*?key=*", std::nullopt},
+      {"http://127.0.0.1:11434/*", std::nullopt},
+      {"http://[::1]/x", std::nullopt},
+      {"", F::MissingPattern},
+      {"*", F::MissingPattern},
+      {"http://api.example.com/*", F::SchemeNotAllowed},
+      {"http://localhost/*", F::SchemeNotAllowed},
+      {"ftp://api.example.com/", F::SchemeNotAllowed},
+      {"HTTPS://api.example.com/", F::SchemeNotAllowed},
+      {"api.example.com", F::HostNotExplicit},
+      {"*.example.com", F::HostNotExplicit},
+      {"https://*.example.com/", F::HostNotExplicit},
+      {"https://*/", F::HostNotExplicit},
+      {"https:///x", F::HostNotExplicit},
+      {"https://h:0/", F::HostNotExplicit},
+      {"https://user:pw@api.example.com/", F::UserInfo},
+      {"https://api.example.com/a b", F::PatternNotUrl},
+      {"https://api.example.com/#top", F::PatternNotUrl},
+  };
+  for (const auto& [pattern, fault] : patterns) {
+    auto outcome = check_network_policy_entry(pattern, get);
+    EXPECT_EQ(outcome ? std::nullopt : std::optional(outcome.error()), fault) << pattern;
+  }
+  const std::pair<std::vector<std::string>, bool> method_sets[] = {
+      {{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"}, true},
+      {{}, false},
+      {{"get"}, false},
+      {{"GET", "CONNECT"}, false},
+      {{"TRACE"}, false},
+  };
+  for (const auto& [methods, allowed] : method_sets) {
+    EXPECT_EQ(check_network_policy_entry("https://h/", methods).has_value(), allowed) << methods.size();
+  }
+}
+
 }  // namespace
 }  // namespace rararodar

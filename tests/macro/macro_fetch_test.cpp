@@ -1,6 +1,8 @@
 #include "macro/macro_fetch.h"
 
 #include "net/loopback.h"
+#include "net/tls_fixtures.h"
+#include "net/tls_test_server.h"
 #include "net/scripted_stream.h"
 
 #include <arpa/inet.h>
@@ -119,10 +121,11 @@ struct Fetch {
   NameResolver resolver;
   MacroNetworkFetcher fetcher;
 
-  explicit Fetch(std::vector<std::vector<const char*>> answers = {{"127.0.0.1"}})
+  explicit Fetch(std::vector<std::vector<const char*>> answers = {{"127.0.0.1"}},
+                 std::shared_ptr<FetchConnector> connector = std::make_shared<NetworkFetchConnector>())
       : lookups(std::make_shared<TurnByTurnLookups>(std::move(answers))),
         resolver(lookups),
-        fetcher(resolver, std::make_shared<NetworkFetchConnector>()) {}
+        fetcher(resolver, std::move(connector)) {}
 
   FetchResult<std::string> get(std::string_view url, bool loopback_only = true, uint64_t deadline = kLater) {
     return fetcher.fetch_macro_url(url, loopback_only, deadline, NeverCancelled{});
@@ -230,6 +233,36 @@ TEST(MacroFetch, RefusalsBeforeAnyConnection) {
   EXPECT_EQ(fetch.get(url_of(server), false).error(), MacroFetchError::AddressRefused);  // public-only mode
   Fetch private_answer({{"10.0.0.1"}});
   EXPECT_EQ(private_answer.get("http://service.test/", false).error(), MacroFetchError::AddressRefused);
+}
+
+TEST(MacroFetch, OverTlsToACertifiedName) {
+  auto test_roots = std::make_shared<NetworkFetchConnector>(
+      [] { return new_certificate_policy(testing::test_pki().anchors()); });
+  std::string request;
+  auto serve = [&](SSL* session, const std::atomic<bool>&) {
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      int got = SSL_read(session, buffer, sizeof buffer);
+      if (got <= 0) return;
+      request.append(buffer, static_cast<size_t>(got));
+    }
+    testing::send_then_close(session, ok_response("secure"));
+  };
+  std::vector<X509*> chain{testing::test_pki().intermediate.certificate.get()};
+  {
+    testing::TlsTestServer server(testing::test_pki().server, chain, {}, serve);
+    Fetch fetch({{"127.0.0.1"}}, test_roots);
+    auto body = fetch.get("https://" + std::string(testing::kServerHost) + ":" + std::to_string(server.port()) + "/s");
+    ASSERT_TRUE(body) << static_cast<int>(body.error());
+    EXPECT_EQ(*body, "secure");
+  }
+  EXPECT_TRUE(request.starts_with("GET /s HTTP/1.1\r\nHost: server.test:")) << request;
+
+  testing::TlsTestServer wrong(testing::test_pki().wrong_host, chain, {}, serve);
+  Fetch fetch({{"127.0.0.1"}}, test_roots);
+  auto refused = fetch.get("https://server.test:" + std::to_string(wrong.port()) + "/s");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), MacroFetchError::NetworkFailure);
 }
 
 // A connection whose facts the test chooses, carrying a good response.

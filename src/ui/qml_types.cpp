@@ -11,6 +11,7 @@
 #include "ui/build_features.h"
 #include "ui/change_reaction.h"
 #include "ui/image_view.h"
+#include "ui/quick_action_window_properties.h"
 #include "ui/qml_rule_entries.h"
 #include "ui/main_window_properties.h"
 #include "ui/row_list_model.h"
@@ -44,6 +45,7 @@ void register_qml_types() {
   std::call_once(once, [] {
     constexpr const char* uri = "Rararodar.Ui";
     qmlRegisterType<MainWindowProperties>(uri, 1, 0, "MainWindowProperties");
+    qmlRegisterType<QuickActionWindowProperties>(uri, 1, 0, "QuickActionWindowProperties");
     qmlRegisterUncreatableType<UiPalette>(uri, 1, 0, "UiPalette", QStringLiteral("made by the window loader"));
     qmlRegisterUncreatableType<RowListModelBase>(uri, 1, 0, "RowListModel", QStringLiteral("made by the interface"));
     qmlRegisterSingletonType<BoxLayoutSolver>(uri, 1, 0, "BoxLayout",

@@ -78,6 +78,9 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsRequestToTheOwnerAndExitsZero) {
   EXPECT_EQ(read_file(log("first.log")), "owned\ncommand 1 page 0\nreleased 255\n");
   // After shutdown nothing of the endpoint is left, and the next start owns the profile again.
   EXPECT_FALSE(fs::exists(resident()));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(runtime())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"Rararodar.Native.14168710262506919482.lock"});  // the socket is gone
   Child third(claim_args("third.log", false));
   EXPECT_EQ(third.wait(), 0);
   EXPECT_EQ(read_file(log("third.log")), "owned\nreleased 255\n");

@@ -8,6 +8,7 @@
 
 #include "offscreen_window.h"
 #include "ui/quick_action_presenter.h"
+#include "ui/saved_theme.h"
 
 namespace rararodar {
 namespace {
@@ -117,6 +118,19 @@ TEST_F(QuickActionWindowTest, ExactlyOnePartAndTheAccessibleCardLabel) {
   QAccessibleInterface* open = QAccessible::queryAccessibleInterface(item("quick-action-open"));
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->text(QAccessible::Name), "Open Rararodar Home");
+}
+
+TEST_F(QuickActionWindowTest, SavedThemeReachesBothWindowsAndSkipsAGoneOne) {
+  test::OffscreenMainWindow main;
+  apply_saved_theme(main.facade(), &window(), "Dark", "Noto Sans");
+  EXPECT_EQ(main.facade().get_theme_mode(), "Dark");
+  EXPECT_EQ(main.facade().get_content_font_family(), "Noto Sans");
+  EXPECT_EQ(window().property("content_font_family").toString(), "Noto Sans");
+  QQuickItem* kind = item("quick-action-kind");
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(kind->property("font").value<QFont>().family(), "Noto Sans");
+  apply_saved_theme(main.facade(), nullptr, "Light", "Serif");
+  EXPECT_EQ(main.facade().get_theme_mode(), "Light");
 }
 
 }  // namespace

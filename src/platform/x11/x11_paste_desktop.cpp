@@ -1,5 +1,7 @@
 #include "platform/x11/x11_paste_desktop.h"
 
+#include "platform/x11/x11_connection.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -150,9 +152,10 @@ std::optional<std::uint64_t> process_start_ticks(std::int32_t process_id) {
 }
 
 bool x11_window_manager_running(const std::string& display_name) {
-  xcb_connection_t* connection = xcb_connect(display_name.empty() ? nullptr : display_name.c_str(), nullptr);
+  xcb_connection_t* connection = connect_to_display(display_name);
+  if (!connection) return false;
   bool owned = false;
-  if (!xcb_connection_has_error(connection)) {
+  {
     static constexpr char name[] = "WM_S0";
     Reply<xcb_intern_atom_reply_t> atom{
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr)};
@@ -168,11 +171,8 @@ bool x11_window_manager_running(const std::string& display_name) {
 
 std::unique_ptr<PasteDesktop> open_x11_paste_desktop(const std::string& display_name) {
   int screen_number = 0;
-  xcb_connection_t* connection = xcb_connect(display_name.empty() ? nullptr : display_name.c_str(), &screen_number);
-  if (!connection || xcb_connection_has_error(connection)) {
-    if (connection) xcb_disconnect(connection);
-    return nullptr;
-  }
+  xcb_connection_t* connection = connect_to_display(display_name, &screen_number);
+  if (!connection) return nullptr;
   const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection, &xcb_test_id);
   auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
   for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);

@@ -29,7 +29,8 @@ size_t written_item_bytes(const nlohmann::json& item) {
   return pretty.size() + 2 * lines + 2;
 }
 
-void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, size_t previous_document_bytes) {
+void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, size_t previous_document_bytes,
+                        size_t new_items) {
   const uint64_t limit = effective_history_limit(maximum);
   while (items.size() > limit) {
     auto index = oldest_unpinned(items);
@@ -38,7 +39,10 @@ void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, si
   }
   // Pretty output is at most a few times larger than any form the previous file had, so a document far
   // below the limit needs no measuring.
-  size_t new_item_bytes = items.empty() ? 0 : written_item_bytes(items.front());
+  size_t new_item_bytes = 0;
+  for (size_t index = 0; index < std::min(new_items, items.size()); ++index) {
+    new_item_bytes += written_item_bytes(items[index]);
+  }
   if (previous_document_bytes * 8 + new_item_bytes <= kHistoryDocumentMaxBytes) return;
 
   std::vector<size_t> sizes;

@@ -38,27 +38,19 @@ constexpr std::chrono::milliseconds spacing{50};
 constexpr std::size_t large_items = 20;
 constexpr std::size_t large_item_bytes = std::size_t{3} << 20;
 
-// history.json with `large_items` texts of `large_item_bytes` each, written in one go.
+// history.json with `large_items` texts of `large_item_bytes` each.
 bool write_large_history(const fs::path& folder) {
   auto store = open_history_full_store(folder / "history.json");
   if (!store) return false;
-  std::vector<ClipboardData> texts;
-  std::vector<ItemIdentity> identities;
   for (std::size_t index = 0; index < large_items; ++index) {
     std::string text = "large item " + std::to_string(index) + " ";
     text.resize(large_item_bytes, static_cast<char>('a' + index % 26));
     auto data = assemble_clipboard_data(std::move(text), {}, {}, {}, {});
     auto identity = new_item_identity();
     if (!data || !identity) return false;
-    texts.push_back(std::move(*data));
-    identities.push_back(std::move(*identity));
+    if (!append_item(*store, identity->id, identity->timestamp, *data, nullptr, "クリップボード取得", 1000)) return false;
   }
-  std::vector<HistoryAppendRequest> requests;
-  for (std::size_t index = 0; index < large_items; ++index) {
-    requests.push_back({identities[index].id, identities[index].timestamp, &texts[index], nullptr, "クリップボード取得"});
-  }
-  const auto results = append_items(*store, requests, 1000);
-  return std::ranges::all_of(results, [](const auto& result) { return result.has_value(); });
+  return true;
 }
 
 class TimedRoad {

@@ -183,7 +183,8 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
   // item that a later one of the group pushed out was saved as far as its caller can tell, as it would have
   // been one write earlier; an item too large to be kept on its own is not kept.
   if (inserted > 0) {
-    trim_history_items(items, max_items, store.document_bytes ? store.document_bytes->size() : 0, inserted);
+    trim_history_items(items, max_items, store.document_bytes ? store.document_bytes->size() : 0, inserted,
+                       store.document_bytes_written_here);
     bool newer_item_kept = false;
     for (size_t index = requests.size(); index-- > 0;) {
       if (pending[index].change != Change::Inserted) continue;

@@ -30,7 +30,7 @@ size_t written_item_bytes(const nlohmann::json& item) {
 }
 
 void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, size_t previous_document_bytes,
-                        size_t new_items) {
+                        size_t new_items, bool previous_written_here) {
   const uint64_t limit = effective_history_limit(maximum);
   while (items.size() > limit) {
     auto index = oldest_unpinned(items);
@@ -43,7 +43,10 @@ void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, si
   for (size_t index = 0; index < std::min(new_items, items.size()); ++index) {
     new_item_bytes += written_item_bytes(items[index]);
   }
-  if (previous_document_bytes * 8 + new_item_bytes <= kHistoryDocumentMaxBytes) return;
+  // Our own writing grows only by the new items, give or take a refreshed item's time.
+  const size_t estimate = previous_written_here ? previous_document_bytes + new_item_bytes + (size_t{64} << 10)
+                                                : previous_document_bytes * 8 + new_item_bytes;
+  if (estimate <= kHistoryDocumentMaxBytes) return;
 
   std::vector<size_t> sizes;
   sizes.reserve(items.size());

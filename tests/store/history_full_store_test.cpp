@@ -304,16 +304,22 @@ TEST(HistoryTrimming, OldestUnpinnedItemsGoUntilTheDocumentFits) {
   std::vector<json> small = {stored_item(test_id(1), "a\nb"), stored_item(test_id(2), "c", true)};
   EXPECT_EQ(2 + written_item_bytes(small[0]) + written_item_bytes(small[1]), serialize_history_items(small)->size());
 
-  std::vector<json> items;
   const std::string big(4'000'000, 'x');
-  for (int i = 0; i < 17; ++i) items.push_back(stored_item(test_id(i), big, i == 16));
-  const size_t each = written_item_bytes(items[0]);
-  trim_history_items(items, 100, kHistoryDocumentMaxBytes);
-  const size_t total = 2 + each * items.size();
-  EXPECT_LE(total, kHistoryDocumentMaxBytes);
-  EXPECT_GT(total + each, kHistoryDocumentMaxBytes);  // nothing more was removed than needed
-  EXPECT_EQ(items.back()["Id"], test_id(16));  // the oldest item is pinned and stays
-  EXPECT_EQ(items[items.size() - 2]["Id"], test_id(static_cast<int>(items.size()) - 2));
+  // Whatever form the previous file had, or our own writing of the older items exactly (the new item at the
+  // front takes that one past the limit).
+  for (const bool written_here : {false, true}) {
+    SCOPED_TRACE(written_here ? "previous document written here" : "previous document of unknown form");
+    std::vector<json> items;
+    for (int i = 0; i < 17; ++i) items.push_back(stored_item(test_id(i), big, i == 16));
+    const size_t each = written_item_bytes(items[0]);
+    const size_t previous = written_here ? 2 + each * 16 : kHistoryDocumentMaxBytes;
+    trim_history_items(items, 100, previous, 1, written_here);
+    const size_t total = 2 + each * items.size();
+    EXPECT_LE(total, kHistoryDocumentMaxBytes);
+    EXPECT_GT(total + each, kHistoryDocumentMaxBytes);  // nothing more was removed than needed
+    EXPECT_EQ(items.back()["Id"], test_id(16));  // the oldest item is pinned and stays
+    EXPECT_EQ(items[items.size() - 2]["Id"], test_id(static_cast<int>(items.size()) - 2));
+  }
   EXPECT_EQ(effective_history_limit(0), 1u);
   EXPECT_EQ(effective_history_limit(10'001), 10'000u);
 }

@@ -133,30 +133,48 @@ std::optional<ObservedClipboardChange> observe_clipboard_change(ClipboardCapture
 }
 
 void settle_clipboard_change(ClipboardCaptureContext& context, ObservedClipboardChange change) {
-  ClipboardChangeCompletion completion;
-  std::optional<ClipboardData> content;
-  if (change.data_to_store) {
-    auto appended = append_captured_item(*context.history_service, *change.data_to_store, change.identity);
+  std::vector<ObservedClipboardChange> changes;
+  changes.push_back(std::move(change));
+  settle_clipboard_changes(context, std::move(changes));
+}
+
+void settle_clipboard_changes(ClipboardCaptureContext& context, std::vector<ObservedClipboardChange> changes) {
+  std::vector<CapturedItem> captured;
+  for (const auto& change : changes) {
+    if (change.data_to_store) captured.push_back({&*change.data_to_store, &change.identity});
+  }
+  std::vector<std::expected<void, std::string>> appended;
+  if (!captured.empty()) {
+    appended = append_captured_items(*context.history_service, captured);
     if (auto entries = list_history_entries_locked(context.history_service->history())) {
       replace_history_entries(context, std::move(*entries));
     }
-    completion.status = appended ? ClipboardCaptureStatus::Saved : ClipboardCaptureStatus::NotSaved;
-    if (!appended) completion.failure = "the history could not save it: " + appended.error();
-    content = std::move(change.data_to_store);
-    completion.new_clipboard_content = content;
-  } else {
-    completion.status = change.status.value_or(ClipboardCaptureStatus::NotSaved);
-    content = std::move(change.fresh_content);
   }
 
-  auto screen = settle_pending_screen_capture(context, change.sequence_number, completion.status, content);
-  completion.captured_screen_image = std::move(screen.image);
-  completion.screen_capture_expired = screen.outcome == ScreenCaptureOutcome::Expired;
-  completion.screen_capture_failed = screen.outcome == ScreenCaptureOutcome::Failed;
-  completion.quick_action_preview = quick_action_preview_for(context, content);
-  completion.preview_present = completion.quick_action_preview.has_value();
-  completion.gate_token = std::move(change.gate_token);
-  if (context.post_completion) context.post_completion(std::move(completion));
+  size_t next_appended = 0;
+  for (auto& change : changes) {
+    ClipboardChangeCompletion completion;
+    std::optional<ClipboardData> content;
+    if (change.data_to_store) {
+      const auto& result = appended[next_appended++];
+      completion.status = result ? ClipboardCaptureStatus::Saved : ClipboardCaptureStatus::NotSaved;
+      if (!result) completion.failure = "the history could not save it: " + result.error();
+      content = std::move(change.data_to_store);
+      completion.new_clipboard_content = content;
+    } else {
+      completion.status = change.status.value_or(ClipboardCaptureStatus::NotSaved);
+      content = std::move(change.fresh_content);
+    }
+
+    auto screen = settle_pending_screen_capture(context, change.sequence_number, completion.status, content);
+    completion.captured_screen_image = std::move(screen.image);
+    completion.screen_capture_expired = screen.outcome == ScreenCaptureOutcome::Expired;
+    completion.screen_capture_failed = screen.outcome == ScreenCaptureOutcome::Failed;
+    completion.quick_action_preview = quick_action_preview_for(context, content);
+    completion.preview_present = completion.quick_action_preview.has_value();
+    completion.gate_token = std::move(change.gate_token);
+    if (context.post_completion) context.post_completion(std::move(completion));
+  }
 }
 
 void run_clipboard_workflow(ClipboardCaptureContext& context, uint32_t sequence_number) {
@@ -190,7 +208,16 @@ void run_clipboard_capture_thread(ClipboardCaptureContext& context, ClipboardSeq
 }
 
 void run_clipboard_store_thread(ClipboardCaptureContext& context, CaptureQueue& queue) {
-  while (auto change = queue.pop()) settle_clipboard_change(context, std::move(*change));
+  while (auto first = queue.pop()) {
+    std::vector<ObservedClipboardChange> changes;
+    changes.push_back(std::move(*first));
+    while (changes.size() < STORE_GROUP_ITEMS) {
+      auto next = queue.try_pop();
+      if (!next) break;
+      changes.push_back(std::move(*next));
+    }
+    settle_clipboard_changes(context, std::move(changes));
+  }
 }
 
 ClipboardCaptureService::ClipboardCaptureService(ClipboardListener listener,

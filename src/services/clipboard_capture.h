@@ -42,6 +42,8 @@ inline constexpr std::chrono::milliseconds CLIPBOARD_CAPTURE_WAIT{100};
 // Changes read but not yet stored; past either bound the capture thread waits for the store thread.
 inline constexpr size_t CAPTURE_QUEUE_ITEMS = 4096;
 inline constexpr size_t CAPTURE_QUEUE_BYTES = size_t{256} << 20;
+// At most this many waiting changes are stored with one history write.
+inline constexpr size_t STORE_GROUP_ITEMS = 64;
 
 enum class ClipboardCaptureStatus : uint8_t {
   AlreadySeen = 0,
@@ -117,6 +119,9 @@ std::optional<ObservedClipboardChange> observe_clipboard_change(ClipboardCapture
 // The storing half: appends, refreshes the shared list, settles a pending screen capture, builds the quick
 // action preview and posts the completion.
 void settle_clipboard_change(ClipboardCaptureContext& context, ObservedClipboardChange change);
+// The same for several changes, oldest first: their appends share one history write, and each change gets
+// its completion, in order, once that write is done.
+void settle_clipboard_changes(ClipboardCaptureContext& context, std::vector<ObservedClipboardChange> changes);
 // Both halves at once.
 void run_clipboard_workflow(ClipboardCaptureContext& context, uint32_t sequence_number);
 
@@ -125,7 +130,8 @@ using CaptureQueue = BoundedQueue<ObservedClipboardChange>;
 // The capture thread's body: the current content once, then every number received until `stop` is set.
 void run_clipboard_capture_thread(ClipboardCaptureContext& context, ClipboardSequenceReceiver& receiver,
                                   const std::atomic<bool>& stop, CaptureQueue& queue);
-// The store thread's body: settles every observed change in order until the capture side closed the queue.
+// The store thread's body: settles every observed change in order until the capture side closed the queue;
+// the changes waiting when it comes round are settled together.
 void run_clipboard_store_thread(ClipboardCaptureContext& context, CaptureQueue& queue);
 
 // The running capture road: the listener, the capture thread and the store thread.

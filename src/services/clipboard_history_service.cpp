@@ -99,6 +99,28 @@ std::expected<void, std::string> append_captured_item(ClipboardHistoryService& s
   return {};
 }
 
+std::vector<std::expected<void, std::string>> append_captured_items(ClipboardHistoryService& service,
+                                                                   const std::vector<CapturedItem>& items) {
+  std::vector<std::expected<void, std::string>> results(items.size());
+  std::vector<HistoryAppendRequest> requests;
+  std::vector<size_t> positions;
+  for (size_t index = 0; index < items.size(); ++index) {
+    const auto& identity = *items[index].identity;
+    if (!identity) {
+      results[index] = std::unexpected(std::string("no item identity could be made"));
+      continue;
+    }
+    requests.push_back({identity->id, identity->timestamp, items[index].data, nullptr, CAPTURE_TRANSFORMATION_NAME});
+    positions.push_back(index);
+  }
+  if (requests.empty()) return results;
+  auto appended = append_history_items_locked(service.history(), requests);
+  for (size_t request = 0; request < requests.size(); ++request) {
+    if (!appended[request]) results[positions[request]] = std::unexpected(describe(appended[request].error()));
+  }
+  return results;
+}
+
 CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService& service, uint32_t sequence_number,
                                                         const std::optional<ItemIdentity>& identity) {
   auto read = read_clipboard_for_capture(service, sequence_number);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "clipboard/clipboard_data.h"
 #include "clipboard/clipboard_port.h"
@@ -94,6 +95,13 @@ CaptureReadResult read_clipboard_for_capture(ClipboardHistoryService& service, u
 // The error is one line saying why the history did not take the item.
 [[nodiscard]] std::expected<void, std::string> append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
                                                       const std::optional<ItemIdentity>& identity);
+// Several captures with one history write, oldest first; one result for each, as append_captured_item gives.
+struct CapturedItem {
+  const ClipboardData* data = nullptr;
+  const std::optional<ItemIdentity>* identity = nullptr;
+};
+[[nodiscard]] std::vector<std::expected<void, std::string>> append_captured_items(ClipboardHistoryService& service,
+                                                                                const std::vector<CapturedItem>& items);
 [[nodiscard]] std::expected<void, std::string> copy_history_result_to_clipboard(ClipboardHistoryService& service,
                                                                  std::string_view id);
 [[nodiscard]] std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(ClipboardHistoryService& service,

@@ -202,6 +202,7 @@ std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& stor
   store.reference_cache[store.path] = std::move(written);
   store.items = std::move(new_items);
   store.document_bytes = std::move(*bytes);
+  store.document_bytes_written_here = true;
   return {};
 }
 

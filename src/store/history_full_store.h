@@ -48,6 +48,8 @@ struct HistoryFullStore {
   std::filesystem::path ledger_dir;
   std::vector<nlohmann::json> items;
   std::optional<std::string> document_bytes;
+  // `document_bytes` are this store's own writing of `items`: their size is the written size of the items.
+  bool document_bytes_written_here = false;
   std::optional<std::vector<nlohmann::json>> undo_items;
   uint64_t undo_count = 0;
   std::function<void(HistoryWriteStep)> step_observer;

@@ -10,6 +10,7 @@
 #include "store/item_text_checks.h"
 #include "store/stored_clipboard_data.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace rararodar {
@@ -42,17 +43,6 @@ HistoryChangeResult finish_change(const HistoryFullStore& store, uint64_t count,
 bool valid_append_arguments(std::string_view id, std::string_view timestamp, std::string_view name) {
   return is_guid_text(id) && is_valid_item_timestamp(timestamp) && !name.empty() &&
          is_limited_plain_text(name, kTransformationNameMaxCharacters);
-}
-
-std::expected<HistoryAppendOutcome, HistoryFullStoreError> refresh_capture(HistoryFullStore& store, size_t position,
-                                                                         std::string_view timestamp) {
-  auto items = store.items;
-  auto item = std::move(items[position]);
-  items.erase(items.begin() + static_cast<std::ptrdiff_t>(position));
-  item["Timestamp"] = std::string(timestamp);
-  items.insert(items.begin(), std::move(item));
-  if (auto written = write_document(store, std::move(items)); !written) return std::unexpected(written.error());
-  return reconcile_history_assets(store) ? HistoryAppendOutcome::Refreshed : HistoryAppendOutcome::RefreshedMaintenanceFailed;
 }
 
 // The removed items go back before the first item that followed them in the snapshot and is still in the
@@ -109,55 +99,141 @@ std::optional<size_t> find_item_by_content_hash(const std::vector<nlohmann::json
 std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_item(
     HistoryFullStore& store, std::string_view id, std::string_view timestamp, const ClipboardData& original,
     const ClipboardData* result, std::string_view transformation_name, uint64_t max_items) {
-  if (!valid_append_arguments(id, timestamp, transformation_name)) {
-    return std::unexpected(HistoryFullStoreError::invalid());
-  }
-  const std::string hash = compute_content_hash(transformation_name, original, result);
-  if (transformation_name == kCaptureTransformationName) {
-    if (auto position = find_item_by_content_hash(store.items, hash)) return refresh_capture(store, *position, timestamp);
-  }
+  return append_items(store, {HistoryAppendRequest{id, timestamp, &original, result, transformation_name}}, max_items)
+      .front();
+}
 
-  std::vector<fs::path> pending;
-  auto fail = [&](HistoryFullStoreError error) {
-    roll_back_asset_publications(store.images_dir, pending);
-    return std::unexpected(std::move(error));
+std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std::vector<HistoryAppendRequest>& requests,
+                                              uint64_t max_items) {
+  enum class Change : uint8_t { None, Inserted, PushedOut, Refreshed };
+  struct Pending {
+    Change change = Change::None;
+    std::vector<fs::path> ledgers;
   };
-  auto original_record = store_clipboard_data(store, original, pending);
-  if (!original_record) return fail(original_record.error());
-  nlohmann::json result_record = nullptr;
-  if (result != nullptr) {
-    auto stored = store_clipboard_data(store, *result, pending);
-    if (!stored) return fail(stored.error());
-    result_record = std::move(*stored);
-  }
-
-  nlohmann::json item = nlohmann::json::object();
-  item["Id"] = std::string(id);
-  item["Timestamp"] = std::string(timestamp);
-  item["OriginalDataType"] = clipboard_presence_bits(original);
-  item["OriginalClipboardData"] = std::move(*original_record);
-  item["TransformationName"] = std::string(transformation_name);
-  item["ResultDataType"] = result != nullptr ? nlohmann::json(clipboard_presence_bits(*result)) : nlohmann::json(nullptr);
-  item["ResultClipboardData"] = std::move(result_record);
-  item["IsPinned"] = false;
-  item["ContentHash"] = hash;
-  item["ContentHashVersion"] = kContentHashVersion;
+  std::vector<HistoryAppendResult> results(requests.size(), HistoryAppendOutcome::Appended);
+  std::vector<Pending> pending(requests.size());
+  auto fail = [&](size_t index, HistoryFullStoreError error) {
+    roll_back_asset_publications(store.images_dir, pending[index].ledgers);
+    pending[index] = Pending{};
+    results[index] = std::unexpected(std::move(error));
+  };
 
   auto items = store.items;
-  items.insert(items.begin(), std::move(item));
-  trim_history_items(items, max_items, store.document_bytes ? store.document_bytes->size() : 0);
-  if (items.empty() || !item_id_matches(items.front(), id)) {
-    return fail(HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
-  }
-  if (auto written = write_document(store, std::move(items)); !written) return fail(written.error());
+  size_t inserted = 0;
+  auto unpinned = static_cast<size_t>(std::ranges::count_if(items, [](const auto& item) { return !is_pinned_item(item); }));
+  for (size_t index = 0; index < requests.size(); ++index) {
+    const HistoryAppendRequest& request = requests[index];
+    if (request.original == nullptr ||
+        !valid_append_arguments(request.id, request.timestamp, request.transformation_name)) {
+      fail(index, HistoryFullStoreError::invalid());
+      continue;
+    }
+    const std::string hash = compute_content_hash(request.transformation_name, *request.original, request.result);
+    if (request.transformation_name == kCaptureTransformationName) {
+      // An equal earlier capture goes to the front with the new time instead.
+      if (auto position = find_item_by_content_hash(items, hash)) {
+        auto item = std::move(items[*position]);
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(*position));
+        item["Timestamp"] = std::string(request.timestamp);
+        items.insert(items.begin(), std::move(item));
+        pending[index].change = Change::Refreshed;
+        continue;
+      }
+    }
+    auto original_record = store_clipboard_data(store, *request.original, pending[index].ledgers);
+    if (!original_record) {
+      fail(index, original_record.error());
+      continue;
+    }
+    nlohmann::json result_record = nullptr;
+    if (request.result != nullptr) {
+      auto stored = store_clipboard_data(store, *request.result, pending[index].ledgers);
+      if (!stored) {
+        fail(index, stored.error());
+        continue;
+      }
+      result_record = std::move(*stored);
+    }
 
-  bool ledger_failed = false;
-  for (const auto& ledger : pending) {
-    if (!set_asset_ledger_state(ledger, AssetLedgerState::DocumentCommitted)) ledger_failed = true;
-    store.reached(HistoryWriteStep::LedgerCommitted);
+    nlohmann::json item = nlohmann::json::object();
+    item["Id"] = std::string(request.id);
+    item["Timestamp"] = std::string(request.timestamp);
+    item["OriginalDataType"] = clipboard_presence_bits(*request.original);
+    item["OriginalClipboardData"] = std::move(*original_record);
+    item["TransformationName"] = std::string(request.transformation_name);
+    item["ResultDataType"] =
+        request.result != nullptr ? nlohmann::json(clipboard_presence_bits(*request.result)) : nlohmann::json(nullptr);
+    item["ResultClipboardData"] = std::move(result_record);
+    item["IsPinned"] = false;
+    item["ContentHash"] = hash;
+    item["ContentHashVersion"] = kContentHashVersion;
+    items.insert(items.begin(), std::move(item));
+    // The only unpinned item past the limit is what its own append's trimming drops.
+    if (unpinned == 0 && items.size() > effective_history_limit(max_items)) {
+      items.erase(items.begin());
+      fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
+      continue;
+    }
+    pending[index].change = Change::Inserted;
+    ++inserted;
+    ++unpinned;
   }
-  if (ledger_failed) return HistoryAppendOutcome::AppendedMaintenanceFailed;
-  return reconcile_history_assets(store) ? HistoryAppendOutcome::Appended : HistoryAppendOutcome::AppendedMaintenanceFailed;
+
+  // Trimming after the last insert drops what trimming after each would have: always the oldest unpinned. An
+  // item that a later one of the group pushed out was saved as far as its caller can tell, as it would have
+  // been one write earlier; an item too large to be kept on its own is not kept.
+  if (inserted > 0) {
+    trim_history_items(items, max_items, store.document_bytes ? store.document_bytes->size() : 0, inserted,
+                       store.document_bytes_written_here);
+    bool newer_item_kept = false;
+    for (size_t index = requests.size(); index-- > 0;) {
+      if (pending[index].change != Change::Inserted) continue;
+      if (find_item_by_id(items, requests[index].id) != nullptr) {
+        newer_item_kept = true;
+        continue;
+      }
+      if (!newer_item_kept) {
+        fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
+        continue;
+      }
+      roll_back_asset_publications(store.images_dir, pending[index].ledgers);
+      pending[index].ledgers.clear();
+      pending[index].change = Change::PushedOut;
+    }
+  }
+  if (std::ranges::none_of(pending, [](const Pending& entry) { return entry.change != Change::None; })) return results;
+
+  if (auto written = write_document(store, std::move(items)); !written) {
+    for (size_t index = 0; index < requests.size(); ++index) {
+      if (pending[index].change != Change::None) fail(index, written.error());
+    }
+    return results;
+  }
+
+  std::vector<bool> ledger_failed(requests.size(), false);
+  for (size_t index = 0; index < requests.size(); ++index) {
+    for (const auto& ledger : pending[index].ledgers) {
+      if (!set_asset_ledger_state(ledger, AssetLedgerState::DocumentCommitted)) ledger_failed[index] = true;
+      store.reached(HistoryWriteStep::LedgerCommitted);
+    }
+  }
+  const bool reconciled = reconcile_history_assets(store).has_value();
+  for (size_t index = 0; index < requests.size(); ++index) {
+    if (pending[index].change == Change::None) continue;
+    if (pending[index].change == Change::PushedOut) {
+      results[index] = HistoryAppendOutcome::Appended;
+      continue;
+    }
+    const bool refreshed = pending[index].change == Change::Refreshed;
+    // As before: a failed ledger of an inserted item is reported without a look at the reconciliation.
+    const bool maintenance_failed = ledger_failed[index] || !reconciled;
+    if (refreshed) {
+      results[index] = maintenance_failed ? HistoryAppendOutcome::RefreshedMaintenanceFailed : HistoryAppendOutcome::Refreshed;
+    } else {
+      results[index] = maintenance_failed ? HistoryAppendOutcome::AppendedMaintenanceFailed : HistoryAppendOutcome::Appended;
+    }
+  }
+  return results;
 }
 
 std::expected<HistoryChangeResult, HistoryFullStoreError> toggle_pin(HistoryFullStore& store, std::string_view id) {

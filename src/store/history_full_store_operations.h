@@ -39,6 +39,22 @@ enum class HistoryAppendOutcome : uint8_t {
     HistoryFullStore& store, std::string_view id, std::string_view timestamp, const ClipboardData& original,
     const ClipboardData* result, std::string_view transformation_name, uint64_t max_items);
 
+// One item of append_items.
+struct HistoryAppendRequest {
+  std::string_view id;
+  std::string_view timestamp;
+  const ClipboardData* original = nullptr;
+  const ClipboardData* result = nullptr;
+  std::string_view transformation_name;
+};
+using HistoryAppendResult = std::expected<HistoryAppendOutcome, HistoryFullStoreError>;
+
+// Several appends, oldest first, with one document write: each item ends as append_item would leave it after
+// the ones before it, and gets its own outcome. A write failure fails every item that needed it.
+[[nodiscard]] std::vector<HistoryAppendResult> append_items(HistoryFullStore& store,
+                                                            const std::vector<HistoryAppendRequest>& requests,
+                                                            uint64_t max_items);
+
 [[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> toggle_pin(HistoryFullStore& store, std::string_view id);
 [[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> delete_item(HistoryFullStore& store, std::string_view id);
 [[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> clear_unpinned(HistoryFullStore& store);

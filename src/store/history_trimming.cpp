@@ -29,7 +29,8 @@ size_t written_item_bytes(const nlohmann::json& item) {
   return pretty.size() + 2 * lines + 2;
 }
 
-void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, size_t previous_document_bytes) {
+void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, size_t previous_document_bytes,
+                        size_t new_items, bool previous_written_here) {
   const uint64_t limit = effective_history_limit(maximum);
   while (items.size() > limit) {
     auto index = oldest_unpinned(items);
@@ -38,8 +39,14 @@ void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, si
   }
   // Pretty output is at most a few times larger than any form the previous file had, so a document far
   // below the limit needs no measuring.
-  size_t new_item_bytes = items.empty() ? 0 : written_item_bytes(items.front());
-  if (previous_document_bytes * 8 + new_item_bytes <= kHistoryDocumentMaxBytes) return;
+  size_t new_item_bytes = 0;
+  for (size_t index = 0; index < std::min(new_items, items.size()); ++index) {
+    new_item_bytes += written_item_bytes(items[index]);
+  }
+  // Our own writing grows only by the new items, give or take a refreshed item's time.
+  const size_t estimate = previous_written_here ? previous_document_bytes + new_item_bytes + (size_t{64} << 10)
+                                                : previous_document_bytes * 8 + new_item_bytes;
+  if (estimate <= kHistoryDocumentMaxBytes) return;
 
   std::vector<size_t> sizes;
   sizes.reserve(items.size());

@@ -39,6 +39,16 @@ std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_history_locked
   });
 }
 
+std::vector<HistoryAppendResult> append_history_items_locked(SharedHistory& history,
+                                                             const std::vector<HistoryAppendRequest>& requests) {
+  auto results = with_open_store(history, [&](HistoryFullStore& store, uint64_t max_items) {
+    return std::expected<std::vector<HistoryAppendResult>, HistoryFullStoreError>(
+        append_items(store, requests, max_items));
+  });
+  if (results) return std::move(*results);
+  return std::vector<HistoryAppendResult>(requests.size(), std::unexpected(results.error()));
+}
+
 std::expected<HistoryChangeResult, HistoryFullStoreError> pin_history_item_locked(SharedHistory& history,
                                                                                   std::string_view id) {
   return with_open_store(history, [&](HistoryFullStore& store, uint64_t) { return toggle_pin(store, id); });

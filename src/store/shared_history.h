@@ -46,6 +46,9 @@ void set_max_history_items(SharedHistory& history, uint64_t max_items);
 [[nodiscard]] std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_history_locked(
     SharedHistory& history, std::string_view id, std::string_view timestamp, const ClipboardData& original,
     const ClipboardData* result, std::string_view transformation_name);
+// Several appends with one document write (see append_items); one result for each.
+[[nodiscard]] std::vector<HistoryAppendResult> append_history_items_locked(
+    SharedHistory& history, const std::vector<HistoryAppendRequest>& requests);
 [[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> pin_history_item_locked(SharedHistory& history,
                                                                                   std::string_view id);
 [[nodiscard]] std::expected<HistoryChangeResult, HistoryFullStoreError> delete_history_items_locked(SharedHistory& history,

@@ -4,12 +4,14 @@
 #include <QUrl>
 
 #include "ui/qml_types.h"
+#include "ui/scene_graph_resources.h"
 
 namespace rararodar {
 
 std::expected<LoadedMainWindow, MainWindowLoadError> load_main_window(QQmlEngine& engine,
                                                                        ColorSchemeProvider& provider,
                                                                        QString* errors) {
+  choose_scene_graph_backend();
   register_qml_types();
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ui/MainWindow.qml")));
   auto palette = std::make_unique<UiPalette>(provider);
@@ -25,6 +27,7 @@ std::expected<LoadedMainWindow, MainWindowLoadError> load_main_window(QQmlEngine
   if (properties == nullptr) return std::unexpected(MainWindowLoadError::interface_missing);
   root.release();
   palette->setParent(window);
+  new HiddenWindowsResourceRelease(window);
   LoadedMainWindow loaded;
   loaded.window.reset(window);
   loaded.facade = MainWindow(properties);

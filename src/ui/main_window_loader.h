@@ -22,7 +22,8 @@ struct LoadedMainWindow {
 };
 
 // Builds ui/MainWindow.qml in `engine` with its own palette record fed by `provider`. The window is
-// created hidden; QML errors go to `errors` when given.
+// created hidden, drawn by the software scene graph unless QT_QUICK_BACKEND names another, and lets its
+// scene graph go while every window is hidden; QML errors go to `errors` when given.
 [[nodiscard]] std::expected<LoadedMainWindow, MainWindowLoadError> load_main_window(QQmlEngine& engine,
                                                                        ColorSchemeProvider& provider,
                                                                        QString* errors = nullptr);

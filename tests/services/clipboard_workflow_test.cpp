@@ -114,6 +114,39 @@ TEST_F(ClipboardWorkflowTest, ForeignCopyIsStoredListedAndPassedOn) {
   EXPECT_EQ(context_.history_entries->lock()->front().transformation_name, CAPTURE_TRANSFORMATION_NAME);
 }
 
+// Changes that wait in the queue are stored together; each still gets its own completion, in order.
+TEST_F(ClipboardWorkflowTest, WaitingChangesAreStoredTogetherInOrder) {
+  use_history_service();
+  CaptureQueue queue(16, size_t{1} << 20);
+  auto observe = [&](uint32_t sequence) {
+    auto change = observe_clipboard_change(context_, sequence);
+    ASSERT_TRUE(change.has_value());
+    ASSERT_EQ(queue.push_for(*change, 1, std::chrono::milliseconds(0)), CaptureQueue::PushResult::Pushed);
+  };
+  observe(copy_text_elsewhere("one"));
+  observe(copy_text_elsewhere("two"));
+  observe(copy_text_elsewhere("one"));  // equal to the first: moved to the top
+  auto published = publish_clipboard_via_port(*service_, text("ours"));
+  ASSERT_TRUE(published);
+  observe(*published);
+  observe(copy_text_elsewhere("three"));
+  queue.close_senders();
+  run_clipboard_store_thread(context_, queue);
+
+  ASSERT_EQ(completions_.size(), 5u);
+  const std::vector<ClipboardCaptureStatus> statuses = {ClipboardCaptureStatus::Saved, ClipboardCaptureStatus::Saved,
+                                                        ClipboardCaptureStatus::Saved, ClipboardCaptureStatus::OwnWrite,
+                                                        ClipboardCaptureStatus::Saved};
+  for (size_t index = 0; index < statuses.size(); ++index) EXPECT_EQ(completions_[index].status, statuses[index]);
+  EXPECT_EQ(*completions_[4].new_clipboard_content->text(), "three");
+  const auto entries = *context_.history_entries->lock();
+  ASSERT_EQ(entries.size(), 3u);
+  auto listed_text = [&](size_t index) { return entries[index].original_text.value_or(""); };
+  EXPECT_EQ(listed_text(0), "three");
+  EXPECT_EQ(listed_text(1), "one");
+  EXPECT_EQ(listed_text(2), "two");
+}
+
 // A store that cannot write (here its safety copy is a link) drops the copy; the completion says why.
 TEST_F(ClipboardWorkflowTest, AChangeTheHistoryCannotSaveCarriesTheReason) {
   use_history_service();

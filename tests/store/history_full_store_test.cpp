@@ -228,6 +228,64 @@ TEST_F(HistoryFullStoreTest, NewItemTrimmedAtOnceIsNotSaved) {
   EXPECT_TRUE(file_names(store_.ledger_dir).empty());
 }
 
+// A group of appends ends as the same appends one by one would, with one document write, and each item keeps
+// its own outcome: a refresh, a refused item, one that later items of the group pushed out, and one that its
+// own append would have dropped.
+TEST_F(HistoryFullStoreTest, GroupOfAppendsWritesOnceAndEndsAsAppendsOneByOne) {
+  const auto a = test::text_data("a");
+  const auto b = test::text_data("b");
+  const auto c = test::text_data("c");
+  const auto image = test::image_data(2, 2, 7);
+  const std::vector<std::string> group_ids = {test_id(2), test_id(3), "not-an-id", test_id(4), test_id(5), test_id(6)};
+  const std::vector<HistoryAppendRequest> group = {
+      {group_ids[0], kTime, &a, nullptr, kCapture},
+      {group_ids[1], kTime, &image, nullptr, kCapture},
+      {group_ids[2], kTime, &b, nullptr, kCapture},
+      {group_ids[3], kTime, &b, nullptr, kCapture},
+      {group_ids[4], "2024-05-02T08:00:00.000", &a, nullptr, kCapture},  // equal to the first: refreshed
+      {group_ids[5], kTime, &c, nullptr, kCapture},
+  };
+  capture(1, test::text_data("old"));
+
+  test::TempFolder one_by_one_folder;
+  auto one_by_one = open_history_full_store(one_by_one_folder.path() / "history.json");
+  ASSERT_TRUE(one_by_one);
+  ASSERT_TRUE(append_item(*one_by_one, test_id(1), kTime, test::text_data("old"), nullptr, kCapture, 3));
+  std::vector<bool> succeeded;
+  for (const auto& request : group) {
+    succeeded.push_back(append_item(*one_by_one, request.id, request.timestamp, *request.original, nullptr,
+                                    request.transformation_name, 3)
+                            .has_value());
+  }
+
+  int document_writes = 0;
+  store_.step_observer = [&](HistoryWriteStep step) { document_writes += step == HistoryWriteStep::DocumentWritten; };
+  const auto results = append_items(store_, group, 3);
+  ASSERT_EQ(results.size(), group.size());
+  EXPECT_EQ(document_writes, 1);
+  for (size_t index = 0; index < group.size(); ++index) EXPECT_EQ(results[index].has_value(), succeeded[index]) << index;
+  EXPECT_EQ(results[2].error().kind, HistoryFullStoreErrorKind::Invalid);
+  EXPECT_EQ(results[4], HistoryAppendOutcome::Refreshed);
+  EXPECT_EQ(ids(), (std::vector<std::string>{test_id(6), test_id(2), test_id(4)}));
+  EXPECT_EQ(store_.items[1]["Timestamp"], "2024-05-02T08:00:00.000");
+  EXPECT_EQ(read_file(history_path()), read_file(one_by_one->path));
+  EXPECT_TRUE(file_names(store_.images_dir).empty());  // the pushed-out image left nothing behind
+  EXPECT_TRUE(file_names(store_.ledger_dir).empty());
+
+  // With every older item pinned, a new item past the limit is dropped by its own append, not by the next.
+  for (const auto& pinned : ids()) pin(std::stoi(pinned.substr(pinned.size() - 12)));
+  const auto document = read_file(history_path());
+  const auto d = test::text_data("d");
+  const auto e = test::text_data("e");
+  const std::string id7 = test_id(7), id8 = test_id(8);
+  const auto dropped = append_items(store_, {{id7, kTime, &d, nullptr, kCapture}, {id8, kTime, &e, nullptr, kCapture}}, 1);
+  for (const auto& result : dropped) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::ItemNotKept);
+  }
+  EXPECT_EQ(read_file(history_path()), document);
+}
+
 // A maximum above what a document may hold must not make every append fail.
 TEST_F(HistoryFullStoreTest, MaximumAboveTheDocumentLimitTrimsToTenThousand) {
   std::vector<json> items;
@@ -246,16 +304,22 @@ TEST(HistoryTrimming, OldestUnpinnedItemsGoUntilTheDocumentFits) {
   std::vector<json> small = {stored_item(test_id(1), "a\nb"), stored_item(test_id(2), "c", true)};
   EXPECT_EQ(2 + written_item_bytes(small[0]) + written_item_bytes(small[1]), serialize_history_items(small)->size());
 
-  std::vector<json> items;
   const std::string big(4'000'000, 'x');
-  for (int i = 0; i < 17; ++i) items.push_back(stored_item(test_id(i), big, i == 16));
-  const size_t each = written_item_bytes(items[0]);
-  trim_history_items(items, 100, kHistoryDocumentMaxBytes);
-  const size_t total = 2 + each * items.size();
-  EXPECT_LE(total, kHistoryDocumentMaxBytes);
-  EXPECT_GT(total + each, kHistoryDocumentMaxBytes);  // nothing more was removed than needed
-  EXPECT_EQ(items.back()["Id"], test_id(16));  // the oldest item is pinned and stays
-  EXPECT_EQ(items[items.size() - 2]["Id"], test_id(static_cast<int>(items.size()) - 2));
+  // Whatever form the previous file had, or our own writing of the older items exactly (the new item at the
+  // front takes that one past the limit).
+  for (const bool written_here : {false, true}) {
+    SCOPED_TRACE(written_here ? "previous document written here" : "previous document of unknown form");
+    std::vector<json> items;
+    for (int i = 0; i < 17; ++i) items.push_back(stored_item(test_id(i), big, i == 16));
+    const size_t each = written_item_bytes(items[0]);
+    const size_t previous = written_here ? 2 + each * 16 : kHistoryDocumentMaxBytes;
+    trim_history_items(items, 100, previous, 1, written_here);
+    const size_t total = 2 + each * items.size();
+    EXPECT_LE(total, kHistoryDocumentMaxBytes);
+    EXPECT_GT(total + each, kHistoryDocumentMaxBytes);  // nothing more was removed than needed
+    EXPECT_EQ(items.back()["Id"], test_id(16));  // the oldest item is pinned and stays
+    EXPECT_EQ(items[items.size() - 2]["Id"], test_id(static_cast<int>(items.size()) - 2));
+  }
   EXPECT_EQ(effective_history_limit(0), 1u);
   EXPECT_EQ(effective_history_limit(10'001), 10'000u);
 }

@@ -31,6 +31,11 @@ class X11TestPeer::Impl final : public X11EventHandler {
     return loop_.start("x11-test-peer");
   }
 
+  std::vector<std::uint32_t> clipboard_owner_change_times() {
+    std::lock_guard lock(mutex_);
+    return owner_change_times_;
+  }
+
   std::uint64_t clipboard_owner_changes() {
     std::lock_guard lock(mutex_);
     return owner_changes_;
@@ -70,8 +75,10 @@ class X11TestPeer::Impl final : public X11EventHandler {
 
   void handle_event(const xcb_generic_event_t& event) override {
     if ((event.response_type & 0x7F) == connection_->xfixes_event_base() + XCB_XFIXES_SELECTION_NOTIFY) {
+      const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
       std::lock_guard lock(mutex_);
       ++owner_changes_;
+      if (notify.selection == clipboard_) owner_change_times_.push_back(notify.selection_timestamp);
       owner_changed_.notify_all();
       return;
     }
@@ -180,6 +187,7 @@ class X11TestPeer::Impl final : public X11EventHandler {
   std::condition_variable saved_changed_;
   std::condition_variable owner_changed_;
   std::uint64_t owner_changes_ = 0;
+  std::vector<std::uint32_t> owner_change_times_;
   std::optional<std::map<std::string, std::string>> saved_;
   X11EventLoop loop_;
 };
@@ -199,6 +207,7 @@ bool X11TestPeer::own_clipboard(std::vector<std::pair<std::string, std::string>>
   return impl_->own_clipboard(std::move(targets), deliver);
 }
 std::uint64_t X11TestPeer::clipboard_owner_changes() { return impl_->clipboard_owner_changes(); }
+std::vector<std::uint32_t> X11TestPeer::clipboard_owner_change_times() { return impl_->clipboard_owner_change_times(); }
 bool X11TestPeer::wait_for_clipboard_owner_changes_beyond(std::uint64_t seen, std::chrono::milliseconds timeout) {
   return impl_->wait_for_clipboard_owner_changes_beyond(seen, timeout);
 }

@@ -27,6 +27,8 @@ class X11TestPeer {
 
   // How many times the CLIPBOARD changed owner since the peer started.
   std::uint64_t clipboard_owner_changes();
+  // The server time (ms) of each of them, as XFixes reported it.
+  std::vector<std::uint32_t> clipboard_owner_change_times();
   // Waits at most `timeout` until the CLIPBOARD changed owner more than `seen` times; false when it did not.
   bool wait_for_clipboard_owner_changes_beyond(std::uint64_t seen, std::chrono::milliseconds timeout);
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "ui/accessible_announcer.h"
+#include "ui/scene_graph_resources.h"
 
 #include "offscreen_window.h"
 
@@ -180,6 +181,37 @@ TEST(ListTimers, ScrollRequestVisibleRowsAndFirstFocus) {
   // Published again when nothing changed.
   page->setProperty("first_published", -1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return page->property("first_published").toInt() == 2; }, 2000)) << "2";
+}
+
+}  // namespace
+}  // namespace rararodar
+
+namespace rararodar {
+namespace {
+
+// The resources go only once every window is hidden, and the window draws again when shown.
+TEST(SceneGraphResources, LetGoOnlyWhileEveryWindowIsHidden) {
+  test::OffscreenMainWindow main_window;
+  QQuickWindow& window = main_window.window();
+  EXPECT_EQ(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+  auto* release = window.findChild<HiddenWindowsResourceRelease*>();
+  ASSERT_NE(release, nullptr);
+
+  QWindow other;
+  other.show();
+  window.hide();
+  QTest::qWait(50);
+  EXPECT_EQ(release->releases(), 0) << "another window is still shown";
+
+  other.hide();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return release->releases() == 1; }, 2000));
+  EXPECT_FALSE(window.isPersistentSceneGraph());
+
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QImage drawn = window.grabWindow();
+  ASSERT_FALSE(drawn.isNull());
+  EXPECT_GT(drawn.width(), 0);
 }
 
 }  // namespace

@@ -18,8 +18,10 @@ QApplication& application() {
   static char name[] = "qt_file_dialog_presenter_test";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: the file dialog's model leaves a watcher thread behind, which crashes a QApplication
+  // torn down among the static destructors at exit.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 QFileDialog* open_dialog() {

@@ -46,6 +46,7 @@ ClipboardSystemError system_error_from(X11ReadError error) {
     case X11ReadError::TimedOut: return ClipboardSystemError::TimedOut;
     case X11ReadError::TooLarge: return ClipboardSystemError::TooLarge;
     case X11ReadError::ConnectionLost: return ClipboardSystemError::Unavailable;
+    case X11ReadError::OwnerGone: return ClipboardSystemError::Refused;
   }
   return ClipboardSystemError::Unavailable;
 }
@@ -309,7 +310,19 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
         if (!reader_.handle_property_notify(property)) server_.handle_property_notify(property);
         return;
       }
-      default: return;  // errors of requests to vanished requestors end up here and need nothing
+      case XCB_DESTROY_NOTIFY:
+        owner_gone(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+        return;
+      case 0: {
+        // Watching an owner that was already gone fails with BadWindow: it is gone all the same. Other errors
+        // (of requests to vanished requestors) need nothing.
+        const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
+        if (error.major_code == XCB_CHANGE_WINDOW_ATTRIBUTES && error.error_code == XCB_WINDOW) {
+          owner_gone(error.resource_id);
+        }
+        return;
+      }
+      default: return;
     }
   }
 
@@ -351,6 +364,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   // clipboard thread under `kept_mutex_`; a reader uses it once it is settled, when nothing writes it anymore.
   struct KeptChange {
     std::uint32_t sequence = 0;
+    xcb_window_t owner = XCB_WINDOW_NONE;
     // The number of our last request the server had taken when the next owner change happened: a fetch it
     // took later went to the next owner.
     std::optional<std::uint32_t> superseded_at;
@@ -567,6 +581,9 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   // `request_sequence`: our last request that the server had taken when the owner changed.
   void handle_owner_change(const xcb_xfixes_selection_notify_event_t& event, std::uint32_t request_sequence) {
     if (event.selection != clipboard_) return;
+    // The owner's window was destroyed or its client closed: what it was asked will never come.
+    if (event.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) owner_gone(current_owner_);
+    current_owner_ = event.owner;
     // Only this thread writes the number.
     const std::uint32_t sequence = sequence_.load() + 1;
     if (latest_kept_) {
@@ -581,7 +598,9 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     }
     // Asked before anyone learns the new number: the owner may lose the content to the next copy any moment,
     // and a reader that has the number must find the change kept.
-    if (watched && event.owner != XCB_WINDOW_NONE && event.owner != connection_->window()) keep_change(sequence);
+    if (watched && event.owner != XCB_WINDOW_NONE && event.owner != connection_->window()) {
+      keep_change(sequence, event.owner);
+    }
     sequence_.store(sequence);
     if (ownership_ && ownership_->time != XCB_CURRENT_TIME && event.owner == connection_->window() &&
         event.selection_timestamp == ownership_->time) {
@@ -594,9 +613,11 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
 
   // ---- kept changes ---------------------------------------------------------------------------------------
 
-  void keep_change(std::uint32_t sequence) {
+  void keep_change(std::uint32_t sequence, xcb_window_t owner) {
     auto change = std::make_shared<KeptChange>();
     change->sequence = sequence;
+    change->owner = owner;
+    watch_owner(owner);
     {
       std::lock_guard lock(kept_mutex_);
       kept_.push_back(change);
@@ -627,7 +648,21 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
           if (change->superseded_at && static_cast<std::int32_t>(*change->superseded_at - request_sequence) < 0) {
             give_up(*change);
           }
-        });
+        },
+        change->owner);
+  }
+
+  // A program that loses the clipboard often exits before it answers what it was asked; its window's
+  // destruction tells so at once, where waiting would cost the read timeout. XFixes reports only the current
+  // owner's end, so each owner's window is watched for as long as it lives.
+  void watch_owner(xcb_window_t owner) {
+    const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_->raw(), owner, XCB_CW_EVENT_MASK, &events);
+  }
+
+  void owner_gone(xcb_window_t owner) {
+    if (owner == XCB_WINDOW_NONE || owner == connection_->window()) return;
+    reader_.fail_owner(owner);
   }
 
   void kept_fetch_done(const std::shared_ptr<KeptChange>& change, const std::string& target, X11ReadResult result) {
@@ -838,6 +873,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   X11SelectionServer server_;
 
   // Clipboard thread only.
+  xcb_window_t current_owner_ = XCB_WINDOW_NONE;
   std::vector<std::pair<ClipboardFormat, std::shared_ptr<const std::string>>> own_formats_;
   std::optional<PendingOwnership> ownership_;
   std::optional<Handoff> handoff_;

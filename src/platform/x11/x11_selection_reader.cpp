@@ -36,9 +36,20 @@ X11SelectionReader::X11SelectionReader(X11Connection& connection) : connection_(
 
 void X11SelectionReader::request(xcb_atom_t selection, xcb_atom_t target, std::uint64_t max_bytes,
                                  std::chrono::milliseconds idle_timeout, X11ReadCallback done,
-                                 X11AnswerCallback answered) {
-  requests_.push_back(Request{selection, target, max_bytes, idle_timeout, std::move(done), std::move(answered)});
+                                 X11AnswerCallback answered, xcb_window_t owner) {
+  requests_.push_back(
+      Request{selection, target, max_bytes, idle_timeout, std::move(done), std::move(answered), owner});
   start_queued();
+}
+
+void X11SelectionReader::fail_owner(xcb_window_t owner) {
+  if (owner == XCB_WINDOW_NONE) return;
+  for (;;) {
+    auto asked = std::ranges::find(requests_, owner, &Request::owner);
+    if (asked == requests_.end()) return;
+    // No answer can come any more, so the slot is free for the next conversion at once.
+    finish(asked, std::unexpected(X11ReadError::OwnerGone));
+  }
 }
 
 void X11SelectionReader::start_queued() {

@@ -24,7 +24,8 @@ struct X11SelectionData {
   std::string bytes;
 };
 
-enum class X11ReadError : std::uint8_t { Refused, TimedOut, TooLarge, ConnectionLost };
+// OwnerGone: the owner's window was destroyed or its client closed before it delivered.
+enum class X11ReadError : std::uint8_t { Refused, TimedOut, TooLarge, ConnectionLost, OwnerGone };
 
 using X11ReadResult = std::expected<X11SelectionData, X11ReadError>;
 using X11ReadCallback = std::function<void(X11ReadResult)>;
@@ -37,9 +38,12 @@ class X11SelectionReader {
   explicit X11SelectionReader(X11Connection& connection);
 
   // Starts one conversion (or queues it while every property is in use); `done` runs on the loop thread
-  // exactly once, and `answered`, when given, at most once before it.
+  // exactly once, and `answered`, when given, at most once before it. `owner`, when known, is the window that
+  // owned the selection when the conversion was asked for: see fail_owner().
   void request(xcb_atom_t selection, xcb_atom_t target, std::uint64_t max_bytes, std::chrono::milliseconds idle_timeout,
-               X11ReadCallback done, X11AnswerCallback answered = {});
+               X11ReadCallback done, X11AnswerCallback answered = {}, xcb_window_t owner = XCB_WINDOW_NONE);
+  // Ends at once, with OwnerGone, every conversion asked of `owner`: a window that is gone never answers.
+  void fail_owner(xcb_window_t owner);
 
   bool handle_selection_notify(const xcb_selection_notify_event_t& event);
   bool handle_property_notify(const xcb_property_notify_event_t& event);
@@ -56,6 +60,7 @@ class X11SelectionReader {
     std::chrono::milliseconds idle_timeout;
     X11ReadCallback done;
     X11AnswerCallback answered;
+    xcb_window_t owner = XCB_WINDOW_NONE;
     Stage stage = Stage::Queued;
     std::size_t slot = 0;
     xcb_window_t window = XCB_WINDOW_NONE;

@@ -404,9 +404,9 @@ struct SilentOwner {
   ClipboardFormat html = 0;
 };
 
-SilentOwner owned_by_silent_peer(bool listening) {
+SilentOwner owned_by_silent_peer(bool listening, std::chrono::milliseconds read_timeout = std::chrono::milliseconds(300)) {
   SilentOwner owner;
-  owner.clipboard = X11ClipboardSystem::start({.read_timeout = std::chrono::milliseconds(300)}).value();
+  owner.clipboard = X11ClipboardSystem::start({.read_timeout = read_timeout}).value();
   if (listening) {
     EXPECT_TRUE(owner.clipboard->add_update_listener([](std::uint32_t) {}));
   }
@@ -447,6 +447,29 @@ TEST(X11ClipboardHungOwnerTest, AKeptChangeOfASilentOwnerCostsOneTimeoutInAll) {
   clipboard->close();
   // The fetches wait for the owner side by side, and the reads do not ask it again.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(550));
+}
+
+// A silent owner that exits costs nothing more: its fetches end when it goes, whether it still owned the
+// clipboard (XFixes reports its end) or had lost it to the next copy already (its window's end tells).
+TEST(X11ClipboardHungOwnerTest, FetchesOfAnOwnerThatExitsEndAtOnce) {
+  for (const bool replaced_first : {false, true}) {
+    SCOPED_TRACE(replaced_first ? "replaced, then exits" : "exits while owning");
+    auto [clipboard, peer, change, html] = owned_by_silent_peer(true, std::chrono::seconds(10));
+    ASSERT_NE(peer, nullptr);
+    std::unique_ptr<X11TestPeer> next;
+    if (replaced_first) {
+      next = X11TestPeer::start();
+      ASSERT_NE(next, nullptr);
+      ASSERT_TRUE(next->own_clipboard({{"UTF8_STRING", "next"}}));
+      ASSERT_TRUE(test::wait_for_change(*clipboard, change));
+    }
+    const auto started = std::chrono::steady_clock::now();
+    peer.reset();
+    ASSERT_EQ(clipboard->open_change(change), OpenedContent::Kept);
+    EXPECT_EQ(clipboard->read_format(CF_UNICODETEXT, 1024).error(), ClipboardSystemError::Refused);
+    clipboard->close();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  }
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ Rectangle {
                 Accessible.name: text
             }
             AppButton {
-                objectName: dialog.json_mode ? "clipboard-json-close" : "clipboard-markdown-close"
+                objectName: dialog.json_mode ? "clipboard-json-tree-close" : "clipboard-markdown-close"
                 text: "閉じる"
                 onClicked: if (dialog.connected) dialog.main_window.json_markdown_preview_visible = false
             }

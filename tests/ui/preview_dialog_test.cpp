@@ -73,7 +73,7 @@ TEST(PreviewDialog, OpensWithItsFlagAndTakesItsModeFromTheJsonRows) {
   EXPECT_LT(json_list->mapToScene(QPointF(0, 0)).y(), markdown_list->mapToScene(QPointF(0, 0)).y());
   EXPECT_NEAR(json_list->height(), markdown_list->height(), 1.0) << "the bodies share the height";
 
-  QQuickItem* close = w.item("clipboard-json-close");
+  QQuickItem* close = w.item("clipboard-json-tree-close");
   ASSERT_NE(close, nullptr);
   QTest::mouseClick(&w.main.window(), Qt::LeftButton, {}, close->mapToScene(QPointF(10, 10)).toPoint());
   w.settle();

@@ -203,7 +203,15 @@ MainWindowBase {
                     }
                 }
 
-                Loader { objectName: "slot_11_JsonMarkdownPreviewDialog"; active: root.json_markdown_preview_visible }
+                Loader {
+                    objectName: "slot_11_JsonMarkdownPreviewDialog"
+                    active: root.json_markdown_preview_visible
+                    x: 40
+                    y: 40
+                    width: parent.width - 80
+                    height: parent.height - 80
+                    source: "JsonMarkdownPreviewDialog.qml"
+                }
                 Loader { objectName: "slot_12_CommandPalette"; active: root.command_palette_visible }
                 Loader { objectName: "slot_13_ShortcutHelpOverlay"; active: root.shortcut_help_visible }
             }

@@ -1,64 +1,66 @@
 #include "services/quick_action_preview.h"
 
-#include <algorithm>
 #include <string_view>
+#include <vector>
 
-#include "store/clipboard_content_description.h"
+#include "common/text_trim.h"
 #include "transform/html_extraction.h"
 
 namespace rararodar {
 namespace {
 
-std::string html_fragment_text(const CfHtml& html) {
-  const std::string& document = html.document();
-  const uint64_t start = std::min<uint64_t>(html.start_fragment(), document.size());
-  const uint64_t end = std::clamp<uint64_t>(html.end_fragment(), start, document.size());
-  return extract_html_text(std::string_view(document).substr(start, end - start));
+// The last component of a Windows-style path (either separator).
+std::string_view file_name_of(std::string_view path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string kind_text(const ClipboardDataKinds& kinds) {
-  std::string text;
-  auto add = [&text](std::string_view part) {
-    if (!text.empty()) text += " + ";
-    text += part;
-  };
-  if (kinds.text) add("テキスト");
-  if (kinds.html) add("HTML");
-  if (kinds.image) add("画像");
-  if (kinds.file_paths) add("ファイル");
-  return text;
+std::string joined_words(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_ascii_whitespace(text[i])) ++i;
+    const size_t start = i;
+    while (i < text.size() && !is_ascii_whitespace(text[i])) ++i;
+    if (i == start) break;
+    if (!out.empty()) out += ' ';
+    out.append(text.substr(start, i - start));
+  }
+  return out;
 }
 
-std::string title_of(const ClipboardData& content) {
-  if (content.text()) {
-    if (auto line = one_line_preview(*content.text(), QUICK_ACTION_TITLE_LIMIT)) return *line;
+std::string shortened(std::string text) {
+  size_t end = 0;
+  for (size_t seen = 0; end < text.size(); ++end) {
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;
+    if (seen++ == QUICK_ACTION_TITLE_LIMIT) break;
   }
-  if (content.html()) {
-    if (auto line = one_line_preview(html_fragment_text(*content.html()), QUICK_ACTION_TITLE_LIMIT)) return *line;
-  }
-  if (content.image())
-    return "画像 " + std::to_string(content.image()->width()) + " × " + std::to_string(content.image()->height());
-  if (!content.file_paths().empty()) {
-    auto names = file_path_texts(content.file_paths());
-    std::string first = one_line_preview(names.front(), QUICK_ACTION_TITLE_LIMIT).value_or("");
-    if (names.size() == 1) return first;
-    return first + " ほか " + std::to_string(names.size() - 1) + " 件";
-  }
-  return {};
+  if (end == text.size()) return text;
+  text.resize(end);
+  return text + "...";
 }
 
 }  // namespace
 
 std::optional<QuickActionPreview> build_quick_action_preview(const ClipboardData& content,
                                                              const QuickActionSettings& settings) {
-  if (!settings.enabled) return std::nullopt;
   const ClipboardDataKinds kinds = clipboard_data_kinds(content);
-  const bool wanted = (settings.text && (kinds.text || kinds.html)) || (settings.image && kinds.image) ||
-                      (settings.files && kinds.file_paths);
-  if (!wanted) return std::nullopt;
-  QuickActionPreview preview{title_of(content), std::nullopt, kind_text(kinds)};
-  if (settings.image && content.image()) preview.image = content.image();
-  return preview;
+  const bool shown =
+      (kinds.text && settings.text) || (kinds.image && settings.image) || (kinds.file_paths && settings.files);
+  if (!settings.enabled || !shown) return std::nullopt;
+
+  if (content.image()) return QuickActionPreview{"Image preview", content.image(), "IMAGE"};
+  if (kinds.file_paths) {
+    const std::vector<std::string> paths = file_path_texts(content.file_paths());
+    std::string name(file_name_of(paths.front()));
+    if (name.empty()) name = "File";
+    if (paths.size() > 1) name += " and " + std::to_string(paths.size() - 1) + " more";
+    return QuickActionPreview{std::move(name), std::nullopt, "FILE"};
+  }
+  const std::string text = content.text()   ? *content.text()
+                           : content.html() ? extract_html_text(cf_html_fragment(*content.html()))
+                                            : std::string("Preview unavailable");
+  return QuickActionPreview{shortened(joined_words(text)), std::nullopt, kinds.html ? "HTML" : "TEXT"};
 }
 
 }  // namespace rararodar

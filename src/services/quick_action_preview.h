@@ -2,6 +2,7 @@
 
 // What the quick action window shows of a clipboard change made in another program.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -18,16 +19,17 @@ struct QuickActionSettings {
 };
 
 struct QuickActionPreview {
-  std::string title;
-  std::optional<Bgra8Image> image;
-  std::string kind_text;  // the kinds present, as the history labels them ("テキスト + 画像", ...)
+  std::string text;
+  std::optional<Bgra8Image> image;  // a copy of the captured image
+  std::string kind;                 // "TEXT", "HTML", "IMAGE" or "FILE"
 
   friend bool operator==(const QuickActionPreview&, const QuickActionPreview&) = default;
 };
 
 inline constexpr size_t QUICK_ACTION_TITLE_LIMIT = 80;
 
-// Nothing when the widget is off or none of the content's kinds is enabled. HTML counts as text.
+// Nothing when the widget is off or shows none of the item's text, image or file paths (HTML alone does
+// not count); otherwise the image, else the first file name, else the text on one line.
 std::optional<QuickActionPreview> build_quick_action_preview(const ClipboardData& content,
                                                              const QuickActionSettings& settings);
 

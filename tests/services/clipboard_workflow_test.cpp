@@ -204,7 +204,7 @@ TEST_F(ClipboardWorkflowTest, HistoryThatIsNotReadyGivesNotSavedWithAFreshRead) 
   EXPECT_EQ(completion.status, ClipboardCaptureStatus::NotSaved);
   EXPECT_FALSE(completion.new_clipboard_content.has_value());
   ASSERT_TRUE(completion.quick_action_preview.has_value());
-  EXPECT_EQ(completion.quick_action_preview->title, "still shown");
+  EXPECT_EQ(completion.quick_action_preview->text, "still shown");
   EXPECT_EQ(listed_entries(), 0u);
 }
 
@@ -330,17 +330,17 @@ TEST(QuickActionPreview, TitleAndKindFollowTheContent) {
     const char* kinds;
   };
   const Case cases[] = {
-      {"text, first line collapsed", text("  first\nsecond  "), "first second", "テキスト"},
-      {"image size", image(3, 2), "画像 3 × 2", "画像"},
+      {"text, first line collapsed", text("  first\nsecond  "), "first second", "TEXT"},
+      {"image", image(3, 2), "Image preview", "IMAGE"},
       {"files", *assemble_clipboard_data(std::nullopt, std::nullopt, std::nullopt, {"C:\\a.txt", "C:\\b.txt"}, {}),
-       "C:\\a.txt ほか 1 件", "ファイル"},
+       "a.txt and 1 more", "FILE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto preview = build_quick_action_preview(c.content, all);
     ASSERT_TRUE(preview.has_value());
-    EXPECT_EQ(preview->title, c.title);
-    EXPECT_EQ(preview->kind_text, c.kinds);
+    EXPECT_EQ(preview->text, c.title);
+    EXPECT_EQ(preview->kind, c.kinds);
     EXPECT_EQ(preview->image.has_value(), c.content.image().has_value());
   }
   EXPECT_FALSE(build_quick_action_preview(text("t"), {true, false, true, true}).has_value());

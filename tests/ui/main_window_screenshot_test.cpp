@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "offscreen_window.h"
+#include "ui/transform_page_content.h"
 
 namespace rararodar {
 namespace {
@@ -304,6 +305,38 @@ TEST(MainWindowScreenshot, SchemesDifferAndTheTextIsDrawn) {
     }
   }
   EXPECT_GT(ink, 200);
+}
+
+}  // namespace
+}  // namespace rararodar
+
+namespace rararodar {
+namespace {
+
+// The preview dialog over the home page, with a JSON tree or a Markdown document built by the logic.
+void check_preview_dialog_against_golden(bool json, bool dark) {
+  test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
+  main.facade().set_content_font_family(cjk_family);
+  main.facade().on_localize_text([](const std::string& text) { return text; });
+  build_preview_model(main.facade(),
+                      json ? R"({"name": "報告", "tags": ["a", "b"], "size": 12.5, "ok": true, "none": null})"
+                           : "# Title\n## Part\nA **bold** and *italic* line with `code` and [a link](x).\n"
+                             "- first\n  - second\n    - third\n> quoted\n| a | b |\n```\nlet x = 1;\n```\n",
+                      true);
+  main.facade().set_json_markdown_preview_visible(true);
+  QTest::mouseMove(&main.window(), QPoint(5, 5));
+  QCoreApplication::processEvents();
+  (void)main.window().grabWindow();
+  QCoreApplication::processEvents();
+  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+                      QStringLiteral("preview_dialog_%1_%2").arg(json ? "json" : "markdown", scheme_name(dark)));
+}
+
+TEST(MainWindowScreenshot, PreviewDialogMatchesGolden) {
+  for (const bool json : {true, false}) {
+    check_preview_dialog_against_golden(json, false);
+    check_preview_dialog_against_golden(json, true);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+#include "ui/transform_page_content.h"
+
+#include "ui/text_preview_model.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <array>
+#include <memory>
+
+namespace rararodar {
+namespace {
+
+std::string_view file_name_or_path(std::string_view path) {
+  const size_t slash = path.find_last_of("\\/");
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return name.empty() ? path : name;
+}
+
+}  // namespace
+
+std::optional<FormatPreview> build_format_preview(const ClipboardData& content, std::string_view format) {
+  if (format == "html" && content.html()) {
+    return FormatPreview{"html", cf_html_fragment(*content.html()),
+                         "HTML fragment, " + std::to_string(content.html()->document().size()) + " bytes", {}};
+  }
+  if (format == "image" && content.image()) {
+    const Bgra8Image& image = *content.image();
+    return FormatPreview{"image",
+                         "Image " + std::to_string(image.width()) + " × " + std::to_string(image.height()),
+                         std::to_string(image.pixels().size()) + " bytes, " + image.format(),
+                         scale_image_preview(image, kPagePreviewBox, kPagePreviewBox)};
+  }
+  if (format == "files" && !content.file_paths().empty()) {
+    const std::vector<std::string> paths = file_path_texts(content.file_paths());
+    std::string names;
+    for (size_t i = 0; i < paths.size() && i < 3; ++i) {
+      if (i > 0) names += ", ";
+      names += file_name_or_path(paths[i]);
+    }
+    return FormatPreview{"files", single_line_summary(names, kSummaryCharacters),
+                         std::to_string(paths.size()) + " file path(s)", {}};
+  }
+  if (format == "other" && !content.unknown_formats().empty()) {
+    return FormatPreview{"other", "Unsupported clipboard formats",
+                         std::to_string(content.unknown_formats().size()) + " unrecognized format(s)", {}};
+  }
+  return std::nullopt;
+}
+
+std::string_view leading_preview_format(const ClipboardDataKinds& kinds) {
+  if (kinds.image) return "image";
+  if (kinds.file_paths) return "files";
+  if (kinds.html) return "html";
+  if (kinds.text) return "text";
+  return "other";
+}
+
+std::string clipboard_kind_summary(const ClipboardDataKinds& kinds) {
+  const std::array<std::pair<bool, std::string_view>, 5> labels{{{kinds.text, "Text"},
+                                                                 {kinds.html, "HTML"},
+                                                                 {kinds.image, "Image"},
+                                                                 {kinds.file_paths, "Files"},
+                                                                 {kinds.unknown_formats, "Other"}}};
+  std::string summary;
+  for (const auto& [present, label] : labels) {
+    if (!present) continue;
+    if (!summary.empty()) summary += " + ";
+    summary += label;
+  }
+  return summary;
+}
+
+QImage to_qimage(RgbaImage image) {
+  if (image.width == 0 || image.height == 0) return {};
+  auto* pixels = new std::vector<std::byte>(std::move(image.pixels));
+  return QImage(
+      reinterpret_cast<const uchar*>(pixels->data()), static_cast<int>(image.width), static_cast<int>(image.height),
+      static_cast<qsizetype>(image.width) * 4, QImage::Format_RGBA8888,
+      [](void* held) { delete static_cast<std::vector<std::byte>*>(held); }, pixels);
+}
+
+void show_clipboard_preview(MainWindow& window, const ClipboardData& content, std::string_view format) {
+  window.set_rich_preview_available(false);
+  window.set_rich_preview_enabled(false);
+  window.set_color_preview_available(false);
+  if (format == "text") {
+    if (content.text()) build_preview_model(window, *content.text(), true);
+    return;
+  }
+  std::optional<FormatPreview> preview = build_format_preview(content, format);
+  if (!preview) return;
+  window.set_preview_format(preview->kind);
+  window.set_preview_text(preview->body);
+  window.set_preview_detail_text(preview->summary);
+  window.set_preview_image_available(preview->image.has_value());
+  window.set_preview_image(preview->image ? to_qimage(std::move(*preview->image)) : QImage());
+}
+
+void build_preview_model(MainWindow& window, std::string_view text, bool rich) {
+  TextPreviewModel model = build_text_preview(text, rich);
+  window.set_preview_format("text");
+  window.set_preview_text(model.text);
+  window.set_preview_detail_text(model.summary);
+  window.set_preview_image_available(false);
+  window.set_preview_image(QImage());
+  window.set_rich_preview_available(model.rich_available);
+  window.set_rich_preview_enabled(model.rich_active);
+  window.set_color_preview_available(model.color.has_value());
+  if (model.color) window.set_preview_color(QColor(model.color->red, model.color->green, model.color->blue));
+  const bool no_rows = model.json_rows.empty() && model.markdown_blocks.empty();
+  window.set_json_tree_rows(std::move(model.json_rows));
+  window.set_markdown_blocks(std::move(model.markdown_blocks));
+  if (no_rows) window.set_json_markdown_preview_visible(false);
+}
+
+void load_transform_page_content(MainWindow& window, const ClipboardData& content) {
+  const ClipboardDataKinds kinds = clipboard_data_kinds(content);
+  window.set_clipboard_has_text(kinds.text);
+  window.set_clipboard_has_html(kinds.html);
+  window.set_clipboard_has_image(kinds.image);
+  window.set_clipboard_has_files(kinds.file_paths);
+  show_clipboard_preview(window, content, leading_preview_format(kinds));
+  window.set_clipboard_formats_text(clipboard_kind_summary(kinds));
+  window.set_preview_has_content(true);
+  window.set_clipboard_loaded(true);
+  window.set_transform_input_from_clipboard(true);
+  window.set_transform_input_text(content.text() ? *content.text() : std::string());
+}
+
+}  // namespace rararodar

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "clipboard/clipboard_data.h"
+#include "ui/image_preview_scaling.h"
+#include "ui/main_window.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rararodar {
+
+// The preview of one non-text format of the content, before it reaches the window.
+struct FormatPreview {
+  std::string kind;
+  std::string body;
+  std::string summary;
+  std::optional<RgbaImage> image;
+};
+
+// "html", "image", "files" or "other" when the content has that part; nothing otherwise.
+std::optional<FormatPreview> build_format_preview(const ClipboardData& content, std::string_view format);
+
+// "image", "files", "html", "text" or "other": the format the page shows first.
+std::string_view leading_preview_format(const ClipboardDataKinds& kinds);
+// The labels of the kinds present joined by " + ".
+std::string clipboard_kind_summary(const ClipboardDataKinds& kinds);
+
+// Window writers: the preview of one format, the text preview, and a whole new content on the page.
+void show_clipboard_preview(MainWindow& window, const ClipboardData& content, std::string_view format);
+void build_preview_model(MainWindow& window, std::string_view text, bool rich);
+void load_transform_page_content(MainWindow& window, const ClipboardData& content);
+
+// A QImage over the pixels, which it takes without copying.
+QImage to_qimage(RgbaImage image);
+
+}  // namespace rararodar

@@ -1,0 +1,130 @@
+#include "ui/transform_page_content.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include "formats/cf_html.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+namespace {
+
+Bgra8Image solid_image(uint32_t width, uint32_t height) {
+  std::vector<std::byte> pixels(static_cast<size_t>(width) * height * 4, std::byte(0x40));
+  auto image = make_bgra8_image(std::move(pixels), width, height, width * 4, std::string(BGRA8_IMAGE_FORMAT), UINT64_MAX);
+  EXPECT_TRUE(image.has_value());
+  return std::move(*image);
+}
+
+ClipboardData content_of(std::optional<std::string> text, bool html, std::optional<Bgra8Image> image,
+                         std::vector<std::string> paths, size_t unknown = 0) {
+  std::optional<CfHtml> cf_html;
+  if (html) cf_html = *build_cf_html_document("<i>frag</i>", 8388608);
+  std::vector<UnknownFormatSummary> formats;
+  for (size_t i = 0; i < unknown; ++i) formats.push_back({static_cast<uint32_t>(49000 + i), "format-x", 0, std::nullopt});
+  auto data = assemble_clipboard_data(std::move(text), std::move(cf_html), std::move(image), std::move(paths),
+                                      std::move(formats));
+  EXPECT_TRUE(data.has_value());
+  return std::move(*data);
+}
+
+class TransformPageContent : public testing::Test {
+ protected:
+  MainWindowProperties properties;
+  MainWindow window{&properties};
+};
+
+TEST_F(TransformPageContent, LoadSetsChipsSummaryAndLeadingFormat) {
+  struct Case {
+    ClipboardData content;
+    std::string summary;
+    std::string format;
+    std::string page_text;
+  };
+  const std::vector<Case> cases{
+      {content_of("hi", true, std::nullopt, {}), "Text + HTML", "html", "hi"},
+      {content_of("hi", false, solid_image(4, 4), {}), "Text + Image", "image", "hi"},
+      {content_of(std::nullopt, false, std::nullopt, {"C:\\a.txt"}), "Files", "files", ""},
+      {content_of(std::nullopt, false, std::nullopt, {}, 2), "Other", "other", ""},
+      {content_of("plain", false, std::nullopt, {}), "Text", "text", "plain"},
+  };
+  for (const Case& c : cases) {
+    window.set_transform_input_text("stale");
+    load_transform_page_content(window, c.content);
+    const ClipboardDataKinds kinds = clipboard_data_kinds(c.content);
+    EXPECT_EQ(window.get_clipboard_formats_text(), c.summary);
+    EXPECT_EQ(window.get_preview_format(), c.format) << c.summary;
+    EXPECT_EQ(window.get_clipboard_has_text(), kinds.text);
+    EXPECT_EQ(window.get_clipboard_has_html(), kinds.html);
+    EXPECT_EQ(window.get_clipboard_has_image(), kinds.image);
+    EXPECT_EQ(window.get_clipboard_has_files(), kinds.file_paths);
+    EXPECT_EQ(window.get_transform_input_text(), c.page_text);
+    EXPECT_TRUE(window.get_transform_input_from_clipboard());
+    EXPECT_TRUE(window.get_clipboard_loaded());
+  }
+}
+
+TEST_F(TransformPageContent, FormatPreviewsWriteBodySummaryAndImage) {
+  const ClipboardData content =
+      content_of("t", true, solid_image(4000, 1000), {"C:\\x\\one.txt", "C:\\x\\two.txt", "C:\\", "C:\\four"}, 3);
+
+  show_clipboard_preview(window, content, "image");
+  EXPECT_EQ(window.get_preview_text(), "Image 4000 × 1000");
+  EXPECT_EQ(window.get_preview_detail_text(), "16000000 bytes, image/bgra8");
+  EXPECT_TRUE(window.get_preview_image_available());
+  EXPECT_EQ(window.get_preview_image().size(), QSize(2048, 512));
+  EXPECT_EQ(window.get_preview_image().pixelColor(0, 0), QColor(0x40, 0x40, 0x40, 0x40));
+
+  show_clipboard_preview(window, content, "files");
+  EXPECT_EQ(window.get_preview_text(), "one.txt, two.txt, C:\\");
+  EXPECT_EQ(window.get_preview_detail_text(), "4 file path(s)");
+  EXPECT_FALSE(window.get_preview_image_available());
+  EXPECT_TRUE(window.get_preview_image().isNull());
+
+  show_clipboard_preview(window, content, "html");
+  EXPECT_EQ(window.get_preview_format(), "html");
+  EXPECT_EQ(window.get_preview_text(), "<i>frag</i>");
+  EXPECT_EQ(window.get_preview_detail_text(),
+            "HTML fragment, " + std::to_string(content.html()->document().size()) + " bytes");
+
+  show_clipboard_preview(window, content, "other");
+  EXPECT_EQ(window.get_preview_text(), "Unsupported clipboard formats");
+  EXPECT_EQ(window.get_preview_detail_text(), "3 unrecognized format(s)");
+
+  // A format the content lacks only clears the three flags.
+  window.set_rich_preview_available(true);
+  show_clipboard_preview(window, content_of("x", false, std::nullopt, {}), "image");
+  EXPECT_EQ(window.get_preview_text(), "Unsupported clipboard formats");
+  EXPECT_FALSE(window.get_rich_preview_available());
+}
+
+TEST_F(TransformPageContent, TextPreviewModelsAndTheDialogFlag) {
+  window.set_json_markdown_preview_visible(true);
+  build_preview_model(window, "{\"a\":1}", true);
+  EXPECT_EQ(window.get_preview_detail_text(), "JSON preview, 7 UTF-8 bytes");
+  EXPECT_EQ(window.get_json_tree_rows().size(), 2u);
+  EXPECT_TRUE(window.get_markdown_blocks().empty());
+  EXPECT_TRUE(window.get_json_markdown_preview_visible()) << "an open dialog shows the new rows";
+  EXPECT_TRUE(window.get_rich_preview_enabled());
+
+  build_preview_model(window, "# a", true);
+  EXPECT_TRUE(window.get_json_tree_rows().empty());
+  EXPECT_EQ(window.get_markdown_blocks().size(), 1u);
+  EXPECT_TRUE(window.get_json_markdown_preview_visible());
+
+  build_preview_model(window, "hsl(120,100%,50%)", true);
+  EXPECT_TRUE(window.get_color_preview_available());
+  EXPECT_EQ(window.get_preview_color(), QColor(0, 255, 0));
+  EXPECT_FALSE(window.get_json_markdown_preview_visible()) << "no rows left: the dialog closes";
+
+  build_preview_model(window, "#fff", false);
+  EXPECT_FALSE(window.get_color_preview_available());
+  EXPECT_TRUE(window.get_rich_preview_available());
+  EXPECT_EQ(window.get_preview_text(), "#fff");
+  EXPECT_EQ(window.get_preview_detail_text(), "Text, 4 UTF-8 bytes");
+}
+
+}  // namespace
+}  // namespace rararodar

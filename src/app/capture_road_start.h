@@ -25,6 +25,10 @@ struct CaptureRoadConfig {
   std::filesystem::path data_folder;  // holds history.json and settings.json
   AppSettings settings;
   CompletionPoster post_completion;
+  // The program's gate, already running; none makes a gate of the road's own and starts it.
+  std::shared_ptr<LifecycleGate> gate;
+  // The program's temporary cache; none opens one for the data folder.
+  std::shared_ptr<ClipboardTempCache> cache;
 };
 
 // The running road. Members are released in the reverse order of their start, after the threads ended.

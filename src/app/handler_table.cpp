@@ -1,0 +1,24 @@
+#include "app/handler_table.h"
+
+#include <array>
+
+#include "app/window_handlers.h"
+
+namespace rararodar {
+
+namespace {
+
+constexpr std::array kRows = {
+    HandlerRow{"localize_text", install_localize_text_handler},
+    HandlerRow{"hide_window_requested", install_hide_window_handler},
+};
+
+}  // namespace
+
+std::span<const HandlerRow> main_window_handler_table() { return kRows; }
+
+void install_main_window_handlers(MainWindow& window, const HandlerContext& context) {
+  for (const auto& row : kRows) row.install(window, context);
+}
+
+}  // namespace rararodar

@@ -1,0 +1,192 @@
+#include "app/run_app.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QQmlEngine>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/capture_failure_report.h"
+#include "app/capture_road_start.h"
+#include "app/exit_poll.h"
+#include "app/handler_table.h"
+#include "app/initial_window_state.h"
+#include "app/process_entry.h"
+#include "app/startup_sequence.h"
+#include "common/display_text.h"
+#include "platform/x11/x11_display_probe.h"
+#include "runtime/ui_thread_dispatch.h"
+#include "settings/data_folder.h"
+#include "ui/color_scheme_provider.h"
+#include "ui/main_window_loader.h"
+
+namespace rararodar {
+
+namespace {
+
+constexpr uint8_t kHookNotReported = 254;
+constexpr uint8_t kHookCompleted = 255;
+constexpr auto kTempFileWarningInterval = std::chrono::seconds(1);
+constexpr std::string_view kTempFileWarning =
+    "一時ファイルを保存できませんでした。クリップボードの取得は継続しています。保存先と空き容量を確認してください。";
+
+void report(const std::string& line) { std::fprintf(stderr, "rararodar: %s\n", line.c_str()); }
+
+int fail(const StartupFailure& failure) {
+  report("start-up failed (code " + std::to_string(failure.code) + "): " + failure.message);
+  return kExitAppFailed;
+}
+
+// The toolkit aborts when it cannot open the display; say so plainly instead. Other platforms (offscreen
+// in tests) need no display.
+std::expected<void, std::string> display_reachable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0' && std::string_view(platform) != "xcb") return {};
+  auto probed = probe_x11_display();
+  if (!probed) return std::unexpected(probed.error());
+  return {};
+}
+
+// Until the tray and the hotkeys exist, closing the main window is the user's way out: it asks for the
+// ordered exit instead of leaving an invisible program behind.
+class CloseRequestsExit final : public QObject {
+ public:
+  explicit CloseRequestsExit(std::shared_ptr<LifecycleGate> gate) : gate_(std::move(gate)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      request_exit(gate_);
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::shared_ptr<LifecycleGate> gate_;
+};
+
+struct WindowStart {
+  std::shared_ptr<LifecycleGate> gate;
+  QPointer<QQuickWindow> window;
+  MainWindow facade;
+  std::shared_ptr<ClipboardTempCache> temp_cache;
+  std::filesystem::path data_folder;
+  AppSettings settings;
+  std::shared_ptr<uint8_t> hook_result;
+  std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot;
+};
+
+void start_capture(WindowStart& start) {
+  auto report_failures = [](ClipboardChangeCompletion completion) {
+    if (auto line = capture_failure_line(completion)) std::fputs(line->c_str(), stderr);
+  };
+  auto road = start_capture_road(
+      {start.data_folder, start.settings, ui_thread_completion_poster(report_failures), start.gate, start.temp_cache});
+  if (!road) {
+    const std::string message = "Clipboard history monitoring unavailable.";
+    start.facade.set_clipboard_monitoring_status(message);
+    start.facade.set_status_text(message);
+    report("clipboard history is off: " + escape_for_display(road.error()));
+    return;
+  }
+  for (const auto& notice : (*road)->history_notices()) report("clipboard history: " + escape_for_display(notice));
+  *start.capture_slot = std::move(*road);
+}
+
+// Runs once, as soon as the event loop starts.
+void on_main_window_started(WindowStart start) {
+  uint8_t result = 0;
+  if (start.window) {
+    start.window->resize(static_cast<int>(start.settings.window_width), static_cast<int>(start.settings.window_height));
+    // Hidden until the tray or a hotkey can bring it back: no such road exists yet, so it is shown.
+    start.window->show();
+    if (lifecycle_gate_start(*start.gate)) {
+      start.facade.raise_load_clipboard_requested();
+      start_capture(start);
+      result = kHookCompleted;
+    }
+  }
+  *start.hook_result = result;
+  if (result != kHookCompleted) request_exit(start.gate);
+}
+
+}  // namespace
+
+int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
+  auto claim = unguarded_instance_claim();
+  auto started = run_startup_steps(arguments.subspan(std::min<size_t>(1, arguments.size())), default_settings_path(),
+                                   *claim);
+  if (!started) return fail(started.error());
+  if (!*started) return kExitSuccess;
+  StartedStores& stores = **started;
+  for (const auto& notice : stores.settings.notices) report(notice);
+
+  auto executable = current_executable_path();
+  auto executable_text = executable ? executable_path_text(*executable) : std::nullopt;
+  if (!executable_text) return fail(startup_failure("the path of the running executable is unknown"));
+
+  if (auto display = display_reachable(); !display) return fail(startup_failure(display.error()));
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Rararodar"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  QQmlEngine engine;
+  DesktopColorSchemeProvider scheme_provider;
+  QString errors;
+  auto loaded = load_main_window(engine, scheme_provider, &errors);
+  if (!loaded) return fail(startup_failure("the main window could not be built: " + errors.toStdString()));
+  QQuickWindow& window = *loaded->window;
+  MainWindow& facade = loaded->facade;
+
+  const auto& view = stores.settings.view;
+  InitialStateInputs inputs;
+  inputs.settings_path_text = view.settings_path.string();
+  inputs.general_summary = view.general_preferences_summary;
+  inputs.test_owned_root = std::getenv("RARARODAR_TEST_OWNED_ROOT") != nullptr;
+  // The capture road opens the history when the window starts; until then the line says it is being read.
+  apply_initial_window_state(facade, compute_initial_window_state(view.settings, inputs, true));
+
+  HandlerContext context{&window, stores.gate, nullptr, stores.temp_cache};
+  install_main_window_handlers(facade, context);
+  CloseRequestsExit close_hook(stores.gate);
+  window.installEventFilter(&close_hook);
+
+  // Showing once creates the native window that the start closure places.
+  window.show();
+  window.hide();
+  auto hook_result = std::make_shared<uint8_t>(kHookNotReported);
+  auto capture_slot = std::make_shared<std::unique_ptr<CaptureRoad>>();
+  const bool posted = post_to_ui_thread(
+      [start = WindowStart{stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,
+                           hook_result, capture_slot}]() mutable { on_main_window_started(std::move(start)); });
+  if (!posted) return fail(startup_failure("the window start could not be handed to the event loop"));
+
+  QTimer temp_file_warning;
+  QObject::connect(&temp_file_warning, &QTimer::timeout, &window, [cache = stores.temp_cache, facade]() mutable {
+    if (cache->take_write_failed()) facade.set_status_text(std::string(kTempFileWarning));
+  });
+  temp_file_warning.start(kTempFileWarningInterval);
+
+  const int loop_status = QApplication::exec();
+
+  // The ordered shutdown.
+  temp_file_warning.stop();
+  flush_deferred_hooks();
+  const bool gate_stopped = lifecycle_gate_begin_shutdown(*stores.gate).has_value();
+  window.removeEventFilter(&close_hook);
+  window.hide();
+  if (*capture_slot) (*capture_slot)->stop();
+  capture_slot->reset();
+  if (!gate_stopped || !shutdown_drain_check(*stores.gate, nullptr)) {
+    report("the exit did not drain in time");
+    return kExitAppFailed;
+  }
+  if (loop_status != 0) return kExitAppFailed;
+  if (*hook_result != kHookCompleted) return kExitAppFailed;
+  return kExitSuccess;
+}
+
+}  // namespace rararodar

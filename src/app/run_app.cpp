@@ -14,6 +14,8 @@
 #include "app/handler_table.h"
 #include "app/initial_window_state.h"
 #include "app/process_entry.h"
+#include "app/run_registries.h"
+#include "app/shutdown_sequence.h"
 #include "app/startup_sequence.h"
 #include "common/display_text.h"
 #include "platform/x11/x11_display_probe.h"
@@ -26,8 +28,6 @@ namespace rararodar {
 
 namespace {
 
-constexpr uint8_t kHookNotReported = 254;
-constexpr uint8_t kHookCompleted = 255;
 constexpr auto kTempFileWarningInterval = std::chrono::seconds(1);
 constexpr std::string_view kTempFileWarning =
     "一時ファイルを保存できませんでした。クリップボードの取得は継続しています。保存先と空き容量を確認してください。";
@@ -107,12 +107,52 @@ void on_main_window_started(WindowStart start) {
     if (lifecycle_gate_start(*start.gate)) {
       start.facade.raise_load_clipboard_requested();
       start_capture(start);
-      result = kHookCompleted;
+      result = kWindowStartCompleted;
     }
   }
   *start.hook_result = result;
-  if (result != kHookCompleted) request_exit(start.gate);
+  if (result != kWindowStartCompleted) request_exit(start.gate);
 }
+
+// What this build has to stop; the parts of components that do not exist yet have nothing to stop.
+class RunningParts final : public ShutdownParts {
+ public:
+  RunningParts(QTimer& temp_file_warning, QQuickWindow& window, QObject& close_hook,
+               std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot)
+      : temp_file_warning_(temp_file_warning), window_(window), close_hook_(close_hook),
+        capture_slot_(std::move(capture_slot)) {}
+
+  TemporaryFileList temporary_files;
+  WorkerList macro_workers;
+
+  void stop_repeating_timers() override { temp_file_warning_.stop(); }
+  void cancel_update_download() override {}
+  void flush_deferred_hooks() override { rararodar::flush_deferred_hooks(); }
+  void stop_macro_message_window() override {}
+  void stop_macro_interaction(std::chrono::seconds) override {}
+  void delete_temporary_files() override { temporary_files.delete_all(); }
+  void close_paste_port() override {}
+  void join_macro_workers() override {
+    (void)macro_workers.join_until(std::chrono::steady_clock::now() + kExitDrainDeadline);
+  }
+  void restore_window_procedure() override { window_.removeEventFilter(&close_hook_); }
+  void hide_main_window() override { window_.hide(); }
+  std::expected<void, uint8_t> stop_clipboard_listener() override {
+    if (*capture_slot_) (*capture_slot_)->stop();
+    capture_slot_->reset();
+    return {};
+  }
+  std::expected<void, uint8_t> stop_resident_window() override { return {}; }
+  std::expected<void, uint8_t> close_resident_endpoint() override { return {}; }
+  void drop_resident_sender() override {}
+  std::exception_ptr join_resident_bridge() override { return nullptr; }
+
+ private:
+  QTimer& temp_file_warning_;
+  QQuickWindow& window_;
+  QObject& close_hook_;
+  std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot_;
+};
 
 }  // namespace
 
@@ -157,7 +197,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   // Showing once creates the native window that the start closure places.
   window.show();
   window.hide();
-  auto hook_result = std::make_shared<uint8_t>(kHookNotReported);
+  auto hook_result = std::make_shared<uint8_t>(kWindowStartNotReported);
   auto capture_slot = std::make_shared<std::unique_ptr<CaptureRoad>>();
   const bool posted = post_to_ui_thread(
       [start = WindowStart{stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,
@@ -172,20 +212,12 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
 
   const int loop_status = QApplication::exec();
 
-  // The ordered shutdown.
-  temp_file_warning.stop();
-  flush_deferred_hooks();
-  const bool gate_stopped = lifecycle_gate_begin_shutdown(*stores.gate).has_value();
-  window.removeEventFilter(&close_hook);
-  window.hide();
-  if (*capture_slot) (*capture_slot)->stop();
-  capture_slot->reset();
-  if (!gate_stopped || !shutdown_drain_check(*stores.gate, nullptr)) {
-    report("the exit did not drain in time");
+  RunningParts parts(temp_file_warning, window, close_hook, capture_slot);
+  const auto result = run_shutdown(parts, *stores.gate, loop_status != 0, *hook_result);
+  if (!result) {
+    report("the run ended with failure code " + std::to_string(result.error()));
     return kExitAppFailed;
   }
-  if (loop_status != 0) return kExitAppFailed;
-  if (*hook_result != kHookCompleted) return kExitAppFailed;
   return kExitSuccess;
 }
 

@@ -1,6 +1,7 @@
 #include "app/initial_window_state.h"
 
 #include "ai/provider_endpoint.h"
+#include "app/settings_form_values.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -65,7 +66,7 @@ InitialWindowState compute_initial_window_state(const AppSettings& s, const Init
   st.widget_for_files = s.show_floating_widget_for_file_paths;
   st.widget_width_text = std::to_string(s.floating_widget_width);
   st.widget_height_text = std::to_string(s.floating_widget_height);
-  st.widget_duration_text = std::to_string(s.floating_widget_display_duration_ms / 1000);
+  st.widget_duration_text = duration_seconds_text(s.floating_widget_display_duration_ms);
   st.window_width_text = std::to_string(s.window_width);
   st.window_height_text = std::to_string(s.window_height);
   st.window_width = static_cast<double>(s.window_width);

@@ -10,6 +10,7 @@
 
 #include "app/capture_failure_report.h"
 #include "app/capture_road_start.h"
+#include "app/clipboard_change_completion.h"
 #include "app/exit_poll.h"
 #include "app/handler_table.h"
 #include "app/initial_window_state.h"
@@ -17,6 +18,7 @@
 #include "app/run_registries.h"
 #include "app/shutdown_sequence.h"
 #include "app/startup_sequence.h"
+#include "app/window_placement.h"
 #include "common/display_text.h"
 #include "platform/x11/x11_display_probe.h"
 #include "runtime/ui_thread_dispatch.h"
@@ -81,11 +83,12 @@ struct WindowStart {
 };
 
 void start_capture(WindowStart& start) {
-  auto report_failures = [](ClipboardChangeCompletion completion) {
+  auto consume = [facade = start.facade](ClipboardChangeCompletion completion) mutable {
     if (auto line = capture_failure_line(completion)) std::fputs(line->c_str(), stderr);
+    complete_clipboard_change(facade, std::move(completion), {});
   };
   auto road = start_capture_road(
-      {start.data_folder, start.settings, ui_thread_completion_poster(report_failures), start.gate, start.temp_cache});
+      {start.data_folder, start.settings, ui_thread_completion_poster(consume), start.gate, start.temp_cache});
   if (!road) {
     const std::string message = "Clipboard history monitoring unavailable.";
     start.facade.set_clipboard_monitoring_status(message);
@@ -101,9 +104,11 @@ void start_capture(WindowStart& start) {
 void on_main_window_started(WindowStart start) {
   uint8_t result = 0;
   if (start.window) {
-    start.window->resize(static_cast<int>(start.settings.window_width), static_cast<int>(start.settings.window_height));
-    // Hidden until the tray or a hotkey can bring it back: no such road exists yet, so it is shown.
-    start.window->show();
+    apply_window_placement(*start.window, start.facade, static_cast<double>(start.settings.window_width),
+                           static_cast<double>(start.settings.window_height));
+    // The window starts hidden once the tray and the hotkeys can bring it back; until the resident host
+    // exists it is shown, or nothing would be on screen.
+    (void)activate_window(*start.window);
     if (lifecycle_gate_start(*start.gate)) {
       start.facade.raise_load_clipboard_requested();
       start_capture(start);
@@ -136,7 +141,7 @@ class RunningParts final : public ShutdownParts {
     (void)macro_workers.join_until(std::chrono::steady_clock::now() + kExitDrainDeadline);
   }
   void restore_window_procedure() override { window_.removeEventFilter(&close_hook_); }
-  void hide_main_window() override { window_.hide(); }
+  void hide_main_window() override { (void)rararodar::hide_main_window(window_); }
   std::expected<void, uint8_t> stop_clipboard_listener() override {
     if (*capture_slot_) (*capture_slot_)->stop();
     capture_slot_->reset();

@@ -92,8 +92,8 @@ TEST_F(WindowWiring, InitialStateWritesFieldsAndTheirSavedTwins) {
   EXPECT_EQ(w.get_saved_theme_name(), "Dark");
   EXPECT_EQ(w.get_theme_mode(), "Dark");
   EXPECT_EQ(w.get_settings_edit_value(), "Dark");
-  EXPECT_EQ(w.get_widget_duration_text(), "1");
-  EXPECT_EQ(w.get_saved_widget_duration_text(), "1");
+  EXPECT_EQ(w.get_widget_duration_text(), "1.999");
+  EXPECT_EQ(w.get_saved_widget_duration_text(), "1.999");
   EXPECT_EQ(w.get_auto_paste_mode(), "On");
   EXPECT_EQ(w.get_saved_auto_paste_mode(), "On");
   EXPECT_EQ(w.get_settings_summary_text(), inputs.general_summary);

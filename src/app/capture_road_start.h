@@ -44,6 +44,7 @@ class CaptureRoad {
   void stop();
 
   const std::shared_ptr<LifecycleGate>& gate() const { return gate_; }
+  const std::shared_ptr<SharedHistory>& history() const { return history_; }
   const std::shared_ptr<ClipboardCaptureContext>& context() const { return context_; }
   // What opening the history found and did (a damaged file set aside, unreadable items kept aside).
   const std::vector<std::string>& history_notices() const { return history_notices_; }

@@ -6,9 +6,13 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <functional>
 #include <memory>
+#include <thread>
 
+#include "app/runtime_components.h"
 #include "common/named_mutex.h"
+#include "platform/secret_sealing.h"
 #include "runtime/lifecycle_gate.h"
 #include "settings/settings_file.h"
 #include "store/clipboard_temp_cache.h"
@@ -17,9 +21,13 @@ namespace rararodar {
 
 struct HandlerContext {
   QPointer<QQuickWindow> main_window;  // weak: the window owns the handlers
+  std::thread::id ui_thread = std::this_thread::get_id();
   std::shared_ptr<LifecycleGate> gate;
-  std::shared_ptr<NamedMutex<SettingsStore>> settings;  // lock "settings store"
+  std::shared_ptr<NamedMutex<SettingsStore>> settings;  // lock "settings store"; none without a file
   std::shared_ptr<ClipboardTempCache> temp_cache;
+  RuntimeSettingsState runtime;                        // what a settings save re-applies
+  std::shared_ptr<const SecretProtector> sealer;       // the protected settings fields
+  std::function<void(double width, double height)> place_main_window;
 };
 
 }  // namespace rararodar

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/settings_save_handler.h"
 #include "app/window_handlers.h"
 
 namespace rararodar {
@@ -11,6 +12,7 @@ namespace {
 constexpr std::array kRows = {
     HandlerRow{"localize_text", install_localize_text_handler},
     HandlerRow{"hide_window_requested", install_hide_window_handler},
+    HandlerRow{"save_settings_requested", install_save_settings_handler},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/x11/x11_display_probe.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/data_folder.h"
+#include "store/shared_history.h"
 #include "ui/color_scheme_provider.h"
 #include "ui/main_window_loader.h"
 
@@ -194,7 +195,22 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   // The capture road opens the history when the window starts; until then the line says it is being read.
   apply_initial_window_state(facade, compute_initial_window_state(view.settings, inputs, true));
 
-  HandlerContext context{&window, stores.gate, nullptr, stores.temp_cache};
+  auto capture_slot = std::make_shared<std::unique_ptr<CaptureRoad>>();
+  HandlerContext context;
+  context.main_window = &window;
+  context.gate = stores.gate;
+  context.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(stores.settings.view.store));
+  context.temp_cache = stores.temp_cache;
+  load_runtime_settings_state(context.runtime, view.settings);
+  context.runtime.history_limit_holder = [capture_slot](uint64_t limit) {
+    if (*capture_slot && (*capture_slot)->history()) {
+      set_max_history_items(*(*capture_slot)->history(), std::min(limit, kHistoryDocumentItemLimit));
+    }
+  };
+  context.sealer = std::make_shared<UserSecretProtector>();
+  context.place_main_window = [window = QPointer<QQuickWindow>(&window), facade](double width, double height) mutable {
+    if (window) apply_window_placement(*window, facade, width, height);
+  };
   install_main_window_handlers(facade, context);
   CloseRequestsExit close_hook(stores.gate);
   window.installEventFilter(&close_hook);
@@ -203,7 +219,6 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   window.show();
   window.hide();
   auto hook_result = std::make_shared<uint8_t>(kWindowStartNotReported);
-  auto capture_slot = std::make_shared<std::unique_ptr<CaptureRoad>>();
   const bool posted = post_to_ui_thread(
       [start = WindowStart{stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,
                            hook_result, capture_slot}]() mutable { on_main_window_started(std::move(start)); });

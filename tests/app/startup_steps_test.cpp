@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "app/instance_claim.h"
 #include "app/settings_path_rule.h"
@@ -19,12 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using test::read_file_text;
 
 void write_file(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -55,14 +49,14 @@ TEST_F(StartupSteps, FreshStartMakesAPrivateDataFolderAndTheDefaults) {
   EXPECT_EQ(mode_of(data), 0700u);
   ASSERT_TRUE(fs::is_regular_file(settings));
   EXPECT_EQ((*started)->settings.view.settings, default_settings());
-  EXPECT_EQ((*started)->settings.view.store.last_bytes, read_file(settings));
+  EXPECT_EQ((*started)->settings.view.store.last_bytes, read_file_text(settings));
   EXPECT_EQ((*started)->history_limit, 100u);
   EXPECT_FALSE((*started)->auto_paste_enabled);
   EXPECT_TRUE((*started)->snippet_store.has_value());
   // The second start finds the file and writes nothing.
-  const std::string first = read_file(settings);
+  const std::string first = read_file_text(settings);
   ASSERT_TRUE(start());
-  EXPECT_EQ(read_file(settings), first);
+  EXPECT_EQ(read_file_text(settings), first);
 }
 
 TEST_F(StartupSteps, FreshStartNeedsTheFolderAboveTheDataFolder) {
@@ -81,7 +75,7 @@ TEST_F(StartupSteps, DamagedSettingsAreSetAsideAndRebuilt) {
     fs::remove(data / "settings.json.corrupt.fresh-install-v1");
     auto started = start();
     ASSERT_TRUE(started) << damaged << ": " << started.error().message;
-    EXPECT_EQ(read_file(data / "settings.json.corrupt.fresh-install-v1"), damaged);
+    EXPECT_EQ(read_file_text(data / "settings.json.corrupt.fresh-install-v1"), damaged);
     EXPECT_EQ((*started)->settings.view.settings, default_settings());
     ASSERT_EQ((*started)->settings.notices.size(), 1u);
     EXPECT_NE((*started)->settings.notices[0].find("damaged"), std::string::npos);
@@ -137,7 +131,7 @@ TEST_F(StartupSteps, LinkedDataFolderOrSettingsFileIsRefused) {
   write_file(root.path() / "elsewhere.json", "{}");
   fs::create_symlink(root.path() / "elsewhere.json", settings);
   EXPECT_FALSE(start());
-  EXPECT_EQ(read_file(root.path() / "elsewhere.json"), "{}");
+  EXPECT_EQ(read_file_text(root.path() / "elsewhere.json"), "{}");
 }
 
 TEST_F(StartupSteps, BadHotkeysStopStartWithTheirCode) {
@@ -157,7 +151,7 @@ TEST_F(StartupSteps, BadHotkeysStopStartWithTheirCode) {
     ASSERT_FALSE(started) << c.settings_json;
     EXPECT_EQ(started.error().code, c.code) << c.settings_json << ": " << started.error().message;
     // A refused hotkey is not damage: the file stays as it was.
-    EXPECT_EQ(read_file(settings), c.settings_json);
+    EXPECT_EQ(read_file_text(settings), c.settings_json);
   }
   write_file(settings, R"({"UiHotKey2": "", "SnippetHotKey": ""})");  // empty hotkeys are never compared
   EXPECT_TRUE(start());

@@ -37,7 +37,7 @@ const std::set<std::string> kCallbacksWithoutHandler = {
     "revoke_definition_approvals_requested", "revoke_all_approvals_requested", "refresh_approvals_requested",
     "emergency_stop_macros_requested", "save_network_policy_requested", "delete_network_policy_requested",
     "delete_command_policy_requested", "settings_changed", "settings_field_commit_requested",
-    "hotkey_key_captured", "font_filter_changed", "save_settings_requested", "discard_settings_changes_requested",
+    "hotkey_key_captured", "font_filter_changed", "discard_settings_changes_requested",
     "show_message_requested", "ui_flag_changed", "check_for_updates_requested", "install_update_requested",
     "cancel_update_download_requested", "show_license_requested",
 };
@@ -62,7 +62,10 @@ TEST_F(WindowWiring, EveryCallbackHasARowOrIsListedAsPending) {
 }
 
 TEST_F(WindowWiring, InstalledHandlersAnswerTheQmlRaiser) {
-  HandlerContext context{&main.window(), LifecycleGate::create(), nullptr, nullptr};
+  HandlerContext context;
+  context.main_window = &main.window();
+  context.gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*context.gate));
   install_main_window_handlers(main.facade(), context);
   QObject* properties = main.facade().properties();
 
@@ -72,6 +75,14 @@ TEST_F(WindowWiring, InstalledHandlersAnswerTheQmlRaiser) {
                                         Q_ARG(QString, QStringLiteral("Monitoring text clipboard changes."))));
   EXPECT_NE(localized, QStringLiteral("Monitoring text clipboard changes."));
   EXPECT_FALSE(localized.isEmpty());
+
+  // A save with two equal hotkeys answers under the fields and saves nothing.
+  SaveSettingsRequest save;
+  save.main_hotkey = save.palette_hotkey = "Ctrl + Shift + V";
+  ASSERT_TRUE(QMetaObject::invokeMethod(properties, "raise_save_settings_requested", Qt::DirectConnection,
+                                        Q_ARG(QVariantMap, save.to_variant_map())));
+  EXPECT_EQ(main.facade().get_hotkey_main_error(), "This hotkey conflicts with another action.");
+  EXPECT_EQ(main.facade().get_settings_status_text(), "Settings were not saved. Correct the hotkey fields shown below.");
 
   main.window().show();
   ASSERT_TRUE(main.window().isVisible());

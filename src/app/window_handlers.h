@@ -1,6 +1,7 @@
 #pragma once
 
-// Handlers that need only the main window: hide on request and the status text translation.
+// Window-level handlers of the main window: hide, drag, the settings page's open and discard, the licence
+// notices, and the status text translation.
 
 #include "app/handler_context.h"
 
@@ -9,6 +10,13 @@ namespace rararodar {
 class MainWindow;
 
 void install_hide_window_handler(MainWindow& window, const HandlerContext& context);
+void install_window_drag_handler(MainWindow& window, const HandlerContext& context);
+void install_open_settings_handler(MainWindow& window, const HandlerContext& context);
+void install_discard_settings_handler(MainWindow& window, const HandlerContext& context);
+void install_show_license_handler(MainWindow& window, const HandlerContext& context);
 void install_localize_text_handler(MainWindow& window, const HandlerContext& context);
+
+// The discard itself: every settings field back to its saved copy.
+void discard_settings_changes(MainWindow& window);
 
 }  // namespace rararodar

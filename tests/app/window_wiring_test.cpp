@@ -1,6 +1,7 @@
 // The main window as start-up leaves it: initial properties written and the handler table installed.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <set>
@@ -16,7 +17,7 @@ namespace {
 
 // Callbacks whose handlers are still to come; each later handler file removes its names from here.
 const std::set<std::string> kCallbacksWithoutHandler = {
-    "window_drag_started", "open_settings_requested", "execute_command_requested",
+    "execute_command_requested",
     "command_palette_query_changed", "shortcut_key_pressed", "load_clipboard_requested",
     "clipboard_format_selected", "rich_preview_toggled", "json_node_toggled", "transformation_query_changed",
     "run_transformation_requested", "toggle_transformation_pin_requested", "cancel_ai_transformation_requested",
@@ -37,9 +38,9 @@ const std::set<std::string> kCallbacksWithoutHandler = {
     "revoke_definition_approvals_requested", "revoke_all_approvals_requested", "refresh_approvals_requested",
     "emergency_stop_macros_requested", "save_network_policy_requested", "delete_network_policy_requested",
     "delete_command_policy_requested", "settings_changed", "settings_field_commit_requested",
-    "hotkey_key_captured", "font_filter_changed", "discard_settings_changes_requested",
+    "hotkey_key_captured", "font_filter_changed", 
     "show_message_requested", "ui_flag_changed", "check_for_updates_requested", "install_update_requested",
-    "cancel_update_download_requested", "show_license_requested",
+    "cancel_update_download_requested", 
 };
 
 class WindowWiring : public ::testing::Test {
@@ -88,6 +89,52 @@ TEST_F(WindowWiring, InstalledHandlersAnswerTheQmlRaiser) {
   ASSERT_TRUE(main.window().isVisible());
   ASSERT_TRUE(QMetaObject::invokeMethod(properties, "raise_hide_window_requested", Qt::DirectConnection));
   EXPECT_FALSE(main.window().isVisible());
+}
+
+TEST_F(WindowWiring, SettingsPageAndWindowHandlersAnswerTheQmlRaiser) {
+  HandlerContext context;
+  context.main_window = &main.window();
+  context.gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+  install_main_window_handlers(main.facade(), context);
+  MainWindow& w = main.facade();
+  QObject* properties = w.properties();
+  auto raise = [&](const char* callback) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(properties, (std::string("raise_") + callback).c_str(), Qt::DirectConnection))
+        << callback;
+  };
+
+  w.set_saved_theme_name("Dark");
+  w.set_theme_name("Light");
+  w.set_saved_widget_duration_text("1.5");
+  w.set_widget_duration_text("9");
+  w.set_hotkey_main_error("This hotkey conflicts with another action.");
+  w.set_hotkey_capture_field("hotkey");
+  raise("discard_settings_changes_requested");
+  EXPECT_EQ(w.get_theme_name(), "Dark");
+  EXPECT_EQ(w.get_widget_duration_text(), "1.5");
+  EXPECT_EQ(w.get_hotkey_main_error(), "");
+  EXPECT_EQ(w.get_hotkey_capture_field(), "theme");
+  EXPECT_EQ(w.get_settings_status_text(), "Unsaved settings discarded.");
+
+  raise("open_settings_requested");
+  EXPECT_EQ(w.get_settings_status_text(), "保存済み");
+
+  raise("show_license_requested");
+  EXPECT_TRUE(w.get_license_dialog_visible());
+  EXPECT_NE(w.get_license_text().find("Qt 6"), std::string::npos);
+
+  // The button is up by the time the move would start: nothing moves.
+  main.window().setPosition(40, 50);
+  raise("window_drag_started");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main.window().position(), QPoint(40, 50));
+
+  // Once the gate stops, the gated handlers do nothing.
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context.gate));
+  w.set_theme_name("Light");
+  raise("discard_settings_changes_requested");
+  EXPECT_EQ(w.get_theme_name(), "Light");
 }
 
 TEST_F(WindowWiring, InitialStateWritesFieldsAndTheirSavedTwins) {

@@ -38,7 +38,8 @@ std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(Capt
                                       std::min(config.settings.max_history_items, kHistoryDocumentItemLimit));
 
   const auto settings_path = config.data_folder / "settings.json";
-  auto cache = ClipboardTempCache::open({config.settings.temp_directory_path,
+  auto cache = config.cache ? std::expected<std::shared_ptr<ClipboardTempCache>, TempCacheError>(config.cache)
+                            : ClipboardTempCache::open({config.settings.temp_directory_path,
                                          config.settings.max_total_temp_size_bytes,
                                          config.settings.clipboard_max_memory_size_threshold_in_bytes},
                                         default_temp_cache_folder(settings_path));
@@ -47,8 +48,12 @@ std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(Capt
 
   auto port = new_caching_clipboard(std::make_shared<SystemClipboardPort>(*road->clipboard_), road->cache_);
   road->service_ = std::make_shared<ClipboardHistoryService>(road->history_, port);
-  road->gate_ = LifecycleGate::create();
-  if (!lifecycle_gate_start(*road->gate_)) return std::unexpected(std::string("the lifecycle gate did not start"));
+  if (config.gate) {
+    road->gate_ = config.gate;
+  } else {
+    road->gate_ = LifecycleGate::create();
+    if (!lifecycle_gate_start(*road->gate_)) return std::unexpected(std::string("the lifecycle gate did not start"));
+  }
 
   auto context = std::make_shared<ClipboardCaptureContext>();
   context->gate = road->gate_;

@@ -25,6 +25,10 @@ struct CaptureRoadConfig {
   std::filesystem::path data_folder;  // holds history.json and settings.json
   AppSettings settings;
   CompletionPoster post_completion;
+  // The program's gate, already running; none makes a gate of the road's own and starts it.
+  std::shared_ptr<LifecycleGate> gate;
+  // The program's temporary cache; none opens one for the data folder.
+  std::shared_ptr<ClipboardTempCache> cache;
 };
 
 // The running road. Members are released in the reverse order of their start, after the threads ended.
@@ -40,6 +44,7 @@ class CaptureRoad {
   void stop();
 
   const std::shared_ptr<LifecycleGate>& gate() const { return gate_; }
+  const std::shared_ptr<SharedHistory>& history() const { return history_; }
   const std::shared_ptr<ClipboardCaptureContext>& context() const { return context_; }
   // What opening the history found and did (a damaged file set aside, unreadable items kept aside).
   const std::vector<std::string>& history_notices() const { return history_notices_; }

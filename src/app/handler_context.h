@@ -1,0 +1,33 @@
+#pragma once
+
+// The shared objects that the main window's handlers capture. Start-up fills what exists; a handler
+// takes new references to exactly the members it uses.
+
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "app/runtime_components.h"
+#include "common/named_mutex.h"
+#include "platform/secret_sealing.h"
+#include "runtime/lifecycle_gate.h"
+#include "settings/settings_file.h"
+#include "store/clipboard_temp_cache.h"
+
+namespace rararodar {
+
+struct HandlerContext {
+  QPointer<QQuickWindow> main_window;  // weak: the window owns the handlers
+  std::thread::id ui_thread = std::this_thread::get_id();
+  std::shared_ptr<LifecycleGate> gate;
+  std::shared_ptr<NamedMutex<SettingsStore>> settings;  // lock "settings store"; none without a file
+  std::shared_ptr<ClipboardTempCache> temp_cache;
+  RuntimeSettingsState runtime;                        // what a settings save re-applies
+  std::shared_ptr<const SecretProtector> sealer;       // the protected settings fields
+  std::function<void(double width, double height)> place_main_window;
+};
+
+}  // namespace rararodar

@@ -1,0 +1,244 @@
+#include "app/run_app.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QQmlEngine>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/capture_failure_report.h"
+#include "app/capture_road_start.h"
+#include "app/clipboard_change_completion.h"
+#include "app/exit_poll.h"
+#include "app/handler_table.h"
+#include "app/initial_window_state.h"
+#include "app/process_entry.h"
+#include "app/run_registries.h"
+#include "app/shutdown_sequence.h"
+#include "app/startup_sequence.h"
+#include "app/window_placement.h"
+#include "common/display_text.h"
+#include "platform/x11/x11_display_probe.h"
+#include "runtime/ui_thread_dispatch.h"
+#include "settings/data_folder.h"
+#include "store/shared_history.h"
+#include "ui/color_scheme_provider.h"
+#include "ui/main_window_loader.h"
+
+namespace rararodar {
+
+namespace {
+
+constexpr auto kTempFileWarningInterval = std::chrono::seconds(1);
+constexpr std::string_view kTempFileWarning =
+    "一時ファイルを保存できませんでした。クリップボードの取得は継続しています。保存先と空き容量を確認してください。";
+
+void report(const std::string& line) { std::fprintf(stderr, "rararodar: %s\n", line.c_str()); }
+
+int fail(const StartupFailure& failure) {
+  report("start-up failed (code " + std::to_string(failure.code) + "): " + failure.message);
+  return kExitAppFailed;
+}
+
+// The toolkit aborts when it cannot open the display; say so plainly instead. Other platforms (offscreen
+// in tests) need no display.
+std::expected<void, std::string> display_reachable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0' && std::string_view(platform) != "xcb") return {};
+  auto probed = probe_x11_display();
+  if (!probed) return std::unexpected(probed.error());
+  return {};
+}
+
+// Until the tray and the hotkeys exist, closing the main window is the user's way out: it asks for the
+// ordered exit instead of leaving an invisible program behind.
+class CloseRequestsExit final : public QObject {
+ public:
+  explicit CloseRequestsExit(std::shared_ptr<LifecycleGate> gate) : gate_(std::move(gate)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      request_exit(gate_);
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::shared_ptr<LifecycleGate> gate_;
+};
+
+struct WindowStart {
+  std::shared_ptr<LifecycleGate> gate;
+  QPointer<QQuickWindow> window;
+  MainWindow facade;
+  std::shared_ptr<ClipboardTempCache> temp_cache;
+  std::filesystem::path data_folder;
+  AppSettings settings;
+  std::shared_ptr<uint8_t> hook_result;
+  std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot;
+};
+
+void start_capture(WindowStart& start) {
+  auto consume = [facade = start.facade](ClipboardChangeCompletion completion) mutable {
+    if (auto line = capture_failure_line(completion)) std::fputs(line->c_str(), stderr);
+    complete_clipboard_change(facade, std::move(completion), {});
+  };
+  auto road = start_capture_road(
+      {start.data_folder, start.settings, ui_thread_completion_poster(consume), start.gate, start.temp_cache});
+  if (!road) {
+    const std::string message = "Clipboard history monitoring unavailable.";
+    start.facade.set_clipboard_monitoring_status(message);
+    start.facade.set_status_text(message);
+    report("clipboard history is off: " + escape_for_display(road.error()));
+    return;
+  }
+  for (const auto& notice : (*road)->history_notices()) report("clipboard history: " + escape_for_display(notice));
+  *start.capture_slot = std::move(*road);
+}
+
+// Runs once, as soon as the event loop starts.
+void on_main_window_started(WindowStart start) {
+  uint8_t result = 0;
+  if (start.window) {
+    apply_window_placement(*start.window, start.facade, static_cast<double>(start.settings.window_width),
+                           static_cast<double>(start.settings.window_height));
+    // The window starts hidden once the tray and the hotkeys can bring it back; until the resident host
+    // exists it is shown, or nothing would be on screen.
+    (void)activate_window(*start.window);
+    if (lifecycle_gate_start(*start.gate)) {
+      start.facade.raise_load_clipboard_requested();
+      start_capture(start);
+      result = kWindowStartCompleted;
+    }
+  }
+  *start.hook_result = result;
+  if (result != kWindowStartCompleted) request_exit(start.gate);
+}
+
+// What this build has to stop; the parts of components that do not exist yet have nothing to stop.
+class RunningParts final : public ShutdownParts {
+ public:
+  RunningParts(QTimer& temp_file_warning, QQuickWindow& window, QObject& close_hook,
+               std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot)
+      : temp_file_warning_(temp_file_warning), window_(window), close_hook_(close_hook),
+        capture_slot_(std::move(capture_slot)) {}
+
+  TemporaryFileList temporary_files;
+  WorkerList macro_workers;
+
+  void stop_repeating_timers() override { temp_file_warning_.stop(); }
+  void cancel_update_download() override {}
+  void flush_deferred_hooks() override { rararodar::flush_deferred_hooks(); }
+  void stop_macro_message_window() override {}
+  void stop_macro_interaction(std::chrono::seconds) override {}
+  void delete_temporary_files() override { temporary_files.delete_all(); }
+  void close_paste_port() override {}
+  void join_macro_workers() override {
+    (void)macro_workers.join_until(std::chrono::steady_clock::now() + kExitDrainDeadline);
+  }
+  void restore_window_procedure() override { window_.removeEventFilter(&close_hook_); }
+  void hide_main_window() override { (void)rararodar::hide_main_window(window_); }
+  std::expected<void, uint8_t> stop_clipboard_listener() override {
+    if (*capture_slot_) (*capture_slot_)->stop();
+    capture_slot_->reset();
+    return {};
+  }
+  std::expected<void, uint8_t> stop_resident_window() override { return {}; }
+  std::expected<void, uint8_t> close_resident_endpoint() override { return {}; }
+  void drop_resident_sender() override {}
+  std::exception_ptr join_resident_bridge() override { return nullptr; }
+
+ private:
+  QTimer& temp_file_warning_;
+  QQuickWindow& window_;
+  QObject& close_hook_;
+  std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot_;
+};
+
+}  // namespace
+
+int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
+  auto claim = unguarded_instance_claim();
+  auto started = run_startup_steps(arguments.subspan(std::min<size_t>(1, arguments.size())), default_settings_path(),
+                                   *claim);
+  if (!started) return fail(started.error());
+  if (!*started) return kExitSuccess;
+  StartedStores& stores = **started;
+  for (const auto& notice : stores.settings.notices) report(notice);
+
+  auto executable = current_executable_path();
+  auto executable_text = executable ? executable_path_text(*executable) : std::nullopt;
+  if (!executable_text) return fail(startup_failure("the path of the running executable is unknown"));
+
+  if (auto display = display_reachable(); !display) return fail(startup_failure(display.error()));
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Rararodar"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  QQmlEngine engine;
+  DesktopColorSchemeProvider scheme_provider;
+  QString errors;
+  auto loaded = load_main_window(engine, scheme_provider, &errors);
+  if (!loaded) return fail(startup_failure("the main window could not be built: " + errors.toStdString()));
+  QQuickWindow& window = *loaded->window;
+  MainWindow& facade = loaded->facade;
+
+  const auto& view = stores.settings.view;
+  InitialStateInputs inputs;
+  inputs.settings_path_text = view.settings_path.string();
+  inputs.general_summary = view.general_preferences_summary;
+  inputs.test_owned_root = std::getenv("RARARODAR_TEST_OWNED_ROOT") != nullptr;
+  // The capture road opens the history when the window starts; until then the line says it is being read.
+  apply_initial_window_state(facade, compute_initial_window_state(view.settings, inputs, true));
+
+  auto capture_slot = std::make_shared<std::unique_ptr<CaptureRoad>>();
+  HandlerContext context;
+  context.main_window = &window;
+  context.gate = stores.gate;
+  context.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(stores.settings.view.store));
+  context.temp_cache = stores.temp_cache;
+  load_runtime_settings_state(context.runtime, view.settings);
+  context.runtime.history_limit_holder = [capture_slot](uint64_t limit) {
+    if (*capture_slot && (*capture_slot)->history()) {
+      set_max_history_items(*(*capture_slot)->history(), std::min(limit, kHistoryDocumentItemLimit));
+    }
+  };
+  context.sealer = std::make_shared<UserSecretProtector>();
+  context.place_main_window = [window = QPointer<QQuickWindow>(&window), facade](double width, double height) mutable {
+    if (window) apply_window_placement(*window, facade, width, height);
+  };
+  install_main_window_handlers(facade, context);
+  CloseRequestsExit close_hook(stores.gate);
+  window.installEventFilter(&close_hook);
+
+  // Showing once creates the native window that the start closure places.
+  window.show();
+  window.hide();
+  auto hook_result = std::make_shared<uint8_t>(kWindowStartNotReported);
+  const bool posted = post_to_ui_thread(
+      [start = WindowStart{stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,
+                           hook_result, capture_slot}]() mutable { on_main_window_started(std::move(start)); });
+  if (!posted) return fail(startup_failure("the window start could not be handed to the event loop"));
+
+  QTimer temp_file_warning;
+  QObject::connect(&temp_file_warning, &QTimer::timeout, &window, [cache = stores.temp_cache, facade]() mutable {
+    if (cache->take_write_failed()) facade.set_status_text(std::string(kTempFileWarning));
+  });
+  temp_file_warning.start(kTempFileWarningInterval);
+
+  const int loop_status = QApplication::exec();
+
+  RunningParts parts(temp_file_warning, window, close_hook, capture_slot);
+  const auto result = run_shutdown(parts, *stores.gate, loop_status != 0, *hook_result);
+  if (!result) {
+    report("the run ended with failure code " + std::to_string(result.error()));
+    return kExitAppFailed;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace rararodar

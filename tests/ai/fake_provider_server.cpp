@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,7 +13,8 @@ namespace rararodar::test {
 namespace {
 
 // The whole request: head, then as many body bytes as Content-Length says.
-std::string read_request(int fd) {
+template <typename Receive>
+std::string read_request(Receive&& receive) {
   std::string data;
   char buffer[65536];
   while (true) {
@@ -23,9 +25,7 @@ std::string read_request(int fd) {
       if (field != std::string::npos && field < head_end) length = std::stoul(data.substr(field + 16));
       if (data.size() >= head_end + 4 + length) return data;
     }
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) return data;
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    const ssize_t got = receive(buffer, sizeof buffer);
     if (got <= 0) return data;
     data.append(buffer, static_cast<size_t>(got));
   }
@@ -60,6 +60,9 @@ std::string http_answer(int status, std::string_view body) {
 
 FakeProviderServer::FakeProviderServer() : thread_([this] { serve(); }) {}
 
+FakeProviderServer::FakeProviderServer(std::array<uint8_t, 4> ip, uint16_t port, SSL_CTX* tls)
+    : listener_(16, false, ip, port), tls_(tls), thread_([this] { serve(); }) {}
+
 FakeProviderServer::~FakeProviderServer() {
   stop_ = true;
   release();
@@ -67,8 +70,12 @@ FakeProviderServer::~FakeProviderServer() {
 }
 
 void FakeProviderServer::answer(std::string raw_response) {
+  respond_with([raw_response = std::move(raw_response)](const std::string&) { return raw_response; });
+}
+
+void FakeProviderServer::respond_with(Responder responder) {
   std::lock_guard lock(mutex_);
-  response_ = std::move(raw_response);
+  responder_ = std::move(responder);
 }
 
 void FakeProviderServer::hold() {
@@ -101,19 +108,39 @@ void FakeProviderServer::serve() {
   }
 }
 
+std::string FakeProviderServer::respond(std::string request) {
+  std::unique_lock lock(mutex_);
+  requests_.push_back(request);
+  holding_ = hold_;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return !hold_ || stop_; });
+  holding_ = false;
+  return responder_ ? responder_(request) : std::string();
+}
+
 void FakeProviderServer::serve_one(int fd) {
-  std::string request = read_request(fd);
-  std::string response;
-  {
-    std::unique_lock lock(mutex_);
-    requests_.push_back(std::move(request));
-    holding_ = hold_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return !hold_ || stop_; });
-    holding_ = false;
-    response = response_;
+  if (!tls_) {
+    std::string request = read_request([&](char* buffer, size_t size) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 5000) <= 0) return ssize_t{-1};
+      return ::recv(fd, buffer, size, 0);
+    });
+    send_all(fd, respond(std::move(request)));
+    return;
   }
-  send_all(fd, response);
+  timeval wait{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  SSL* session = SSL_new(tls_);
+  SSL_set_fd(session, fd);
+  if (SSL_accept(session) == 1) {
+    std::string request = read_request([&](char* buffer, size_t size) {
+      return static_cast<ssize_t>(SSL_read(session, buffer, static_cast<int>(size)));
+    });
+    const std::string response = respond(std::move(request));
+    if (!response.empty()) SSL_write(session, response.data(), static_cast<int>(response.size()));
+    SSL_shutdown(session);
+  }
+  SSL_free(session);
 }
 
 void TableHostLookup::add(std::string host, std::vector<std::array<uint8_t, 4>> addresses) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <openssl/ssl.h>
+
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,17 +17,22 @@
 
 namespace rararodar::test {
 
-// A provider on 127.0.0.1 speaking plain HTTP: it reads one request per connection, answers with the
-// scripted bytes and closes. With `hold` set it keeps the request waiting until `release` (or shutdown).
+// A provider that reads one request per connection, answers with the responder's bytes and closes: plain
+// HTTP on 127.0.0.1 by default, or TLS with the given context on the given address and port. With `hold`
+// set it keeps the request waiting until `release` (or shutdown).
 class FakeProviderServer {
  public:
+  using Responder = std::function<std::string(const std::string& request)>;
+
   FakeProviderServer();
+  FakeProviderServer(std::array<uint8_t, 4> ip, uint16_t port, SSL_CTX* tls);
   ~FakeProviderServer();
 
   uint16_t port() const { return listener_.port(); }
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port()); }
 
   void answer(std::string raw_response);
+  void respond_with(Responder responder);
   void hold();
   void release();
 
@@ -35,13 +44,15 @@ class FakeProviderServer {
  private:
   void serve();
   void serve_one(int fd);
+  std::string respond(std::string request);
 
   testing::LoopbackListener listener_;
+  SSL_CTX* tls_ = nullptr;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::string response_;
+  Responder responder_;
   bool hold_ = false;
   bool holding_ = false;
   std::vector<std::string> requests_;

@@ -8,6 +8,7 @@
 
 #include "ai/fake_provider_server.h"
 #include "ai/provider_answers.h"
+#include "ai/test_configurations.h"
 #include "support/temp_folder.h"
 
 namespace rararodar {
@@ -22,13 +23,7 @@ std::string ollama_answer(std::string_view text) {
 }
 
 AiConfiguration ollama_configuration(const std::string& base_url, std::string model = "llama3") {
-  AiProviderConfiguration text;
-  text.model_id = std::move(model);
-  text.endpoint = *parse_provider_base_url(AiProviderKind::Ollama, base_url);
-  text.consent_disclosure_identifier = std::string(kConsentDisclosureIdentifier);
-  text.timeout_seconds = 5;
-  text.provider_kind = AiProviderKind::Ollama;
-  return {std::move(text), std::nullopt};
+  return {test::provider_configuration(AiProviderKind::Ollama, base_url, std::move(model)), std::nullopt};
 }
 
 class OllamaServiceTest : public ::testing::Test {
@@ -207,13 +202,8 @@ TEST(CloudServiceTest, AProviderHostOnAPrivateAddressIsRefusedBeforeAnyConnectio
   auto lookup = std::make_shared<test::TableHostLookup>();
   lookup->add(std::string(kOpenAiApiHost), {{10, 0, 0, 5}});
   NameResolver resolver(lookup);
-  AiProviderConfiguration text;
-  text.model_id = "gpt-4o";
-  text.endpoint = *parse_provider_base_url(AiProviderKind::OpenAI, "https://" + std::string(kOpenAiApiHost));
-  text.consent_disclosure_identifier = std::string(kConsentDisclosureIdentifier);
-  text.timeout_seconds = 5;
-  text.provider_kind = AiProviderKind::OpenAI;
-  text.api_key = SecretBuffer("sk-test-key");
+  auto text = test::provider_configuration(AiProviderKind::OpenAI, "https://" + std::string(kOpenAiApiHost), "gpt-4o",
+                                          "sk-test-key");
   auto ai = build_ai_service({std::move(text), std::nullopt}, folder.path() / "ai-consent.json",
                              AiNetworkAccess{&resolver, nullptr});
   ASSERT_TRUE(ai->set_consent(kPurpose, true).has_value());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/fake_provider_server.h"
+#include "ai/test_configurations.h"
 
 namespace rararodar {
 namespace {
@@ -19,13 +20,7 @@ class OllamaCatalogTest : public ::testing::Test {
   OllamaCatalogTest() { lookup_->add("127.0.0.1", {{127, 0, 0, 1}}); }
 
   AiProviderConfiguration configuration(std::string model) {
-    AiProviderConfiguration ollama;
-    ollama.model_id = std::move(model);
-    ollama.endpoint = *parse_provider_base_url(AiProviderKind::Ollama, server_.base_url());
-    ollama.consent_disclosure_identifier = std::string(kConsentDisclosureIdentifier);
-    ollama.timeout_seconds = 10;
-    ollama.provider_kind = AiProviderKind::Ollama;
-    return ollama;
+    return test::provider_configuration(AiProviderKind::Ollama, server_.base_url(), std::move(model));
   }
 
   AiResult<std::vector<ModelCatalogEntry>> fetch(const std::string& model) {
@@ -99,12 +94,8 @@ TEST_F(OllamaCatalogTest, AListingThatIsNotASuccessFailsAsMalformed) {
 }
 
 TEST(VertexCatalogTest, TheBuiltInListNeedsNoConnection) {
-  AiProviderConfiguration vertex;
-  vertex.model_id = "gemini-2.5-flash";
-  vertex.endpoint = *parse_provider_base_url(AiProviderKind::Gemini, "https://" + std::string(kVertexAiHost));
-  vertex.consent_disclosure_identifier = std::string(kConsentDisclosureIdentifier);
-  vertex.timeout_seconds = 10;
-  vertex.provider_kind = AiProviderKind::Gemini;
+  auto vertex = test::provider_configuration(AiProviderKind::Gemini, "https://" + std::string(kVertexAiHost),
+                                            "gemini-2.5-flash", "key");
   auto lookup = std::make_shared<test::TableHostLookup>();
   NameResolver resolver(lookup);
   auto catalog = fetch_model_catalog(AiTransportContext{resolver, nullptr}, vertex, NeverCancelled{});

@@ -1,5 +1,6 @@
 #include "ai/provider_ai_service.h"
 
+#include <chrono>
 #include <limits>
 
 #include "ai/answer_decoding.h"
@@ -62,11 +63,18 @@ class EitherCancel final : public CancelCheck {
 // still holds this request's token.
 class ProviderAiService::RequestSlot {
  public:
-  static AiResult<RequestSlot> take(ProviderAiService& service) {
+  static AiResult<RequestSlot> take(ProviderAiService& service, std::string_view purpose) {
     auto token = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard lock(service.in_flight_mutex_);
+    const bool recommendation = purpose == kSmartActionsPurpose;
+    std::unique_lock lock(service.in_flight_mutex_);
+    if (service.in_flight_ && service.in_flight_is_recommendation_ && !recommendation) {
+      service.in_flight_->store(true);
+      service.in_flight_released_.wait_for(lock, std::chrono::milliseconds(kRecommendationYieldWaitMs),
+                                           [&] { return !service.in_flight_; });
+    }
     if (service.in_flight_) return fail(NetworkErrorKind::IoFailure);
     service.in_flight_ = token;
+    service.in_flight_is_recommendation_ = recommendation;
     return RequestSlot(service, std::move(token));
   }
   RequestSlot(RequestSlot&& other) noexcept : service_(std::exchange(other.service_, nullptr)), token_(other.token_) {}
@@ -76,7 +84,9 @@ class ProviderAiService::RequestSlot {
   ~RequestSlot() {
     if (!service_) return;
     std::lock_guard lock(service_->in_flight_mutex_);
-    if (service_->in_flight_ == token_) service_->in_flight_.reset();
+    if (service_->in_flight_ != token_) return;
+    service_->in_flight_.reset();
+    service_->in_flight_released_.notify_all();
   }
   const std::atomic<bool>& token() const { return *token_; }
 
@@ -173,7 +183,7 @@ AiResult<std::string> ProviderAiService::generate_text_before_deadline(std::stri
 
 AiResult<std::string> ProviderAiService::run_text_request(std::string_view purpose, std::string_view prompt,
                                                           const Bgra8Image* image, Deadline deadline) {
-  auto slot = RequestSlot::take(*this);
+  auto slot = RequestSlot::take(*this, purpose);
   if (!slot) return fail(slot.error());
   const AiProviderConfiguration& configuration = configuration_.text;
   auto consent = read_text_consent(purpose);
@@ -192,7 +202,7 @@ AiResult<std::string> ProviderAiService::run_text_request(std::string_view purpo
 AiResult<std::vector<std::byte>> ProviderAiService::generate_image(std::string_view purpose, std::string_view prompt) {
   const AiProviderConfiguration* serving = serving_configuration(purpose);
   if (!serving) return fail(NetworkErrorKind::ImageConfigurationMissing);
-  auto slot = RequestSlot::take(*this);
+  auto slot = RequestSlot::take(*this, purpose);
   if (!slot) return fail(slot.error());
   auto consent = read_image_consent();
   if (!consent) return fail(consent.error());

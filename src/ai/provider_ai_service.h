@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@ namespace rararodar {
 
 inline constexpr std::string_view kImageGenerationPurpose = "transformation-image-generate";
 inline constexpr std::string_view kSmartActionsPurpose = "smart-actions-recommendation";
+inline constexpr uint64_t kRecommendationYieldWaitMs = 2000;
 
 // How a service reaches the network; the process's resolver and the system's CA store unless a test
 // hands in its own. Each request gets a policy of its own, so a check abandoned by a cancelled request
@@ -28,6 +30,8 @@ struct AiNetworkAccess {
 
 // The service built from one set of settings: immutable apart from the one request it may be running.
 // Consent lives in files beside the settings (`general_consent_path` names `ai-consent.json`).
+// A request of the user's finding a smart-action recommendation running cancels it and waits (bounded)
+// for its place, so a run started right after a copy is not refused as busy.
 class ProviderAiService final : public AiService {
  public:
   ProviderAiService(AiConfiguration configuration, std::filesystem::path general_consent_path,
@@ -73,7 +77,9 @@ class ProviderAiService final : public AiService {
   FileConsentStore general_store_;
   FileConsentStore image_store_;
   std::mutex in_flight_mutex_;
+  std::condition_variable in_flight_released_;
   std::shared_ptr<std::atomic<bool>> in_flight_;
+  bool in_flight_is_recommendation_ = false;
 };
 
 // The service the settings-save path swaps in.

@@ -158,8 +158,6 @@ TEST(RecommendationWorker, AUserRequestPreemptsARunningRecommendation) {
                                 posted.set_value({generation, std::move(outcome)});
                               });
   ASSERT_TRUE(server.wait_until_holding());
-  server.release();
-  server.hold();  // the next request waits too, but it is the user's
 
   auto user = std::async(std::launch::async, [&] { return ai->generate_text("transformation-summarize", "x"); });
   auto [generation, outcome] = posted.get_future().get();

@@ -13,6 +13,7 @@ Rectangle {
     property string text: ""
     property string icon: ""                 // path data from Icons.js; empty for no icon
     property real icon_size: 20
+    property real icon_stroke_width: 1.6
     property bool colorize_icon: false
     property color icon_color: "#000000"     // the icon's own colour, used while it is not tinted
     property string trailing_text: ""
@@ -26,8 +27,12 @@ Rectangle {
     property bool checkable: false
     property bool checked: false
     property string accessible_label: text + (trailing_text !== "" ? ", " + trailing_text : "")
+    // When set, Tab and Shift+Tab raise tab_pressed instead of moving along the window's focus chain,
+    // for containers that keep the focus among their own buttons.
+    property bool takes_tab: false
 
     signal clicked()
+    signal tab_pressed()
 
     // Gives the keyboard focus to the button, as a click does. (An Item already has a `focus` property.)
     function take_focus() {
@@ -123,6 +128,7 @@ Rectangle {
                 visible: button.icon !== ""
                 path: button.icon
                 size: button.icon_size
+                stroke_width: button.icon_stroke_width
                 stroke_color: button.colorize_icon ? button.foreground : button.icon_color
                 Layout.preferredWidth: button.icon_size
                 Layout.preferredHeight: button.icon_size
@@ -227,6 +233,9 @@ Rectangle {
             const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
             if (key.text === " " || key.text === KeyLayer.enter) {
                 button.activate()
+                event.accepted = true
+            } else if (button.takes_tab && (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)) {
+                button.tab_pressed()
                 event.accepted = true
             } else {
                 event.accepted = false

@@ -4,6 +4,7 @@ import QtQuick
 Item {
     width: 1
     height: 1
+    opacity: 0
     Item {
         objectName: "macro-execute-button"
         width: 1
@@ -12,6 +13,8 @@ Item {
         Accessible.name: "保存したマクロをテスト実行"
         Accessible.onPressAction: {
             const window = Window.window
+            if (!window)
+                return
             window.run_macro_requested("Safe", false, window.macro_test_run_id)
         }
     }

@@ -5,6 +5,7 @@ import QtQuick.Controls
 Item {
     width: 1
     height: 1
+    opacity: 0
     TextField {
         objectName: "macro-definition-id"
         width: 1

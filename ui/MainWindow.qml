@@ -153,7 +153,11 @@ MainWindowBase {
                 }
             }
 
-            Loader { objectName: "slot_3_NavigationBar"; active: !root.compact_navigation }
+            Loader {
+                objectName: "slot_3_NavigationBar"
+                active: !root.compact_navigation
+                sourceComponent: NavigationBar { main_window: root }
+            }
 
             Item {
                 id: page_area
@@ -180,7 +184,7 @@ MainWindowBase {
                         height: root.height - 24
 
                         PageSlot { id: update_page_slot; objectName: "slot_4_UpdatePage"; active: root.current_page === "update" }
-                        PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home" }
+                        PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "HomePage.qml" }
                         PageSlot { id: settings_page_slot; objectName: "slot_6_SettingsPage"; active: root.current_page === "settings" }
                         PageSlot { id: about_page_slot; objectName: "slot_7_AboutPage"; active: root.current_page === "about" }
                         PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history" }
@@ -201,16 +205,37 @@ MainWindowBase {
         }
     }
 
-    Loader { objectName: "slot_14_NotificationToast"; active: root.notification_visible }
-    Loader { objectName: "slot_15_HistoryContentTooltip"; active: root.history_tooltip_text !== "" }
+    Loader {
+        objectName: "slot_14_NotificationToast"
+        active: root.notification_visible
+        sourceComponent: NotificationToast { main_window: root }
+    }
+    Loader {
+        objectName: "slot_15_HistoryContentTooltip"
+        active: root.history_tooltip_text !== ""
+        sourceComponent: HistoryContentTooltip { main_window: root }
+    }
     Loader {
         objectName: "slot_16_CompactNavigationBar"
         active: root.compact_navigation && root.compact_menu_open && !root.command_palette_visible
                 && !root.shortcut_help_visible
+        sourceComponent: CompactNavigationBar { main_window: root }
     }
-    Loader { objectName: "slot_17_CompactMenuButton"; active: root.compact_navigation && !root.shortcut_help_visible }
-    Loader { objectName: "slot_18_HistoryConfirmDialog"; active: root.history_confirm_mode !== "" }
-    Loader { objectName: "slot_19_SnippetDeleteDialog"; active: root.snippet_delete_target_id !== "" }
+    Loader {
+        objectName: "slot_17_CompactMenuButton"
+        active: root.compact_navigation && !root.shortcut_help_visible
+        sourceComponent: CompactMenuButton { main_window: root }
+    }
+    Loader {
+        objectName: "slot_18_HistoryConfirmDialog"
+        active: root.history_confirm_mode !== ""
+        sourceComponent: HistoryConfirmDialog { main_window: root }
+    }
+    Loader {
+        objectName: "slot_19_SnippetDeleteDialog"
+        active: root.snippet_delete_target_id !== ""
+        sourceComponent: SnippetDeleteDialog { main_window: root }
+    }
     Loader { objectName: "slot_20_SnippetEditorDialog"; active: root.snippet_editor_visible }
     Loader { objectName: "slot_21_CustomAiEditorDialog"; active: root.custom_ai_editor_visible }
     Loader { objectName: "slot_22_MacroEditorDialog"; active: root.macro_editor_visible }
@@ -305,9 +330,9 @@ MainWindowBase {
         root_focus_scope.forceActiveFocus()
     }
 
-    // Row context menu. The menu's entries come from the component given here; the popup around them
-    // is placed at the window's right side and holds the keyboard focus while it is open.
-    property Component row_context_menu: null
+    // Row context menu. The menu comes from the component given here (tests may put a probe in); the
+    // popup around it is placed at the window's right side and holds the keyboard focus while open.
+    property Component row_context_menu: Component { RowContextMenu { main_window: root } }
     property var row_context_popup: null
 
     component RowContextPopup: Popup {
@@ -316,17 +341,11 @@ MainWindowBase {
         parent: Overlay.overlay
         x: root.context_menu_x
         y: root.context_menu_y
-        width: 240
-        padding: 4
+        padding: 0
         modal: false
         focus: true
         closePolicy: Popup.CloseOnPressOutside
-        background: Rectangle {
-            color: root.ui_palette.palette_dark ? "#2B2B2B" : "#FFFFFF"
-            border.width: 1
-            border.color: root.ui_palette.palette_dark ? "#555555" : "#C8C8C8"
-            radius: 6
-        }
+        background: Item {}
         contentItem: FocusScope {
             objectName: "row_context_menu_focus"
             implicitWidth: menu_loader.implicitWidth
@@ -380,7 +399,8 @@ MainWindowBase {
         RowContextPopup {}
     }
 
-    function show_history_context_menu(row_index, item_id, pinned, requested_y) {
+    // `can_copy`: the item has captured data or a result to copy; it enables the menu's copy entry.
+    function show_history_context_menu(row_index, item_id, can_copy, requested_y) {
         history_tooltip_hide_pending = false
         history_tooltip_text = ""
         history_selected_index = row_index
@@ -390,7 +410,7 @@ MainWindowBase {
         context_menu_kind = "history"
         context_menu_item_id = item_id
         context_menu_selected_index = 0
-        context_menu_pinned = pinned
+        context_menu_pinned = can_copy
         place_row_context_menu(requested_y, 190)
         open_row_context_popup()
     }
@@ -408,12 +428,48 @@ MainWindowBase {
         context_menu_snippet_group = row.group
         context_menu_snippet_memo = row.memo
         context_menu_snippet_format = row.format_label
-        context_menu_snippet_extra = row.content_preview
+        context_menu_snippet_extra = row.text
         context_menu_snippet_flag1 = row.has_text
         context_menu_snippet_flag2 = row.has_non_text_content
         context_menu_pinned = row.has_content
         place_row_context_menu(requested_y, bottom_reserve)
         open_row_context_popup()
+    }
+
+    // The theme switch of the navigation: saves the settings as last saved with only the theme turned
+    // over, so edits pending on the settings page are neither saved nor lost.
+    function toggle_theme_and_save() {
+        save_settings_requested({
+            theme: NavigationRules.next_theme(theme_mode), max_history: saved_max_history_text,
+            auto_paste_mode: saved_auto_paste_mode, main_hotkey: saved_hotkey_main_text,
+            history_hotkey: saved_hotkey_history_text, snippet_hotkey: saved_hotkey_snippets_text,
+            palette_hotkey: saved_hotkey_command_palette_text, advanced_mode: saved_advanced_mode_enabled,
+            compact_mode: saved_compact_mode, auto_start: saved_auto_start_enabled,
+            widget_enabled: saved_widget_enabled, widget_for_text: saved_widget_for_text,
+            widget_for_image: saved_widget_for_image, widget_for_files: saved_widget_for_files,
+            widget_width: saved_widget_width_text, widget_height: saved_widget_height_text,
+            widget_duration: saved_widget_duration_text, window_width: saved_window_width_text,
+            window_height: saved_window_height_text, font_family: content_font_family
+        })
+    }
+
+    // History tooltip, called by the history rows as the pointer comes and goes. The text is capped so
+    // that a huge item never reaches the tooltip or its accessible label.
+    function show_history_tooltip(item_id, format_text, has_image, image, thumbnail_state, row_index, scroll_offset) {
+        history_tooltip_hide_pending = false
+        history_tooltip_text = item_id
+        history_tooltip_format_text = NavigationRules.capped_text(format_text)
+        history_tooltip_has_image = has_image
+        history_tooltip_image = image
+        history_tooltip_image_state = thumbnail_state
+        const frame = NavigationRules.history_tooltip_frame(width, height, row_index, scroll_offset)
+        history_tooltip_x = frame.x
+        history_tooltip_y = frame.y
+    }
+
+    function release_history_tooltip(item_id) {
+        if (item_id === history_tooltip_text)
+            history_tooltip_hide_pending = true
     }
 
     // Change reactions: each runs once after its watched value has really changed (see ChangeReaction).

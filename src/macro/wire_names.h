@@ -1,6 +1,8 @@
 #pragma once
 
+#include "macro/capability.h"
 #include "macro/wire_reader.h"
+#include "store/asset_ledger_state.h"
 
 #include <array>
 #include <cstdint>
@@ -11,25 +13,11 @@ namespace rararodar {
 
 // Enumerations that travel between the program's processes as their names. The position of a name is
 // the value's number; the order is fixed.
-enum class Capability : uint8_t {
-  ClipboardRead,
-  ClipboardWrite,
-  AiTextGeneration,
-  UserInteraction,
-  FileWrite,
-  NetworkHttp,
-  NetworkLoopback,
-  ProcessExecute,
-  ProcessExecuteAdvanced,
-  ProcessOpenAdvanced,
-};
-enum class LaunchKind : uint8_t { SafePinned, AdvancedRun, AdvancedOpen };
 enum class TokenMode : uint8_t { LessPrivilegedAppContainer, CurrentUserNonElevated };
 enum class EnvironmentProfile : uint8_t { MinimalAllowlist, CurrentUser };
 enum class MessageButtons : uint8_t { Ok, OkCancel };
 enum class HostValueKind : uint8_t { Text, TextArray, Bool };
 enum class HostRole : uint8_t { Parent, Worker };
-enum class AssetLedgerState : uint8_t { Prepared, AssetPublished, DocumentCommitted };
 
 inline constexpr std::array<std::string_view, 10> kCapabilityNames = {
     "ClipboardRead", "ClipboardWrite",  "AiTextGeneration", "UserInteraction",        "FileWrite",

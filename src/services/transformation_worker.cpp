@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 
 #include "clipboard/clipboard_text_access.h"
 #include "clipboard/item_identity.h"
@@ -181,6 +182,27 @@ std::expected<void, std::string> auto_paste(TransformationRequest& request, uint
   return {};
 }
 
+// A custom AI command sends its input as it is: an image input is an image, every other input text.
+std::optional<ConsentPayload> consent_payload_of(const TransformationPlan& plan) {
+  if (const auto* ai = std::get_if<PendingAiPrompt>(&plan)) return ConsentPayload{false, ai->prompt.size()};
+  if (const auto* ai = std::get_if<PendingAiImage>(&plan)) return ConsentPayload{false, ai->prompt.size()};
+  const auto* custom = std::get_if<PendingCustomAi>(&plan);
+  if (custom == nullptr) return std::nullopt;
+  return std::visit(
+      [](const auto& input) -> ConsentPayload {
+        using Input = std::decay_t<decltype(input)>;
+        if constexpr (std::is_same_v<Input, ImageInput>) return {true, input.image.pixels().size()};
+        if constexpr (std::is_same_v<Input, TextInput>) return {false, input.text.size()};
+        if constexpr (std::is_same_v<Input, HtmlInput>) return {false, input.html.size()};
+        if constexpr (std::is_same_v<Input, FilePathsInput>) {
+          uint64_t bytes = 0;
+          for (const std::string& path : input.paths) bytes += path.size();
+          return {false, bytes};
+        }
+      },
+      custom->input);
+}
+
 TransformationOutcome run_request(TransformationRequest& request, TransformationCompletion& completion) {
   if (!request.input || !request.registry) return fail(TRANSFORM_REJECTED);
   TransformationPlan plan =
@@ -188,6 +210,8 @@ TransformationOutcome run_request(TransformationRequest& request, Transformation
   if (is_failed_plan(plan)) return fail(TRANSFORM_REJECTED);
   if (auto* ai = std::get_if<PendingAiPrompt>(&plan)) completion.prompt = ai->prompt, completion.purpose = ai->purpose;
   if (auto* ai = std::get_if<PendingAiImage>(&plan)) completion.prompt = ai->prompt, completion.purpose = ai->purpose;
+  if (auto* custom = std::get_if<PendingCustomAi>(&plan)) completion.purpose = custom->purpose;
+  completion.consent_payload = consent_payload_of(plan);
   if (auto* macro = std::get_if<PendingMacro>(&plan)) completion.macro_definition_id = macro->macro_definition_id;
 
   TransformationOutcome output = std::visit(PlanRunner{request, *request.input, completion}, plan);

@@ -85,6 +85,12 @@ class PasteExecutor {
   virtual bool paste(const PasteTarget& target, uint32_t sequence_number, const ClipboardDataKinds& kinds) = 0;
 };
 
+// What an AI run would send, for the consent question.
+struct ConsentPayload {
+  bool image = false;  // else UTF-8 text
+  uint64_t bytes = 0;
+};
+
 struct TransformationCompletion {
   std::string transformation_id;
   std::string companion_text;
@@ -92,6 +98,7 @@ struct TransformationCompletion {
   std::optional<std::string> prompt;  // AI prompt and AI image plans, for the consent question
   std::optional<std::string> purpose;
   std::optional<std::string> macro_definition_id;  // macro plans, for the approval question
+  std::optional<ConsentPayload> consent_payload;   // AI plans
   uint8_t flag = 0;
   // False when the result was published (and pasted) but pinned items fill the history, so it has no record.
   bool recorded_in_history = true;

@@ -218,7 +218,10 @@ std::optional<std::string> hotkey_comparison_key(std::string_view text) {
     modifiers.push_back(canonical);
   }
   if (parts.back().empty()) return std::nullopt;
-  return join_combination(std::move(modifiers), ascii_upper(parts.back()));
+  std::string key = ascii_upper(parts.back());
+  // "D5" registers the same key as "5", so both must compare equal.
+  if (key.size() == 2 && key[0] == 'D' && is_digit(key[1])) key.erase(0, 1);
+  return join_combination(std::move(modifiers), key);
 }
 
 std::expected<HotkeyCombination, HotkeyErrorCode> parse_hotkey_combination(std::string_view text) {
@@ -245,9 +248,9 @@ HotkeyTrigger parse_double_tap_trigger(std::string_view text) {
       return HotkeyTrigger{HotkeyTriggerKind::DoublePress, static_cast<uint8_t>(entry.modifier), 0, 0};
     }
   }
-  std::string upper = ascii_upper(trimmed);
+  // Spaces are dropped here too, so every text the normalisation accepts as a double press parses as one.
   for (const auto& entry : kJapaneseDoublePress) {
-    if (entry.spelling == upper) {
+    if (entry.spelling == compact) {
       return HotkeyTrigger{HotkeyTriggerKind::DoublePress, static_cast<uint8_t>(entry.modifier), 0, 0};
     }
   }

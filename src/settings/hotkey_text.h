@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/global_hotkeys.h"
 #include "settings/settings_error.h"
 
 #include <cstdint>
@@ -10,11 +11,6 @@
 
 namespace rararodar {
 
-// Modifier flags of a key combination, as the hotkey registration takes them.
-inline constexpr uint32_t kModAlt = 0x0001;
-inline constexpr uint32_t kModControl = 0x0002;
-inline constexpr uint32_t kModShift = 0x0004;
-inline constexpr uint32_t kModNoRepeat = 0x4000;
 
 enum class HotkeyTriggerKind : uint8_t { None = 0, Combination = 1, DoublePress = 2, Invalid = 255 };
 enum class HotkeyModifierIndex : uint8_t { Ctrl = 0, Shift = 1, Alt = 2 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/asset_ledger_state.h"
+
 #include "store/history_full_store.h"
 #include "store/history_full_store_error.h"
 
@@ -19,7 +21,6 @@ class Bgra8Image;
 
 inline constexpr std::string_view kAssetLedgerSchema = "history-asset-ledger-v1";
 
-enum class AssetLedgerState { Prepared = 0, AssetPublished = 1, DocumentCommitted = 2 };
 
 // The register entry of one image asset: written before anything is created in Images, advanced when the
 // asset is in place and when a document referencing it is on disk, deleted together with the asset.

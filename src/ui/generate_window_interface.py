@@ -93,6 +93,8 @@ def qml_literal(prop):
         return str(value)
     if kind == 'array of floats':
         return '[]'
+    if kind == 'image':
+        return 'null'
     raise ValueError('no QML literal for %s' % prop['name'])
 
 

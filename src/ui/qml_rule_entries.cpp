@@ -5,6 +5,7 @@
 #include "ui/list_geometry.h"
 #include "ui/main_window_key_layer.h"
 #include "ui/main_window_reaction_rules.h"
+#include "ui/navigation_rules.h"
 
 namespace rararodar {
 namespace {
@@ -107,6 +108,68 @@ int ReactionRulesEntry::next_authoring_generation(int generation) const {
 }
 QString ReactionRulesEntry::settings_focus_target_after_editor(const QString& prefix, const QString& edited_id) const {
   return rararodar::settings_focus_target_after_editor(prefix, edited_id);
+}
+
+namespace {
+
+QString row_menu_action_name(RowMenuKeyAction action) {
+  switch (action) {
+    case RowMenuKeyAction::reject: return QStringLiteral("reject");
+    case RowMenuKeyAction::close: return QStringLiteral("close");
+    case RowMenuKeyAction::move: return QStringLiteral("move");
+    case RowMenuKeyAction::send_to_transform: return QStringLiteral("send_to_transform");
+    case RowMenuKeyAction::activate: return QStringLiteral("activate");
+  }
+  return {};
+}
+
+QRectF rect_of(const FrameRect& frame) { return {frame.x, frame.y, frame.width, frame.height}; }
+
+}  // namespace
+
+QString NavigationRulesEntry::next_theme(const QString& theme_mode) const { return rararodar::next_theme(theme_mode); }
+
+QVariantMap NavigationRulesEntry::row_menu_key(const QString& text, bool control, int selected, bool can_copy,
+                                               bool history) const {
+  const RowMenuKeyDecision decision = decide_row_menu_key(text, control, {selected, can_copy, history});
+  return {{QStringLiteral("action"), row_menu_action_name(decision.action)},
+          {QStringLiteral("selected"), decision.selected}};
+}
+
+QRectF NavigationRulesEntry::toast_frame(double window_width, double window_height, double content_height) const {
+  return rect_of(notification_toast_frame(window_width, window_height, content_height));
+}
+
+QRectF NavigationRulesEntry::confirm_frame(double window_width, double window_height, double max_width,
+                                           double height) const {
+  return rect_of(confirm_dialog_frame(window_width, window_height, max_width, height));
+}
+
+QRectF NavigationRulesEntry::history_tooltip_frame(double window_width, double window_height, int row_index,
+                                                   double scroll_offset) const {
+  return rect_of(rararodar::history_tooltip_frame(window_width, window_height, row_index, scroll_offset));
+}
+
+QString NavigationRulesEntry::capped_text(const QString& text) const { return rararodar::capped_text(text); }
+
+QString NavigationRulesEntry::subject_line(const QString& text) const { return rararodar::subject_line(text); }
+
+QString NavigationRulesEntry::row_subject(QAbstractItemModel* rows, const QString& id_role, const QString& id,
+                                          const QStringList& text_roles) const {
+  if (rows == nullptr || id.isEmpty()) return {};
+  const QHash<int, QByteArray> roles = rows->roleNames();
+  const int id_key = roles.key(id_role.toUtf8(), -1);
+  if (id_key < 0) return {};
+  for (int row = 0; row < rows->rowCount(); ++row) {
+    const QModelIndex index = rows->index(row, 0);
+    if (rows->data(index, id_key).toString() != id) continue;
+    for (const QString& role : text_roles) {
+      const QString line = rararodar::subject_line(rows->data(index, roles.key(role.toUtf8(), -1)).toString());
+      if (!line.isEmpty()) return line;
+    }
+    return {};
+  }
+  return {};
 }
 
 }  // namespace rararodar

@@ -2,7 +2,9 @@
 
 #include <QAbstractItemModel>
 #include <QObject>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include "ui/key_text.h"
@@ -62,6 +64,29 @@ class ReactionRulesEntry final : public QObject {
   Q_INVOKABLE bool status_text_shows_notification(const QString& status_text) const;
   Q_INVOKABLE int next_authoring_generation(int generation) const;
   Q_INVOKABLE QString settings_focus_target_after_editor(const QString& prefix, const QString& edited_id) const;
+};
+
+// Navigation, row menu, confirmation, toast and tooltip rules (navigation_rules.h).
+class NavigationRulesEntry final : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE QString next_theme(const QString& theme_mode) const;
+  // action ("reject", "close", "move", "send_to_transform", "activate") and selected
+  Q_INVOKABLE QVariantMap row_menu_key(const QString& text, bool control, int selected, bool can_copy,
+                                       bool history) const;
+  Q_INVOKABLE QRectF toast_frame(double window_width, double window_height, double content_height) const;
+  Q_INVOKABLE QRectF confirm_frame(double window_width, double window_height, double max_width,
+                                   double height) const;
+  Q_INVOKABLE QRectF history_tooltip_frame(double window_width, double window_height, int row_index,
+                                           double scroll_offset) const;
+  Q_INVOKABLE QString capped_text(const QString& text) const;
+  Q_INVOKABLE QString subject_line(const QString& text) const;
+  // The one line that names row `id` of `rows` (found by its `id_role`): the first of `text_roles`
+  // that has text; empty when the row is not there.
+  Q_INVOKABLE QString row_subject(QAbstractItemModel* rows, const QString& id_role, const QString& id,
+                                  const QStringList& text_roles) const;
 };
 
 }  // namespace rararodar

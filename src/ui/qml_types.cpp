@@ -10,6 +10,9 @@
 #include "ui/box_layout.h"
 #include "ui/build_features.h"
 #include "ui/change_reaction.h"
+#include "ui/image_view.h"
+#include "ui/home_geometry_entry.h"
+#include "ui/preview_image_item.h"
 #include "ui/qml_rule_entries.h"
 #include "ui/main_window_properties.h"
 #include "ui/row_list_model.h"
@@ -48,14 +51,20 @@ void register_qml_types() {
     qmlRegisterSingletonType<BoxLayoutSolver>(uri, 1, 0, "BoxLayout",
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new BoxLayoutSolver; });
     qmlRegisterType<ChangeReaction>(uri, 1, 0, "ChangeReaction");
+    qmlRegisterType<ImageView>(uri, 1, 0, "ImageView");
     qmlRegisterSingletonType<AccessibleAnnouncer>(
         uri, 1, 0, "AccessibleAnnouncer", [](QQmlEngine*, QJSEngine*) -> QObject* { return new AccessibleAnnouncer; });
     qmlRegisterSingletonType<KeyLayerEntry>(uri, 1, 0, "KeyLayer",
                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new KeyLayerEntry; });
     qmlRegisterSingletonType<UiGeometryEntry>(uri, 1, 0, "UiGeometry",
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new UiGeometryEntry; });
+    qmlRegisterSingletonType<HomeGeometryEntry>(
+        uri, 1, 0, "HomeGeometry", [](QQmlEngine*, QJSEngine*) -> QObject* { return new HomeGeometryEntry; });
+    qmlRegisterType<PreviewImageItem>(uri, 1, 0, "PreviewImageItem");
     qmlRegisterSingletonType<ReactionRulesEntry>(
         uri, 1, 0, "ReactionRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new ReactionRulesEntry; });
+    qmlRegisterSingletonType<NavigationRulesEntry>(
+        uri, 1, 0, "NavigationRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new NavigationRulesEntry; });
     qmlRegisterSingletonType<BuildFeatures>(uri, 1, 0, "BuildFeatures",
                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new BuildFeatures; });
   });

@@ -1,5 +1,5 @@
-#include "support/request_only_ai_service.h"
 #include "services/transformation_worker.h"
+#include "support/request_only_ai_service.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -80,6 +80,7 @@ class TransformationWorkerTest : public ::testing::Test {
     request.running = running_;
     request.registry = registry_;
     request.macro_runtime = macros_;
+    request.runtime_definitions = definitions_;
     request.ai_service = ai_;
     request.history_service = service_;
     request.auto_paste_enabled = auto_paste_;
@@ -110,6 +111,7 @@ class TransformationWorkerTest : public ::testing::Test {
   std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ScriptedAi> ai_ = std::make_shared<ScriptedAi>();
   std::shared_ptr<ScriptedMacros> macros_ = std::make_shared<ScriptedMacros>();
+  std::shared_ptr<RuntimeDefinitions> definitions_ = std::make_shared<RuntimeDefinitions>();
   std::shared_ptr<std::atomic<bool>> auto_paste_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<NamedMutex<std::optional<PasteTarget>>> paste_target_ =
       std::make_shared<NamedMutex<std::optional<PasteTarget>>>("paste target");
@@ -181,9 +183,32 @@ TEST_F(TransformationWorkerTest, ConsentAndApprovalQuestionsGetTheirDetails) {
   auto ai = run("text.translate.english.ai", text("こんにちは"));
   ASSERT_TRUE(ai.prompt && ai.purpose);
   EXPECT_NE(ai.prompt->find("こんにちは"), std::string::npos);
+  ASSERT_TRUE(ai.consent_payload.has_value());
+  EXPECT_FALSE(ai.consent_payload->image);
+  EXPECT_EQ(ai.consent_payload->bytes, ai.prompt->size());
   macros_->runnable = {true, 0, true};
   auto macro = run("Macro::m1", text("x"));
   EXPECT_EQ(macro.macro_definition_id, "m1");
+  EXPECT_FALSE(macro.consent_payload.has_value());
+}
+
+// The payload is known from the plan, before the request is sent.
+TEST_F(TransformationWorkerTest, ACustomCommandOnAnImageNamesAnImagePayload) {
+  auto registry = create_transformation_registry(0);
+  ASSERT_TRUE(registry.has_value());
+  (*registry)->set_custom_ai_definition_ids({"img.describe"});
+  (*registry)->set_custom_ai_formats({{"img.describe", "Image"}});
+  registry_ = with_ai_transport_flag(std::move(*registry), true);
+  definitions_->custom_ai = {CustomAiDefinition{"img.describe", "Describe {0}", "Image", "Text", true, false}};
+  ai_->text_answer = std::unexpected(NetworkErrorKind::ConsentNotGranted);
+  auto image = make_bgra8_image(std::vector<std::byte>(2 * 2 * 4, std::byte{0x7F}), 2, 2, 8, "image/bgra8", 64);
+  ASSERT_TRUE(image.has_value());
+  auto completion = run("img.describe", *assemble_clipboard_data(std::nullopt, {}, std::move(*image), {}, {}));
+  ASSERT_FALSE(completion.outcome.has_value());
+  ASSERT_TRUE(completion.consent_payload.has_value());
+  EXPECT_TRUE(completion.consent_payload->image);
+  EXPECT_EQ(completion.consent_payload->bytes, 16u);
+  EXPECT_TRUE(completion.purpose.has_value());
 }
 
 TEST_F(TransformationWorkerTest, AiAndMacroOutputsArePublished) {

@@ -29,6 +29,8 @@ TEST(HotkeyConflicts, MessagesTable) {
       {{"Win+V", "Ctrl+A", "Ctrl+A", ""}, {kInvalid, kConflict, kConflict, std::nullopt}},
       {{"Ctrl+A", "ctrl + a", "CTRL+A", "Ctrl+B"}, {kConflict, kConflict, kConflict, std::nullopt}},
       {{"ctrl*2", "Ctrl * 2", "", "  "}, {kConflict, kConflict, std::nullopt, std::nullopt}},
+      // "D5" names the key "5".
+      {{"Ctrl+D5", "", "Ctrl+5", ""}, {kConflict, std::nullopt, kConflict, std::nullopt}},
   };
   for (const auto& c : cases) {
     const auto messages = validate_hotkey_conflicts(c.fields);

@@ -76,8 +76,8 @@ TEST(HotkeyGrammar, ComparisonKeysMatchNormalisedTexts) {
   EXPECT_EQ(hotkey_comparison_key("Ctrl+Ctrl+V"), std::nullopt);
   EXPECT_EQ(hotkey_comparison_key("Ctrl+"), std::nullopt);
   EXPECT_EQ(hotkey_comparison_key("V"), std::nullopt);
-  // The key is only upper-cased: no key table and no digit rule.
-  EXPECT_EQ(hotkey_comparison_key("Ctrl+D5"), "CTRL+D5");
+  // The key is not checked against the key table, but "D5" and "5" are one key.
+  EXPECT_EQ(hotkey_comparison_key("Ctrl+D5"), "CTRL+5");
   EXPECT_EQ(hotkey_comparison_key("Ctrl+Whatever"), "CTRL+WHATEVER");
   for (const char* text : {"Ctrl + Shift + V", "shift+alt+f12", "Ctrl+NumPad3", "Alt*2"}) {
     EXPECT_EQ(hotkey_comparison_key(text), normalize_hotkey_text(text).value()) << text;
@@ -103,8 +103,7 @@ TEST(HotkeyGrammar, TriggersTable) {
       {"shift double click", {DoublePress, 1, 0, 0}},
       {"ALTダブルクリック", {DoublePress, 2, 0, 0}},
       {"controlダブルクリック", {DoublePress, 0, 0, 0}},
-      // Only the normaliser removes the space before the Japanese spelling.
-      {"Ctrl ダブルクリック", {Invalid, 0, 0, 0}},
+      {"Ctrl ダブルクリック", {DoublePress, 0, 0, 0}},
       {"DoubleClickCtrl", {Invalid, 0, 0, 0}},
       {"F1", {Invalid, 0, 0, 0}},
       {"Win+V", {Invalid, 1, 0, 0}},
@@ -121,6 +120,19 @@ TEST(HotkeyGrammar, TriggersTable) {
   EXPECT_EQ(double_press_canonical_text("Ctrl ダブルクリック"), "CTRL*2");
   EXPECT_EQ(double_press_canonical_text("Ctrl+V"), std::nullopt);
   EXPECT_EQ(remove_spaces(" a b\tc "), "ab\tc");
+}
+
+// A text the settings accept must never become a trigger the resident host refuses at start.
+TEST(HotkeyGrammar, EveryAcceptedTextParsesToATrigger) {
+  for (const char* text : {"Ctrl ダブルクリック", "Shift ダブルクリック", "ALT ダブルクリック", "Ctrl+D5",
+                           "shift+alt+f12", "Ctrl + Shift + V", "Control*2", "  ", "Ctrl+NumPad0"}) {
+    SCOPED_TRACE(text);
+    auto canonical = normalize_hotkey_text(text);
+    ASSERT_TRUE(canonical.has_value());
+    HotkeyTrigger trigger = parse_double_tap_trigger(text);
+    EXPECT_NE(trigger.kind, HotkeyTriggerKind::Invalid);
+    EXPECT_EQ(trigger, parse_double_tap_trigger(*canonical));
+  }
 }
 
 }  // namespace

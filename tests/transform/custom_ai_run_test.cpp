@@ -1,5 +1,5 @@
-#include "support/request_only_ai_service.h"
 #include "transform/custom_ai_run.h"
+#include "support/request_only_ai_service.h"
 
 #include <gtest/gtest.h>
 

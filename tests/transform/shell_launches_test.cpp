@@ -71,6 +71,18 @@ TEST(BeginScreenCapture, FailedLaunchLeavesNothingPendingButAdvancesTheGeneratio
   EXPECT_EQ(pending.generation, 8u);
 }
 
+TEST(BeginScreenCapture, ASecondStartReplacesTheFirstWait) {
+  PendingScreenCapture pending;
+  CountingScreenClipLauncher launcher;
+  const auto first = begin_screen_capture(pending, 1, launcher, 1000);
+  const auto second = begin_screen_capture(pending, 2, launcher, 5000);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(pending.deadline_ms, 35000u);
+  EXPECT_EQ(pending.clipboard_sequence, 2u);
+  EXPECT_EQ(launcher.launches, 2);
+}
+
 TEST(BeginScreenCapture, GenerationSkipsZeroWhenItWraps) {
   PendingScreenCapture pending;
   pending.generation = UINT64_MAX;

@@ -48,8 +48,11 @@ TEST(MainWindowQml, AllThirtySlotsExistAndStartWithNavigationAndHome) {
   }
   EXPECT_EQ(slot_count, 30);
   EXPECT_EQ(active_slots(main), (std::set<int>{3, 5}));
+  QObject* home = main.object("slot_5_HomePage")->property("item").value<QObject*>();
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(home->objectName(), QStringLiteral("home_page"));
   // A slot whose component is not given yet holds nothing.
-  EXPECT_EQ(main.object("slot_5_HomePage")->property("item").value<QObject*>(), nullptr);
+  EXPECT_EQ(main.object("slot_7_AboutPage")->property("item").value<QObject*>(), nullptr);
   EXPECT_EQ(main.window().title(), QStringLiteral("Rararodar Native"));
   EXPECT_TRUE(main.window().flags() & Qt::FramelessWindowHint);
 }
@@ -421,6 +424,8 @@ TEST(MainWindowQml, UiSidePropertiesStartAtTheirTableValues) {
       EXPECT_EQ(value.toString().toStdString(), initial.get<std::string>());
     } else if (initial.is_boolean()) {
       EXPECT_EQ(value.toBool(), initial.get<bool>());
+    } else if (initial.is_null()) {
+      EXPECT_TRUE(value.isNull()) << value.typeName();
     } else {
       EXPECT_DOUBLE_EQ(value.toDouble(), initial.get<double>());
     }

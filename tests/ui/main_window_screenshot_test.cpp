@@ -1,6 +1,7 @@
 // What the user sees, in both schemes, compared with the committed goldens: the empty main window with
 // its chrome (the home slot shows the Japanese status line in a CJK font so that the golden also pins
-// down real glyph rendering), every AppButton variant, and the open row context menu.
+// down real glyph rendering) with the navigation bar, every AppButton variant, the open row context
+// menu, the compact navigation with a notification, and a delete confirmation.
 // RARARODAR_UPDATE_GOLDENS=1 rewrites the goldens.
 #include <gtest/gtest.h>
 
@@ -105,24 +106,151 @@ void check_buttons_against_golden(bool dark) {
                       QStringLiteral("app_buttons_") + scheme_name(dark));
 }
 
+// The row context menu of a history row, opened from the window's right side.
 void check_menu_against_golden(bool dark) {
   test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
   main.facade().set_content_font_family(cjk_family);
-  QQmlComponent entries(main.engine.get(), main.fixture("RowContextMenuProbe.qml"));
-  ASSERT_TRUE(entries.isReady()) << entries.errorString().toStdString();
-  main.window().setProperty("row_context_menu", QVariant::fromValue(&entries));
+  main.item("slot_5_HomePage")->setProperty("source", QString());  // the menu over an empty page
   QTest::mouseMove(&main.window(), QPoint(100, 700));  // no entry hovered
   QMetaObject::invokeMethod(&main.window(), "show_history_context_menu", Q_ARG(QVariant, 3),
-                            Q_ARG(QVariant, QStringLiteral("item-3")), Q_ARG(QVariant, false), Q_ARG(QVariant, 300.0));
+                            Q_ARG(QVariant, QStringLiteral("item-3")), Q_ARG(QVariant, true), Q_ARG(QVariant, 300.0));
   QTest::qWait(50);
+  ASSERT_NE(main.object("context-menu-secondary"), nullptr) << "the real menu is shown";
   compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
                       QStringLiteral("row_menu_") + scheme_name(dark));
+}
+
+// The compact layout with its navigation panel open over the page and a notification at the bottom.
+void check_compact_against_golden(bool dark) {
+  test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
+  main.facade().set_content_font_family(cjk_family);
+  main.facade().on_localize_text([](const std::string& text) { return text; });
+  main.facade().set_saved_compact_mode(true);
+  main.facade().set_current_page("history");
+  QCoreApplication::processEvents();
+  main.facade().set_status_text("Copied the history item to the clipboard.");
+  main.set_root_property("compact_menu_open", true);
+  QTest::mouseMove(&main.window(), QPoint(600, 300));
+  QTest::qWait(50);
+  ASSERT_NE(main.object("notification_toast"), nullptr);
+  ASSERT_NE(main.object("compact_navigation_bar"), nullptr);
+  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+                      QStringLiteral("compact_navigation_") + scheme_name(dark));
+}
+
+// The history delete confirmation, naming the item, over the dimmed window.
+void check_confirm_against_golden(bool dark) {
+  test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
+  main.facade().set_content_font_family(cjk_family);
+  HistoryRowData row;
+  row.item_id = "item-1";
+  row.preview_text = "\n  会議の議事録 2026-12-17: 次回の予定と担当者の一覧、それから長い説明が続きます\n二行目";
+  main.facade().set_history_rows({row});
+  main.set_root_property("history_confirm_item_id", "item-1");
+  main.set_root_property("history_confirm_mode", "delete");
+  QTest::mouseMove(&main.window(), QPoint(100, 700));
+  QTest::qWait(50);
+  ASSERT_NE(main.object("history-confirm-dialog"), nullptr);
+  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+                      QStringLiteral("history_confirm_") + scheme_name(dark));
+}
+
+// The home page for one clipboard state, with a short transformation list (one suggested, one current,
+// one pinned, one unavailable) and a running recommendation.
+enum class HomeState { text, html, image, files };
+
+void fill_home(MainWindow& w, HomeState state) {
+  const auto row = [](const char* id, const char* title, const char* category, const char* second, bool suggested,
+                      bool available, bool pinned) {
+    return TransformationChoiceData{"", category, id, title, second, available, pinned, suggested};
+  };
+  w.set_transformation_choices({
+      row("text.json.format", "JSON整形", "text", "JSON形式を検出しました", true, true, true),
+      row("text.case.upper", "大文字に変換", "text", "", false, true, false),
+      row("image.save", "画像を保存", "image", "", false, false, false),
+      row("url.open", "URLを開く", "url", "", false, true, false),
+  });
+  w.set_selected_transformation_id("text.case.upper");
+  w.set_settings_summary_text("Auto-paste: Off | AI: Not configured");
+  w.set_smart_actions_running(true);
+  switch (state) {
+    case HomeState::text:
+      w.set_clipboard_has_text(true);
+      w.set_preview_format("text");
+      w.set_preview_text("#3366CC");
+      w.set_preview_detail_text("7 bytes, UTF-8");
+      w.set_preview_color(QColor("#3366CC"));
+      w.set_color_preview_available(true);
+      break;
+    case HomeState::html:
+      w.set_clipboard_has_text(true);
+      w.set_clipboard_has_html(true);
+      w.set_preview_format("html");
+      w.set_preview_text("<p>こんにちは <b>world</b></p>");
+      w.set_preview_detail_text("32 bytes, HTML");
+      break;
+    case HomeState::image: {
+      QImage image(320, 160, QImage::Format_ARGB32);
+      image.fill(QColor("#2E7D32"));
+      for (int y = 40; y < 120; ++y)
+        for (int x = 120; x < 200; ++x) image.setPixelColor(x, y, QColor("#FFC107"));
+      w.set_clipboard_has_image(true);
+      w.set_clipboard_has_files(true);
+      w.set_preview_format("image");
+      w.set_preview_text("Image 320 × 160");
+      w.set_preview_detail_text("320 × 160 px");
+      w.set_preview_image(image);
+      w.set_preview_image_available(true);
+      break;
+    }
+    case HomeState::files:
+      w.set_clipboard_has_files(true);
+      w.set_preview_format("files");
+      w.set_preview_text("/home/user/報告書.pdf\n/home/user/notes.txt");
+      w.set_preview_detail_text("2 file path(s)");
+      break;
+  }
+}
+
+void check_home_against_golden(HomeState state, const char* state_name, bool dark) {
+  test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
+  main.facade().set_content_font_family(cjk_family);
+  main.facade().on_localize_text([](const std::string& text) { return text; });
+  fill_home(main.facade(), state);
+  QTest::mouseMove(&main.window(), QPoint(5, 700));  // nothing hovered
+  QCoreApplication::processEvents();
+  (void)main.window().grabWindow();  // the list creates its rows on the first frame
+  QCoreApplication::processEvents();
+  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+                      QStringLiteral("home_%1_%2").arg(QString::fromUtf8(state_name), scheme_name(dark)));
+}
+
+TEST(MainWindowScreenshot, HomeTextMatchesGolden) {
+  check_home_against_golden(HomeState::text, "text", false);
+  check_home_against_golden(HomeState::text, "text", true);
+}
+TEST(MainWindowScreenshot, HomeHtmlMatchesGolden) {
+  check_home_against_golden(HomeState::html, "html", false);
+  check_home_against_golden(HomeState::html, "html", true);
+}
+TEST(MainWindowScreenshot, HomeImageMatchesGolden) {
+  check_home_against_golden(HomeState::image, "image", false);
+  check_home_against_golden(HomeState::image, "image", true);
+}
+TEST(MainWindowScreenshot, HomeFilesMatchGolden) {
+  check_home_against_golden(HomeState::files, "files", false);
+  check_home_against_golden(HomeState::files, "files", true);
 }
 
 TEST(MainWindowScreenshot, ButtonsLightMatchGolden) { check_buttons_against_golden(false); }
 TEST(MainWindowScreenshot, ButtonsDarkMatchGolden) { check_buttons_against_golden(true); }
 TEST(MainWindowScreenshot, RowMenuLightMatchesGolden) { check_menu_against_golden(false); }
 TEST(MainWindowScreenshot, RowMenuDarkMatchesGolden) { check_menu_against_golden(true); }
+
+TEST(MainWindowScreenshot, CompactLightMatchesGolden) { check_compact_against_golden(false); }
+TEST(MainWindowScreenshot, CompactDarkMatchesGolden) { check_compact_against_golden(true); }
+TEST(MainWindowScreenshot, ConfirmLightMatchesGolden) { check_confirm_against_golden(false); }
+TEST(MainWindowScreenshot, ConfirmDarkMatchesGolden) { check_confirm_against_golden(true); }
 
 TEST(MainWindowScreenshot, LightSchemeMatchesGolden) { check_against_golden(false); }
 

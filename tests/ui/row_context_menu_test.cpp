@@ -129,7 +129,7 @@ TEST(RowContextMenu, KeysGoToTheMenuAndAClickOutsideClosesIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return menu.popups().size() == 0; }, 2000)) << "0";
   EXPECT_FALSE(menu.root("context_menu_open").toBool());
   // The page gets the keys again.
-  menu.main.item("root_focus_scope")->forceActiveFocus();
+  QMetaObject::invokeMethod(&menu.main.window(), "focus_root_scope");
   QTest::keyClick(&menu.main.window(), Qt::Key_Down);
   EXPECT_EQ(keys_to_logic, (std::vector<std::string>{"down"}));
 }
@@ -137,7 +137,7 @@ TEST(RowContextMenu, KeysGoToTheMenuAndAClickOutsideClosesIt) {
 TEST(RowContextMenu, OpeningForASnippetCopiesItsRow) {
   MenuWindow menu;
   QVariantMap row{{"snippet_id", "s-3"},          {"title", "挨拶"},         {"group", "General"},
-                  {"memo", "memo"},               {"format_label", "Text"},  {"content_preview", "こんにちは"},
+                  {"memo", "memo"},               {"format_label", "Text"},  {"text", "こんにちは"}, {"content_preview", "こん"},
                   {"has_text", false},            {"has_non_text_content", true}, {"has_content", true}};
   QMetaObject::invokeMethod(&menu.main.window(), "show_snippet_context_menu", Q_ARG(QVariant, 3), Q_ARG(QVariant, row),
                             Q_ARG(QVariant, 700.0), Q_ARG(QVariant, 210));

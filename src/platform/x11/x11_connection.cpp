@@ -28,18 +28,21 @@ bool enable_xfixes(xcb_connection_t* connection, std::uint8_t& event_base) {
 
 }  // namespace
 
+xcb_connection_t* connect_to_display(const std::string& display_name, int* screen_number) {
+  for (int attempt = 1;; ++attempt) {
+    xcb_connection_t* connection = xcb_connect(display_name.empty() ? nullptr : display_name.c_str(), screen_number);
+    if (xcb_connection_has_error(connection) == 0) return connection;
+    xcb_disconnect(connection);
+    if (attempt == connect_attempts) return nullptr;
+    std::this_thread::sleep_for(connect_retry_wait);
+  }
+}
+
 std::expected<std::unique_ptr<X11Connection>, X11ConnectionError> X11Connection::open(const std::string& display_name) {
   std::unique_ptr<X11Connection> self(new X11Connection());
   int screen_number = 0;
-  // A busy server now and then drops a connection while it sets it up; a second attempt gets through.
-  for (int attempt = 1;; ++attempt) {
-    self->connection_ = xcb_connect(display_name.empty() ? nullptr : display_name.c_str(), &screen_number);
-    if (xcb_connection_has_error(self->connection_) == 0) break;
-    xcb_disconnect(self->connection_);
-    self->connection_ = nullptr;
-    if (attempt == connect_attempts) return std::unexpected(X11ConnectionError::NoDisplay);
-    std::this_thread::sleep_for(connect_retry_wait);
-  }
+  self->connection_ = connect_to_display(display_name, &screen_number);
+  if (!self->connection_) return std::unexpected(X11ConnectionError::NoDisplay);
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(self->connection_));
   for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
   if (screens.rem == 0) return std::unexpected(X11ConnectionError::NoDisplay);

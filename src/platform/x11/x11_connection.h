@@ -23,6 +23,10 @@ enum class X11ConnectionError : std::uint8_t {
   WindowCreation,  // the hidden window could not be made
 };
 
+// Connects to `display_name` ($DISPLAY when empty), trying again a few times: a busy server now and then
+// drops a connection while it sets it up. Returns nullptr when no attempt got through.
+xcb_connection_t* connect_to_display(const std::string& display_name, int* screen_number = nullptr);
+
 class X11Connection {
  public:
   // Connects to `display_name`, or to $DISPLAY when it is empty, and makes the hidden window.

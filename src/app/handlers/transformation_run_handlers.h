@@ -1,0 +1,105 @@
+#pragma once
+
+// The home page's run and pin handlers and the transformation completion: the run starts one worker at
+// a time on the current input, the completion shows what came back (a new clipboard item, a status
+// text, or the consent or approval question).
+
+#include <atomic>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/lifecycle_gate.h"
+#include "clipboard/clipboard_data.h"
+#include "services/transformation_worker.h"
+#include "common/named_mutex.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+// Who, where and what a pending AI consent is for, as the consent question shows it.
+struct PendingConsentTarget {
+  std::string provider;
+  std::string backend;
+  std::string model;
+  std::string endpoint;
+  std::string purpose;
+};
+
+// The consent state of the AI service, as the completion needs it.
+class ConsentTargetPort {
+ public:
+  virtual ~ConsentTargetPort() = default;
+  // Drops a pending smart-actions consent request, so that the dialog speaks for one run only.
+  virtual void clear_pending_consent_request() = 0;
+  // Asks the service for the target of `purpose` and keeps it in the consent target slot.
+  virtual std::optional<PendingConsentTarget> capture_pending_consent(std::string_view purpose) = 0;
+};
+
+using PinnedTransformations = NamedMutex<std::vector<std::string>>;  // "pinned transformations"
+using ClipboardSnapshot = NamedMutex<std::optional<ClipboardData>>;   // "clipboard snapshot"
+
+// Starts the worker's thread; false when no thread could be started (the work is dropped unrun).
+using WorkerThreadStarter = std::function<bool(std::move_only_function<void()>)>;
+WorkerThreadStarter detached_thread_starter();
+
+// Everything the handlers and the completions share; made once at start-up.
+struct TransformationRunContext {
+  std::shared_ptr<LifecycleGate> gate;
+  std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<ClipboardSnapshot> snapshot;
+  std::shared_ptr<PinnedTransformations> pinned;
+  // The worker's services; the run fills in the id, text, input, flag and completion post.
+  TransformationRequest worker_template;
+  std::shared_ptr<ConsentTargetPort> consent;  // absent exactly when no AI service is configured
+  WorkerThreadStarter start_thread = detached_thread_starter();
+  // Hands a closure to the UI thread; false when the event loop cannot take it.
+  std::function<bool(std::move_only_function<void()>)> post_to_ui;
+  // Rebuilds the transformation list for an input with the pinned set (the caller holds its lock).
+  std::function<void(MainWindow&, std::string_view search_text, const ClipboardData* input,
+                     std::span<const std::string> pinned)>
+      refresh_list;
+  // Shows new content on the transform page.
+  std::function<void(MainWindow&, const ClipboardData&)> load_transform_page_content;
+  // Re-reads the history list after a run added to it; absent without a history store.
+  std::function<void(MainWindow&)> refresh_history;
+  // Saves the pinned set with the settings; false when the store is closed or the save failed.
+  std::function<bool(std::span<const std::string>)> save_pins;
+};
+
+// run_transformation_requested(id, text, use loaded content).
+void run_transformation_requested(MainWindow window, const std::shared_ptr<TransformationRunContext>& context,
+                                  const std::string& transformation_id, const std::string& text,
+                                  bool use_loaded_content);
+
+// On the UI thread, with the window still there: the completion of one run.
+void complete_transformation(MainWindow& window, TransformationRunContext& context,
+                             TransformationCompletion completion);
+
+// generate_image_requested(purpose, prompt): the purpose "transformation-image-generate" makes an image
+// and puts it on the clipboard; any other purpose asks the AI for a text. Each request has its own worker.
+void generate_image_requested(MainWindow window, const std::shared_ptr<TransformationRunContext>& context,
+                              const std::string& purpose, const std::string& prompt);
+
+// On the UI thread, with the window still there: the answer of one AI request.
+void complete_ai_request(MainWindow& window, const std::expected<std::string, NetworkErrorKind>& result);
+
+// The status line for an outcome code.
+std::string_view transformation_outcome_status(std::string_view code);
+
+// The consent dialog's payload line.
+std::string consent_payload_text(const ConsentPayload& payload);
+
+// toggle_transformation_pin_requested(id).
+void toggle_transformation_pin_requested(MainWindow& window, TransformationRunContext& context,
+                                         const std::string& transformation_id);
+
+// Installs the handlers above on the window.
+void install_transformation_run_handlers(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context);
+
+}  // namespace rararodar

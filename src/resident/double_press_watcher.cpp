@@ -1,0 +1,96 @@
+#include "resident/double_press_watcher.h"
+
+#include "common/thread_name.h"
+
+namespace rararodar {
+
+namespace {
+
+bool same_entry(const HotkeyTrigger& a, const HotkeyTrigger& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == HotkeyTriggerKind::Combination) return a.modifiers == b.modifiers && a.virtual_key == b.virtual_key;
+  if (a.kind == HotkeyTriggerKind::DoublePress) return a.detail == b.detail;
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> DoublePressDetector::observe(uint64_t now_ms, const HotkeyConfig& config,
+                                                  const ModifierKeysDown& keys) {
+  std::vector<uint8_t> fired;
+  for (size_t slot = 0; slot < config.size(); ++slot) {
+    const HotkeyTrigger& entry = config[slot];
+    SlotState& state = slots_[slot];
+    if (!same_entry(entry, state.last_seen)) {
+      // A press armed under the old trigger must not combine with a press of the new one.
+      state = SlotState{};
+      state.last_seen = entry;
+    }
+    if (entry.kind != HotkeyTriggerKind::DoublePress || entry.detail >= keys.size()) continue;
+    const bool down = keys[entry.detail];
+    if (!down) {
+      state.down = false;
+      continue;
+    }
+    if (state.down) continue;  // still held: one press
+    state.down = true;
+    const bool was_armed = std::exchange(state.armed, false);
+    if (was_armed && now_ms >= state.armed_at && now_ms - state.armed_at < kDoublePressWindowMs) {
+      fired.push_back(static_cast<uint8_t>(slot));
+    } else {
+      state.armed = true;
+      state.armed_at = now_ms;
+    }
+  }
+  return fired;
+}
+
+std::unique_ptr<DoublePressWatcher> DoublePressWatcher::start(const HotkeyConfig& config,
+                                                              std::shared_ptr<DoublePressConfigCell> cell,
+                                                              std::shared_ptr<ModifierKeyState> keys,
+                                                              std::shared_ptr<const HotkeyGeneration> generation,
+                                                              ResidentCommandSender sender,
+                                                              std::chrono::milliseconds period) {
+  {
+    auto stored = cell->try_lock_tolerant();
+    if (!stored) return nullptr;
+    **stored = config;
+  }
+  std::unique_ptr<DoublePressWatcher> watcher(new DoublePressWatcher());
+  watcher->cell_ = cell;
+  try {
+    watcher->thread_ = std::thread([cell, keys, generation, sender, period, stop = watcher->stop_] {
+      set_current_thread_name("rararodar-hotkey-double-press");
+      const auto started = std::chrono::steady_clock::now();
+      DoublePressDetector detector;
+      while (!stop->load()) {
+        const auto now_ms = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+        {
+          auto config_cell = cell->try_lock_tolerant();
+          if (!config_cell || !**config_cell) return;
+          // An unreadable keyboard counts as no key down, so a press then is simply not seen.
+          const ModifierKeysDown down = keys->read().value_or(ModifierKeysDown{});
+          for (uint8_t slot : detector.observe(now_ms, ***config_cell, down)) {
+            sender.send(hotkey_show_command(generation->current(), slot));
+          }
+        }
+        std::this_thread::sleep_for(period);
+      }
+    });
+  } catch (const std::system_error&) {
+    auto stored = cell->try_lock_tolerant();
+    if (stored) **stored = std::nullopt;
+    return nullptr;
+  }
+  return watcher;
+}
+
+DoublePressWatcher::~DoublePressWatcher() {
+  stop_->store(true);
+  if (thread_.joinable()) thread_.join();
+  auto stored = cell_->try_lock_tolerant();
+  if (stored) **stored = std::nullopt;
+}
+
+}  // namespace rararodar

@@ -1,0 +1,91 @@
+#pragma once
+
+// The four hotkey slots and their grabs. A change is made in two steps so the new combinations are held
+// before the old ones are let go: prepare grabs the changed slots under the other bank of ids, then commit
+// releases the old ids or rollback the new ones. Used only on the resident thread.
+
+#include "common/named_mutex.h"
+#include "platform/global_hotkeys.h"
+#include "resident/resident_command.h"
+#include "settings/app_settings.h"
+#include "settings/hotkey_text.h"
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+
+namespace rararodar {
+
+// Slot order: main (home page), second (history), snippets, command palette.
+using HotkeyConfig = std::array<HotkeyTrigger, 4>;
+
+HotkeyConfig parse_hotkey_config(const AppSettings& settings);
+bool hotkey_config_is_valid(const HotkeyConfig& config);
+
+enum class ResidentError : uint8_t {
+  HotkeyAlreadyRegistered = 4,
+  HotkeyRegistrationFailed = 5,
+  ResidentWindowFailed = 6,
+};
+// Status byte of a successful resident operation.
+inline constexpr uint8_t kResidentOk = 255;
+inline constexpr uint8_t kNoSlot = 255;
+
+inline constexpr uint32_t kHotkeyBankA = 17228;
+inline constexpr uint32_t kHotkeyBankB = 17232;
+
+using HotkeyIds = std::array<uint32_t, 4>;
+
+struct HotkeyChangeRecord {
+  HotkeyConfig old_config;
+  HotkeyConfig new_config;
+  uint64_t request_id = 0;
+  HotkeyIds old_ids{};
+  HotkeyIds new_ids{};
+  uint64_t epoch = 0;
+  uint8_t changed_mask = 0;
+};
+
+// The configuration the double-press watcher follows; absent tells the watcher to end.
+using DoublePressConfigCell = NamedMutex<std::optional<HotkeyConfig>>;
+
+class HotkeyTable {
+ public:
+  HotkeyTable(GlobalHotkeys& keys, std::shared_ptr<HotkeyGeneration> generation,
+              std::shared_ptr<DoublePressConfigCell> double_press);
+
+  // Grabs every combination of `config` under bank A; the first failure releases what was grabbed.
+  std::expected<void, ResidentError> register_initial(const HotkeyConfig& config);
+  // The slot whose current id is `id`, or kNoSlot (also once the table is broken).
+  uint8_t slot_for_id(uint32_t id);
+  std::expected<HotkeyChangeRecord, ResidentError> prepare(const HotkeyConfig& config, uint64_t request_id);
+  uint8_t commit(const HotkeyChangeRecord& record);
+  uint8_t rollback(const HotkeyChangeRecord& record);
+  // At the end of the resident thread: lets go of the current ids.
+  void release_current();
+
+  struct Fields {
+    bool pending = false;
+    uint64_t pending_request_id = 0;
+    std::optional<HotkeyConfig> config;
+    HotkeyIds ids{};
+    uint64_t epoch = 0;
+    // Undoing a failed change failed too: no slot matches and no change is taken any more.
+    bool broken = false;
+  };
+  // For inspection and for the poisoning paths.
+  NamedMutex<Fields>& fields() { return fields_; }
+
+ private:
+  std::expected<void, ResidentError> grab(uint32_t id, const HotkeyTrigger& trigger);
+  void release_ids(const HotkeyIds& first, const HotkeyIds& second);
+
+  GlobalHotkeys& keys_;
+  std::shared_ptr<HotkeyGeneration> generation_;
+  std::shared_ptr<DoublePressConfigCell> double_press_;
+  NamedMutex<Fields> fields_{"hotkey table"};
+};
+
+}  // namespace rararodar

@@ -1,0 +1,62 @@
+#pragma once
+
+// The resident side of the program on X11: a thread with its own connection that holds the global hotkeys
+// and runs hotkey changes, and the double-press watcher. Every press becomes a command for the bridge.
+
+#include "resident/double_press_watcher.h"
+#include "resident/hotkey_table.h"
+#include "resident/resident_command.h"
+#include "resident/resident_control.h"
+
+#include <expected>
+#include <memory>
+#include <string>
+
+namespace rararodar {
+
+class X11Connection;
+class X11EventLoop;
+class X11GlobalHotkeys;
+class ResidentEventHandler;
+
+struct ResidentHostOptions {
+  std::string display_name;  // empty: $DISPLAY
+  ResidentControlTimings control_timings{};
+};
+
+class ResidentHost {
+ public:
+  // Grabs the combinations of `config` and starts watching the double presses. A combination another
+  // client holds gives HotkeyAlreadyRegistered, and nothing stays grabbed.
+  static std::expected<std::unique_ptr<ResidentHost>, ResidentError> start(const HotkeyConfig& config,
+                                                                           ResidentCommandSender sender,
+                                                                           std::shared_ptr<HotkeyGeneration> generation,
+                                                                           ResidentHostOptions options = {});
+  ~ResidentHost();
+  ResidentHost(const ResidentHost&) = delete;
+  ResidentHost& operator=(const ResidentHost&) = delete;
+
+  // Makes queued hotkey commands stale, stops the watcher, lets go of the grabs and ends the thread.
+  // 255, or 6 when the connection broke while running; a second stop gives 6.
+  uint8_t stop();
+
+  // Where the settings ask for hotkey changes (any thread but the resident one). Held past the host, it
+  // refuses every request.
+  ResidentControl& control() { return *control_; }
+  std::shared_ptr<ResidentControl> shared_control() const { return control_; }
+
+ private:
+  ResidentHost() = default;
+
+  std::shared_ptr<HotkeyGeneration> generation_;
+  std::unique_ptr<DoublePressWatcher> watcher_;
+  std::unique_ptr<X11Connection> connection_;
+  std::unique_ptr<ResidentEventHandler> handler_;
+  std::shared_ptr<X11EventLoop> loop_;
+  std::unique_ptr<X11GlobalHotkeys> hotkeys_;
+  std::unique_ptr<HotkeyTable> table_;
+  std::shared_ptr<ResidentControl> control_;
+  bool stopped_ = false;
+};
+
+}  // namespace rararodar

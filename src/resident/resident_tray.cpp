@@ -1,0 +1,126 @@
+#include "resident/resident_tray.h"
+
+#include <QEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace rararodar {
+
+namespace {
+
+constexpr const char* kCloseHookProperty = "rararodarCloseHook";
+constexpr qsizetype kMaxBalloonUnits = 255;
+
+// A plain drawn mark, so the icon needs no file next to the program.
+QIcon tray_icon_image() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(QColor(0x2b, 0x6c, 0xb0));
+  painter.setPen(Qt::NoPen);
+  painter.drawRoundedRect(2, 2, 28, 28, 6, 6);
+  painter.setPen(QPen(Qt::white, 3));
+  painter.drawLine(10, 9, 10, 23);
+  painter.drawLine(10, 9, 20, 9);
+  painter.drawLine(20, 9, 20, 16);
+  painter.drawLine(10, 16, 22, 23);
+  painter.end();
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+QString tray_balloon_message(std::string_view text) {
+  QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  message += QString::fromUtf8(" で画面を表示できます。");
+  if (message.size() > kMaxBalloonUnits) message.truncate(kMaxBalloonUnits);
+  return message;
+}
+
+ResidentTray::ResidentTray(ResidentCommandSender sender)
+    : sender_(std::move(sender)), menu_(std::make_unique<QMenu>()), icon_(std::make_unique<QSystemTrayIcon>()) {
+  struct Entry {
+    const char* text;
+    uint8_t command;
+    uint8_t page;
+  };
+  // The command palette has no entry: only its hotkey reaches it.
+  const Entry entries[] = {
+      {"変換", kResidentShow, kPageHome},      {"履歴", kResidentShow, kPageHistory},
+      {"定型文", kResidentShow, kPageSnippets}, {"設定", kResidentShow, kPageSettings},
+      {"終了", kResidentExit, kPageHome},
+  };
+  for (const auto& entry : entries) {
+    QAction* action = menu_->addAction(QString::fromUtf8(entry.text));
+    const ResidentCommandSender sender_copy = sender_;
+    QObject::connect(action, &QAction::triggered, action, [sender_copy, command = entry.command, page = entry.page] {
+      sender_copy.send(plain_resident_command(command, page));
+    });
+  }
+  icon_->setIcon(tray_icon_image());
+  icon_->setToolTip(QStringLiteral("Rararodar"));
+  icon_->setContextMenu(menu_.get());
+  const ResidentCommandSender activation_sender = sender_;
+  QObject::connect(icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
+                   [activation_sender](QSystemTrayIcon::ActivationReason reason) {
+                     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+                       activation_sender.send(plain_resident_command(kResidentShow, kPageHome));
+                     }
+                   });
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    std::fputs("rararodar: no system tray found; the hotkeys and starting the program again show the window\n",
+               stderr);
+    return;
+  }
+  icon_->show();
+}
+
+ResidentTray::~ResidentTray() {
+  icon_->hide();
+  icon_->setContextMenu(nullptr);
+}
+
+bool ResidentTray::visible() const { return icon_->isVisible(); }
+
+bool ResidentTray::show_balloon(std::string_view text) {
+  if (!icon_->isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
+  icon_->showMessage(QStringLiteral("Rararodar"), tray_balloon_message(text), QSystemTrayIcon::Information);
+  return true;
+}
+
+std::unique_ptr<MainWindowCloseHook> MainWindowCloseHook::install(QWindow* window, ResidentCommandSender sender) {
+  if (!window || window->property(kCloseHookProperty).toBool()) return nullptr;
+  std::unique_ptr<MainWindowCloseHook> hook(new MainWindowCloseHook(window, std::move(sender)));
+  window->setProperty(kCloseHookProperty, true);
+  window->installEventFilter(hook.get());
+  return hook;
+}
+
+MainWindowCloseHook::MainWindowCloseHook(QWindow* window, ResidentCommandSender sender)
+    : window_(window), sender_(std::move(sender)) {}
+
+MainWindowCloseHook::~MainWindowCloseHook() {
+  if (window_) {
+    window_->removeEventFilter(this);
+    window_->setProperty(kCloseHookProperty, false);
+  }
+}
+
+bool MainWindowCloseHook::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Close) {
+    event->ignore();
+    sender_.send(plain_resident_command(kResidentHide));
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace rararodar

@@ -1,0 +1,194 @@
+#include "resident/resident_host.h"
+
+#include "x11_desktop.h"
+
+#include <gtest/gtest.h>
+
+namespace rararodar {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::collect_commands;
+using testing::next_command;
+using testing::run_program;
+using LockKey = X11DesktopTestClient::LockKey;
+using ModifierKey = X11DesktopTestClient::ModifierKey;
+
+constexpr uint32_t kCtrlShift = kModControl | kModShift;
+
+std::unique_ptr<X11DesktopTestClient> other_client() {
+  auto client = X11DesktopTestClient::open();
+  if (!client) std::abort();
+  return client;
+}
+
+HotkeyConfig config_of(const char* main, const char* second, const char* snippets, const char* palette) {
+  return {parse_double_tap_trigger(main), parse_double_tap_trigger(second), parse_double_tap_trigger(snippets),
+          parse_double_tap_trigger(palette)};
+}
+
+const HotkeyConfig kDefaults = config_of("Ctrl+Shift+V", "Ctrl+Shift+Alt+V", "Ctrl+Shift+S", "Ctrl+Shift+P");
+
+struct HostRig {
+  std::shared_ptr<HotkeyGeneration> generation = std::make_shared<HotkeyGeneration>();
+  std::pair<ResidentCommandSender, ResidentCommandReceiver> channel = make_resident_command_channel();
+  ResidentCommandReceiver& receiver() { return channel.second; }
+
+  std::unique_ptr<ResidentHost> start(const HotkeyConfig& config) {
+    auto host = ResidentHost::start(config, channel.first, generation);
+    EXPECT_TRUE(host.has_value()) << (host ? 0 : int(host.error()));
+    return host ? std::move(*host) : nullptr;
+  }
+};
+
+TEST(ResidentHostX11, ARegisteredCombinationShowsItsPageWhateverTheLockKeys) {
+  HostRig rig;
+  auto host = rig.start(kDefaults);
+  ASSERT_NE(host, nullptr);
+
+  ASSERT_TRUE(run_program("xdotool key ctrl+shift+v"));
+  auto command = next_command(rig.receiver());
+  ASSERT_TRUE(command.has_value());
+  EXPECT_EQ(command->generation, 1u);
+  EXPECT_EQ(command->from_hotkey, 1);
+  EXPECT_EQ(command->command, kResidentShow);
+  EXPECT_EQ(command->page, kPageHome);
+
+  // With NumLock and CapsLock on, the same combination still reaches us.
+  ASSERT_TRUE(run_program("xdotool key Num_Lock Caps_Lock"));
+  ASSERT_TRUE(run_program("xdotool key ctrl+shift+s"));
+  command = next_command(rig.receiver());
+  ASSERT_TRUE(run_program("xdotool key Num_Lock Caps_Lock"));
+  ASSERT_TRUE(command.has_value());
+  EXPECT_EQ(command->page, kPageSnippets);
+
+  // A combination of no slot, and a held key, give nothing more than their one press.
+  ASSERT_TRUE(run_program("xdotool key ctrl+alt+v"));
+  ASSERT_TRUE(run_program("xdotool keydown ctrl+shift+p sleep 0.6 keyup ctrl+shift+p"));
+  auto later = collect_commands(rig.receiver(), 300ms);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].page, kPageCommandPalette);
+  EXPECT_EQ(host->stop(), kResidentOk);
+}
+
+TEST(ResidentHostX11, ACombinationAnotherClientHoldsFailsTheStartAndLeavesNothingGrabbed) {
+  auto rival = other_client();
+  ASSERT_TRUE(rival->grab_key(kCtrlShift, 'S'));
+  HostRig rig;
+  auto host = ResidentHost::start(kDefaults, rig.channel.first, rig.generation);
+  ASSERT_FALSE(host.has_value());
+  EXPECT_EQ(host.error(), ResidentError::HotkeyAlreadyRegistered);
+  // The slots grabbed before the refused one were let go.
+  auto checker = other_client();
+  EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V'));
+  EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V', LockKey::NumLock));
+  EXPECT_TRUE(checker->grab_key(kCtrlShift | kModAlt, 'V'));
+}
+
+TEST(ResidentHostX11, TwoCtrlTapsWithin400MsSendOneShowAndAHeldKeyIsOnePress) {
+  HostRig rig;
+  auto host = rig.start(config_of("ctrl*2", "", "", ""));
+  ASSERT_NE(host, nullptr);
+  auto keyboard = other_client();
+
+  keyboard->press(ModifierKey::LeftControl);
+  std::this_thread::sleep_for(100ms);
+  keyboard->release(ModifierKey::LeftControl);
+  std::this_thread::sleep_for(100ms);
+  keyboard->press(ModifierKey::RightControl);  // the right key counts as the same modifier
+  std::this_thread::sleep_for(100ms);
+  keyboard->release(ModifierKey::RightControl);
+  auto commands = collect_commands(rig.receiver(), 500ms);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].page, kPageHome);
+  EXPECT_EQ(commands[0].generation, 1u);
+
+  keyboard->press(ModifierKey::LeftControl);
+  std::this_thread::sleep_for(700ms);
+  keyboard->release(ModifierKey::LeftControl);
+  EXPECT_TRUE(collect_commands(rig.receiver(), 200ms).empty());
+
+  // Taps 600 ms apart are two single presses.
+  keyboard->press(ModifierKey::LeftControl);
+  std::this_thread::sleep_for(100ms);
+  keyboard->release(ModifierKey::LeftControl);
+  std::this_thread::sleep_for(500ms);
+  keyboard->press(ModifierKey::LeftControl);
+  std::this_thread::sleep_for(100ms);
+  keyboard->release(ModifierKey::LeftControl);
+  EXPECT_TRUE(collect_commands(rig.receiver(), 200ms).empty());
+}
+
+TEST(ResidentHostX11, AHotkeyChangeHoldsBothUntilTheCommitThenOnlyTheNewOne) {
+  HostRig rig;
+  auto host = rig.start(kDefaults);
+  ASSERT_NE(host, nullptr);
+  HotkeyConfig changed = kDefaults;
+  changed[0] = parse_double_tap_trigger("Ctrl+Alt+V");
+
+  auto pending = PendingHotkeyChange::begin(host->control(), changed);
+  ASSERT_TRUE(pending.has_value());
+  ASSERT_TRUE(run_program("xdotool key ctrl+alt+v"));  // grabbed, but no slot's yet
+  ASSERT_TRUE(run_program("xdotool key ctrl+shift+v"));
+  auto before_commit = collect_commands(rig.receiver(), 300ms);
+  ASSERT_EQ(before_commit.size(), 1u);
+  EXPECT_EQ(before_commit[0].generation, 1u);
+
+  ASSERT_EQ(pending->commit(), kResidentOk);
+  EXPECT_EQ(rig.generation->current(), 2u);
+  ASSERT_TRUE(run_program("xdotool key ctrl+shift+v"));
+  ASSERT_TRUE(run_program("xdotool key ctrl+alt+v"));
+  auto after_commit = collect_commands(rig.receiver(), 300ms);
+  ASSERT_EQ(after_commit.size(), 1u);
+  EXPECT_EQ(after_commit[0].page, kPageHome);
+  EXPECT_EQ(after_commit[0].generation, 2u);
+  // The old combination is free again for other programs.
+  auto checker = other_client();
+  EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V'));
+  checker->ungrab_key(kCtrlShift, 'V');
+
+  // A second change that would take a combination another program holds is refused.
+  auto rival = other_client();
+  ASSERT_TRUE(rival->grab_key(kModControl | kModAlt, 'H'));
+  HotkeyConfig taken = changed;
+  taken[1] = parse_double_tap_trigger("Ctrl+Alt+H");
+  auto refused = PendingHotkeyChange::begin(host->control(), taken);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), ResidentError::HotkeyAlreadyRegistered);
+  EXPECT_EQ(host->stop(), kResidentOk);
+}
+
+TEST(ResidentHostX11, StopLetsEveryCombinationGoAndMakesQueuedPressesStale) {
+  HostRig rig;
+  auto host = rig.start(kDefaults);
+  ASSERT_NE(host, nullptr);
+  auto control = host->shared_control();
+  EXPECT_EQ(host->stop(), kResidentOk);
+  EXPECT_EQ(rig.generation->current(), 2u);
+  EXPECT_EQ(host->stop(), static_cast<uint8_t>(ResidentError::ResidentWindowFailed));
+  // A settings save that still holds the control after the host went gets a refusal, not a hang.
+  host.reset();
+  auto late = PendingHotkeyChange::begin(*control, kDefaults);
+  ASSERT_FALSE(late.has_value());
+  EXPECT_EQ(late.error(), ResidentError::HotkeyRegistrationFailed);
+  auto checker = other_client();
+  EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V'));
+  EXPECT_TRUE(checker->grab_key(kCtrlShift, 'P', LockKey::CapsLock));
+}
+
+TEST(ResidentHostX11, NoDisplayOrAnUnreadableTriggerFailsTheStart) {
+  HostRig rig;
+  // No server runs on this display number.
+  auto unreachable = ResidentHost::start(kDefaults, rig.channel.first, rig.generation, {.display_name = ":249"});
+  ASSERT_FALSE(unreachable.has_value());
+  EXPECT_EQ(unreachable.error(), ResidentError::HotkeyRegistrationFailed);
+  HotkeyConfig unreadable = kDefaults;
+  unreadable[3] = parse_double_tap_trigger("Hyper+P");
+  auto refused = ResidentHost::start(unreadable, rig.channel.first, rig.generation);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), ResidentError::HotkeyRegistrationFailed);
+  EXPECT_EQ(rig.generation->current(), 0u);
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,226 @@
+#include "resident/resident_host.h"
+#include "resident/resident_tray.h"
+
+#include "x11_desktop.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QRasterWindow>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace rararodar {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProgram;
+using testing::run_program;
+using testing::selection_has_owner;
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "resident_tray_x11_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);  // lives until the process ends
+  return *app;
+}
+
+// Lets Qt run until `condition` holds; false after `timeout`.
+bool process_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+std::optional<ResidentCommand> next_command_processing(ResidentCommandReceiver& receiver) {
+  std::optional<ResidentCommand> command;
+  process_until([&] { return (command = receiver.try_receive()).has_value(); });
+  return command;
+}
+
+bool click_at(QPoint global, int button) {
+  // The pointer rests a moment before the click, as a user's would; a press at once after the jump can be
+  // taken before the icon has seen the pointer arrive.
+  return run_program("xdotool mousemove " + std::to_string(global.x()) + " " + std::to_string(global.y()) +
+                     " sleep 0.2 click " + std::to_string(button));
+}
+
+// Where the embedded icon is on the screen. The toolkit reports its place inside the tray host's panel, so the
+// window system is asked instead.
+std::optional<QPoint> embedded_icon_centre() {
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (!widget->inherits("QSystemTrayIconSys") || !widget->isVisible() || widget->width() <= 1) continue;
+    const auto centre = testing::display_client().window_centre(static_cast<uint32_t>(widget->winId()));
+    if (!centre) return std::nullopt;
+    return QPoint(centre->first, centre->second);
+  }
+  return std::nullopt;
+}
+
+// A window manager and a tray host on the test display. The tray host starts once the window manager has
+// finished starting (a panel mapped while the manager takes over the screen can stay unmapped), and both are
+// gone from the display before the next test starts.
+class DesktopWithTray {
+ public:
+  bool start() {
+    window_manager_ = std::make_unique<ChildProgram>(std::vector<std::string>{"openbox", "--sm-disable", "--replace"});
+    if (!window_manager_->started() || !testing::wait_until([] { return window_manager_running(); }, 5s, 100ms)) {
+      return false;
+    }
+    tray_host_ = std::make_unique<ChildProgram>(std::vector<std::string>{
+        "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32", "--SetDockType", "true"});
+    return tray_host_->started() && testing::wait_until(
+                                        [] {
+                                          return selection_has_owner("_NET_SYSTEM_TRAY_S0") &&
+                                                 run_program("xdotool search --onlyvisible --name '^panel$'");
+                                        },
+                                        5s, 100ms);
+  }
+  ~DesktopWithTray() {
+    tray_host_.reset();
+    testing::wait_until([] { return !selection_has_owner("_NET_SYSTEM_TRAY_S0"); });
+    window_manager_.reset();
+    testing::wait_until([] { return !selection_has_owner("WM_S0"); });
+  }
+
+ private:
+  static bool window_manager_running() {
+    return selection_has_owner("WM_S0") && run_program("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'");
+  }
+  std::unique_ptr<ChildProgram> window_manager_;
+  std::unique_ptr<ChildProgram> tray_host_;
+};
+
+TEST(ResidentTrayX11, MenuEntriesAndClicksOnTheIconGiveTheirCommands) {
+  DesktopWithTray desktop;
+  ASSERT_TRUE(desktop.start());
+  application();
+  auto [sender, receiver] = make_resident_command_channel();
+  ResidentTray tray(sender);
+  ASSERT_TRUE(tray.visible());
+  EXPECT_EQ(tray.icon().toolTip(), "Rararodar");
+
+  struct Entry {
+    QString text;
+    uint8_t command;
+    uint8_t page;
+  };
+  const std::vector<Entry> expected{
+      {"変換", kResidentShow, kPageHome},      {"履歴", kResidentShow, kPageHistory},
+      {"定型文", kResidentShow, kPageSnippets}, {"設定", kResidentShow, kPageSettings},
+      {"終了", kResidentExit, kPageHome},
+  };
+  const QList<QAction*> actions = tray.menu().actions();
+  ASSERT_EQ(actions.size(), static_cast<qsizetype>(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].text.toStdString());
+    EXPECT_EQ(actions[i]->text(), expected[i].text);
+    actions[i]->trigger();
+    auto command = receiver.try_receive();
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(command->command, expected[i].command);
+    EXPECT_EQ(command->page, expected[i].page);
+    EXPECT_FALSE(command->generation.has_value());
+    EXPECT_EQ(command->from_hotkey, 0);
+  }
+
+  // The icon is embedded in the tray host: a left click shows the home page.
+  // The tray host moves the icon while it sizes its panel: wait until the place has held for a while.
+  std::optional<QPoint> icon_centre;
+  auto settled_since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(process_until([&] {
+    const auto now_centre = embedded_icon_centre();
+    if (now_centre != icon_centre) {
+      icon_centre = now_centre;
+      settled_since = std::chrono::steady_clock::now();
+      return false;
+    }
+    return icon_centre.has_value() && std::chrono::steady_clock::now() - settled_since > 500ms;
+  }));
+  ASSERT_TRUE(click_at(*icon_centre, 1));
+  auto clicked = next_command_processing(receiver);
+  ASSERT_TRUE(clicked.has_value());
+  EXPECT_EQ(clicked->command, kResidentShow);
+  EXPECT_EQ(clicked->page, kPageHome);
+
+  // A right click opens the menu; choosing an entry with the mouse sends its command.
+  ASSERT_TRUE(click_at(*icon_centre, 3));
+  ASSERT_TRUE(process_until([&] { return tray.menu().isVisible(); }));
+  QTest::qWait(200);
+  const QPoint history = tray.menu().mapToGlobal(tray.menu().actionGeometry(actions[1]).center());
+  ASSERT_TRUE(click_at(history, 1));
+  auto chosen = next_command_processing(receiver);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->command, kResidentShow);
+  EXPECT_EQ(chosen->page, kPageHistory);
+}
+
+TEST(ResidentTrayX11, WithoutATrayHostTheProgramSaysSoOnceAndItsHotkeysStillWork) {
+  ASSERT_FALSE(selection_has_owner("_NET_SYSTEM_TRAY_S0"));
+  application();
+  auto [sender, receiver] = make_resident_command_channel();
+  ::testing::internal::CaptureStderr();
+  ResidentTray tray(sender);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(tray.visible());
+  EXPECT_FALSE(tray.show_balloon("Ctrl+Shift+V"));
+  EXPECT_EQ(said, "rararodar: no system tray found; the hotkeys and starting the program again show the window\n");
+
+  auto generation = std::make_shared<HotkeyGeneration>();
+  HotkeyConfig config{parse_double_tap_trigger("Ctrl+Shift+V"), HotkeyTrigger{}, HotkeyTrigger{}, HotkeyTrigger{}};
+  auto host = ResidentHost::start(config, sender, generation);
+  ASSERT_TRUE(host.has_value());
+  ASSERT_TRUE(run_program("xdotool key ctrl+shift+v"));
+  auto command = next_command_processing(receiver);
+  ASSERT_TRUE(command.has_value());
+  EXPECT_EQ(command->from_hotkey, 1);
+  EXPECT_EQ(command->page, kPageHome);
+}
+
+TEST(ResidentTrayX11, ClosingTheMainWindowHidesItInstead) {
+  application();
+  auto [sender, receiver] = make_resident_command_channel();
+  QRasterWindow window;
+  window.resize(300, 200);
+  auto hook = MainWindowCloseHook::install(&window, sender);
+  ASSERT_NE(hook, nullptr);
+  EXPECT_EQ(MainWindowCloseHook::install(&window, sender), nullptr);  // once per window
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  auto command = receiver.try_receive();
+  ASSERT_TRUE(command.has_value());
+  EXPECT_EQ(command->command, kResidentHide);
+
+  testing::display_client().send_delete_window(static_cast<uint32_t>(window.winId()));
+  auto from_manager = next_command_processing(receiver);
+  ASSERT_TRUE(from_manager.has_value());
+  EXPECT_EQ(from_manager->command, kResidentHide);
+  EXPECT_TRUE(window.isVisible());
+
+  // Without the hook the window closes as usual, and it can be hooked again.
+  hook.reset();
+  testing::display_client().send_delete_window(static_cast<uint32_t>(window.winId()));
+  EXPECT_TRUE(process_until([&] { return !window.isVisible(); }));
+  EXPECT_FALSE(receiver.try_receive().has_value());
+  EXPECT_NE(MainWindowCloseHook::install(&window, sender), nullptr);
+}
+
+TEST(ResidentTrayBalloon, MessageIsCutTo255Units) {
+  EXPECT_EQ(tray_balloon_message("Ctrl+Shift+V"), QString::fromUtf8("Ctrl+Shift+V で画面を表示できます。"));
+  const QString cut = tray_balloon_message(std::string(300, 'a'));
+  EXPECT_EQ(cut.size(), 255);
+  EXPECT_EQ(cut, QString(255, QChar('a')));
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,110 @@
+#include "ui/qt_file_dialog_presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include <future>
+#include <memory>
+
+namespace rararodar {
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "qt_file_dialog_presenter_test";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+QFileDialog* open_dialog() {
+  QFileDialog* found = nullptr;
+  (void)QTest::qWaitFor(
+      [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) found = dialog;
+        }
+        return found != nullptr;
+      },
+      5000);
+  return found;
+}
+
+struct Request {
+  std::shared_ptr<FileDialogCloseHandle> handle;
+  std::future<std::expected<std::string, DialogError>> answer;
+};
+
+Request ask(QtFileDialogPresenter& presenter, FileDialogMode mode, std::optional<std::string> suggested) {
+  auto handle = std::make_shared<std::promise<std::shared_ptr<FileDialogCloseHandle>>>();
+  auto handed = handle->get_future();
+  auto answer = std::async(std::launch::async, [&presenter, mode, suggested, handle] {
+    return presenter.show_file_dialog(mode, suggested, [handle](std::shared_ptr<FileDialogCloseHandle> close) {
+      handle->set_value(std::move(close));
+      return true;
+    });
+  });
+  return {handed.get(), std::move(answer)};
+}
+
+std::expected<std::string, DialogError> wait_for(Request& request) {
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return request.answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 5000));
+  return request.answer.get();
+}
+
+TEST(QtFileDialogPresenter, SaveDialogAnswersTheChosenPathOrCancelled) {
+  application();
+  QtFileDialogPresenter presenter;
+  Request saved = ask(presenter, FileDialogMode::SaveFile, "image.png");
+  QFileDialog* dialog = open_dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("/image.png")));
+  auto* name_field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name_field, nullptr);
+  name_field->setText(QStringLiteral("/tmp/chosen.png"));  // as the user types it
+  static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
+  const auto path = wait_for(saved);
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(*path, "/tmp/chosen.png");
+
+  Request dismissed = ask(presenter, FileDialogMode::PickFolder, std::nullopt);
+  dialog = open_dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+  dialog->reject();
+  EXPECT_EQ(wait_for(dismissed), std::unexpected(DialogError::Cancelled));
+}
+
+TEST(QtFileDialogPresenter, CloseHandleEndsTheOpenDialog) {
+  application();
+  QtFileDialogPresenter presenter;
+  Request request = ask(presenter, FileDialogMode::SaveFile, "a.png");
+  QPointer<QFileDialog> dialog = open_dialog();
+  ASSERT_NE(dialog, nullptr);
+  auto closed = std::async(std::launch::async, [&] { return request.handle->close(); });
+  EXPECT_EQ(wait_for(request), std::unexpected(DialogError::Cancelled));
+  EXPECT_TRUE(closed.get());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000));  // closed and deleted
+}
+
+TEST(QtFileDialogPresenter, RefusesWhatCouldNeverBeAnswered) {
+  application();
+  QtFileDialogPresenter presenter;
+  // On the UI thread the dialog would need the loop that the wait blocks.
+  EXPECT_EQ(presenter.show_file_dialog(FileDialogMode::SaveFile, std::nullopt, [](auto) { return true; }),
+            std::unexpected(DialogError::Failure));
+  auto refused = std::async(std::launch::async, [&] {
+    return presenter.show_file_dialog(FileDialogMode::SaveFile, std::nullopt, [](auto) { return false; });
+  });
+  EXPECT_EQ(refused.get(), std::unexpected(DialogError::Failure));
+}
+
+}  // namespace
+}  // namespace rararodar

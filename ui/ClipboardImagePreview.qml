@@ -1,0 +1,54 @@
+import QtQuick
+import Rararodar.Ui
+
+// The clipboard image scaled to fit its box, or a message when no preview image could be made.
+Rectangle {
+    id: box
+    property var page: null
+    readonly property var main_window: page ? page.main_window : null
+    readonly property bool image_available: main_window ? main_window.preview_image_available : false
+
+    objectName: "clipboard-image-preview"
+    color: page ? page.control_background : "#B3FFFFFF"
+    border.width: 1
+    border.color: page ? page.muted_foreground : "#73000000"
+    radius: 4
+    Accessible.role: Accessible.Graphic
+    Accessible.name: image_available ? "Clipboard image preview" : "Clipboard image preview unavailable"
+
+    component ClipboardImage: PreviewImageItem {
+        objectName: "clipboard_image"
+        image: box.main_window ? box.main_window.preview_image : null
+        Accessible.role: Accessible.Graphic
+    }
+    component ClipboardImageState: Text {
+        objectName: "clipboard_image_state"
+        text: "画像を表示できません"
+        textFormat: Text.PlainText
+        color: box.page ? box.page.foreground : "#E6000000"
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    // Inside the 1 px border, so the image never covers it.
+    Item {
+        objectName: "clipboard_image_clip"
+        x: 1
+        y: 1
+        width: box.width - 2
+        height: box.height - 2
+        clip: true
+        Loader {
+            anchors.fill: parent
+            active: box.image_available
+            sourceComponent: ClipboardImage {}
+        }
+        Loader {
+            anchors.fill: parent
+            active: !box.image_available
+            sourceComponent: ClipboardImageState {}
+        }
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls
+
+// The one-line summary of a clipboard image ("Image W × H") above the image preview.
+TextField {
+    id: field
+    property var page: null
+    readonly property var main_window: page ? page.main_window : null
+
+    objectName: "clipboard-preview"
+    text: main_window ? main_window.preview_text : ""
+    readonly property bool dark: main_window && main_window.ui_palette ? main_window.ui_palette.palette_dark : false
+    color: dark ? "#FFFFFF" : "#000000"
+    background: Rectangle {
+        color: field.dark ? "#2B2B2B" : "#FFFFFF"
+        border.color: field.dark ? "#505050" : "#C8C8C8"
+        radius: 2
+    }
+    readOnly: true
+    placeholderText: ""
+    Accessible.role: Accessible.EditableText
+    Accessible.name: text
+    Accessible.readOnly: true
+}

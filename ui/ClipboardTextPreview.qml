@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+
+// The shown clipboard text, HTML source or file list: read-only, word-wrapped, scrollable.
+ScrollView {
+    id: preview
+    property var page: null
+    readonly property var main_window: page ? page.main_window : null
+    readonly property string preview_text: main_window ? main_window.preview_text : ""
+
+    objectName: "clipboard-preview-scroll"
+    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+    TextArea {
+        objectName: "clipboard-preview"
+        text: preview.preview_text
+        textFormat: TextEdit.PlainText
+        color: preview.main_window && preview.main_window.ui_palette ? preview.main_window.ui_palette.palette_text
+                                                                       : "#000000"
+        readOnly: true
+        wrapMode: TextEdit.Wrap
+        selectByMouse: true
+        placeholderText: ""
+        Accessible.role: Accessible.EditableText
+        Accessible.name: preview.preview_text
+        Accessible.readOnly: true
+    }
+}

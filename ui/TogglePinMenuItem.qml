@@ -1,0 +1,11 @@
+import QtQuick
+import "Icons.js" as Icons
+
+// Row context menu entry of a history row: pins or unpins the item.
+RowContextMenuEntry {
+    objectName: "context-menu-tertiary"
+    index: 2
+    text: "ピン留めを切り替え"
+    trailing_text: ""
+    icon: Icons.pin
+}

@@ -102,6 +102,20 @@ TEST_F(CloudProviderTest, AConsentedRequestGoesOverVerifiedTlsWithItsKey) {
   EXPECT_NE(request.find("Authorization: Bearer sk-test-key\r\n"), std::string::npos);
 }
 
+TEST_F(CloudProviderTest, TheHostLineNamesOnlyAPortThatIsNotTheDefault) {
+  // The one test on 443: a second listener there would wait for this one's closed connections.
+  server_.emplace(kProviderAddress, 443, pki_.context);
+  server_->answer(test::http_answer(200, provider_answers::kOpenAi));
+  auto ai = build_ai_service(
+      {test::provider_configuration(AiProviderKind::OpenAI, "https://api.openai.com", "gpt-4o", "sk-test-key"),
+       std::nullopt},
+      folder_.path() / "ai-consent.json", network());
+  ASSERT_TRUE(ai->set_consent(kPurpose, true).has_value());
+  ASSERT_TRUE(ai->generate_text(kPurpose, "hello").has_value());
+  ASSERT_EQ(server_->requests().size(), 1u);
+  EXPECT_NE(server_->requests()[0].find("\r\nHost: api.openai.com\r\n"), std::string::npos) << server_->requests()[0];
+}
+
 TEST_F(CloudProviderTest, ARedirectIsRefusedWithoutAskingForTheNameAgain) {
   auto ai = build_ai_service(
       {test::provider_configuration(AiProviderKind::OpenAI, url(kOpenAiApiHost), "gpt-4o", "sk-test-key"),

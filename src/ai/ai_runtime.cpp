@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "ai/provider_ai_service.h"
 #include "settings/protected_settings.h"

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "ai/json_record_reader.h"
 #include "common/atomic_file.h"
 #include "common/file_descriptor.h"

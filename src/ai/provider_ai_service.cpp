@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "ai/answer_decoding.h"
 #include "ai/provider_error_answer.h"

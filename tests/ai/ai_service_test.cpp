@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "ai/consent_target_slot.h"
 #include "ai/fake_provider_server.h"
 #include "ai/provider_answers.h"
 #include "ai/test_configurations.h"
@@ -92,6 +93,28 @@ TEST_F(OllamaServiceTest, ConsentGivenForAnotherModelReadsAsNotGranted) {
   EXPECT_EQ(stale.error(), NetworkErrorKind::ConsentUnusable);
   EXPECT_FALSE(after->consent_status(kPurpose).value());
   EXPECT_EQ(server_.connections(), 0);
+}
+
+TEST_F(OllamaServiceTest, AConsentQuestionRecordsOnlyWhatItShowed) {
+  auto ai = service();
+  ConsentTargetSlot slot;
+  EXPECT_EQ(slot.grant_pending_consent(*ai, kPurpose).error(), NetworkErrorKind::ConsentUnusable) << "nothing shown";
+
+  ASSERT_TRUE(slot.capture_pending_consent(*ai, kPurpose).has_value());
+  EXPECT_EQ(slot.grant_pending_consent(*ai, "macro-authoring").error(), NetworkErrorKind::ConsentUnusable);
+  EXPECT_EQ(slot.grant_pending_consent(*ai, kPurpose).error(), NetworkErrorKind::ConsentUnusable)
+      << "a refused confirm empties the slot";
+
+  ASSERT_TRUE(slot.capture_pending_consent(*ai, kPurpose).has_value());
+  ASSERT_TRUE(slot.grant_pending_consent(*ai, kPurpose).has_value());
+  EXPECT_TRUE(ai->consent_status(kPurpose).value());
+
+  // Shown for one model, confirmed after the settings moved to another: nothing is recorded.
+  ASSERT_TRUE(slot.capture_pending_consent(*ai, "macro-authoring").has_value());
+  auto changed = service("mistral");
+  EXPECT_EQ(slot.grant_pending_consent(*changed, "macro-authoring").error(), NetworkErrorKind::ConsentUnusable);
+  EXPECT_FALSE(changed->consent_status("macro-authoring").value());
+  EXPECT_FALSE(ai->consent_status("macro-authoring").value());
 }
 
 TEST_F(OllamaServiceTest, GeneralRecordServesUntilThePurposeHasItsOwn) {

@@ -179,6 +179,20 @@ TEST_F(OllamaServiceTest, TransportRefusals) {
   }
 }
 
+TEST_F(OllamaServiceTest, AnAnswerFromANameThatMovedMeanwhileIsDiscarded) {
+  auto ai = service();
+  ASSERT_TRUE(ai->set_consent(kPurpose, true).has_value());
+  // While the answer is on its way the name gains a second address: the set differs, so it is not used.
+  server_.respond_with([this](const std::string&) {
+    lookup_->add("127.0.0.1", {{127, 0, 0, 1}, {127, 0, 0, 2}});
+    return ollama_answer("from a moved name");
+  });
+  auto answer = ai->generate_text(kPurpose, "x");
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), NetworkErrorKind::PeerNotAllowed);
+  EXPECT_EQ(lookup_->lookups(), 2);
+}
+
 TEST_F(OllamaServiceTest, ABodyOfExactlyTheLimitIsRead) {
   // The answer text limit is lower than the body limit, so the decoder refuses it; the transport did not.
   auto ai = service();

@@ -145,6 +145,12 @@ void FakeProviderServer::serve_one(int fd) {
 
 void TableHostLookup::add(std::string host, std::vector<std::array<uint8_t, 4>> addresses) {
   std::lock_guard lock(mutex_);
+  for (auto& [name, known] : table_) {
+    if (name == host) {
+      known = std::move(addresses);
+      return;
+    }
+  }
   table_.emplace_back(std::move(host), std::move(addresses));
 }
 

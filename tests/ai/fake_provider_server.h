@@ -64,6 +64,7 @@ std::string http_answer(int status, std::string_view body);
 // Lookups answered from a table (host -> IPv4 addresses) and counted; an unknown host fails.
 class TableHostLookup final : public HostLookupService {
  public:
+  // Adds the host, or replaces its answer.
   void add(std::string host, std::vector<std::array<uint8_t, 4>> addresses);
   std::expected<std::unique_ptr<PendingHostLookup>, HostLookupFailure> start(const std::string& host) override;
   int lookups() const { return lookups_.load(); }

@@ -48,3 +48,10 @@ function category_icon(category) {
     if (category === "code") return code
     return null
 }
+
+// History row: the formats an item holds.
+var format_text = "M5 6h14 M5 10h14 M5 14h10 M5 18h12"
+var format_html = "M9 7l-5 5 5 5 M15 7l5 5-5 5"
+var format_image = "M4 5h16v14H4z M4 16l5-5 4 4 3-3 4 4 M15 9h0.01"
+var format_files = "M4 6h6l2 2h8v11H4z"
+var format_other = "M12 4a8 8 0 1 0 0.01 0 M12 8v5 M12 16h0.01"

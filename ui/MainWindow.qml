@@ -187,8 +187,13 @@ MainWindowBase {
                         PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "HomePage.qml" }
                         PageSlot { id: settings_page_slot; objectName: "slot_6_SettingsPage"; active: root.current_page === "settings" }
                         PageSlot { id: about_page_slot; objectName: "slot_7_AboutPage"; active: root.current_page === "about" }
-                        PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history" }
-                        PageSlot { id: snippets_page_slot; objectName: "slot_9_SnippetsPage"; active: root.current_page === "snippets" }
+                        PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history"; source: "HistoryPage.qml" }
+                        PageSlot {
+                            id: snippets_page_slot
+                            objectName: "slot_9_SnippetsPage"
+                            active: root.current_page === "snippets"
+                            sourceComponent: SnippetsPage { main_window: root }
+                        }
                         PageSlot {
                             id: update_page_filler_slot
                             objectName: "slot_10_UpdatePageFiller"
@@ -236,10 +241,22 @@ MainWindowBase {
         active: root.snippet_delete_target_id !== ""
         sourceComponent: SnippetDeleteDialog { main_window: root }
     }
-    Loader { objectName: "slot_20_SnippetEditorDialog"; active: root.snippet_editor_visible }
+    Loader {
+        objectName: "slot_20_SnippetEditorDialog"
+        active: root.snippet_editor_visible
+        width: root.width
+        height: root.height
+        sourceComponent: SnippetEditorDialog { main_window: root }
+    }
     Loader { objectName: "slot_21_CustomAiEditorDialog"; active: root.custom_ai_editor_visible }
     Loader { objectName: "slot_22_MacroEditorDialog"; active: root.macro_editor_visible }
-    Loader { objectName: "slot_23_SnippetInputDialog"; active: root.snippet_input_dialog_visible }
+    Loader {
+        objectName: "slot_23_SnippetInputDialog"
+        active: root.snippet_input_dialog_visible
+        width: root.width
+        height: root.height
+        sourceComponent: SnippetInputDialog { main_window: root }
+    }
     Loader { objectName: "slot_24_AiConsentDialog"; active: root.ai_consent_dialog_visible }
     Loader { objectName: "slot_25_MacroApprovalDialog"; active: root.macro_approval_dialog_visible }
     Loader { objectName: "slot_26_HostApiReferenceDialog"; active: root.macro_editor_visible && root.host_api_dialog_visible }

@@ -35,6 +35,9 @@ FocusScope {
                 window.send_history_to_transform_requested(id)
                 window.current_page = "home"
             } else {
+                // The row takes the focus back once the preview closes.
+                window.snippet_dialog_target_id = id
+                window.snippet_dialog_mode = "preview"
                 window.preview_snippet_requested(id)
             }
             break
@@ -48,6 +51,8 @@ FocusScope {
                 window.snippet_editor_memo = window.context_menu_snippet_memo
                 window.snippet_editor_content = window.context_menu_snippet_extra
                 window.snippet_editor_keep_content = window.context_menu_snippet_flag2
+                window.snippet_editor_format_label = window.context_menu_snippet_format
+                window.snippet_editor_content_editable = window.context_menu_snippet_flag1
                 window.snippet_editor_visible = true
             }
             break

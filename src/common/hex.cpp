@@ -5,20 +5,22 @@
 namespace rararodar {
 namespace {
 
-constexpr char kDigits[] = "0123456789abcdef";
-
-}  // namespace
-
-std::string hex_encode_lower(std::span<const std::byte> bytes) {
+std::string hex_encode_with(std::span<const std::byte> bytes, const char* digits) {
   std::string out;
   out.reserve(bytes.size() * 2);
   for (std::byte b : bytes) {
     auto v = std::to_integer<unsigned>(b);
-    out.push_back(kDigits[v >> 4]);
-    out.push_back(kDigits[v & 0xF]);
+    out.push_back(digits[v >> 4]);
+    out.push_back(digits[v & 0xF]);
   }
   return out;
 }
+
+}  // namespace
+
+std::string hex_encode_lower(std::span<const std::byte> bytes) { return hex_encode_with(bytes, "0123456789abcdef"); }
+
+std::string hex_encode_upper(std::span<const std::byte> bytes) { return hex_encode_with(bytes, "0123456789ABCDEF"); }
 
 std::string hex_encode_lower(std::string_view bytes) {
   return hex_encode_lower(std::as_bytes(std::span(bytes.data(), bytes.size())));

@@ -5,11 +5,9 @@
 namespace rararodar {
 namespace {
 
-constexpr std::array<std::string_view, capability_count> capability_names = {
-    "ClipboardRead", "ClipboardWrite",  "AiTextGeneration", "UserInteraction",        "FileWrite",
-    "NetworkHttp",   "NetworkLoopback", "ProcessExecute",   "ProcessExecuteAdvanced", "ProcessOpenAdvanced",
-};
-constexpr std::array<std::string_view, 3> launch_kind_names = {"SafePinned", "AdvancedRun", "AdvancedOpen"};
+constexpr const auto& capability_names = kCapabilityNames;
+constexpr const auto& launch_kind_names = kLaunchKindNames;
+static_assert(kCapabilityNames.size() == capability_count);
 
 bool is_id_byte(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_' ||

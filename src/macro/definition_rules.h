@@ -1,12 +1,12 @@
 #pragma once
 
-#include "macro/capability.h"
-
 #include <array>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "macro/wire_names.h"
 
 namespace rararodar {
 
@@ -16,6 +16,8 @@ bool is_definition_id(std::string_view id);
 // A bare ".json" file name in the document's own folder: no separators, NUL or control characters.
 bool is_bare_json_file_name(std::string_view name);
 
+// `Capability` (in the order that sorts capability sets and feeds the definition hash) and `LaunchKind`
+// are the wire's own enumerations.
 
 std::string_view capability_name(Capability capability);
 std::optional<Capability> parse_capability_name(std::string_view name);

@@ -1,12 +1,12 @@
 #include "macro/host_operation.h"
 
+#include "macro/network_destination_policy.h"
+
 #include "common/display_text.h"
 #include "common/json.h"
 #include "macro/compact_json.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
-
-#include <arpa/inet.h>
 
 #include <algorithm>
 
@@ -98,16 +98,6 @@ bool list_within(const std::vector<std::string>& texts, size_t max_count, size_t
 bool target_within(std::string_view target) {
   if (!text_within(target, 1, 32768) || !is_valid_utf8(target)) return false;
   return !trim_unicode_whitespace(target).empty();
-}
-
-bool is_loopback_literal(const std::string& host) {
-  unsigned char address[16];
-  if (::inet_pton(AF_INET, host.c_str(), address) == 1) return address[0] == 127;
-  if (::inet_pton(AF_INET6, host.c_str(), address) == 1) {
-    static constexpr unsigned char kLoopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    return std::equal(std::begin(address), std::end(address), std::begin(kLoopback));
-  }
-  return false;
 }
 
 }  // namespace
@@ -340,7 +330,7 @@ std::vector<std::string_view> operation_requirements(const HostOperation& op) {
     case K::ProcessOpenAdvanced: return {"ProcessOpenAdvanced"};
     case K::NetFetch: {
       const auto host = fetch_url_host(op.text);
-      return {host && is_loopback_literal(*host) ? "NetworkLoopback" : "NetworkHttp"};
+      return {host && is_loopback_literal_host(*host) ? "NetworkLoopback" : "NetworkHttp"};
     }
   }
   return {};
@@ -363,37 +353,9 @@ bool declares_sensitive_capability(const std::vector<std::string>& names) {
 }
 
 std::optional<std::string> fetch_url_host(std::string_view url) {
-  if (!text_within(url, 1, 32768)) return std::nullopt;
-  auto lower_prefix = [&](std::string_view prefix) {
-    if (url.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-      char c = url[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
-  };
-  size_t host_from;
-  if (lower_prefix("http://")) {
-    host_from = 7;
-  } else if (lower_prefix("https://")) {
-    host_from = 8;
-  } else {
-    return std::nullopt;
-  }
-  const size_t host_end = std::min(url.find_first_of("/?#", host_from), url.size());
-  std::string_view authority = url.substr(host_from, host_end - host_from);
-  if (authority.find('@') != std::string_view::npos) return std::nullopt;  // no credentials in a macro URL
-  std::string_view host;
-  if (authority.starts_with('[')) {
-    const size_t close = authority.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    host = authority.substr(1, close - 1);
-  } else {
-    host = authority.substr(0, authority.find(':'));
-  }
-  if (host.empty()) return std::nullopt;
-  return std::string(host);
+  auto target = check_macro_fetch_url(url);
+  if (!target) return std::nullopt;
+  return std::move(target->host);
 }
 
 }  // namespace rararodar

@@ -87,8 +87,7 @@ void serialize_host_operation(std::string& out, const HostOperation& operation);
 [[nodiscard]] std::string_view operation_capability_name(const HostOperation& operation);
 [[nodiscard]] bool declares_sensitive_capability(const std::vector<std::string>& sorted_names);
 
-// The host of an http or https URL (brackets kept off an IPv6 literal), or nothing when the URL is not
-// one the fetch accepts. A stand-in for the full destination policy, which owns the final word.
+// The host of a URL the fetch's URL rule accepts (lower case, an IPv6 literal unbracketed), or nothing.
 [[nodiscard]] std::optional<std::string> fetch_url_host(std::string_view url);
 
 }  // namespace rararodar

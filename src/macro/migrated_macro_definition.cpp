@@ -25,8 +25,6 @@ bool is_blank(std::string_view text) { return !is_valid_utf8(text) || trim_unico
 
 }  // namespace
 
-std::string sha256_text(std::string_view bytes) { return "sha256:" + sha256_hex(bytes); }
-
 std::string migrated_definition_file_name(std::string_view definition_bytes) {
   return "legacy-macro-" + sha256_text(definition_bytes).substr(7, 32) + ".json";
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "macro/broker_digest.h"
+
 #include <nlohmann/json.hpp>
 
 #include <expected>
@@ -17,8 +19,6 @@ enum class LegacyMacroError { IdMissing, IdInvalid, StepsInvalid };
 // Written compact with keys in byte order (`write_json_compact` of the result).
 [[nodiscard]] std::expected<nlohmann::json, LegacyMacroError> convert_legacy_macro(const nlohmann::json& legacy);
 
-// "sha256:" + 64 lower-case hex digits.
-std::string sha256_text(std::string_view bytes);
 // "legacy-macro-" + the first 32 hex digits of the bytes' digest + ".json".
 std::string migrated_definition_file_name(std::string_view definition_bytes);
 

@@ -144,10 +144,6 @@ std::expected<void, MigrationError> write_new_file(const fs::path& target, std::
   return published;
 }
 
-bool is_sha256_text(std::string_view text) {
-  return text.size() == 71 && text.starts_with("sha256:") && all_hex(text.substr(7));
-}
-
 bool is_migrated_definition_file_name(std::string_view name) {
   return name.size() == 50 && name.starts_with("legacy-macro-") && name.ends_with(".json") &&
          all_hex(name.substr(13, 32));

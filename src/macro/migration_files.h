@@ -1,5 +1,7 @@
 #pragma once
 
+#include "macro/broker_digest.h"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -44,8 +46,6 @@ inline constexpr size_t max_migrated_file_bytes = 1'048'576;
 [[nodiscard]] std::expected<std::string, MigrationError> read_limited_file(const std::filesystem::path& path);
 [[nodiscard]] std::expected<void, MigrationError> verify_file_digest(const std::filesystem::path& path, std::string_view digest_text);
 
-// "sha256:" + 64 hex digits of either case.
-bool is_sha256_text(std::string_view text);
 // "legacy-macro-" + 32 hex digits of either case + ".json".
 bool is_migrated_definition_file_name(std::string_view name);
 

@@ -126,6 +126,29 @@ struct RecordShape {
 [[nodiscard]] WireResult<size_t> read_enum_name(WireReader& reader, std::span<const std::string_view> names,
                                                 std::string_view enumeration);
 
+// A JSON array whose elements `read_element` reads one by one.
+template <typename T, typename Read>
+[[nodiscard]] WireResult<std::vector<T>> read_list(WireReader& reader, Read read_element) {
+  const char first = reader.peek();
+  if (first != '[') {
+    return wire_error(first == '\0' ? WireErrorKind::UnexpectedEnd : WireErrorKind::InvalidType, "list expected");
+  }
+  if (auto ok = reader.open('['); !ok) return std::unexpected(ok.error());
+  std::vector<T> items;
+  if (reader.peek() != ']') {
+    while (true) {
+      WireResult<T> item = read_element(reader);
+      if (!item) return std::unexpected(std::move(item.error()));
+      items.push_back(std::move(*item));
+      if (reader.peek() != ',') break;
+      if (auto ok = reader.expect(','); !ok) return std::unexpected(ok.error());
+    }
+  }
+  if (auto ok = reader.expect(']'); !ok) return std::unexpected(ok.error());
+  reader.close_level();
+  return items;
+}
+
 // Reads a whole message with `read` and requires nothing but white space after it.
 template <typename T>
 [[nodiscard]] WireResult<T> decode_whole_message(std::string_view text,

@@ -48,6 +48,30 @@ constexpr AddressRange kSpecialIpv6[] = {
 
 bool is_special_ipv4(std::span<const uint8_t> four) { return in_any(four, kSpecialIpv4); }
 
+constexpr AddressRange kNat64 = {{0x00, 0x64, 0xFF, 0x9B}, 96};
+constexpr AddressRange k6to4 = {{0x20, 0x02}, 16};
+constexpr AddressRange kSiteLocal = {{0xFE, 0xC0}, 10};
+
+// NAT64 and 6to4 addresses reach the IPv4 address they carry, so that address decides.
+bool is_public_ipv6_destination(std::span<const uint8_t> bytes, bool refuse_site_local) {
+  if (in_range(bytes, kNat64)) return !is_special_ipv4(bytes.subspan(12));
+  if (in_range(bytes, k6to4)) return !is_special_ipv4(bytes.subspan(2, 4));
+  if (refuse_site_local && in_range(bytes, kSiteLocal)) return false;
+  return !in_any(bytes, kSpecialIpv6);
+}
+
+NetResult<void> check_destination_addresses(bool loopback_only, bool refuse_site_local,
+                                            std::span<const ResolvedAddress> addresses) {
+  for (const ResolvedAddress& address : addresses) {
+    bool accepted = loopback_only ? is_loopback_address(address)
+                    : address.family == ResolvedAddress::Family::IPv4
+                        ? !is_special_ipv4(address.address_bytes())
+                        : is_public_ipv6_destination(address.address_bytes(), refuse_site_local);
+    if (!accepted) return net_error(NetworkErrorKind::ResolutionFailed);
+  }
+  return {};
+}
+
 bool is_label_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
@@ -87,14 +111,11 @@ bool check_request_host(std::string_view host) {
 }
 
 NetResult<void> check_resolved_addresses(bool loopback_only, std::span<const ResolvedAddress> addresses) {
-  for (const ResolvedAddress& address : addresses) {
-    bool accepted = loopback_only ? is_loopback_address(address)
-                    : address.family == ResolvedAddress::Family::IPv4
-                        ? !is_special_ipv4(address.address_bytes())
-                        : !in_any(address.address_bytes(), kSpecialIpv6);
-    if (!accepted) return net_error(NetworkErrorKind::ResolutionFailed);
-  }
-  return {};
+  return check_destination_addresses(loopback_only, false, addresses);
+}
+
+NetResult<void> check_fetch_addresses(bool loopback_only, std::span<const ResolvedAddress> addresses) {
+  return check_destination_addresses(loopback_only, true, addresses);
 }
 
 NetResult<std::vector<ResolvedAddress>> collect_resolved_addresses(std::span<const ResolvedAddress> addresses) {

@@ -21,6 +21,10 @@ namespace rararodar {
 // range. Success, or ResolutionFailed.
 [[nodiscard]] NetResult<void> check_resolved_addresses(bool loopback_only, std::span<const ResolvedAddress> addresses);
 
+// The macro fetch's rule: as above, and site-local IPv6 (fec0::/10) is refused too. NAT64 (64:ff9b::/96) and
+// 6to4 (2002::/16) addresses are judged by the IPv4 address they carry, by both rules.
+[[nodiscard]] NetResult<void> check_fetch_addresses(bool loopback_only, std::span<const ResolvedAddress> addresses);
+
 // The distinct addresses in ascending order (IPv4 first, then by bytes); ResolutionFailed when none or
 // more than 16 remain.
 [[nodiscard]] NetResult<std::vector<ResolvedAddress>> collect_resolved_addresses(

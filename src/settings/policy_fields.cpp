@@ -55,7 +55,7 @@ std::optional<CommandPolicyRow> command_policy_fields(const nlohmann::json& elem
 std::optional<NetworkPolicyRow> network_policy_fields(const nlohmann::json& element) {
   if (!element.is_object()) return std::nullopt;
   return NetworkPolicyRow{allowed_methods_of(element), string_or_empty(element, "Name"), url_pattern_of(element),
-                          flag_or(element, "SkipConfirmation", true)};
+                          flag_or(element, "SkipConfirmation", false)};
 }
 
 }  // namespace rararodar

@@ -21,7 +21,7 @@ struct NetworkPolicyRow {
   std::string allowed_methods;
   std::string name;
   std::string url_pattern;
-  bool skip_confirmation = true;
+  bool skip_confirmation = false;  // an entry that does not say otherwise asks
 
   friend bool operator==(const NetworkPolicyRow&, const NetworkPolicyRow&) = default;
 };

@@ -17,6 +17,13 @@ std::optional<std::string_view> original_data_image_path(const nlohmann::json& i
 // lower-cased transformation name, then in the lower-cased preview. An empty query matches everything.
 bool history_entry_matches_search(const HistoryEntry& entry, std::string_view query);
 
+// The query as the filter seeks it (trimmed, lower-cased), made once per search.
+std::string history_search_needle(std::string_view query);
+// Whether the lower-cased text contains `needle` (already lower-cased).
+bool lowered_text_contains(std::string_view text, std::string_view needle);
+// The filter with a needle made by history_search_needle.
+bool history_entry_matches_needle(const HistoryEntry& entry, std::string_view needle);
+
 // The text the row shows as its format text: the entry's detail text.
 std::string history_entry_format_text(const HistoryEntry& entry);
 

@@ -15,4 +15,13 @@ std::expected<uint64_t, std::string> begin_screen_capture(PendingScreenCapture& 
   return pending.generation;
 }
 
+bool close_timed_out_screen_capture(NamedMutex<PendingScreenCapture>& pending, uint64_t generation, uint64_t now_ms) {
+  auto guard = pending.try_lock_tolerant();
+  if (!guard) return false;
+  PendingScreenCapture& wait = **guard;
+  if (wait.generation != generation || !wait.deadline_ms || now_ms < *wait.deadline_ms) return false;
+  wait.deadline_ms.reset();
+  return true;
+}
+
 }  // namespace rararodar

@@ -4,7 +4,9 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "common/named_mutex.h"
 #include "platform/screen_clip.h"
 
 namespace rararodar {
@@ -23,5 +25,13 @@ inline constexpr uint64_t kScreenCaptureWaitMs = 30000;
 // launcher. On its failure nothing stays pending and its error text is returned.
 [[nodiscard]] std::expected<uint64_t, std::string> begin_screen_capture(PendingScreenCapture& pending, uint32_t clipboard_sequence,
                                                           ScreenClipLauncher& launcher, uint64_t now_ms);
+
+inline constexpr std::string_view kScreenCaptureTimedOutText = "画面キャプチャの待機がタイムアウトしました。";
+
+// The end of the wait of `generation`: true, and nothing pending any more, when that wait is still open
+// and its deadline has come. A wait closed by an arriving image or a cancel, a newer wait, or a poisoned
+// lock give false; the caller then shows nothing.
+[[nodiscard]] bool close_timed_out_screen_capture(NamedMutex<PendingScreenCapture>& pending, uint64_t generation,
+                                                  uint64_t now_ms);
 
 }  // namespace rararodar

@@ -10,6 +10,8 @@ void ImageView::set_image(const QVariant& image) {
   QImage next = image.value<QImage>();
   if (next == image_) return;
   image_ = std::move(next);
+  // The natural size, for a view that shows a ready thumbnail unscaled.
+  setImplicitSize(image_.width(), image_.height());
   emit image_changed();
   update();
 }

@@ -13,6 +13,8 @@
 #include "ui/image_view.h"
 #include "ui/home_geometry_entry.h"
 #include "ui/preview_image_item.h"
+#include "ui/image_picture.h"
+#include "ui/quick_action_window_properties.h"
 #include "ui/qml_rule_entries.h"
 #include "ui/main_window_properties.h"
 #include "ui/row_list_model.h"
@@ -46,12 +48,14 @@ void register_qml_types() {
   std::call_once(once, [] {
     constexpr const char* uri = "Rararodar.Ui";
     qmlRegisterType<MainWindowProperties>(uri, 1, 0, "MainWindowProperties");
+    qmlRegisterType<QuickActionWindowProperties>(uri, 1, 0, "QuickActionWindowProperties");
     qmlRegisterUncreatableType<UiPalette>(uri, 1, 0, "UiPalette", QStringLiteral("made by the window loader"));
     qmlRegisterUncreatableType<RowListModelBase>(uri, 1, 0, "RowListModel", QStringLiteral("made by the interface"));
     qmlRegisterSingletonType<BoxLayoutSolver>(uri, 1, 0, "BoxLayout",
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new BoxLayoutSolver; });
     qmlRegisterType<ChangeReaction>(uri, 1, 0, "ChangeReaction");
     qmlRegisterType<ImageView>(uri, 1, 0, "ImageView");
+    qmlRegisterType<ImagePicture>(uri, 1, 0, "ImagePicture");
     qmlRegisterSingletonType<AccessibleAnnouncer>(
         uri, 1, 0, "AccessibleAnnouncer", [](QQmlEngine*, QJSEngine*) -> QObject* { return new AccessibleAnnouncer; });
     qmlRegisterSingletonType<KeyLayerEntry>(uri, 1, 0, "KeyLayer",

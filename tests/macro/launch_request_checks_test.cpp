@@ -1,5 +1,8 @@
 #include "macro/launch_request_checks.h"
 
+#include "macro/broker_digest.h"
+#include "macro/process_request_bounds.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +10,7 @@
 namespace rararodar {
 namespace {
 
-using R = LaunchRefusal;
+using R = MacroErrorCode;
 
 ProcessRequest valid_request() {
   ProcessRequest request;
@@ -69,26 +72,23 @@ TEST(ProcessRequestCheck, LimitsTable) {
 class LaunchVerification : public ::testing::Test {
  protected:
   static constexpr uint64_t received = 1'000'000;
-  LaunchRequest launch(LaunchKind kind = LaunchKind::SafePinned) {
-    LaunchRequest l;
+  ExecutionWire launch(LaunchKind kind = LaunchKind::SafePinned) {
+    ExecutionWire l;
     l.request = valid_request();
     l.envelope.protocol_version = 1;
     l.envelope.definition_hash = "sha256:" + std::string(64, 'a');
-    l.envelope.request_hash = "sha256:" + std::string(64, 'b');
-    l.envelope.capability = runtime_capability_of(kind);
+    l.envelope.request_hash = *canonical_request_digest(kind, l.request);
+    l.envelope.capability = capability_of(kind);
     l.envelope.launch_kind = kind;
     l.envelope.consent_epoch[0] = std::byte{1};
     l.envelope.nonce[0] = std::byte{1};
     l.envelope.expires_at_monotonic_ms = received + 20'000;
     l.envelope.execution_deadline_monotonic_ms = received + 10'000;
-    l.security = security_policy_of(kind);
+    l.security = security_policy_for(kind);
     return l;
   }
-  RequestDigest digest = [](LaunchKind, const ProcessRequest&) -> std::expected<std::string, R> {
-    return "sha256:" + std::string(64, 'b');
-  };
-  std::optional<R> verify(const LaunchRequest& l, uint64_t now = received + 5) {
-    auto result = verify_launch_request(l, received, now, digest);
+  std::optional<R> verify(const ExecutionWire& l, uint64_t now = received + 5) {
+    auto result = verify_launch_request(l, received, now);
     if (result) return std::nullopt;
     return result.error();
   }
@@ -100,7 +100,7 @@ TEST_F(LaunchVerification, AcceptsOnlyAnExactEnvelopeAndPolicy) {
 
   struct Case {
     const char* what;
-    std::function<void(LaunchRequest&)> change;
+    std::function<void(ExecutionWire&)> change;
     R expected;
   };
   const Case cases[] = {
@@ -129,7 +129,6 @@ TEST_F(LaunchVerification, AcceptsOnlyAnExactEnvelopeAndPolicy) {
   short_window.envelope.expires_at_monotonic_ms = received + 4'000;
   short_window.envelope.execution_deadline_monotonic_ms = received + 4'000;
   EXPECT_EQ(verify(short_window), std::nullopt);
-  EXPECT_EQ(launch_refusal_code(R::ExecutableIdentityInvalid), "macro_executable_identity_invalid");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/authenticated_channel.h"
 #include "platform/private_runtime_folder.h"
+#include "support/spawned_child.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -29,34 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 ChannelDeadline in(std::chrono::milliseconds ms) { return Clock::now() + ms; }
 
-// A started helper process, waited for when the test is done with it.
-class Child {
- public:
-  explicit Child(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    // posix_spawn rather than fork: the test process has threads and a large address space.
-    if (::posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
-  }
-  ~Child() {
-    if (pid_ > 0 && !waited_) {
-      ::kill(pid_, SIGKILL);
-      wait();
-    }
-  }
-  pid_t pid() const { return pid_; }
-  int wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    waited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool waited_ = false;
-};
+using Child = test::SpawnedChild;
 
 const std::string kHelper = CHANNEL_PEER;
 

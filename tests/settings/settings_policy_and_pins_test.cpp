@@ -80,15 +80,16 @@ TEST(PolicyFields, NetworkElements) {
     NetworkPolicyRow row;
   };
   const Case cases[] = {
-      {R"({"HostPattern": "*.example"})", {"GET", "", "*.example", true}},
-      {R"({"UrlPattern": "  ", "HostPattern": "h"})", {"GET", "", "h", true}},
-      {R"({"UrlPattern": "  "})", {"GET", "", "", true}},
-      {R"({"UrlPattern": 5, "HostPattern": 6})", {"GET", "", "", true}},
-      {R"({"UrlPattern": "https://a/*", "HostPattern": "h"})", {"GET", "", "https://a/*", true}},
-      {R"({"AllowedMethods": ["GET", "POST", 1]})", {"GET, POST", "", "", true}},
-      {R"({"AllowedMethods": []})", {"", "", "", true}},
-      {R"({"AllowedMethods": "POST"})", {"GET", "", "", true}},
-      {R"({"Name": "API", "SkipConfirmation": false})", {"GET", "API", "", false}},
+      {R"({"HostPattern": "*.example"})", {"GET", "", "*.example", false}},
+      {R"({"UrlPattern": "  ", "HostPattern": "h"})", {"GET", "", "h", false}},
+      {R"({"UrlPattern": "  "})", {"GET", "", "", false}},
+      {R"({"UrlPattern": 5, "HostPattern": 6})", {"GET", "", "", false}},
+      {R"({"UrlPattern": "https://a/*", "HostPattern": "h"})", {"GET", "", "https://a/*", false}},
+      {R"({"AllowedMethods": ["GET", "POST", 1]})", {"GET, POST", "", "", false}},
+      {R"({"AllowedMethods": []})", {"", "", "", false}},
+      {R"({"AllowedMethods": "POST"})", {"GET", "", "", false}},
+      {R"({"Name": "API", "SkipConfirmation": true})", {"GET", "API", "", true}},
+      {R"({"Name": "API", "SkipConfirmation": "yes"})", {"GET", "API", "", false}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(network_policy_fields(nlohmann::json::parse(c.element)), c.row) << c.element;

@@ -90,5 +90,35 @@ TEST(BeginScreenCapture, GenerationSkipsZeroWhenItWraps) {
   EXPECT_EQ(begin_screen_capture(pending, 0, launcher, 0), 1u);
 }
 
+TEST(ScreenCaptureWait, OnlyTheOpenWaitOfItsOwnGenerationTimesOut) {
+  struct Case {
+    const char* name;
+    std::optional<uint64_t> deadline;
+    uint64_t step_generation;
+    uint64_t now;
+    bool timed_out;
+  };
+  const Case cases[] = {
+      {"deadline reached", 31000, 2, 31000, true},
+      {"deadline passed", 31000, 2, 40000, true},
+      {"image arrived first", std::nullopt, 2, 31000, false},
+      {"step of an older wait", 31000, 1, 31000, false},
+      {"before the deadline", 31000, 2, 30999, false},
+  };
+  for (const auto& c : cases) {
+    NamedMutex<PendingScreenCapture> pending("pending screen capture");
+    pending.lock()->generation = 2;
+    pending.lock()->deadline_ms = c.deadline;
+    EXPECT_EQ(close_timed_out_screen_capture(pending, c.step_generation, c.now), c.timed_out) << c.name;
+    // A wait that timed out is over; any other keeps what it had.
+    EXPECT_EQ(pending.lock()->deadline_ms, c.timed_out ? std::nullopt : c.deadline) << c.name;
+  }
+  NamedMutex<PendingScreenCapture> poisoned("pending screen capture");
+  poisoned.lock()->generation = 2;
+  poisoned.lock()->deadline_ms = 1;
+  poisoned.mark_poisoned();
+  EXPECT_FALSE(close_timed_out_screen_capture(poisoned, 2, 5));
+}
+
 }  // namespace
 }  // namespace rararodar

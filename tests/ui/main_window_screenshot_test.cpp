@@ -14,6 +14,9 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "offscreen_window.h"
 
@@ -22,29 +25,6 @@ namespace {
 
 constexpr const char* cjk_family = "Noto Sans CJK JP";
 
-struct Difference {
-  qint64 differing_pixels = 0;
-  qint64 total_pixels = 0;
-};
-
-// A pixel differs when one of its channels is off by more than `threshold`, which absorbs
-// anti-aliasing noise at glyph edges; changed colours, shifted elements or missing glyphs do not pass.
-Difference compare_images(const QImage& actual, const QImage& expected, int threshold) {
-  Difference difference;
-  difference.total_pixels = qint64(expected.width()) * expected.height();
-  for (int y = 0; y < expected.height(); ++y) {
-    for (int x = 0; x < expected.width(); ++x) {
-      const QRgb a = actual.pixel(x, y);
-      const QRgb b = expected.pixel(x, y);
-      if (std::abs(qRed(a) - qRed(b)) > threshold || std::abs(qGreen(a) - qGreen(b)) > threshold ||
-          std::abs(qBlue(a) - qBlue(b)) > threshold) {
-        ++difference.differing_pixels;
-      }
-    }
-  }
-  return difference;
-}
-
 QImage render(test::OffscreenMainWindow& main, bool dark) {
   main.facade().set_content_font_family(cjk_family);
   main.facade().on_localize_text([](const std::string& text) { return text; });
@@ -52,25 +32,6 @@ QImage render(test::OffscreenMainWindow& main, bool dark) {
   main.item("slot_5_HomePage")->setProperty("source", main.fixture("JapaneseStatusPage.qml"));
   QCoreApplication::processEvents();
   return main.window().grabWindow().convertToFormat(QImage::Format_RGB32);
-}
-
-void compare_with_golden(const QImage& image, const QString& golden_name) {
-  ASSERT_EQ(image.size(), QSize(1000, 760));
-  const QString golden_path = QStringLiteral(RARARODAR_TEST_FIXTURES "/ui/%1.png").arg(golden_name);
-  if (std::getenv("RARARODAR_UPDATE_GOLDENS") != nullptr) {
-    ASSERT_TRUE(image.save(golden_path));
-    GTEST_SKIP() << "golden written to " << golden_path.toStdString();
-  }
-  const QImage golden = QImage(golden_path).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(golden.isNull()) << "missing golden " << golden_path.toStdString();
-  ASSERT_EQ(golden.size(), image.size());
-  const Difference difference = compare_images(image, golden, 48);
-  // About 0.2 % of the window: a few glyph edges may render differently, a missing line of text
-  // (several thousand pixels) may not.
-  EXPECT_LE(difference.differing_pixels, 1500) << "of " << difference.total_pixels << " pixels";
-  if (difference.differing_pixels > 1500) {
-    image.save(QStringLiteral(RARARODAR_BINARY_DIR "/%1_actual.png").arg(golden_name));
-  }
 }
 
 QString scheme_name(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
@@ -87,7 +48,7 @@ void check_against_golden(bool dark) {
   EXPECT_EQ(QFontInfo(font).family(), QString::fromUtf8(cjk_family)) << "the CJK font is not installed";
   EXPECT_TRUE(QFontMetrics(font).inFont(QChar(0x30E1)));
 
-  compare_with_golden(image, QStringLiteral("main_window_") + scheme_name(dark));
+  test::compare_with_golden(image, QStringLiteral("main_window_") + scheme_name(dark));
 }
 
 // The gallery of AppButton variants on the home page; the menu item variant hovered and the primary
@@ -102,7 +63,7 @@ void check_buttons_against_golden(bool dark) {
   QTest::mouseMove(&main.window(), hovered->mapToScene(QPointF(10, 10)).toPoint());
   QMetaObject::invokeMethod(main.item("button_primary"), "take_focus");
   QCoreApplication::processEvents();
-  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
                       QStringLiteral("app_buttons_") + scheme_name(dark));
 }
 
@@ -116,7 +77,7 @@ void check_menu_against_golden(bool dark) {
                             Q_ARG(QVariant, QStringLiteral("item-3")), Q_ARG(QVariant, true), Q_ARG(QVariant, 300.0));
   QTest::qWait(50);
   ASSERT_NE(main.object("context-menu-secondary"), nullptr) << "the real menu is shown";
-  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
                       QStringLiteral("row_menu_") + scheme_name(dark));
 }
 
@@ -134,7 +95,7 @@ void check_compact_against_golden(bool dark) {
   QTest::qWait(50);
   ASSERT_NE(main.object("notification_toast"), nullptr);
   ASSERT_NE(main.object("compact_navigation_bar"), nullptr);
-  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
                       QStringLiteral("compact_navigation_") + scheme_name(dark));
 }
 
@@ -151,7 +112,7 @@ void check_confirm_against_golden(bool dark) {
   QTest::mouseMove(&main.window(), QPoint(100, 700));
   QTest::qWait(50);
   ASSERT_NE(main.object("history-confirm-dialog"), nullptr);
-  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
                       QStringLiteral("history_confirm_") + scheme_name(dark));
 }
 
@@ -221,7 +182,7 @@ void check_home_against_golden(HomeState state, const char* state_name, bool dar
   QCoreApplication::processEvents();
   (void)main.window().grabWindow();  // the list creates its rows on the first frame
   QCoreApplication::processEvents();
-  compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
                       QStringLiteral("home_%1_%2").arg(QString::fromUtf8(state_name), scheme_name(dark)));
 }
 
@@ -240,6 +201,76 @@ TEST(MainWindowScreenshot, HomeImageMatchesGolden) {
 TEST(MainWindowScreenshot, HomeFilesMatchGolden) {
   check_home_against_golden(HomeState::files, "files", false);
   check_home_against_golden(HomeState::files, "files", true);
+}
+
+// The snippets page with a selected row, its preview per body, the editor and the input dialog.
+void show_snippets_scene(test::OffscreenMainWindow& main, const std::string& scene) {
+  MainWindow& window = main.facade();
+  window.set_content_font_family(cjk_family);
+  window.on_localize_text([](const std::string& text) { return text; });
+  std::vector<SnippetRowData> rows;
+  const char* titles[] = {"挨拶", "住所", "署名"};
+  for (int i = 0; i < 3; ++i) {
+    SnippetRowData row;
+    row.snippet_id = "id-" + std::to_string(i);
+    row.title = titles[i];
+    row.group = i == 2 ? "Work" : "General";
+    row.content_preview = i == 0 ? "こんにちは、{{INPUT:名前}}さん" : "Text content " + std::to_string(i);
+    row.format_label = "Text";
+    row.updated_text = "03/0" + std::to_string(i + 1) + " 09:30";
+    row.has_text = row.has_content = true;
+    rows.push_back(row);
+  }
+  window.set_snippet_rows(rows);
+  window.set_snippet_groups({"All", "General", "Work"});
+  window.set_snippet_selected_index(1);
+  window.set_current_page("snippets");
+  if (scene.starts_with("preview_")) {
+    window.set_snippet_preview_title("住所");
+    window.set_snippet_preview_has_image(true);
+    window.set_snippet_preview_has_text(true);
+    window.set_snippet_preview_has_html(true);
+    window.set_snippet_preview_has_files(true);
+    window.set_snippet_preview_text("東京都千代田区 1-2-3  Example Building 4F");
+    window.set_snippet_preview_html("<p>東京都千代田区 <b>1-2-3</b></p>");
+    window.set_snippet_preview_files("address.txt\nmap.png");
+    QImage image(120, 50, QImage::Format_ARGB32);
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 120; ++x) image.setPixel(x, y, qRgb(2 * x, 5 * y, 160));
+    window.set_snippet_preview_image(image);
+    window.set_snippet_preview_image_state("Image preview");
+    const std::map<std::string, std::string> formats = {
+        {"preview_image", "Image"}, {"preview_text", "Text"}, {"preview_html", "HTML"}, {"preview_files", "Files"}};
+    window.set_snippet_preview_format(formats.at(scene));
+    window.set_snippet_preview_visible(true);
+  } else if (scene == "editor") {
+    window.set_snippet_editor_id("id-1");
+    window.set_snippet_editor_title("住所");
+    window.set_snippet_editor_content("東京都千代田区 {{INPUT:番地}}");
+    window.set_snippet_editor_visible(true);
+    QTest::qWait(20);  // opening the editor empties its error line
+    window.set_snippet_editor_error("Title is required.");
+  } else if (scene == "input") {
+    window.set_snippet_input_prompt("名前");
+    window.set_snippet_input_value("山田");
+    window.set_snippet_input_dialog_visible(true);
+  }
+  QTest::mouseMove(&main.window(), QPoint(990, 750));
+  QTest::qWait(50);
+}
+
+TEST(MainWindowScreenshot, SnippetScenesMatchGoldens) {
+  for (const std::string scene : {"page", "preview_image", "preview_text", "preview_html", "preview_files", "editor",
+                                  "input"}) {
+    for (bool dark : {false, true}) {
+      SCOPED_TRACE(scene + (dark ? " dark" : " light"));
+      test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
+      show_snippets_scene(main, scene);
+      ASSERT_NE(main.object("snippets_page"), nullptr);
+      test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+                          QStringLiteral("snippets_%1_%2").arg(QString::fromStdString(scene), scheme_name(dark)));
+    }
+  }
 }
 
 TEST(MainWindowScreenshot, ButtonsLightMatchGolden) { check_buttons_against_golden(false); }

@@ -264,8 +264,9 @@ TEST(CompactNavigation, MenuButtonOpensAndClosesThePanel) {
   settle();
   EXPECT_TRUE(window.exists("compact_navigation_bar"));
 
-  // A dialog disables the button, not the entries of a panel that is open.
-  window.set("snippet_input_dialog_visible", true);
+  // A dialog disables the button, not the entries of a panel that is open (the inline preview is one of
+  // those dialogs and, unlike the others, does not cover the panel).
+  window.set("snippet_preview_visible", true);
   settle();
   window.click("compact-menu-button");
   EXPECT_TRUE(window.root("compact_menu_open").toBool());
@@ -282,9 +283,11 @@ TEST(CompactNavigation, EntriesCloseThePanelAndAct) {
     Calls calls;
   };
   const std::vector<Case> cases = {
-      {"history-button", "history", true, {}},
+      // The history and snippets pages answer the request at once and lower the flag (their own tests check
+      // the focus).
+      {"history-button", "history", false, {}},
       {"home-button", "home", false, {}},
-      {"snippets-button", "snippets", true, {}},
+      {"snippets-button", "snippets", false, {}},
       {"theme-button", "about", false, {"save_settings(Dark)"}},
       {"settings-button", "settings", false, {"open_settings"}},
   };

@@ -1,11 +1,14 @@
 #include "offscreen_window.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace rararodar::test {
 
@@ -64,8 +67,64 @@ QObject* OffscreenMainWindow::object(const QString& name) {
 
 QQuickItem* OffscreenMainWindow::item(const QString& name) { return qobject_cast<QQuickItem*>(object(name)); }
 
+void type_text(QWindow& window, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(&window, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(&window, &release);
+  }
+  QCoreApplication::processEvents();
+}
+
 QUrl OffscreenMainWindow::fixture(const QString& file) const {
   return QUrl::fromLocalFile(QStringLiteral(RARARODAR_TEST_FIXTURES "/ui/") + file);
+}
+
+namespace {
+
+struct Difference {
+  qint64 differing_pixels = 0;
+  qint64 total_pixels = 0;
+};
+
+// A pixel differs when one of its channels is off by more than `threshold`, which absorbs
+// anti-aliasing noise at glyph edges; changed colours, shifted elements or missing glyphs do not pass.
+Difference compare_images(const QImage& actual, const QImage& expected, int threshold) {
+  Difference difference;
+  difference.total_pixels = qint64(expected.width()) * expected.height();
+  for (int y = 0; y < expected.height(); ++y) {
+    for (int x = 0; x < expected.width(); ++x) {
+      const QRgb a = actual.pixel(x, y);
+      const QRgb b = expected.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > threshold || std::abs(qGreen(a) - qGreen(b)) > threshold ||
+          std::abs(qBlue(a) - qBlue(b)) > threshold) {
+        ++difference.differing_pixels;
+      }
+    }
+  }
+  return difference;
+}
+
+}  // namespace
+
+void compare_with_golden(const QImage& image, const QString& golden_name) {
+  ASSERT_EQ(image.size(), QSize(1000, 760));
+  const QString golden_path = QStringLiteral(RARARODAR_TEST_FIXTURES "/ui/%1.png").arg(golden_name);
+  if (std::getenv("RARARODAR_UPDATE_GOLDENS") != nullptr) {
+    ASSERT_TRUE(image.save(golden_path));
+    GTEST_SKIP() << "golden written to " << golden_path.toStdString();
+  }
+  const QImage golden = QImage(golden_path).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(golden.isNull()) << "missing golden " << golden_path.toStdString();
+  ASSERT_EQ(golden.size(), image.size());
+  const Difference difference = compare_images(image, golden, 48);
+  // About 0.2 % of the window: a few glyph edges may render differently, a missing line of text
+  // (several thousand pixels) may not.
+  EXPECT_LE(difference.differing_pixels, 1500) << "of " << difference.total_pixels << " pixels";
+  if (difference.differing_pixels > 1500) {
+    image.save(QStringLiteral(RARARODAR_BINARY_DIR "/%1_actual.png").arg(golden_name));
+  }
 }
 
 }  // namespace rararodar::test

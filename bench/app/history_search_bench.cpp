@@ -1,0 +1,76 @@
+// One keystroke in the history search: filter and order 10,000 entries, build their rows and hand them to
+// the list model the page shows.
+
+#include "app/history_page/history_list.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace rararodar {
+namespace {
+
+std::vector<HistoryEntry> ten_thousand_entries() {
+  std::vector<HistoryEntry> entries;
+  entries.reserve(10'000);
+  for (int i = 0; i < 10'000; ++i) {
+    HistoryEntry entry;
+    char id[40];
+    std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012x", i, i);
+    entry.id = id;
+    char timestamp[32];
+    std::snprintf(timestamp, sizeof timestamp, "2024-%02d-%02dT%02d:%02d:%02d.123", 1 + i % 12, 1 + i % 28, i % 24,
+                  i % 60, (i / 60) % 60);
+    entry.timestamp = timestamp;
+    entry.transformation_name = i % 7 == 0 ? "Uppercase" : "クリップボード取得";
+    // Most copies are plain ASCII; every tenth holds other scripts, which take the full Unicode lowering.
+    entry.description = i % 10 == 0 ? "Kopierter Text Nummer " + std::to_string(i) + " über Größe und クリップ"
+                                    : "Copied text number " + std::to_string(i) + " with some words and more";
+    entry.kind_label = "Text";
+    entry.detail_text = "Text, 64 characters";
+    entry.has_text = true;
+    entry.is_pinned = i % 50 == 0;
+    entry.original_restorable = true;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+void search_keystroke(benchmark::State& state, const char* search) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  MainWindowProperties properties;
+  MainWindow window(&properties);
+  const auto entries = ten_thousand_entries();
+  refresh_history_list(window, entries, "", true);
+  bool narrow = true;
+  for (auto _ : state) {
+    // Alternate so every iteration changes the list, as typing and deleting a letter does.
+    refresh_history_list(window, entries, narrow ? search : "", true);
+    narrow = !narrow;
+  }
+  state.counters["rows"] = static_cast<double>(window.get_history_rows().size());
+}
+
+void BM_HistorySearchKeystrokeFewMatches(benchmark::State& state) { search_keystroke(state, "number 12"); }
+void BM_HistorySearchKeystrokeManyMatches(benchmark::State& state) { search_keystroke(state, "copied"); }
+// The parts of a keystroke without the model: filter and order only, then with the rows built.
+void BM_HistoryFilterAndOrder(benchmark::State& state) {
+  const auto entries = ten_thousand_entries();
+  for (auto _ : state) benchmark::DoNotOptimize(ordered_history_matches(entries, "copied"));
+}
+void BM_HistoryRowsBuilt(benchmark::State& state) {
+  const auto entries = ten_thousand_entries();
+  for (auto _ : state) benchmark::DoNotOptimize(build_history_list(entries, "copied", true));
+}
+BENCHMARK(BM_HistoryFilterAndOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryRowsBuilt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistorySearchKeystrokeFewMatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistorySearchKeystrokeManyMatches)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rararodar

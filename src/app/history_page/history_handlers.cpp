@@ -1,0 +1,300 @@
+#include "app/history_page/history_handlers.h"
+
+#include "app/history_page/history_list.h"
+#include "clipboard/clipboard_text_access.h"
+#include "common/ascii.h"
+#include "store/history_store.h"
+#include "store/shared_history.h"
+
+#include <QCursor>
+#include <QPointer>
+#include <QThread>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rararodar {
+namespace {
+
+constexpr double HISTORY_ROW_HEIGHT = 30;
+constexpr std::string_view DELETED = "History item deleted.";
+constexpr std::string_view NOT_DELETED = "History item was not deleted.";
+constexpr std::string_view PIN_SAVED = "History pin state saved.";
+constexpr std::string_view PIN_NOT_SAVED = "History pin state was not saved.";
+constexpr std::string_view RESULT_COPIED = "履歴の変換結果をコピーしました。";
+constexpr std::string_view RESULT_NOT_COPIED = "履歴の変換結果をコピーできませんでした。もう一度お試しください。";
+constexpr std::string_view ITEM_COPIED = "履歴をコピーしました。";
+constexpr std::string_view ITEM_COPIED_PASTE_FAILED = "履歴をコピーしましたが、自動貼り付けに失敗しました。";
+constexpr std::string_view SOURCE_COPIED = "履歴の元データをコピーしました。";
+constexpr std::string_view SOURCE_NOT_COPIED = "履歴の元データをコピーできませんでした。もう一度お試しください。";
+constexpr std::string_view UNDONE = "Last history delete or clear was undone.";
+constexpr std::string_view NOT_UNDONE = "No history operation was undone.";
+constexpr std::string_view CLEARED = "History cleared.";
+constexpr std::string_view NOT_CLEARED = "History was not cleared.";
+
+// "<head>（<code>）。もう一度お試しください。"
+std::string failure_with_code(std::string_view head, std::string_view code) {
+  std::string text(head);
+  text += "（";
+  text += code;
+  text += "）。もう一度お試しください。";
+  return text;
+}
+
+// The frame every handler runs in: a gate token for the whole handler, the UI thread, a live window.
+std::optional<LifecycleToken> enter_handler(HistoryHandlerContext& context, MainWindow& window) {
+  if (!context.gate) return std::nullopt;
+  auto token = lifecycle_gate_enter(context.gate);
+  if (!token) return std::nullopt;
+  if (!window.alive() || window.properties()->thread() != QThread::currentThread()) return std::nullopt;
+  return token;
+}
+
+// Puts the new list in place and rebuilds the rows with the search text the page shows.
+void show_new_entries(HistoryHandlerContext& context, MainWindow& window, std::vector<HistoryEntry> entries,
+                      std::string_view status) {
+  {
+    auto held = context.entries->lock();
+    *held = std::move(entries);
+  }
+  auto held = context.entries->lock();
+  refresh_history_list(window, *held, window.get_search_text(), true);
+  window.set_status_text(status);
+}
+
+using StoreChange = std::expected<HistoryChangeResult, HistoryFullStoreError> (*)(SharedHistory&, std::string_view);
+using DocumentChange = bool (*)(HistoryStore&, std::string_view);
+
+bool delete_in_document(HistoryStore& store, std::string_view id) {
+  auto result = delete_history_item(store, id);
+  return result && *result == HistoryDeleteResult::Deleted;
+}
+bool pin_in_document(HistoryStore& store, std::string_view id) {
+  auto result = toggle_history_pin(store, id);
+  return result && *result == HistoryToggleResult::Toggled;
+}
+
+// Delete and pin, through the service's store or through the plain document: the new list, or nothing
+// when the change failed or no item has the id.
+std::optional<std::vector<HistoryEntry>> change_item(HistoryHandlerContext& context, std::string_view id,
+                                                     StoreChange store_change, DocumentChange document_change) {
+  if (context.service) {
+    // An id that matches nothing is reported as a failure: the user asked for an item that is not there.
+    auto changed = store_change(context.service->history(), id);
+    if (!changed || !changed->changed) return std::nullopt;
+    auto entries = list_history_entries_locked(context.service->history());
+    if (!entries) return std::nullopt;
+    return std::move(*entries);
+  }
+  if (!context.workflow) return std::nullopt;
+  auto workflow = context.workflow->lock();
+  if (!workflow->legacy_history) return std::nullopt;
+  if (!document_change(*workflow->legacy_history, id)) return std::nullopt;
+  auto entries = list_history_entries(*workflow->legacy_history);
+  if (!entries) return std::nullopt;
+  return std::move(*entries);
+}
+
+void run_item_change(HistoryHandlerContext& context, MainWindow& window, std::string_view id,
+                     StoreChange store_change, DocumentChange document_change, std::string_view success,
+                     std::string_view failure) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  auto entries = change_item(context, id, store_change, document_change);
+  if (!entries) {
+    window.set_status_text(failure);
+    return;
+  }
+  show_new_entries(context, window, std::move(*entries), success);
+}
+
+// The published content becomes the transform page's content and the current snapshot.
+void take_published_content(HistoryHandlerContext& context, MainWindow& window, const ClipboardData& content) {
+  if (context.load_transform_page) context.load_transform_page(window, content);
+  if (context.snapshot) {
+    auto snapshot = context.snapshot->lock();
+    *snapshot = content;
+  }
+}
+
+// True when a paste was attempted and failed.
+bool paste_failed(HistoryHandlerContext& context) {
+  if (!context.auto_paste_enabled || !context.auto_paste_enabled->load()) return false;
+  if (!context.paste_target || !context.paste_desktop || !context.clock) return false;
+  const auto outcome = paste_to_target(*context.paste_target, *context.paste_desktop, *context.clock);
+  return outcome != PasteOutcome::Pasted && outcome != PasteOutcome::NoTarget;
+}
+
+}  // namespace
+
+std::expected<void, FindHistoryItemError> find_history_item(ClipboardWorkflowState& workflow,
+                                                            ClipboardSystem& clipboard, std::string_view id) {
+  if (!workflow.legacy_history) return std::unexpected(FindHistoryItemError::ReadFailed);
+  auto entries = list_history_entries(*workflow.legacy_history);
+  if (!entries) return std::unexpected(FindHistoryItemError::ReadFailed);
+  const HistoryEntry* found = nullptr;
+  for (const auto& entry : *entries) {
+    if (equals_ignoring_ascii_case(entry.id, id)) {
+      found = &entry;
+      break;
+    }
+  }
+  if (!found || !found->original_text || found->original_text->empty()) {
+    return std::unexpected(FindHistoryItemError::NotFound);
+  }
+  auto sequence = write_clipboard_text(clipboard, *found->original_text);
+  if (!sequence) return std::unexpected(FindHistoryItemError::ClipboardFailed);
+  workflow.own_write_pending = true;
+  workflow.own_write_sequence = *sequence;
+  return {};
+}
+
+void delete_history_item_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id) {
+  run_item_change(context, window, id, &delete_history_items_locked, &delete_in_document, DELETED, NOT_DELETED);
+}
+
+void toggle_history_pin_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id) {
+  run_item_change(context, window, id, &pin_history_item_locked, &pin_in_document, PIN_SAVED, PIN_NOT_SAVED);
+}
+
+void copy_history_result_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  if (!context.service) {
+    window.set_status_text(RESULT_NOT_COPIED);
+    return;
+  }
+  auto copied = copy_history_result_to_clipboard(*context.service, id);
+  window.set_status_text(copied ? std::string(RESULT_COPIED)
+                                : failure_with_code("履歴の変換結果をコピーできませんでした", copied.error()));
+}
+
+void copy_history_item_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  if (!context.service) {
+    window.set_status_text(failure_with_code("履歴をコピーできませんでした", HISTORY_UNAVAILABLE));
+    return;
+  }
+  auto copied = copy_history_item_to_clipboard(*context.service, id);
+  if (!copied) {
+    window.set_status_text(failure_with_code("履歴をコピーできませんでした", copied.error()));
+    return;
+  }
+  take_published_content(context, window, copied->data);
+  window.set_status_text(paste_failed(context) ? ITEM_COPIED_PASTE_FAILED : ITEM_COPIED);
+  if (context.hide_window) context.hide_window();
+}
+
+void send_history_to_transform_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  if (context.service) {
+    auto copied = copy_history_original_to_clipboard(*context.service, id);
+    if (!copied) {
+      window.set_status_text(failure_with_code("履歴の元データをコピーできませんでした", copied.error()));
+      return;
+    }
+    take_published_content(context, window, *copied);
+    window.set_status_text(SOURCE_COPIED);
+    return;
+  }
+  bool copied = false;
+  if (context.workflow && context.clipboard) {
+    auto workflow = context.workflow->lock();
+    copied = workflow->legacy_history && find_history_item(*workflow, *context.clipboard, id).has_value();
+  }
+  window.set_status_text(copied ? SOURCE_COPIED : SOURCE_NOT_COPIED);
+}
+
+void history_search_changed(HistoryHandlerContext& context, MainWindow& window, std::string_view text) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  auto held = context.entries->lock();
+  refresh_history_list(window, *held, text, context.history_available);
+}
+
+void undo_history_delete_requested(HistoryHandlerContext& context, MainWindow& window) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  if (!context.service) {
+    window.set_status_text(NOT_UNDONE);
+    return;
+  }
+  auto undone = undo_history_locked(context.service->history());
+  if (!undone || !undone->changed) {
+    window.set_status_text(NOT_UNDONE);
+    return;
+  }
+  auto entries = list_history_entries_locked(context.service->history());
+  if (!entries) {
+    window.set_status_text(NOT_UNDONE);
+    return;
+  }
+  show_new_entries(context, window, std::move(*entries), UNDONE);
+}
+
+void clear_unpinned_history_requested(HistoryHandlerContext& context, MainWindow& window) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  std::optional<std::vector<HistoryEntry>> entries;
+  if (context.service) {
+    if (clear_unpinned_history_locked(context.service->history())) {
+      if (auto listed = list_history_entries_locked(context.service->history())) entries = std::move(*listed);
+    }
+  } else if (context.workflow) {
+    auto workflow = context.workflow->lock();
+    if (workflow->legacy_history && clear_unpinned_history(*workflow->legacy_history)) {
+      if (auto listed = list_history_entries(*workflow->legacy_history)) entries = std::move(*listed);
+    }
+  }
+  if (!entries) {
+    window.set_status_text(NOT_CLEARED);
+    return;
+  }
+  show_new_entries(context, window, std::move(*entries), CLEARED);
+}
+
+std::function<std::optional<double>()> window_cursor_y(QWindow* window) {
+  QPointer<QWindow> weak(window);
+  return [weak]() -> std::optional<double> {
+    if (!weak || !weak->handle()) return std::nullopt;
+    return weak->mapFromGlobal(QCursor::pos(weak->screen())).y();
+  };
+}
+
+std::int32_t history_row_at(double cursor_y, double a, double b, std::size_t row_count) {
+  if (row_count == 0) return 0;
+  const double row = std::floor((cursor_y - a - b) / HISTORY_ROW_HEIGHT);
+  if (!std::isfinite(row) || row <= 0) return 0;
+  const double last = static_cast<double>(row_count - 1);
+  return static_cast<std::int32_t>(std::min(row, last));
+}
+
+std::int32_t history_row_under_cursor(HistoryHandlerContext& context, MainWindow& window, float a, float b) {
+  if (!window.alive() || window.properties()->thread() != QThread::currentThread() || !context.cursor_y) return 0;
+  auto cursor_y = context.cursor_y();
+  if (!cursor_y) return 0;
+  return history_row_at(*cursor_y, a, b, window.properties()->history_rows_rows().rows().size());
+}
+
+void install_history_handlers(std::shared_ptr<HistoryHandlerContext> context, MainWindow window) {
+  auto bind_id = [context, window](void (*handler)(HistoryHandlerContext&, MainWindow&, std::string_view)) {
+    return [context, window, handler](const std::string& id) mutable { handler(*context, window, id); };
+  };
+  window.on_delete_history_item_requested(bind_id(&delete_history_item_requested));
+  window.on_toggle_history_pin_requested(bind_id(&toggle_history_pin_requested));
+  window.on_copy_history_result_requested(bind_id(&copy_history_result_requested));
+  window.on_copy_history_item_requested(bind_id(&copy_history_item_requested));
+  window.on_send_history_to_transform_requested(bind_id(&send_history_to_transform_requested));
+  window.on_history_search_changed(bind_id(&history_search_changed));
+  window.on_undo_history_delete_requested(
+      [context, window]() mutable { undo_history_delete_requested(*context, window); });
+  window.on_clear_unpinned_history_requested(
+      [context, window]() mutable { clear_unpinned_history_requested(*context, window); });
+  window.on_history_row_under_cursor(
+      [context, window](float a, float b) mutable { return history_row_under_cursor(*context, window, a, b); });
+}
+
+}  // namespace rararodar

@@ -1,0 +1,86 @@
+#pragma once
+
+// What the history page's callbacks do: delete, pin, clear and undo through the store, copy an item or its
+// result back to the clipboard (with the optional paste into the window that had the focus), send an item
+// to the transform page, and filter the list. Each handler runs on the UI thread, finishes before it
+// returns and reports its outcome in the window's status line.
+
+#include "clipboard/clipboard_data.h"
+#include "common/named_mutex.h"
+#include "platform/clipboard_system.h"
+#include "platform/paste_target.h"
+#include "runtime/lifecycle_gate.h"
+#include "services/clipboard_history_service.h"
+#include "services/clipboard_workflow_state.h"
+#include "store/history_document.h"
+#include "ui/main_window.h"
+
+#include <atomic>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWindow;
+
+namespace rararodar {
+
+using HistoryEntryList = NamedMutex<std::vector<HistoryEntry>>;  // the "history" lock
+using ClipboardWorkflow = NamedMutex<ClipboardWorkflowState>;    // the "clipboard workflow" lock
+using ClipboardSnapshot = NamedMutex<std::optional<ClipboardData>>;  // the "clipboard" lock
+
+// The transform page's side of a copy: the content becomes the page's content and its transformation list
+// is rebuilt for it (both belong to the transform page; absent, nothing is done there).
+using TransformPageLoader = std::function<void(MainWindow& window, const ClipboardData& content)>;
+
+struct HistoryHandlerContext {
+  std::shared_ptr<LifecycleGate> gate;
+  std::shared_ptr<HistoryEntryList> entries;
+  std::shared_ptr<ClipboardHistoryService> service;  // with the full store; absent on the fallback road
+  std::shared_ptr<ClipboardWorkflow> workflow;        // holds the plain document on the fallback road
+  std::shared_ptr<ClipboardSystem> clipboard;         // the fallback road's text writer
+  std::shared_ptr<ClipboardSnapshot> snapshot;
+  std::shared_ptr<std::atomic<bool>> auto_paste_enabled;
+  std::shared_ptr<PasteTargetSlot> paste_target;
+  std::shared_ptr<PasteDesktop> paste_desktop;
+  std::shared_ptr<const Clock> clock;
+  TransformPageLoader load_transform_page;
+  std::function<void()> hide_window;
+  // The mouse cursor's vertical position in the window's client area, in logical pixels; nothing when
+  // it cannot be read.
+  std::function<std::optional<double>()> cursor_y;
+  bool history_available = true;
+};
+
+// The cursor position source for a shown window: Qt's logical coordinates already divide by the scale.
+std::function<std::optional<double>()> window_cursor_y(QWindow* window);
+
+// The history row under a vertical position: (y - a - b) / 30 rounded down, kept within the rows; 0 for
+// an empty list or a position that is not a number.
+std::int32_t history_row_at(double cursor_y, double a, double b, std::size_t row_count);
+
+enum class FindHistoryItemError : std::uint8_t { ReadFailed, NotFound, ClipboardFailed };
+
+// The fallback road's copy back: the text of the item with this id (ASCII letters in any case) goes to the
+// clipboard, and the write is remembered as the program's own so that the capture skips it.
+[[nodiscard]] std::expected<void, FindHistoryItemError> find_history_item(ClipboardWorkflowState& workflow,
+                                                                          ClipboardSystem& clipboard,
+                                                                          std::string_view id);
+
+void delete_history_item_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id);
+void toggle_history_pin_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id);
+void copy_history_result_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id);
+void copy_history_item_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id);
+void send_history_to_transform_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id);
+void history_search_changed(HistoryHandlerContext& context, MainWindow& window, std::string_view text);
+void undo_history_delete_requested(HistoryHandlerContext& context, MainWindow& window);
+void clear_unpinned_history_requested(HistoryHandlerContext& context, MainWindow& window);
+std::int32_t history_row_under_cursor(HistoryHandlerContext& context, MainWindow& window, float a, float b);
+
+// Installs the handlers on the window's callbacks (the window is held weakly by the facade).
+void install_history_handlers(std::shared_ptr<HistoryHandlerContext> context, MainWindow window);
+
+}  // namespace rararodar

@@ -1,0 +1,192 @@
+#include "app/history_page/history_list.h"
+
+#include "app/history_page/history_time_text.h"
+#include "store/history_list_helpers.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+namespace rararodar {
+
+std::vector<const HistoryEntry*> ordered_history_matches(const std::vector<HistoryEntry>& entries,
+                                                         std::string_view search_text) {
+  std::vector<const HistoryEntry*> kept;
+  kept.reserve(entries.size());
+  const auto needle = history_search_needle(search_text);
+  // A handful of transformation names stand in thousands of entries: each is lowered once per search.
+  std::unordered_map<std::string_view, bool> name_matches;
+  for (const auto& entry : entries) {
+    if (needle.empty()) {
+      kept.push_back(&entry);
+      continue;
+    }
+    auto [name, fresh] = name_matches.try_emplace(entry.transformation_name, false);
+    if (fresh) name->second = lowered_text_contains(entry.transformation_name, needle);
+    if (name->second || lowered_text_contains(entry.description, needle)) kept.push_back(&entry);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const HistoryEntry* left, const HistoryEntry* right) {
+    if (left->is_pinned != right->is_pinned) return left->is_pinned;
+    return left->timestamp > right->timestamp;
+  });
+  return kept;
+}
+
+HistoryRowData history_row_of(const HistoryEntry& entry, std::int32_t index) {
+  HistoryRowData row;
+  row.kind_label = entry.kind_label;
+  row.item_id = entry.id;
+  row.preview_text = entry.description;
+  row.thumbnail_state = std::string(entry.has_image ? HISTORY_THUMBNAIL_PENDING : HISTORY_THUMBNAIL_NONE);
+  row.time_text = format_history_time(entry.timestamp);
+  row.timestamp = entry.timestamp;
+  row.title = entry.transformation_name;
+  row.format_text = history_entry_format_text(entry);
+  row.index = index;
+  row.has_files = entry.has_file_paths;
+  row.has_html = entry.has_html;
+  row.has_image = entry.has_image;
+  row.has_text = entry.has_text;
+  row.has_source_data = entry.original_restorable;
+  row.is_pinned = entry.is_pinned;
+  row.has_result_data = entry.result_restorable;
+  return row;
+}
+
+std::string history_list_status(std::size_t row_count, bool history_available) {
+  if (!history_available) return "History unavailable.";
+  if (row_count == 0) return "No matching history items.";
+  return std::to_string(row_count) + " history item(s)";
+}
+
+HistoryListContent build_history_list(const std::vector<HistoryEntry>& entries, std::string_view search_text,
+                                      bool history_available) {
+  HistoryListContent content;
+  auto matches = ordered_history_matches(entries, search_text);
+  content.rows.reserve(matches.size());
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    content.rows.push_back(history_row_of(*matches[i], static_cast<std::int32_t>(i)));
+  }
+  content.status_text = history_list_status(content.rows.size(), history_available);
+  return content;
+}
+
+namespace {
+
+// The item shown as selected, when the selection points at a row.
+std::optional<std::string> selected_item_id(MainWindow& window) {
+  if (!window.alive()) return std::nullopt;
+  const auto& rows = window.properties()->history_rows_rows().rows();
+  const auto selected = window.get_history_selected_index();
+  if (selected < 0 || static_cast<std::size_t>(selected) >= rows.size()) return std::nullopt;
+  return rows[static_cast<std::size_t>(selected)].item_id;
+}
+
+}  // namespace
+
+void refresh_history_list(MainWindow& window, const std::vector<HistoryEntry>& entries,
+                          std::string_view search_text, bool history_available) {
+  window.set_history_list_generation(window.get_history_list_generation() + 1);
+  const auto selected = selected_item_id(window);
+  auto content = build_history_list(entries, search_text, history_available);
+  // The selection stays with its item; an item the new list no longer shows leaves nothing selected, so
+  // a key meant for it cannot reach the row that took its place.
+  std::int32_t new_selection = -1;
+  if (selected) {
+    for (const auto& row : content.rows) {
+      if (row.item_id == *selected) {
+        new_selection = row.index;
+        break;
+      }
+    }
+  }
+  window.set_history_status_text(content.status_text);
+  window.set_history_rows(std::move(content.rows));
+  if (selected) window.set_history_selected_index(new_selection);
+}
+
+ThumbnailRowWindow thumbnail_row_window(std::size_t total_rows, std::int32_t first_visible_row,
+                                        std::int32_t visible_row_count) {
+  const auto count = static_cast<std::size_t>(std::clamp(visible_row_count, 1, MAX_THUMBNAIL_ROWS_PER_TICK));
+  if (total_rows <= count) return {0, total_rows};
+  const auto first = std::min(static_cast<std::size_t>(std::max(first_visible_row, 0)), total_rows - count);
+  return {first, count};
+}
+
+QImage qimage_of(const RgbaImage& image) {
+  if (image.width == 0 || image.height == 0 ||
+      image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
+    return {};
+  }
+  QImage view(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+              static_cast<qsizetype>(image.width) * 4, QImage::Format_RGBA8888);
+  return view.copy();
+}
+
+std::vector<std::size_t> update_row_thumbnails(std::vector<HistoryRowData>& rows, ThumbnailRowWindow window,
+                                               bool on_history_page, const ThumbnailLookup& lookup) {
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto& row = rows[i];
+    const bool in_view = on_history_page && i >= window.first && i < window.first + window.count;
+    if (!in_view) {
+      if (row.thumbnail_state == HISTORY_THUMBNAIL_READY) {
+        row.thumbnail = QImage();
+        row.thumbnail_large = QImage();
+        row.thumbnail_state = std::string(HISTORY_THUMBNAIL_PENDING);
+        changed.push_back(i);
+      }
+      continue;
+    }
+    if (row.thumbnail_state == HISTORY_THUMBNAIL_NONE) continue;
+    auto answer = lookup(row.item_id);
+    if (answer.kind == ThumbnailState::Kind::Ready && answer.images && row.thumbnail_state != HISTORY_THUMBNAIL_READY) {
+      row.thumbnail = qimage_of(answer.images->small);
+      row.thumbnail_large = qimage_of(answer.images->large);
+      row.thumbnail_state = std::string(HISTORY_THUMBNAIL_READY);
+      changed.push_back(i);
+    } else if (answer.kind == ThumbnailState::Kind::Unavailable &&
+               row.thumbnail_state != HISTORY_THUMBNAIL_UNAVAILABLE) {
+      row.thumbnail_state = std::string(HISTORY_THUMBNAIL_UNAVAILABLE);
+      changed.push_back(i);
+    }
+  }
+  return changed;
+}
+
+void poll_history_thumbnails(MainWindow& window, HistoryThumbnails& thumbnails) {
+  if (!window.alive()) return;
+  set_thumbnail_generation(thumbnails, static_cast<std::uint64_t>(window.get_history_list_generation()));
+  static_cast<void>(drain_thumbnail_results(thumbnails));
+  auto rows = window.get_history_rows();
+  const auto row_window = thumbnail_row_window(rows.size(), window.get_history_first_visible_row(),
+                                               window.get_history_visible_row_count());
+  const bool on_history_page = window.get_current_page() == "history";
+  auto changed = update_row_thumbnails(rows, row_window, on_history_page, [&](std::string_view item_id) {
+    return thumbnail_cache_lookup(thumbnails, item_id);
+  });
+  for (auto index : changed) window.set_history_rows_row(index, std::move(rows[index]));
+}
+
+std::unique_ptr<QTimer> start_history_thumbnails_with(MainWindow window, std::unique_ptr<HistoryThumbnails> worker) {
+  if (!worker || !QThread::currentThread() || !QThread::currentThread()->eventDispatcher()) return nullptr;
+  auto timer = std::make_unique<QTimer>();
+  timer->setInterval(HISTORY_THUMBNAIL_POLL_MS);
+  std::shared_ptr<HistoryThumbnails> shared_worker(std::move(worker));
+  QThread* ui_thread = QThread::currentThread();
+  QObject::connect(timer.get(), &QTimer::timeout, [window, shared_worker, ui_thread]() mutable {
+    if (QThread::currentThread() != ui_thread) return;
+    poll_history_thumbnails(window, *shared_worker);
+  });
+  timer->start();
+  return timer;
+}
+
+std::unique_ptr<QTimer> start_history_thumbnails(MainWindow window, const std::filesystem::path& data_folder) {
+  return start_history_thumbnails_with(std::move(window), start_thumbnail_worker(data_folder / "history.json"));
+}
+
+}  // namespace rararodar

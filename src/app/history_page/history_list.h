@@ -1,0 +1,78 @@
+#pragma once
+
+// The history page's list: entries filtered by the search text and ordered into rows, the summary line,
+// and the thumbnails of the rows in view.
+
+#include "store/history_document.h"
+#include "store/history_thumbnail.h"
+#include "ui/main_window.h"
+#include "ui/row_records.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QTimer;
+
+namespace rararodar {
+
+inline constexpr std::string_view HISTORY_THUMBNAIL_NONE = "none";
+inline constexpr std::string_view HISTORY_THUMBNAIL_PENDING = "pending";
+inline constexpr std::string_view HISTORY_THUMBNAIL_READY = "ready";
+inline constexpr std::string_view HISTORY_THUMBNAIL_UNAVAILABLE = "unavailable";
+inline constexpr int HISTORY_THUMBNAIL_POLL_MS = 100;
+inline constexpr int MAX_THUMBNAIL_ROWS_PER_TICK = 64;
+
+// The entries that match the search, pinned first, each group newest first by timestamp text; equal
+// entries keep their store order.
+std::vector<const HistoryEntry*> ordered_history_matches(const std::vector<HistoryEntry>& entries,
+                                                         std::string_view search_text);
+
+HistoryRowData history_row_of(const HistoryEntry& entry, std::int32_t index);
+
+std::string history_list_status(std::size_t row_count, bool history_available);
+
+struct HistoryListContent {
+  std::vector<HistoryRowData> rows;
+  std::string status_text;
+};
+HistoryListContent build_history_list(const std::vector<HistoryEntry>& entries, std::string_view search_text,
+                                      bool history_available);
+
+// Rebuilds the rows and the summary line of the window and raises its list generation.
+void refresh_history_list(MainWindow& window, const std::vector<HistoryEntry>& entries,
+                          std::string_view search_text, bool history_available);
+
+// The rows whose thumbnails are wanted: `count` rows from `first`.
+struct ThumbnailRowWindow {
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+ThumbnailRowWindow thumbnail_row_window(std::size_t total_rows, std::int32_t first_visible_row,
+                                        std::int32_t visible_row_count);
+
+QImage qimage_of(const RgbaImage& image);
+
+// One pass over the rows: rows in view (on the history page) take finished thumbnails, the others let
+// theirs go. Gives the positions of the rows it changed, in order.
+using ThumbnailLookup = std::function<ThumbnailState(std::string_view item_id)>;
+std::vector<std::size_t> update_row_thumbnails(std::vector<HistoryRowData>& rows, ThumbnailRowWindow window,
+                                               bool on_history_page, const ThumbnailLookup& lookup);
+
+// One tick of the thumbnail timer: the list generation resets the cache, finished work is collected and
+// the changed rows are written back one by one (the list and its scroll position stay).
+void poll_history_thumbnails(MainWindow& window, HistoryThumbnails& thumbnails);
+
+// Starts the worker for history.json in the data folder and a 100 ms timer polling it for the window;
+// dropping the timer stops the polling.
+std::unique_ptr<QTimer> start_history_thumbnails(MainWindow window, const std::filesystem::path& data_folder);
+// The same with a worker the caller made (tests give one with their own image source).
+std::unique_ptr<QTimer> start_history_thumbnails_with(MainWindow window, std::unique_ptr<HistoryThumbnails> worker);
+
+}  // namespace rararodar

@@ -1,0 +1,323 @@
+#include "app/snippets_page/snippet_handlers.h"
+
+#include "app/snippets_page/snippet_form_validation.h"
+#include "app/snippets_page/snippet_list.h"
+#include "common/ascii.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace rararodar {
+namespace {
+
+constexpr std::string_view kValidationFailed = "Snippet validation failed.";
+constexpr std::string_view kOriginalMissing = "Original snippet content is unavailable.";
+constexpr std::string_view kSaved = "Snippet saved.";
+constexpr std::string_view kNotSaved = "Snippet was not saved.";
+constexpr std::string_view kDeleted = "Snippet deleted.";
+constexpr std::string_view kNotDeleted = "Snippet was not deleted.";
+constexpr std::string_view kUndone = "Last snippet delete or clear was undone.";
+constexpr std::string_view kNotUndone = "No snippet operation was undone.";
+constexpr std::string_view kCopied = "Snippet copied to clipboard.";
+constexpr std::string_view kPasteFailed = "Snippet copied, but auto-paste failed.";
+constexpr std::string_view kNotCopied = "Snippet was not copied.";
+constexpr std::string_view kPreviewUnavailable = "Snippet preview unavailable.";
+
+// The frame every handler runs in: a gate token for the whole handler, the UI thread, a live window.
+std::optional<LifecycleToken> enter_handler(SnippetHandlerContext& context, MainWindow& window) {
+  if (!context.gate || !context.snippets || !context.store) return std::nullopt;
+  auto token = lifecycle_gate_enter(context.gate);
+  if (!token) return std::nullopt;
+  if (!window.alive() || window.properties()->thread() != QThread::currentThread()) return std::nullopt;
+  return token;
+}
+
+const SnippetItem* find_item(const std::vector<SnippetItem>& items, std::string_view id) {
+  const auto found = std::find_if(items.begin(), items.end(),
+                                  [&](const SnippetItem& item) { return equals_ignoring_ascii_case(item.id, id); });
+  return found == items.end() ? nullptr : &*found;
+}
+
+// Replaces the list with the store's new one and rebuilds the rows for what the page shows.
+void show_new_snippets(SnippetHandlerContext& context, MainWindow& window, std::vector<SnippetItem> items) {
+  auto held = context.snippets->lock();
+  *held = std::move(items);
+  show_snippet_list(window, build_snippet_list(*held, window.get_search_text(),
+                                               window.get_snippet_selected_group(), true));
+}
+
+std::optional<std::vector<SnippetItem>> reload(SnippetStore& store) {
+  auto items = serialize_snippet_document(store);
+  if (!items) return std::nullopt;
+  return std::move(*items);
+}
+
+bool is_smart_text(std::string_view text) {
+  return text.find("{{") != std::string_view::npos || ascii_lowercase(text).find("<date") != std::string::npos;
+}
+
+// The expanded text as new content, or nothing when the stored content is to be copied instead.
+std::optional<ClipboardData> expanded_content(SnippetHandlerContext& context, std::string_view text,
+                                              std::string input) {
+  SmartSnippetContext smart{std::move(input), kSmartSnippetNoClipboardText,
+                            context.now ? context.now() : current_local_moment()};
+  if (context.copy.snapshot_text) {
+    if (auto snapshot = context.copy.snapshot_text()) smart.clipboard = std::move(*snapshot);
+  }
+  auto expansion = expand_smart_snippet(text, smart);
+  auto* expanded = std::get_if<SmartSnippetExpanded>(&expansion);
+  if (!expanded) return std::nullopt;
+  ClipboardParts parts;
+  parts.text = std::move(expanded->text);
+  auto assembled = assemble_clipboard_data(std::move(parts), ClipboardLimits{});
+  if (!assembled) return std::nullopt;
+  return std::move(*assembled);
+}
+
+}  // namespace
+
+void save_snippet_requested(SnippetHandlerContext& context, MainWindow& window, const SnippetForm& form) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  if (auto error = validate_snippet_form(form.title, form.group, form.memo, form.content, form.keep_content)) {
+    window.set_snippet_editor_error(*error);
+    window.set_status_text(kValidationFailed);
+    return;
+  }
+  SnippetContent content;
+  if (form.keep_content) {
+    bool found = false;
+    {
+      auto held = context.snippets->lock();
+      if (const auto* item = form.id.empty() ? nullptr : find_item(*held, form.id)) {
+        content = item->content;
+        found = true;
+      }
+    }
+    if (!found) {
+      window.set_snippet_editor_error(kOriginalMissing);
+      window.set_status_text(kValidationFailed);
+      return;
+    }
+    if (content.text) content.text = form.content;
+  } else {
+    content.text = form.content;
+    content.kinds = 1;
+  }
+  const auto identity = context.new_identity ? context.new_identity() : std::nullopt;
+  std::optional<std::vector<SnippetItem>> items;
+  if (identity) {
+    auto held = context.store->lock();
+    if (held->has_value()) {
+      SnippetStore& store = **held;
+      bool stored = false;
+      if (!form.id.empty()) {
+        auto updated = update_snippet(store, form.id, form.title, form.group, form.memo, content, identity->timestamp);
+        stored = updated && *updated == SnippetUpdateResult::Updated;
+      } else {
+        stored = add_snippet(store, form.title, form.group, form.memo, content, identity->id, identity->timestamp)
+                     .has_value();
+      }
+      if (stored) items = reload(store);
+    }
+  }
+  if (!items) {
+    window.set_status_text(kNotSaved);
+    return;
+  }
+  if (!form.id.empty()) {
+    window.set_snippet_dialog_target_id(form.id);
+    window.set_snippet_dialog_mode("edit");
+  }
+  show_new_snippets(context, window, std::move(*items));
+  window.set_snippet_editor_id("");
+  window.set_snippet_editor_title("");
+  window.set_snippet_editor_content("");
+  window.set_snippet_editor_memo("");
+  window.set_snippet_editor_error("");
+  window.set_snippet_editor_group(kDefaultSnippetGroup);
+  window.set_snippet_editor_visible(false);
+  window.set_status_text(kSaved);
+}
+
+// A store change followed by the rebuilt list; `change` is true when it took effect.
+template <typename Change>
+void change_store(SnippetHandlerContext& context, MainWindow& window, Change change, std::string_view done,
+                  std::string_view failed) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  std::optional<std::vector<SnippetItem>> items;
+  {
+    auto held = context.store->lock();
+    if (held->has_value() && change(**held)) items = reload(**held);
+  }
+  if (!items) {
+    window.set_status_text(failed);
+    return;
+  }
+  show_new_snippets(context, window, std::move(*items));
+  window.set_status_text(done);
+}
+
+void delete_snippet_requested(SnippetHandlerContext& context, MainWindow& window, std::string_view id) {
+  change_store(context, window, [id](SnippetStore& store) {
+    auto deleted = delete_snippet(store, id);
+    return deleted && *deleted == SnippetDeleteResult::Deleted;
+  }, kDeleted, kNotDeleted);
+}
+
+void undo_snippet_delete_requested(SnippetHandlerContext& context, MainWindow& window) {
+  change_store(context, window, [](SnippetStore& store) {
+    auto undone = undo_last_snippet_change(store);
+    return undone && *undone == SnippetUndoResult::Undone;
+  }, kUndone, kNotUndone);
+}
+
+void copy_snippet_requested(SnippetHandlerContext& context, MainWindow& window, std::string_view id, bool paste) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  std::optional<ClipboardData> stored;
+  {
+    auto held = context.store->lock();
+    if (held->has_value()) {
+      auto found = find_snippet_by_id(**held, id);
+      if (found && *found) stored = std::move(**found);
+    }
+  }
+  std::optional<std::string> text;
+  {
+    auto held = context.snippets->lock();
+    if (const auto* item = find_item(*held, id)) text = item->text;
+  }
+  if (text) {
+    if (auto label = find_smart_snippet_placeholders(*text); label && !window.get_snippet_input_submitted()) {
+      window.set_snippet_input_value("");
+      window.set_snippet_input_prompt(*label);
+      window.set_snippet_input_snippet_id(id);
+      window.set_snippet_input_paste(paste);
+      window.set_snippet_input_dialog_visible(true);
+      return;
+    }
+  }
+  window.set_snippet_input_submitted(false);
+  window.set_snippet_input_snippet_id("");
+
+  std::optional<ClipboardData> content = stored;
+  if (text && is_smart_text(*text)) {
+    if (auto expanded = expanded_content(context, *text, window.get_snippet_input_value())) content = std::move(expanded);
+  }
+
+  bool copied = false;
+  bool through_service = false;
+  if (context.copy.publish) {
+    through_service = true;
+    copied = content && context.copy.publish(*content);
+  } else if (context.copy.write_text && text && !text->empty()) {
+    copied = context.copy.write_text(*text);
+  }
+  if (copied && content && context.copy.after_copy) context.copy.after_copy(*content);
+
+  std::optional<bool> pasted;
+  if (paste && copied && through_service && context.copy.paste) pasted = context.copy.paste(*content);
+
+  if (pasted && !*pasted) window.set_status_text(kPasteFailed);
+  else window.set_status_text(copied ? kCopied : kNotCopied);
+  window.set_snippet_input_value("");
+  if (copied && paste && context.copy.hide_window) context.copy.hide_window();
+}
+
+void preview_snippet_requested(SnippetHandlerContext& context, MainWindow& window, std::string_view id) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  std::optional<SnippetItem> item;
+  {
+    auto held = context.snippets->lock();
+    if (const auto* found = find_item(*held, id)) item = *found;
+  }
+  if (!item) {
+    window.set_status_text(kPreviewUnavailable);
+    return;
+  }
+  show_snippet_preview(window, build_snippet_preview(*item, context.load_image));
+}
+
+void snippet_search_changed(SnippetHandlerContext& context, MainWindow& window, std::string_view text) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  auto held = context.snippets->lock();
+  show_snippet_list(window, build_snippet_list(*held, text, window.get_snippet_selected_group(),
+                                               context.list_available));
+}
+
+void snippet_group_selected(SnippetHandlerContext& context, MainWindow& window, std::string_view group) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  auto held = context.snippets->lock();
+  show_snippet_list(window, build_snippet_list(*held, window.get_search_text(), group, context.list_available));
+}
+
+void refresh_snippet_list_from_window(SnippetHandlerContext& context, MainWindow& window) {
+  auto token = enter_handler(context, window);
+  if (!token) return;
+  auto held = context.snippets->lock();
+  show_snippet_list(window, build_snippet_list(*held, window.get_search_text(), window.get_snippet_selected_group(),
+                                               context.list_available));
+}
+
+bool snippet_list_key_pressed(SnippetHandlerContext& context, MainWindow& window, std::string_view key,
+                              bool control) {
+  if (!window.alive()) return false;
+  const auto rows = window.get_snippet_rows();
+  const int count = static_cast<int>(rows.size());
+  const int selected = window.get_snippet_selected_index();
+  if (key == "down" || key == "up" || key == "home" || key == "end") {
+    if (count == 0) return false;
+    int next = 0;
+    if (key == "down") next = selected >= 0 && selected < count - 1 ? selected + 1 : 0;
+    else if (key == "up") next = selected >= 1 ? selected - 1 : count - 1;
+    else if (key == "end") next = count - 1;
+    window.set_snippet_selected_index(next);
+    return true;
+  }
+  const bool control_z = control && (key == "z" || key == "Z");
+  if (control_z) {
+    undo_snippet_delete_requested(context, window);
+    return true;
+  }
+  if (count == 0) return false;
+  const auto& row = rows[static_cast<size_t>(std::clamp(selected, 0, count - 1))];
+  if (key == "enter" || (control && (key == "c" || key == "C"))) {
+    if (!row.has_content) return false;
+    copy_snippet_requested(context, window, row.snippet_id, key == "enter");
+    return true;
+  }
+  if (key == "delete") {
+    window.set_snippet_delete_target_id(row.snippet_id);
+    return true;
+  }
+  return false;
+}
+
+void install_snippet_handlers(std::shared_ptr<SnippetHandlerContext> context, MainWindow window) {
+  window.on_save_snippet_requested([context, window](const std::string& id, const std::string& title,
+                                                     const std::string& group, const std::string& memo,
+                                                     const std::string& content, bool keep) mutable {
+    save_snippet_requested(*context, window, SnippetForm{id, title, group, memo, content, keep});
+  });
+  window.on_delete_snippet_requested(
+      [context, window](const std::string& id) mutable { delete_snippet_requested(*context, window, id); });
+  window.on_undo_snippet_delete_requested(
+      [context, window]() mutable { undo_snippet_delete_requested(*context, window); });
+  window.on_copy_snippet_requested([context, window](const std::string& id, bool paste) mutable {
+    copy_snippet_requested(*context, window, id, paste);
+  });
+  window.on_preview_snippet_requested(
+      [context, window](const std::string& id) mutable { preview_snippet_requested(*context, window, id); });
+  window.on_snippet_search_changed(
+      [context, window](const std::string& text) mutable { snippet_search_changed(*context, window, text); });
+  window.on_snippet_group_selected(
+      [context, window](const std::string& group) mutable { snippet_group_selected(*context, window, group); });
+}
+
+}  // namespace rararodar

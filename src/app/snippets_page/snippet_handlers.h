@@ -1,0 +1,85 @@
+#pragma once
+
+// What the snippets page, the snippet editor, the input dialog and the preview ask of the logic: save,
+// delete and undo through the store, copy (asking for an input placeholder's value first, expanding the
+// smart placeholders, pasting when asked), fill the preview, filter the list and move its selection by
+// key. Each handler runs on the UI thread, finishes before it returns and reports in the status line.
+
+#include "app/snippets_page/snippet_preview.h"
+#include "clipboard/clipboard_data.h"
+#include "clipboard/item_identity.h"
+#include "common/named_mutex.h"
+#include "runtime/lifecycle_gate.h"
+#include "store/smart_snippet.h"
+#include "store/snippet_document.h"
+#include "store/snippet_store.h"
+#include "ui/main_window.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rararodar {
+
+using SnippetList = NamedMutex<std::vector<SnippetItem>>;         // the "snippet" lock
+using SnippetStoreSlot = NamedMutex<std::optional<SnippetStore>>;  // the "snippet store" lock
+
+// The clipboard side of a copy, wired at start-up to the history service or the plain workflow.
+struct SnippetCopyRoad {
+  // Publishes through the history service; unset when the program runs without one.
+  std::function<bool(const ClipboardData&)> publish;
+  // Without the service: writes the text through the workflow's writer and records it as the program's own.
+  std::function<bool(std::string_view)> write_text;
+  // The text of the current clipboard snapshot, for the clipboard placeholder.
+  std::function<std::optional<std::string>()> snapshot_text;
+  // After a copy that went through: the recommendation, the transform page and the snapshot follow it.
+  std::function<void(const ClipboardData&)> after_copy;
+  // Pastes into the window that had the focus: nothing when no paste is attempted (auto-paste off, no
+  // armed target), else whether it worked.
+  std::function<std::optional<bool>(const ClipboardData&)> paste;
+  std::function<void()> hide_window;
+};
+
+struct SnippetHandlerContext {
+  std::shared_ptr<LifecycleGate> gate;
+  std::shared_ptr<SnippetList> snippets;
+  std::shared_ptr<SnippetStoreSlot> store;
+  SnippetCopyRoad copy;
+  std::function<LocalMoment()> now = current_local_moment;
+  std::function<std::optional<ItemIdentity>()> new_identity = new_item_identity;
+  PreviewImageLoader load_image = load_preview_image;
+  bool list_available = true;
+};
+
+struct SnippetForm {
+  std::string id;  // empty for a new snippet
+  std::string title;
+  std::string group;
+  std::string memo;
+  std::string content;
+  bool keep_content = false;
+};
+
+void save_snippet_requested(SnippetHandlerContext& context, MainWindow& window, const SnippetForm& form);
+void delete_snippet_requested(SnippetHandlerContext& context, MainWindow& window, std::string_view id);
+void undo_snippet_delete_requested(SnippetHandlerContext& context, MainWindow& window);
+void copy_snippet_requested(SnippetHandlerContext& context, MainWindow& window, std::string_view id, bool paste);
+void preview_snippet_requested(SnippetHandlerContext& context, MainWindow& window, std::string_view id);
+void snippet_search_changed(SnippetHandlerContext& context, MainWindow& window, std::string_view text);
+void snippet_group_selected(SnippetHandlerContext& context, MainWindow& window, std::string_view group);
+
+// A key the snippets page offers ("down", "up", "home", "end", "enter", "c", "z", "delete"); true when
+// it was handled. For the shortcut dispatcher while the snippets page is shown.
+bool snippet_list_key_pressed(SnippetHandlerContext& context, MainWindow& window, std::string_view key,
+                              bool control);
+
+// Rebuilds the list for the window's search text and group (start-up and after outside changes).
+void refresh_snippet_list_from_window(SnippetHandlerContext& context, MainWindow& window);
+
+// Installs the handlers on the window's callbacks (the window is held weakly by the facade).
+void install_snippet_handlers(std::shared_ptr<SnippetHandlerContext> context, MainWindow window);
+
+}  // namespace rararodar

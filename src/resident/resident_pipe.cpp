@@ -1,0 +1,102 @@
+#include "resident/resident_pipe.h"
+
+#include "common/thread_name.h"
+#include "common/utf.h"
+#include "resident/resident_request.h"
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+namespace rararodar {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kClientWait = 86400s;
+constexpr auto kRequestWindow = 5s;
+constexpr auto kBridgeAnswer = 3000ms;
+constexpr auto kReplyWrite = 2s;
+constexpr auto kFinalRead = 2s;
+constexpr auto kClientStep = 2s;
+constexpr auto kClientReply = 5s;
+
+std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
+
+std::string_view text_of(std::span<const std::byte> bytes, uint32_t count) {
+  return {reinterpret_cast<const char*>(bytes.data()), count};
+}
+
+bool is_stopped(const CancelFlagByte& stop) { return stop.load() != 0; }
+
+}  // namespace
+
+bool serve_resident_exchange(AuthenticatedPipe& client, const ProcessIdentity& self, const CancelFlagByte& stop,
+                             const ResidentCommandSender& commands) {
+  auto nonce = new_pipe_token();
+  if (!nonce || nonce->size() != 32) return false;
+  const auto deadline = Clock::now() + kRequestWindow;
+  if (!pipe_write_cancellable(client, bytes_of(*nonce), deadline, stop)) return false;
+  std::array<std::byte, kResidentRequestMaxBytes + 1> buffer{};
+  auto count = pipe_read_cancellable(client, buffer, deadline, stop);
+  if (!count || *count == 0) return false;
+  auto request = parse_resident_request(text_of(buffer, *count));
+  if (!request || request->nonce != *nonce || request->owner_process_id != self.process_id ||
+      request->owner_started_utc_ticks != self.creation_time_100ns) {
+    return false;
+  }
+  auto again = read_process_identity(static_cast<pid_t>(client.peer.process_id));
+  if (!again || *again != client.peer) return false;
+
+  auto [reply_sender, reply] = make_one_slot_channel<uint8_t>();
+  ResidentCommand show = plain_resident_command(kResidentShow, kPageHome);
+  show.reply = std::move(reply_sender);
+  if (!commands.send(std::move(show))) return false;
+  auto answer = reply.wait_for(kBridgeAnswer);
+  if (!answer || *answer == 0) return false;
+
+  if (!pipe_write_cancellable(client, bytes_of("ok"), Clock::now() + kReplyWrite, stop)) return false;
+  std::array<std::byte, 4> done{};
+  (void)pipe_read_cancellable(client, done, Clock::now() + kFinalRead, stop);
+  return true;
+}
+
+void serve_resident_pipe(ResidentPipeServer server) {
+  set_current_thread_name("rararodar-resident-ipc");
+  (void)server.ready.send(255);
+  while (!is_stopped(*server.stop)) {
+    auto client = accept_identified_pipe_client(server.server, server.self, Clock::now() + kClientWait,
+                                                server.stop.get());
+    if (!client) {
+      if (client.error() == PipeError::Cancelled) break;
+      // A refused client was already dropped; a listener that fails at once must not spin.
+      if (client.error() != PipeError::TimedOut && client.error() != PipeError::PeerMismatch) std::this_thread::sleep_for(50ms);
+      continue;
+    }
+    (void)serve_resident_exchange(*client, server.self, *server.stop, server.commands);
+  }
+  server.server.close();
+}
+
+bool forward_show_request(AuthenticatedPipe& pipe, uint32_t owner_process_id, uint64_t owner_started_utc_ticks,
+                          const ProcessIdentity& owner) {
+  std::array<std::byte, 32> nonce_bytes{};
+  auto count = pipe_read_until(pipe, nonce_bytes, Clock::now() + kClientStep);
+  if (!count || *count != nonce_bytes.size()) return false;
+  const std::string_view nonce = text_of(nonce_bytes, *count);
+  if (!is_valid_utf8(nonce)) return false;
+  auto request = write_resident_request(ResidentRequest{1, "show", std::string(nonce), owner_process_id,
+                                                        owner_started_utc_ticks});
+  if (!request || !pipe_write_until(pipe, bytes_of(*request), Clock::now() + kClientStep)) return false;
+  std::array<std::byte, 2> reply{};
+  auto reply_count = pipe_read_until(pipe, reply, Clock::now() + kClientReply);
+  if (!reply_count || *reply_count != reply.size()) return false;
+  const bool ok = text_of(reply, *reply_count) == "ok";
+  if (ok) (void)pipe_write_until(pipe, bytes_of("done"), Clock::now() + kClientStep);
+  auto again = read_process_identity(static_cast<pid_t>(owner_process_id));
+  return ok && again && *again == owner;
+}
+
+}  // namespace rararodar

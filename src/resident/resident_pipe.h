@@ -1,0 +1,35 @@
+#pragma once
+
+// Both ends of the exchange by which a later start asks the owning instance to show its window.
+//   server: nonce (32 bytes)   client: request JSON (1..512)   server: "ok"   client: "done"
+// The server answers only after the resident bridge has shown the window.
+
+#include "platform/authenticated_channel.h"
+#include "resident/one_slot_channel.h"
+#include "resident/resident_command.h"
+
+#include <memory>
+#include <string>
+
+namespace rararodar {
+
+struct ResidentPipeServer {
+  ChannelServer server;
+  ProcessIdentity self;
+  std::shared_ptr<CancelFlagByte> stop;  // set by release; every wait of the server looks at it
+  OneSlotSender<uint8_t> ready;          // 255 once the server runs
+  ResidentCommandSender commands;
+};
+
+// Thread body: serves one client at a time until stopped.
+void serve_resident_pipe(ResidentPipeServer server);
+
+// One exchange with an accepted client. False when the client was dropped without "ok".
+bool serve_resident_exchange(AuthenticatedPipe& client, const ProcessIdentity& self, const CancelFlagByte& stop,
+                             const ResidentCommandSender& commands);
+
+// The client side on a connected end; true only on "ok" from the same owner process as verified before.
+[[nodiscard]] bool forward_show_request(AuthenticatedPipe& pipe, uint32_t owner_process_id,
+                                        uint64_t owner_started_utc_ticks, const ProcessIdentity& owner);
+
+}  // namespace rararodar

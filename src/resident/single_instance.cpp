@@ -1,0 +1,263 @@
+#include "resident/single_instance.h"
+
+#include "platform/authenticated_channel.h"
+#include "platform/private_runtime_folder.h"
+#include "resident/resident_pipe.h"
+#include "resident/resident_request.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace rararodar {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kForwardWindow = 3s;
+constexpr auto kForwardRetry = 40ms;
+constexpr auto kConnectWindow = 2s;
+constexpr auto kReadyWait = 2000ms;
+
+ResidentClaim failed(uint8_t code) { return ResidentClaim{ResidentClaimKind::Failed, nullptr, code}; }
+
+bool path_exists(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// Reads the whole endpoint file through `fd` when its size is 1 to 4096 bytes.
+std::optional<std::string> read_endpoint_bytes(int fd) {
+  struct stat info{};
+  if (::fstat(fd, &info) != 0 || info.st_size < 1 || info.st_size > static_cast<off_t>(kResidentEndpointMaxBytes)) {
+    return std::nullopt;
+  }
+  std::string bytes(static_cast<size_t>(info.st_size), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    done += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
+bool endpoint_names_this_user_and_program(const Endpoint& endpoint, const ProcessIdentity& self) {
+  return endpoint.owner_session_id == self.session_id &&
+         endpoint.owner_user_identity == user_identity_hash(self.user_sid) &&
+         endpoint.owner_executable_identity == executable_identity_text(self);
+}
+
+struct VerifiedOwner {
+  Endpoint endpoint;
+  ProcessIdentity identity;
+};
+
+// One look at the endpoint file for a later start; nothing means "try again".
+std::optional<VerifiedOwner> find_verified_owner(const std::filesystem::path& endpoint_path,
+                                                 const ProcessIdentity& self) {
+  if (!path_has_no_links(endpoint_path)) return std::nullopt;
+  struct stat info{};
+  if (::lstat(endpoint_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    return std::nullopt;
+  }
+  FileDescriptor fd(::open(endpoint_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return std::nullopt;
+  auto held = identity_of_handle(fd.get(), false);  // owned by this user, a regular file
+  if (!held) return std::nullopt;
+  auto bytes = read_endpoint_bytes(fd.get());
+  if (!bytes) return std::nullopt;
+  auto endpoint = parse_resident_endpoint(*bytes);
+  if (!endpoint || !is_valid_resident_endpoint(*endpoint) || !endpoint_names_this_user_and_program(*endpoint, self)) {
+    return std::nullopt;
+  }
+  auto owner = read_process_identity(static_cast<pid_t>(endpoint->owner_process_id));
+  if (!owner || !endpoint_matches_identity(*endpoint, *owner)) return std::nullopt;
+  return VerifiedOwner{std::move(*endpoint), std::move(*owner)};
+}
+
+ResidentClaim forward_to_owner(const ResidentClaimPlaces& places) {
+  const auto deadline = Clock::now() + kForwardWindow;
+  auto self = read_current_process_identity();
+  if (!self) return failed(0);
+  const auto endpoint_path = places.resident_folder / kResidentEndpointFileName;
+  std::optional<VerifiedOwner> owner;
+  while (!(owner = find_verified_owner(endpoint_path, *self))) {
+    if (Clock::now() >= deadline) return failed(1);
+    std::this_thread::sleep_for(kForwardRetry);
+  }
+  // The owner raises its own window: X11 has no permission to hand over, so nothing is granted here.
+  auto pipe = connect_authenticated_pipe_client(places.runtime_folder, owner->endpoint.pipe_name, owner->identity,
+                                                Clock::now() + kConnectWindow);
+  if (!pipe) return failed(1);
+  const bool shown = forward_show_request(*pipe, owner->endpoint.owner_process_id,
+                                          owner->endpoint.owner_started_utc_ticks, owner->identity);
+  if (!shown) return failed(1);
+  return ResidentClaim{ResidentClaimKind::Forwarded, nullptr, 0};
+}
+
+// 0 when nothing is left behind or the leftover was removed; else the failure code.
+std::optional<uint8_t> clear_leftover_endpoint(const std::filesystem::path& path, const ProcessIdentity& self) {
+  auto file = open_verified_path(path, false);
+  if (!file) return path_exists(path) ? std::optional<uint8_t>{0} : std::nullopt;
+  if (!verify_still_same(*file)) return 0;
+  auto bytes = read_endpoint_bytes(file->handle.get());
+  if (!bytes) return 1;
+  if (!verify_still_same(*file)) return 0;
+  auto endpoint = parse_resident_endpoint(*bytes);
+  if (!endpoint || !is_valid_resident_endpoint(*endpoint) || endpoint->owner_session_id != self.session_id ||
+      endpoint->owner_user_identity != user_identity_hash(self.user_sid) ||
+      // Another build at the same path may replace it, so the contents digest is not compared.
+      std::string_view(endpoint->owner_executable_identity).substr(0, 64) != executable_path_identity(self)) {
+    return 0;
+  }
+  auto owner = read_process_identity(static_cast<pid_t>(endpoint->owner_process_id));
+  if (owner && endpoint_matches_identity(*endpoint, *owner)) return 0;
+  if (!delete_on_close(std::move(*file))) return 0;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The steps of owning the profile; whatever they made is undone in reverse unless the claim succeeds.
+struct ResidentClaimSteps {
+  const ResidentClaimPlaces& places;
+  ResidentCommandSender commands;
+  std::optional<InstanceLock> lock;
+  std::optional<ChannelServer> server;
+  std::optional<VerifiedFile> folder;
+  std::optional<VerifiedFile> endpoint_file;
+  bool created_folder = false;
+
+  ~ResidentClaimSteps() {
+    server.reset();
+    if (endpoint_file) (void)delete_on_close(std::move(*endpoint_file));
+    if (folder && created_folder) (void)delete_on_close(std::move(*folder));
+    if (lock) (void)lock->release();
+  }
+
+  ResidentClaim own() {
+    if (::mkdir(places.resident_folder.c_str(), 0700) == 0) {
+      created_folder = true;
+    } else if (errno != EEXIST) {
+      return failed(0);
+    }
+    auto opened_folder = open_verified_path(places.resident_folder, true);
+    if (!opened_folder) return failed(0);
+    folder = std::move(*opened_folder);
+    auto self = read_current_process_identity();
+    if (!self) return failed(0);
+    const auto endpoint_path = places.resident_folder / kResidentEndpointFileName;
+    if (auto code = clear_leftover_endpoint(endpoint_path, *self)) return failed(*code);
+
+    auto token = new_pipe_token();
+    if (!token) return failed(1);
+    Endpoint endpoint = new_resident_endpoint(std::string(kResidentPipePrefix) + *token, *self);
+    auto created = create_authenticated_pipe_server(places.runtime_folder, endpoint.pipe_name);
+    if (!created) return failed(1);
+    server = std::move(*created);
+    const std::string bytes = write_resident_endpoint(endpoint);
+    auto written = write_new_verified_file(endpoint_path, std::as_bytes(std::span(bytes.data(), bytes.size())));
+    if (!written) return failed(written.error());
+    endpoint_file = std::move(*written);
+
+    auto stop = std::make_shared<CancelFlagByte>(0);
+    auto [ready_sender, ready] = make_one_slot_channel<uint8_t>();
+    std::thread thread(serve_resident_pipe,
+                       ResidentPipeServer{std::move(*server), *self, stop, std::move(ready_sender), commands});
+    server.reset();
+    auto ready_value = ready.wait_for(kReadyWait);
+    if (!ready_value || *ready_value != 255) {
+      stop->store(1);
+      thread.join();
+      return failed(1);
+    }
+
+    auto instance = std::make_unique<ResidentInstance>();
+    instance->owned_ = true;
+    instance->lock_ = std::move(lock);
+    instance->endpoint_ = std::move(endpoint);
+    instance->endpoint_path_ = endpoint_path;
+    instance->stop_ = std::move(stop);
+    instance->folder_ = std::move(folder);
+    instance->endpoint_file_ = std::move(endpoint_file);
+    instance->server_thread_ = std::move(thread);
+    lock.reset();
+    folder.reset();
+    endpoint_file.reset();
+    return ResidentClaim{ResidentClaimKind::Owned, std::move(instance), 0};
+  }
+};
+
+uint64_t fnv1a_64(std::string_view bytes) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char byte : bytes) {
+    hash ^= byte;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+std::string single_instance_lock_name(std::string_view profile) {
+  return "Rararodar.Native." + std::to_string(fnv1a_64(profile));
+}
+
+ResidentClaim claim_resident_instance(const std::filesystem::path& resident_folder, std::string_view profile,
+                                      ResidentCommandSender commands) {
+  auto runtime = private_runtime_folder();
+  if (!runtime) return failed(0);
+  return claim_resident_instance_at({resident_folder, *runtime}, profile, std::move(commands));
+}
+
+ResidentClaim claim_resident_instance_at(const ResidentClaimPlaces& places, std::string_view profile,
+                                         ResidentCommandSender commands) {
+  if (!path_has_no_links(places.resident_folder) || !path_has_no_links(places.runtime_folder)) return failed(0);
+  auto lock = try_instance_lock(places.runtime_folder / (single_instance_lock_name(profile) + ".lock"));
+  if (!lock) return failed(0);
+  if (!*lock) {
+    // The command sender goes with this function: a forwarding start never serves anything.
+    return forward_to_owner(places);
+  }
+  ResidentClaimSteps steps{places, std::move(commands), std::move(**lock), {}, {}, {}, false};
+  return steps.own();
+}
+
+uint8_t release_resident_instance(ResidentInstance& instance) {
+  bool ok = true;
+  if (instance.stop_) instance.stop_->store(1);
+  if (instance.server_thread_.joinable()) instance.server_thread_.join();
+  bool endpoint_deleted = false;
+  if (instance.endpoint_file_) {
+    endpoint_deleted = delete_on_close(std::move(*instance.endpoint_file_));
+    instance.endpoint_file_.reset();
+  }
+  ok = ok && endpoint_deleted;
+  if (instance.folder_) {
+    // Fails harmlessly when something else was put in the folder.
+    if (endpoint_deleted) ok = delete_on_close(std::move(*instance.folder_)) && ok;
+    instance.folder_.reset();
+  }
+  if (instance.owned_) {
+    instance.owned_ = false;
+    ok = instance.lock_ && instance.lock_->release() && ok;
+    instance.lock_.reset();
+  }
+  return ok ? 255 : 1;
+}
+
+uint8_t close_resident_endpoint(std::unique_ptr<ResidentInstance> instance) {
+  if (!instance) return 1;
+  return release_resident_instance(*instance);
+}
+
+ResidentInstance::~ResidentInstance() {
+  if (owned_ || server_thread_.joinable()) (void)release_resident_instance(*this);
+}
+
+}  // namespace rararodar

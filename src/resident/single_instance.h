@@ -1,0 +1,78 @@
+#pragma once
+
+// One resident instance per user and profile. The first start takes the instance lock, publishes its
+// endpoint file and serves a local channel; a later start finds the owner through that file, verifies
+// it, asks it to show its window and ends. Start-up calls `claim_resident_instance` once, before any
+// store is opened, and `close_resident_endpoint` once at shutdown.
+
+#include "platform/instance_lock.h"
+#include "platform/local_socket.h"
+#include "platform/verified_path.h"
+#include "resident/resident_command.h"
+#include "resident/resident_endpoint.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace rararodar {
+
+inline constexpr std::string_view kProductionProfile = "production";
+
+[[nodiscard]] uint64_t fnv1a_64(std::string_view bytes);
+// "Rararodar.Native." and the FNV-1a value of the profile in decimal; the lock file is this name + ".lock".
+[[nodiscard]] std::string single_instance_lock_name(std::string_view profile);
+
+struct ResidentClaimPlaces {
+  std::filesystem::path resident_folder;  // ".resident" in the folder of the settings file
+  std::filesystem::path runtime_folder;   // the private 0700 folder of the lock file and the channel socket
+};
+
+class ResidentInstance {
+ public:
+  ResidentInstance() = default;
+  ResidentInstance(const ResidentInstance&) = delete;
+  ResidentInstance& operator=(const ResidentInstance&) = delete;
+  // An instance dropped while still owned (start-up failed after the claim) is released first.
+  ~ResidentInstance();
+
+  [[nodiscard]] const Endpoint& endpoint() const { return endpoint_; }
+  [[nodiscard]] const std::filesystem::path& endpoint_path() const { return endpoint_path_; }
+
+ private:
+  friend struct ResidentClaimSteps;
+  friend uint8_t release_resident_instance(ResidentInstance& instance);
+  bool owned_ = false;
+  std::optional<InstanceLock> lock_;
+  Endpoint endpoint_;
+  std::filesystem::path endpoint_path_;
+  std::shared_ptr<CancelFlagByte> stop_;
+  std::optional<VerifiedFile> folder_;
+  std::optional<VerifiedFile> endpoint_file_;
+  std::thread server_thread_;
+};
+
+enum class ResidentClaimKind : uint8_t { Owned, Forwarded, Failed };
+
+struct ResidentClaim {
+  ResidentClaimKind kind = ResidentClaimKind::Failed;
+  std::unique_ptr<ResidentInstance> instance;  // only when Owned
+  uint8_t failure_code = 0;                    // 0 or 1 when Failed; start-up treats both alike (exit 2)
+};
+
+// In the user's private runtime folder. Owned: the server turns each verified request into a show
+// command on `commands`. Forwarded: the process ends with status 0. Failed: status 2, silently.
+[[nodiscard]] ResidentClaim claim_resident_instance(const std::filesystem::path& resident_folder,
+                                                    std::string_view profile, ResidentCommandSender commands);
+[[nodiscard]] ResidentClaim claim_resident_instance_at(const ResidentClaimPlaces& places, std::string_view profile,
+                                                       ResidentCommandSender commands);
+
+// 255 when the server ended, the endpoint file and folder were removed and the lock was given up.
+uint8_t release_resident_instance(ResidentInstance& instance);
+uint8_t close_resident_endpoint(std::unique_ptr<ResidentInstance> instance);
+
+}  // namespace rararodar

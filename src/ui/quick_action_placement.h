@@ -1,0 +1,43 @@
+#pragma once
+
+// Where the quick action window goes and how big it is: pure arithmetic, so the rules are tested
+// without a screen.
+
+#include <chrono>
+#include <cstdint>
+
+namespace rararodar {
+
+struct QuickActionExtent {
+  int width = 180;   // device pixels
+  int height = 72;   // device pixels
+  std::chrono::milliseconds duration{3000};
+};
+
+// The settings' values held to 120..360 x 56..180 pixels and 1..30 seconds, whatever the settings allowed.
+[[nodiscard]] QuickActionExtent clamp_quick_action_extent(int64_t width, int64_t height, int64_t duration_ms);
+
+struct PlacementRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PlacementRect&) const = default;
+};
+
+// The window 15 device pixels right of and below the pointer, pushed back into the screen's work area
+// only as far as needed. Work area and pointer are in logical pixels (as the toolkit gives them) and
+// `device_pixel_ratio` converts; the result is logical. When the window is larger than the work area the
+// left and top edges win.
+[[nodiscard]] PlacementRect place_quick_action_window(int pointer_x, int pointer_y, const PlacementRect& work_area,
+                                                      double device_pixel_ratio, const QuickActionExtent& extent);
+
+struct ImageSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const ImageSize&) const = default;
+};
+// Fits within the box keeping the aspect ratio, never enlarged, at least 1 x 1; an empty image stays empty.
+[[nodiscard]] ImageSize fit_image_within(ImageSize image, ImageSize box);
+
+}  // namespace rararodar

@@ -1,0 +1,310 @@
+#include "app/history_page/history_handlers.h"
+
+#include "clipboard/clipboard_text_access.h"
+#include "clipboard/item_identity.h"
+#include "clipboard/system_clipboard_port.h"
+#include "platform/memory/memory_clipboard_system.h"
+#include "store/history_full_store.h"
+#include "store/history_store.h"
+#include "store/shared_history.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rararodar {
+namespace {
+
+ClipboardData text(std::string value) { return *assemble_clipboard_data(std::move(value), {}, {}, {}, {}); }
+
+class FixedClock final : public Clock {
+ public:
+  uint64_t now_ms() const override { return now; }
+  uint64_t now = 1'000;
+};
+
+// A desktop with one window that can be asked to fail at each step.
+class ScriptedDesktop final : public PasteDesktop {
+ public:
+  std::optional<DesktopWindow> active_window() override { return window; }
+  std::optional<DesktopWindow> describe_window(std::uint64_t id) override {
+    ++calls;
+    if (!window || window->window != id) return std::nullopt;
+    return current;
+  }
+  bool activate(std::uint64_t) override {
+    ++calls;
+    return activate_works;
+  }
+  bool send_paste_keys() override {
+    ++calls;
+    ++pastes;
+    return keys_work;
+  }
+  std::optional<DesktopWindow> window = DesktopWindow{42, 100, 7};
+  std::optional<DesktopWindow> current = DesktopWindow{42, 100, 7};
+  bool activate_works = true;
+  bool keys_work = true;
+  int calls = 0;
+  int pastes = 0;
+};
+
+class HistoryHandlersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto store = open_history_full_store(folder_.path() / "history.json");
+    ASSERT_TRUE(store.has_value());
+    history_ = new_shared_history(std::move(*store), 100);
+    port_ = std::make_shared<SystemClipboardPort>(*system_, ClipboardLimits{}, [](std::chrono::milliseconds) {});
+    context_.gate = LifecycleGate::create();
+    ASSERT_TRUE(lifecycle_gate_start(*context_.gate).has_value());
+    context_.entries = std::make_shared<HistoryEntryList>("history");
+    context_.service = std::make_shared<ClipboardHistoryService>(history_, port_);
+    context_.workflow = std::make_shared<ClipboardWorkflow>("clipboard workflow");
+    context_.clipboard = system_;
+    context_.snapshot = std::make_shared<ClipboardSnapshot>("clipboard");
+    context_.auto_paste_enabled = std::make_shared<std::atomic<bool>>(false);
+    context_.paste_target = std::make_shared<PasteTargetSlot>("paste target");
+    context_.paste_desktop = desktop_;
+    context_.clock = clock_;
+    context_.load_transform_page = [this](MainWindow&, const ClipboardData& content) {
+      transform_page_content = content.text().value_or("");
+    };
+    context_.hide_window = [this] { ++hides; };
+  }
+
+  // Stores a captured item (with a result when given) and returns its id.
+  std::string add(std::string original, std::optional<std::string> result = std::nullopt) {
+    auto identity = *new_item_identity();
+    auto result_data = result ? std::optional<ClipboardData>(text(*result)) : std::nullopt;
+    EXPECT_TRUE(append_history_locked(*history_, identity.id, identity.timestamp, text(std::move(original)),
+                                      result_data ? &*result_data : nullptr, "capture")
+                    .has_value());
+    return identity.id;
+  }
+  std::vector<std::string> row_previews() {
+    std::vector<std::string> previews;
+    for (const auto& row : window_.get_history_rows()) previews.push_back(row.preview_text);
+    return previews;
+  }
+  std::string clipboard_text() { return read_clipboard_text(*system_).value_or("<unreadable>"); }
+
+  test::TempFolder folder_{"history-handlers"};
+  std::shared_ptr<SharedHistory> history_;
+  std::shared_ptr<MemoryClipboardSystem> system_ = std::make_shared<MemoryClipboardSystem>();
+  std::shared_ptr<SystemClipboardPort> port_;
+  std::shared_ptr<ScriptedDesktop> desktop_ = std::make_shared<ScriptedDesktop>();
+  std::shared_ptr<FixedClock> clock_ = std::make_shared<FixedClock>();
+  HistoryHandlerContext context_;
+  MainWindowProperties properties_;
+  MainWindow window_{&properties_};
+  std::string transform_page_content;
+  int hides = 0;
+};
+
+TEST_F(HistoryHandlersTest, DeleteAndPinReportEachOutcomeAndKeepTheSearch) {
+  const auto first = add("alpha one");
+  add("beta two");
+  const auto third = add("alpha three");
+  window_.set_search_text("alpha");
+
+  delete_history_item_requested(context_, window_, first);
+  EXPECT_EQ(window_.get_status_text(), "History item deleted.");
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"alpha three"}));
+  EXPECT_EQ(window_.get_history_status_text(), "1 history item(s)");
+
+  // An id nobody has changes nothing and says so.
+  delete_history_item_requested(context_, window_, first);
+  EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"alpha three"}));
+
+  toggle_history_pin_requested(context_, window_, third);
+  EXPECT_EQ(window_.get_status_text(), "History pin state saved.");
+  ASSERT_EQ(window_.get_history_rows().size(), 1u);
+  EXPECT_TRUE(window_.get_history_rows()[0].is_pinned);
+  toggle_history_pin_requested(context_, window_, "not-an-id");
+  EXPECT_EQ(window_.get_status_text(), "History pin state was not saved.");
+  EXPECT_TRUE(window_.get_history_rows()[0].is_pinned);
+  EXPECT_EQ(context_.entries->lock()->size(), 2u);
+}
+
+TEST_F(HistoryHandlersTest, ClearKeepsPinnedItemsAndUndoRestoresOnce) {
+  const auto pinned = add("kept");
+  ASSERT_TRUE(pin_history_item_locked(*history_, pinned).has_value());
+
+  // All pinned: nothing to remove is still a clear.
+  clear_unpinned_history_requested(context_, window_);
+  EXPECT_EQ(window_.get_status_text(), "History cleared.");
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"kept"}));
+
+  add("dropped");
+  clear_unpinned_history_requested(context_, window_);
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"kept"}));
+
+  undo_history_delete_requested(context_, window_);
+  EXPECT_EQ(window_.get_status_text(), "Last history delete or clear was undone.");
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"kept", "dropped"}));
+  undo_history_delete_requested(context_, window_);
+  EXPECT_EQ(window_.get_status_text(), "No history operation was undone.");
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"kept", "dropped"}));
+}
+
+TEST_F(HistoryHandlersTest, CopyItemPublishesLoadsTheTransformPageAndHides) {
+  const auto id = add("copied back");
+  system_->place({});
+
+  copy_history_item_requested(context_, window_, id);
+  EXPECT_EQ(window_.get_status_text(), "履歴をコピーしました。");
+  EXPECT_EQ(clipboard_text(), "copied back");
+  EXPECT_EQ(transform_page_content, "copied back");
+  ASSERT_TRUE(context_.snapshot->lock()->has_value());
+  EXPECT_EQ(*(*context_.snapshot->lock())->text(), "copied back");
+  EXPECT_EQ(hides, 1);
+  EXPECT_EQ(desktop_->calls, 0);  // auto-paste is off
+
+  copy_history_item_requested(context_, window_, "00000000-0000-0000-0000-000000000000");
+  EXPECT_EQ(window_.get_status_text(), "履歴をコピーできませんでした（history_item_unavailable）。もう一度お試しください。");
+  EXPECT_EQ(hides, 1);
+
+  context_.service.reset();
+  copy_history_item_requested(context_, window_, id);
+  EXPECT_EQ(window_.get_status_text(), "履歴をコピーできませんでした（history_unavailable）。もう一度お試しください。");
+}
+
+TEST_F(HistoryHandlersTest, CopyItemPastesIntoTheRecordedWindowOnce) {
+  const auto id = add("pasted");
+  context_.auto_paste_enabled->store(true);
+  struct Case {
+    const char* name;
+    bool arm;
+    uint64_t later_ms;
+    bool same_owner;
+    bool keys_work;
+    const char* status;
+    int pastes;
+  };
+  const Case cases[] = {
+      {"pasted", true, 10, true, true, "履歴をコピーしました。", 1},
+      {"nothing armed", false, 10, true, true, "履歴をコピーしました。", 0},
+      {"armed too long ago", true, 30'001, true, true, "履歴をコピーしましたが、自動貼り付けに失敗しました。", 0},
+      {"window now owned by another process", true, 10, false, true, "履歴をコピーしましたが、自動貼り付けに失敗しました。", 0},
+      {"keys refused", true, 10, true, false, "履歴をコピーしましたが、自動貼り付けに失敗しました。", 1},
+  };
+  for (const auto& c : cases) {
+    desktop_->pastes = 0;
+    desktop_->keys_work = c.keys_work;
+    desktop_->current = c.same_owner ? desktop_->window : DesktopWindow{42, 100, 8};
+    clock_->now = 1'000;
+    if (c.arm) {
+      ASSERT_TRUE(arm_paste_target(*context_.paste_target, *desktop_, *clock_));
+    }
+    clock_->now += c.later_ms;
+    copy_history_item_requested(context_, window_, id);
+    EXPECT_EQ(window_.get_status_text(), c.status) << c.name;
+    EXPECT_EQ(desktop_->pastes, c.pastes) << c.name;
+    EXPECT_FALSE(context_.paste_target->lock()->has_value()) << c.name << ": one attempt takes the target";
+  }
+}
+
+TEST_F(HistoryHandlersTest, CopyResultAndSendToTransformReportTheirCodes) {
+  const auto with_result = add("source", "result");
+  const auto plain = add("plain");
+
+  copy_history_result_requested(context_, window_, with_result);
+  EXPECT_EQ(window_.get_status_text(), "履歴の変換結果をコピーしました。");
+  EXPECT_EQ(clipboard_text(), "result");
+  EXPECT_EQ(transform_page_content, "");  // a result copy leaves the transform page alone
+  copy_history_result_requested(context_, window_, plain);
+  EXPECT_EQ(window_.get_status_text(), "履歴の変換結果をコピーできませんでした（history_item_unavailable）。もう一度お試しください。");
+
+  send_history_to_transform_requested(context_, window_, with_result);
+  EXPECT_EQ(window_.get_status_text(), "履歴の元データをコピーしました。");
+  EXPECT_EQ(clipboard_text(), "source");
+  EXPECT_EQ(transform_page_content, "source");
+  EXPECT_EQ(hides, 0);
+  send_history_to_transform_requested(context_, window_, "00000000-0000-0000-0000-000000000000");
+  EXPECT_EQ(window_.get_status_text(), "履歴の元データをコピーできませんでした（history_item_unavailable）。もう一度お試しください。");
+
+  context_.service.reset();
+  copy_history_result_requested(context_, window_, with_result);
+  EXPECT_EQ(window_.get_status_text(), "履歴の変換結果をコピーできませんでした。もう一度お試しください。");
+}
+
+TEST_F(HistoryHandlersTest, FallbackRoadWorksOnThePlainDocument) {
+  context_.service.reset();
+  std::string id;
+  {
+    auto workflow = context_.workflow->lock();
+    workflow->legacy_history = HistoryStore{folder_.path() / "plain.json", {}, std::nullopt};
+    for (const char* value : {"first", "second"}) {
+      auto identity = *new_item_identity();
+      ASSERT_TRUE(append_history_item(*workflow->legacy_history, value, identity.id, identity.timestamp, 10));
+      id = identity.id;  // "second"
+    }
+  }
+  std::string upper_id = id;
+  for (auto& c : upper_id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  send_history_to_transform_requested(context_, window_, upper_id);
+  EXPECT_EQ(window_.get_status_text(), "履歴の元データをコピーしました。");
+  EXPECT_EQ(clipboard_text(), "second");
+  EXPECT_TRUE(context_.workflow->lock()->own_write_pending);
+  EXPECT_EQ(transform_page_content, "");  // this road does not load the page
+
+  toggle_history_pin_requested(context_, window_, id);
+  EXPECT_EQ(window_.get_status_text(), "History pin state saved.");
+  delete_history_item_requested(context_, window_, "00000000-0000-0000-0000-000000000000");
+  EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
+  delete_history_item_requested(context_, window_, "short");
+  EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
+  clear_unpinned_history_requested(context_, window_);
+  EXPECT_EQ(window_.get_status_text(), "History cleared.");
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"second"}));
+  undo_history_delete_requested(context_, window_);
+  EXPECT_EQ(window_.get_status_text(), "No history operation was undone.");
+
+  context_.workflow->lock()->legacy_history.reset();
+  send_history_to_transform_requested(context_, window_, id);
+  EXPECT_EQ(window_.get_status_text(), "履歴の元データをコピーできませんでした。もう一度お試しください。");
+  clear_unpinned_history_requested(context_, window_);
+  EXPECT_EQ(window_.get_status_text(), "History was not cleared.");
+}
+
+TEST_F(HistoryHandlersTest, SearchFiltersWithTheGivenTextAndNothingRunsOnceTheGateCloses) {
+  add("needle");
+  add("hay");
+  *context_.entries->lock() = *list_history_entries_locked(*history_);
+  history_search_changed(context_, window_, "NEED");
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"needle"}));
+  context_.history_available = false;
+  history_search_changed(context_, window_, "");
+  EXPECT_EQ(window_.get_history_status_text(), "History unavailable.");
+
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context_.gate).has_value());
+  window_.set_status_text("");
+  delete_history_item_requested(context_, window_, context_.entries->lock()->front().id);
+  EXPECT_EQ(window_.get_status_text(), "");
+  EXPECT_EQ(list_history_entries_locked(*history_)->size(), 2u);
+}
+
+TEST(HistoryRowAt, ClampsToTheRowsAndRefusesNonNumbers) {
+  struct Case {
+    double y, a, b;
+    size_t rows;
+    int32_t want;
+  };
+  const Case cases[] = {
+      {100, 40, 30, 10, 1},   {99, 40, 30, 10, 0},   {10, 40, 30, 10, 0},  // above the list
+      {5000, 40, 30, 10, 9},  {100, 40, 30, 0, 0},   {std::nan(""), 0, 0, 10, 0},
+      {std::numeric_limits<double>::infinity(), 0, 0, 10, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(history_row_at(c.y, c.a, c.b, c.rows), c.want) << c.y << " " << c.rows;
+}
+
+}  // namespace
+}  // namespace rararodar

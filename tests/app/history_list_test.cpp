@@ -1,0 +1,237 @@
+#include "app/history_page/history_list.h"
+
+#include "app/history_page/history_time_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace rararodar {
+namespace {
+
+HistoryEntry entry(std::string id, std::string timestamp, bool pinned = false, std::string name = "クリップボード取得",
+                   std::string description = "text") {
+  HistoryEntry value;
+  value.id = std::move(id);
+  value.timestamp = std::move(timestamp);
+  value.is_pinned = pinned;
+  value.transformation_name = std::move(name);
+  value.description = std::move(description);
+  value.has_text = true;
+  return value;
+}
+
+std::vector<std::string> ids_of(const std::vector<const HistoryEntry*>& entries) {
+  std::vector<std::string> ids;
+  for (const auto* e : entries) ids.push_back(e->id);
+  return ids;
+}
+
+class LocalZone : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TZ");
+    if (old) saved_ = old;
+    setenv("TZ", "UTC-9", 1);  // nine hours east of UTC, no summer time
+    tzset();
+  }
+  void TearDown() override {
+    if (saved_) setenv("TZ", saved_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(LocalZone, TimestampsShowMonthDayHourMinute) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"2024-03-05T07:08:09.123", "03/05 07:08"},   // stored form, not converted
+      {"2024-03-05T07:08:09", "03/05 07:08"},
+      {"2024-03-05T22:30:00Z", "03/06 07:30"},       // UTC into the local zone, across midnight
+      {"2024-03-05T07:08:09.5+09:00", "03/05 07:08"},
+      {"2024-12-31t20:00:00-05:00", "01/01 10:00"},
+      {"2024-02-30T07:08:09", "2024-02-30T07:08:09"},  // no such day
+      {"2024-03-05 07:08:09", "2024-03-05 07:08:09"},  // space only with an offset
+      {"2024-03-05T07:08:09.", "2024-03-05T07:08:09."},
+      {"yesterday", "yesterday"},
+      {"", ""},
+  };
+  for (const auto& [stored, shown] : cases) EXPECT_EQ(format_history_time(stored), shown) << stored;
+}
+
+TEST(HistoryListOrder, SearchTrimsAndLowersAndLooksAtNameThenPreviewOnly) {
+  std::vector<HistoryEntry> entries = {
+      entry("a", "2024-01-01T00:00:01", false, "Upper Case", "one"),
+      entry("b", "2024-01-01T00:00:02", false, "capture", "Grüße aus Köln"),
+      entry("c", "2024-01-01T00:00:03", false, "capture", "other"),
+  };
+  entries[2].detail_text = "upper case";  // the detail text is never searched
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"   ", {"c", "b", "a"}},
+      {"", {"c", "b", "a"}},
+      {"  UPPER ", {"a"}},
+      {"GRÜSSE", {}},  // plain lower-casing: ß is not expanded
+      {"GRÜẞE", {"b"}},
+      {"köln", {"b"}},
+      {"missing", {}},
+  };
+  for (const auto& [search, ids] : cases) EXPECT_EQ(ids_of(ordered_history_matches(entries, search)), ids) << search;
+}
+
+TEST(HistoryListOrder, PinnedFirstThenNewestByTextAndTiesKeepStoreOrder) {
+  std::vector<HistoryEntry> entries = {
+      entry("u1", "2024-01-01T00:00:01"),       entry("p1", "2024-01-01T00:00:02", true),
+      entry("u2", "2024-01-03T00:00:00"),       entry("p2", "2024-01-05T00:00:00", true),
+      entry("u3", "2024-01-02T00:00:00"),       entry("u3-twin", "2024-01-02T00:00:00"),
+  };
+  EXPECT_EQ(ids_of(ordered_history_matches(entries, "")),
+            (std::vector<std::string>{"p2", "p1", "u2", "u3", "u3-twin", "u1"}));
+}
+
+TEST(HistoryListRows, RowsCarryTheEntryAndTheStatusCountsThem) {
+  auto image = entry("img", "2024-03-05T07:08:09.123", true, "capture", "Image 4x4");
+  image.has_text = false;
+  image.has_image = true;
+  image.kind_label = "Image";
+  image.detail_text = "4 x 4";
+  image.original_restorable = true;
+  auto files = entry("files", "2024-03-04T00:00:00");
+  files.has_file_paths = true;
+  files.result_restorable = true;
+
+  auto list = build_history_list({files, image}, "", true);
+  ASSERT_EQ(list.rows.size(), 2u);
+  const auto& first = list.rows[0];
+  EXPECT_EQ(first.item_id, "img");
+  EXPECT_EQ(first.index, 0);
+  EXPECT_EQ(first.thumbnail_state, "pending");
+  EXPECT_EQ(first.time_text, "03/05 07:08");
+  EXPECT_EQ(first.timestamp, "2024-03-05T07:08:09.123");
+  EXPECT_EQ(first.kind_label, "Image");
+  EXPECT_EQ(first.preview_text, "Image 4x4");
+  EXPECT_EQ(first.format_text, "4 x 4");
+  EXPECT_TRUE(first.has_image && first.is_pinned && first.has_source_data);
+  EXPECT_FALSE(first.has_text || first.has_result_data);
+  EXPECT_TRUE(first.thumbnail.isNull());
+  EXPECT_EQ(list.rows[1].index, 1);
+  EXPECT_EQ(list.rows[1].thumbnail_state, "none");
+  EXPECT_TRUE(list.rows[1].has_files && list.rows[1].has_result_data);
+  EXPECT_EQ(list.status_text, "2 history item(s)");
+
+  EXPECT_EQ(history_list_status(1, true), "1 history item(s)");
+  EXPECT_EQ(history_list_status(0, true), "No matching history items.");
+  EXPECT_EQ(history_list_status(0, false), "History unavailable.");
+  EXPECT_EQ(history_list_status(5, false), "History unavailable.");
+}
+
+TEST(HistoryListRows, RefreshRaisesTheGenerationAndReplacesRowsAndStatus) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  MainWindowProperties properties;
+  MainWindow window(&properties);
+  std::vector<HistoryEntry> entries = {entry("a", "2024-01-01T00:00:00"), entry("b", "2024-01-02T00:00:00")};
+  refresh_history_list(window, entries, "", true);
+  refresh_history_list(window, entries, "nothing", true);
+  EXPECT_EQ(window.get_history_list_generation(), 2);
+  EXPECT_TRUE(window.get_history_rows().empty());
+  EXPECT_EQ(window.get_history_status_text(), "No matching history items.");
+  refresh_history_list(window, entries, "", false);
+  EXPECT_EQ(window.get_history_rows().size(), 2u);
+  EXPECT_EQ(window.get_history_status_text(), "History unavailable.");
+}
+
+TEST(HistoryListRows, SelectionFollowsItsItemAndGoesWhenTheSearchHidesIt) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  MainWindowProperties properties;
+  MainWindow window(&properties);
+  std::vector<HistoryEntry> entries = {entry("a", "2024-01-03T00:00:00", false, "x", "apple"),
+                                       entry("b", "2024-01-02T00:00:00", false, "x", "banana"),
+                                       entry("c", "2024-01-01T00:00:00", false, "x", "cherry")};
+  refresh_history_list(window, entries, "", true);
+  window.set_history_selected_index(1);  // "b"
+  refresh_history_list(window, entries, "an", true);
+  EXPECT_EQ(window.get_history_selected_index(), 0) << "b is now the first row";
+  refresh_history_list(window, entries, "cherry", true);
+  EXPECT_EQ(window.get_history_selected_index(), -1) << "the row in b's place is not selected";
+  refresh_history_list(window, entries, "", true);
+  EXPECT_EQ(window.get_history_selected_index(), -1);
+}
+
+TEST(HistoryThumbnailWindow, ClampsCountAndStart) {
+  struct Case {
+    size_t total;
+    int first;
+    int count;
+    size_t want_first;
+    size_t want_count;
+  };
+  const Case cases[] = {
+      {200, 195, 10, 190, 10}, {200, -5, 10, 0, 10},  {200, 50, 0, 50, 1},   {200, 0, 500, 0, 64},
+      {5, 3, 10, 0, 5},        {0, 0, 8, 0, 0},       {64, 10, 64, 0, 64},   {65, 10, 64, 1, 64},
+  };
+  for (const auto& c : cases) {
+    auto window = thumbnail_row_window(c.total, c.first, c.count);
+    EXPECT_EQ(window.first, c.want_first) << c.total << " " << c.first << " " << c.count;
+    EXPECT_EQ(window.count, c.want_count) << c.total << " " << c.first << " " << c.count;
+  }
+}
+
+std::shared_ptr<const ThumbnailImages> images() {
+  auto made = std::make_shared<ThumbnailImages>();
+  made->small = {std::vector<uint8_t>(4 * 4 * 4, 200), 4, 4};
+  made->large = {std::vector<uint8_t>(8 * 8 * 4, 100), 8, 8};
+  return made;
+}
+
+TEST(HistoryThumbnailPoll, RowsInViewTakeAnswersAndRowsOutOfViewLetImagesGo) {
+  std::vector<HistoryRowData> rows(5);
+  const char* states[] = {"none", "pending", "pending", "ready", "pending"};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].item_id = "id" + std::to_string(i);
+    rows[i].thumbnail_state = states[i];
+  }
+  rows[3].thumbnail = qimage_of(images()->small);
+  std::map<std::string, ThumbnailState> answers = {
+      {"id1", {ThumbnailState::Kind::Ready, images()}},
+      {"id2", {ThumbnailState::Kind::Unavailable, nullptr}},
+      {"id4", {ThumbnailState::Kind::Ready, images()}},
+  };
+  std::vector<std::string> asked;
+  auto lookup = [&](std::string_view id) {
+    asked.emplace_back(id);
+    auto found = answers.find(std::string(id));
+    return found == answers.end() ? ThumbnailState{} : found->second;
+  };
+
+  // Rows 0 to 2 in view: row 3 leaves the view, row 4 is not asked for.
+  auto changed = update_row_thumbnails(rows, {0, 3}, true, lookup);
+  EXPECT_EQ(changed, (std::vector<size_t>{1, 2, 3}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"id1", "id2"}));  // "none" rows are never looked up
+  EXPECT_EQ(rows[1].thumbnail_state, "ready");
+  EXPECT_EQ(rows[1].thumbnail.size(), QSize(4, 4));
+  EXPECT_EQ(rows[1].thumbnail_large.size(), QSize(8, 8));
+  EXPECT_EQ(rows[2].thumbnail_state, "unavailable");
+  EXPECT_EQ(rows[3].thumbnail_state, "pending");
+  EXPECT_TRUE(rows[3].thumbnail.isNull());
+  EXPECT_EQ(rows[4].thumbnail_state, "pending");
+
+  // A second pass with the same answers changes nothing.
+  EXPECT_TRUE(update_row_thumbnails(rows, {0, 3}, true, lookup).empty());
+
+  // Another page: every ready row goes back to pending with no images; unavailable stays.
+  changed = update_row_thumbnails(rows, {0, 5}, false, lookup);
+  EXPECT_EQ(changed, (std::vector<size_t>{1}));
+  EXPECT_EQ(rows[1].thumbnail_state, "pending");
+  EXPECT_TRUE(rows[1].thumbnail.isNull() && rows[1].thumbnail_large.isNull());
+  EXPECT_EQ(rows[2].thumbnail_state, "unavailable");
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,261 @@
+#include "app/snippets_page/snippet_handlers.h"
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rararodar {
+namespace {
+
+class SnippetHandlersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto store = open_snippet_store(folder_.path() / "snippets.json");
+    ASSERT_TRUE(store.has_value());
+    context_.gate = LifecycleGate::create();
+    ASSERT_TRUE(lifecycle_gate_start(*context_.gate).has_value());
+    context_.snippets = std::make_shared<SnippetList>("snippet");
+    context_.store = std::make_shared<SnippetStoreSlot>("snippet store", std::move(*store));
+    context_.now = [] { return local_moment_from_fields(2026, 5, 6, 7, 8, 9, 0, 0); };
+    context_.copy.publish = [this](const ClipboardData& content) {
+      published.push_back(content.text().value_or("<no text>"));
+      return publish_works;
+    };
+    context_.copy.snapshot_text = [this] { return snapshot; };
+    context_.copy.after_copy = [this](const ClipboardData&) { ++after_copies; };
+    context_.copy.paste = [this](const ClipboardData&) { return paste_result; };
+    context_.copy.hide_window = [this] { ++hides; };
+  }
+
+  // Saves a new snippet through the editor's road and returns its id.
+  std::string add(const std::string& title, std::string content, std::string group = "General") {
+    save_snippet_requested(context_, window_, SnippetForm{"", title, std::move(group), "", std::move(content)});
+    EXPECT_EQ(window_.get_status_text(), "Snippet saved.");
+    for (const auto& row : window_.get_snippet_rows()) {
+      if (row.title == title) return row.snippet_id;
+    }
+    return {};
+  }
+  std::vector<std::string> row_titles() {
+    std::vector<std::string> titles;
+    for (const auto& row : window_.get_snippet_rows()) titles.push_back(row.title);
+    return titles;
+  }
+
+  test::TempFolder folder_{"snippet-handlers"};
+  SnippetHandlerContext context_;
+  MainWindowProperties properties_;
+  MainWindow window_{&properties_};
+  std::vector<std::string> published;
+  std::optional<std::string> snapshot;
+  std::optional<bool> paste_result;
+  bool publish_works = true;
+  int after_copies = 0;
+  int hides = 0;
+};
+
+TEST_F(SnippetHandlersTest, SaveValidatesAddsEditsAndResetsTheEditor) {
+  window_.set_snippet_editor_visible(true);
+  save_snippet_requested(context_, window_, SnippetForm{"", "  ", "g", "", "text"});
+  EXPECT_EQ(window_.get_snippet_editor_error(), "Title is required.");
+  EXPECT_EQ(window_.get_status_text(), "Snippet validation failed.");
+  EXPECT_TRUE(window_.get_snippet_editor_visible());
+
+  save_snippet_requested(context_, window_, SnippetForm{"", "New", "g", "", "", true});
+  EXPECT_EQ(window_.get_snippet_editor_error(), "Original snippet content is unavailable.");
+
+  const std::string id = add("Mail", "Dear");
+  EXPECT_EQ(row_titles(), std::vector<std::string>{"Mail"});
+  EXPECT_FALSE(window_.get_snippet_editor_visible());
+  EXPECT_EQ(window_.get_snippet_editor_group(), "General");
+  EXPECT_EQ(window_.get_snippet_editor_error(), "");
+  EXPECT_EQ(window_.get_snippet_dialog_target_id(), "");
+
+  window_.set_snippet_editor_group("x");
+  save_snippet_requested(context_, window_, SnippetForm{id, "Mail 2", "General", "memo", "Dear all"});
+  EXPECT_EQ(window_.get_status_text(), "Snippet saved.");
+  EXPECT_EQ(row_titles(), std::vector<std::string>{"Mail 2"});
+  EXPECT_EQ(window_.get_snippet_rows()[0].text, "Dear all");
+  EXPECT_EQ(window_.get_snippet_dialog_target_id(), id);
+  EXPECT_EQ(window_.get_snippet_dialog_mode(), "edit");
+
+  save_snippet_requested(context_, window_, SnippetForm{"00000000-0000-4000-8000-000000000000", "X", "g", "", "y"});
+  EXPECT_EQ(window_.get_status_text(), "Snippet was not saved.");
+
+  context_.store->lock()->reset();
+  save_snippet_requested(context_, window_, SnippetForm{"", "X", "g", "", "y"});
+  EXPECT_EQ(window_.get_status_text(), "Snippet was not saved.");
+}
+
+TEST_F(SnippetHandlersTest, KeptContentReplacesOnlyTheText) {
+  const std::string id = add("Kept", "old");
+  save_snippet_requested(context_, window_, SnippetForm{id, "Kept", "General", "", "", true});
+  EXPECT_EQ(window_.get_status_text(), "Snippet saved.");
+  ASSERT_EQ(window_.get_snippet_rows().size(), 1u);
+  EXPECT_EQ(window_.get_snippet_rows()[0].text, "");
+  EXPECT_TRUE(window_.get_snippet_rows()[0].has_text);
+}
+
+TEST_F(SnippetHandlersTest, DeleteUndoAndTheGroupFilter) {
+  add("A", "a", "one");
+  const std::string b = add("B", "b", "two");
+  window_.set_snippet_selected_group("two");
+  snippet_group_selected(context_, window_, "two");
+  EXPECT_EQ(row_titles(), std::vector<std::string>{"B"});
+  EXPECT_EQ(window_.get_snippet_group_index(), 2);
+
+  window_.set_snippet_dialog_target_id(b);
+  delete_snippet_requested(context_, window_, b);
+  EXPECT_EQ(window_.get_status_text(), "Snippet deleted.");
+  // The group is gone: the filter returns to "All" and every snippet shows again.
+  EXPECT_EQ(window_.get_snippet_selected_group(), "All");
+  EXPECT_EQ(window_.get_snippet_group_index(), 0);
+  EXPECT_EQ(row_titles(), std::vector<std::string>{"A"});
+  // The deleted row can no longer take the focus back.
+  EXPECT_EQ(window_.get_snippet_dialog_target_id(), "");
+
+  delete_snippet_requested(context_, window_, b);
+  EXPECT_EQ(window_.get_status_text(), "Snippet was not deleted.");
+
+  undo_snippet_delete_requested(context_, window_);
+  EXPECT_EQ(window_.get_status_text(), "Last snippet delete or clear was undone.");
+  EXPECT_EQ(row_titles(), (std::vector<std::string>{"B", "A"}));  // back where it stood, newest first
+  undo_snippet_delete_requested(context_, window_);
+  EXPECT_EQ(window_.get_status_text(), "No snippet operation was undone.");
+
+  window_.set_search_text("b");
+  snippet_search_changed(context_, window_, "b");
+  EXPECT_EQ(row_titles(), std::vector<std::string>{"B"});
+  snippet_group_selected(context_, window_, "one");
+  EXPECT_EQ(row_titles(), std::vector<std::string>{});
+  EXPECT_EQ(window_.get_snippet_status_text(), "No matching snippets.");
+}
+
+TEST_F(SnippetHandlersTest, CopyAsksForTheInputThenCopiesTheExpandedText) {
+  const std::string id = add("Smart", "{{INPUT:名前}} {{DATE}}");
+  copy_snippet_requested(context_, window_, id, false);
+  EXPECT_TRUE(published.empty());
+  EXPECT_TRUE(window_.get_snippet_input_dialog_visible());
+  EXPECT_EQ(window_.get_snippet_input_prompt(), "名前");
+  EXPECT_EQ(window_.get_snippet_input_snippet_id(), id);
+
+  // The dialog's OK.
+  window_.set_snippet_input_dialog_visible(false);
+  window_.set_snippet_input_value("山田");
+  window_.set_snippet_input_submitted(true);
+  copy_snippet_requested(context_, window_, id, false);
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0], "山田 2026/05/06");
+  EXPECT_EQ(window_.get_status_text(), "Snippet copied to clipboard.");
+  EXPECT_FALSE(window_.get_snippet_input_submitted());
+  EXPECT_EQ(window_.get_snippet_input_snippet_id(), "");
+  EXPECT_EQ(window_.get_snippet_input_value(), "");
+  EXPECT_EQ(after_copies, 1);
+  EXPECT_EQ(hides, 0);
+}
+
+TEST_F(SnippetHandlersTest, CopyOutcomes) {
+  const std::string plain = add("Plain", "hello");
+  const std::string clip = add("Clip", "[{{CLIPBOARD}}]");
+  struct Case {
+    const char* name;
+    std::string id;
+    bool paste;
+    bool publish_works;
+    std::optional<bool> paste_result;
+    std::optional<std::string> snapshot;
+    std::string published;
+    std::string status;
+    int hides;
+  };
+  const std::vector<Case> cases = {
+      {"plain", plain, false, true, std::nullopt, std::nullopt, "hello", "Snippet copied to clipboard.", 0},
+      {"paste works", plain, true, true, true, std::nullopt, "hello", "Snippet copied to clipboard.", 1},
+      {"paste fails", plain, true, true, false, std::nullopt, "hello", "Snippet copied, but auto-paste failed.", 1},
+      {"no paste target", plain, true, true, std::nullopt, std::nullopt, "hello", "Snippet copied to clipboard.", 1},
+      {"publish fails", plain, true, false, true, std::nullopt, "hello", "Snippet was not copied.", 0},
+      {"clipboard text", clip, false, true, std::nullopt, "x", "[x]", "Snippet copied to clipboard.", 0},
+      // No clipboard text to put in: the stored text goes unexpanded.
+      {"no clipboard text", clip, false, true, std::nullopt, std::nullopt, "[{{CLIPBOARD}}]",
+       "Snippet copied to clipboard.", 0},
+      {"unknown id", "nope", false, true, std::nullopt, std::nullopt, "", "Snippet was not copied.", 0},
+  };
+  for (const auto& test : cases) {
+    published.clear();
+    hides = 0;
+    publish_works = test.publish_works;
+    paste_result = test.paste_result;
+    snapshot = test.snapshot;
+    copy_snippet_requested(context_, window_, test.id, test.paste);
+    EXPECT_EQ(published.empty() ? std::string() : published.back(), test.published) << test.name;
+    EXPECT_EQ(window_.get_status_text(), test.status) << test.name;
+    EXPECT_EQ(hides, test.hides) << test.name;
+  }
+}
+
+TEST_F(SnippetHandlersTest, CopyWithoutTheServiceWritesTheText) {
+  const std::string id = add("Plain", "hello");
+  std::vector<std::string> written;
+  context_.copy.publish = nullptr;
+  context_.copy.write_text = [&](std::string_view text) {
+    written.emplace_back(text);
+    return true;
+  };
+  copy_snippet_requested(context_, window_, id, true);
+  EXPECT_EQ(written, std::vector<std::string>{"hello"});
+  EXPECT_EQ(window_.get_status_text(), "Snippet copied to clipboard.");
+}
+
+TEST_F(SnippetHandlersTest, PreviewFillsThePanelOrReportsAnUnknownId) {
+  const std::string id = add("Shown", "line1\r\nline2");
+  preview_snippet_requested(context_, window_, "missing");
+  EXPECT_EQ(window_.get_status_text(), "Snippet preview unavailable.");
+  EXPECT_FALSE(window_.get_snippet_preview_visible());
+
+  window_.set_snippet_preview_format("HTML");
+  preview_snippet_requested(context_, window_, id);
+  EXPECT_TRUE(window_.get_snippet_preview_visible());
+  EXPECT_EQ(window_.get_snippet_preview_title(), "Shown");
+  EXPECT_EQ(window_.get_snippet_preview_text(), "line1  line2");
+  EXPECT_EQ(window_.get_snippet_preview_format(), "Text");
+  EXPECT_EQ(window_.get_snippet_preview_image_state(), "No image");
+}
+
+TEST_F(SnippetHandlersTest, ListKeys) {
+  EXPECT_FALSE(snippet_list_key_pressed(context_, window_, "down", false));
+  // Undo is handled with an empty list.
+  EXPECT_TRUE(snippet_list_key_pressed(context_, window_, "z", true));
+  add("A", "a");
+  add("B", "b");
+  add("C", "c");
+  struct Case {
+    int from;
+    const char* key;
+    bool control;
+    bool handled;
+    int to;
+  };
+  const std::vector<Case> cases = {
+      {-1, "down", false, true, 0}, {2, "down", false, true, 0}, {0, "down", false, true, 1},
+      {-1, "up", false, true, 2},   {0, "up", false, true, 2},   {2, "up", false, true, 1},
+      {1, "home", false, true, 0},  {0, "end", false, true, 2},  {1, "left", false, false, 1},
+      {1, "c", false, false, 1},
+  };
+  for (const auto& test : cases) {
+    window_.set_snippet_selected_index(test.from);
+    EXPECT_EQ(snippet_list_key_pressed(context_, window_, test.key, test.control), test.handled) << test.key;
+    EXPECT_EQ(window_.get_snippet_selected_index(), test.to) << test.key << " from " << test.from;
+  }
+  window_.set_snippet_selected_index(1);
+  EXPECT_TRUE(snippet_list_key_pressed(context_, window_, "C", true));
+  EXPECT_EQ(published.back(), "b");
+  EXPECT_TRUE(snippet_list_key_pressed(context_, window_, "delete", false));
+  EXPECT_EQ(window_.get_snippet_delete_target_id(), window_.get_snippet_rows()[1].snippet_id);
+}
+
+}  // namespace
+}  // namespace rararodar

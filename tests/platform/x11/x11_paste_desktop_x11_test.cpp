@@ -1,0 +1,104 @@
+// The paste into the window that had the focus, on a real display with a window manager and a terminal.
+#include "platform/x11/x11_paste_desktop.h"
+
+#include "common/clock.h"
+#include "support/temp_folder.h"
+#include "support/xclip_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace rararodar {
+namespace {
+
+// A program started for the test and ended with it.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> argv) {
+    std::vector<char*> raw;
+    for (auto& arg : argv) raw.push_back(arg.data());
+    raw.push_back(nullptr);
+    if (posix_spawnp(&pid_, raw[0], nullptr, nullptr, raw.data(), environ) != 0) pid_ = -1;
+  }
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool wait_for(const std::function<bool()>& condition) {
+  for (int i = 0; i < 500; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool window_manager_running() { return x11_window_manager_running(""); }
+
+TEST(X11PasteDesktop, PastesTheClipboardIntoTheWindowThatHadTheFocusOnce) {
+  // Another window manager on the display would keep ours from starting and decide the focus itself.
+  ASSERT_FALSE(window_manager_running()) << "the test display already has a window manager";
+  auto desktop = open_x11_paste_desktop("");
+  ASSERT_NE(desktop, nullptr);
+  Child window_manager({"openbox", "--sm-disable"});
+  ASSERT_GT(window_manager.pid(), 0);
+  // A window mapped before the window manager runs is never given the focus.
+  ASSERT_TRUE(wait_for(window_manager_running));
+
+  test::TempFolder folder("paste");
+  const auto ready = folder.path() / "ready";
+  const auto typed = folder.path() / "typed";
+  // xterm reads Ctrl+V as "insert the next key literally" unless told to paste the clipboard on it. The
+  // shell marks when its terminal reads keys one by one, so nothing is typed before anyone listens.
+  Child terminal({"xterm", "-xrm", "XTerm*VT100.translations: #override Ctrl<Key>V: insert-selection(CLIPBOARD)",
+                  "-e", "sh", "-c",
+                  "stty -icanon -echo && touch '" + ready.string() + "' && head -c 12 > '" + typed.string() + "'"});
+  ASSERT_GT(terminal.pid(), 0);
+  ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(ready); }));
+  std::optional<DesktopWindow> target;
+  ASSERT_TRUE(wait_for([&] {
+    target = desktop->active_window();
+    return target && target->process_id == terminal.pid();
+  })) << "the terminal never got the focus";
+  EXPECT_EQ(target->process_start, process_start_ticks(terminal.pid()));
+
+  ASSERT_TRUE(test::xclip_copy("pasted text!"));
+  PasteTargetSlot slot("paste target");
+  MonotonicClock clock;
+  ASSERT_TRUE(arm_paste_target(slot, *desktop, clock));
+  EXPECT_EQ(paste_to_target(slot, *desktop, clock), PasteOutcome::Pasted);
+  EXPECT_TRUE(wait_for([&] { return read_file(typed) == "pasted text!"; })) << read_file(typed);
+  EXPECT_EQ(paste_to_target(slot, *desktop, clock), PasteOutcome::NoTarget);
+}
+
+}  // namespace
+}  // namespace rararodar

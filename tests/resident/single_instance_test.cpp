@@ -1,0 +1,168 @@
+#include "resident/single_instance.h"
+
+#include "support/spawned_child.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kPeer = RESIDENT_CLAIM_PEER;
+
+using Child = test::SpawnedChild;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool wait_for_text(const fs::path& path, std::string_view text) {
+  for (int i = 0; i < 1000; ++i) {
+    if (read_file(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::chmod(temp_.path().c_str(), 0700);
+    fs::create_directory(runtime());
+    ::chmod(runtime().c_str(), 0700);
+  }
+  fs::path settings_folder() const { return temp_.path(); }
+  fs::path resident() const { return temp_.path() / ".resident"; }
+  fs::path runtime() const { return temp_.path() / "run"; }
+  fs::path endpoint_file() const { return resident() / "resident-endpoint.json"; }
+  fs::path log(std::string_view name) const { return temp_.path() / name; }
+  std::vector<std::string> claim_args(std::string_view log_name, bool serve) const {
+    std::vector<std::string> args{kPeer, "claim", resident(), runtime(), log(log_name)};
+    if (serve) args.push_back("serve");
+    return args;
+  }
+
+
+  test::TempFolder temp_{"single-instance"};
+};
+
+TEST(SingleInstanceName, ProductionProfileGivesTheFixedLockName) {
+  EXPECT_EQ(single_instance_lock_name("production"), "Rararodar.Native.14168710262506919482");
+  EXPECT_EQ(fnv1a_64(""), 0xcbf29ce484222325ull);
+}
+
+TEST_F(SingleInstanceTest, SecondStartHandsItsRequestToTheOwnerAndExitsZero) {
+  Child first(claim_args("first.log", true));
+  ASSERT_TRUE(wait_for_text(log("first.log"), "owned"));
+  EXPECT_TRUE(fs::is_regular_file(endpoint_file()));
+  EXPECT_EQ(fs::status(resident()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  Child second(claim_args("second.log", false));
+  EXPECT_EQ(second.wait(), 0);
+  EXPECT_EQ(read_file(log("second.log")), "forwarded\n");
+  std::ofstream(log("first.log.stop")).put('\n');
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_EQ(read_file(log("first.log")), "owned\ncommand 1 page 0\nreleased 255\n");
+  // After shutdown nothing of the endpoint is left, and the next start owns the profile again.
+  EXPECT_FALSE(fs::exists(resident()));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(runtime())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"Rararodar.Native.14168710262506919482.lock"});  // the socket is gone
+  Child third(claim_args("third.log", false));
+  EXPECT_EQ(third.wait(), 0);
+  EXPECT_EQ(read_file(log("third.log")), "owned\nreleased 255\n");
+}
+
+TEST_F(SingleInstanceTest, SecondStartWithoutAVerifiableOwnerFailsAfterItsWait) {
+  Child first(claim_args("first.log", true));
+  ASSERT_TRUE(wait_for_text(log("first.log"), "owned"));
+  // The owner's record is replaced by one naming another process: the later start never reaches it.
+  std::string record = read_file(endpoint_file());
+  const auto pid_at = record.find("\"owner_process_id\":") + 19;
+  record.replace(pid_at, record.find(',', pid_at) - pid_at, "1");
+  fs::remove(endpoint_file());
+  std::ofstream(endpoint_file()) << record;
+  Child second(claim_args("second.log", false));
+  EXPECT_EQ(second.wait(), 2);
+  EXPECT_EQ(read_file(log("second.log")), "failed 1\n");
+  std::ofstream(log("first.log.stop")).put('\n');
+}
+
+TEST_F(SingleInstanceTest, LeftoverEndpointIsReplacedOnlyWhenItsOwnerIsGone) {
+  struct Case {
+    const char* name;
+    bool owner_alive;
+    bool other_start_time;
+    int expected_exit;
+  };
+  const Case cases[] = {
+      {"owner ended", false, false, 0},
+      {"id reused by a later process", true, true, 0},
+      {"owner still running", true, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(resident());
+    fs::create_directory(resident());
+    const fs::path record_path = log("record.json");
+    fs::remove(record_path);
+    Child helper({kPeer, "identity", record_path});
+    ASSERT_TRUE(wait_for_text(record_path, "}"));
+    std::string record = read_file(record_path);
+    if (!c.owner_alive) helper.kill();
+    if (c.other_start_time) {
+      const auto at = record.find("\"owner_started_utc_ticks\":") + 26;
+      record.insert(at, "1");
+    }
+    std::ofstream(endpoint_file()) << record;
+    fs::remove(log("claim.log"));
+    Child start(claim_args("claim.log", false));
+    EXPECT_EQ(start.wait(), c.expected_exit) << read_file(log("claim.log"));
+    if (c.expected_exit == 0) {
+      EXPECT_FALSE(fs::exists(resident()));
+    } else {
+      EXPECT_EQ(read_file(endpoint_file()), record);  // a live owner's file is never touched
+    }
+  }
+}
+
+TEST_F(SingleInstanceTest, EndpointOfAnotherUserOrBehindALinkIsRefused) {
+  fs::create_directory(resident());
+  const fs::path record_path = log("record.json");
+  {
+    Child helper({kPeer, "identity", record_path});
+    ASSERT_TRUE(wait_for_text(record_path, "}"));
+  }
+  const std::string record = read_file(record_path);  // its owner has ended: a stale file of ours
+  std::ofstream(endpoint_file()) << record;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(endpoint_file().c_str(), 65534, 65534), 0);
+    Child start(claim_args("uid.log", false));
+    EXPECT_EQ(start.wait(), 2);
+    EXPECT_EQ(read_file(endpoint_file()), record);
+    ASSERT_EQ(::chown(endpoint_file().c_str(), 0, 0), 0);
+  }
+  // The resident folder reached through a link.
+  fs::rename(resident(), settings_folder() / "real");
+  fs::create_directory_symlink(settings_folder() / "real", resident());
+  Child linked(claim_args("link.log", false));
+  EXPECT_EQ(linked.wait(), 2);
+  EXPECT_EQ(read_file(settings_folder() / "real" / "resident-endpoint.json"), record);
+  if (::geteuid() != 0) GTEST_SKIP() << "the other-uid case needs root to hand the file to uid 65534";
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,241 @@
+// The history page as the user sees it: six rows of every kind, the row geometry, the header's
+// actions, the search field's keys and a thumbnail arriving without disturbing the list.
+// RARARODAR_UPDATE_GOLDENS=1 rewrites the goldens.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QTest>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "offscreen_window.h"
+
+namespace rararodar {
+namespace {
+
+HistoryRowData fixture_row(std::string id, std::string preview, std::string kind) {
+  HistoryRowData row;
+  row.item_id = std::move(id);
+  row.preview_text = std::move(preview);
+  row.kind_label = std::move(kind);
+  row.title = "クリップボード取得";
+  row.time_text = "03/05 07:08";
+  row.timestamp = "2024-03-05T07:08:09.123";
+  row.thumbnail_state = "none";
+  row.has_source_data = true;
+  return row;
+}
+
+QImage checker(int edge) {
+  QImage image(edge, edge, QImage::Format_RGBA8888);
+  for (int y = 0; y < edge; ++y) {
+    for (int x = 0; x < edge; ++x) image.setPixelColor(x, y, ((x / 4 + y / 4) % 2) ? QColor("#2A7AE2") : QColor("#F5B400"));
+  }
+  return image;
+}
+
+std::vector<HistoryRowData> six_rows() {
+  std::vector<HistoryRowData> rows;
+  rows.push_back(fixture_row("t", "plain text copied from an editor", "Text"));
+  rows.back().has_text = true;
+  rows.back().is_pinned = true;
+  rows.push_back(fixture_row("h", "<b>bold</b> as HTML with its text", "Text + HTML"));
+  rows.back().has_text = rows.back().has_html = true;
+  for (const char* state : {"pending", "ready", "unavailable"}) {
+    rows.push_back(fixture_row(std::string("i-") + state, std::string("image ") + state, "Image"));
+    rows.back().has_image = true;
+    rows.back().thumbnail_state = state;
+  }
+  rows[3].thumbnail = checker(24);
+  rows.push_back(fixture_row("f", "/home/user/report.pdf", "Files"));
+  rows.back().has_files = true;
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].index = static_cast<int>(i);
+  return rows;
+}
+
+struct HistoryPageWindow {
+  explicit HistoryPageWindow(bool dark = false)
+      : main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760) {
+    main.facade().set_content_font_family("Noto Sans CJK JP");
+    main.facade().on_localize_text([](const std::string& text) { return text; });
+    main.facade().set_history_rows(six_rows());
+    main.facade().set_history_status_text("6 history item(s)");
+    main.facade().set_current_page("history");
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+  }
+  QQuickItem* item(const std::string& name) { return main.item(QString::fromStdString(name)); }
+  test::OffscreenMainWindow main;
+};
+
+TEST(HistoryPage, SixRowsShowTheirFormatsAndThumbnailParts) {
+  HistoryPageWindow page;
+  ASSERT_NE(page.item("history-list"), nullptr);
+  for (const char* id : {"t", "h", "i-pending", "i-ready", "i-unavailable", "f"}) {
+    EXPECT_NE(page.item(std::string("history-row-") + id), nullptr) << id;
+  }
+  // Format icons per row, in order.
+  auto icons_of = [&](const std::string& id) {
+    std::vector<std::string> names;
+    for (QQuickItem* child : page.item("history-format-icons-" + id)->childItems()) {
+      if (!child->isVisible()) continue;
+      for (QQuickItem* icon : child->childItems()) names.push_back(icon->objectName().toStdString());
+    }
+    return names;
+  };
+  EXPECT_EQ(icons_of("t"), (std::vector<std::string>{"history-format-text"}));
+  EXPECT_EQ(icons_of("h"), (std::vector<std::string>{"history-format-text", "history-format-html"}));
+  EXPECT_EQ(icons_of("i-ready"), (std::vector<std::string>{"history-format-image"}));
+  EXPECT_EQ(icons_of("f"), (std::vector<std::string>{"history-format-files"}));
+
+  EXPECT_EQ(page.item("history-preview-t")->x(), 8);          // no thumbnail part
+  EXPECT_EQ(page.item("history-preview-i-pending")->x(), 40);  // thumbnail part first
+  EXPECT_EQ(page.item("history-preview-text-t")->property("text").toString(),
+            QStringLiteral("plain text copied from an editor"));
+  EXPECT_EQ(page.item("history-preview-text-t")->property("textFormat").toInt(), Qt::PlainText);
+  EXPECT_EQ(page.item("history-state")->property("text").toString(), QStringLiteral("6 history item(s)"));
+}
+
+TEST(HistoryPage, RowPartsAtListWidth400) {
+  HistoryPageWindow page;
+  QQuickItem* row = page.item("history-row-i-ready");
+  ASSERT_NE(row, nullptr);
+  row->setProperty("list_width", 400);
+  QCoreApplication::processEvents();
+  const std::tuple<std::string, double, double> parts[] = {
+      {"history-pin-i-ready", 4, 30},         {"history-format-icons-i-ready", 40, 84},
+      {"history-content-i-ready", 130, 130},  {"history-timestamp-i-ready", 266, 92},
+      {"history-menu-i-ready", 364, 32},
+  };
+  for (const auto& [name, x, width] : parts) {
+    QQuickItem* part = page.item(name);
+    ASSERT_NE(part, nullptr) << name;
+    EXPECT_EQ(part->x(), x) << name;
+    EXPECT_EQ(part->width(), width) << name;
+  }
+  EXPECT_EQ(page.item("history-preview-i-ready")->width(), 82);
+  EXPECT_EQ(page.item("history-preview-t")->width(), page.item("history-content-t")->width() - 16);
+}
+
+TEST(HistoryPage, HeaderWritesTheSearchAndTheClearRequest) {
+  HistoryPageWindow page;
+  std::vector<std::string> searches;
+  page.main.facade().on_history_search_changed([&](const std::string& text) { searches.push_back(text); });
+  int undos = 0;
+  page.main.facade().on_undo_history_delete_requested([&] { ++undos; });
+
+  QQuickItem* field = page.item("search-input");
+  ASSERT_NE(field, nullptr);
+  field->forceActiveFocus();
+  QTest::keyClick(&page.main.window(), Qt::Key_A);
+  QTest::keyClick(&page.main.window(), Qt::Key_B);
+  EXPECT_EQ(searches, (std::vector<std::string>{"a", "ab"}));
+  EXPECT_EQ(page.main.facade().get_search_text(), "ab");
+
+  QMetaObject::invokeMethod(page.item("history-undo"), "clicked");
+  EXPECT_EQ(undos, 1);
+  page.main.facade().set_history_confirm_item_id("x");
+  QMetaObject::invokeMethod(page.item("history-clear-request"), "clicked");
+  EXPECT_EQ(page.main.facade().get_history_confirm_mode(), "clear");
+  EXPECT_EQ(page.main.facade().get_history_confirm_item_id(), "");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(page.item("history-clear-request")->isEnabled());
+  EXPECT_FALSE(page.item("history-undo")->isEnabled());
+}
+
+TEST(HistoryPage, SearchFieldKeyTable) {
+  struct Case {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool field_selection;
+    bool window_acts;
+    std::string forwarded;  // "" when nothing reaches the window
+  };
+  const Case cases[] = {
+      {"ctrl+c", Qt::Key_C, Qt::ControlModifier, false, true, "c 1 0 0"},
+      {"ctrl+c with text selected", Qt::Key_C, Qt::ControlModifier, true, true, ""},
+      {"c alone is typed", Qt::Key_C, Qt::NoModifier, false, true, ""},
+      {"ctrl+z", Qt::Key_Z, Qt::ControlModifier, false, true, "z 1 0 0"},
+      {"enter", Qt::Key_Return, Qt::NoModifier, false, true, "enter 0 0 0"},
+      {"ctrl+enter", Qt::Key_Return, Qt::ControlModifier, false, true, "enter 1 0 0"},
+      {"down sends home", Qt::Key_Down, Qt::NoModifier, false, true, "home 0 0 0"},
+      // Rejected by the field, which has no use for it either: the window's own layer then sees Down.
+      {"shift+down is not the field's", Qt::Key_Down, Qt::ShiftModifier, false, true, "down 0 1 0"},
+      {"up", Qt::Key_Up, Qt::NoModifier, false, false, "up 0 0 0"},
+      {"home", Qt::Key_Home, Qt::NoModifier, false, true, "home 0 0 0"},
+      {"end", Qt::Key_End, Qt::ShiftModifier, false, true, "end 0 1 0"},
+  };
+  for (const auto& c : cases) {
+    HistoryPageWindow page;
+    std::vector<std::string> forwarded;
+    page.main.facade().on_shortcut_key_pressed([&](const std::string& key, bool control, bool shift, bool alt) {
+      if (key.empty()) return false;  // the window's own layer offers the modifier keys too
+      forwarded.push_back(key + " " + std::to_string(control) + " " + std::to_string(shift) + " " +
+                          std::to_string(alt));
+      return c.window_acts;
+    });
+    page.main.set_root_property("history_tooltip_text", QStringLiteral("t"));
+    QQuickItem* field = page.item("search-input");
+    field->setProperty("text", "xy");
+    field->forceActiveFocus();
+    if (c.field_selection) QMetaObject::invokeMethod(field, "selectAll");
+    QTest::keyClick(&page.main.window(), static_cast<Qt::Key>(c.key), c.modifiers);
+    EXPECT_EQ(forwarded.empty() ? "" : forwarded.front(), c.forwarded) << c.name;
+    EXPECT_EQ(page.main.root_property("history_tooltip_text").toString(), QString()) << c.name;
+  }
+}
+
+TEST(HistoryPage, ThumbnailArrivesWithoutResettingTheList) {
+  HistoryPageWindow page;
+  std::vector<HistoryRowData> rows;
+  for (int i = 0; i < 60; ++i) {
+    rows.push_back(fixture_row("r" + std::to_string(i), "row " + std::to_string(i), "Image"));
+    rows.back().has_image = true;
+    rows.back().thumbnail_state = "pending";
+    rows.back().index = i;
+  }
+  page.main.facade().set_history_rows(rows);
+  QCoreApplication::processEvents();
+  QQuickItem* list = page.item("history-list");
+  list->setProperty("contentY", 600.0);
+  QTest::qWait(20);
+  QQuickItem* before = page.item("history-row-r25");
+  ASSERT_NE(before, nullptr);
+  EXPECT_NE(page.item("history-thumbnail-pending-r25"), nullptr);
+
+  rows[25].thumbnail_state = "ready";
+  rows[25].thumbnail = checker(24);
+  page.main.facade().set_history_rows_row(25, rows[25]);
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(list->property("contentY").toDouble(), 600.0);
+  EXPECT_EQ(page.item("history-row-r25"), before) << "the row was rebuilt";
+  EXPECT_EQ(page.item("history-thumbnail-pending-r25"), nullptr);
+  EXPECT_NE(page.item("history-thumbnail-ready-r25"), nullptr);
+  QQuickItem* picture = page.item("history-thumbnail-picture-r25");
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->property("image").value<QImage>().size(), QSize(24, 24));
+}
+
+QImage grab(bool dark) {
+  HistoryPageWindow page(dark);
+  if (dark) page.main.loaded.palette->set_palette_color_scheme(1);
+  page.main.facade().set_history_selected_index(1);
+  QTest::qWait(30);
+  return page.main.window().grabWindow().convertToFormat(QImage::Format_RGB32);
+}
+
+void check_golden(bool dark) {
+  test::compare_with_golden(grab(dark), dark ? QStringLiteral("history_page_dark") : QStringLiteral("history_page_light"));
+}
+
+TEST(HistoryPage, LightMatchesGolden) { check_golden(false); }
+TEST(HistoryPage, DarkMatchesGolden) { check_golden(true); }
+
+}  // namespace
+}  // namespace rararodar

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "transform/ai_service.h"
+#include "common/network_error_kind.h"
 
 namespace rararodar::ai_error {
 
@@ -29,10 +29,5 @@ inline constexpr NetworkErrorKind kInvalidArgument{28};
 inline constexpr NetworkErrorKind kInvalidPayload{29};
 inline constexpr NetworkErrorKind kModelNotFound{30};
 inline constexpr NetworkErrorKind kMalformedAnswer{31};
-
-// The outcome code and status text of a truncated answer, kept apart from "ai_request_failed" so the user
-// learns that a shorter input or a larger model limit may help.
-inline constexpr std::string_view kAnswerTruncatedCode = "ai_answer_truncated";
-inline constexpr std::string_view kAnswerTruncatedStatusText = "AI answer was cut off at the model's output limit.";
 
 }  // namespace rararodar::ai_error

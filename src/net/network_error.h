@@ -4,47 +4,9 @@
 #include <expected>
 
 #include "common/clock.h"
+#include "common/network_error_kind.h"
 
 namespace rararodar {
-
-// The one error code of every network and AI operation. Success is never a kind; where one byte carries
-// both, 255 stands for success (`kNetworkSuccessByte`).
-enum class NetworkErrorKind : uint8_t {
-  ImageConfigurationMissing = 0,
-  ModelIdInvalid = 1,
-  EndpointInvalid = 2,
-  EndpointNotAllowed = 3,
-  ConsentUnusable = 4,
-  ConsentNotGranted = 5,
-  CredentialInvalid = 6,
-  RequestBodyInvalid = 7,
-  TooLarge = 8,
-  Cancelled = 9,
-  TimeoutSettingInvalid = 10,
-  DeadlineReached = 11,
-  ResolutionFailed = 12,
-  PeerNotAllowed = 13,
-  RedirectRefused = 14,
-  IoFailure = 15,
-  Unassigned = 16,  // produced by nothing
-  ConnectFailed = 17,
-  SendFailed = 18,
-  ReceiveFailed = 19,
-  ResponseWithoutLength = 20,
-  HttpUnauthorized = 21,
-  HttpForbidden = 22,
-  HttpNotFound = 23,
-  HttpTooManyRequests = 24,
-  HttpClientError = 25,
-  HttpServerError = 26,
-  ProviderKeyInvalid = 27,
-  ProviderArgumentInvalid = 28,
-  ProviderPayloadInvalid = 29,
-  ProviderModelNotFound = 30,
-  MalformedAnswer = 31,
-};
-
-inline constexpr uint8_t kNetworkSuccessByte = 255;
 
 template <typename T>
 using NetResult = std::expected<T, NetworkErrorKind>;

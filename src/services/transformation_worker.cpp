@@ -37,7 +37,11 @@ TransformationOutcome image_to_clipboard_data(Bgra8Image image) {
 }
 
 std::string_view ai_failure_code(NetworkErrorKind kind) {
-  return kind == NetworkErrorKind::ConsentRequired ? AI_CONSENT_REQUIRED : AI_REQUEST_FAILED;
+  switch (kind) {
+    case NetworkErrorKind::ConsentNotGranted: return AI_CONSENT_REQUIRED;
+    case NetworkErrorKind::AnswerTruncated: return AI_ANSWER_TRUNCATED;
+    default: return AI_REQUEST_FAILED;
+  }
 }
 
 std::optional<std::string> text_of(const ClipboardData& data) { return data.text(); }
@@ -78,14 +82,14 @@ struct PlanRunner {
 
   TransformationOutcome operator()(PendingAiPrompt& plan) {
     if (!request.ai_service) return fail(TRANSFORM_REJECTED);
-    auto answer = request.ai_service->request_text(plan.purpose, plan.prompt);
+    auto answer = request.ai_service->generate_text(plan.purpose, plan.prompt);
     if (!answer) return fail(ai_failure_code(answer.error()));
     return text_to_clipboard_data(std::move(*answer));
   }
 
   TransformationOutcome operator()(PendingAiImage& plan) {
     if (!request.ai_service) return fail(TRANSFORM_REJECTED);
-    auto png = request.ai_service->request_image(plan.purpose, plan.prompt);
+    auto png = request.ai_service->generate_image(plan.purpose, plan.prompt);
     if (!png) return fail(ai_failure_code(png.error()));
     auto image = validate_generated_png(*png);
     if (!image) return fail(TRANSFORM_REJECTED);
@@ -265,11 +269,11 @@ void run_transformation_worker(TransformationRequest request) {
 
 void run_image_generation_worker(ImageGenerationRequest request) {
   set_current_thread_name(AI_REQUEST_THREAD_NAME);
-  std::expected<std::string, NetworkErrorKind> result = std::unexpected(NetworkErrorKind::MalformedResponse);
+  std::expected<std::string, NetworkErrorKind> result = std::unexpected(NetworkErrorKind::MalformedAnswer);
   if (!request.ai_service) {
-    result = std::unexpected(NetworkErrorKind::NotRunnable);
+    result = std::unexpected(NetworkErrorKind::ImageConfigurationMissing);
   } else if (request.purpose == IMAGE_GENERATION_PURPOSE) {
-    auto png = request.ai_service->request_image(request.purpose, request.prompt);
+    auto png = request.ai_service->generate_image(request.purpose, request.prompt);
     if (!png) {
       result = std::unexpected(png.error());
     } else {
@@ -280,7 +284,7 @@ void run_image_generation_worker(ImageGenerationRequest request) {
       }
     }
   } else {
-    result = request.ai_service->request_text(request.purpose, request.prompt);
+    result = request.ai_service->generate_text(request.purpose, request.prompt);
   }
   if (request.post_completion) request.post_completion(std::move(result));
 }

@@ -35,6 +35,9 @@ inline constexpr std::string_view IMAGE_GENERATION_PURPOSE = "transformation-ima
 inline constexpr std::string_view TRANSFORM_REJECTED = "transform_rejected";
 inline constexpr std::string_view AI_CONSENT_REQUIRED = "ai_consent_required";
 inline constexpr std::string_view AI_REQUEST_FAILED = "ai_request_failed";
+// Kept apart from a plain failure so the user learns that a shorter input or a larger output limit may help.
+inline constexpr std::string_view AI_ANSWER_TRUNCATED = "ai_answer_truncated";
+inline constexpr std::string_view AI_ANSWER_TRUNCATED_STATUS_TEXT = "AI answer was cut off at the model's output limit.";
 inline constexpr std::string_view MACRO_APPROVAL_REQUIRED = "macro_approval_required";
 inline constexpr std::string_view MACRO_ADVANCED_DISABLED = "macro_advanced_disabled";
 inline constexpr std::string_view AUTO_PASTE_FAILED = "auto_paste_failed";

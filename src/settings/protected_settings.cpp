@@ -19,10 +19,12 @@ bool is_consent_value(std::string_view value) {
   return value.size() > kGlobalConsentTag.size() && value.starts_with(kGlobalConsentTag);
 }
 
-// The stored consent, opened; nothing when absent, not a string, empty or not opening.
-std::optional<SecretBuffer> open_stored_consent(const SettingsDocument& document, const SecretProtector& sealer) {
+}  // namespace
+
+std::optional<SecretBuffer> open_protected_field(const SettingsDocument& document, std::string_view key,
+                                                const SecretProtector& sealer) {
   if (!document.root.is_object()) return std::nullopt;
-  auto it = document.root.find(kGlobalConsentKey);
+  auto it = document.root.find(key);
   if (it == document.root.end() || !it->is_string()) return std::nullopt;
   const auto& sealed = it->get_ref<const std::string&>();
   if (sealed.empty()) return std::nullopt;
@@ -30,8 +32,6 @@ std::optional<SecretBuffer> open_stored_consent(const SettingsDocument& document
   if (!opened) return std::nullopt;
   return std::move(*opened);
 }
-
-}  // namespace
 
 std::expected<std::optional<std::string>, ProtectedFieldError> prepare_protected_field(
     const SettingsDocument& current, std::string_view key, const SecretSettingUpdate& update,
@@ -106,13 +106,13 @@ std::optional<ConsentIdentity> check_global_consent_value(std::string_view value
 }
 
 bool has_global_macro_consent(const SettingsDocument& document, const SecretProtector& sealer) {
-  auto opened = open_stored_consent(document, sealer);
+  auto opened = open_protected_field(document, kGlobalConsentKey, sealer);
   return opened && is_consent_value(opened->view());
 }
 
 std::optional<ConsentIdentity> read_global_macro_consent(const SettingsDocument& document,
                                                          const SecretProtector& sealer) {
-  auto opened = open_stored_consent(document, sealer);
+  auto opened = open_protected_field(document, kGlobalConsentKey, sealer);
   if (!opened) return std::nullopt;
   return check_global_consent_value(opened->view());
 }

@@ -67,6 +67,9 @@ using ConsentIdentity = std::array<std::byte, 16>;
 [[nodiscard]] std::expected<SecretBuffer, std::error_code> new_global_macro_consent();
 // The first 16 bytes of SHA-256 of the whole value, when it is a consent value.
 std::optional<ConsentIdentity> check_global_consent_value(std::string_view value);
+// A protected field, opened; nothing when absent, not a string, empty or not opening.
+std::optional<SecretBuffer> open_protected_field(const SettingsDocument& document, std::string_view key,
+                                                const SecretProtector& sealer);
 bool has_global_macro_consent(const SettingsDocument& document, const SecretProtector& sealer);
 std::optional<ConsentIdentity> read_global_macro_consent(const SettingsDocument& document,
                                                          const SecretProtector& sealer);

@@ -8,32 +8,59 @@
 #include <vector>
 
 #include "clipboard/clipboard_data.h"
+#include "common/clock.h"
+#include "common/network_error_kind.h"
 
 namespace rararodar {
 
-// One-byte failure code of AI requests. The service passes its own codes through; these are the ones the
-// transformation layer produces or reads itself.
-enum class NetworkErrorKind : uint8_t {
-  NotRunnable = 0,         // the definition cannot run on this input
-  ConsentRequired = 5,     // no recorded consent for provider, model, endpoint and purpose
-  BodyTooLarge = 7,        // request body too large
-  Cancelled = 9,           // the request was cancelled before it finished
-  MalformedResponse = 31,  // the answer is not what was asked for
+// Who a purpose's content goes to.
+struct ProviderIdentity {
+  std::string model_id;
+  std::string endpoint_text;
+  std::string provider_id;   // "gemini", "openai", "anthropic", "ollama"
+  std::string backend_name;  // "DeveloperApi", "VertexAi" or "not-applicable"
+  bool operator==(const ProviderIdentity&) const = default;
 };
 
-// The AI requests transformations make. Every call checks the recorded consent for its purpose before
-// anything is sent.
+// What a consent question showed the user; handed back unchanged to record exactly that consent. The
+// generation belongs to whoever swaps services: a target from before a swap is refused after it.
+struct ConsentTarget {
+  std::string binding;  // 64 lower-case hex digits
+  ProviderIdentity identity;
+  uint64_t generation = 0;
+  bool operator==(const ConsentTarget&) const = default;
+};
+
+template <typename T>
+using AiResult = std::expected<T, NetworkErrorKind>;
+
+// Every use of an AI provider. Each request checks the recorded consent for its purpose before anything
+// leaves the machine; a service runs one request at a time. Any thread may call any operation.
 class AiService {
  public:
   virtual ~AiService() = default;
-  [[nodiscard]] virtual std::expected<std::string, NetworkErrorKind> request_text(std::string_view purpose,
-                                                                    std::string_view prompt) = 0;
-  [[nodiscard]] virtual std::expected<std::string, NetworkErrorKind> request_vision(std::string_view purpose,
-                                                                      std::string_view prompt,
-                                                                      const Bgra8Image& image) = 0;
+  virtual std::string provider_id() = 0;
+  virtual ProviderIdentity provider_identity() = 0;
+  virtual ProviderIdentity purpose_identity(std::string_view purpose) = 0;
+  [[nodiscard]] virtual AiResult<ConsentTarget> consent_target(std::string_view purpose) = 0;
+  [[nodiscard]] virtual AiResult<void> grant_consent_if_unchanged(std::string_view purpose,
+                                                                  const ConsentTarget& expected, bool granted) = 0;
+  [[nodiscard]] virtual AiResult<bool> consent_status(std::string_view purpose) = 0;
+  [[nodiscard]] virtual AiResult<void> set_consent(std::string_view purpose, bool granted) = 0;
+  [[nodiscard]] virtual AiResult<std::string> generate_text(std::string_view purpose, std::string_view prompt) = 0;
+  [[nodiscard]] virtual AiResult<std::string> generate_text_with_image(std::string_view purpose,
+                                                                       std::string_view prompt,
+                                                                       const Bgra8Image& image) = 0;
+  // Ends with Cancelled or DeadlineReached by the caller's own controls as well as the service's.
+  [[nodiscard]] virtual AiResult<std::string> generate_text_before_deadline(std::string_view purpose,
+                                                                            std::string_view prompt,
+                                                                            uint64_t deadline_ms,
+                                                                            const CancelCheck& cancel) = 0;
   // PNG bytes of the generated image.
-  [[nodiscard]] virtual std::expected<std::vector<std::byte>, NetworkErrorKind> request_image(std::string_view purpose,
-                                                                               std::string_view prompt) = 0;
+  [[nodiscard]] virtual AiResult<std::vector<std::byte>> generate_image(std::string_view purpose,
+                                                                        std::string_view prompt) = 0;
+  // True when a running request was told to stop.
+  virtual bool cancel_request() = 0;
 };
 
 }  // namespace rararodar

@@ -68,33 +68,33 @@ std::expected<ClipboardData, NetworkErrorKind> run_custom_ai_definition(const Cu
                                                                         const std::optional<std::string>& item_text,
                                                                         const ClipboardLimits& limits) {
   if (!format_matches_input(definition.inputFormat, input) || !definition.enabled || definition.needsReview) {
-    return std::unexpected(NetworkErrorKind::NotRunnable);
+    return std::unexpected(NetworkErrorKind::ImageConfigurationMissing);
   }
   const auto* image = std::get_if<ImageInput>(&input);
   const auto prompt = image != nullptr ? fill_custom_ai_prompt(definition, TextInput{item_text.value_or("")})
                                        : fill_custom_ai_prompt(definition, input);
-  if (!prompt) return std::unexpected(NetworkErrorKind::BodyTooLarge);
+  if (!prompt) return std::unexpected(NetworkErrorKind::RequestBodyInvalid);
 
   if (image != nullptr) {
-    auto answer = service.request_vision(kCustomAiVisionPurpose, *prompt, image->image);
+    auto answer = service.generate_text_with_image(kCustomAiVisionPurpose, *prompt, image->image);
     if (!answer) return std::unexpected(answer.error());
     auto data = assemble_clipboard_data(std::move(*answer), std::nullopt, std::nullopt, {}, {}, limits);
-    if (!data) return std::unexpected(NetworkErrorKind::MalformedResponse);
+    if (!data) return std::unexpected(NetworkErrorKind::MalformedAnswer);
     return std::move(*data);
   }
   if (definition.outputFormat == "Image") {
-    auto png = service.request_image(kImageGeneratePurpose, *prompt);
+    auto png = service.generate_image(kImageGeneratePurpose, *prompt);
     if (!png) return std::unexpected(png.error());
     auto generated = validate_generated_png(*png);
-    if (!generated) return std::unexpected(NetworkErrorKind::MalformedResponse);
+    if (!generated) return std::unexpected(NetworkErrorKind::MalformedAnswer);
     auto data = assemble_clipboard_data(std::nullopt, std::nullopt, std::move(*generated), {}, {}, limits);
-    if (!data) return std::unexpected(NetworkErrorKind::MalformedResponse);
+    if (!data) return std::unexpected(NetworkErrorKind::MalformedAnswer);
     return std::move(*data);
   }
-  auto answer = service.request_text(kCustomAiPurpose, *prompt);
+  auto answer = service.generate_text(kCustomAiPurpose, *prompt);
   if (!answer) return std::unexpected(answer.error());
   auto data = assemble_clipboard_data(std::move(*answer), std::nullopt, std::nullopt, {}, {}, limits);
-  if (!data) return std::unexpected(NetworkErrorKind::MalformedResponse);
+  if (!data) return std::unexpected(NetworkErrorKind::MalformedAnswer);
   return std::move(*data);
 }
 

@@ -108,6 +108,7 @@ constexpr std::string_view kStatusTextTable =
     "AI request completed.\tAI処理が完了しました。\n"
     "AI request cancelled.\tAI処理を中止しました。\n"
     "AI request failed.\tAI処理に失敗しました。\n"
+    "AI answer was cut off at the model's output limit.\tAIの回答がモデルの出力上限で途切れました。\n"
     "AI request is running.\tAI処理を実行しています。\n"
     "AI cancellation requested.\tAI処理の中止を要求しました。\n"
     "No AI request is running.\t実行中のAI処理はありません。\n"

@@ -84,7 +84,6 @@ TEST(DecodeTextAnswer, AnswerCutOffAtTheTokenLimitIsItsOwnFailure) {
     ASSERT_FALSE(answer.has_value());
     EXPECT_EQ(answer.error(), ai_error::kAnswerTruncated);
   }
-  EXPECT_NE(ai_error::kAnswerTruncatedCode, "ai_request_failed");
 }
 
 TEST(DecodeTextAnswer, SizeLimits) {

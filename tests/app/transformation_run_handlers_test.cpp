@@ -1,4 +1,5 @@
 #include "app/handlers/transformation_run_handlers.h"
+#include "support/request_only_ai_service.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -21,31 +22,31 @@ ClipboardData text(std::string value) { return *assemble_clipboard_data(std::mov
 
 class ScriptedConsent final : public ConsentTargetPort {
  public:
-  std::optional<ConsentTarget> target;
+  std::optional<PendingConsentTarget> target;
   std::vector<std::string> calls;
   void clear_pending_consent_request() override { calls.push_back("clear"); }
-  std::optional<ConsentTarget> capture_pending_consent(std::string_view purpose) override {
+  std::optional<PendingConsentTarget> capture_pending_consent(std::string_view purpose) override {
     calls.push_back("capture " + std::string(purpose));
     return target;
   }
 };
 
-class ScriptedAi final : public AiService {
+class ScriptedAi final : public test::RequestOnlyAiService {
  public:
   std::expected<std::string, NetworkErrorKind> text_answer = std::string("an answer");
   std::vector<std::string> purposes;
-  std::expected<std::string, NetworkErrorKind> request_text(std::string_view purpose, std::string_view) override {
+  std::expected<std::string, NetworkErrorKind> generate_text(std::string_view purpose, std::string_view) override {
     purposes.emplace_back(purpose);
     return text_answer;
   }
-  std::expected<std::string, NetworkErrorKind> request_vision(std::string_view, std::string_view,
+  std::expected<std::string, NetworkErrorKind> generate_text_with_image(std::string_view, std::string_view,
                                                               const Bgra8Image&) override {
     return text_answer;
   }
-  std::expected<std::vector<std::byte>, NetworkErrorKind> request_image(std::string_view purpose,
+  std::expected<std::vector<std::byte>, NetworkErrorKind> generate_image(std::string_view purpose,
                                                                        std::string_view) override {
     purposes.emplace_back(purpose);
-    return std::unexpected(NetworkErrorKind::MalformedResponse);
+    return std::unexpected(NetworkErrorKind::MalformedAnswer);
   }
 };
 
@@ -244,9 +245,10 @@ TEST_F(RunHandlers, AiRequestsNeedAServiceAndReportTheirAnswer) {
   };
   const Case cases[] = {
       {std::string("translated"), "AI request completed.", "translated"},
-      {std::unexpected(NetworkErrorKind::ConsentRequired), "AI consent is required for the current binding.", ""},
+      {std::unexpected(NetworkErrorKind::ConsentNotGranted), "AI consent is required for the current binding.", ""},
       {std::unexpected(NetworkErrorKind::Cancelled), "AI request cancelled.", ""},
-      {std::unexpected(NetworkErrorKind::BodyTooLarge), "AI request failed.", ""},
+      {std::unexpected(NetworkErrorKind::AnswerTruncated), "AI answer was cut off at the model's output limit.", ""},
+      {std::unexpected(NetworkErrorKind::RequestBodyInvalid), "AI request failed.", ""},
   };
   for (const Case& c : cases) {
     window_.set_ai_result_text("");
@@ -254,7 +256,7 @@ TEST_F(RunHandlers, AiRequestsNeedAServiceAndReportTheirAnswer) {
     complete_ai_request(window_, c.result);
     EXPECT_EQ(window_.get_ai_status_text(), c.status);
     EXPECT_EQ(window_.get_ai_result_text(), c.answer);
-    EXPECT_EQ(window_.get_ai_consent_granted(), c.result.has_value() || c.result.error() != NetworkErrorKind::ConsentRequired);
+    EXPECT_EQ(window_.get_ai_consent_granted(), c.result.has_value() || c.result.error() != NetworkErrorKind::ConsentNotGranted);
   }
 
   context_->start_thread = [](std::move_only_function<void()>) { return false; };
@@ -268,6 +270,7 @@ TEST(TransformationOutcomeStatus, EveryCodeHasItsText) {
       {"transform_rejected", "Transformation was not run because the ID or input is invalid."},
       {"ai_consent_required", "AI consent is required for this transformation."},
       {"ai_request_failed", "AI request failed."},
+      {"ai_answer_truncated", "AI answer was cut off at the model's output limit."},
       {"macro_approval_required", "このマクロの初回承認が必要です。"},
       {"macro_advanced_disabled", "上級者モードを有効にしてからマクロを実行してください。"},
       {"history_after_clipboard_commit", "Transformation was copied, but its history record could not be saved."},
@@ -302,7 +305,7 @@ TEST_F(RunHandlers, ConsentQuestionNamesTheTargetAndTheRealPayload) {
   EXPECT_FALSE(window_.get_ai_consent_dialog_visible());
   EXPECT_EQ(consent->calls, (std::vector<std::string>{"clear", "capture transformation-custom"}));
 
-  consent->target = ConsentTarget{"OpenAI", "-", "gpt-x", "https://api.example.test", "transformation-custom"};
+  consent->target = PendingConsentTarget{"OpenAI", "-", "gpt-x", "https://api.example.test", "transformation-custom"};
   window_.set_ai_consent_granted(true);
   complete_transformation(window_, *context_, needing_consent(ConsentPayload{true, 16}));
   EXPECT_TRUE(window_.get_ai_consent_dialog_visible());

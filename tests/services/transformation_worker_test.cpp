@@ -1,4 +1,5 @@
 #include "services/transformation_worker.h"
+#include "support/request_only_ai_service.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -19,19 +20,19 @@ namespace fs = std::filesystem;
 
 ClipboardData text(std::string value) { return *assemble_clipboard_data(std::move(value), {}, {}, {}, {}); }
 
-class ScriptedAi final : public AiService {
+class ScriptedAi final : public test::RequestOnlyAiService {
  public:
   std::expected<std::string, NetworkErrorKind> text_answer = std::string("translated");
   std::expected<std::vector<std::byte>, NetworkErrorKind> image_answer =
-      std::unexpected(NetworkErrorKind::MalformedResponse);
-  std::expected<std::string, NetworkErrorKind> request_text(std::string_view, std::string_view) override {
+      std::unexpected(NetworkErrorKind::MalformedAnswer);
+  std::expected<std::string, NetworkErrorKind> generate_text(std::string_view, std::string_view) override {
     return text_answer;
   }
-  std::expected<std::string, NetworkErrorKind> request_vision(std::string_view, std::string_view,
+  std::expected<std::string, NetworkErrorKind> generate_text_with_image(std::string_view, std::string_view,
                                                               const Bgra8Image&) override {
     return text_answer;
   }
-  std::expected<std::vector<std::byte>, NetworkErrorKind> request_image(std::string_view, std::string_view) override {
+  std::expected<std::vector<std::byte>, NetworkErrorKind> generate_image(std::string_view, std::string_view) override {
     return image_answer;
   }
 };
@@ -139,9 +140,11 @@ TEST_F(TransformationWorkerTest, FailuresBecomeOneOutcomeCodeAndPublishNothing) 
       {"text.case.upper", nullptr, "transform_rejected"},  // no input
       {"no.such.id", nullptr, "transform_rejected"},
       {"text.translate.english.ai",
-       [](auto& t) { t.ai_->text_answer = std::unexpected(NetworkErrorKind::ConsentRequired); }, "ai_consent_required"},
-      {"text.summarize.ai", [](auto& t) { t.ai_->text_answer = std::unexpected(NetworkErrorKind::MalformedResponse); },
+       [](auto& t) { t.ai_->text_answer = std::unexpected(NetworkErrorKind::ConsentNotGranted); }, "ai_consent_required"},
+      {"text.summarize.ai", [](auto& t) { t.ai_->text_answer = std::unexpected(NetworkErrorKind::MalformedAnswer); },
        "ai_request_failed"},
+      {"text.proofread.ai", [](auto& t) { t.ai_->text_answer = std::unexpected(NetworkErrorKind::AnswerTruncated); },
+       "ai_answer_truncated"},
       {"text.image.generate.ai", nullptr, "ai_request_failed"},
       {"Macro::m1",
        [](auto& t) {
@@ -176,7 +179,7 @@ TEST_F(TransformationWorkerTest, FailuresBecomeOneOutcomeCodeAndPublishNothing) 
 }
 
 TEST_F(TransformationWorkerTest, ConsentAndApprovalQuestionsGetTheirDetails) {
-  ai_->text_answer = std::unexpected(NetworkErrorKind::ConsentRequired);
+  ai_->text_answer = std::unexpected(NetworkErrorKind::ConsentNotGranted);
   auto ai = run("text.translate.english.ai", text("こんにちは"));
   ASSERT_TRUE(ai.prompt && ai.purpose);
   EXPECT_NE(ai.prompt->find("こんにちは"), std::string::npos);
@@ -197,7 +200,7 @@ TEST_F(TransformationWorkerTest, ACustomCommandOnAnImageNamesAnImagePayload) {
   (*registry)->set_custom_ai_formats({{"img.describe", "Image"}});
   registry_ = with_ai_transport_flag(std::move(*registry), true);
   definitions_->custom_ai = {CustomAiDefinition{"img.describe", "Describe {0}", "Image", "Text", true, false}};
-  ai_->text_answer = std::unexpected(NetworkErrorKind::ConsentRequired);
+  ai_->text_answer = std::unexpected(NetworkErrorKind::ConsentNotGranted);
   auto image = make_bgra8_image(std::vector<std::byte>(2 * 2 * 4, std::byte{0x7F}), 2, 2, 8, "image/bgra8", 64);
   ASSERT_TRUE(image.has_value());
   auto completion = run("img.describe", *assemble_clipboard_data(std::nullopt, {}, std::move(*image), {}, {}));
@@ -266,7 +269,7 @@ TEST_F(TransformationWorkerTest, ImageGenerationPublishesAValidImageAndRejectsAn
   uint32_t before = system_->sequence_number();
   run_image_generation_worker(request);
   ASSERT_TRUE(posted.has_value());
-  EXPECT_EQ(posted->error(), NetworkErrorKind::MalformedResponse);
+  EXPECT_EQ(posted->error(), NetworkErrorKind::MalformedAnswer);
   EXPECT_EQ(system_->sequence_number(), before);
 
   std::vector<std::byte> pixels(4 * 4 * 4, std::byte{0x7f});

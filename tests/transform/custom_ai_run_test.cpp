@@ -1,4 +1,5 @@
 #include "transform/custom_ai_run.h"
+#include "support/request_only_ai_service.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,22 @@ struct SentRequest {
   std::string prompt;
 };
 
-class FakeAiService final : public AiService {
+class FakeAiService final : public test::RequestOnlyAiService {
  public:
-  std::expected<std::string, NetworkErrorKind> request_text(std::string_view purpose,
+  std::expected<std::string, NetworkErrorKind> generate_text(std::string_view purpose,
                                                             std::string_view prompt) override {
     sent.push_back({"text", std::string(purpose), std::string(prompt)});
     if (failure) return std::unexpected(*failure);
     return text_answer;
   }
-  std::expected<std::string, NetworkErrorKind> request_vision(std::string_view purpose, std::string_view prompt,
+  std::expected<std::string, NetworkErrorKind> generate_text_with_image(std::string_view purpose, std::string_view prompt,
                                                               const Bgra8Image& image) override {
     sent.push_back({"vision", std::string(purpose), std::string(prompt)});
     seen_image = image;
     if (failure) return std::unexpected(*failure);
     return text_answer;
   }
-  std::expected<std::vector<std::byte>, NetworkErrorKind> request_image(std::string_view purpose,
+  std::expected<std::vector<std::byte>, NetworkErrorKind> generate_image(std::string_view purpose,
                                                                         std::string_view prompt) override {
     sent.push_back({"image", std::string(purpose), std::string(prompt)});
     if (failure) return std::unexpected(*failure);
@@ -116,7 +117,7 @@ TEST(RunCustomAiDefinition, GeneratesImagesAndChecksThem) {
                           std::byte{5}, std::byte{6}, std::byte{7}, std::byte{8}};
   EXPECT_EQ(run_custom_ai_definition(definition("Text", "", "Image"), service, TextInput{"x"}, std::nullopt,
                                      ClipboardLimits{}),
-            std::unexpected(NetworkErrorKind::MalformedResponse));
+            std::unexpected(NetworkErrorKind::MalformedAnswer));
 }
 
 TEST(RunCustomAiDefinition, RefusesBeforeSendingAnything) {
@@ -134,27 +135,27 @@ TEST(RunCustomAiDefinition, RefusesBeforeSendingAnything) {
   };
   for (const auto& [def, input] : refused) {
     EXPECT_EQ(run_custom_ai_definition(def, service, input, std::nullopt, ClipboardLimits{}),
-              std::unexpected(NetworkErrorKind::NotRunnable));
+              std::unexpected(NetworkErrorKind::ImageConfigurationMissing));
   }
   EXPECT_EQ(run_custom_ai_definition(definition("Text", "{0}"), service,
                                      TextInput{std::string(kMaxCustomAiPromptBytes + 1, 'x')}, std::nullopt,
                                      ClipboardLimits{}),
-            std::unexpected(NetworkErrorKind::BodyTooLarge));
+            std::unexpected(NetworkErrorKind::RequestBodyInvalid));
   EXPECT_TRUE(service.sent.empty());
 }
 
 TEST(RunCustomAiDefinition, PassesServiceFailuresAndRefusesUnusableAnswers) {
   FakeAiService service;
-  service.failure = NetworkErrorKind::ConsentRequired;
+  service.failure = NetworkErrorKind::ConsentNotGranted;
   EXPECT_EQ(run_custom_ai_definition(definition("Text"), service, TextInput{"x"}, std::nullopt, ClipboardLimits{}),
-            std::unexpected(NetworkErrorKind::ConsentRequired));
+            std::unexpected(NetworkErrorKind::ConsentNotGranted));
   service.failure.reset();
   service.text_answer = "";
   EXPECT_EQ(run_custom_ai_definition(definition("Text"), service, TextInput{"x"}, std::nullopt, ClipboardLimits{}),
-            std::unexpected(NetworkErrorKind::MalformedResponse));
+            std::unexpected(NetworkErrorKind::MalformedAnswer));
   service.text_answer = std::string("nul\0inside", 10);
   EXPECT_EQ(run_custom_ai_definition(definition("Text"), service, TextInput{"x"}, std::nullopt, ClipboardLimits{}),
-            std::unexpected(NetworkErrorKind::MalformedResponse));
+            std::unexpected(NetworkErrorKind::MalformedAnswer));
 }
 
 }  // namespace

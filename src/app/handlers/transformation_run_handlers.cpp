@@ -27,7 +27,7 @@ void show_consent_question(MainWindow& window, TransformationRunContext& context
     return;
   }
   context.consent->clear_pending_consent_request();
-  const std::optional<ConsentTarget> target = context.consent->capture_pending_consent(*completion.purpose);
+  const std::optional<PendingConsentTarget> target = context.consent->capture_pending_consent(*completion.purpose);
   if (!target) {
     window.set_ai_consent_granted(false);
     window.set_ai_consent_dialog_visible(false);
@@ -85,6 +85,7 @@ std::string_view transformation_outcome_status(std::string_view code) {
   if (code == TRANSFORM_REJECTED) return "Transformation was not run because the ID or input is invalid.";
   if (code == AI_CONSENT_REQUIRED) return "AI consent is required for this transformation.";
   if (code == AI_REQUEST_FAILED) return "AI request failed.";
+  if (code == AI_ANSWER_TRUNCATED) return AI_ANSWER_TRUNCATED_STATUS_TEXT;
   if (code == MACRO_APPROVAL_REQUIRED) return "このマクロの初回承認が必要です。";
   if (code == MACRO_ADVANCED_DISABLED) return "上級者モードを有効にしてからマクロを実行してください。";
   if (code == HISTORY_AFTER_CLIPBOARD_COMMIT) return "Transformation was copied, but its history record could not be saved.";
@@ -164,12 +165,15 @@ void complete_ai_request(MainWindow& window, const std::expected<std::string, Ne
     return;
   }
   switch (result.error()) {
-    case NetworkErrorKind::ConsentRequired:
+    case NetworkErrorKind::ConsentNotGranted:
       window.set_ai_consent_granted(false);
       window.set_ai_status_text("AI consent is required for the current binding.");
       return;
     case NetworkErrorKind::Cancelled:
       window.set_ai_status_text("AI request cancelled.");
+      return;
+    case NetworkErrorKind::AnswerTruncated:
+      window.set_ai_status_text(std::string(AI_ANSWER_TRUNCATED_STATUS_TEXT));
       return;
     default:
       window.set_ai_status_text("AI request failed.");

@@ -22,8 +22,8 @@
 
 namespace rararodar {
 
-// Who, where and what a pending AI consent is for.
-struct ConsentTarget {
+// Who, where and what a pending AI consent is for, as the consent question shows it.
+struct PendingConsentTarget {
   std::string provider;
   std::string backend;
   std::string model;
@@ -38,7 +38,7 @@ class ConsentTargetPort {
   // Drops a pending smart-actions consent request, so that the dialog speaks for one run only.
   virtual void clear_pending_consent_request() = 0;
   // Asks the service for the target of `purpose` and keeps it in the consent target slot.
-  virtual std::optional<ConsentTarget> capture_pending_consent(std::string_view purpose) = 0;
+  virtual std::optional<PendingConsentTarget> capture_pending_consent(std::string_view purpose) = 0;
 };
 
 using PinnedTransformations = NamedMutex<std::vector<std::string>>;  // "pinned transformations"

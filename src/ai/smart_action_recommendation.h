@@ -1,0 +1,103 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "ai/recommendation_answer.h"
+#include "clipboard/clipboard_data.h"
+#include "transform/ai_service.h"
+#include "transform/transformation_registry.h"
+
+namespace rararodar {
+
+inline constexpr size_t kMaxRecommendationTextCharacters = 32768;
+inline constexpr uint64_t kRecommendationDeadlineMs = 15000;
+
+// Status texts of the recommendation.
+inline constexpr std::string_view kSmartActionsDisabled = "AI Smart Actions are disabled.";
+inline constexpr std::string_view kRecommendationNeedsText = "AI recommendation is available for text clipboard content.";
+inline constexpr std::string_view kRecommendationTextTooLarge = "AI recommendation skipped because the text is too large.";
+inline constexpr std::string_view kRecommendationUnavailable = "AI recommendation is unavailable for the current connection.";
+inline constexpr std::string_view kRecommendationConsentUnverified = "AI recommendation consent could not be verified.";
+inline constexpr std::string_view kRecommendationNeedsConsent = "AI recommendation requires Smart Actions consent in Settings.";
+inline constexpr std::string_view kRecommendationNoTarget = "No compatible AI recommendation target is available.";
+inline constexpr std::string_view kRecommendationCouldNotStart = "AI recommendation could not start.";
+inline constexpr std::string_view kRecommendationRunning = "AI recommendation is running\u2026";
+inline constexpr std::string_view kRecommendationCancelled = "AI recommendation cancelled.";
+inline constexpr std::string_view kRecommendationFailed = "AI recommendation failed.";
+inline constexpr std::string_view kRecommendationCompleted = "AI recommendation completed.";
+
+using RecommendationToken = std::shared_ptr<std::atomic<bool>>;
+
+// At most one recommendation is current. A newer start and the cancel button both move the generation on
+// and set the running request's token, so the request stops at its next check and a late result is
+// recognised by its generation and dropped.
+class SmartActionState {
+ public:
+  struct Started {
+    uint64_t generation;
+    RecommendationToken token;
+  };
+  Started begin_recommendation();
+  // True once for the generation that is still current; it is finished from then on.
+  bool finish_recommendation(uint64_t generation);
+  void cancel_current_recommendation();
+
+ private:
+  std::mutex mutex_;
+  uint64_t latest_generation_ = 0;
+  std::optional<Started> active_;
+};
+
+// What a start asks the worker to do.
+struct RecommendationWork {
+  std::string prompt;
+  std::set<std::string, std::less<>> allowed_ids;
+};
+
+// The checks before a recommendation may send anything, in order; a refusal is the status text to show.
+// `service` is absent when no usable connection is configured.
+[[nodiscard]] std::variant<RecommendationWork, std::string_view> prepare_smart_action_recommendation(
+    bool smart_actions_enabled, const ClipboardData& clipboard, AiService* service,
+    const TransformationRegistry& registry);
+
+// Four lines: the version tag, the instruction with the allowed ids, "Clipboard text:", the text.
+std::string build_recommendation_prompt(const std::set<std::string, std::less<>>& allowed_ids,
+                                        std::string_view trimmed_text);
+
+// Runs one recommendation on a thread of its own and posts the outcome with its generation. A refused
+// answer is MalformedAnswer.
+using RecommendationOutcome = AiResult<SmartActionRecommendation>;
+void start_recommendation_worker(std::shared_ptr<AiService> service, RecommendationWork work, uint64_t deadline_ms,
+                                 RecommendationToken token, uint64_t generation,
+                                 std::function<void(uint64_t generation, RecommendationOutcome)> post_completion);
+
+// One row of the home page's transformation list, as the recommendation reads and rewrites it.
+struct RecommendationRow {
+  std::string transformation_id;
+  std::string title;
+  std::string suggestion;
+  bool pinned = false;
+  bool suggested = false;
+  bool operator==(const RecommendationRow&) const = default;
+};
+
+// The recommendation line ("reason — id") and the rows re-sorted: pinned first, then suggested, then by title.
+std::string recommendation_line(const SmartActionRecommendation& recommendation);
+std::vector<RecommendationRow> apply_recommendation_to_rows(std::vector<RecommendationRow> rows,
+                                                            const SmartActionRecommendation& recommendation);
+
+// Whether a recommendation may run: the feature is on, the consent target is still the one the settings
+// recorded, and consent is granted.
+bool smart_actions_consent_matches(AiService& service, std::string_view consent_identity, bool enabled);
+
+}  // namespace rararodar

@@ -48,6 +48,12 @@ Rectangle {
         }
     }
 
+    // The scope would hand the focus straight back to the search field, so the field lets go first.
+    function focus_key_scope() {
+        search.focus = false
+        key_scope.forceActiveFocus()
+    }
+
     objectName: "command-palette-dialog"
     x: 0
     y: 0
@@ -94,8 +100,12 @@ Rectangle {
             // A press no child takes focuses the scope; once focused, presses fall through to the backdrop.
             MouseArea {
                 anchors.fill: parent
-                enabled: !key_scope.activeFocus
-                onPressed: key_scope.forceActiveFocus()
+                onPressed: mouse => {
+                    if (key_scope.activeFocus && !search.activeFocus)
+                        mouse.accepted = false
+                    else
+                        command_palette.focus_key_scope()
+                }
             }
 
             Text {
@@ -172,7 +182,10 @@ Rectangle {
         objectName: "command_palette_focus_timer"
         interval: 1
         running: true
-        onTriggered: search.forceActiveFocus()
+        onTriggered: {
+            search.focus = true
+            search.forceActiveFocus()
+        }
     }
     Component.onCompleted: search.forceActiveFocus()
 }

@@ -43,8 +43,4 @@ PaletteCommand parse_palette_command(std::string_view text) {
   return {};
 }
 
-std::string_view theme_after_switch(std::string_view theme_mode_text) {
-  return theme_mode_text == "Dark" ? "Light" : "Dark";
-}
-
 }  // namespace rararodar

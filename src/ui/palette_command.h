@@ -27,7 +27,4 @@ inline constexpr std::string_view kUnknownCommandText = "Unknown command was rej
 // least) and "snippet:" (8 at least), whose id is the rest after every leading copy of the prefix.
 PaletteCommand parse_palette_command(std::string_view text);
 
-// The theme the theme command saves: "Light" after "Dark", "Dark" after anything else.
-std::string_view theme_after_switch(std::string_view theme_mode_text);
-
 }  // namespace rararodar

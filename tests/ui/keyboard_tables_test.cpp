@@ -45,9 +45,6 @@ TEST(PaletteCommandParse, FixedIdsThenPrefixes) {
     EXPECT_EQ(command.kind, c.kind) << c.text;
     EXPECT_EQ(command.argument, c.argument) << c.text;
   }
-  EXPECT_EQ(theme_after_switch("Dark"), "Light");
-  EXPECT_EQ(theme_after_switch("System"), "Dark");
-  EXPECT_EQ(theme_after_switch("Light"), "Dark");
 }
 
 TEST(NavigateListIndex, WrapsJumpsAndPicksDigits) {

@@ -151,6 +151,25 @@ TEST(CommandPaletteOverlay, RowClickSelectsAndRunsThatRow) {
   EXPECT_FALSE(w.main.facade().get_command_palette_visible());
 }
 
+TEST(CommandPaletteOverlay, AClickOnThePanelMovesTheFocusAndASecondOneCloses) {
+  OverlayWindow w;
+  w.main.facade().set_command_palette_entries(sample_entries());
+  w.open_palette();
+  QQuickItem* title = w.item("command_palette_title");
+  ASSERT_NE(title, nullptr);
+  const QPoint on_title = title->mapToScene(QPointF(5, 5)).toPoint();
+  QTest::mouseClick(&w.main.window(), Qt::LeftButton, {}, on_title);
+  w.settle();
+  ASSERT_TRUE(w.main.facade().get_command_palette_visible());
+  ASSERT_NE(w.item("command-palette-search"), nullptr);
+  EXPECT_FALSE(w.item("command-palette-search")->hasActiveFocus());
+  w.key(Qt::Key_Down);
+  EXPECT_EQ(w.selected(), 1) << "the arrows keep working through the window's key handling";
+  QTest::mouseClick(&w.main.window(), Qt::LeftButton, {}, on_title);
+  w.settle();
+  EXPECT_FALSE(w.main.facade().get_command_palette_visible());
+}
+
 TEST(CommandPaletteOverlay, PanelGeometryFollowsTheArea) {
   OverlayWindow w;
   w.open_palette();

@@ -212,8 +212,16 @@ MainWindowBase {
                     height: parent.height - 80
                     source: "JsonMarkdownPreviewDialog.qml"
                 }
-                Loader { objectName: "slot_12_CommandPalette"; active: root.command_palette_visible }
-                Loader { objectName: "slot_13_ShortcutHelpOverlay"; active: root.shortcut_help_visible }
+                Loader {
+                    objectName: "slot_12_CommandPalette"
+                    active: root.command_palette_visible
+                    sourceComponent: CommandPalette { main_window: root }
+                }
+                Loader {
+                    objectName: "slot_13_ShortcutHelpOverlay"
+                    active: root.shortcut_help_visible
+                    sourceComponent: ShortcutHelpOverlay { main_window: root }
+                }
             }
         }
     }

@@ -53,6 +53,13 @@ bool is_pinned(std::span<const std::string> pinned_ids, std::string_view id) {
 
 }  // namespace
 
+std::string runtime_macro_title(const TransformationListSources& sources, const RuntimeMacroListEntry& entry) {
+  std::string title = entry.recorded_name;
+  if (title.empty() && sources.migrated_macro_name) title = sources.migrated_macro_name(entry.macro_id).value_or("");
+  if (title.empty()) title = "Macro: " + entry.macro_id;
+  return title;
+}
+
 std::string_view transformation_description(std::string_view id) {
   for (const auto& [known, description] : kDescriptions) {
     if (known == id) return description;
@@ -110,9 +117,7 @@ TransformationListState build_transformation_list(const TransformationListSource
   for (const RuntimeMacroListEntry* entry : macros) {
     if (!entry->enabled || entry->needs_review) continue;
     const std::string id = std::string(kMacroIdPrefix) + entry->macro_id;
-    std::string title = entry->recorded_name;
-    if (title.empty() && sources.migrated_macro_name) title = sources.migrated_macro_name(entry->macro_id).value_or("");
-    if (title.empty()) title = "Macro: " + entry->macro_id;
+    const std::string title = runtime_macro_title(sources, *entry);
     if (!accepts(id) || !query.matches({id, title})) continue;
     state.choices.push_back({"", "code", id, title, "", available(id), is_pinned(pinned_ids, id), false});
   }

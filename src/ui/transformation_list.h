@@ -51,6 +51,9 @@ struct TransformationListState {
   bool base64_encode_available = true;
 };
 
+// A runtime macro's title: its recorded name, else the name in its definition file, else "Macro: " and its id.
+std::string runtime_macro_title(const TransformationListSources& sources, const RuntimeMacroListEntry& entry);
+
 // The fixed one-line description of eleven built-in ids; empty for every other id.
 std::string_view transformation_description(std::string_view id);
 

@@ -133,7 +133,12 @@ TEST(MainWindowKeys, DecisionTable) {
        {"key enter"}, false, nothing},
       {"palette Return with no selection reaches the logic", [](OffscreenMainWindow& main) { set_palette(main, 5, -1); },
        Qt::Key_Return, {}, ret, true, {"key enter"}, true, nothing},
-      {"palette passes letters to the logic", [](OffscreenMainWindow& main) { set_palette(main, 5, 0); }, Qt::Key_X,
+      // Letters typed into the search field filter; once the panel's key scope holds the focus they pass on.
+      {"palette passes letters to the logic", [](OffscreenMainWindow& main) {
+         set_palette(main, 5, 0);
+         QTest::qWait(5);
+         QMetaObject::invokeMethod(main.item("command-palette-dialog"), "focus_key_scope");
+       }, Qt::Key_X,
        {}, QStringLiteral("x"), true, {"key x"}, true, nothing},
       {"Escape hides AI consent first", [](OffscreenMainWindow& main) {
          main.facade().set_ai_consent_dialog_visible(true);

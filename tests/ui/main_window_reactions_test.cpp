@@ -183,6 +183,7 @@ TEST(MainWindowReactions, ClosingOverlaysGivesTheRootItsFocusBack) {
     Step open;
     Step close;
     bool root_focused;
+    const char* focus_taker = nullptr;  // an overlay that opens on closing and takes the focus itself
   };
   const std::vector<Case> cases = {
       {"closing the palette", set("command_palette_visible", true), set("command_palette_visible", false), true},
@@ -192,7 +193,8 @@ TEST(MainWindowReactions, ClosingOverlaysGivesTheRootItsFocusBack) {
       {"closing the help", set("shortcut_help_visible", true), set("shortcut_help_visible", false), true},
       {"closing the help that returns to the palette",
        both(set("shortcut_help_visible", true), set("shortcut_help_from_palette", true)),
-       both(set("shortcut_help_visible", false), set("command_palette_visible", true)), false},
+       both(set("shortcut_help_visible", false), set("command_palette_visible", true)), false,
+       "command-palette-search"},
       {"opening the AI consent dialog", {}, set("ai_consent_dialog_visible", true), true},
   };
   for (const Case& test : cases) {
@@ -210,6 +212,10 @@ TEST(MainWindowReactions, ClosingOverlaysGivesTheRootItsFocusBack) {
     ASSERT_TRUE(elsewhere->property("focused").toBool());
     test.close(main);
     settle();
+    if (test.focus_taker != nullptr) {
+      EXPECT_TRUE(main.item(QString::fromUtf8(test.focus_taker))->hasActiveFocus());
+      continue;
+    }
     EXPECT_EQ(elsewhere->property("focused").toBool(), !test.root_focused);
     if (test.root_focused) {
       EXPECT_EQ(main.window().activeFocusItem(), main.item("root_focus_scope"));

@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls
+import Rararodar.Ui
+
+// The command palette over the page area: a transparent backdrop that closes it when clicked and a
+// centred panel with the search field, the hint line and the matching commands. Everything that has
+// to outlive a closing lives in the main window.
+Rectangle {
+    id: command_palette
+    required property var main_window
+    readonly property bool dark: main_window.ui_palette.palette_color_scheme === 1
+    readonly property color foreground: main_window.ui_palette.palette_text
+    readonly property real area_width: main_window.page_area_width
+    readonly property real area_height: main_window.height - 24
+    readonly property real panel_width: Math.min(area_width - 40, 600)
+    readonly property real panel_height: Math.min(area_height - 80, 520)
+    readonly property int row_count: main_window.command_palette_entries.count
+    readonly property var column: BoxLayout.solve([
+        { minimum: title.implicitHeight, preferred: title.implicitHeight, maximum: title.implicitHeight },
+        { minimum: search.implicitHeight, preferred: search.implicitHeight, maximum: search.implicitHeight },
+        { minimum: hint.implicitHeight, preferred: hint.implicitHeight, maximum: hint.implicitHeight },
+        { minimum: 50, preferred: 50, stretch: 1 }
+    ], panel_height, 16, 8)
+
+    // Escape closes; Up, Down, Home and End move the selection (and bring it into view); Return runs the
+    // selected entry unless it is disabled. Every other key goes on to the field.
+    function handle_key(event) {
+        const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
+        const decision = KeyLayer.decide(key.text, {
+            command_palette_visible: true,
+            command_palette_selected_index: main_window.command_palette_selected_index
+        }, main_window.command_palette_entries)
+        switch (decision.action) {
+        case "close_palette":
+            main_window.command_palette_visible = false
+            return true
+        case "select_palette_row":
+            main_window.command_palette_selected_index = decision.palette_index
+            if (decision.palette_index >= 0)
+                options.positionViewAtIndex(decision.palette_index, ListView.Contain)
+            return true
+        case "execute_palette_command":
+            main_window.execute_command_requested(decision.command_id)
+            main_window.command_palette_visible = false
+            return true
+        default:
+            return false
+        }
+    }
+
+    // The scope would hand the focus straight back to the search field, so the field lets go first.
+    function focus_key_scope() {
+        search.focus = false
+        key_scope.forceActiveFocus()
+    }
+
+    objectName: "command-palette-dialog"
+    x: 0
+    y: 0
+    width: area_width
+    height: area_height
+    color: "#00000080"
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Command palette"
+
+    MouseArea {
+        objectName: "command_palette_backdrop_area"
+        anchors.fill: parent
+        onClicked: command_palette.main_window.command_palette_visible = false
+    }
+
+    Rectangle {
+        id: panel
+        objectName: "command-palette-panel"
+        x: (command_palette.area_width - command_palette.panel_width) * 0.5
+        y: (command_palette.area_height - command_palette.panel_height) * 0.5
+        width: command_palette.panel_width
+        height: command_palette.panel_height
+        color: command_palette.dark ? "#202020" : "#F0F0F0"
+        border.width: 1
+        border.color: command_palette.dark ? "#555555" : "#C8C8C8"
+        radius: 8
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "Command palette commands"
+
+        FocusScope {
+            id: key_scope
+            objectName: "command_palette_key_scope"
+            anchors.fill: parent
+            activeFocusOnTab: true
+            Keys.onPressed: event => {
+                const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
+                if (key.text === KeyLayer.escape) {
+                    command_palette.main_window.command_palette_visible = false
+                    event.accepted = true
+                } else {
+                    event.accepted = false
+                }
+            }
+            // A press no child takes focuses the scope; once focused, presses fall through to the backdrop.
+            MouseArea {
+                anchors.fill: parent
+                onPressed: mouse => {
+                    if (key_scope.activeFocus && !search.activeFocus)
+                        mouse.accepted = false
+                    else
+                        command_palette.focus_key_scope()
+                }
+            }
+
+            Text {
+                id: title
+                objectName: "command_palette_title"
+                x: 16
+                y: command_palette.column[0]
+                width: panel.width - 32
+                text: "コマンドパレット"
+                textFormat: Text.PlainText
+                font.pixelSize: 20
+                font.weight: 600
+                color: command_palette.foreground
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            TextField {
+                id: search
+                objectName: "command-palette-search"
+                x: 16
+                y: command_palette.column[2]
+                width: panel.width - 32
+                height: command_palette.column[3]
+                implicitHeight: Math.max(32, implicitBackgroundHeight + topInset + bottomInset,
+                                         contentHeight + topPadding + bottomPadding)
+                placeholderText: "コマンドを入力..."
+                text: command_palette.main_window.command_palette_query
+                focus: true
+                Accessible.role: Accessible.EditableText
+                Accessible.name: "Search commands"
+                Keys.onPressed: event => { event.accepted = command_palette.handle_key(event) }
+                onTextEdited: {
+                    command_palette.main_window.command_palette_query = text
+                    command_palette.main_window.command_palette_selected_index = 0
+                    command_palette.main_window.command_palette_query_changed(text)
+                }
+            }
+            Text {
+                id: hint
+                objectName: "command-palette-state"
+                x: 16
+                y: command_palette.column[4]
+                width: panel.width - 32
+                text: command_palette.row_count === 0 ? "一致するコマンドはありません"
+                                              : command_palette.main_window.command_palette_status_text
+                textFormat: Text.PlainText
+                color: command_palette.foreground
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            ListView {
+                id: options
+                objectName: "command-palette-results"
+                x: 16
+                y: command_palette.column[6]
+                width: panel.width - 32
+                height: command_palette.column[7]
+                clip: true
+                model: command_palette.main_window.command_palette_entries
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+                Accessible.role: Accessible.List
+                Accessible.name: "Command candidates"
+                delegate: CommandPaletteOption {
+                    main_window: command_palette.main_window
+                    width: options.width
+                }
+            }
+        }
+    }
+
+    Timer {
+        objectName: "command_palette_focus_timer"
+        interval: 1
+        running: true
+        onTriggered: {
+            search.focus = true
+            search.forceActiveFocus()
+        }
+    }
+    Component.onCompleted: search.forceActiveFocus()
+}

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "net/transport_stream.h"
+#include "net/update_error.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,15 +14,6 @@ namespace rararodar {
 // deadline and cancel request between pieces: first what arrived with the headers, then reads from the
 // connection, until exactly the announced length has come and the server has closed the connection.
 
-// The updater's failure kinds this reader produces.
-enum class UpdateErrorKind : uint8_t {
-  RequestInvalid = 4,  // the body is shorter or longer than announced, or an unexpected transport failure
-  TooLarge = 5,        // also a piece size out of range
-  BodyEnded = 10,
-  NetworkFailure = 15,
-  Cancelled = 16,
-  TimedOut = 17,
-};
 
 struct UpdateBodyState {
   std::unique_ptr<TransportStream> stream;  // none once the body has ended

@@ -26,6 +26,9 @@ sockaddr_in loopback_address(std::array<uint8_t, 4> ip, uint16_t port) {
 LoopbackListener::LoopbackListener(int backlog, bool fill_queue, std::array<uint8_t, 4> ip, uint16_t port)
     : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), ip_(ip) {
   sockaddr_in address = loopback_address(ip, port);
+  // A fixed port is bound again by the next test while the last connection may still linger.
+  int reuse = 1;
+  if (port != 0) ::setsockopt(socket_.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   if (!socket_.valid() || ::bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(socket_.get(), backlog) != 0) {
     throw std::runtime_error("loopback listener failed");

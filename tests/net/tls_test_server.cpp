@@ -9,7 +9,8 @@
 namespace rararodar::testing {
 
 TlsTestServer::TlsTestServer(const Issued& server, std::vector<X509*> intermediates, Options options,
-                             Behaviour behaviour) {
+                             Behaviour behaviour)
+    : listener_(16, false, options.ip, options.port) {
   // The server writes through plain socket calls; a client that hung up must not end the test program.
   ::signal(SIGPIPE, SIG_IGN);
   context_ = SSL_CTX_new(TLS_server_method());

@@ -2,6 +2,7 @@
 
 #include <openssl/ssl.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -20,6 +21,8 @@ class TlsTestServer {
     int min_version = TLS1_2_VERSION;
     int max_version = TLS1_3_VERSION;
     bool legacy_security = false;  // allows protocols that current defaults refuse
+    std::array<uint8_t, 4> ip = {127, 0, 0, 1};
+    uint16_t port = 0;  // 0: any free port
   };
   using Behaviour = std::function<void(SSL* session, const std::atomic<bool>& stopping)>;
 

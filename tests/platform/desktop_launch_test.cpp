@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/desktop_opener.h"
+#include "platform/installer_launcher.h"
 #include "platform/process_launch.h"
 #include "platform/screen_clip.h"
 #include "support/temp_folder.h"
@@ -62,6 +63,19 @@ TEST_F(FakeProgramFolder, OpenerPassesTheTargetAsOneArgumentWithoutAShell) {
   EXPECT_EQ(recorded_arguments("opener"), target + "\n");
   EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
   EXPECT_FALSE(fs::exists(folder_ / "x"));
+}
+
+TEST_F(FakeProgramFolder, PackageInstallerGetsThePathAsOneArgument) {
+  const fs::path program = write_program("installer");
+  DesktopPackageInstaller installer(std::make_unique<XdgOpener>(program.string()));
+  const fs::path package = folder_ / "a folder with spaces" / "Rararodar.Installer.deb";
+  EXPECT_TRUE(installer.start_install(package));
+  EXPECT_EQ(recorded_arguments("installer"), package.string() + "\n");
+  EXPECT_TRUE(installer.keeps_staged_files());
+  // A relative path could be taken by the opener for an address or an option.
+  EXPECT_FALSE(installer.start_install("--help"));
+  DesktopPackageInstaller missing(std::make_unique<XdgOpener>((folder_ / "absent").string()));
+  EXPECT_FALSE(missing.start_install(package));
 }
 
 TEST_F(FakeProgramFolder, LaunchReportsMissingProgramsAndFailures) {

@@ -1,0 +1,19 @@
+#pragma once
+
+// The update page's check, install and cancel buttons.
+
+#include <memory>
+
+#include "app/handler_context.h"
+#include "app/handlers/update_operations.h"
+
+namespace rararodar {
+
+void check_for_updates_requested(MainWindow window, const HandlerContext& context, const UpdateOperations& operations);
+void install_update_requested(MainWindow window, const HandlerContext& context, const UpdateOperations& operations);
+void cancel_update_download_requested(const UpdateOperations& operations);
+
+void install_update_handlers(MainWindow& window, const HandlerContext& context,
+                             std::shared_ptr<const UpdateOperations> operations);
+
+}  // namespace rararodar

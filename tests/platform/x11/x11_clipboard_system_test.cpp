@@ -466,7 +466,10 @@ TEST(X11ClipboardHungOwnerTest, FetchesOfAnOwnerThatExitsEndAtOnce) {
     const auto started = std::chrono::steady_clock::now();
     peer.reset();
     ASSERT_EQ(clipboard->open_change(change), OpenedContent::Kept);
-    EXPECT_EQ(clipboard->read_format(CF_UNICODETEXT, 1024).error(), ClipboardSystemError::Refused);
+    // Refused when the targets had arrived before the owner went, not offered when they had not.
+    const auto error = clipboard->read_format(CF_UNICODETEXT, 1024).error();
+    EXPECT_TRUE(error == ClipboardSystemError::Refused || error == ClipboardSystemError::NotOffered)
+        << describe(error);
     clipboard->close();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   }

@@ -39,6 +39,7 @@ class WindowResidentUi final : public ResidentUi {
       const std::string page = resident_page_name(command.page);
       facade.set_current_page(page);
       facade.set_focus_list_on_show(page == "history" || page == "snippets");
+      if (page == "settings") facade.raise_open_settings_requested();
       const bool shown = activate_window(*window);
       ack_resident_command(command, shown ? 1 : 0);
     });

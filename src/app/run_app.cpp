@@ -20,6 +20,8 @@
 #include "app/shutdown_sequence.h"
 #include "app/startup_sequence.h"
 #include "app/window_placement.h"
+#include "resident/autostart_entry.h"
+#include "resident/resident_runtime_components.h"
 #include "common/display_text.h"
 #include "platform/x11/x11_display_probe.h"
 #include "runtime/ui_thread_dispatch.h"
@@ -215,12 +217,16 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   context.history = pages->history_context();
   context.pages = pages;
   context.snippets = pages->snippet_context();
-  install_main_window_handlers(facade, context);
-
   auto resident = ResidentWiring::start(
       std::move(commands), std::move(command_receiver),
       {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target()});
   if (!resident) return fail(startup_failure(resident.error()));
+  context.runtime.hotkey_component = std::make_shared<HotkeyRuntimeComponent>((*resident)->control());
+  if (auto entry = autostart_entry_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
+    context.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(
+        std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(*executable_text));
+  }
+  install_main_window_handlers(facade, context);
 
   // Showing once creates the native window that the start closure places.
   window.show();

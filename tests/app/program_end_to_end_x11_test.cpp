@@ -80,7 +80,7 @@ class ProgramEndToEnd : public ::testing::Test {
   }
 
   std::string program_window_ids(bool only_visible) {
-    std::vector<std::string> argv{"xdotool", "search"};
+    std::vector<std::string> argv{"xdotool", "search", "--all"};  // both conditions, not either
     if (only_visible) argv.push_back("--onlyvisible");
     argv.insert(argv.end(), {"--pid", std::to_string(program_), "--name", "^Rararodar Native$"});
     auto found = run(argv);

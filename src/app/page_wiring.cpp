@@ -5,6 +5,7 @@
 
 #include "app/handlers/transformation_run_handlers.h"
 #include "app/history_page/history_handlers.h"
+#include "app/runtime_components.h"
 #include "app/history_page/history_list.h"
 #include "app/snippets_page/snippet_handlers.h"
 #include "app/window_placement.h"
@@ -14,7 +15,11 @@
 #include "runtime/ui_thread_dispatch.h"
 #include "store/shared_history.h"
 #include "transform/transformation_registry.h"
+#include "ui/image_preview_scaling.h"
+#include "ui/quick_action_presenter.h"
 #include "ui/transformation_list.h"
+
+#include <QGuiApplication>
 #include "ui/transform_page_content.h"
 
 namespace rararodar {
@@ -147,6 +152,8 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
 PageWiring::~PageWiring() = default;
 
 void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>& capture) {
+  capture_ = capture;
+  sync_quick_action_settings();
   if (capture) {
     history_->entries = capture->history_entries;
     history_->service = capture->history_service;
@@ -167,7 +174,38 @@ void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>&
   if (history_->history_available) thumbnails_ = start_history_thumbnails(parts_.facade, parts_.data_folder);
 }
 
+// The capture thread decides whether a copy gets a card; it reads the floating widget's settings from here.
+void PageWiring::sync_quick_action_settings() {
+  if (!capture_ || !capture_->quick_action_settings || !parts_.floating_widget) return;
+  FloatingWidgetRuntimeState widget;
+  if (auto held = parts_.floating_widget->try_lock_tolerant()) widget = **held;
+  if (auto settings = capture_->quick_action_settings->try_lock_tolerant()) {
+    **settings = QuickActionSettings{widget.enabled, widget.for_text, widget.for_image, widget.for_files};
+  }
+}
+
+void PageWiring::show_quick_action(const QuickActionPreview& preview) {
+  if (quick_action_ == nullptr || !parts_.floating_widget) return;
+  // A copy made in our own window gets no card.
+  if (QGuiApplication::focusWindow() != nullptr) return;
+  FloatingWidgetRuntimeState widget;
+  if (auto held = parts_.floating_widget->try_lock_tolerant()) widget = **held;
+  if (!widget.enabled) return;
+  auto token = lifecycle_gate_enter(parts_.gate);
+  if (!token) return;
+  QuickActionShowContent content{QString::fromStdString(preview.kind), QString::fromStdString(preview.text), {}};
+  if (preview.image) content.image = to_qimage(scale_image_preview(*preview.image, kSmallPreviewWidth, kSmallPreviewHeight));
+  // The card's hold on the gate ends when it hides or a later card replaces it.
+  auto held = std::make_shared<std::optional<LifecycleToken>>(std::move(token));
+  quick_action_->show(std::move(content),
+                      {static_cast<int64_t>(widget.width), static_cast<int64_t>(widget.height),
+                       static_cast<int64_t>(widget.duration_ms)},
+                      [held] { held->reset(); });
+}
+
 void PageWiring::clipboard_changed(const ClipboardChangeCompletion& completion) {
+  sync_quick_action_settings();
+  if (completion.quick_action_preview) show_quick_action(*completion.quick_action_preview);
   if (completion.new_clipboard_content) {
     *history_->snapshot->lock() = *completion.new_clipboard_content;
     run_->load_transform_page_content(parts_.facade, *completion.new_clipboard_content);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "resident/resident_bridge.h"
+#include "common/named_mutex.h"
 #include "runtime/lifecycle_gate.h"
 #include "services/clipboard_capture.h"
 #include "store/snippet_store.h"
@@ -27,6 +28,8 @@ namespace rararodar {
 struct HistoryHandlerContext;
 struct TransformationRunContext;
 struct SnippetHandlerContext;
+struct FloatingWidgetRuntimeState;
+class QuickActionPresenter;
 class TransformationRegistry;
 
 struct PageWiringParts {
@@ -37,6 +40,8 @@ struct PageWiringParts {
   std::shared_ptr<std::atomic<bool>> auto_paste_enabled;
   std::optional<SnippetStore> snippet_store;  // none when snippets.json could not be opened
   std::vector<SnippetItem> snippets;
+  // The floating widget's settings as the last save left them.
+  std::shared_ptr<NamedMutex<FloatingWidgetRuntimeState>> floating_widget;
 };
 
 class PageWiring {
@@ -63,6 +68,9 @@ class PageWiring {
   void rich_preview_toggled(bool on);
   void json_node_toggled(std::string_view path);
 
+  // The quick action card shown for new copies made in other programs; none shows no card.
+  void set_quick_action(QuickActionPresenter* presenter) { quick_action_ = presenter; }
+
   // On the UI thread once the capture road runs (`capture` absent when the history could not be opened):
   // the history page's handlers reach the store, and the page gets its rows and its thumbnails.
   void capture_started(const std::shared_ptr<ClipboardCaptureContext>& capture);
@@ -81,6 +89,11 @@ class PageWiring {
   std::shared_ptr<TransformationRunContext> run_;
   std::shared_ptr<SnippetHandlerContext> snippets_;
   JsonCollapsedPaths collapsed_json_;
+  QuickActionPresenter* quick_action_ = nullptr;
+  std::shared_ptr<ClipboardCaptureContext> capture_;
+
+  void sync_quick_action_settings();
+  void show_quick_action(const QuickActionPreview& preview);
 
   std::optional<std::string> shown_text() const;
   void refresh_transformations(const ClipboardData* input);

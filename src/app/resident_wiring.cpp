@@ -121,6 +121,10 @@ void ResidentWiring::window_ready(const std::string& hotkey_text) {
   if (tray_ && tray_->visible()) (void)tray_->show_balloon(hotkey_text);
 }
 
+void ResidentWiring::request_show(uint8_t page) {
+  if (own_sender_) (void)own_sender_->send(plain_resident_command(kResidentShow, page));
+}
+
 std::shared_ptr<ResidentControl> ResidentWiring::control() const {
   return host_ ? host_->shared_control() : nullptr;
 }

@@ -51,6 +51,9 @@ class ResidentWiring {
   // The window has started hidden: the bridge may now show it, and the tray says how to bring it up.
   void window_ready(const std::string& hotkey_text);
 
+  // Asks the bridge to show the window on `page`, as the tray does.
+  void request_show(uint8_t page);
+
   std::shared_ptr<ResidentControl> control() const;
   void remove_close_hook();
   uint8_t stop_host();

@@ -29,6 +29,7 @@
 #include "store/shared_history.h"
 #include "ui/color_scheme_provider.h"
 #include "ui/main_window_loader.h"
+#include "ui/quick_action_presenter.h"
 
 namespace rararodar {
 
@@ -213,7 +214,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   };
   auto pages = std::make_shared<PageWiring>(
       PageWiringParts{stores.gate, &window, facade, stores.data_folder, context.runtime.auto_paste_enabled,
-                      std::move(stores.snippet_store), std::move(stores.snippets)});
+                      std::move(stores.snippet_store), std::move(stores.snippets), context.runtime.floating_widget});
   context.history = pages->history_context();
   context.pages = pages;
   context.snippets = pages->snippet_context();
@@ -227,6 +228,17 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
         std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(*executable_text));
   }
   install_main_window_handlers(facade, context);
+
+  auto quick_action = load_quick_action_window(engine, scheme_provider);
+  std::unique_ptr<QuickActionPresenter> quick_action_presenter;
+  if (quick_action) {
+    quick_action_presenter = std::make_unique<QuickActionPresenter>(
+        quick_action->window.get(), quick_action->facade,
+        [resident = resident->get()] { resident->request_show(kPageHome); });
+    pages->set_quick_action(quick_action_presenter.get());
+  } else {
+    report("the quick action window could not be built: " + quick_action.error().toStdString());
+  }
 
   // Showing once creates the native window that the start closure places.
   window.show();

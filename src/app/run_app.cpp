@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "app/capture_failure_report.h"
 #include "app/capture_road_start.h"
 #include "app/clipboard_change_completion.h"
 #include "app/exit_poll.h"
+#include "app/focus_watch.h"
 #include "app/handler_table.h"
 #include "app/initial_window_state.h"
 #include "app/page_wiring.h"
@@ -23,6 +26,7 @@
 #include "resident/autostart_entry.h"
 #include "resident/resident_runtime_components.h"
 #include "common/display_text.h"
+#include "platform/x11/x11_desktop_windows.h"
 #include "platform/x11/x11_display_probe.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/data_folder.h"
@@ -36,6 +40,7 @@ namespace rararodar {
 namespace {
 
 constexpr auto kTempFileWarningInterval = std::chrono::seconds(1);
+constexpr auto kFocusWatchInterval = std::chrono::milliseconds(100);
 constexpr std::string_view kTempFileWarning =
     "一時ファイルを保存できませんでした。クリップボードの取得は継続しています。保存先と空き容量を確認してください。";
 
@@ -254,6 +259,23 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
     if (cache->take_write_failed()) facade.set_status_text(std::string(kTempFileWarning));
   });
   temp_file_warning.start(kTempFileWarningInterval);
+
+  // Moving to another program hides the window, as a resident tool does once the user is done with it.
+  QTimer focus_watch;
+  std::unique_ptr<X11DesktopWindows> desktop_windows;
+  if (focus_watch_runs(focus_watch_environment_from_process())) desktop_windows = X11DesktopWindows::open();
+  if (desktop_windows) {
+    QObject::connect(&focus_watch, &QTimer::timeout, &window,
+                     [&window, facade, desktop = desktop_windows.get(), state = FocusWatchState{}]() mutable {
+                       const auto active = desktop->active_window();
+                       const auto owner = active ? desktop->window_process(*active) : std::nullopt;
+                       const std::string page = facade.get_current_page();
+                       const FocusWatchView view{window.isVisible(), owner && *owner == static_cast<uint32_t>(::getpid()),
+                                                 page, facade.get_modal_overlay_open()};
+                       if (focus_watch_tick(state, view)) (void)hide_main_window(window);
+                     });
+    focus_watch.start(kFocusWatchInterval);
+  }
 
   const int loop_status = QApplication::exec();
 

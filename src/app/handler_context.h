@@ -19,6 +19,10 @@
 
 namespace rararodar {
 
+struct HistoryHandlerContext;
+class PageWiring;
+struct SnippetHandlerContext;
+
 struct HandlerContext {
   QPointer<QQuickWindow> main_window;  // weak: the window owns the handlers
   std::thread::id ui_thread = std::this_thread::get_id();
@@ -28,6 +32,9 @@ struct HandlerContext {
   RuntimeSettingsState runtime;                        // what a settings save re-applies
   std::shared_ptr<const SecretProtector> sealer;       // the protected settings fields
   std::function<void(double width, double height)> place_main_window;
+  std::shared_ptr<HistoryHandlerContext> history;       // none: the history page's callbacks stay unbound
+  std::shared_ptr<PageWiring> pages;                    // none: the home page's callbacks stay unbound
+  std::shared_ptr<SnippetHandlerContext> snippets;      // none: the snippets page's callbacks stay unbound
 };
 
 }  // namespace rararodar

@@ -2,12 +2,132 @@
 
 #include <array>
 
+#include "app/handlers/transformation_run_handlers.h"
+#include "app/history_page/history_handlers.h"
+#include "app/page_wiring.h"
+#include "app/shortcut_keys.h"
+#include "app/snippets_page/snippet_handlers.h"
 #include "app/settings_save_handler.h"
 #include "app/window_handlers.h"
 
 namespace rararodar {
 
 namespace {
+
+using HistoryIdHandler = void (*)(HistoryHandlerContext&, MainWindow&, std::string_view);
+
+template <auto Setter, HistoryIdHandler Handler>
+void install_history_id_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.history) return;
+  (window.*Setter)([history = context.history, window](const std::string& id) mutable {
+    Handler(*history, window, id);
+  });
+}
+
+void install_undo_history_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.history) return;
+  window.on_undo_history_delete_requested(
+      [history = context.history, window]() mutable { undo_history_delete_requested(*history, window); });
+}
+
+void install_clear_history_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.history) return;
+  window.on_clear_unpinned_history_requested(
+      [history = context.history, window]() mutable { clear_unpinned_history_requested(*history, window); });
+}
+
+void install_history_row_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.history) return;
+  window.on_history_row_under_cursor([history = context.history, window](float a, float b) mutable {
+    return history_row_under_cursor(*history, window, a, b);
+  });
+}
+
+
+void install_run_transformation_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.on_run_transformation_requested([window, run = context.pages->run_context()](
+                                             const std::string& id, const std::string& text, bool loaded) {
+    run_transformation_requested(window, run, id, text, loaded);
+  });
+}
+
+void install_toggle_pin_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.on_toggle_transformation_pin_requested([window, run = context.pages->run_context()](
+                                                    const std::string& id) mutable {
+    toggle_transformation_pin_requested(window, *run, id);
+  });
+}
+
+void install_generate_image_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.on_generate_image_requested([window, run = context.pages->run_context()](const std::string& purpose,
+                                                                                   const std::string& prompt) {
+    generate_image_requested(window, run, purpose, prompt);
+  });
+}
+
+void install_format_selected_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.on_clipboard_format_selected(
+      [pages = std::weak_ptr(context.pages)](const std::string& format) {
+        if (auto held = pages.lock()) held->format_selected(format);
+      });
+}
+
+void install_rich_preview_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.on_rich_preview_toggled([pages = std::weak_ptr(context.pages)](bool on) {
+    if (auto held = pages.lock()) held->rich_preview_toggled(on);
+  });
+}
+
+void install_json_node_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.on_json_node_toggled([pages = std::weak_ptr(context.pages)](const std::string& path) {
+    if (auto held = pages.lock()) held->json_node_toggled(path);
+  });
+}
+
+using SnippetTextHandler = void (*)(SnippetHandlerContext&, MainWindow&, std::string_view);
+
+template <auto Setter, SnippetTextHandler Handler>
+void install_snippet_text_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.snippets) return;
+  (window.*Setter)([snippets = context.snippets, window](const std::string& text) mutable {
+    Handler(*snippets, window, text);
+  });
+}
+
+void install_save_snippet_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.snippets) return;
+  window.on_save_snippet_requested([snippets = context.snippets, window](
+                                       const std::string& id, const std::string& title, const std::string& group,
+                                       const std::string& memo, const std::string& content, bool keep) mutable {
+    save_snippet_requested(*snippets, window, SnippetForm{id, title, group, memo, content, keep});
+  });
+}
+
+void install_undo_snippet_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.snippets) return;
+  window.on_undo_snippet_delete_requested(
+      [snippets = context.snippets, window]() mutable { undo_snippet_delete_requested(*snippets, window); });
+}
+
+void install_shortcut_key_handler(MainWindow& window, const HandlerContext& context) {
+  window.on_shortcut_key_pressed([window, snippets = context.snippets](const std::string& key, bool control, bool,
+                                                                        bool alt) mutable {
+    return shortcut_key_pressed(window, snippets.get(), key, control, alt);
+  });
+}
+
+void install_copy_snippet_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.snippets) return;
+  window.on_copy_snippet_requested([snippets = context.snippets, window](const std::string& id, bool paste) mutable {
+    copy_snippet_requested(*snippets, window, id, paste);
+  });
+}
 
 constexpr std::array kRows = {
     HandlerRow{"localize_text", install_localize_text_handler},
@@ -17,6 +137,40 @@ constexpr std::array kRows = {
     HandlerRow{"open_settings_requested", install_open_settings_handler},
     HandlerRow{"save_settings_requested", install_save_settings_handler},
     HandlerRow{"discard_settings_changes_requested", install_discard_settings_handler},
+    HandlerRow{"delete_history_item_requested",
+               install_history_id_handler<&MainWindow::on_delete_history_item_requested, delete_history_item_requested>},
+    HandlerRow{"toggle_history_pin_requested",
+               install_history_id_handler<&MainWindow::on_toggle_history_pin_requested, toggle_history_pin_requested>},
+    HandlerRow{"copy_history_result_requested",
+               install_history_id_handler<&MainWindow::on_copy_history_result_requested, copy_history_result_requested>},
+    HandlerRow{"copy_history_item_requested",
+               install_history_id_handler<&MainWindow::on_copy_history_item_requested, copy_history_item_requested>},
+    HandlerRow{"send_history_to_transform_requested",
+               install_history_id_handler<&MainWindow::on_send_history_to_transform_requested,
+                                          send_history_to_transform_requested>},
+    HandlerRow{"history_search_changed",
+               install_history_id_handler<&MainWindow::on_history_search_changed, history_search_changed>},
+    HandlerRow{"undo_history_delete_requested", install_undo_history_handler},
+    HandlerRow{"clear_unpinned_history_requested", install_clear_history_handler},
+    HandlerRow{"history_row_under_cursor", install_history_row_handler},
+    HandlerRow{"run_transformation_requested", install_run_transformation_handler},
+    HandlerRow{"toggle_transformation_pin_requested", install_toggle_pin_handler},
+    HandlerRow{"generate_image_requested", install_generate_image_handler},
+    HandlerRow{"clipboard_format_selected", install_format_selected_handler},
+    HandlerRow{"rich_preview_toggled", install_rich_preview_handler},
+    HandlerRow{"json_node_toggled", install_json_node_handler},
+    HandlerRow{"shortcut_key_pressed", install_shortcut_key_handler},
+    HandlerRow{"save_snippet_requested", install_save_snippet_handler},
+    HandlerRow{"delete_snippet_requested",
+               install_snippet_text_handler<&MainWindow::on_delete_snippet_requested, delete_snippet_requested>},
+    HandlerRow{"undo_snippet_delete_requested", install_undo_snippet_handler},
+    HandlerRow{"copy_snippet_requested", install_copy_snippet_handler},
+    HandlerRow{"preview_snippet_requested",
+               install_snippet_text_handler<&MainWindow::on_preview_snippet_requested, preview_snippet_requested>},
+    HandlerRow{"snippet_search_changed",
+               install_snippet_text_handler<&MainWindow::on_snippet_search_changed, snippet_search_changed>},
+    HandlerRow{"snippet_group_selected",
+               install_snippet_text_handler<&MainWindow::on_snippet_group_selected, snippet_group_selected>},
 };
 
 }  // namespace

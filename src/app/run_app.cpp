@@ -1,37 +1,46 @@
 #include "app/run_app.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QQmlEngine>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "app/capture_failure_report.h"
 #include "app/capture_road_start.h"
 #include "app/clipboard_change_completion.h"
 #include "app/exit_poll.h"
+#include "app/focus_watch.h"
 #include "app/handler_table.h"
 #include "app/initial_window_state.h"
+#include "app/page_wiring.h"
 #include "app/process_entry.h"
+#include "app/resident_wiring.h"
 #include "app/run_registries.h"
 #include "app/shutdown_sequence.h"
 #include "app/startup_sequence.h"
 #include "app/window_placement.h"
+#include "resident/autostart_entry.h"
+#include "resident/resident_runtime_components.h"
 #include "common/display_text.h"
+#include "platform/x11/x11_desktop_windows.h"
 #include "platform/x11/x11_display_probe.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/data_folder.h"
 #include "store/shared_history.h"
 #include "ui/color_scheme_provider.h"
 #include "ui/main_window_loader.h"
+#include "ui/quick_action_presenter.h"
 
 namespace rararodar {
 
 namespace {
 
 constexpr auto kTempFileWarningInterval = std::chrono::seconds(1);
+constexpr auto kFocusWatchInterval = std::chrono::milliseconds(100);
 constexpr std::string_view kTempFileWarning =
     "一時ファイルを保存できませんでした。クリップボードの取得は継続しています。保存先と空き容量を確認してください。";
 
@@ -52,26 +61,6 @@ std::expected<void, std::string> display_reachable() {
   return {};
 }
 
-// Until the tray and the hotkeys exist, closing the main window is the user's way out: it asks for the
-// ordered exit instead of leaving an invisible program behind.
-class CloseRequestsExit final : public QObject {
- public:
-  explicit CloseRequestsExit(std::shared_ptr<LifecycleGate> gate) : gate_(std::move(gate)) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close) {
-      event->ignore();
-      request_exit(gate_);
-      return true;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::shared_ptr<LifecycleGate> gate_;
-};
-
 struct WindowStart {
   std::shared_ptr<LifecycleGate> gate;
   QPointer<QQuickWindow> window;
@@ -81,11 +70,14 @@ struct WindowStart {
   AppSettings settings;
   std::shared_ptr<uint8_t> hook_result;
   std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot;
+  ResidentWiring* resident = nullptr;
+  PageWiring* pages = nullptr;
 };
 
 void start_capture(WindowStart& start) {
-  auto consume = [facade = start.facade](ClipboardChangeCompletion completion) mutable {
+  auto consume = [facade = start.facade, pages = start.pages](ClipboardChangeCompletion completion) mutable {
     if (auto line = capture_failure_line(completion)) std::fputs(line->c_str(), stderr);
+    pages->clipboard_changed(completion);
     complete_clipboard_change(facade, std::move(completion), {});
   };
   auto road = start_capture_road(
@@ -95,8 +87,10 @@ void start_capture(WindowStart& start) {
     start.facade.set_clipboard_monitoring_status(message);
     start.facade.set_status_text(message);
     report("clipboard history is off: " + escape_for_display(road.error()));
+    start.pages->capture_started(nullptr);
     return;
   }
+  start.pages->capture_started((*road)->context());
   for (const auto& notice : (*road)->history_notices()) report("clipboard history: " + escape_for_display(notice));
   *start.capture_slot = std::move(*road);
 }
@@ -107,10 +101,11 @@ void on_main_window_started(WindowStart start) {
   if (start.window) {
     apply_window_placement(*start.window, start.facade, static_cast<double>(start.settings.window_width),
                            static_cast<double>(start.settings.window_height));
-    // The window starts hidden once the tray and the hotkeys can bring it back; until the resident host
-    // exists it is shown, or nothing would be on screen.
-    (void)activate_window(*start.window);
+    // The program stays resident: the window starts hidden and the tray, the hotkeys and a second start
+    // bring it up.
+    (void)hide_main_window(*start.window);
     if (lifecycle_gate_start(*start.gate)) {
+      if (start.resident != nullptr) start.resident->window_ready(start.settings.ui_hot_key);
       start.facade.raise_load_clipboard_requested();
       start_capture(start);
       result = kWindowStartCompleted;
@@ -123,9 +118,9 @@ void on_main_window_started(WindowStart start) {
 // What this build has to stop; the parts of components that do not exist yet have nothing to stop.
 class RunningParts final : public ShutdownParts {
  public:
-  RunningParts(QTimer& temp_file_warning, QQuickWindow& window, QObject& close_hook,
-               std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot)
-      : temp_file_warning_(temp_file_warning), window_(window), close_hook_(close_hook),
+  RunningParts(QTimer& temp_file_warning, QQuickWindow& window, ResidentWiring& resident,
+               std::unique_ptr<ResidentInstance> instance, std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot)
+      : temp_file_warning_(temp_file_warning), window_(window), resident_(resident), instance_(std::move(instance)),
         capture_slot_(std::move(capture_slot)) {}
 
   TemporaryFileList temporary_files;
@@ -141,34 +136,45 @@ class RunningParts final : public ShutdownParts {
   void join_macro_workers() override {
     (void)macro_workers.join_until(std::chrono::steady_clock::now() + kExitDrainDeadline);
   }
-  void restore_window_procedure() override { window_.removeEventFilter(&close_hook_); }
+  void restore_window_procedure() override { resident_.remove_close_hook(); }
   void hide_main_window() override { (void)rararodar::hide_main_window(window_); }
   std::expected<void, uint8_t> stop_clipboard_listener() override {
     if (*capture_slot_) (*capture_slot_)->stop();
     capture_slot_->reset();
     return {};
   }
-  std::expected<void, uint8_t> stop_resident_window() override { return {}; }
-  std::expected<void, uint8_t> close_resident_endpoint() override { return {}; }
-  void drop_resident_sender() override {}
-  std::exception_ptr join_resident_bridge() override { return nullptr; }
+  std::expected<void, uint8_t> stop_resident_window() override { return done_or(resident_.stop_host()); }
+  std::expected<void, uint8_t> close_resident_endpoint() override {
+    if (!instance_) return {};
+    return done_or(rararodar::close_resident_endpoint(std::move(instance_)));
+  }
+  void drop_resident_sender() override { resident_.drop_senders(); }
+  std::exception_ptr join_resident_bridge() override { return resident_.join_bridge(); }
 
  private:
   QTimer& temp_file_warning_;
+  static std::expected<void, uint8_t> done_or(uint8_t code) {
+    if (code == 255) return {};
+    return std::unexpected(code);
+  }
+
   QQuickWindow& window_;
-  QObject& close_hook_;
+  ResidentWiring& resident_;
+  std::unique_ptr<ResidentInstance> instance_;
   std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot_;
 };
 
 }  // namespace
 
 int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
-  auto claim = unguarded_instance_claim();
+  auto [commands, command_receiver] = make_resident_command_channel();
+  ResidentInstanceClaim claim(commands);
   auto started = run_startup_steps(arguments.subspan(std::min<size_t>(1, arguments.size())), default_settings_path(),
-                                   *claim);
+                                   claim);
   if (!started) return fail(started.error());
   if (!*started) return kExitSuccess;
   StartedStores& stores = **started;
+  auto resident_instance = claim.take_instance();
   for (const auto& notice : stores.settings.notices) report(notice);
 
   auto executable = current_executable_path();
@@ -211,9 +217,33 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   context.place_main_window = [window = QPointer<QQuickWindow>(&window), facade](double width, double height) mutable {
     if (window) apply_window_placement(*window, facade, width, height);
   };
+  auto pages = std::make_shared<PageWiring>(
+      PageWiringParts{stores.gate, &window, facade, stores.data_folder, context.runtime.auto_paste_enabled,
+                      std::move(stores.snippet_store), std::move(stores.snippets), context.runtime.floating_widget});
+  context.history = pages->history_context();
+  context.pages = pages;
+  context.snippets = pages->snippet_context();
+  auto resident = ResidentWiring::start(
+      std::move(commands), std::move(command_receiver),
+      {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target()});
+  if (!resident) return fail(startup_failure(resident.error()));
+  context.runtime.hotkey_component = std::make_shared<HotkeyRuntimeComponent>((*resident)->control());
+  if (auto entry = autostart_entry_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
+    context.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(
+        std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(*executable_text));
+  }
   install_main_window_handlers(facade, context);
-  CloseRequestsExit close_hook(stores.gate);
-  window.installEventFilter(&close_hook);
+
+  auto quick_action = load_quick_action_window(engine, scheme_provider);
+  std::unique_ptr<QuickActionPresenter> quick_action_presenter;
+  if (quick_action) {
+    quick_action_presenter = std::make_unique<QuickActionPresenter>(
+        quick_action->window.get(), quick_action->facade,
+        [resident = resident->get()] { resident->request_show(kPageHome); });
+    pages->set_quick_action(quick_action_presenter.get());
+  } else {
+    report("the quick action window could not be built: " + quick_action.error().toStdString());
+  }
 
   // Showing once creates the native window that the start closure places.
   window.show();
@@ -221,7 +251,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   auto hook_result = std::make_shared<uint8_t>(kWindowStartNotReported);
   const bool posted = post_to_ui_thread(
       [start = WindowStart{stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,
-                           hook_result, capture_slot}]() mutable { on_main_window_started(std::move(start)); });
+                           hook_result, capture_slot, resident->get(), pages.get()}]() mutable { on_main_window_started(std::move(start)); });
   if (!posted) return fail(startup_failure("the window start could not be handed to the event loop"));
 
   QTimer temp_file_warning;
@@ -230,9 +260,26 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   });
   temp_file_warning.start(kTempFileWarningInterval);
 
+  // Moving to another program hides the window, as a resident tool does once the user is done with it.
+  QTimer focus_watch;
+  std::unique_ptr<X11DesktopWindows> desktop_windows;
+  if (focus_watch_runs(focus_watch_environment_from_process())) desktop_windows = X11DesktopWindows::open();
+  if (desktop_windows) {
+    QObject::connect(&focus_watch, &QTimer::timeout, &window,
+                     [&window, facade, desktop = desktop_windows.get(), state = FocusWatchState{}]() mutable {
+                       const auto active = desktop->active_window();
+                       const auto owner = active ? desktop->window_process(*active) : std::nullopt;
+                       const std::string page = facade.get_current_page();
+                       const FocusWatchView view{window.isVisible(), owner && *owner == static_cast<uint32_t>(::getpid()),
+                                                 page, facade.get_modal_overlay_open()};
+                       if (focus_watch_tick(state, view)) (void)hide_main_window(window);
+                     });
+    focus_watch.start(kFocusWatchInterval);
+  }
+
   const int loop_status = QApplication::exec();
 
-  RunningParts parts(temp_file_warning, window, close_hook, capture_slot);
+  RunningParts parts(temp_file_warning, window, **resident, std::move(resident_instance), capture_slot);
   const auto result = run_shutdown(parts, *stores.gate, loop_status != 0, *hook_result);
   if (!result) {
     report("the run ended with failure code " + std::to_string(result.error()));

@@ -123,10 +123,14 @@ std::vector<std::shared_ptr<RuntimeComponent>> general_settings_components(
                                   [](const AppSettings& s) { return s.ui_font_family; }, into(state.font)),
       cell_component<bool>("auto-paste-runtime", SettingsChange::AutoPaste,
                            [](const AppSettings& s) { return s.auto_paste_enabled; }, into(state.auto_paste_enabled)),
-      cell_component<HotkeyRuntimeState>("hotkey-runtime", SettingsChange::Hotkeys, hotkeys_of, into(state.hotkeys)),
+      state.hotkey_component ? state.hotkey_component
+                             : cell_component<HotkeyRuntimeState>("hotkey-runtime", SettingsChange::Hotkeys, hotkeys_of,
+                                                                  into(state.hotkeys)),
       cell_component<WindowRuntimeState>("window-runtime", SettingsChange::Window, window_of, into(state.window)),
-      cell_component<bool>("startup-runtime", SettingsChange::Startup, [](const AppSettings& s) { return s.auto_start; },
-                           into(state.auto_start)),
+      state.startup_component ? state.startup_component
+                              : cell_component<bool>("startup-runtime", SettingsChange::Startup,
+                                                     [](const AppSettings& s) { return s.auto_start; },
+                                                     into(state.auto_start)),
       cell_component<FloatingWidgetRuntimeState>("floating-widget-runtime", SettingsChange::FloatingWidget, widget_of,
                                                  into(state.floating_widget)),
       cell_component<bool>(

@@ -52,6 +52,10 @@ struct RuntimeSettingsState {
   std::shared_ptr<NamedMutex<FloatingWidgetRuntimeState>> floating_widget =
       std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget state");
   std::shared_ptr<std::atomic<bool>> advanced_macro_execution = std::make_shared<std::atomic<bool>>(false);
+  // The running program's own "hotkey-runtime" and "startup-runtime" (the grabs and the auto-start entry);
+  // without them the two steps only keep the values.
+  std::shared_ptr<RuntimeComponent> hotkey_component;
+  std::shared_ptr<RuntimeComponent> startup_component;
 };
 
 // The state as the settings give it, written without a transaction (start-up).

@@ -40,9 +40,9 @@ class ResidentUi {
 
 // The window auto-paste will type into: a hotkey with auto-paste on remembers the focused window, any other
 // command forgets it.
-class PasteTargetSlot {
+class HotkeyPasteTarget {
  public:
-  virtual ~PasteTargetSlot() = default;
+  virtual ~HotkeyPasteTarget() = default;
   virtual void capture_for_hotkey() = 0;
   virtual void clear() = 0;
 };
@@ -52,7 +52,7 @@ struct ResidentBridgeParts {
   std::shared_ptr<const HotkeyGeneration> generation;
   std::shared_ptr<SharedResidentState> state;
   std::shared_ptr<const std::atomic<bool>> auto_paste_enabled;
-  std::shared_ptr<PasteTargetSlot> paste_target;  // may be empty
+  std::shared_ptr<HotkeyPasteTarget> paste_target;  // may be empty
   std::shared_ptr<ResidentUi> ui;
 };
 

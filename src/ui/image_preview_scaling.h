@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/bgra8_image.h"
+#include "store/history_thumbnail.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +12,6 @@ namespace rararodar {
 inline constexpr uint32_t kPagePreviewBox = 2048;
 inline constexpr uint32_t kSmallPreviewWidth = 144;
 inline constexpr uint32_t kSmallPreviewHeight = 64;
-
-// Tightly packed rows, 4 bytes per pixel in the order red, green, blue, alpha.
-struct RgbaImage {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<std::byte> pixels;
-};
 
 // Nearest-neighbour copy of the image fitted into the box, never enlarged; an image without pixels
 // gives an empty result.

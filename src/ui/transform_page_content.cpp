@@ -73,11 +73,11 @@ std::string clipboard_kind_summary(const ClipboardDataKinds& kinds) {
 
 QImage to_qimage(RgbaImage image) {
   if (image.width == 0 || image.height == 0) return {};
-  auto* pixels = new std::vector<std::byte>(std::move(image.pixels));
+  auto* pixels = new std::vector<uint8_t>(std::move(image.pixels));
   return QImage(
       reinterpret_cast<const uchar*>(pixels->data()), static_cast<int>(image.width), static_cast<int>(image.height),
       static_cast<qsizetype>(image.width) * 4, QImage::Format_RGBA8888,
-      [](void* held) { delete static_cast<std::vector<std::byte>*>(held); }, pixels);
+      [](void* held) { delete static_cast<std::vector<uint8_t>*>(held); }, pixels);
 }
 
 void show_clipboard_preview(MainWindow& window, const ClipboardData& content, std::string_view format) {

@@ -18,19 +18,16 @@ namespace {
 // Callbacks whose handlers are still to come; each later handler file removes its names from here.
 const std::set<std::string> kCallbacksWithoutHandler = {
     "execute_command_requested",
-    "command_palette_query_changed", "shortcut_key_pressed", "load_clipboard_requested",
-    "clipboard_format_selected", "rich_preview_toggled", "json_node_toggled", "transformation_query_changed",
-    "run_transformation_requested", "toggle_transformation_pin_requested", "cancel_ai_transformation_requested",
-    "generate_image_requested", "cancel_smart_actions_requested", "request_ai_consent",
+    "command_palette_query_changed", "load_clipboard_requested",
+    "transformation_query_changed",
+    "cancel_ai_transformation_requested",
+    "cancel_smart_actions_requested", "request_ai_consent",
     "confirm_ai_consent_requested", "ai_consent_dismissed", "grant_ai_consent_requested",
     "revoke_ai_consent_requested", "ai_provider_changed", "model_selected", "refresh_model_catalog_requested",
     "restore_ai_settings_requested", "ai_preference_changed", "smart_actions_enabled_changed",
-    "open_provider_page_requested", "open_ai_setup_wizard_requested", "history_search_changed",
-    "copy_history_item_requested", "copy_history_result_requested", "send_history_to_transform_requested",
-    "toggle_history_pin_requested", "delete_history_item_requested", "clear_unpinned_history_requested",
-    "undo_history_delete_requested", "history_row_under_cursor", "snippet_search_changed",
-    "snippet_group_selected", "copy_snippet_requested", "preview_snippet_requested", "save_snippet_requested",
-    "delete_snippet_requested", "undo_snippet_delete_requested", "preview_smart_snippet_requested",
+    "open_provider_page_requested", "open_ai_setup_wizard_requested",
+   
+    "preview_smart_snippet_requested",
     "cancel_smart_snippet_preview_requested", "save_custom_ai_command_requested",
     "delete_custom_ai_command_requested", "sort_custom_ai_commands_requested", "save_macro_requested",
     "check_macro_input_requested", "generate_macro_with_ai_requested", "delete_macro_requested",
@@ -38,9 +35,9 @@ const std::set<std::string> kCallbacksWithoutHandler = {
     "revoke_definition_approvals_requested", "revoke_all_approvals_requested", "refresh_approvals_requested",
     "emergency_stop_macros_requested", "save_network_policy_requested", "delete_network_policy_requested",
     "delete_command_policy_requested", "settings_changed", "settings_field_commit_requested",
-    "hotkey_key_captured", "font_filter_changed", 
+    "hotkey_key_captured", "font_filter_changed",
     "show_message_requested", "ui_flag_changed", "check_for_updates_requested", "install_update_requested",
-    "cancel_update_download_requested", 
+    "cancel_update_download_requested",
 };
 
 class WindowWiring : public ::testing::Test {

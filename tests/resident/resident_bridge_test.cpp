@@ -65,7 +65,7 @@ class RecordingUi final : public ResidentUi {
   std::vector<std::string> calls_;
 };
 
-class RecordingPasteTarget final : public PasteTargetSlot {
+class RecordingPasteTarget final : public HotkeyPasteTarget {
  public:
   void capture_for_hotkey() override { events.push_back("capture"); }
   void clear() override { events.push_back("clear"); }

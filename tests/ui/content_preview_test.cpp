@@ -301,11 +301,11 @@ TEST(ImageScaling, NearestSourcePixelInRgbaOrderAcrossPaddedRows) {
   ASSERT_EQ(out.width, 4u);
   ASSERT_EQ(out.height, 2u);
   // Target (3, 1) reads source (6, 2): red 0x80, green 2, blue 6.
-  const std::byte* p = out.pixels.data() + (1 * 4 + 3) * 4;
-  EXPECT_EQ(p[0], std::byte(0x80));
-  EXPECT_EQ(p[1], std::byte(2));
-  EXPECT_EQ(p[2], std::byte(6));
-  EXPECT_EQ(p[3], std::byte(0xFF));
+  const uint8_t* p = out.pixels.data() + (1 * 4 + 3) * 4;
+  EXPECT_EQ(p[0], 0x80);
+  EXPECT_EQ(p[1], 2);
+  EXPECT_EQ(p[2], 6);
+  EXPECT_EQ(p[3], 0xFF);
 }
 
 }  // namespace

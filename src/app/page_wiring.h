@@ -1,0 +1,102 @@
+#pragma once
+
+// The pages' side of the running program: the history page's handlers and thumbnails, the paste into
+// the window that had the focus, and what a new clipboard content changes on the pages.
+
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "resident/resident_bridge.h"
+#include "common/named_mutex.h"
+#include "runtime/lifecycle_gate.h"
+#include "services/clipboard_capture.h"
+#include "store/snippet_store.h"
+#include "ui/json_tree_rows.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+struct HistoryHandlerContext;
+struct TransformationRunContext;
+struct SnippetHandlerContext;
+struct FloatingWidgetRuntimeState;
+class QuickActionPresenter;
+class TransformationRegistry;
+
+struct PageWiringParts {
+  std::shared_ptr<LifecycleGate> gate;
+  QPointer<QQuickWindow> window;
+  MainWindow facade;
+  std::filesystem::path data_folder;
+  std::shared_ptr<std::atomic<bool>> auto_paste_enabled;
+  std::optional<SnippetStore> snippet_store;  // none when snippets.json could not be opened
+  std::vector<SnippetItem> snippets;
+  // The floating widget's settings as the last save left them.
+  std::shared_ptr<NamedMutex<FloatingWidgetRuntimeState>> floating_widget;
+};
+
+class PageWiring {
+ public:
+  explicit PageWiring(PageWiringParts parts);
+  ~PageWiring();
+  PageWiring(const PageWiring&) = delete;
+  PageWiring& operator=(const PageWiring&) = delete;
+
+  // What the resident bridge arms when a hotkey shows the window with auto-paste on.
+  std::shared_ptr<HotkeyPasteTarget> hotkey_paste_target() const { return hotkey_target_; }
+  // What the history page's handlers work on; filled in further once the capture road runs.
+  std::shared_ptr<HistoryHandlerContext> history_context() const { return history_; }
+
+  // What the snippets page's handlers work on.
+  std::shared_ptr<SnippetHandlerContext> snippet_context() const { return snippets_; }
+
+  // What the home page's run, pin and image handlers work on.
+  std::shared_ptr<TransformationRunContext> run_context() const { return run_; }
+
+  // The home page's preview handlers: a chip shows one format, the toggle switches the rich text
+  // preview, and a JSON node folds or unfolds.
+  void format_selected(std::string_view format);
+  void rich_preview_toggled(bool on);
+  void json_node_toggled(std::string_view path);
+
+  // The quick action card shown for new copies made in other programs; none shows no card.
+  void set_quick_action(QuickActionPresenter* presenter) { quick_action_ = presenter; }
+
+  // On the UI thread once the capture road runs (`capture` absent when the history could not be opened):
+  // the history page's handlers reach the store, and the page gets its rows and its thumbnails.
+  void capture_started(const std::shared_ptr<ClipboardCaptureContext>& capture);
+
+  // On the UI thread after each handled change: the pages follow the new content and the history.
+  void clipboard_changed(const ClipboardChangeCompletion& completion);
+
+  // The history page's rows from the listed entries and the current search.
+  void refresh_history();
+
+ private:
+  PageWiringParts parts_;
+  std::shared_ptr<HistoryHandlerContext> history_;
+  std::shared_ptr<HotkeyPasteTarget> hotkey_target_;
+  std::unique_ptr<QTimer> thumbnails_;
+  std::shared_ptr<TransformationRunContext> run_;
+  std::shared_ptr<SnippetHandlerContext> snippets_;
+  JsonCollapsedPaths collapsed_json_;
+  QuickActionPresenter* quick_action_ = nullptr;
+  std::shared_ptr<ClipboardCaptureContext> capture_;
+
+  void sync_quick_action_settings();
+  void show_quick_action(const QuickActionPreview& preview);
+
+  std::optional<std::string> shown_text() const;
+  void refresh_transformations(const ClipboardData* input);
+};
+
+}  // namespace rararodar

@@ -1,0 +1,75 @@
+#pragma once
+
+// The resident side of the running program: the hotkeys, the tray icon, the close hook and the bridge
+// thread that turns their commands into showing and hiding the main window.
+
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <atomic>
+#include <exception>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "resident/resident_bridge.h"
+#include "resident/resident_command.h"
+#include "runtime/lifecycle_gate.h"
+#include "settings/app_settings.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+class ResidentHost;
+class ResidentTray;
+class MainWindowCloseHook;
+class ResidentControl;
+
+struct ResidentWiringParts {
+  std::shared_ptr<LifecycleGate> gate;
+  AppSettings settings;
+  QPointer<QQuickWindow> window;
+  MainWindow facade;
+  std::shared_ptr<const std::atomic<bool>> auto_paste_enabled;
+  std::shared_ptr<HotkeyPasteTarget> paste_target;  // may be empty
+};
+
+// The page name a show command asks for.
+std::string resident_page_name(uint8_t page);
+
+class ResidentWiring {
+ public:
+  // On the UI thread, after the application object exists. The error is one line for the user.
+  [[nodiscard]] static std::expected<std::unique_ptr<ResidentWiring>, std::string> start(
+      ResidentCommandSender sender, ResidentCommandReceiver receiver, ResidentWiringParts parts);
+  ~ResidentWiring();
+  ResidentWiring(const ResidentWiring&) = delete;
+  ResidentWiring& operator=(const ResidentWiring&) = delete;
+
+  // The window has started hidden: the bridge may now show it, and the tray says how to bring it up.
+  void window_ready(const std::string& hotkey_text);
+
+  // Asks the bridge to show the window on `page`, as the tray does.
+  void request_show(uint8_t page);
+
+  std::shared_ptr<ResidentControl> control() const;
+  void remove_close_hook();
+  uint8_t stop_host();
+  void drop_senders();
+  std::exception_ptr join_bridge();
+
+ private:
+  ResidentWiring() = default;
+  std::optional<ResidentCommandSender> own_sender_;
+  std::shared_ptr<HotkeyGeneration> generation_;
+  std::unique_ptr<ResidentHost> host_;
+  std::unique_ptr<ResidentTray> tray_;
+  std::unique_ptr<MainWindowCloseHook> close_hook_;
+  std::shared_ptr<std::exception_ptr> bridge_fault_;
+  std::thread bridge_;
+  bool host_stopped_ = false;
+};
+
+}  // namespace rararodar

@@ -1,0 +1,138 @@
+// The whole program on a real display: it stays resident with its window hidden, lists what other
+// programs copy, copies a history row back with the keyboard, and answers its hotkeys and a second start.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/x11_paste_desktop.h"
+#include "support/temp_folder.h"
+#include "support/xclip_runner.h"
+
+namespace rararodar {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return condition();
+}
+
+std::optional<test::ProgramOutcome> run(const std::vector<std::string>& argv) {
+  return test::run_program(argv, "", true, 10s);
+}
+
+void press(const std::string& keys) { (void)run({"xdotool", "key", "--clearmodifiers", keys}); }
+
+pid_t start_child(const std::vector<std::string>& argv) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<char*> args;
+    for (const auto& argument : argv) args.push_back(const_cast<char*>(argument.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+void stop_child(pid_t child) {
+  if (child <= 0) return;
+  ::kill(child, SIGTERM);
+  ::waitpid(child, nullptr, 0);
+}
+
+class ProgramEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    std::filesystem::create_directories(home_.path() / "data");
+    std::filesystem::create_directories(home_.path() / "run");
+    std::filesystem::permissions(home_.path() / "run", std::filesystem::perms::owner_all);
+    // The program's own folders, far from the user's: its data, its lock and its endpoint.
+    ::setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home_.path() / "run").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
+    ::unsetenv("QT_QPA_PLATFORM");
+    if (!x11_window_manager_running("")) {
+      window_manager_ = start_child({"openbox"});
+      ASSERT_TRUE(wait_for([] { return x11_window_manager_running(""); }));
+    }
+  }
+
+  void TearDown() override {
+    stop_child(program_);
+    stop_child(window_manager_);
+  }
+
+  std::string program_window_ids(bool only_visible) {
+    std::vector<std::string> argv{"xdotool", "search", "--all"};  // both conditions, not either
+    if (only_visible) argv.push_back("--onlyvisible");
+    argv.insert(argv.end(), {"--pid", std::to_string(program_), "--name", "^Rararodar Native$"});
+    auto found = run(argv);
+    return found && found->exit_status == 0 ? found->output : "";
+  }
+  bool window_shown() { return !program_window_ids(true).empty(); }
+
+  test::TempFolder home_{"program-end-to-end"};
+  pid_t window_manager_ = -1;
+  pid_t program_ = -1;
+};
+
+TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart) {
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  // Started resident: the window exists but is not shown.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(window_shown());
+
+  for (const char* text : {"first copy", "second copy", "third copy"}) {
+    ASSERT_TRUE(test::xclip_copy(text));
+    std::this_thread::sleep_for(600ms);
+  }
+
+  // The history hotkey opens the history page with the search field focused; the first Down selects the
+  // first row and moves to the list. Rows are newest first, so the second copy is row 1.
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  std::this_thread::sleep_for(500ms);
+  press("Down");
+  press("Down");
+  press("Return");
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("second copy"); }))
+      << test::xclip_paste().value_or("<nothing>");
+  // A copied row hides the window again.
+  EXPECT_TRUE(wait_for([&] { return !window_shown(); }));
+
+  // The main hotkey shows it; closing it only hides it.
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  std::this_thread::sleep_for(500ms);
+  press("alt+F4");  // the window manager asks the window to close
+  ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
+  EXPECT_EQ(::waitpid(program_, nullptr, WNOHANG), 0) << "the program ended instead of hiding";
+
+  // A second start hands over to the running one, which shows its window.
+  auto second = run({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->exit_status, 0);
+  EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the second start showed nothing";
+  EXPECT_EQ(::waitpid(program_, nullptr, WNOHANG), 0);
+}
+
+}  // namespace
+}  // namespace rararodar

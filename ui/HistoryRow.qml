@@ -131,7 +131,7 @@ Rectangle {
                 border.width: 1
                 border.color: row.dark ? "#555555" : "#CCCCCC"
                 radius: 3
-                ImagePicture {
+                ImageView {
                     objectName: "history-thumbnail-picture-" + row.row_data.item_id
                     anchors.fill: parent
                     anchors.margins: 1

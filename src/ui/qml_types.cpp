@@ -13,7 +13,6 @@
 #include "ui/image_view.h"
 #include "ui/home_geometry_entry.h"
 #include "ui/preview_image_item.h"
-#include "ui/image_picture.h"
 #include "ui/quick_action_window_properties.h"
 #include "ui/qml_rule_entries.h"
 #include "ui/main_window_properties.h"
@@ -55,7 +54,6 @@ void register_qml_types() {
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new BoxLayoutSolver; });
     qmlRegisterType<ChangeReaction>(uri, 1, 0, "ChangeReaction");
     qmlRegisterType<ImageView>(uri, 1, 0, "ImageView");
-    qmlRegisterType<ImagePicture>(uri, 1, 0, "ImagePicture");
     qmlRegisterSingletonType<AccessibleAnnouncer>(
         uri, 1, 0, "AccessibleAnnouncer", [](QQmlEngine*, QJSEngine*) -> QObject* { return new AccessibleAnnouncer; });
     qmlRegisterSingletonType<KeyLayerEntry>(uri, 1, 0, "KeyLayer",

@@ -185,7 +185,12 @@ MainWindowBase {
 
                         PageSlot { id: update_page_slot; objectName: "slot_4_UpdatePage"; active: root.current_page === "update" }
                         PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "HomePage.qml" }
-                        PageSlot { id: settings_page_slot; objectName: "slot_6_SettingsPage"; active: root.current_page === "settings" }
+                        PageSlot {
+                            id: settings_page_slot
+                            objectName: "slot_6_SettingsPage"
+                            active: root.current_page === "settings"
+                            sourceComponent: SettingsPage { main_window: root }
+                        }
                         PageSlot { id: about_page_slot; objectName: "slot_7_AboutPage"; active: root.current_page === "about" }
                         PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history"; source: "HistoryPage.qml" }
                         PageSlot {

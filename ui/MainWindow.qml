@@ -276,6 +276,17 @@ MainWindowBase {
     Loader {
         objectName: "slot_27_SettingsDeleteDialog"
         active: root.custom_ai_delete_target_id !== "" || root.macro_delete_target_id !== ""
+        width: root.width
+        height: root.height
+        sourceComponent: SettingsDeleteDialog { main_window: root }
+    }
+
+    // Keeps the pending item and gives the focus back to its row's delete button once the dialog is gone.
+    function cancel_settings_delete() {
+        settings_focus_target = custom_ai_delete_target_id !== "" ? "custom-ai-delete-" + custom_ai_delete_target_id
+                                                                   : "macro-delete-" + macro_delete_target_id
+        custom_ai_delete_target_id = ""
+        macro_delete_target_id = ""
     }
     Loader { objectName: "slot_28_NetworkPolicyEditorDialog"; active: root.network_policy_editor_visible }
     Loader { objectName: "slot_29_PolicyDeleteDialog"; active: root.policy_delete_kind !== "" }

@@ -465,6 +465,117 @@ TEST(SettingsPage, AccessibilityTable) {
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(page.item("settings-jump-ai"))->state().focusable);
 }
 
+struct DeletePage : Page {
+  DeletePage() : Page(876) {
+    main.facade().on_delete_custom_ai_command_requested([this](const std::string& id) { calls.push_back("command:" + id); });
+    main.facade().on_delete_macro_requested([this](const std::string& id) { calls.push_back("macro:" + id); });
+  }
+  void ask(const char* name, const char* command_id, const char* macro_id) {
+    main.set_root_property("settings_delete_name", QString::fromUtf8(name));
+    main.set_root_property("custom_ai_delete_target_id", QString::fromUtf8(command_id));
+    main.set_root_property("macro_delete_target_id", QString::fromUtf8(macro_id));
+    wait_settled();
+  }
+  QString message() { return item("settings_delete_message")->property("text").toString(); }
+  std::vector<std::string> calls;
+};
+
+TEST(SettingsDeleteDialog, AnswersDeleteOrKeepAndSayWhereTheFocusGoesBack) {
+  const struct {
+    const char* command_id;
+    const char* macro_id;
+    Qt::Key key;  // Qt::Key_unknown: click the named button
+    const char* button;
+    std::vector<std::string> calls;
+    const char* focus_target;
+    const char* message;
+  } cases[] = {
+      {"c1", "", Qt::Key_unknown, "settings-delete-confirm", {"command:c1"}, "", "コマンド「名前」を削除してもよろしいですか？"},
+      {"", "m1", Qt::Key_unknown, "settings-delete-confirm", {"macro:m1"}, "", "マクロ「名前」を削除してもよろしいですか？"},
+      // Both pending: the command wins, and only it is deleted.
+      {"c1", "m1", Qt::Key_unknown, "settings-delete-confirm", {"command:c1"}, "", "コマンド「名前」を削除してもよろしいですか？"},
+      {"c1", "", Qt::Key_unknown, "settings-delete-cancel", {}, "custom-ai-delete-c1", nullptr},
+      {"", "m1", Qt::Key_Escape, nullptr, {}, "macro-delete-m1", nullptr},
+      // "いいえ" holds the focus from the start, so Enter keeps the item.
+      {"", "m1", Qt::Key_Return, nullptr, {}, "macro-delete-m1", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command_id) + "/" + c.macro_id + "/" + (c.button ? c.button : "key"));
+    DeletePage page;
+    page.ask("名前", c.command_id, c.macro_id);
+    ASSERT_NE(page.item("settings-delete-dialog"), nullptr);
+    EXPECT_TRUE(page.main.root_property("settings_dialog_open").toBool());
+    if (c.message) {
+      EXPECT_EQ(page.message(), QString::fromUtf8(c.message));
+    }
+    EXPECT_TRUE(page.has_focus("settings-delete-cancel"));
+    if (c.button) {
+      page.click(c.button);
+    } else {
+      QTest::keyClick(&page.main.window(), c.key);
+      settle();
+    }
+    EXPECT_EQ(page.calls, c.calls);
+    EXPECT_EQ(page.item("settings-delete-dialog"), nullptr);
+    EXPECT_EQ(page.main.root_property("custom_ai_delete_target_id").toString(), QString());
+    EXPECT_EQ(page.main.root_property("macro_delete_target_id").toString(), QString());
+    if (c.focus_target[0] != 0) {
+      EXPECT_EQ(page.main.facade().get_settings_focus_target(), c.focus_target);
+    } else {
+      // After a deletion the page hands the focus to the section's add button and clears the target.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return page.main.facade().get_settings_focus_target().empty(); }, 1000));
+      settle();
+      EXPECT_TRUE(page.has_focus(c.command_id[0] != 0 ? "custom-ai-add" : "macro-add"));
+    }
+  }
+}
+
+TEST(SettingsDeleteDialog, TabAlternatesTheButtonsAndTheBackdropSwallowsClicks) {
+  DeletePage page;
+  page.ask("", "", "m1");
+  EXPECT_EQ(page.message(), QStringLiteral("マクロ「」を削除してもよろしいですか？"));
+  const char* expected[] = {"settings-delete-confirm", "settings-delete-cancel", "settings-delete-confirm"};
+  for (const char* name : expected) {
+    QTest::keyClick(&page.main.window(), Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(page.has_focus(name)) << name;
+  }
+  QTest::keyClick(&page.main.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+  settle();
+  EXPECT_TRUE(page.has_focus("settings-delete-cancel"));
+  // A click on the darkened area, over a jump button: nothing happens and the dialog stays.
+  QTest::mouseClick(&page.main.window(), Qt::LeftButton, {}, QPoint(140, 50));
+  settle();
+  EXPECT_NE(page.item("settings-delete-dialog"), nullptr);
+  EXPECT_TRUE(page.calls.empty());
+  // Enter after Tab confirms.
+  QTest::keyClick(&page.main.window(), Qt::Key_Tab);
+  QTest::keyClick(&page.main.window(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(page.calls, std::vector<std::string>{"macro:m1"});
+}
+
+TEST(SettingsDeleteDialog, CardWidthCentringAndAGrowingMessage) {
+  for (int page_width : {600, 876}) {
+    Page page(page_width);
+    page.main.set_root_property("settings_delete_name", QStringLiteral("x"));
+    page.main.set_root_property("custom_ai_delete_target_id", QStringLiteral("c1"));
+    settle_layout();
+    QQuickItem* card = page.item("settings-delete-dialog");
+    ASSERT_NE(card, nullptr);
+    const double window_width = page.main.window().width();
+    EXPECT_DOUBLE_EQ(card->width(), std::min(window_width - 32, 440.0));
+    const QPointF at = card->mapToScene(QPointF(0, 0));
+    EXPECT_NEAR(at.x(), (window_width - card->width()) / 2, 0.5);
+    EXPECT_NEAR(at.y(), (page.main.window().height() - card->height()) / 2, 0.5);
+    const double short_height = card->height();
+    page.main.set_root_property("settings_delete_name", QString(200, QChar(u'名')));
+    settle_layout();
+    EXPECT_GT(card->height(), short_height);
+    EXPECT_LE(page.item("settings_delete_message")->property("contentWidth").toDouble(), card->width() - 40);
+  }
+}
+
 TEST(SettingsPage, EmptyFrameLooksRightInBothSchemes) {
   for (bool dark : {false, true}) {
     test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);

@@ -33,6 +33,21 @@ Item {
         font_candidate_focus_index = -1
     }
 
+    // A family picked from the list: the field shows it, the list closes, the window takes it.
+    function choose_font_candidate(family) {
+        font_input.text = family
+        close_font_candidates()
+        main_window.font_family_input = family
+        main_window.settings_changed("general")
+    }
+
+    // Moves the highlight and keeps it in view as the last visible row once it passes the sixth.
+    function highlight_font_candidate(index) {
+        font_candidate_index = index
+        if (index >= 0)
+            font_candidate_scroll = SettingsGeometry.font_candidate_scroll_for(index)
+    }
+
     // Moves the viewport so that `target` comes to the top of the visible area, or as far as the end of the
     // content allows.
     function scroll_to(target) {
@@ -215,10 +230,11 @@ Item {
                             Accessible.role: Accessible.Heading
                             Accessible.name: text
                         }
+                        // The candidate panel opens inside the row, so the settings below move down with it.
                         Item {
                             objectName: "settings-font-family"
                             width: parent.width
-                            height: 32
+                            height: font_candidates_slot.item ? 34 + font_candidates_slot.item.height : 32
                             Accessible.role: Accessible.Grouping
                             Accessible.name: "フォント"
 
@@ -230,6 +246,13 @@ Item {
                                 height: 32
                                 Accessible.name: "フォント"
                                 onActiveFocusChanged: if (!activeFocus) page.font_blur_pending = true
+                            }
+                            Loader {
+                                id: font_candidates_slot
+                                objectName: "settings_font_candidates_slot"
+                                y: 34
+                                active: page.font_candidates_open
+                                sourceComponent: SettingsFontCandidateList { settings_page: page }
                             }
                             SelectableOptionButton {
                                 id: font_open

@@ -576,6 +576,138 @@ TEST(SettingsDeleteDialog, CardWidthCentringAndAGrowingMessage) {
   }
 }
 
+struct FontPage : Page {
+  FontPage() : Page(876) {
+    main.facade().on_settings_changed([this](const std::string& section) { changed.push_back(section); });
+  }
+  void open_with(std::vector<std::string> families) {
+    main.facade().set_font_candidates(std::move(families));
+    item("settings_page")->setProperty("font_candidates_open", true);
+    settle_layout();
+  }
+  QQuickItem* panel() { return item("settings_font_candidate_panel"); }
+  QString count_text() { return item("settings-font-match-count")->property("text").toString(); }
+  std::vector<std::string> changed;
+};
+
+TEST(SettingsFontCandidateList, SizeAndCountFollowTheCandidatesAndPushTheRowsBelow) {
+  const struct {
+    int rows;
+    double height;
+    const char* count;
+  } cases[] = {{0, 24, "候補なし — Enterで入力した名前を使用"}, {1, 56, "1 件の候補"}, {3, 120, "3 件の候補"},
+               {7, 216, "7 件の候補"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    FontPage page;
+    const double toggle_before = page.in_page("settings-font-help-toggle").y();
+    std::vector<std::string> families;
+    for (int i = 0; i < c.rows; ++i) families.push_back("Family " + std::to_string(i));
+    page.open_with(families);
+    ASSERT_NE(page.panel(), nullptr);
+    EXPECT_DOUBLE_EQ(page.panel()->height(), c.height);
+    EXPECT_DOUBLE_EQ(page.panel()->width(), 876 - 32 - 76);  // an 800 px column less 32
+    EXPECT_EQ(page.count_text(), QString::fromUtf8(c.count));
+    EXPECT_DOUBLE_EQ(page.in_page("settings-font-help-toggle").y() - toggle_before, c.height + 2);
+    EXPECT_DOUBLE_EQ(page.in_page("settings-font-candidates").y() - page.in_page("settings-font-input").y(), 34 + 24);
+  }
+}
+
+TEST(SettingsFontCandidateList, HighlightScrollsAndRowsFollowTheModel) {
+  FontPage page;
+  std::vector<std::string> families;
+  for (int i = 0; i < 9; ++i) families.push_back("F" + std::to_string(i));
+  page.open_with(families);
+  QMetaObject::invokeMethod(page.item("settings_page"), "highlight_font_candidate", Q_ARG(QVariant, 6));
+  settle_layout();
+  EXPECT_DOUBLE_EQ(page.item("settings-font-candidates")->property("contentY").toDouble(), 32);
+  EXPECT_TRUE(page.item("settings-font-option-6")->property("selected").toBool());
+  EXPECT_FALSE(page.item("settings-font-option-5")->property("selected").toBool());
+  // The scroll position is the page's: closing and opening again keeps it.
+  page.item("settings_page")->setProperty("font_candidates_open", false);
+  settle();
+  page.item("settings_page")->setProperty("font_candidates_open", true);
+  settle_layout();
+  EXPECT_DOUBLE_EQ(page.item("settings-font-candidates")->property("contentY").toDouble(), 32);
+  // The wheel on the list writes the page's scroll position back.
+  QQuickItem* list = page.item("settings-font-candidates");
+  const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+  QWheelEvent wheel(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&page.main.window(), &wheel);
+  settle_layout();
+  EXPECT_GT(page.item("settings_page")->property("font_candidate_scroll").toDouble(), 32);
+  EXPECT_DOUBLE_EQ(page.item("settings_page")->property("font_candidate_scroll").toDouble(),
+                   list->property("contentY").toDouble());
+  // A new list replaces the rows in its order.
+  page.main.facade().set_font_candidates({"Zeta", "Alpha"});
+  settle_layout();
+  EXPECT_EQ(page.item("settings-font-option-0")->property("text").toString(), QStringLiteral("Zeta"));
+  EXPECT_EQ(page.item("settings-font-option-1")->property("text").toString(), QStringLiteral("Alpha"));
+  EXPECT_EQ(page.item("settings-font-option-2"), nullptr);
+  page.main.facade().set_font_candidates({});
+  settle_layout();
+  EXPECT_EQ(page.item("settings-font-option-0"), nullptr);
+}
+
+TEST(SettingsFontCandidateList, PickingARowAppliesItsFamily) {
+  for (bool by_key : {false, true}) {
+    SCOPED_TRACE(by_key);
+    FontPage page;
+    page.item("settings-font-input")->forceActiveFocus();
+    page.open_with({"Alpha", "Beta"});
+    if (by_key) {
+      page.item("settings-font-option-1")->forceActiveFocus();
+      settle();
+      EXPECT_EQ(page.item("settings_page")->property("font_candidate_focus_index").toInt(), 1);
+      QTest::keyClick(&page.main.window(), Qt::Key_Space);
+      settle();
+    } else {
+      page.click("settings-font-option-1");  // the field had the focus: the 50 ms check must not win
+      QTest::qWait(80);
+      settle();
+    }
+    EXPECT_EQ(page.item("settings-font-input")->property("text").toString(), QStringLiteral("Beta"));
+    EXPECT_EQ(page.main.facade().get_font_family_input(), "Beta");
+    EXPECT_EQ(page.changed, std::vector<std::string>{"general"});
+    EXPECT_EQ(page.panel(), nullptr);
+    EXPECT_EQ(page.item("settings_page")->property("font_candidate_index").toInt(), -1);
+    EXPECT_EQ(page.item("settings_page")->property("font_candidate_focus_index").toInt(), -1);
+  }
+}
+
+TEST(SettingsFontCandidateList, ARowLosingTheFocusToElsewhereClosesTheList) {
+  FontPage page;
+  page.open_with({"Alpha", "Beta"});
+  page.item("settings-font-input")->setProperty("text", QStringLiteral("Al"));
+  page.item("settings-font-option-0")->forceActiveFocus();
+  settle();
+  page.item("settings-jump-ai")->forceActiveFocus();
+  QTest::qWait(80);
+  settle();
+  EXPECT_EQ(page.panel(), nullptr);
+  EXPECT_EQ(page.item("settings-font-input")->property("text").toString(), QStringLiteral("Cascadia Mono"));
+  EXPECT_TRUE(page.changed.empty());
+
+  // Accessibility of the panel's parts.
+  page.open_with({"Alpha"});
+  const struct {
+    const char* id;
+    QAccessible::Role role;
+    const char* label;
+  } rows[] = {{"settings-font-match-count", QAccessible::StaticText, "1 件の候補"},
+              {"settings-font-candidates", QAccessible::List, nullptr},
+              {"settings-font-option-0", QAccessible::Button, "Alpha"}};
+  for (const auto& row : rows) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(page.item(row.id));
+    ASSERT_NE(accessible, nullptr) << row.id;
+    EXPECT_EQ(accessible->role(), row.role) << row.id;
+    if (row.label) {
+      EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(row.label)) << row.id;
+    }
+  }
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(page.item("settings-font-option-0"))->state().checked);
+}
+
 TEST(SettingsPage, EmptyFrameLooksRightInBothSchemes) {
   for (bool dark : {false, true}) {
     test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);

@@ -74,10 +74,11 @@ Item {
         anchors.fill: parent
         enabled: button.enabled
         hoverEnabled: true
-        onPressed: key_scope.forceActiveFocus()
+        // A click leaves the keyboard focus where it is (in the font field while a candidate is picked).
         onClicked: button.clicked()
     }
 
+    // Zero width: reached by Tab, never by the pointer.
     FocusScope {
         id: key_scope
         objectName: "option_key_scope"

@@ -18,7 +18,10 @@ Item {
     readonly property color foreground: main_window.ui_palette.palette_text
     readonly property var colors: SettingsGeometry.colors(dark)
     readonly property var column_geometry: SettingsGeometry.column(width)
-    readonly property bool dialog_open: main_window.settings_dialog_open
+    // Any modal dialog of the window (every settings dialog among them) locks the page's controls and
+    // holds back its focus requests.
+    readonly property bool dialog_open: main_window.modal_overlay_open
+    readonly property bool controls_enabled: !dialog_open
 
     // Page-local state of the font field and its candidate list.
     property bool font_candidates_open: false
@@ -81,19 +84,19 @@ Item {
             AppButton {
                 objectName: "settings-jump-general"
                 text: "一般"
-                enabled: !page.dialog_open
+                enabled: page.controls_enabled
                 onClicked: page.jump_general()
             }
             AppButton {
                 objectName: "settings-jump-ai"
                 text: "AI"
-                enabled: !page.dialog_open
+                enabled: page.controls_enabled
                 onClicked: page.jump_ai()
             }
             AppButton {
                 objectName: "settings-jump-macro"
                 text: "マクロ"
-                enabled: !page.dialog_open
+                enabled: page.controls_enabled
                 onClicked: page.jump_macro()
             }
             Item { Layout.fillWidth: true }
@@ -170,6 +173,7 @@ Item {
                         ComboBox {
                             id: ai_provider
                             objectName: "settings-ai-provider"
+                            enabled: page.controls_enabled
                             width: parent.width
                             height: 32
                             model: ["Gemini", "OpenAI", "Anthropic", "Ollama"]
@@ -185,6 +189,7 @@ Item {
                             AppButton {
                                 id: custom_ai_add
                                 objectName: "custom-ai-add"
+                                enabled: page.controls_enabled
                                 text: "新規追加"
                             }
                         }
@@ -201,6 +206,7 @@ Item {
                             AppButton {
                                 id: macro_add
                                 objectName: "macro-add"
+                                enabled: page.controls_enabled
                                 text: "新規追加"
                             }
                         }
@@ -241,6 +247,7 @@ Item {
                             TextField {
                                 id: font_input
                                 objectName: "settings-font-input"
+                                enabled: page.controls_enabled
                                 x: 0
                                 width: parent.width - 38 - 8
                                 height: 32
@@ -257,6 +264,7 @@ Item {
                             SelectableOptionButton {
                                 id: font_open
                                 objectName: "settings-font-open"
+                                enabled: page.controls_enabled
                                 x: parent.width - 38
                                 width: 38
                                 height: 32

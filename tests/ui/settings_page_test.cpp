@@ -272,7 +272,12 @@ TEST(SettingsPage, JumpsBringTheirTargetToTheTopAndClampAtTheEnd) {
   EXPECT_DOUBLE_EQ(tall.flick()->property("contentY").toDouble(), 0);
 }
 
-TEST(SettingsPage, FocusRequestsWaitForTheDialogsAndJumpsAreLockedMeanwhile) {
+// The frame's controls that a modal dialog locks.
+const char* const locked_ids[] = {"settings-jump-general", "settings-jump-ai", "settings-jump-macro",
+                                  "settings-ai-provider",  "custom-ai-add",    "macro-add",
+                                  "settings-font-input",   "settings-font-open"};
+
+TEST(SettingsPage, FocusRequestsWaitForTheDialogsAndControlsAreLockedMeanwhile) {
   const struct {
     const char* target;
     const char* dialog_property;
@@ -281,6 +286,9 @@ TEST(SettingsPage, FocusRequestsWaitForTheDialogsAndJumpsAreLockedMeanwhile) {
       {"custom-ai-add", "custom_ai_editor_visible"},
       {"custom-ai-add", "custom_ai_delete_target_id"},
       {"macro-add", "network_policy_editor_visible"},
+      {"macro-add", "macro_delete_target_id"},
+      // Any modal dialog of the window counts, not only the settings page's own.
+      {"custom-ai-add", "command_palette_visible"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.target) + " under " + c.dialog_property);
@@ -289,9 +297,8 @@ TEST(SettingsPage, FocusRequestsWaitForTheDialogsAndJumpsAreLockedMeanwhile) {
     page.main.set_root_property(c.dialog_property, string_flag ? QVariant(QStringLiteral("x")) : QVariant(true));
     page.main.facade().set_settings_focus_target(c.target);
     page.wait_settled();
-    EXPECT_TRUE(page.main.root_property("settings_dialog_open").toBool());
-    for (const char* jump : {"settings-jump-general", "settings-jump-ai", "settings-jump-macro"})
-      EXPECT_FALSE(page.item(jump)->isEnabled()) << jump;
+    EXPECT_TRUE(page.main.root_property("modal_overlay_open").toBool());
+    for (const char* id : locked_ids) EXPECT_FALSE(page.item(id)->isEnabled()) << id;
     EXPECT_EQ(page.main.facade().get_settings_focus_target(), c.target);
     EXPECT_FALSE(page.has_focus(c.target));
 
@@ -299,13 +306,16 @@ TEST(SettingsPage, FocusRequestsWaitForTheDialogsAndJumpsAreLockedMeanwhile) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.main.facade().get_settings_focus_target().empty(); }, 1000));
     settle();
     EXPECT_TRUE(page.has_focus(c.target));
-    EXPECT_TRUE(page.item("settings-jump-macro")->isEnabled());
+    for (const char* id : locked_ids) EXPECT_TRUE(page.item(id)->isEnabled()) << id;
   }
-  // Another element's target is left for that element.
-  Page page;
-  page.main.facade().set_settings_focus_target("macro-delete-m1");
-  page.wait_settled();
-  EXPECT_EQ(page.main.facade().get_settings_focus_target(), "macro-delete-m1");
+  // Another element's target, or the word in other capitals or with a blank, is left alone.
+  for (const char* other : {"macro-delete-m1", "Macro-add", "macro-add ", "macro"}) {
+    Page page;
+    page.main.facade().set_settings_focus_target(other);
+    page.wait_settled();
+    EXPECT_EQ(page.main.facade().get_settings_focus_target(), other);
+    EXPECT_FALSE(page.has_focus("macro-add"));
+  }
 }
 
 TEST(SettingsPage, ATargetSetBeforeThePageExistsIsHonouredOnceItIsBuilt) {
@@ -361,8 +371,13 @@ TEST(SelectableOptionButton, ClicksByPointerAndKeysAndLetsOtherKeysPass) {
     if (child->objectName() == "option_label") label = child;
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->property("text").toString(), QStringLiteral("▼"));
+  page.item("settings-font-input")->forceActiveFocus();
   page.click("settings-font-open");
   EXPECT_EQ(label->property("text").toString(), QStringLiteral("▲"));
+  // The click keeps the focus in the field; Tab reaches the button.
+  EXPECT_TRUE(page.has_focus("settings-font-input"));
+  QTest::keyClick(&page.main.window(), Qt::Key_Tab);
+  settle();
   EXPECT_TRUE(page.has_focus("settings-font-open"));
   for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
     const QString before = label->property("text").toString();
@@ -504,7 +519,7 @@ TEST(SettingsDeleteDialog, AnswersDeleteOrKeepAndSayWhereTheFocusGoesBack) {
     DeletePage page;
     page.ask("名前", c.command_id, c.macro_id);
     ASSERT_NE(page.item("settings-delete-dialog"), nullptr);
-    EXPECT_TRUE(page.main.root_property("settings_dialog_open").toBool());
+    EXPECT_TRUE(page.main.root_property("modal_overlay_open").toBool());
     if (c.message) {
       EXPECT_EQ(page.message(), QString::fromUtf8(c.message));
     }

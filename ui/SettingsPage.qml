@@ -167,7 +167,7 @@ Item {
                             font.weight: Font.DemiBold
                             color: page.foreground
                             width: parent.width
-                            Accessible.role: Accessible.Heading
+                            Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
                         ComboBox {
@@ -233,7 +233,7 @@ Item {
                             font.weight: Font.DemiBold
                             color: page.foreground
                             width: parent.width
-                            Accessible.role: Accessible.Heading
+                            Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
                         // The candidate panel opens inside the row, so the settings below move down with it.
@@ -241,7 +241,8 @@ Item {
                             objectName: "settings-font-family"
                             width: parent.width
                             height: font_candidates_slot.item ? 34 + font_candidates_slot.item.height : 32
-                            Accessible.role: Accessible.Grouping
+                            enabled: page.controls_enabled
+                            Accessible.role: Accessible.ComboBox
                             Accessible.name: "フォント"
 
                             TextField {
@@ -251,7 +252,7 @@ Item {
                                 x: 0
                                 width: parent.width - 38 - 8
                                 height: 32
-                                Accessible.name: "フォント"
+                                Accessible.name: "フォントを検索"
                                 onActiveFocusChanged: if (!activeFocus) page.font_blur_pending = true
                             }
                             Loader {
@@ -269,7 +270,7 @@ Item {
                                 width: 38
                                 height: 32
                                 text: page.font_candidates_open ? "▲" : "▼"
-                                accessible_label: "フォント候補"
+                                accessible_label: page.font_candidates_open ? "フォント候補を閉じる" : "フォント候補を開く"
                                 onClicked: {
                                     if (page.font_candidates_open)
                                         page.close_font_candidates()
@@ -281,10 +282,9 @@ Item {
                         AppButton {
                             id: font_help_toggle
                             objectName: "settings-font-help-toggle"
-                            text: "ヘルプ"
+                            text: checked ? "フォントの説明を閉じる" : "フォントの説明"
                             checkable: true
                             subtle: true
-                            accessible_label: "フォントのヘルプ"
                         }
                         SettingsLink {
                             control: font_help_toggle; control_property: "checked"
@@ -302,10 +302,9 @@ Item {
                         AppButton {
                             id: widget_help_toggle
                             objectName: "settings-widget-help-toggle"
-                            text: "ヘルプ"
+                            text: checked ? "ウィジェットの説明を閉じる" : "ウィジェットの説明"
                             checkable: true
                             subtle: true
-                            accessible_label: "ウィジェットのヘルプ"
                         }
                         SettingsLink {
                             control: widget_help_toggle; control_property: "checked"
@@ -364,7 +363,7 @@ Item {
                             font.weight: Font.DemiBold
                             color: page.foreground
                             width: parent.width
-                            Accessible.role: Accessible.Heading
+                            Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
                     }
@@ -378,7 +377,7 @@ Item {
                             font.weight: Font.DemiBold
                             color: page.foreground
                             width: parent.width
-                            Accessible.role: Accessible.Heading
+                            Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
                     }
@@ -428,7 +427,7 @@ Item {
             font.pixelSize: 16
             font.weight: Font.DemiBold
             color: page.foreground
-            Accessible.role: Accessible.Heading
+            Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
         Row {

@@ -447,11 +447,16 @@ TEST(SettingsPage, AccessibilityTable) {
       {"settings-jump-macro", QAccessible::Button, "マクロ"},
       {"settings-state", QAccessible::StaticText, "[Unsaved settings discarded.]"},
       {"settings-scroll", QAccessible::Grouping, nullptr},
-      {"settings-ai-title", QAccessible::Heading, "AI設定"},
-      {"settings-general-title", QAccessible::Heading, "一般設定"},
+      {"settings-ai-title", QAccessible::StaticText, "AI設定"},
+      {"settings-general-title", QAccessible::StaticText, "一般設定"},
+      {"settings-ai-provider", QAccessible::ComboBox, nullptr},
+      {"settings-font-family", QAccessible::ComboBox, "フォント"},
+      {"settings-font-input", QAccessible::EditableText, "フォントを検索"},
+      {"settings-font-help-toggle", QAccessible::Button, "フォントの説明を閉じる"},
+      {"settings-widget-help-toggle", QAccessible::Button, "ウィジェットの説明"},
       {"custom-ai-add", QAccessible::Button, "新規追加"},
       {"macro-add", QAccessible::Button, "新規追加"},
-      {"settings-font-open", QAccessible::Button, "フォント候補"},
+      {"settings-font-open", QAccessible::Button, "フォント候補を開く"},
       {"settings-font-help", QAccessible::StaticText,
        "入力すると候補を絞り込みます。候補を選択するかEnterで確定、Escで取消。既定: Cascadia "
        "Mono。未導入の保存済みフォントや未対応の文字は代替フォントで表示します。"},
@@ -478,6 +483,11 @@ TEST(SettingsPage, AccessibilityTable) {
   page.main.set_root_property("macro_editor_visible", true);
   settle();
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(page.item("settings-jump-ai"))->state().focusable);
+  EXPECT_FALSE(page.item("settings-font-family")->isEnabled());
+  page.main.set_root_property("macro_editor_visible", false);
+  settle();
+  page.click("settings-font-open");
+  EXPECT_EQ(option->text(QAccessible::Name), QStringLiteral("フォント候補を閉じる"));
 }
 
 struct DeletePage : Page {
@@ -489,7 +499,9 @@ struct DeletePage : Page {
     main.set_root_property("settings_delete_name", QString::fromUtf8(name));
     main.set_root_property("custom_ai_delete_target_id", QString::fromUtf8(command_id));
     main.set_root_property("macro_delete_target_id", QString::fromUtf8(macro_id));
-    wait_settled();
+    // The dialog hands the focus to "いいえ" 1 ms after it shows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return has_focus("settings-delete-cancel"); }, 1000));
+    settle();
   }
   QString message() { return item("settings_delete_message")->property("text").toString(); }
   std::vector<std::string> calls;
@@ -523,7 +535,7 @@ TEST(SettingsDeleteDialog, AnswersDeleteOrKeepAndSayWhereTheFocusGoesBack) {
     if (c.message) {
       EXPECT_EQ(page.message(), QString::fromUtf8(c.message));
     }
-    EXPECT_TRUE(page.has_focus("settings-delete-cancel"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.has_focus("settings-delete-cancel"); }, 1000));
     if (c.button) {
       page.click(c.button);
     } else {

@@ -185,7 +185,12 @@ MainWindowBase {
 
                         PageSlot { id: update_page_slot; objectName: "slot_4_UpdatePage"; active: root.current_page === "update" }
                         PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "HomePage.qml" }
-                        PageSlot { id: settings_page_slot; objectName: "slot_6_SettingsPage"; active: root.current_page === "settings" }
+                        PageSlot {
+                            id: settings_page_slot
+                            objectName: "slot_6_SettingsPage"
+                            active: root.current_page === "settings"
+                            sourceComponent: SettingsPage { main_window: root }
+                        }
                         PageSlot { id: about_page_slot; objectName: "slot_7_AboutPage"; active: root.current_page === "about" }
                         PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history"; source: "HistoryPage.qml" }
                         PageSlot {
@@ -279,6 +284,17 @@ MainWindowBase {
     Loader {
         objectName: "slot_27_SettingsDeleteDialog"
         active: root.custom_ai_delete_target_id !== "" || root.macro_delete_target_id !== ""
+        width: root.width
+        height: root.height
+        sourceComponent: SettingsDeleteDialog { main_window: root }
+    }
+
+    // Keeps the pending item and gives the focus back to its row's delete button once the dialog is gone.
+    function cancel_settings_delete() {
+        settings_focus_target = custom_ai_delete_target_id !== "" ? "custom-ai-delete-" + custom_ai_delete_target_id
+                                                                   : "macro-delete-" + macro_delete_target_id
+        custom_ai_delete_target_id = ""
+        macro_delete_target_id = ""
     }
     Loader { objectName: "slot_28_NetworkPolicyEditorDialog"; active: root.network_policy_editor_visible }
     Loader { objectName: "slot_29_PolicyDeleteDialog"; active: root.policy_delete_kind !== "" }

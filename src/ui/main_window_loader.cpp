@@ -14,8 +14,8 @@ std::expected<LoadedMainWindow, MainWindowLoadError> load_main_window(QQmlEngine
   choose_scene_graph_backend();
   register_qml_types();
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ui/MainWindow.qml")));
-  // Qt 6.4 crashes when a component with errors is created with initial properties.
-  if (component.isError()) {
+  // Qt 6.4 crashes when creating from a component that failed to compile, so its errors are taken first.
+  if (!component.isReady()) {
     if (errors != nullptr) *errors = component.errorString();
     return std::unexpected(MainWindowLoadError::component_error);
   }

@@ -12,6 +12,7 @@
 #include "ui/change_reaction.h"
 #include "ui/image_view.h"
 #include "ui/home_geometry_entry.h"
+#include "ui/settings_page_entry.h"
 #include "ui/preview_image_item.h"
 #include "ui/quick_action_window_properties.h"
 #include "ui/qml_rule_entries.h"
@@ -63,6 +64,8 @@ void register_qml_types() {
     qmlRegisterSingletonType<HomeGeometryEntry>(
         uri, 1, 0, "HomeGeometry", [](QQmlEngine*, QJSEngine*) -> QObject* { return new HomeGeometryEntry; });
     qmlRegisterType<PreviewImageItem>(uri, 1, 0, "PreviewImageItem");
+    qmlRegisterSingletonType<SettingsPageEntry>(
+        uri, 1, 0, "SettingsGeometry", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SettingsPageEntry; });
     qmlRegisterSingletonType<ReactionRulesEntry>(
         uri, 1, 0, "ReactionRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new ReactionRulesEntry; });
     qmlRegisterSingletonType<NavigationRulesEntry>(

@@ -17,12 +17,7 @@ namespace {
 using test::OffscreenMainWindow;
 
 // Lets reactions run and removed slot instances really go.
-void settle() {
-  for (int i = 0; i < 4; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+using test::settle;
 
 // Every callback these components raise, written down in order as "name(arguments)".
 struct CallLog {

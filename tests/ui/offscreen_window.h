@@ -36,6 +36,9 @@ struct OffscreenMainWindow {
   LoadedMainWindow loaded;
 };
 
+// Runs the pending events and deletions, so that loaders and bindings have caught up.
+void settle();
+
 // Sends one key press and release per character to the focused element, CJK text included.
 void type_text(QWindow& window, const QString& text);
 

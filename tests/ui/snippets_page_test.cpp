@@ -15,12 +15,7 @@
 namespace rararodar {
 namespace {
 
-void settle() {
-  for (int i = 0; i < 4; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+using test::settle;
 
 SnippetRowData row(std::string id, std::string title, bool has_content = true) {
   SnippetRowData data;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ inline std::optional<std::string> run_unprivileged(const std::function<std::stri
       ::_exit(3);
     }
     if (::geteuid() == 0) ::_exit(3);
+    // A process that changed its uid is not dumpable, so its own user could not read its /proc identity.
+    ::prctl(PR_SET_DUMPABLE, 1);
     const std::string text = work();
     size_t done = 0;
     while (done < text.size()) {

@@ -97,6 +97,8 @@ std::expected<ProcessExecutionReceipt, MacroErrorCode> execute_brokered_request(
   launch.environment = environment_for(wire.security.environment);
   launch.home_folder = run.home_folder;
   launch.network_allowed = !wire.security.network_denied;
+  // Advanced runs keep the user's own rights over files; the safe profile sees system folders only.
+  launch.users_file_system = wire.security.token == TokenMode::CurrentUserNonElevated;
   launch.limits = {request.limits.memory_bytes, request.limits.cpu_time_ms, wire.security.active_process_limit};
   launch.bubblewrap = run.bubblewrap;
   auto process = launch_sandboxed_process(launch, execution_deadline);

@@ -24,7 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kSandboxHome = "/home/sandbox";
-constexpr std::string_view kProgramInside = "/run/rararodar/program";
+constexpr std::string_view kProgramInside = "/tmp/.rararodar-program";  // /tmp is always a private tmpfs
 constexpr size_t kMaxOutputRead = 65536;
 // Descriptor numbers the child hands bubblewrap.
 constexpr int kInfoFd = 3;
@@ -59,16 +59,21 @@ std::vector<std::string> bubblewrap_arguments(const SandboxLaunchRequest& reques
                                 "--unshare-uts", "--unshare-cgroup-try"};
   if (!request.network_allowed) args.emplace_back("--unshare-net");
   args.insert(args.end(), {"--die-with-parent", "--new-session", "--as-pid-1"});
-  for (const char* folder : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/etc"}) {
-    add_system_folder(args, folder);
+  if (request.users_file_system) {
+    args.insert(args.end(), {"--bind", "/", "/", "--proc", "/proc", "--dev-bind", "/dev", "/dev", "--tmpfs", "/tmp"});
+  } else {
+    for (const char* folder : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/etc"}) {
+      add_system_folder(args, folder);
+    }
+    args.insert(args.end(), {"--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp"});
+    args.insert(args.end(), {"--bind", request.home_folder.string(), std::string(kSandboxHome)});
   }
-  args.insert(args.end(), {"--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp", "--dir", "/run/rararodar"});
-  args.insert(args.end(), {"--bind", request.home_folder.string(), std::string(kSandboxHome)});
   if (!request.working_directory.empty()) {
     const std::string folder = request.working_directory.string();
-    args.insert(args.end(), {"--ro-bind", folder, folder, "--chdir", folder});
+    if (!request.users_file_system) args.insert(args.end(), {"--ro-bind", folder, folder});
+    args.insert(args.end(), {"--chdir", folder});
   } else {
-    args.insert(args.end(), {"--chdir", std::string(kSandboxHome)});
+    args.insert(args.end(), {"--chdir", request.users_file_system ? std::string("/") : std::string(kSandboxHome)});
   }
   args.insert(args.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(kContentFd),
                            std::string(kProgramInside), "--info-fd", std::to_string(kInfoFd), "--block-fd",
@@ -198,7 +203,8 @@ std::expected<SandboxedProcess, SandboxError> launch_sandboxed_process(const San
   if (::access(request.bubblewrap.c_str(), X_OK) != 0 || ::access(request.prlimit.c_str(), X_OK) != 0) {
     return std::unexpected(SandboxError::Unavailable);
   }
-  if (request.program_content < 0 || request.home_folder.empty() || request.limits.process_limit == 0) {
+  if (request.program_content < 0 || (request.home_folder.empty() && !request.users_file_system) ||
+      request.limits.process_limit == 0) {
     return std::unexpected(SandboxError::BoundaryInvalid);
   }
   for (const auto& text : request.arguments) {
@@ -206,10 +212,11 @@ std::expected<SandboxedProcess, SandboxError> launch_sandboxed_process(const San
   }
   std::vector<std::string> environment;
   for (const auto& entry : request.environment) {
-    if (has_nul(entry) || entry.find('=') == std::string::npos || entry.starts_with("HOME=")) continue;
+    if (has_nul(entry) || entry.find('=') == std::string::npos) continue;
+    if (!request.users_file_system && entry.starts_with("HOME=")) continue;
     environment.push_back(entry);
   }
-  environment.push_back("HOME=" + std::string(kSandboxHome));
+  if (!request.users_file_system) environment.push_back("HOME=" + std::string(kSandboxHome));
   if (has_nul(request.working_directory.native()) || has_nul(request.home_folder.native())) {
     return std::unexpected(SandboxError::BoundaryInvalid);
   }

@@ -33,8 +33,11 @@ struct SandboxLaunchRequest {
   std::vector<std::string> arguments;
   std::filesystem::path working_directory;  // bound read-only at the same path; empty: the private home
   std::vector<std::string> environment;     // "NAME=value" entries, exactly what the program gets
-  std::filesystem::path home_folder;        // bound read-write as $HOME
+  std::filesystem::path home_folder;        // bound read-write as $HOME (not used with the user's files)
   bool network_allowed = false;
+  // The user's own files (the whole tree, read-write, HOME as given) in place of read-only system folders
+  // and a private home; /tmp stays private. Still no capabilities, NoNewPrivs, limits and one kill.
+  bool users_file_system = false;
   SandboxLimits limits;
   std::filesystem::path bubblewrap = "/usr/bin/bwrap";
   std::filesystem::path prlimit = "/usr/bin/prlimit";

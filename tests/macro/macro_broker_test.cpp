@@ -1,5 +1,6 @@
 #include "common/clock.h"
 #include "common/hex.h"
+#include "macro/approved_wire.h"
 #include "macro/broker_digest.h"
 #include "macro/brokered_run.h"
 #include "macro/macro_broker.h"
@@ -23,24 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ExecutionWire approved_wire(LaunchKind kind, const std::string& program, std::vector<std::string> arguments,
-                            uint64_t window_ms = 20'000) {
-  ExecutionWire wire;
-  wire.request.executable = executable_identity_of(*identify_executable_path(program));
-  wire.request.arguments = std::move(arguments);
-  wire.request.working_directory = "/usr";
-  wire.request.limits = {10'000, 65'536, 1024, 512ull << 20, 5'000};
-  wire.request.allowed_exit_codes = {0};
-  wire.envelope.definition_hash = "sha256:" + std::string(64, 'a');
-  wire.envelope.request_hash = *canonical_request_digest(kind, wire.request);
-  wire.envelope.capability = capability_of(kind);
-  wire.envelope.launch_kind = kind;
-  wire.envelope.consent_epoch[0] = std::byte{1};
-  wire.envelope.nonce[0] = std::byte{2};
-  wire.envelope.expires_at_monotonic_ms = tick_count_now_ms() + window_ms;
-  wire.security = security_policy_for(kind);
-  return wire;
-}
+using test::approved_wire;
 
 BrokerLaunchSpec peer_spec() { return BrokerLaunchSpec{MACRO_BROKER_PEER}; }
 
@@ -67,11 +51,13 @@ class MacroBrokerTest : public ::testing::Test {
 TEST_F(MacroBrokerTest, TheTargetInheritsNoInternalVariableEvenWithTheUsersEnvironment) {
   const std::string text = run([] {
     ::setenv("BROKER_TEST_MARKER", "kept", 1);
+    ::setenv("HOME", "/home/broker-test-user", 1);
     MacroBrokerHost host;
     return describe(host.spawn_macro_broker(peer_spec(), approved_wire(LaunchKind::AdvancedRun, "/usr/bin/env", {})));
   });
   EXPECT_TRUE(text.starts_with("ok ")) << text;
   EXPECT_NE(text.find("BROKER_TEST_MARKER=kept\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("HOME=/home/broker-test-user\n"), std::string::npos) << text;  // the user's, not private
   EXPECT_EQ(text.find("RARARODAR_INTERNAL_"), std::string::npos) << text;
 }
 

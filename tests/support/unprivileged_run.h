@@ -1,6 +1,7 @@
 #pragma once
 
 #include <grp.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,22 @@ inline std::optional<std::string> run_unprivileged(const std::function<std::stri
   ::waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return text;
+}
+
+// Whether an unprivileged user can make the sandbox's namespaces here.
+inline bool sandbox_available() {
+  const auto result = run_unprivileged([] {
+    const char* argv[] = {"/usr/bin/bwrap", "--unshare-user", "--unshare-pid", "--unshare-net", "--ro-bind", "/",
+                          "/", "/bin/true", nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), nullptr) != 0) {
+      return std::string("no");
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return std::string(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "yes" : "no");
+  });
+  return result == "yes";
 }
 
 }  // namespace rararodar::test

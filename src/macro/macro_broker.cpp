@@ -184,9 +184,9 @@ ExchangeOutcome await_broker_response(const BrokerLaunchSpec& broker_launch, con
   const PeerIdentity broker_identity = wire_peer_identity(*broker);
   const auto binding = compute_binding_digest(client_identity, broker_identity, challenge, frame_digest, expires);
   if (!binding) return local(MacroErrorCode::ProcessUnavailable);
-  RequestPacket request{{std::string(kBrokerIpcSchema), client_identity, broker_identity, challenge_hex,
-                         frame_digest, *binding, expires},
-                        wire};
+  RequestPacket request{
+      {std::string(kBrokerIpcSchema), client_identity, broker_identity, challenge_hex, frame_digest, *binding, expires},
+      wire};
   const auto request_bytes = encode_request_packet(request);
   if (!request_bytes) return local(MacroErrorCode::ProcessUnavailable);
   if (request_bytes->size() > kRequestPacketMaxBytes) return local(MacroErrorCode::ProcessBoundaryInvalid);
@@ -210,8 +210,7 @@ ExchangeOutcome await_broker_response(const BrokerLaunchSpec& broker_launch, con
                                                               : MacroErrorCode::ProcessUnavailable);
   }
   const auto response = decode_response_packet(text_of(buffer, *response_size));
-  if (!response || response->schema != kBrokerResponseSchema ||
-      response->canonical_request_sha256 != frame_digest ||
+  if (!response || response->schema != kBrokerResponseSchema || response->canonical_request_sha256 != frame_digest ||
       response->receipt.has_value() == response->error_code.has_value()) {
     return local(MacroErrorCode::ProcessUnavailable);
   }
@@ -321,8 +320,8 @@ int broker_main() {
   const auto challenge_hex = read_internal_env_var(kBrokerChallengeVariable);
   const auto server_pid_text = read_internal_env_var(kBrokerServerPidVariable);
   const auto deadline_text = read_internal_env_var(kBrokerDeadlineVariable);
-  for (const auto name : {kBrokerPipeVariable, kBrokerChallengeVariable, kBrokerServerPidVariable,
-                          kBrokerDeadlineVariable}) {
+  for (const auto name :
+       {kBrokerPipeVariable, kBrokerChallengeVariable, kBrokerServerPidVariable, kBrokerDeadlineVariable}) {
     // No target started later may inherit them.
     if (::unsetenv(std::string(name).c_str()) != 0) std::abort();
   }
@@ -361,9 +360,8 @@ int broker_main() {
   }
   const auto verified = verify_launch_request(request->execution, ready_at, tick_count_now_ms());
   if (!verified) return kBrokerExitFailed;
-  return serve_broker_request(*pipe, request->execution, frame_digest, *folder) == kMacroSuccess
-             ? kBrokerExitAnswered
-             : kBrokerExitFailed;
+  return serve_broker_request(*pipe, request->execution, frame_digest, *folder) == kMacroSuccess ? kBrokerExitAnswered
+                                                                                                 : kBrokerExitFailed;
 }
 
 }  // namespace
@@ -386,10 +384,8 @@ MacroErrorCode parse_broker_error_code(std::string_view text) {
     case MacroErrorCode::ProcessCancelled:
     case MacroErrorCode::ExitCodeRejected:
     case MacroErrorCode::OutputLimitExceeded:
-    case MacroErrorCode::JobCleanupFailed:
-      return *code;
-    default:
-      return MacroErrorCode::ProcessUnavailable;
+    case MacroErrorCode::JobCleanupFailed: return *code;
+    default: return MacroErrorCode::ProcessUnavailable;
   }
 }
 
@@ -430,7 +426,8 @@ std::expected<ProcessExecutionReceipt, MacroErrorCode> MacroBrokerHost::spawn_ma
   if (!pid) return std::unexpected(pid.error());
   BrokerChild broker(*pid);
 
-  auto outcome = await_broker_response(broker_launch, approved, std::move(*server), *own, *challenge, challenge_hex, *pid);
+  auto outcome =
+      await_broker_response(broker_launch, approved, std::move(*server), *own, *challenge, challenge_hex, *pid);
   const auto status = broker.drain(outcome.local_failure);
   if (!status) return std::unexpected(MacroErrorCode::JobCleanupFailed);
   if (outcome.local_failure) return outcome.result;

@@ -56,7 +56,7 @@ std::expected<Sha256Digest, PinError> hash_content(int fd, int copy) {
 }
 
 std::expected<FileIdentity, PinError> identify(int fd, int copy) {
-  struct stat status{};
+  struct stat status {};
   if (::fstat(fd, &status) != 0) return std::unexpected(PinError::ReadFailed);
   if (!S_ISREG(status.st_mode)) return std::unexpected(PinError::NotRegularFile);
   auto path = resolved_path_of(fd);

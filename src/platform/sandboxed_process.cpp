@@ -13,8 +13,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -55,8 +55,9 @@ void add_system_folder(std::vector<std::string>& args, const std::string& folder
 }
 
 std::vector<std::string> bubblewrap_arguments(const SandboxLaunchRequest& request) {
-  std::vector<std::string> args{request.bubblewrap.string(), "--unshare-user", "--unshare-pid", "--unshare-ipc",
-                                "--unshare-uts", "--unshare-cgroup-try"};
+  std::vector<std::string> args{
+      request.bubblewrap.string(), "--unshare-user", "--unshare-pid", "--unshare-ipc", "--unshare-uts",
+      "--unshare-cgroup-try"};
   if (!request.network_allowed) args.emplace_back("--unshare-net");
   args.insert(args.end(), {"--die-with-parent", "--new-session", "--as-pid-1"});
   if (request.users_file_system) {
@@ -75,15 +76,15 @@ std::vector<std::string> bubblewrap_arguments(const SandboxLaunchRequest& reques
   } else {
     args.insert(args.end(), {"--chdir", request.users_file_system ? std::string("/") : std::string(kSandboxHome)});
   }
-  args.insert(args.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(kContentFd),
-                           std::string(kProgramInside), "--info-fd", std::to_string(kInfoFd), "--block-fd",
-                           std::to_string(kBlockFd), "--"});
+  args.insert(args.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(kContentFd), std::string(kProgramInside),
+                           "--info-fd", std::to_string(kInfoFd), "--block-fd", std::to_string(kBlockFd), "--"});
   // The limits are set inside the new user namespace, where the process count starts from the program.
   args.push_back(request.prlimit.string());
   args.push_back("--nproc=" + std::to_string(request.limits.process_limit));
   if (request.limits.memory_bytes != 0) args.push_back("--as=" + std::to_string(request.limits.memory_bytes));
   if (request.limits.cpu_time_ms != 0) {
-    args.push_back("--cpu=" + std::to_string(request.limits.cpu_time_ms / 1000 + (request.limits.cpu_time_ms % 1000 != 0)));
+    args.push_back("--cpu=" +
+                   std::to_string(request.limits.cpu_time_ms / 1000 + (request.limits.cpu_time_ms % 1000 != 0)));
   }
   args.insert(args.end(), {"--", std::string(kProgramInside)});
   args.insert(args.end(), request.arguments.begin(), request.arguments.end());
@@ -249,7 +250,7 @@ std::expected<SandboxedProcess, SandboxError> launch_sandboxed_process(const San
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    const std::array<int, 6> sources{null_input.get(), out_write.get(), err_write.get(),
+    const std::array<int, 6> sources{null_input.get(), out_write.get(),  err_write.get(),
                                      info_write.get(), block_read.get(), request.program_content};
     std::array<int, 6> moved{};
     for (size_t i = 0; i < sources.size(); ++i) {

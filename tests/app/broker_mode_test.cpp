@@ -10,8 +10,8 @@ namespace {
 TEST(BrokerMode, TheProgramStartedInBrokerModeAnswersWithACheckedReceipt) {
   const auto text = test::run_unprivileged([] {
     MacroBrokerHost host;
-    const auto result = host.spawn_macro_broker(
-        BrokerLaunchSpec{RARARODAR_PROGRAM}, test::approved_wire(LaunchKind::SafePinned, "/bin/echo", {"hi"}));
+    const auto result = host.spawn_macro_broker(BrokerLaunchSpec{RARARODAR_PROGRAM},
+                                                test::approved_wire(LaunchKind::SafePinned, "/bin/echo", {"hi"}));
     if (!result) return std::string(macro_error_text(result.error()));
     return std::string(reinterpret_cast<const char*>(result->stdout_data.data()), result->stdout_data.size());
   });

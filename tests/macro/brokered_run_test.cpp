@@ -1,5 +1,5 @@
-#include "macro/broker_digest.h"
 #include "macro/brokered_run.h"
+#include "macro/broker_digest.h"
 #include "support/temp_folder.h"
 #include "support/unprivileged_run.h"
 
@@ -41,8 +41,8 @@ std::string outcome(const ExecutionWire& wire, const std::filesystem::path& home
            }
            auto receipt = execute_brokered_request(run, wire, std::chrono::steady_clock::now() + deadline, cancel);
            if (!receipt) return std::string(macro_error_text(receipt.error()));
-           return "ok " + std::string(reinterpret_cast<const char*>(receipt->stdout_data.data()),
-                                      receipt->stdout_data.size());
+           return "ok " +
+                  std::string(reinterpret_cast<const char*>(receipt->stdout_data.data()), receipt->stdout_data.size());
          })
       .value_or("child failed");
 }
@@ -63,9 +63,9 @@ TEST_F(BrokeredRunTest, ReceiptsCarryEachEndingsCode) {
     std::string script;
     std::string expected;
   } cases[] = {
-      {"printf 0123456789abcdef", "ok 0123456789abcdef"},            // exactly the limit
-      {"printf 0123456789abcdefX", "macro_output_limit_exceeded"},   // limit + 1
-      {"printf 12345678 >&2", "ok "},                                // exactly the error limit
+      {"printf 0123456789abcdef", "ok 0123456789abcdef"},           // exactly the limit
+      {"printf 0123456789abcdefX", "macro_output_limit_exceeded"},  // limit + 1
+      {"printf 12345678 >&2", "ok "},                               // exactly the error limit
       {"printf 123456789 >&2", "macro_output_limit_exceeded"},
       {"exit 3", "macro_exit_code_rejected"},
       {"/bin/sleep 30", "macro_process_timed_out"},

@@ -1,9 +1,9 @@
+#include "macro/macro_broker.h"
 #include "common/clock.h"
 #include "common/hex.h"
 #include "macro/approved_wire.h"
 #include "macro/broker_digest.h"
 #include "macro/brokered_run.h"
-#include "macro/macro_broker.h"
 #include "macro/process_request_bounds.h"
 #include "platform/authenticated_channel.h"
 #include "platform/peer_identity.h"
@@ -67,7 +67,8 @@ TEST_F(MacroBrokerTest, ASecondLaunchIsRefusedWhileOneRunsAndCancelStopsTheFirst
     const BrokerLaunchSpec broker_launch = peer_spec();
     std::string first;
     std::jthread runner([&] {
-      first = describe(host.spawn_macro_broker(broker_launch, approved_wire(LaunchKind::SafePinned, "/bin/sleep", {"8"})));
+      first =
+          describe(host.spawn_macro_broker(broker_launch, approved_wire(LaunchKind::SafePinned, "/bin/sleep", {"8"})));
     });
     while (!host.broker_running()) std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(300ms);
@@ -106,11 +107,10 @@ TEST_F(MacroBrokerTest, AControlPacketOfAnotherRequestEndsTheBrokerWith70AndNoRe
     Bytes32 challenge{};
     challenge[0] = std::byte{7};
     const std::string challenge_hex = hex_encode_lower(challenge);
-    std::vector<std::string> env_text{"RARARODAR_INTERNAL_MACRO_PIPE=" + name,
-                                      "RARARODAR_INTERNAL_MACRO_CHALLENGE=" + challenge_hex,
-                                      "RARARODAR_INTERNAL_MACRO_SERVER_PID=" + std::to_string(::getpid()),
-                                      "RARARODAR_INTERNAL_MACRO_AUTHORIZATION_DEADLINE=" +
-                                          std::to_string(wire.envelope.expires_at_monotonic_ms)};
+    std::vector<std::string> env_text{
+        "RARARODAR_INTERNAL_MACRO_PIPE=" + name, "RARARODAR_INTERNAL_MACRO_CHALLENGE=" + challenge_hex,
+        "RARARODAR_INTERNAL_MACRO_SERVER_PID=" + std::to_string(::getpid()),
+        "RARARODAR_INTERNAL_MACRO_AUTHORIZATION_DEADLINE=" + std::to_string(wire.envelope.expires_at_monotonic_ms)};
     std::vector<char*> envp;
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -130,11 +130,11 @@ TEST_F(MacroBrokerTest, AControlPacketOfAnotherRequestEndsTheBrokerWith70AndNoRe
     wire.envelope.execution_deadline_monotonic_ms = ready->ready_at_monotonic_ms + wire.request.limits.timeout_ms;
     const std::string digest = sha256_text(*encode_execution_wire(wire));
     const PeerIdentity client = wire_peer_identity(*own), server_side = wire_peer_identity(*broker);
-    RequestPacket request{{std::string(kBrokerIpcSchema), client, server_side, challenge_hex, digest,
-                           *compute_binding_digest(client, server_side, challenge, digest,
-                                                   wire.envelope.expires_at_monotonic_ms),
-                           wire.envelope.expires_at_monotonic_ms},
-                          wire};
+    RequestPacket request{
+        {std::string(kBrokerIpcSchema), client, server_side, challenge_hex, digest,
+         *compute_binding_digest(client, server_side, challenge, digest, wire.envelope.expires_at_monotonic_ms),
+         wire.envelope.expires_at_monotonic_ms},
+        wire};
     const std::string bytes = *encode_request_packet(request);
     if (!pipe_write_until(*pipe, std::as_bytes(std::span(bytes)), deadline)) return "request not sent";
     std::this_thread::sleep_for(300ms);

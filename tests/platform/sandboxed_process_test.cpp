@@ -1,5 +1,5 @@
-#include "platform/pinned_executable.h"
 #include "platform/sandboxed_process.h"
+#include "platform/pinned_executable.h"
 #include "support/temp_folder.h"
 #include "support/unprivileged_run.h"
 
@@ -92,7 +92,8 @@ TEST_F(SandboxedProcessTest, InsideTheProgramSeesNoPrivilegesOnlyLoopbackAPrivat
   EXPECT_NE(devices.find(" lo:"), std::string::npos) << devices;
   EXPECT_EQ(std::count(devices.begin(), devices.end(), ':'), 1) << devices;  // one interface line
 
-  EXPECT_EQ(run("/usr/bin/env", {}), "facts 1111\nexit 0\nPATH=/usr/bin:/bin\nLANG=C\nHOME=/home/sandbox\nPWD=/home/sandbox\n");
+  EXPECT_EQ(run("/usr/bin/env", {}),
+            "facts 1111\nexit 0\nPATH=/usr/bin:/bin\nLANG=C\nHOME=/home/sandbox\nPWD=/home/sandbox\n");
   // cat with no file reads stdin: it must see end of data at once.
   EXPECT_EQ(run("/bin/cat", {}), "facts 1111\nexit 0\n");
   EXPECT_EQ(run("/bin/sh", {"-c", "exit 3"}), "facts 1111\nexit 3\n");

@@ -24,9 +24,9 @@ inline std::optional<std::string> run_unprivileged(const std::function<std::stri
   if (child < 0) return std::nullopt;
   if (child == 0) {
     ::close(channel[0]);
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kUnprivilegedId, kUnprivilegedId,
-                                                                          kUnprivilegedId) != 0 ||
-                             ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0)) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 ||
+         ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0)) {
       ::_exit(3);
     }
     if (::geteuid() == 0) ::_exit(3);
@@ -56,8 +56,8 @@ inline std::optional<std::string> run_unprivileged(const std::function<std::stri
 // Whether an unprivileged user can make the sandbox's namespaces here.
 inline bool sandbox_available() {
   const auto result = run_unprivileged([] {
-    const char* argv[] = {"/usr/bin/bwrap", "--unshare-user", "--unshare-pid", "--unshare-net", "--ro-bind", "/",
-                          "/", "/bin/true", nullptr};
+    const char* argv[] = {"/usr/bin/bwrap", "--unshare-user", "--unshare-pid", "--unshare-net", "--ro-bind", "/", "/",
+                          "/bin/true",      nullptr};
     pid_t pid = -1;
     if (::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), nullptr) != 0) {
       return std::string("no");

@@ -94,10 +94,11 @@ TEST_F(ProgramExit, RefusedStartsEndWithStatusTwo) {
   }
 }
 
-TEST_F(ProgramExit, InternalModesAreRefusedUntilBuilt) {
+TEST_F(ProgramExit, InternalModesWithoutTheirSetUpEndAtOnce) {
+  // A broker started without its channel variables ends with its failure status and answers nothing.
   auto broker = run_program({"--rararodar-internal-macro-broker"}, {data_home});
   EXPECT_EQ(broker.status, 70);
-  EXPECT_EQ(broker.error_output, "rararodar: the macro broker process mode is not built yet.\n");
+  EXPECT_EQ(broker.error_output, "");
   auto malformed = run_program({"--rararodar-internal-macro-script-worker", "pipe", "0"}, {data_home});
   EXPECT_EQ(malformed.status, 2);
   EXPECT_EQ(malformed.error_output, "");

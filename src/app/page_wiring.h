@@ -68,6 +68,11 @@ class PageWiring {
   void rich_preview_toggled(bool on);
   void json_node_toggled(std::string_view path);
 
+  // The command palette's entries for a search text, on the page's current input and the snippets.
+  void palette_query_changed(std::string_view query);
+  // The home page's transformation list filtered by a search text.
+  void transformation_query_changed(std::string_view query);
+
   // The quick action card shown for new copies made in other programs; none shows no card.
   void set_quick_action(QuickActionPresenter* presenter) { quick_action_ = presenter; }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QQmlEngine>
+#include <QFontDatabase>
 #include <QTimer>
 
 #include <cstdio>
@@ -223,6 +224,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   context.history = pages->history_context();
   context.pages = pages;
   context.snippets = pages->snippet_context();
+  std::vector<std::string> font_families;
+  for (const QString& family : QFontDatabase::families()) font_families.push_back(family.toStdString());
+  context.installed_font_families = std::make_shared<const std::vector<std::string>>(std::move(font_families));
   auto resident = ResidentWiring::start(
       std::move(commands), std::move(command_receiver),
       {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target()});

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/handlers/update_operations.h"
 #include "app/runtime_components.h"
 #include "common/named_mutex.h"
 #include "platform/secret_sealing.h"
@@ -37,6 +38,7 @@ struct HandlerContext {
   std::shared_ptr<HistoryHandlerContext> history;       // none: the history page's callbacks stay unbound
   std::shared_ptr<PageWiring> pages;                    // none: the home page's callbacks stay unbound
   std::shared_ptr<SnippetHandlerContext> snippets;      // none: the snippets page's callbacks stay unbound
+  std::shared_ptr<const UpdateOperations> update;       // none: the update buttons stay unbound
   std::shared_ptr<const std::vector<std::string>> installed_font_families;  // none: the font filter stays unbound
 };
 

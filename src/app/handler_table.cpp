@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/handlers/transformation_run_handlers.h"
+#include "app/handlers/update_handlers.h"
 #include "app/history_page/history_handlers.h"
 #include "app/keyboard_handlers.h"
 #include "app/palette_handlers.h"
@@ -156,6 +157,25 @@ void install_font_families_handler(MainWindow& window, const HandlerContext& con
   install_font_filter_handler(window, context, context.installed_font_families);
 }
 
+void install_update_check_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.update) return;
+  window.on_check_for_updates_requested([window, context, update = context.update]() mutable {
+    check_for_updates_requested(window, context, *update);
+  });
+}
+
+void install_update_install_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.update) return;
+  window.on_install_update_requested([window, context, update = context.update]() mutable {
+    install_update_requested(window, context, *update);
+  });
+}
+
+void install_update_cancel_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.update) return;
+  window.on_cancel_update_download_requested([update = context.update] { cancel_update_download_requested(*update); });
+}
+
 constexpr std::array kRows = {
     HandlerRow{"localize_text", install_localize_text_handler},
     HandlerRow{"window_drag_started", install_window_drag_handler},
@@ -209,6 +229,9 @@ constexpr std::array kRows = {
     HandlerRow{"settings_field_commit_requested", install_settings_field_commit_handler},
     HandlerRow{"settings_changed", install_settings_change_handler},
     HandlerRow{"font_filter_changed", install_font_families_handler},
+    HandlerRow{"check_for_updates_requested", install_update_check_handler},
+    HandlerRow{"install_update_requested", install_update_install_handler},
+    HandlerRow{"cancel_update_download_requested", install_update_cancel_handler},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/handler_table.h"
 #include "app/page_wiring.h"
+#include "app/handlers/update_operations.h"
 #include "app/palette_handlers.h"
 #include "app/runtime_components.h"
 #include "support/temp_folder.h"
@@ -95,6 +96,54 @@ TEST_F(PaletteWiring, CommandsNavigateAndUnknownOnesAreRefused) {
   // No capture workflow stands behind the palette yet: starting one says so instead of claiming a wait.
   w.raise_execute_command_requested("system:screen-capture");
   EXPECT_EQ(w.get_status_text(), kCaptureStartFailedText);
+}
+
+}  // namespace
+}  // namespace rararodar
+
+namespace rararodar {
+namespace {
+
+// The update buttons go through the table to one set of operations: a check shows its progress, runs
+// the worker once and its completion writes the outcome; cancel reaches the same flag.
+TEST(UpdateWiring, ButtonsReachTheOperationsGivenAtStartUp) {
+  test::ensure_offscreen_application();
+  test::OffscreenMainWindow main;
+  std::vector<std::move_only_function<void()>> workers;
+  std::vector<UiCompletion> posted;
+  auto operations = std::make_shared<UpdateOperations>();
+  operations->creation_status = UpdateOutcome::Failed;  // as when the service could not be made
+  operations->cancel = std::make_shared<std::atomic<uint8_t>>(0);
+  operations->start_thread = [&](std::move_only_function<void()> body) -> std::expected<void, std::string> {
+    workers.push_back(std::move(body));
+    return {};
+  };
+  operations->post = [&](UiCompletion completion) {
+    posted.push_back(std::move(completion));
+    return true;
+  };
+  HandlerContext context;
+  context.main_window = &main.window();
+  context.gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+  context.update = operations;
+  install_main_window_handlers(main.facade(), context);
+  MainWindow& w = main.facade();
+
+  w.raise_check_for_updates_requested();
+  EXPECT_EQ(w.get_update_status_text(), "Checking for updates\u2026");
+  EXPECT_TRUE(w.get_update_check_running());
+  w.raise_cancel_update_download_requested();
+  EXPECT_EQ(operations->cancel->load(), 1);
+  ASSERT_EQ(workers.size(), 1u);
+  workers.front()();
+  ASSERT_EQ(posted.size(), 1u);
+  posted.front().run();
+  EXPECT_EQ(w.get_update_status_text(), update_status_text(UpdateOutcome::Failed));
+  EXPECT_FALSE(w.get_update_check_running());
+
+  w.raise_install_update_requested();
+  EXPECT_EQ(workers.size(), 2u);
 }
 
 }  // namespace

@@ -31,8 +31,7 @@ const std::set<std::string> kCallbacksWithoutHandler = {
     "revoke_definition_approvals_requested", "revoke_all_approvals_requested", "refresh_approvals_requested",
     "emergency_stop_macros_requested", "save_network_policy_requested", "delete_network_policy_requested",
     "delete_command_policy_requested",
-    "show_message_requested", "ui_flag_changed", "check_for_updates_requested", "install_update_requested",
-    "cancel_update_download_requested",
+    "show_message_requested", "ui_flag_changed",
 };
 
 class WindowWiring : public ::testing::Test {

@@ -104,8 +104,11 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   run_->snapshot = history_->snapshot;
   run_->pinned = std::make_shared<PinnedTransformations>("pinned transformations");
   if (auto registry = create_transformation_registry(local_offset_seconds())) {
+    (*registry)->set_ai_transport_available(parts_.ai_service != nullptr);
     run_->worker_template.registry = std::move(*registry);
   }
+  run_->worker_template.ai_service = parts_.ai_service;
+  run_->consent = parts_.consent;
   run_->worker_template.auto_paste_enabled = parts_.auto_paste_enabled;
   run_->worker_template.paste_target = std::make_shared<NamedMutex<std::optional<PasteTarget>>>("paste target");
   run_->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };

@@ -31,6 +31,8 @@ struct SnippetHandlerContext;
 struct FloatingWidgetRuntimeState;
 class QuickActionPresenter;
 class TransformationRegistry;
+class AiService;
+class ConsentTargetPort;
 
 struct PageWiringParts {
   std::shared_ptr<LifecycleGate> gate;
@@ -42,6 +44,9 @@ struct PageWiringParts {
   std::vector<SnippetItem> snippets;
   // The floating widget's settings as the last save left them.
   std::shared_ptr<NamedMutex<FloatingWidgetRuntimeState>> floating_widget;
+  // The AI service for AI transformations and the consent question; none without a usable provider.
+  std::shared_ptr<AiService> ai_service = {};
+  std::shared_ptr<ConsentTargetPort> consent = {};
 };
 
 class PageWiring {

@@ -8,8 +8,11 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "app/handlers/update_operations.h"
 #include "app/runtime_components.h"
 #include "common/named_mutex.h"
 #include "platform/secret_sealing.h"
@@ -35,6 +38,8 @@ struct HandlerContext {
   std::shared_ptr<HistoryHandlerContext> history;       // none: the history page's callbacks stay unbound
   std::shared_ptr<PageWiring> pages;                    // none: the home page's callbacks stay unbound
   std::shared_ptr<SnippetHandlerContext> snippets;      // none: the snippets page's callbacks stay unbound
+  std::shared_ptr<const UpdateOperations> update;       // none: the update buttons stay unbound
+  std::shared_ptr<const std::vector<std::string>> installed_font_families;  // none: the font filter stays unbound
 };
 
 }  // namespace rararodar

@@ -3,7 +3,11 @@
 #include <array>
 
 #include "app/handlers/transformation_run_handlers.h"
+#include "app/handlers/update_handlers.h"
 #include "app/history_page/history_handlers.h"
+#include "app/keyboard_handlers.h"
+#include "app/palette_handlers.h"
+#include "app/preview_switch_handlers.h"
 #include "app/page_wiring.h"
 #include "app/shortcut_keys.h"
 #include "app/snippets_page/snippet_handlers.h"
@@ -129,6 +133,49 @@ void install_copy_snippet_handler(MainWindow& window, const HandlerContext& cont
   });
 }
 
+using PageQueryHandler = void (PageWiring::*)(std::string_view);
+
+template <auto Setter, PageQueryHandler Handler>
+void install_page_query_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  (window.*Setter)([pages = std::weak_ptr(context.pages)](const std::string& query) {
+    if (auto held = pages.lock()) (*held.*Handler)(query);
+  });
+}
+
+// The screen-capture commands have no capture workflow behind them yet: they report that nothing started.
+void install_palette_command_handler(MainWindow& window, const HandlerContext& context) {
+  install_execute_command_handler(window, context, ScreenCaptureCommands{});
+}
+
+void install_settings_change_handler(MainWindow& window, const HandlerContext& context) {
+  install_settings_changed_handler(window, context, SettingsChangeTick{});
+}
+
+void install_font_families_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.installed_font_families) return;
+  install_font_filter_handler(window, context, context.installed_font_families);
+}
+
+void install_update_check_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.update) return;
+  window.on_check_for_updates_requested([window, context, update = context.update]() mutable {
+    check_for_updates_requested(window, context, *update);
+  });
+}
+
+void install_update_install_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.update) return;
+  window.on_install_update_requested([window, context, update = context.update]() mutable {
+    install_update_requested(window, context, *update);
+  });
+}
+
+void install_update_cancel_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.update) return;
+  window.on_cancel_update_download_requested([update = context.update] { cancel_update_download_requested(*update); });
+}
+
 constexpr std::array kRows = {
     HandlerRow{"localize_text", install_localize_text_handler},
     HandlerRow{"window_drag_started", install_window_drag_handler},
@@ -171,6 +218,20 @@ constexpr std::array kRows = {
                install_snippet_text_handler<&MainWindow::on_snippet_search_changed, snippet_search_changed>},
     HandlerRow{"snippet_group_selected",
                install_snippet_text_handler<&MainWindow::on_snippet_group_selected, snippet_group_selected>},
+    HandlerRow{"command_palette_query_changed",
+               install_page_query_handler<&MainWindow::on_command_palette_query_changed,
+                                          &PageWiring::palette_query_changed>},
+    HandlerRow{"transformation_query_changed",
+               install_page_query_handler<&MainWindow::on_transformation_query_changed,
+                                          &PageWiring::transformation_query_changed>},
+    HandlerRow{"execute_command_requested", install_palette_command_handler},
+    HandlerRow{"hotkey_key_captured", install_hotkey_capture_handler},
+    HandlerRow{"settings_field_commit_requested", install_settings_field_commit_handler},
+    HandlerRow{"settings_changed", install_settings_change_handler},
+    HandlerRow{"font_filter_changed", install_font_families_handler},
+    HandlerRow{"check_for_updates_requested", install_update_check_handler},
+    HandlerRow{"install_update_requested", install_update_install_handler},
+    HandlerRow{"cancel_update_download_requested", install_update_cancel_handler},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "transform/transformation_registry.h"
 #include "ui/image_preview_scaling.h"
 #include "ui/quick_action_presenter.h"
+#include "ui/command_palette_entries.h"
 #include "ui/transformation_list.h"
 
 #include <QGuiApplication>
@@ -103,8 +104,11 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   run_->snapshot = history_->snapshot;
   run_->pinned = std::make_shared<PinnedTransformations>("pinned transformations");
   if (auto registry = create_transformation_registry(local_offset_seconds())) {
+    (*registry)->set_ai_transport_available(parts_.ai_service != nullptr);
     run_->worker_template.registry = std::move(*registry);
   }
+  run_->worker_template.ai_service = parts_.ai_service;
+  run_->consent = parts_.consent;
   run_->worker_template.auto_paste_enabled = parts_.auto_paste_enabled;
   run_->worker_template.paste_target = std::make_shared<NamedMutex<std::optional<PasteTarget>>>("paste target");
   run_->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };
@@ -244,6 +248,21 @@ void PageWiring::json_node_toggled(std::string_view path) {
     collapsed_json_.emplace(path);
   }
   parts_.facade.set_json_tree_rows(build_json_tree_rows(*text, collapsed_json_));
+}
+
+void PageWiring::palette_query_changed(std::string_view query) {
+  const auto& registry = run_->worker_template.registry;
+  if (!registry) return;
+  const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
+  auto snippets = snippets_->snippets->lock();
+  build_command_palette(parts_.facade, TransformationListSources{*registry, {}, {}, {}}, *snippets, query,
+                        input ? &*input : nullptr);
+}
+
+void PageWiring::transformation_query_changed(std::string_view query) {
+  const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
+  auto pinned = run_->pinned->lock();
+  run_->refresh_list(parts_.facade, query, input ? &*input : nullptr, *pinned);
 }
 
 void PageWiring::refresh_history() {

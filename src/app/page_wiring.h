@@ -31,6 +31,8 @@ struct SnippetHandlerContext;
 struct FloatingWidgetRuntimeState;
 class QuickActionPresenter;
 class TransformationRegistry;
+class AiService;
+class ConsentTargetPort;
 
 struct PageWiringParts {
   std::shared_ptr<LifecycleGate> gate;
@@ -42,6 +44,9 @@ struct PageWiringParts {
   std::vector<SnippetItem> snippets;
   // The floating widget's settings as the last save left them.
   std::shared_ptr<NamedMutex<FloatingWidgetRuntimeState>> floating_widget;
+  // The AI service for AI transformations and the consent question; none without a usable provider.
+  std::shared_ptr<AiService> ai_service = {};
+  std::shared_ptr<ConsentTargetPort> consent = {};
 };
 
 class PageWiring {
@@ -67,6 +72,11 @@ class PageWiring {
   void format_selected(std::string_view format);
   void rich_preview_toggled(bool on);
   void json_node_toggled(std::string_view path);
+
+  // The command palette's entries for a search text, on the page's current input and the snippets.
+  void palette_query_changed(std::string_view query);
+  // The home page's transformation list filtered by a search text.
+  void transformation_query_changed(std::string_view query);
 
   // The quick action card shown for new copies made in other programs; none shows no card.
   void set_quick_action(QuickActionPresenter* presenter) { quick_action_ = presenter; }

@@ -36,10 +36,16 @@ class WindowResidentUi final : public ResidentUi {
     (void)post_to_ui_thread([window = window_, facade = facade_, command = std::move(command),
                              token = std::move(token)]() mutable {
       if (!window) return;
-      const std::string page = resident_page_name(command.page);
-      facade.set_current_page(page);
-      facade.set_focus_list_on_show(page == "history" || page == "snippets");
-      if (page == "settings") facade.raise_open_settings_requested();
+      if (command.page == kPageCommandPalette) {
+        // The palette hotkey opens the palette over the page in view, and closes it when pressed again.
+        facade.set_command_palette_visible(!facade.get_command_palette_visible());
+      } else {
+        const std::string page = resident_page_name(command.page);
+        facade.set_command_palette_visible(false);
+        facade.set_current_page(page);
+        facade.set_focus_list_on_show(page == "history" || page == "snippets");
+        if (page == "settings") facade.raise_open_settings_requested();
+      }
       const bool shown = activate_window(*window);
       ack_resident_command(command, shown ? 1 : 0);
     });

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QQmlEngine>
+#include <QFontDatabase>
 #include <QTimer>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "app/clipboard_change_completion.h"
 #include "app/exit_poll.h"
 #include "app/focus_watch.h"
+#include "app/ai_wiring.h"
 #include "app/handler_table.h"
 #include "app/initial_window_state.h"
 #include "app/page_wiring.h"
@@ -164,6 +166,19 @@ class RunningParts final : public ShutdownParts {
   std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot_;
 };
 
+// The update buttons' service. An install that starts does not end the program by itself: a second sender
+// on the resident channel would keep the bridge from finishing at shutdown.
+std::shared_ptr<const UpdateOperations> start_update_operations() {
+  UpdateOperations operations;
+  if (auto created = new_update_service()) {
+    operations.service = std::make_shared<SharedUpdateService>("update service", std::move(created->service));
+    operations.cancel = created->cancel_flag;
+  } else {
+    operations.creation_status = UpdateOutcome::Failed;
+  }
+  return std::make_shared<const UpdateOperations>(std::move(operations));
+}
+
 }  // namespace
 
 int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
@@ -197,12 +212,22 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   InitialStateInputs inputs;
   inputs.settings_path_text = view.settings_path.string();
   inputs.general_summary = view.general_preferences_summary;
+  inputs.update_service_present = true;  // corrected below when the service cannot be made
   inputs.test_owned_root = std::getenv("RARARODAR_TEST_OWNED_ROOT") != nullptr;
+  auto sealer = std::make_shared<UserSecretProtector>();
+  const AiWiring ai = start_ai_wiring(view.store.document, view.settings, *sealer, view.settings_path);
+  inputs.ai_service_present = ai.usable;
+  if (ai.usable) {
+    const auto consent = ai.runtime.service->consent_status("transform");
+    inputs.ai_consent_failed = !consent.has_value();
+    inputs.ai_consent_granted = consent.value_or(false);
+  }
   // The capture road opens the history when the window starts; until then the line says it is being read.
   apply_initial_window_state(facade, compute_initial_window_state(view.settings, inputs, true));
 
   auto capture_slot = std::make_shared<std::unique_ptr<CaptureRoad>>();
   HandlerContext context;
+  context.update = start_update_operations();
   context.main_window = &window;
   context.gate = stores.gate;
   context.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(stores.settings.view.store));
@@ -213,16 +238,21 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
       set_max_history_items(*(*capture_slot)->history(), std::min(limit, kHistoryDocumentItemLimit));
     }
   };
-  context.sealer = std::make_shared<UserSecretProtector>();
+  context.sealer = sealer;
   context.place_main_window = [window = QPointer<QQuickWindow>(&window), facade](double width, double height) mutable {
     if (window) apply_window_placement(*window, facade, width, height);
   };
+  if (!context.update->service) facade.set_update_status_text(update_status_text(context.update->creation_status));
   auto pages = std::make_shared<PageWiring>(
       PageWiringParts{stores.gate, &window, facade, stores.data_folder, context.runtime.auto_paste_enabled,
-                      std::move(stores.snippet_store), std::move(stores.snippets), context.runtime.floating_widget});
+                      std::move(stores.snippet_store), std::move(stores.snippets), context.runtime.floating_widget,
+                      ai.usable ? ai.runtime.service : nullptr, ai.consent});
   context.history = pages->history_context();
   context.pages = pages;
   context.snippets = pages->snippet_context();
+  std::vector<std::string> font_families;
+  for (const QString& family : QFontDatabase::families()) font_families.push_back(family.toStdString());
+  context.installed_font_families = std::make_shared<const std::vector<std::string>>(std::move(font_families));
   auto resident = ResidentWiring::start(
       std::move(commands), std::move(command_receiver),
       {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target()});

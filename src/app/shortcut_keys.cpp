@@ -94,23 +94,6 @@ bool history_key(MainWindow& window, std::string_view key, bool control) {
 
 }  // namespace
 
-std::optional<int32_t> navigate_list_index(std::string_view key, bool control, bool alt, int32_t current,
-                                           int32_t count) {
-  if (count <= 0) return std::nullopt;
-  if (key == "up") return (current > 0 ? current : count) - 1;
-  if (key == "down") return current < 0 || current >= count - 1 ? 0 : current + 1;
-  if (key == "home") return 0;
-  if (key == "end") return count - 1;
-  if (key.size() != 1) return std::nullopt;
-  if (!control && !alt && key[0] >= '1' && key[0] <= '9') {
-    const int32_t index = key[0] - '1';
-    if (index < count) return index;
-    return std::nullopt;
-  }
-  if (alt && is_letter(key, 'm')) return 0;
-  return std::nullopt;
-}
-
 bool shortcut_key_pressed(MainWindow& window, SnippetHandlerContext* snippets, std::string_view key, bool control,
                           bool alt) {
   if (!window.alive() || window.properties()->thread() != QThread::currentThread()) return false;

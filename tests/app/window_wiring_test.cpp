@@ -17,16 +17,12 @@ namespace {
 
 // Callbacks whose handlers are still to come; each later handler file removes its names from here.
 const std::set<std::string> kCallbacksWithoutHandler = {
-    "execute_command_requested",
-    "command_palette_query_changed", "load_clipboard_requested",
-    "transformation_query_changed",
-    "cancel_ai_transformation_requested",
+    "load_clipboard_requested", "cancel_ai_transformation_requested",
     "cancel_smart_actions_requested", "request_ai_consent",
     "confirm_ai_consent_requested", "ai_consent_dismissed", "grant_ai_consent_requested",
     "revoke_ai_consent_requested", "ai_provider_changed", "model_selected", "refresh_model_catalog_requested",
     "restore_ai_settings_requested", "ai_preference_changed", "smart_actions_enabled_changed",
     "open_provider_page_requested", "open_ai_setup_wizard_requested",
-   
     "preview_smart_snippet_requested",
     "cancel_smart_snippet_preview_requested", "save_custom_ai_command_requested",
     "delete_custom_ai_command_requested", "sort_custom_ai_commands_requested", "save_macro_requested",
@@ -34,10 +30,8 @@ const std::set<std::string> kCallbacksWithoutHandler = {
     "sort_macros_requested", "run_macro_requested", "approve_macro_definition_requested",
     "revoke_definition_approvals_requested", "revoke_all_approvals_requested", "refresh_approvals_requested",
     "emergency_stop_macros_requested", "save_network_policy_requested", "delete_network_policy_requested",
-    "delete_command_policy_requested", "settings_changed", "settings_field_commit_requested",
-    "hotkey_key_captured", "font_filter_changed",
-    "show_message_requested", "ui_flag_changed", "check_for_updates_requested", "install_update_requested",
-    "cancel_update_download_requested",
+    "delete_command_policy_requested",
+    "show_message_requested", "ui_flag_changed",
 };
 
 class WindowWiring : public ::testing::Test {

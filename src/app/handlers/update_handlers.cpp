@@ -33,15 +33,4 @@ void cancel_update_download_requested(const UpdateOperations& operations) {
   if (operations.cancel) operations.cancel->store(1);
 }
 
-void install_update_handlers(MainWindow& window, const HandlerContext& context,
-                             std::shared_ptr<const UpdateOperations> operations) {
-  window.on_check_for_updates_requested([window, context, operations]() mutable {
-    check_for_updates_requested(window, context, *operations);
-  });
-  window.on_install_update_requested([window, context, operations]() mutable {
-    install_update_requested(window, context, *operations);
-  });
-  window.on_cancel_update_download_requested([operations] { cancel_update_download_requested(*operations); });
-}
-
 }  // namespace rararodar

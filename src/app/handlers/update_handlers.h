@@ -13,7 +13,4 @@ void check_for_updates_requested(MainWindow window, const HandlerContext& contex
 void install_update_requested(MainWindow window, const HandlerContext& context, const UpdateOperations& operations);
 void cancel_update_download_requested(const UpdateOperations& operations);
 
-void install_update_handlers(MainWindow& window, const HandlerContext& context,
-                             std::shared_ptr<const UpdateOperations> operations);
-
 }  // namespace rararodar

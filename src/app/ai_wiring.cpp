@@ -1,0 +1,26 @@
+#include "app/ai_wiring.h"
+
+namespace rararodar {
+
+void SlotConsentTargetPort::clear_pending_consent_request() { slot_->clear_pending_consent(); }
+
+std::optional<PendingConsentTarget> SlotConsentTargetPort::capture_pending_consent(std::string_view purpose) {
+  auto target = slot_->capture_pending_consent(*service_, purpose);
+  if (!target) return std::nullopt;
+  const ProviderIdentity& identity = target->identity;
+  return PendingConsentTarget{identity.provider_id, identity.backend_name, identity.model_id, identity.endpoint_text,
+                              std::string(purpose)};
+}
+
+AiWiring start_ai_wiring(const SettingsDocument& document, const AppSettings& settings, const SecretProtector& sealer,
+                         const std::filesystem::path& settings_path, AiNetworkAccess network) {
+  AiWiring wiring;
+  wiring.runtime = start_ai_runtime(document, settings, sealer, settings_path, std::move(network));
+  wiring.usable = wiring.runtime.slot && wiring.runtime.slot->current_service() != nullptr;
+  if (wiring.usable) {
+    wiring.consent = std::make_shared<SlotConsentTargetPort>(wiring.runtime.service, wiring.consent_slot);
+  }
+  return wiring;
+}
+
+}  // namespace rararodar

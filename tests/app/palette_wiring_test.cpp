@@ -1,0 +1,150 @@
+// The palette, the transformation search and the palette's commands as the running program binds them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/handler_table.h"
+#include "app/page_wiring.h"
+#include "app/handlers/update_operations.h"
+#include "app/palette_handlers.h"
+#include "app/runtime_components.h"
+#include "support/temp_folder.h"
+#include "ui/offscreen_window.h"
+
+namespace rararodar {
+namespace {
+
+bool lists(const std::vector<CommandPaletteEntryData>& entries, std::string_view command) {
+  return std::ranges::any_of(entries, [&](const CommandPaletteEntryData& e) { return e.command_id == command; });
+}
+
+bool offers(const std::vector<TransformationChoiceData>& choices, std::string_view id) {
+  return std::ranges::any_of(choices, [&](const TransformationChoiceData& c) { return c.transformation_id == id; });
+}
+
+class PaletteWiring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensure_offscreen_application();
+    gate = LifecycleGate::create();
+    ASSERT_TRUE(lifecycle_gate_start(*gate));
+    SnippetItem memo;
+    memo.id = "s1";
+    memo.title = "JSON memo";
+    memo.text = "{}";
+    std::vector<SnippetItem> snippets{memo};
+    pages = std::make_shared<PageWiring>(PageWiringParts{
+        gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt,
+        std::move(snippets), std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget")});
+    HandlerContext context;
+    context.main_window = &main.window();
+    context.gate = gate;
+    context.pages = pages;
+    context.history = pages->history_context();
+    context.snippets = pages->snippet_context();
+    install_main_window_handlers(main.facade(), context);
+  }
+
+  test::TempFolder folder{"palette-wiring"};
+  test::OffscreenMainWindow main;
+  std::shared_ptr<LifecycleGate> gate;
+  std::shared_ptr<PageWiring> pages;
+};
+
+TEST_F(PaletteWiring, QueryListsTransformationsAndSnippetsForThePageInput) {
+  MainWindow& w = main.facade();
+  w.set_transform_input_from_clipboard(false);
+  w.set_transform_input_text("{\"b\":1}");
+  w.raise_command_palette_query_changed("JSON");
+  const auto entries = w.get_command_palette_entries();
+  EXPECT_TRUE(lists(entries, "transformation:text.json.format"));
+  EXPECT_TRUE(lists(entries, "snippet:s1"));
+  EXPECT_FALSE(lists(entries, "navigation:history"));
+  const auto json = std::ranges::find(entries, std::string("transformation:text.json.format"),
+                                      &CommandPaletteEntryData::command_id);
+  ASSERT_NE(json, entries.end());
+  EXPECT_TRUE(json->enabled);
+
+  w.raise_command_palette_query_changed("履歴");
+  EXPECT_TRUE(lists(w.get_command_palette_entries(), "navigation:history"));
+}
+
+TEST_F(PaletteWiring, TransformationSearchFiltersTheHomeList) {
+  MainWindow& w = main.facade();
+  w.set_transform_input_from_clipboard(false);
+  w.set_transform_input_text("hello");
+  w.raise_transformation_query_changed("");
+  ASSERT_TRUE(offers(w.get_transformation_choices(), "text.case.upper"));
+  ASSERT_TRUE(offers(w.get_transformation_choices(), "text.base64.encode"));
+  w.raise_transformation_query_changed("upper");
+  EXPECT_TRUE(offers(w.get_transformation_choices(), "text.case.upper"));
+  EXPECT_FALSE(offers(w.get_transformation_choices(), "text.base64.encode"));
+}
+
+TEST_F(PaletteWiring, CommandsNavigateAndUnknownOnesAreRefused) {
+  MainWindow& w = main.facade();
+  w.set_current_page("home");
+  w.raise_execute_command_requested("navigation:history");
+  EXPECT_EQ(w.get_current_page(), "history");
+  w.raise_execute_command_requested("navigation:nowhere-at-all");
+  EXPECT_EQ(w.get_current_page(), "history");
+  EXPECT_EQ(w.get_status_text(), "Unknown command was rejected.");
+  // No capture workflow stands behind the palette yet: starting one says so instead of claiming a wait.
+  w.raise_execute_command_requested("system:screen-capture");
+  EXPECT_EQ(w.get_status_text(), kCaptureStartFailedText);
+}
+
+}  // namespace
+}  // namespace rararodar
+
+namespace rararodar {
+namespace {
+
+// The update buttons go through the table to one set of operations: a check shows its progress, runs
+// the worker once and its completion writes the outcome; cancel reaches the same flag.
+TEST(UpdateWiring, ButtonsReachTheOperationsGivenAtStartUp) {
+  test::ensure_offscreen_application();
+  test::OffscreenMainWindow main;
+  std::vector<std::move_only_function<void()>> workers;
+  std::vector<UiCompletion> posted;
+  auto operations = std::make_shared<UpdateOperations>();
+  operations->creation_status = UpdateOutcome::Failed;  // as when the service could not be made
+  operations->cancel = std::make_shared<std::atomic<uint8_t>>(0);
+  operations->start_thread = [&](std::move_only_function<void()> body) -> std::expected<void, std::string> {
+    workers.push_back(std::move(body));
+    return {};
+  };
+  operations->post = [&](UiCompletion completion) {
+    posted.push_back(std::move(completion));
+    return true;
+  };
+  HandlerContext context;
+  context.main_window = &main.window();
+  context.gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+  context.update = operations;
+  install_main_window_handlers(main.facade(), context);
+  MainWindow& w = main.facade();
+
+  w.raise_check_for_updates_requested();
+  EXPECT_EQ(w.get_update_status_text(), "Checking for updates\u2026");
+  EXPECT_TRUE(w.get_update_check_running());
+  w.raise_cancel_update_download_requested();
+  EXPECT_EQ(operations->cancel->load(), 1);
+  ASSERT_EQ(workers.size(), 1u);
+  workers.front()();
+  ASSERT_EQ(posted.size(), 1u);
+  posted.front().run();
+  EXPECT_EQ(w.get_update_status_text(), update_status_text(UpdateOutcome::Failed));
+  EXPECT_FALSE(w.get_update_check_running());
+
+  w.raise_install_update_requested();
+  EXPECT_EQ(workers.size(), 2u);
+}
+
+}  // namespace
+}  // namespace rararodar

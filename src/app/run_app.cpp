@@ -14,6 +14,7 @@
 #include "app/capture_road_start.h"
 #include "app/clipboard_change_completion.h"
 #include "app/exit_poll.h"
+#include "app/main_window_repaint.h"
 #include "app/focus_watch.h"
 #include "app/ai_wiring.h"
 #include "app/handler_table.h"
@@ -207,6 +208,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   if (!loaded) return fail(startup_failure("the main window could not be built: " + errors.toStdString()));
   QQuickWindow& window = *loaded->window;
   MainWindow& facade = loaded->facade;
+  MainWindowRepaint::install(window);
 
   const auto& view = stores.settings.view;
   InitialStateInputs inputs;

@@ -16,9 +16,12 @@ Rectangle {
     Accessible.role: Accessible.Graphic
     Accessible.name: image_available ? "Clipboard image preview" : "Clipboard image preview unavailable"
 
-    component ClipboardImage: PreviewImageItem {
+    component ClipboardImage: Image {
         objectName: "clipboard_image"
-        image: box.main_window ? box.main_window.preview_image : null
+        source: box.main_window ? box.main_window.preview_image_url : ""
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        cache: false
         Accessible.role: Accessible.Graphic
     }
     component ClipboardImageState: Text {

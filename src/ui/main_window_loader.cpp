@@ -3,10 +3,27 @@
 #include <QQmlComponent>
 #include <QUrl>
 
+#include "ui/preview_image_provider.h"
 #include "ui/qml_types.h"
 #include "ui/scene_graph_resources.h"
 
 namespace rararodar {
+namespace {
+
+// The preview image reaches QML through the engine's image provider: each change gets a new URL, so the
+// Image element reloads once per change and never holds a copy of its own.
+void serve_preview_image(QQmlEngine& engine, MainWindowProperties& properties) {
+  auto store = preview_image_store_of(engine);
+  const QString slot = store->add_slot(QStringLiteral("preview"));
+  const auto publish = [store, slot, target = &properties] {
+    target->set_preview_image_url(store->put(slot, target->preview_image()));
+  };
+  QObject::connect(&properties, &MainWindowProperties::preview_image_changed, &properties, publish);
+  QObject::connect(&properties, &QObject::destroyed, [store, slot] { store->remove_slot(slot); });
+  publish();
+}
+
+}  // namespace
 
 std::expected<LoadedMainWindow, MainWindowLoadError> load_main_window(QQmlEngine& engine,
                                                                        ColorSchemeProvider& provider,
@@ -30,6 +47,7 @@ std::expected<LoadedMainWindow, MainWindowLoadError> load_main_window(QQmlEngine
   if (window == nullptr) return std::unexpected(MainWindowLoadError::not_a_window);
   auto* properties = root->property("interface_object").value<MainWindowProperties*>();
   if (properties == nullptr) return std::unexpected(MainWindowLoadError::interface_missing);
+  serve_preview_image(engine, *properties);
   root.release();
   palette->setParent(window);
   new HiddenWindowsResourceRelease(window);

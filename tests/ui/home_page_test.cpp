@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "offscreen_window.h"
+#include "ui/preview_image_provider.h"
 
 namespace rararodar {
 namespace {
@@ -478,6 +479,75 @@ TEST(HomePage, SmartActionsCancelAndCapabilityLine) {
   w.set_smart_actions_running(false);
   home.settle();
   EXPECT_FALSE(home.exists("smart-actions-cancel"));
+}
+
+// The preview image is served by the engine's provider under a URL that changes with every new image; the
+// element shows the new pixels and an old URL no longer yields an image.
+TEST(HomePage, PreviewImageIsServedByRevision) {
+  HomeWindow home;
+  MainWindow& w = home.main.facade();
+  w.set_clipboard_has_image(true);
+  w.set_preview_format("image");
+  w.set_preview_image_available(true);
+  auto* provider = dynamic_cast<QQuickImageProvider*>(
+      home.main.engine->imageProvider(QString::fromLatin1(kPreviewImageProviderName)));
+  ASSERT_NE(provider, nullptr);
+  const auto request = [&](const std::string& url) {
+    const QString prefix = QStringLiteral("image://%1/").arg(QLatin1String(kPreviewImageProviderName));
+    const QString id = QString::fromStdString(url);
+    EXPECT_TRUE(id.startsWith(prefix)) << url;
+    QSize size;
+    return provider->requestImage(id.mid(prefix.size()), &size, QSize());
+  };
+  const auto shown_centre = [&] {
+    home.settle();
+    QQuickItem* image = home.main.item("clipboard_image");
+    EXPECT_NE(image, nullptr);
+    if (image == nullptr) return QColor();
+    const QPointF centre = image->mapToScene({image->width() / 2, image->height() / 2});
+    return home.main.window().grabWindow().pixelColor(centre.toPoint());
+  };
+
+  QImage red(40, 20, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  w.set_preview_image(red);
+  const std::string red_url = w.get_preview_image_url();
+  EXPECT_EQ(shown_centre(), QColor(Qt::red));
+  EXPECT_EQ(home.property_of("clipboard_image", "source").toUrl().toString().toStdString(), red_url);
+
+  QImage blue(20, 40, QImage::Format_ARGB32);
+  blue.fill(Qt::blue);
+  w.set_preview_image(blue);
+  const std::string blue_url = w.get_preview_image_url();
+  EXPECT_NE(blue_url, red_url);
+  EXPECT_EQ(shown_centre(), QColor(Qt::blue));
+  EXPECT_TRUE(request(red_url).isNull());  // a stale revision is not served
+  const QImage served = request(blue_url);
+  EXPECT_EQ(served.size(), QSize(20, 40));
+  EXPECT_EQ(served.pixelColor(0, 0), QColor(Qt::blue));
+
+  w.set_preview_image(QImage());
+  EXPECT_EQ(w.get_preview_image_url(), "");
+  EXPECT_TRUE(request(blue_url).isNull());
+}
+
+TEST(PreviewImageStore, FindsOnlyTheCurrentRevisionOfItsOwnSlot) {
+  PreviewImageStore store;
+  const QString first = store.add_slot(QStringLiteral("preview"));
+  const QString second = store.add_slot(QStringLiteral("preview"));
+  EXPECT_NE(first, second);
+  QImage image(2, 2, QImage::Format_ARGB32);
+  image.fill(Qt::green);
+  const QString url = store.put(first, image);
+  const QString id = url.mid(QStringLiteral("image://rararodar/").size());
+  EXPECT_EQ(id, first + QStringLiteral("/1"));
+  EXPECT_TRUE(store.find(id).has_value());
+  for (const QString& wrong : {second + QStringLiteral("/1"), first + QStringLiteral("/2"), first + QStringLiteral("/0"),
+                               first + QStringLiteral("/x"), first, QStringLiteral("/1"), QString()}) {
+    EXPECT_FALSE(store.find(wrong).has_value()) << wrong.toStdString();
+  }
+  store.remove_slot(first);
+  EXPECT_FALSE(store.find(id).has_value());
 }
 
 }  // namespace

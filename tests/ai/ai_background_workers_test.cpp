@@ -31,7 +31,7 @@ TEST(OllamaCheckWorker, PostsTheModelsOrTheFailureWithItsCheckNumber) {
       {server.base_url(), R"({"models":[{"name":"llama3:latest","model":"llama3:latest"},{"name":"phi","model":"phi"}]})",
        kOllamaFound, 2},
       {server.base_url(), R"({"models":[]})", kOllamaWithoutModels, 0},
-      {"http://127.0.0.1:" + std::to_string(testing::closed_port()), "", kOllamaUnreachable, 0},
+      {"http://127.0.0.1:" + std::to_string(test::closed_port()), "", kOllamaUnreachable, 0},
       {"ftp://127.0.0.1", "", kOllamaUnreachable, 0},
   };
   uint64_t check = 0;

@@ -37,21 +37,21 @@ bool provider_address_is_local() {
 // A test root and one server certificate naming every provider host.
 struct ProviderPki {
   ProviderPki() {
-    root = testing::issue_certificate({.common_name = "Test Root", .authority = true}, nullptr);
-    server = testing::issue_certificate(
+    root = test::issue_certificate({.common_name = "Test Root", .authority = true}, nullptr);
+    server = test::issue_certificate(
         {.common_name = "providers",
          .dns_names = {std::string(kOpenAiApiHost), std::string(kAnthropicApiHost),
                        std::string(kGeminiDeveloperApiHost)}},
         &root);
-    anchors = TrustAnchors::from_pem(testing::to_pem(root.certificate.get()));
+    anchors = TrustAnchors::from_pem(test::to_pem(root.certificate.get()));
     context = SSL_CTX_new(TLS_server_method());
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_use_certificate(context, server.certificate.get());
     SSL_CTX_use_PrivateKey(context, server.key.get());
   }
   ~ProviderPki() { SSL_CTX_free(context); }
-  testing::Issued root;
-  testing::Issued server;
+  test::Issued root;
+  test::Issued server;
   std::shared_ptr<const TrustAnchors> anchors;
   SSL_CTX* context = nullptr;
 };

@@ -46,7 +46,7 @@ class FakeProviderServer {
   void serve_one(int fd);
   std::string respond(std::string request);
 
-  testing::LoopbackListener listener_;
+  test::LoopbackListener listener_;
   SSL_CTX* tls_ = nullptr;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};

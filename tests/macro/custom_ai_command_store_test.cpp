@@ -9,9 +9,9 @@ namespace rararodar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::replaced;
-using testing::write_file;
+using test::read_file;
+using test::replaced;
+using test::write_file;
 
 constexpr uint8_t ok = custom_ai_store_success;
 uint8_t code(CustomAiStoreError error) { return static_cast<uint8_t>(error); }

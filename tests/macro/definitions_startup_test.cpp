@@ -10,8 +10,8 @@ namespace rararodar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::write_file;
+using test::read_file;
+using test::write_file;
 
 class DefinitionsStartupTest : public ::testing::Test {
  protected:

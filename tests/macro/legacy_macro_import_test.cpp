@@ -12,8 +12,8 @@ namespace rararodar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::write_file;
+using test::read_file;
+using test::write_file;
 
 class LegacyMacroImportTest : public ::testing::Test {
  protected:

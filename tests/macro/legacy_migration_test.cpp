@@ -12,9 +12,9 @@ namespace rararodar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::replaced;
-using testing::write_file;
+using test::read_file;
+using test::replaced;
+using test::write_file;
 using Code = MigrationErrorCode;
 
 std::string digest(std::string_view bytes) { return "sha256:" + sha256_hex(bytes); }

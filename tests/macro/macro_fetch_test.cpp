@@ -96,7 +96,7 @@ class OneShotServer {
     if (!served_) {
       // Wake an accept that nobody will satisfy.
       FileDescriptor poke(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-      SocketAddress address = to_socket_address(testing::loopback_v4(), port());
+      SocketAddress address = to_socket_address(test::loopback_v4(), port());
       ::connect(poke.get(), address.get(), address.length);
     }
     thread_.join();
@@ -109,7 +109,7 @@ class OneShotServer {
   }
 
  private:
-  testing::LoopbackListener listener_;
+  test::LoopbackListener listener_;
   std::string response_;
   std::string request_;
   bool served_ = false;
@@ -237,7 +237,7 @@ TEST(MacroFetch, RefusalsBeforeAnyConnection) {
 
 TEST(MacroFetch, OverTlsToACertifiedName) {
   auto test_roots = std::make_shared<NetworkFetchConnector>(
-      [] { return new_certificate_policy(testing::test_pki().anchors()); });
+      [] { return new_certificate_policy(test::test_pki().anchors()); });
   std::string request;
   auto serve = [&](SSL* session, const std::atomic<bool>&) {
     char buffer[4096];
@@ -246,19 +246,19 @@ TEST(MacroFetch, OverTlsToACertifiedName) {
       if (got <= 0) return;
       request.append(buffer, static_cast<size_t>(got));
     }
-    testing::send_then_close(session, ok_response("secure"));
+    test::send_then_close(session, ok_response("secure"));
   };
-  std::vector<X509*> chain{testing::test_pki().intermediate.certificate.get()};
+  std::vector<X509*> chain{test::test_pki().intermediate.certificate.get()};
   {
-    testing::TlsTestServer server(testing::test_pki().server, chain, {}, serve);
+    test::TlsTestServer server(test::test_pki().server, chain, {}, serve);
     Fetch fetch({{"127.0.0.1"}}, test_roots);
-    auto body = fetch.get("https://" + std::string(testing::kServerHost) + ":" + std::to_string(server.port()) + "/s");
+    auto body = fetch.get("https://" + std::string(test::kServerHost) + ":" + std::to_string(server.port()) + "/s");
     ASSERT_TRUE(body) << static_cast<int>(body.error());
     EXPECT_EQ(*body, "secure");
   }
   EXPECT_TRUE(request.starts_with("GET /s HTTP/1.1\r\nHost: server.test:")) << request;
 
-  testing::TlsTestServer wrong(testing::test_pki().wrong_host, chain, {}, serve);
+  test::TlsTestServer wrong(test::test_pki().wrong_host, chain, {}, serve);
   Fetch fetch({{"127.0.0.1"}}, test_roots);
   auto refused = fetch.get("https://server.test:" + std::to_string(wrong.port()) + "/s");
   ASSERT_FALSE(refused);
@@ -271,7 +271,7 @@ class FakeConnector final : public FetchConnector {
   explicit FakeConnector(ConnectionInfo info) : info_(std::move(info)) {}
   NetResult<Connection> connect(const MacroFetchTarget&, std::span<const ResolvedAddress>, uint64_t,
                                 const CancelCheck&) override {
-    return Connection{info_, std::make_unique<testing::ScriptedStream>(std::vector<std::string>{ok_response("x")})};
+    return Connection{info_, std::make_unique<test::ScriptedStream>(std::vector<std::string>{ok_response("x")})};
   }
 
  private:
@@ -279,7 +279,7 @@ class FakeConnector final : public FetchConnector {
 };
 
 TEST(MacroFetch, TheConnectionMustBeTheOnePinned) {
-  const ResolvedAddress pinned = testing::loopback_v4();
+  const ResolvedAddress pinned = test::loopback_v4();
   const MacroFetchTarget http{"h", "/", "http", 80};
   const MacroFetchTarget https{"h", "/", "https", 443};
   ConnectionInfo plain{"h", pinned};

@@ -78,7 +78,7 @@ TEST(MigratedMacroDefinition, ReadersCheckSchemaIdAndFile) {
   test::TempFolder temp{"migrated-definition"};
   std::string bytes = write_json_compact(converted(R"({"Id":"m","Name":"  Name  ","Description":" d "})"));
   fs::path path = temp.path() / migrated_definition_file_name(bytes);
-  testing::write_file(path, bytes);
+  test::write_file(path, bytes);
   auto summary = read_migrated_macro_summary(path, "m");
   ASSERT_TRUE(summary.has_value());
   EXPECT_EQ(summary->name, "Name");
@@ -86,7 +86,7 @@ TEST(MigratedMacroDefinition, ReadersCheckSchemaIdAndFile) {
   EXPECT_FALSE(read_migrated_definition(path, "other").has_value());
 
   auto summary_of = [&](std::string_view legacy) {
-    testing::write_file(path, write_json_compact(converted(legacy)));
+    test::write_file(path, write_json_compact(converted(legacy)));
     return read_migrated_macro_summary(path, "m");
   };
   EXPECT_FALSE(summary_of(R"({"Id":"m","Name":"   "})").has_value());
@@ -94,9 +94,9 @@ TEST(MigratedMacroDefinition, ReadersCheckSchemaIdAndFile) {
   EXPECT_TRUE(summary_of(R"({"Id":"m","Name":"n","Description":")" + std::string(1000, 'd') + "\"}").has_value());
   EXPECT_FALSE(summary_of(R"({"Id":"m","Name":"n","Description":")" + std::string(1001, 'd') + "\"}").has_value());
 
-  testing::write_file(path, "");
+  test::write_file(path, "");
   EXPECT_FALSE(read_migrated_definition(path, "m").has_value());
-  testing::write_file(temp.path() / "real.json", bytes);
+  test::write_file(temp.path() / "real.json", bytes);
   fs::remove(path);
   fs::create_symlink(temp.path() / "real.json", path);
   EXPECT_FALSE(read_migrated_definition(path, "m").has_value());

@@ -12,8 +12,8 @@ namespace rararodar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::replaced;
-using testing::write_file;
+using test::replaced;
+using test::write_file;
 
 constexpr std::string_view v1 = "rararodar-runtime-transformations-v1";
 constexpr std::string_view v2 = "rararodar-runtime-transformations-v2";
@@ -223,7 +223,7 @@ TEST_F(RuntimeLoadTest, MigratedEntryHeldByEarlierRulesLoadsEnabledWhileTheFileS
   EXPECT_TRUE((*loaded)->custom_ai.at("c1").enabled);
   EXPECT_FALSE((*loaded)->custom_ai.at("c1").needs_review);
   EXPECT_TRUE((*loaded)->custom_ai.at("c2").needs_review);  // differs in more than the flags
-  EXPECT_EQ(testing::read_file(document_path), runtime_bytes);
+  EXPECT_EQ(test::read_file(document_path), runtime_bytes);
 
   write_file(document_path, runtime_bytes + " ");
   EXPECT_EQ(load_runtime_transformations(data).error().code, "runtime_migration_not_verified");

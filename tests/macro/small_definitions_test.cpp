@@ -51,14 +51,14 @@ TEST(StoreReplace, ReplacesOnlyWhatWasLoaded) {
   EXPECT_EQ(replace_store_if_unchanged(path, sha256("x"), "new"), store_conflict);
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(replace_store_if_unchanged(path, sha256(""), "first"), store_replaced);
-  EXPECT_EQ(testing::read_file(path), "first");
+  EXPECT_EQ(test::read_file(path), "first");
   EXPECT_EQ(replace_store_if_unchanged(path, sha256(""), "again"), store_conflict);
   EXPECT_EQ(replace_store_if_unchanged(path, sha256("first"), "second"), store_replaced);
 
   std::string largest(163'840, 'a');
-  testing::write_file(path, largest);
+  test::write_file(path, largest);
   EXPECT_EQ(replace_store_if_unchanged(path, sha256(largest), "x"), store_replaced);
-  testing::write_file(path, largest + "a");
+  test::write_file(path, largest + "a");
   EXPECT_EQ(replace_store_if_unchanged(path, sha256(largest + "a"), "x"), store_too_large);
   fs::remove(path);
   fs::create_directory(path);

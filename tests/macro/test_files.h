@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -24,4 +24,4 @@ inline std::string replaced(std::string text, std::string_view find, std::string
   return text.replace(at, find.size(), with);
 }
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

@@ -13,11 +13,11 @@ namespace rararodar {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::SettableCancel;
-using testing::test_pki;
-using testing::to_der;
+using test::SettableCancel;
+using test::test_pki;
+using test::to_der;
 
-CertificateChain chain_of(const testing::Issued& leaf, bool with_intermediate = true) {
+CertificateChain chain_of(const test::Issued& leaf, bool with_intermediate = true) {
   CertificateChain chain{to_der(leaf.certificate.get())};
   if (with_intermediate) chain.push_back(to_der(test_pki().intermediate.certificate.get()));
   return chain;

@@ -11,7 +11,7 @@
 namespace rararodar {
 namespace {
 
-using testing::ScriptedStream;
+using test::ScriptedStream;
 constexpr const char* kQueryKeyHost = "vertex.example";
 
 AiHttpRequest request(AuthHeaderKind auth, std::string host = "api.example") {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 namespace {
 
 sockaddr_in loopback_address(std::array<uint8_t, 4> ip, uint16_t port) {
@@ -80,4 +80,4 @@ double thread_cpu_ms() {
   return static_cast<double>(used.tv_sec) * 1000.0 + static_cast<double>(used.tv_nsec) / 1e6;
 }
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

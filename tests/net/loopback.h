@@ -7,7 +7,7 @@
 #include "common/file_descriptor.h"
 #include "net/resolved_address.h"
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 // Sockets on 127.0.0.1 for connection tests; nothing here reaches beyond the machine.
 class LoopbackListener {
@@ -34,4 +34,4 @@ int count_open_descriptors();
 // CPU time this thread has used, in milliseconds.
 double thread_cpu_ms();
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

@@ -18,10 +18,10 @@ namespace rararodar {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::closed_port;
-using testing::count_open_descriptors;
-using testing::LoopbackListener;
-using testing::loopback_v4;
+using test::closed_port;
+using test::count_open_descriptors;
+using test::LoopbackListener;
+using test::loopback_v4;
 
 class SettableCancel final : public CancelCheck {
  public:

@@ -15,9 +15,9 @@ namespace rararodar {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::LoopbackListener;
-using testing::loopback_v4;
-using testing::thread_cpu_ms;
+using test::LoopbackListener;
+using test::loopback_v4;
+using test::thread_cpu_ms;
 
 class SettableCancel final : public CancelCheck {
  public:

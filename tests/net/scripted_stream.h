@@ -8,7 +8,7 @@
 
 #include "net/transport_stream.h"
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 // A stream that hands out the given pieces in order (never more than asked), then the end of the stream
 // or a failure. It remembers every count asked for and every byte written.
@@ -44,4 +44,4 @@ class ScriptedStream final : public TransportStream {
   std::optional<NetworkErrorKind> failure_at_end_;
 };
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

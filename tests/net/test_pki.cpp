@@ -6,7 +6,7 @@
 #include <atomic>
 #include <stdexcept>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 namespace {
 
 void add_extension(X509* certificate, X509* issuer, int id, const std::string& value) {
@@ -75,11 +75,11 @@ std::string to_der(X509* certificate) {
   return der;
 }
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test
 
 #include "net/tls_fixtures.h"
 
-namespace rararodar::testing {
+namespace rararodar::test {
 namespace {
 
 CertificateRequest server_request(std::vector<std::string> dns, long from = -3600, long until = 86400) {
@@ -114,4 +114,4 @@ const TestPki& test_pki() {
   return pki;
 }
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

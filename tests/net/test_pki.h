@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 // Keys and certificates made at run time for TLS tests: a root, an intermediate, and server certificates
 // with the names and validity a test asks for.
@@ -40,4 +40,4 @@ Issued issue_certificate(const CertificateRequest& request, const Issued* issuer
 std::string to_pem(X509* certificate);
 std::string to_der(X509* certificate);
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

@@ -7,7 +7,7 @@
 #include "net/certificate_policy.h"
 #include "net/test_pki.h"
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 // One set of test certificates for the program: a root and an intermediate, and server certificates
 // issued by the intermediate for "server.test" and 127.0.0.1, plus faulty ones.
@@ -33,4 +33,4 @@ class SettableCancel final : public CancelCheck {
   std::atomic<bool> flag{false};
 };
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

@@ -17,11 +17,11 @@ namespace rararodar {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::count_open_descriptors;
-using testing::loopback_v4;
-using testing::SettableCancel;
-using testing::test_pki;
-using testing::TlsTestServer;
+using test::count_open_descriptors;
+using test::loopback_v4;
+using test::SettableCancel;
+using test::test_pki;
+using test::TlsTestServer;
 
 constexpr uint64_t kFar = UINT64_MAX;
 
@@ -29,7 +29,7 @@ uint64_t in_ms(uint64_t ms) { return monotonic_now_ms() + ms; }
 
 std::vector<X509*> with_intermediate() { return {test_pki().intermediate.certificate.get()}; }
 
-NetResult<TlsConnection> connect_tls(uint16_t port, std::string_view host = testing::kServerHost,
+NetResult<TlsConnection> connect_tls(uint16_t port, std::string_view host = test::kServerHost,
                                      const CancelCheck& cancel = NeverCancelled{}, uint64_t deadline = in_ms(10000)) {
   std::vector<ResolvedAddress> addresses{loopback_v4()};
   return connect_pinned_tls(new_certificate_policy(test_pki().anchors()), host, port, addresses, deadline, cancel);
@@ -46,7 +46,7 @@ void answer_with_length(SSL* session, size_t expected) {
     if (n <= 0) break;
     received.append(buffer, static_cast<size_t>(n));
   }
-  testing::send_then_close(session, std::to_string(received.size()));
+  test::send_then_close(session, std::to_string(received.size()));
 }
 
 TEST(TlsSession, ReportsTheNegotiatedVersionAndCarriesDataBothWays) {
@@ -61,7 +61,7 @@ TEST(TlsSession, ReportsTheNegotiatedVersionAndCarriesDataBothWays) {
     TlsTestServer server(test_pki().server, with_intermediate(), {.min_version = c.version, .max_version = c.version},
                          [&](SSL* session, const std::atomic<bool>&) {
                            const char* name = SSL_get_servername(session, TLSEXT_NAMETYPE_host_name);
-                           server_name_matches = name != nullptr && std::string(name) == testing::kServerHost;
+                           server_name_matches = name != nullptr && std::string(name) == test::kServerHost;
                            answer_with_length(session, kRequest);
                          });
     auto connection = connect_tls(server.port());
@@ -70,7 +70,7 @@ TEST(TlsSession, ReportsTheNegotiatedVersionAndCarriesDataBothWays) {
     EXPECT_TRUE(connection->info.certificate_verified);
     EXPECT_TRUE(connection->info.tls_version_known);
     EXPECT_EQ(connection->info.tls_version, c.reported);
-    EXPECT_EQ(connection->info.host, testing::kServerHost);
+    EXPECT_EQ(connection->info.host, test::kServerHost);
     EXPECT_EQ(connection->info.peer, loopback_v4());
 
     TransportStream& stream = *connection->stream;
@@ -89,7 +89,7 @@ TEST(TlsSession, AcceptsAnAddressLiteralNamedInTheCertificateWithoutSendingItAsS
   std::atomic<bool> server_name_sent{true};
   TlsTestServer server(test_pki().server, with_intermediate(), {}, [&](SSL* session, const std::atomic<bool>&) {
     server_name_sent = SSL_get_servername(session, TLSEXT_NAMETYPE_host_name) != nullptr;
-    testing::send_then_close(session, "hi");
+    test::send_then_close(session, "hi");
   });
   auto connection = connect_tls(server.port(), "127.0.0.1");
   ASSERT_TRUE(connection) << static_cast<int>(connection.error());
@@ -101,26 +101,26 @@ TEST(TlsSession, RefusesBadCertificatesAndOldProtocols) {
   const auto& pki = test_pki();
   struct Case {
     const char* name;
-    const testing::Issued& certificate;
+    const test::Issued& certificate;
     std::vector<X509*> intermediates;
     TlsTestServer::Options options;
     std::string host;
   };
   const Case cases[] = {
       {"wrong host", pki.server, with_intermediate(), {}, "other.test"},
-      {"issued for another host", pki.wrong_host, with_intermediate(), {}, testing::kServerHost},
-      {"expired", pki.expired, with_intermediate(), {}, testing::kServerHost},
-      {"untrusted root", pki.untrusted, {pki.other_root.certificate.get()}, {}, testing::kServerHost},
-      {"chain incomplete", pki.server, {}, {}, testing::kServerHost},
+      {"issued for another host", pki.wrong_host, with_intermediate(), {}, test::kServerHost},
+      {"expired", pki.expired, with_intermediate(), {}, test::kServerHost},
+      {"untrusted root", pki.untrusted, {pki.other_root.certificate.get()}, {}, test::kServerHost},
+      {"chain incomplete", pki.server, {}, {}, test::kServerHost},
       {"tls 1.1 only", pki.server, with_intermediate(),
-       {.min_version = TLS1_1_VERSION, .max_version = TLS1_1_VERSION, .legacy_security = true}, testing::kServerHost},
+       {.min_version = TLS1_1_VERSION, .max_version = TLS1_1_VERSION, .legacy_security = true}, test::kServerHost},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int before = count_open_descriptors();
     {
       TlsTestServer server(c.certificate, c.intermediates, c.options,
-                           [](SSL* session, const std::atomic<bool>&) { testing::send_then_close(session, "x"); });
+                           [](SSL* session, const std::atomic<bool>&) { test::send_then_close(session, "x"); });
       auto connection = connect_tls(server.port(), c.host);
       ASSERT_FALSE(connection);
       EXPECT_EQ(connection.error(), NetworkErrorKind::IoFailure);
@@ -132,7 +132,7 @@ TEST(TlsSession, RefusesBadCertificatesAndOldProtocols) {
 TEST(TlsSession, BoundsReads) {
   for (size_t sent : {10u, 11u}) {
     TlsTestServer server(test_pki().server, with_intermediate(), {}, [sent](SSL* session, const std::atomic<bool>&) {
-      testing::send_then_close(session, std::string(sent, 'b'));
+      test::send_then_close(session, std::string(sent, 'b'));
     });
     auto connection = connect_tls(server.port());
     ASSERT_TRUE(connection);
@@ -161,7 +161,7 @@ TEST(TlsSession, AConnectionDroppedWithoutAClosureAlertIsAFailure) {
 }
 
 TEST(TlsSession, SeesACancelOrTheDeadlineWhileTheServerIsSilent) {
-  TlsTestServer server(test_pki().server, with_intermediate(), {}, testing::stay_silent);
+  TlsTestServer server(test_pki().server, with_intermediate(), {}, test::stay_silent);
   auto connection = connect_tls(server.port());
   ASSERT_TRUE(connection);
   SettableCancel cancel;
@@ -184,9 +184,9 @@ TEST(TlsSession, SeesACancelOrTheDeadlineWhileTheServerIsSilent) {
 }
 
 TEST(TlsSession, AHandshakeWithAServerThatNeverAnswersEndsAtTheDeadlineOrACancel) {
-  testing::LoopbackListener silent;  // accepts in the kernel and never speaks
+  test::LoopbackListener silent;  // accepts in the kernel and never speaks
   int before = count_open_descriptors();
-  auto late = connect_tls(silent.port(), testing::kServerHost, NeverCancelled{}, in_ms(300));
+  auto late = connect_tls(silent.port(), test::kServerHost, NeverCancelled{}, in_ms(300));
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error(), NetworkErrorKind::DeadlineReached);
   EXPECT_EQ(count_open_descriptors(), before);
@@ -196,7 +196,7 @@ TEST(TlsSession, AHandshakeWithAServerThatNeverAnswersEndsAtTheDeadlineOrACancel
     std::this_thread::sleep_for(200ms);
     cancel.flag = true;
   });
-  auto cancelled = connect_tls(silent.port(), testing::kServerHost, cancel, in_ms(60000));
+  auto cancelled = connect_tls(silent.port(), test::kServerHost, cancel, in_ms(60000));
   canceller.join();
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error(), NetworkErrorKind::Cancelled);
@@ -204,7 +204,7 @@ TEST(TlsSession, AHandshakeWithAServerThatNeverAnswersEndsAtTheDeadlineOrACancel
 }
 
 TEST(TlsSession, ChecksItsInputsBeforeTheHandshakeAndClosesTheSocket) {
-  testing::LoopbackListener listener;
+  test::LoopbackListener listener;
   std::vector<ResolvedAddress> addresses{loopback_v4()};
   int before = count_open_descriptors();
   auto start = [&](std::string_view host, const CancelCheck& cancel, uint64_t deadline) {

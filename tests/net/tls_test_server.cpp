@@ -6,7 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 TlsTestServer::TlsTestServer(const Issued& server, std::vector<X509*> intermediates, Options options,
                              Behaviour behaviour)
@@ -60,4 +60,4 @@ void stay_silent(SSL*, const std::atomic<bool>& stopping) {
   while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

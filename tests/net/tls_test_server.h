@@ -11,7 +11,7 @@
 #include "net/loopback.h"
 #include "net/test_pki.h"
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 // A TLS server on 127.0.0.1 that serves one connection on its own thread: it completes the handshake and
 // then runs `behaviour` on the session. Stops and joins when it goes.
@@ -49,4 +49,4 @@ class TlsTestServer {
 void send_then_close(SSL* session, const std::string& text);  // with a closure alert
 void stay_silent(SSL* session, const std::atomic<bool>& stopping);
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

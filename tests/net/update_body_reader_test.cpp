@@ -11,7 +11,7 @@
 namespace rararodar {
 namespace {
 
-using testing::ScriptedStream;
+using test::ScriptedStream;
 
 constexpr uint64_t kFarDeadline = UINT64_MAX;
 

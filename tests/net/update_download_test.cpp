@@ -21,8 +21,8 @@
 namespace rararodar {
 namespace {
 
-using testing::Issued;
-using testing::TlsTestServer;
+using test::Issued;
+using test::TlsTestServer;
 
 constexpr int kHosts = 6;
 
@@ -76,12 +76,12 @@ UpdateHostResolver fake_resolver(std::map<std::string, std::vector<ResolvedAddre
 
 struct Pki {
   Pki() {
-    testing::CertificateRequest root_request{.common_name = "Update Test Root", .authority = true};
-    root = testing::issue_certificate(root_request, nullptr);
-    testing::CertificateRequest leaf_request{.common_name = "r1.example.org"};
+    test::CertificateRequest root_request{.common_name = "Update Test Root", .authority = true};
+    root = test::issue_certificate(root_request, nullptr);
+    test::CertificateRequest leaf_request{.common_name = "r1.example.org"};
     for (int n = 1; n <= kHosts; ++n) leaf_request.dns_names.push_back(host_name(n));
-    leaf = testing::issue_certificate(leaf_request, &root);
-    anchors = TrustAnchors::from_pem(testing::to_pem(root.certificate.get()));
+    leaf = test::issue_certificate(leaf_request, &root);
+    anchors = TrustAnchors::from_pem(test::to_pem(root.certificate.get()));
   }
   Issued root;
   Issued leaf;
@@ -107,10 +107,10 @@ TlsTestServer::Behaviour answer(std::string response, std::shared_ptr<std::strin
     if (request) *request = received;
     if (stall) {
       SSL_write(session, response.data(), static_cast<int>(response.size()));
-      testing::stay_silent(session, stopping);
+      test::stay_silent(session, stopping);
       return;
     }
-    testing::send_then_close(session, response);
+    test::send_then_close(session, response);
   };
 }
 

@@ -13,9 +13,9 @@ namespace rararodar {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ChildProgram;
-using testing::run_program;
-using testing::selection_has_owner;
+using test::ChildProgram;
+using test::run_program;
+using test::selection_has_owner;
 
 QGuiApplication& application() {
   static int argc = 1;
@@ -41,13 +41,13 @@ class DesktopWithTypingWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     window_manager_ = std::make_unique<ChildProgram>(std::vector<std::string>{"openbox", "--sm-disable", "--replace"});
-    ASSERT_TRUE(testing::wait_until(
+    ASSERT_TRUE(test::wait_until(
         [] { return selection_has_owner("WM_S0") && run_program("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"); },
         5s, 100ms));
     terminal_ = std::make_unique<ChildProgram>(std::vector<std::string>{"xterm", "-title", "qa-typing", "-geometry", "40x10+0+0"});
-    ASSERT_TRUE(testing::wait_until([] { return run_program("xdotool search --name '^qa-typing$'"); }, 5s, 100ms));
+    ASSERT_TRUE(test::wait_until([] { return run_program("xdotool search --name '^qa-typing$'"); }, 5s, 100ms));
     ASSERT_TRUE(run_program("xdotool search --name '^qa-typing$' windowactivate --sync"));
-    ASSERT_TRUE(testing::wait_until(typing_window_has_focus, 5s, 100ms));
+    ASSERT_TRUE(test::wait_until(typing_window_has_focus, 5s, 100ms));
 
     application();
     engine_ = std::make_unique<QQmlEngine>();
@@ -62,7 +62,7 @@ class DesktopWithTypingWindow : public ::testing::Test {
     engine_.reset();
     terminal_.reset();
     window_manager_.reset();
-    testing::wait_until([] { return !selection_has_owner("WM_S0"); });
+    test::wait_until([] { return !selection_has_owner("WM_S0"); });
   }
 
   QQuickWindow& window() { return *loaded_.window; }
@@ -86,7 +86,7 @@ TEST_F(DesktopWithTypingWindow, CardAppearsNextToThePointerAndTheTypingWindowKee
   EXPECT_EQ(main_shown_, 0);
   EXPECT_EQ(window().property("quick_action_preview_text").toString(), "copied words");
   // Where the X server has it: 15 pixels right of and below the pointer, 200 x 80.
-  const auto centre = testing::display_client().window_centre(static_cast<uint32_t>(window().winId()));
+  const auto centre = test::display_client().window_centre(static_cast<uint32_t>(window().winId()));
   ASSERT_TRUE(centre.has_value());
   EXPECT_EQ(*centre, std::make_pair(515 + 100, 415 + 40));
   QTest::qWait(200);  // a window manager that hands out focus does so on the map; give it the chance
@@ -111,7 +111,7 @@ TEST_F(DesktopWithTypingWindow, SecondShowReplacesTheFirstWhichLetsGoOnce) {
   EXPECT_EQ(window().property("quick_action_kind_text").toString(), "IMAGE");
   EXPECT_EQ(window().property("quick_action_preview_image").value<QImage>().size(), QSize(144, 64));
   // Pushed into the bottom right corner of the screen.
-  const auto centre = testing::display_client().window_centre(static_cast<uint32_t>(window().winId()));
+  const auto centre = test::display_client().window_centre(static_cast<uint32_t>(window().winId()));
   ASSERT_TRUE(centre.has_value());
   EXPECT_EQ(*centre, std::make_pair(1920 - 180, 1080 - 90));
   // The later show's own time (1 s), not the first one's 30 s, hides it.

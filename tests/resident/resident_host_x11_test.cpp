@@ -8,9 +8,9 @@ namespace rararodar {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::collect_commands;
-using testing::next_command;
-using testing::run_program;
+using test::collect_commands;
+using test::next_command;
+using test::run_program;
 using LockKey = X11DesktopTestClient::LockKey;
 using ModifierKey = X11DesktopTestClient::ModifierKey;
 

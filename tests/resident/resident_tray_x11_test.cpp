@@ -17,9 +17,9 @@ namespace rararodar {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ChildProgram;
-using testing::run_program;
-using testing::selection_has_owner;
+using test::ChildProgram;
+using test::run_program;
+using test::selection_has_owner;
 
 QApplication& application() {
   static int argc = 1;
@@ -57,7 +57,7 @@ bool click_at(QPoint global, int button) {
 std::optional<QPoint> embedded_icon_centre() {
   for (QWidget* widget : QApplication::allWidgets()) {
     if (!widget->inherits("QSystemTrayIconSys") || !widget->isVisible() || widget->width() <= 1) continue;
-    const auto centre = testing::display_client().window_centre(static_cast<uint32_t>(widget->winId()));
+    const auto centre = test::display_client().window_centre(static_cast<uint32_t>(widget->winId()));
     if (!centre) return std::nullopt;
     return QPoint(centre->first, centre->second);
   }
@@ -71,12 +71,12 @@ class DesktopWithTray {
  public:
   bool start() {
     window_manager_ = std::make_unique<ChildProgram>(std::vector<std::string>{"openbox", "--sm-disable", "--replace"});
-    if (!window_manager_->started() || !testing::wait_until([] { return window_manager_running(); }, 5s, 100ms)) {
+    if (!window_manager_->started() || !test::wait_until([] { return window_manager_running(); }, 5s, 100ms)) {
       return false;
     }
     tray_host_ = std::make_unique<ChildProgram>(std::vector<std::string>{
         "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32", "--SetDockType", "true"});
-    return tray_host_->started() && testing::wait_until(
+    return tray_host_->started() && test::wait_until(
                                         [] {
                                           return selection_has_owner("_NET_SYSTEM_TRAY_S0") &&
                                                  run_program("xdotool search --onlyvisible --name '^panel$'");
@@ -85,9 +85,9 @@ class DesktopWithTray {
   }
   ~DesktopWithTray() {
     tray_host_.reset();
-    testing::wait_until([] { return !selection_has_owner("_NET_SYSTEM_TRAY_S0"); });
+    test::wait_until([] { return !selection_has_owner("_NET_SYSTEM_TRAY_S0"); });
     window_manager_.reset();
-    testing::wait_until([] { return !selection_has_owner("WM_S0"); });
+    test::wait_until([] { return !selection_has_owner("WM_S0"); });
   }
 
  private:
@@ -201,7 +201,7 @@ TEST(ResidentTrayX11, ClosingTheMainWindowHidesItInstead) {
   ASSERT_TRUE(command.has_value());
   EXPECT_EQ(command->command, kResidentHide);
 
-  testing::display_client().send_delete_window(static_cast<uint32_t>(window.winId()));
+  test::display_client().send_delete_window(static_cast<uint32_t>(window.winId()));
   auto from_manager = next_command_processing(receiver);
   ASSERT_TRUE(from_manager.has_value());
   EXPECT_EQ(from_manager->command, kResidentHide);
@@ -209,7 +209,7 @@ TEST(ResidentTrayX11, ClosingTheMainWindowHidesItInstead) {
 
   // Without the hook the window closes as usual, and it can be hooked again.
   hook.reset();
-  testing::display_client().send_delete_window(static_cast<uint32_t>(window.winId()));
+  test::display_client().send_delete_window(static_cast<uint32_t>(window.winId()));
   EXPECT_TRUE(process_until([&] { return !window.isVisible(); }));
   EXPECT_FALSE(receiver.try_receive().has_value());
   EXPECT_NE(MainWindowCloseHook::install(&window, sender), nullptr);

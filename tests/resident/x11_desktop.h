@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace rararodar::testing {
+namespace rararodar::test {
 
 // A child program that is ended (SIGTERM, then waited for) when the object goes.
 class ChildProgram {
@@ -108,4 +108,4 @@ inline std::optional<ResidentCommand> next_command(ResidentCommandReceiver& rece
   return command;
 }
 
-}  // namespace rararodar::testing
+}  // namespace rararodar::test

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -68,10 +69,13 @@ class ProgramEndToEnd : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", (home_.path() / "run").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORM");
-    if (!x11_window_manager_running("")) {
+    // A busy display can refuse a new client for a moment: the window manager gets a few tries.
+    for (int attempt = 0; attempt < 3 && !x11_window_manager_running(""); ++attempt) {
+      stop_child(window_manager_);
       window_manager_ = start_child({"openbox"});
-      ASSERT_TRUE(wait_for([] { return x11_window_manager_running(""); }));
+      (void)wait_for([] { return x11_window_manager_running(""); }, 5s);
     }
+    ASSERT_TRUE(x11_window_manager_running(""));
   }
 
   void TearDown() override {
@@ -132,6 +136,45 @@ TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart
   EXPECT_EQ(second->exit_status, 0);
   EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the second start showed nothing";
   EXPECT_EQ(::waitpid(program_, nullptr, WNOHANG), 0);
+}
+
+TEST_F(ProgramEndToEnd, WithAutoPasteOnACopiedRowLandsInTheTerminalThatHadTheFocus) {
+  const auto data = home_.path() / "data" / "Rararodar";
+  std::filesystem::create_directories(data);
+  std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+  std::ofstream(data / "settings.json") << R"({"AutoPasteEnabled": true})";
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+
+  // A terminal that pastes the clipboard on Ctrl+V and writes the first line it reads to a file.
+  const auto received = home_.path() / "received.txt";
+  const std::string reader = "IFS= read -r line; printf %s \"$line\" > '" + received.string() + "'";
+  const pid_t terminal = start_child({"xterm", "-xrm", "XTerm*VT100.translations: #override Ctrl <Key>V: "
+                                      "insert-selection(CLIPBOARD)", "-e", "sh", "-c", reader});
+  std::string terminal_window;
+  ASSERT_TRUE(wait_for([&] {
+    auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(terminal)});
+    if (!found || found->exit_status != 0 || found->output.empty()) return false;
+    terminal_window = found->output.substr(0, found->output.find('\n'));
+    return true;
+  })) << "the terminal did not come up";
+  (void)run({"xdotool", "windowactivate", "--sync", terminal_window});
+
+  ASSERT_TRUE(test::xclip_copy("an older copy\n"));
+  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(test::xclip_copy("pasted into the terminal\n"));
+  std::this_thread::sleep_for(600ms);
+
+  // The history hotkey remembers the terminal as the paste target; Enter on the newest row copies it back,
+  // hides the window and pastes into the terminal.
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  std::this_thread::sleep_for(500ms);
+  press("Down");
+  press("Return");
+  EXPECT_TRUE(wait_for([&] { return test::read_file_text(received) == "pasted into the terminal"; }))
+      << "the terminal received: " << test::read_file_text(received);
+  stop_child(terminal);
 }
 
 }  // namespace

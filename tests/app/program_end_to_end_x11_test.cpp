@@ -1,5 +1,6 @@
 // The whole program on a real display: it stays resident with its window hidden, lists what other
-// programs copy, copies a history row back with the keyboard, and answers its hotkeys and a second start.
+// programs copy, copies a history row back with the keyboard (and pastes it where the focus was), runs a
+// transformation from the palette, and answers its hotkeys and a second start.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -15,8 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/x11/x11_paste_desktop.h"
 #include "support/temp_folder.h"
+#include "support/x11_test_peer.h"
 #include "support/xclip_runner.h"
 
 namespace rararodar {
@@ -69,13 +73,17 @@ class ProgramEndToEnd : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", (home_.path() / "run").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORM");
-    // A busy display can refuse a new client for a moment: the window manager gets a few tries.
-    for (int attempt = 0; attempt < 3 && !x11_window_manager_running(""); ++attempt) {
-      stop_child(window_manager_);
-      window_manager_ = start_child({"openbox"});
-      (void)wait_for([] { return x11_window_manager_running(""); }, 5s);
-    }
-    ASSERT_TRUE(x11_window_manager_running(""));
+    // Right after the clients of an earlier test went away the display can refuse a new client for some
+    // seconds: a window manager that could not connect has exited, and another one is started.
+    ASSERT_TRUE(wait_for(
+        [&] {
+          if (x11_window_manager_running("")) return true;
+          if (window_manager_ <= 0 || ::waitpid(window_manager_, nullptr, WNOHANG) != 0) {
+            window_manager_ = start_child({"openbox"});
+          }
+          return false;
+        },
+        30s));
   }
 
   void TearDown() override {
@@ -175,6 +183,44 @@ TEST_F(ProgramEndToEnd, WithAutoPasteOnACopiedRowLandsInTheTerminalThatHadTheFoc
   EXPECT_TRUE(wait_for([&] { return test::read_file_text(received) == "pasted into the terminal"; }))
       << "the terminal received: " << test::read_file_text(received);
   stop_child(terminal);
+}
+
+TEST_F(ProgramEndToEnd, HtmlWithTextShowsBothFormatsAndATransformationPublishesItsResultOnce) {
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  auto peer = X11TestPeer::start();
+  ASSERT_NE(peer, nullptr);
+  ASSERT_TRUE(peer->own_clipboard({{"text/html", "<b>bold</b> words"}, {"UTF8_STRING", "bold words"}}));
+  std::this_thread::sleep_for(800ms);
+
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  std::this_thread::sleep_for(800ms);
+  // The page shows a "text" and an "HTML" format choice: a screenshot for a look, when asked for.
+  if (const char* shots = std::getenv("RARARODAR_SCREENSHOT_DIR")) {
+    (void)run({"import", "-window", "root", (std::filesystem::path(shots) / "home-html-and-text.png").string()});
+  }
+
+  // The palette finds the upper-case transformation by name and runs it on the copied text.
+  press("ctrl+shift+p");
+  std::this_thread::sleep_for(500ms);
+  (void)run({"xdotool", "type", "--delay", "30", "UPPER"});
+  std::this_thread::sleep_for(300ms);
+  press("Return");
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("BOLD_WORDS"); }))
+      << test::xclip_paste().value_or("<nothing>");
+  std::this_thread::sleep_for(1s);
+  const std::string history = test::read_file_text(home_.path() / "data" / "Rararodar" / "history.json");
+  const auto items = nlohmann::json::parse(history, nullptr, false);
+  ASSERT_TRUE(items.is_array()) << history;
+  int results = 0;
+  for (const auto& item : items) {
+    for (const char* side : {"OriginalClipboardData", "ResultClipboardData"}) {
+      const auto& data = item[side];
+      if (data.is_object() && data["TextData"] == "BOLD_WORDS") ++results;
+    }
+  }
+  EXPECT_EQ(results, 1) << "the published result is recorded once\n" << history;
 }
 
 }  // namespace

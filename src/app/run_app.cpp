@@ -248,7 +248,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   auto pages = std::make_shared<PageWiring>(
       PageWiringParts{stores.gate, &window, facade, stores.data_folder, context.runtime.auto_paste_enabled,
                       std::move(stores.snippet_store), std::move(stores.snippets), context.runtime.floating_widget,
-                      ai.usable ? ai.runtime.service : nullptr, ai.consent});
+                      ai.usable ? ai.runtime.service : nullptr, ai.consent, context.settings});
   context.history = pages->history_context();
   context.pages = pages;
   context.snippets = pages->snippet_context();

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -52,9 +53,22 @@ struct Page {
     return target->mapRectToItem(item("settings_page"), QRectF(0, 0, target->width(), target->height()));
   }
   double top_in_scroll(const char* name) { return item(name)->mapToItem(scroll(), QPointF(0, 0)).y(); }
+  // Scrolls the page until the item is inside the visible part, as a user would before clicking it.
+  void bring_into_view(QQuickItem* target) {
+    QQuickItem* view = flick();
+    if (!view || !scroll()) return;
+    const double top = target->mapToItem(scroll(), QPointF(0, 0)).y();
+    const double visible = scroll()->height();
+    if (top >= 0 && top + target->height() <= visible) return;
+    const double last = std::max(view->property("contentHeight").toDouble() - view->height(), 0.0);
+    const double wanted = view->property("contentY").toDouble() + top - 20;
+    view->setProperty("contentY", std::clamp(wanted, 0.0, last));
+    settle();
+  }
   void click(const char* name) {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name;
+    bring_into_view(target);
     QTest::mouseClick(&main.window(), Qt::LeftButton, {},
                       target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     settle();
@@ -658,6 +672,7 @@ TEST(SettingsFontCandidateList, HighlightScrollsAndRowsFollowTheModel) {
   EXPECT_DOUBLE_EQ(page.item("settings-font-candidates")->property("contentY").toDouble(), 32);
   // The wheel on the list writes the page's scroll position back.
   QQuickItem* list = page.item("settings-font-candidates");
+  page.bring_into_view(list);
   const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
   QWheelEvent wheel(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(&page.main.window(), &wheel);

@@ -12,6 +12,8 @@ Column {
     required property var section
     readonly property var main_window: page.main_window
     readonly property int row_count: main_window.command_policy_rows ? main_window.command_policy_rows.count : 0
+    // The name and the executable share what the mark, the button, the gaps and the padding leave.
+    readonly property real text_width: Math.max((width - 16 - 3 * 8 - 32 - 32) / 2, 0)
 
     spacing: 10
 
@@ -35,8 +37,8 @@ Column {
             height: 44
             spacing: 8
 
-            PolicyCellText { Layout.leftMargin: 8; Layout.fillWidth: true; text: command_row.name }
-            PolicyCellText { Layout.fillWidth: true; text: command_row.executable }
+            PolicyCellText { Layout.leftMargin: 8; Layout.preferredWidth: list.text_width; text: command_row.name }
+            PolicyCellText { Layout.preferredWidth: list.text_width; text: command_row.executable }
             PolicyCellText {
                 Layout.preferredWidth: 32
                 horizontalAlignment: Text.AlignHCenter

@@ -12,6 +12,8 @@ Column {
     required property var section
     readonly property var main_window: page.main_window
     readonly property int row_count: main_window.network_policy_rows ? main_window.network_policy_rows.count : 0
+    // The name and the pattern share what the fixed cells, the gaps and the padding leave.
+    readonly property real text_width: Math.max((width - 16 - 5 * 8 - 100 - 32 - 32 - 32) / 2, 0)
 
     spacing: 10
 
@@ -48,8 +50,8 @@ Column {
             height: 44
             spacing: 8
 
-            DestinationCellText { Layout.leftMargin: 8; Layout.fillWidth: true; text: destination_row.name }
-            DestinationCellText { Layout.fillWidth: true; text: destination_row.url_pattern }
+            DestinationCellText { Layout.leftMargin: 8; Layout.preferredWidth: list.text_width; text: destination_row.name }
+            DestinationCellText { Layout.preferredWidth: list.text_width; text: destination_row.url_pattern }
             DestinationCellText { Layout.preferredWidth: 100; text: destination_row.allowed_methods }
             DestinationCellText {
                 Layout.preferredWidth: 32

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/macro_settings/approval_handlers.h"
+#include "app/macro_settings/macro_list.h"
 #include "app/macro_settings/policy_handlers.h"
 #include "app/macro_settings/policy_lists.h"
 #include "app/macro_settings/stored_approvals.h"
@@ -85,6 +86,50 @@ TEST_F(ApprovalList, ListingFillsRowsStatusAndTheMacroColumn) {
   EXPECT_FALSE(w.get_approvals_available());
   EXPECT_EQ(w.get_approvals_status_text(), "Approvals are unavailable or invalid. Management is fail-closed.");
   EXPECT_EQ(w.get_macro_rows()[0].approval, "個別承認: 未確認または読込不可");
+}
+
+using MacroList = WithWindow;
+
+TEST_F(MacroList, NativeAndMigratedRowsInIdOrderAndTheChosenSortIsKept) {
+  test::TempFolder folder{"macro-list"};
+  RuntimeDefinitions definitions;
+  definitions.macros["b-native"] = RuntimeMacro{"b-native", folder.path() / "b.json", std::nullopt, false, false};
+  definitions.macros["a-migrated-without-file-0123"] =
+      RuntimeMacro{"a-migrated-without-file-0123", folder.path() / "missing.json", std::nullopt, true, true};
+  NativeMacroEntry native{"b-native", "整形", "説明", "clipboard.readText()", {"Text", "Html"}, "Text", false,
+                          {"ClipboardWrite", "ClipboardRead"}, "Low", "b.json"};
+  NativeMacroEntry earlier = native;
+  earlier.name = "古い";
+
+  MainWindow& w = main.facade();
+  std::vector<bool> sorts;
+  w.on_sort_macros_requested([&](bool descending) { sorts.push_back(descending); });
+  show_approvals(w, std::vector<ApprovalListing>{{"b-native", "h", "A", "K", 0}});
+  const std::vector<NativeMacroEntry> natives = {earlier, native};
+  refresh_macro_list(w, definitions, natives);
+
+  auto rows = w.get_macro_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  const MacroDefinitionRow& migrated = rows[0];
+  EXPECT_EQ(migrated.name, "名称なしの移行マクロ（ID: a-migrated-w）");
+  EXPECT_EQ(migrated.description, "移行済みマクロ");
+  EXPECT_EQ(migrated.input_types, "移行定義を参照");
+  EXPECT_EQ(migrated.risk, "互換外");
+  EXPECT_EQ(migrated.validation_state, "移行形式が未対応・実行不可");
+  EXPECT_FALSE(migrated.runtime_compatible);
+  const MacroDefinitionRow& own = rows[1];
+  EXPECT_EQ(own.name, "整形");  // the later of two entries with one id
+  EXPECT_EQ(own.capabilities, "ClipboardRead, ClipboardWrite");
+  EXPECT_EQ(own.input_types, "Html, Text");
+  EXPECT_TRUE(own.accepts_html && own.accepts_text && !own.accepts_image && !own.accepts_files);
+  EXPECT_EQ(own.validation_state, "入力チェック済み・無効");
+  EXPECT_EQ(own.approval, "前回確認時の個別承認記録: 1件（実行時に再検証）");
+  EXPECT_TRUE(own.runtime_compatible);
+  EXPECT_TRUE(sorts.empty());  // never sorted: the refresh's own order
+
+  w.set_macro_sort_state(2);
+  refresh_macro_list(w, definitions, natives);
+  EXPECT_EQ(sorts, std::vector<bool>{true});
 }
 
 // Answers from a script; counts what was asked.

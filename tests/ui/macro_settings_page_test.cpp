@@ -174,6 +174,21 @@ TEST(MacroTable, TwoStepDeleteAndTheFocusComesBackToTheRow) {
   EXPECT_EQ(page.main.facade().get_settings_focus_target(), "");
 }
 
+TEST(MacroTable, ClosingTheEditorGivesTheFocusBackToTheRowsEditButton) {
+  MacroPage page;
+  page.main.facade().set_macro_rows({macro("a", "A"), macro("abc", "整形")});
+  settle_layout();
+  page.click("macro-edit-abc");
+  page.main.facade().set_macro_editor_visible(false);
+  page.wait_for_focus_timers();
+  EXPECT_TRUE(page.has_focus("macro-edit-abc"));
+  EXPECT_EQ(page.main.facade().get_settings_focus_target(), "");
+  // A request for a row that is not there waits for a part of the page that knows it.
+  page.main.facade().set_settings_focus_target("macro-edit-gone");
+  page.wait_for_focus_timers();
+  EXPECT_EQ(page.main.facade().get_settings_focus_target(), "macro-edit-gone");
+}
+
 TEST(MacroApprovals, RowRevokesInTwoClicksAndArmingMovesBetweenRows) {
   MacroPage page;
   EXPECT_TRUE(page.item("macro-approvals-empty")->isVisible());

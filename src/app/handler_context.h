@@ -23,6 +23,7 @@
 namespace rararodar {
 
 struct HistoryHandlerContext;
+class MacroApprovalAdmin;
 class PageWiring;
 struct SnippetHandlerContext;
 
@@ -40,6 +41,8 @@ struct HandlerContext {
   std::shared_ptr<SnippetHandlerContext> snippets;      // none: the snippets page's callbacks stay unbound
   std::shared_ptr<const UpdateOperations> update;       // none: the update buttons stay unbound
   std::shared_ptr<const std::vector<std::string>> installed_font_families;  // none: the font filter stays unbound
+  std::shared_ptr<MacroApprovalAdmin> macro_approvals;   // none: the approvals buttons stay unbound
+  std::function<bool(bool saved_enabled)> confirm_advanced_mode;  // none: the advanced-mode button stays unbound
 };
 
 }  // namespace rararodar

@@ -24,6 +24,8 @@
 #include "app/resident_wiring.h"
 #include "app/run_registries.h"
 #include "app/shutdown_sequence.h"
+#include "app/macro_settings/advanced_mode_confirmation.h"
+#include "app/macro_settings/policy_lists.h"
 #include "app/startup_sequence.h"
 #include "app/window_placement.h"
 #include "resident/autostart_entry.h"
@@ -264,6 +266,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
     context.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(
         std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(*executable_text));
   }
+  context.confirm_advanced_mode = desktop_advanced_mode_confirmer();
+  refresh_policy_lists(facade, context.settings.get());
   install_main_window_handlers(facade, context);
 
   auto quick_action = load_quick_action_window(engine, scheme_provider);

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -52,11 +53,23 @@ struct Page {
     return target->mapRectToItem(item("settings_page"), QRectF(0, 0, target->width(), target->height()));
   }
   double top_in_scroll(const char* name) { return item(name)->mapToItem(scroll(), QPointF(0, 0)).y(); }
+  // Brings the target into the visible part of the page first, as a user scrolls before clicking.
   void click(const char* name) {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name;
+    scroll_into_view(target);
     QTest::mouseClick(&main.window(), Qt::LeftButton, {},
                       target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    settle();
+  }
+  void scroll_into_view(QQuickItem* target) {
+    QQuickItem* view = flick();
+    if (!view || !view->isAncestorOf(target)) return;
+    const double top = target->mapToItem(view, QPointF(0, 0)).y();
+    if (top >= 0 && top + target->height() <= view->height()) return;
+    const double last = std::max(view->property("contentHeight").toDouble() - view->height(), 0.0);
+    const double content_y = view->property("contentY").toDouble();
+    view->setProperty("contentY", std::clamp(content_y + top - 40, 0.0, last));
     settle();
   }
   bool has_focus(const char* name) {
@@ -249,7 +262,7 @@ TEST(SettingsPage, JumpsBringTheirTargetToTheTopAndClampAtTheEnd) {
 
   // "一般" brings the general card to the top, or stops with the end of the content at the bottom
   // when the cards after it are shorter than the visible area.
-  for (int height : {600, 1000}) {
+  for (int height : {600, 2300}) {
     SCOPED_TRACE(height);
     Page sized(876, SystemColorScheme::light, height);
     sized.main.facade().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(20));
@@ -260,13 +273,13 @@ TEST(SettingsPage, JumpsBringTheirTargetToTheTopAndClampAtTheEnd) {
     EXPECT_DOUBLE_EQ(sized.flick()->property("contentY").toDouble(), std::min(card_top, end));
     EXPECT_NEAR(sized.top_in_scroll("settings_general_card"), std::max(card_top - end, 0.0), 0.5);
     EXPECT_TRUE(sized.has_focus("settings-font-input"));
-    if (height == 1000) {
+    if (height == 2300) {
       EXPECT_GT(card_top, end);  // the clamp was exercised
     }
   }
 
   // Content shorter than the area: nothing moves.
-  Page tall(876, SystemColorScheme::light, 3000);
+  Page tall(876, SystemColorScheme::light, 4000);
   ASSERT_LT(tall.flick()->property("contentHeight").toDouble(), tall.flick()->height());
   tall.click("settings-jump-macro");
   EXPECT_DOUBLE_EQ(tall.flick()->property("contentY").toDouble(), 0);
@@ -385,6 +398,10 @@ TEST(SelectableOptionButton, ClicksByPointerAndKeysAndLetsOtherKeysPass) {
     settle();
     EXPECT_NE(label->property("text").toString(), before) << key;
   }
+  // Opening puts the focus back into the field; Tab from there closes the list and reaches the button.
+  QTest::keyClick(&page.main.window(), Qt::Key_Tab);
+  settle();
+  ASSERT_TRUE(page.has_focus("settings-font-open"));
   // Another key is not consumed: the text stays and the key goes on to the enclosing elements.
   const QString before = label->property("text").toString();
   QTest::keyClick(&page.main.window(), Qt::Key_Down);
@@ -735,15 +752,54 @@ TEST(SettingsFontCandidateList, ARowLosingTheFocusToElsewhereClosesTheList) {
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(page.item("settings-font-option-0"))->state().checked);
 }
 
-TEST(SettingsPage, EmptyFrameLooksRightInBothSchemes) {
+TEST(SettingsPage, SectionsLookRightInBothSchemes) {
   for (bool dark : {false, true}) {
+    const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
     test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
     main.facade().on_localize_text([](const std::string& text) { return text; });
+    MainWindow& window = main.facade();
+    window.set_hotkey_main_text("Ctrl+Shift+V");
+    window.set_hotkey_history_text("SHIFTダブルクリック");
+    window.set_hotkey_snippets_error("This hotkey conflicts with another action.");
+    window.set_widget_enabled(true);
+    window.set_widget_for_text(true);
+    window.set_widget_width_text("320");
+    window.set_widget_height_text("160");
+    window.set_widget_duration_text("3");
+    window.set_auto_paste_mode("On");
+    window.set_max_history_text("100");
+    window.set_temp_directory_text("/home/user/.cache/rararodar");
+    window.set_temp_size_limit_text("104857600");
+    window.set_memory_size_limit_text("10485760");
+    window.set_settings_file_path_text("/home/user/.config/rararodar/settings.json");
+    window.set_version_text("1.4.0");
     main.facade().set_current_page("settings");
     settle();
-    QTest::qWait(200);  // colour transitions
-    test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
-                              dark ? QStringLiteral("settings_page_dark") : QStringLiteral("settings_page_light"));
+    QQuickItem* flick = main.item(QStringLiteral("settings_scroll_flickable"));
+    ASSERT_NE(flick, nullptr);
+    const struct {
+      const char* top_item;  // nullptr: the top of the page
+      const char* golden;
+    } views[] = {{nullptr, "settings_page"},
+                 {"settings_general_card", "settings_general"},
+                 {"settings-widget-enabled", "settings_widget"},
+                 {"settings-hotkey-record", "settings_hotkeys"},
+                 {"settings_data_card", "settings_data_info"}};
+    for (const auto& view : views) {
+      SCOPED_TRACE(view.golden);
+      double y = 0;
+      if (view.top_item) {
+        QQuickItem* top = main.item(QString::fromUtf8(view.top_item));
+        ASSERT_NE(top, nullptr);
+        y = top->mapToItem(flick, QPointF(0, 0)).y() + flick->property("contentY").toDouble() - 8;
+      }
+      const double last = flick->property("contentHeight").toDouble() - flick->height();
+      flick->setProperty("contentY", std::clamp(y, 0.0, last));
+      settle();
+      QTest::qWait(200);  // colour transitions
+      test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+                                QString::fromUtf8(view.golden) + "_" + scheme);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Rararodar.Ui
 
 // One hotkey field's row: the record button, the double-press choice and the clear button. While the
 // field records, every key press in the row goes to the window's capture handler as it comes (Tab,

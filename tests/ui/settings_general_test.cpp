@@ -405,5 +405,86 @@ TEST(SettingsGeneralCard, AModalDialogLocksEveryControlButTheHelpToggles) {
   EXPECT_TRUE(page.item("settings-widget-help-toggle")->isEnabled());
 }
 
+TEST(AboutPage, TheLicenceViewExistsExactlyWhileItIsRequested) {
+  test::OffscreenMainWindow main;
+  MainWindow& window = main.facade();
+  window.set_version_text("1.4.0");
+  window.set_current_page("about");
+  settle();
+  EXPECT_EQ(main.item("about-version")->property("text").toString(), QStringLiteral("1.4.0"));
+  EXPECT_EQ(main.item("about-license-text"), nullptr);
+  window.set_license_text("Notice text");
+  window.set_license_dialog_visible(true);
+  settle();
+  EXPECT_NE(main.item("about-license-text"), nullptr);
+  window.set_license_dialog_visible(false);
+  settle();
+  EXPECT_EQ(main.item("about-license-text"), nullptr);
+
+  // The page's own button asks for the notices once.
+  int requests = 0;
+  window.on_show_license_requested([&] { ++requests; });
+  QQuickItem* button = main.item("about-licenses");
+  QTest::mouseClick(&main.window(), Qt::LeftButton, {},
+                    button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+  settle();
+  EXPECT_EQ(requests, 1);
+}
+
+TEST(LicenseDialog, ShowsTheNoticesAndClosesOnItsButtonOrEscape) {
+  test::OffscreenMainWindow main;
+  MainWindow& window = main.facade();
+  main.window().requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window()));
+  for (bool by_escape : {false, true}) {
+    SCOPED_TRACE(by_escape);
+    window.set_license_text("Library A: MIT");
+    window.set_license_dialog_visible(true);
+    settle();
+    ASSERT_NE(main.item("license-text"), nullptr);
+    EXPECT_EQ(main.item("license-text")->property("text").toString(), QStringLiteral("Library A: MIT"));
+    if (by_escape) {
+      QTest::keyClick(&main.window(), Qt::Key_Escape);
+    } else {
+      QQuickItem* close = main.item("license-close");
+      QTest::mouseClick(&main.window(), Qt::LeftButton, {},
+                        close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+    }
+    settle();
+    EXPECT_FALSE(window.get_license_dialog_visible());
+    EXPECT_EQ(main.item("license_dialog"), nullptr);
+  }
+}
+
+TEST(UpdatePage, ButtonsFollowTheUpdateStateAndRaiseTheirCallbacks) {
+  test::OffscreenMainWindow main;
+  MainWindow& window = main.facade();
+  std::vector<std::string> raised;
+  window.on_check_for_updates_requested([&] { raised.push_back("check"); });
+  window.on_install_update_requested([&] { raised.push_back("install"); });
+  window.on_cancel_update_download_requested([&] { raised.push_back("cancel"); });
+  window.set_current_page("update");
+  settle();
+  const struct {
+    bool running, ready;
+    bool check, install, cancel;
+  } states[] = {{false, false, true, false, false}, {true, false, false, false, true}, {false, true, true, true, false}};
+  for (const auto& state : states) {
+    window.set_update_check_running(state.running);
+    window.set_update_install_ready(state.ready);
+    settle();
+    EXPECT_EQ(main.item("update-check")->isEnabled(), state.check);
+    EXPECT_EQ(main.item("update-install")->isEnabled(), state.install);
+    EXPECT_EQ(main.item("update-cancel")->isEnabled(), state.cancel);
+  }
+  for (const char* id : {"update-check", "update-install"}) {
+    QQuickItem* button = main.item(id);
+    QTest::mouseClick(&main.window(), Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    settle();
+  }
+  EXPECT_EQ(raised, (std::vector<std::string>{"check", "install"}));
+}
+
 }  // namespace
 }  // namespace rararodar

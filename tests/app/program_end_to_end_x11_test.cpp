@@ -165,14 +165,16 @@ TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart
   EXPECT_EQ(::waitpid(program_, nullptr, WNOHANG), 0);
 }
 
-// Positions in the program's window once it is 1000 x 1500 and the "一般" jump has brought the general
-// card to the top (the card's own layout is the same on every run with the same fonts).
+// Positions in the program's window at 1000 x 1000 once the "一般" jump has brought the general card to the
+// top (the card's own layout is the same on every run with the same fonts); the lower rows after the page
+// has been wheeled down by seven notches of 60 px. Everything stays on a 1920 x 1080 screen.
 constexpr Point kSettingsTab{50, 276};
 constexpr Point kJumpGeneral{136, 52};
 constexpr Point kThemeSelector{550, 431};
-constexpr Point kMainHotkeyRecord{459, 1027};
-constexpr Point kAutoStartSwitch{200, 1323};
-constexpr Point kPageBackground{120, 1450};
+constexpr Point kPageBackground{120, 950};
+constexpr int kWheelNotches = 7;
+constexpr Point kMainHotkeyRecord{459, 1027 - kWheelNotches * 60};
+constexpr Point kAutoStartSwitch{200, 1323 - kWheelNotches * 60};
 
 TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSession) {
   if (!x11_tray_running()) tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
@@ -182,10 +184,27 @@ TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSessio
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
   const std::string window = first_line(program_window_ids(true));
-  (void)run({"xdotool", "windowsize", "--sync", window, "1000", "1500"});
+  (void)run({"xdotool", "windowsize", "--sync", window, "1000", "1000"});
+  (void)run({"xdotool", "windowmove", "--sync", window, "0", "0"});
   std::this_thread::sleep_for(500ms);
   click(window, kSettingsTab);
   click(window, kJumpGeneral);
+
+  // Theme Dark repaints the window dark.
+  click(window, kThemeSelector);
+  press("Down");
+  press("Down");
+  press("Return");
+  const auto shot = screenshot_folder() / "settings-theme-dark.png";
+  EXPECT_TRUE(wait_for([&] {
+    (void)run({"import", "-window", window, shot.string()});
+    return pixel_brightness(shot, kPageBackground) < 0x40;
+  })) << "the page background stayed light: " << shot;
+
+  for (int notch = 0; notch < kWheelNotches; ++notch) {
+    (void)run({"xdotool", "mousemove", "--window", window, "500", "600", "click", "5"});
+  }
+  std::this_thread::sleep_for(400ms);
 
   // Start with the session: on writes the entry, off removes it (each after the save settles).
   const auto entry = home_.path() / "config" / "autostart" / "rararodar.desktop";
@@ -198,17 +217,6 @@ TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSessio
   click(window, kMainHotkeyRecord);
   press("ctrl+alt+k");
   std::this_thread::sleep_for(2500ms);
-
-  // Theme Dark repaints the window dark.
-  click(window, kThemeSelector);
-  press("Down");
-  press("Down");
-  press("Return");
-  const auto shot = screenshot_folder() / "settings-theme-dark.png";
-  EXPECT_TRUE(wait_for([&] {
-    (void)run({"import", "-window", window, shot.string()});
-    return pixel_brightness(shot, kPageBackground) < 0x40;
-  })) << "the page background stayed light: " << shot;
 
   press("alt+F4");
   ASSERT_TRUE(wait_for([&] { return !window_shown(); }));

@@ -514,12 +514,10 @@ Item {
     }
 
     // A slot in a card that holds its component only while `active`; an empty slot takes no room.
+    // Only the width is set: the loader takes the item's height, and setting both would loop.
     component SettingsSlot: Loader {
-        id: slot
         width: parent ? parent.width : 0
-        height: item ? item.implicitHeight : 0
         visible: item !== null
-        onLoaded: item.width = Qt.binding(() => slot.width)
     }
 
     // A focus request waits until no settings dialog covers the page, then is honoured once and cleared.

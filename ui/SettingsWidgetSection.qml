@@ -41,13 +41,12 @@ Column {
     Loader {
         id: widget_help_slot
         objectName: "settings_widget_help_slot"
+        // Only the width is set: the loader takes the wrapped text's height, and setting both would loop.
         width: parent.width
-        height: item ? item.implicitHeight : 0
         visible: item !== null
         active: section.window.widget_help_visible
         sourceComponent: SettingsHelpText {
             objectName: "settings-widget-help"
-            width: widget_help_slot.width
             dark: section.settings_page.dark
             text: "指定した種類のクリップボード内容が入ったとき、マウスカーソル付近に小さな操作パネルを表示します。"
         }

@@ -8,6 +8,7 @@
 #include "macro/launch_request_checks.h"
 #include "macro/process_request_bounds.h"
 #include "platform/authenticated_channel.h"
+#include "platform/helper_process_spawn.h"
 #include "platform/peer_identity.h"
 #include "platform/private_runtime_folder.h"
 
@@ -114,31 +115,9 @@ std::expected<pid_t, MacroErrorCode> start_broker(const BrokerLaunchSpec& broker
   environment.push_back(std::string(kBrokerChallengeVariable) + "=" + challenge_hex);
   environment.push_back(std::string(kBrokerServerPidVariable) + "=" + std::to_string(::getpid()));
   environment.push_back(std::string(kBrokerDeadlineVariable) + "=" + std::to_string(expires));
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = broker_launch.program.string();
-  std::string flag(kBrokerSwitch);
-  std::vector<char*> argv{program.data(), flag.data(), nullptr};
-
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_t actions;
-  ::posix_spawnattr_init(&attributes);
-  ::posix_spawn_file_actions_init(&actions);
-  // Its own process group, so the broker and whatever it leaves can be ended together.
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  ::posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  ::posix_spawnattr_setsigmask(&attributes, &none);
-  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attributes);
-  if (failed != 0) return std::unexpected(MacroErrorCode::ProcessUnavailable);
-  return pid;
+  auto pid = spawn_helper_process({broker_launch.program.string(), std::string(kBrokerSwitch)}, &environment);
+  if (!pid) return std::unexpected(MacroErrorCode::ProcessUnavailable);
+  return *pid;
 }
 
 struct ExchangeOutcome {

@@ -41,6 +41,9 @@ struct AdvancedRunTicket {
 using ProcessServiceFactory = std::function<std::unique_ptr<ProcessService>(const AdvancedRunTicket&)>;
 // Made once per run; none gives a run whose file operations fail.
 using FileServiceFactory = std::function<std::unique_ptr<MacroFileService>()>;
+// Runs a legacy definition made of one process step: (macro id, input text, advanced request).
+using LegacyProcessRunner =
+    std::function<std::expected<std::string, MacroErrorCode>(std::string_view, std::string_view, bool)>;
 
 class MacroRuntime {
  public:
@@ -55,6 +58,7 @@ class MacroRuntime {
   void set_grants_file(DefinitionGrantsFile file);
   void set_process_service_factory(ProcessServiceFactory factory) { process_factory_ = std::move(factory); }
   void set_file_service_factory(FileServiceFactory factory) { file_factory_ = std::move(factory); }
+  void set_legacy_process_runner(LegacyProcessRunner runner) { legacy_runner_ = std::move(runner); }
 
   // 255, or 0 when the definitions could not be replaced. Every earlier run's later host calls fail.
   [[nodiscard]] uint8_t replace_runtime_definitions(RuntimeDefinitions definitions);
@@ -100,6 +104,7 @@ class MacroRuntime {
   std::shared_ptr<MacroFetchService> fetch_;
   ProcessServiceFactory process_factory_;
   FileServiceFactory file_factory_;
+  LegacyProcessRunner legacy_runner_;
 };
 
 // The run's outcome code as the macro layer reports it.

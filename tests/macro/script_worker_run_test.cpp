@@ -4,6 +4,8 @@
 #include "common/clock.h"
 #include "macro/host_session.h"
 #include "macro/script_worker_launch.h"
+#include "macro/script_worker_process.h"
+#include "platform/private_runtime_folder.h"
 #include "support/spawned_child.h"
 #include "support/temp_folder.h"
 
@@ -15,7 +17,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -328,6 +332,111 @@ TEST(ScriptWorkerProcessTest, ArgumentListsThatAreNotTheWorkersEndWithStatusTwo)
     SpawnedChild child(list);
     EXPECT_EQ(child.wait(), 2) << list[3];
   }
+}
+
+}  // namespace
+}  // namespace rararodar::test
+
+namespace rararodar::test {
+namespace {
+
+// The test plays the parent: it serves the channel, sends the bootstrap and checks every frame itself.
+class FakeParent {
+ public:
+  explicit FakeParent(bool upper_case_launch_argument = false) {
+    launch_id_ = new_launch_id();
+    std::string launch_argument = launch_id_;
+    if (upper_case_launch_argument) std::ranges::transform(launch_argument, launch_argument.begin(), ::toupper);
+    name_ = "\\\\.\\pipe\\rararodar-script-host-" + launch_id_.substr(0, 32);
+    folder_ = *private_runtime_folder();
+    server_.emplace(*create_authenticated_pipe_server(folder_, name_));
+    child_.emplace(std::vector<std::string>{RARARODAR_PROGRAM, std::string(kScriptWorkerSwitch), name_,
+                                            std::to_string(::getpid()),
+                                            launch_argument});
+  }
+  // Accepts the worker and sends the bootstrap; false when the worker never connected.
+  bool send_bootstrap(const std::function<void(BootstrapFrame&)>& adjust) {
+    const auto identity = read_process_identity(child_->pid());
+    if (!identity) return false;
+    auto pipe = accept_verified_pipe_client(std::move(*server_), *identity, deadline(), nullptr);
+    if (!pipe) return false;
+    pipe_.emplace(std::move(*pipe));
+    secret_.bytes.fill(std::byte{0x5a});
+    BootstrapFrame frame{std::string(kScriptBootstrapSchema),
+                         {std::string(kScriptRequestSchema), std::string(64, 'b'), "return input + '!'", "in", {}},
+                         {}};
+    for (int i = 0; i < 32; ++i) frame.rpc.secret_hex += "5a";
+    frame.rpc.launch_id = launch_id_;
+    frame.rpc.request_id = 1;
+    frame.rpc.parent_process_id = static_cast<uint32_t>(::getpid());
+    frame.rpc.binding = binding_with({});
+    adjust(frame);
+    const auto text = serialize_bootstrap_frame(frame);
+    return pipe_write_until(*pipe_, std::as_bytes(std::span(text)), deadline()).has_value();
+  }
+  std::optional<std::string> read() {
+    std::vector<std::byte> buffer(kWorkerMessageMaxBytes);
+    auto size = pipe_read_until(*pipe_, buffer, deadline());
+    if (!size) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(buffer.data()), *size);
+  }
+  bool write(const std::string& text) {
+    return pipe_write_until(*pipe_, std::as_bytes(std::span(text)), deadline()).has_value();
+  }
+  int exit_status() { return child_->wait(); }
+  const HostSecret& secret() const { return secret_; }
+  const std::string& launch_id() const { return launch_id_; }
+
+ private:
+  static ChannelDeadline deadline() { return std::chrono::steady_clock::now() + 10s; }
+  std::string launch_id_;
+  std::string name_;
+  std::filesystem::path folder_;
+  std::optional<ChannelServer> server_;
+  std::optional<AuthenticatedPipe> pipe_;
+  std::optional<SpawnedChild> child_;
+  HostSecret secret_;
+};
+
+TEST(ScriptWorkerProtocolTest, BootstrapHandshakeAndResponse) {
+  FakeParent parent;
+  ASSERT_TRUE(parent.send_bootstrap([](BootstrapFrame&) {}));
+  const auto hello = parent.read();
+  ASSERT_TRUE(hello.has_value());
+  const auto worker_handshake = parse_handshake_frame(*hello);
+  ASSERT_TRUE(worker_handshake.has_value());
+  EXPECT_EQ(verify_handshake_frame(*worker_handshake, parent.secret(), parent.launch_id(), HostRole::Worker),
+            kFrameAccepted);
+  const auto own = build_handshake_frame(parent.secret(), parent.launch_id(), HostRole::Parent);
+  ASSERT_TRUE(parent.write(serialize_handshake_frame(*own)));
+  const auto answer = parent.read();
+  ASSERT_TRUE(answer.has_value());
+  const auto response = parse_script_response(*answer);
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->request_id, std::string(64, 'b'));
+  EXPECT_EQ(response->text, "in!");
+  EXPECT_EQ(parent.exit_status(), 0);
+}
+
+TEST(ScriptWorkerProtocolTest, RefusedBootstrapsEndWithStatusTwoAndNoAnswer) {
+  const std::pair<std::string, std::function<void(BootstrapFrame&)>> cases[] = {
+      {"deadline passed", [](BootstrapFrame& f) { f.rpc.binding.deadline_monotonic_ms = tick_count_now_ms() - 1; }},
+      {"deadline too far", [](BootstrapFrame& f) { f.rpc.binding.deadline_monotonic_ms = tick_count_now_ms() + 31000; }},
+      {"request carries the bootstrap", [](BootstrapFrame& f) { f.request.rpc_bootstrap = f.rpc; }},
+      {"other parent", [](BootstrapFrame& f) { f.rpc.parent_process_id += 1; }},
+      {"zero secret", [](BootstrapFrame& f) { f.rpc.secret_hex = std::string(64, '0'); }},
+  };
+  for (const auto& [what, adjust] : cases) {
+    FakeParent parent;
+    ASSERT_TRUE(parent.send_bootstrap(adjust)) << what;
+    EXPECT_FALSE(parent.read().has_value()) << what;
+    EXPECT_EQ(parent.exit_status(), 2) << what;
+  }
+  // The launch id is compared byte for byte: upper case on the command line does not match.
+  FakeParent parent(true);
+  ASSERT_TRUE(parent.send_bootstrap([](BootstrapFrame&) {}));
+  EXPECT_FALSE(parent.read().has_value());
+  EXPECT_EQ(parent.exit_status(), 2);
 }
 
 }  // namespace

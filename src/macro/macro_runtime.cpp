@@ -112,24 +112,24 @@ MacroErrorCode macro_error_of_script_error(uint8_t code) {
   return E::ProcessUnavailable;
 }
 
-MacroRuntime::MacroRuntime(RuntimeDefinitions definitions, ScriptWorkerProgram program)
+MacroDefinitionRuntime::MacroDefinitionRuntime(RuntimeDefinitions definitions, ScriptWorkerProgram program)
     : program_(std::move(program)), definitions_(std::move(definitions)) {
   Bytes16 id{};
   if (fill_random(id) && !all_zero(id)) instance_id_ = id;
 }
 
-void MacroRuntime::configure_advanced_mode(bool enabled, std::optional<Bytes16> epoch) {
+void MacroDefinitionRuntime::configure_advanced_mode(bool enabled, std::optional<Bytes16> epoch) {
   advanced_switch_.store(enabled && epoch.has_value());
   std::lock_guard lock(epoch_lock_);
   advanced_epoch_ = epoch;
 }
 
-void MacroRuntime::set_grants_file(DefinitionGrantsFile file) {
+void MacroDefinitionRuntime::set_grants_file(DefinitionGrantsFile file) {
   std::lock_guard lock(grants_lock_);
   grants_file_ = std::move(file);
 }
 
-uint8_t MacroRuntime::replace_runtime_definitions(RuntimeDefinitions definitions) {
+uint8_t MacroDefinitionRuntime::replace_runtime_definitions(RuntimeDefinitions definitions) {
   {
     std::unique_lock lock(definitions_lock_);
     definitions_ = std::move(definitions);
@@ -138,7 +138,7 @@ uint8_t MacroRuntime::replace_runtime_definitions(RuntimeDefinitions definitions
   return kMacroSuccess;
 }
 
-void MacroRuntime::stop_all_macro_runs() {
+void MacroDefinitionRuntime::stop_all_macro_runs() {
   generation_->fetch_add(1);
   std::lock_guard lock(advanced_runs_lock_);
   std::erase_if(advanced_runs_, [](const std::weak_ptr<CancelFlagByte>& run) {
@@ -148,12 +148,12 @@ void MacroRuntime::stop_all_macro_runs() {
   });
 }
 
-std::optional<Bytes16> MacroRuntime::advanced_consent_epoch() const {
+std::optional<Bytes16> MacroDefinitionRuntime::advanced_consent_epoch() const {
   std::lock_guard lock(epoch_lock_);
   return advanced_epoch_;
 }
 
-uint8_t MacroRuntime::register_advanced_run(const RunCancelFlag& cancel) {
+uint8_t MacroDefinitionRuntime::register_advanced_run(const RunCancelFlag& cancel) {
   constexpr uint8_t kAdvancedDisabled = 6;
   if (!advanced_switch_.load()) return kAdvancedDisabled;
   {
@@ -166,7 +166,7 @@ uint8_t MacroRuntime::register_advanced_run(const RunCancelFlag& cancel) {
   return kAdvancedDisabled;
 }
 
-std::expected<std::string, MacroErrorCode> MacroRuntime::run_macro_definition(std::string_view macro_id,
+std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_macro_definition(std::string_view macro_id,
                                                                               const ClipboardData& input,
                                                                               bool advanced_request,
                                                                               RunCancelFlag cancel) {
@@ -212,7 +212,7 @@ std::expected<std::string, MacroErrorCode> MacroRuntime::run_macro_definition(st
   return run_javascript_definition(*definition, *hash, text, advanced_request, std::move(*snapshot), std::move(cancel));
 }
 
-std::expected<Bytes16, MacroErrorCode> MacroRuntime::run_consent_epoch(const InterpretedDefinition& definition,
+std::expected<Bytes16, MacroErrorCode> MacroDefinitionRuntime::run_consent_epoch(const InterpretedDefinition& definition,
                                                                        bool uses_consent_bound) const {
   if (uses_consent_bound || definition.launch_kind != LaunchKind::SafePinned) {
     const auto epoch = advanced_consent_epoch();
@@ -229,7 +229,7 @@ std::expected<Bytes16, MacroErrorCode> MacroRuntime::run_consent_epoch(const Int
   return std::unexpected(E::ConsentInvalid);
 }
 
-std::expected<std::string, MacroErrorCode> MacroRuntime::run_javascript_definition(
+std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascript_definition(
     const InterpretedDefinition& definition, std::string_view definition_hash, std::string_view input_text,
     bool advanced_request, std::optional<MacroRunSnapshot> snapshot, RunCancelFlag cancel) {
   const auto* source = std::get_if<JavaScriptSource>(&definition.source);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The main process's one entry to stored macros: every definition run, stop and definitions reload passes
-// through the shared MacroRuntime. A run blocks its (non-UI) thread until the script worker has ended.
+// through the shared MacroDefinitionRuntime. A run blocks its (non-UI) thread until the script worker has ended.
 
 #include "clipboard/clipboard_data.h"
 #include "macro/broker_packet.h"
@@ -45,10 +45,10 @@ using FileServiceFactory = std::function<std::unique_ptr<MacroFileService>()>;
 using LegacyProcessRunner =
     std::function<std::expected<std::string, MacroErrorCode>(std::string_view, std::string_view, bool)>;
 
-class MacroRuntime {
+class MacroDefinitionRuntime {
  public:
   // Generation 1, advanced switch off, no consent epoch, no runs, no grants file, no services.
-  explicit MacroRuntime(RuntimeDefinitions definitions, ScriptWorkerProgram program);
+  explicit MacroDefinitionRuntime(RuntimeDefinitions definitions, ScriptWorkerProgram program);
 
   // Start-up only.
   void configure_advanced_mode(bool enabled, std::optional<Bytes16> epoch);

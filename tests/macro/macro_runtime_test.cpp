@@ -60,7 +60,7 @@ class MacroRuntimeTest : public ::testing::Test {
     write_file(path, *text);
     definitions.macros[id] = RuntimeMacro{id, path, std::nullopt, enabled, needs_review};
   }
-  MacroRuntime& runtime() {
+  MacroDefinitionRuntime& runtime() {
     if (!made) {
       made.emplace(definitions, ScriptWorkerProgram{RARARODAR_PROGRAM});
       made->set_fetch_service(fetch);
@@ -76,7 +76,7 @@ class MacroRuntimeTest : public ::testing::Test {
 
   TempFolder folder;
   RuntimeDefinitions definitions;
-  std::optional<MacroRuntime> made;
+  std::optional<MacroDefinitionRuntime> made;
   std::shared_ptr<CountingFetch> fetch = std::make_shared<CountingFetch>();
 };
 
@@ -146,7 +146,7 @@ TEST_F(MacroRuntimeTest, AReloadWhileAScriptWaitsEndsItsInteraction) {
 }
 
 TEST_F(MacroRuntimeTest, StopAllCancelsRegisteredRuns) {
-  MacroRuntime& r = runtime();
+  MacroDefinitionRuntime& r = runtime();
   auto flag = std::make_shared<CancelFlagByte>(0);
   EXPECT_EQ(r.register_advanced_run(flag), 6);
   r.configure_advanced_mode(true, Bytes16{std::byte{1}});

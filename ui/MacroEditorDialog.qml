@@ -119,6 +119,13 @@ Item {
     // A single-line field bound one way to a main window text; a change that does not come from the
     // property (typing, or a value set by assistive technology) is written back and invalidates the
     // check, unless the editor is disabled: then the field returns to the property's value.
+    // The two text areas are framed like the single-line fields around them.
+    component AreaFrame: Rectangle {
+        required property Item area
+        color: "#FFFFFF"
+        border.width: 1
+        border.color: area.activeFocus ? "#0066FF" : "#C8C8C8"
+    }
     component LinkedField: TextField {
         id: field
         property string source_text: ""
@@ -342,6 +349,9 @@ Item {
                                 id: instruction_area
                                 objectName: "macro-ai-request"
                                 placeholderText: "AIに作らせる指示"
+                                placeholderTextColor: "#767676"
+                                color: "#000000"
+                                background: AreaFrame { area: instruction_area }
                                 textFormat: TextEdit.PlainText
                                 wrapMode: TextEdit.Wrap
                                 text: dialog.window_alive ? dialog.main_window.macro_ai_instruction : ""
@@ -393,6 +403,8 @@ Item {
                             TextArea {
                                 id: script_area
                                 objectName: "macro-script"
+                                color: "#000000"
+                                background: AreaFrame { area: script_area }
                                 textFormat: TextEdit.PlainText
                                 wrapMode: TextEdit.NoWrap
                                 font.family: dialog.window_alive ? dialog.main_window.content_font_family : ""

@@ -117,6 +117,12 @@ Window {
                     objectName: "macro-message-body"
                     text: root.macro_message_text
                     font.family: root.content_font_family
+                    color: root.ui_palette.palette_text
+                    background: Rectangle {
+                        color: "transparent"
+                        border.width: 1
+                        border.color: root.ui_palette.palette_dark ? "#555555" : "#C8C8C8"
+                    }
                     readOnly: true
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap

@@ -227,21 +227,28 @@ std::expected<ProcessExecutionReceipt, MacroErrorCode> BrokerProcessService::lau
   return *receipt;
 }
 
-std::expected<BrokerProcessService::RunOutput, MacroErrorCode> BrokerProcessService::run_advanced_process(
-    std::string_view target, const std::vector<std::string>& arguments,
-    const std::optional<std::string>& working_directory, uint64_t timeout_ms) {
+std::expected<BrokerProcessService::PinnedTarget, MacroErrorCode> BrokerProcessService::pin_target(
+    std::string_view target, LaunchKind kind) {
   if (!is_absolute_without_nul(target)) return fail(MacroErrorCode::ProcessBoundaryInvalid);
   const auto file = identify_executable_path(target);
   if (!file) return fail(MacroErrorCode::ExecutableIdentityInvalid);
-  const ApprovalProbe probe{macro_id_, definition_hash_, executable_identity_of(*file), consent_epoch_, 1,
-                            LaunchKind::AdvancedRun, Capability::ProcessExecuteAdvanced};
+  const ApprovalProbe probe{macro_id_, definition_hash_, executable_identity_of(*file), consent_epoch_, 1, kind,
+                            capability_of(kind)};
   const auto generation = gate_.pin(probe);
   if (!generation) return fail(generation.error());
+  return PinnedTarget{probe, *generation, file->final_path};
+}
+
+std::expected<BrokerProcessService::RunOutput, MacroErrorCode> BrokerProcessService::run_advanced_process(
+    std::string_view target, const std::vector<std::string>& arguments,
+    const std::optional<std::string>& working_directory, uint64_t timeout_ms) {
+  const auto pinned = pin_target(target, LaunchKind::AdvancedRun);
+  if (!pinned) return fail(pinned.error());
   const auto folder = resolve_process_working_directory(working_directory, target);
   if (!folder) return fail(MacroErrorCode::ProcessBoundaryInvalid);
-  ProcessRequest request{probe.executable, arguments, *folder,
+  ProcessRequest request{pinned->probe.executable, arguments, *folder,
                          ProcessLimits{timeout_ms, kOutputLimit, kOutputLimit, kMemoryLimit, timeout_ms}, {0}};
-  const auto receipt = launch(probe, *generation, std::move(request), std::nullopt);
+  const auto receipt = launch(pinned->probe, pinned->generation, std::move(request), std::nullopt);
   if (!receipt) return fail(receipt.error());
   std::string text(reinterpret_cast<const char*>(receipt->stdout_data.data()), receipt->stdout_data.size());
   if (!is_valid_utf8(text)) return fail(MacroErrorCode::ProcessBoundaryInvalid);
@@ -250,28 +257,23 @@ std::expected<BrokerProcessService::RunOutput, MacroErrorCode> BrokerProcessServ
 
 std::expected<bool, MacroErrorCode> BrokerProcessService::open_advanced_target(
     std::string_view target, const std::vector<std::string>& arguments) {
-  if (!is_absolute_without_nul(target)) return fail(MacroErrorCode::ProcessBoundaryInvalid);
-  const auto file = identify_executable_path(target);
-  if (!file) return fail(MacroErrorCode::ExecutableIdentityInvalid);
-  const ApprovalProbe probe{macro_id_, definition_hash_, executable_identity_of(*file), consent_epoch_, 1,
-                            LaunchKind::AdvancedOpen, Capability::ProcessOpenAdvanced};
-  const auto generation = gate_.pin(probe);
-  if (!generation) return fail(generation.error());
+  const auto pinned = pin_target(target, LaunchKind::AdvancedOpen);
+  if (!pinned) return fail(pinned.error());
   const std::string identity = process_open_request_identity(target, arguments);
-  const std::string folder = std::filesystem::path(file->final_path).parent_path().string();
-  ProcessRequest request{probe.executable, arguments, folder,
+  const std::string folder = std::filesystem::path(pinned->final_path).parent_path().string();
+  ProcessRequest request{pinned->probe.executable, arguments, folder,
                          ProcessLimits{kLongestWindow, kOutputLimit, kOutputLimit, kMemoryLimit, kLongestWindow},
                          {0}};
-  if (::access(file->final_path.c_str(), X_OK) != 0) {
+  if (::access(pinned->final_path.c_str(), X_OK) != 0) {
     // Not a program: the desktop's handler gets the resolved path alone, never the macro's arguments.
     if (!arguments.empty()) return fail(MacroErrorCode::ProcessBoundaryInvalid);
     const auto opener = identify_executable_path(setup_.desktop_opener);
     if (!opener) return fail(MacroErrorCode::ProcessUnavailable);
     request.executable = executable_identity_of(*opener);
-    request.arguments = {file->final_path};
+    request.arguments = {pinned->final_path};
     request.working_directory = "/";
   }
-  const auto receipt = launch(probe, *generation, std::move(request), identity);
+  const auto receipt = launch(pinned->probe, pinned->generation, std::move(request), identity);
   if (!receipt) return fail(receipt.error());
   return true;
 }

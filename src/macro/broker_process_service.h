@@ -22,15 +22,8 @@
 
 namespace rararodar {
 
-struct ApprovalProbe {
-  std::string macro_id;
-  std::string definition_hash;
-  ExecutableIdentity executable;
-  Bytes16 consent_epoch{};
-  uint32_t approval_contract_version = 1;
-  LaunchKind launch_kind = LaunchKind::AdvancedRun;
-  Capability capability = Capability::ProcessExecuteAdvanced;
-};
+// One process request as the approvals see it.
+using ApprovalProbe = ApprovalQuery;
 
 // Components split at "/", repeated separators and "." ignored, the rest compared byte for byte.
 [[nodiscard]] bool same_file_path(std::string_view a, std::string_view b);
@@ -121,6 +114,12 @@ class BrokerProcessService final : public ProcessService {
                                                                          const std::vector<std::string>& arguments);
 
  private:
+  struct PinnedTarget {
+    ApprovalProbe probe;
+    uint64_t generation = 0;
+    std::string final_path;
+  };
+  [[nodiscard]] std::expected<PinnedTarget, MacroErrorCode> pin_target(std::string_view target, LaunchKind kind);
   [[nodiscard]] std::expected<ProcessExecutionReceipt, MacroErrorCode> launch(
       const ApprovalProbe& probe, uint64_t generation, ProcessRequest request,
       const std::optional<std::string>& open_identity);

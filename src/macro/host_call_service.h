@@ -30,6 +30,8 @@ struct ScriptHostContext {
   uint64_t request_id = 1;
   ScriptRunServices services;
   std::shared_ptr<const TransformationRegistry> registry;  // built-ins only
+  // What the script last wrote with clip.writeText: the run's output, whatever later replaced the text.
+  std::optional<std::string> written_text;
 };
 
 // A run's per-call state: what an operation needs besides its arguments.
@@ -42,6 +44,7 @@ struct HostCallEnvironment {
 struct ServedScriptRun {
   ScriptResponse response;
   MacroRunSnapshot snapshot;
+  std::optional<std::string> written_text;
 };
 
 // 3 when cancelled, else 2 when the run deadline has passed, else 1 while the binding deadline holds, else 2.

@@ -9,6 +9,7 @@
 #include "macro/launch_request_checks.h"
 #include "macro/process_request_bounds.h"
 #include "platform/authenticated_channel.h"
+#include "platform/helper_process_spawn.h"
 #include "platform/peer_identity.h"
 #include "platform/private_runtime_folder.h"
 
@@ -16,7 +17,6 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,6 +107,8 @@ class BrokerChild {
   int status_ = -1;
 };
 
+static_assert(kBrokerSecretsDescriptor == 3, "the helper spawn hands the inherited pipe over as descriptor 3");
+
 // The secrets go into a pipe before the broker exists; the broker inherits only its read end.
 std::expected<FileDescriptor, MacroErrorCode> secrets_pipe(const BrokerLaunchSecrets& secrets) {
   const auto text = encode_broker_launch_secrets(secrets);
@@ -135,32 +137,10 @@ std::expected<pid_t, MacroErrorCode> start_broker(const BrokerLaunchSpec& broker
     const std::string_view text(*entry);
     if (!text.starts_with("RARARODAR_INTERNAL_")) environment.emplace_back(text);
   }
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = broker_launch.program.string();
-  std::string flag(kBrokerSwitch);
-  std::vector<char*> argv{program.data(), flag.data(), nullptr};
-
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_t actions;
-  ::posix_spawnattr_init(&attributes);
-  ::posix_spawn_file_actions_init(&actions);
-  // Its own process group, so the broker and whatever it leaves can be ended together.
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  ::posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  ::posix_spawnattr_setsigmask(&attributes, &none);
-  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&actions, secrets_read_end->get(), kBrokerSecretsDescriptor);
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, kBrokerSecretsDescriptor + 1);
-  pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attributes);
-  if (failed != 0) return std::unexpected(MacroErrorCode::ProcessUnavailable);
-  return pid;
+  auto pid = spawn_helper_process({broker_launch.program.string(), std::string(kBrokerSwitch)}, &environment,
+                                  secrets_read_end->get());
+  if (!pid) return std::unexpected(MacroErrorCode::ProcessUnavailable);
+  return *pid;
 }
 
 struct ExchangeOutcome {

@@ -301,4 +301,21 @@ std::expected<std::optional<HostValue>, uint8_t> BrokerProcessService::dispatch_
   }
 }
 
+ProcessServiceFactory broker_process_service_factory(BrokerProcessLinks links) {
+  return [links = std::move(links)](const AdvancedRunTicket& ticket) -> std::unique_ptr<ProcessService> {
+    BrokerProcessSetup setup;
+    setup.broker.program = links.program;
+    setup.host = links.host;
+    setup.advanced_enabled = links.advanced_enabled;
+    setup.approvals = [approval_store = links.approval_store](
+                          const ApprovalQuery& query) -> std::expected<bool, MacroErrorCode> {
+      // No approval store named: nothing was ever approved.
+      const auto store = approval_store ? approval_store() : std::nullopt;
+      if (!store) return false;
+      return approval_store_check(*store)(query);
+    };
+    return std::make_unique<BrokerProcessService>(ticket, links.current_epoch, std::move(setup));
+  };
+}
+
 }  // namespace rararodar

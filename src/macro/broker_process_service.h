@@ -131,4 +131,15 @@ class BrokerProcessService final : public ProcessService {
   BrokerProcessSetup setup_;
 };
 
+// What the macro runtime makes each advanced run's process service from: one broker host for the program,
+// the runtime's live switch and epoch, and the approval store the definitions name at launch time.
+struct BrokerProcessLinks {
+  std::filesystem::path program;  // the running executable, started in broker mode
+  std::shared_ptr<MacroBrokerHost> host = std::make_shared<MacroBrokerHost>();
+  std::function<bool()> advanced_enabled;
+  ApprovalGate::CurrentEpoch current_epoch;
+  std::function<std::optional<ApprovalStore>()> approval_store;
+};
+[[nodiscard]] ProcessServiceFactory broker_process_service_factory(BrokerProcessLinks links);
+
 }  // namespace rararodar

@@ -155,6 +155,28 @@ TEST(AuthorizeAdvancedLaunch, BuildsTheApprovedExecutionOrSaysWhyNot) {
   }
 }
 
+TEST(BrokerProcessServiceFactory, ARunWithoutAnApprovalStoreStartsNothing) {
+  int store_asked = 0;
+  BrokerProcessLinks links{"/nonexistent/program", std::make_shared<MacroBrokerHost>(), [] { return true; },
+                           [] { return std::optional(epoch_of(1)); },
+                           [&]() -> std::optional<ApprovalStore> {
+                             ++store_asked;
+                             return std::nullopt;
+                           }};
+  const auto make = broker_process_service_factory(std::move(links));
+  auto service = make(AdvancedRunTicket{"m", kHash, epoch_of(1), std::make_shared<CancelFlagByte>(0),
+                                        std::make_shared<std::atomic<uint64_t>>(1), 1});
+  ASSERT_TRUE(service);
+  MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+  HostOperation run;
+  run.kind = HostOperationKind::ProcessRunAdvanced;
+  run.text = "/bin/echo";
+  run.timeout_ms = 5'000;
+  EXPECT_EQ(service->dispatch_process_host_operation(run, snapshot), std::unexpected<uint8_t>(5));
+  EXPECT_EQ(store_asked, 1);
+  EXPECT_EQ(snapshot.text, "input");
+}
+
 // Runs in the unprivileged child: a real approval store, the broker peer and the sandbox.
 struct ServiceFixture {
   test::TempFolder folder{"process-service"};

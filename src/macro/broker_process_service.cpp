@@ -7,6 +7,7 @@
 #include "common/utf.h"
 #include "macro/broker_digest.h"
 #include "macro/brokered_run.h"
+#include "macro/process_request_bounds.h"
 #include "platform/pinned_executable.h"
 
 #include <unistd.h>
@@ -40,9 +41,7 @@ std::vector<std::string_view> path_components(std::string_view path) {
   return parts;
 }
 
-bool is_absolute_without_nul(std::string_view path) {
-  return path.starts_with('/') && !contains_nul_byte(path);
-}
+bool is_absolute_without_nul(std::string_view path) { return path.starts_with('/') && !contains_nul_byte(path); }
 
 bool same_executable(const ExecutableIdentity& a, const ExecutableIdentity& b) {
   return a.volume_serial == b.volume_serial && same_file_path(a.final_path, b.final_path) && a.file_id == b.file_id &&
@@ -131,8 +130,8 @@ bool ApprovalGate::check_launch(const ApprovalProbe& probe, uint64_t generation,
   const BrokerEnvelope& envelope = wire.envelope;
   return envelope.definition_hash == probe.definition_hash && envelope.consent_epoch == probe.consent_epoch &&
          envelope.launch_kind == probe.launch_kind && envelope.capability == probe.capability &&
-         same_executable(wire.request.executable, probe.executable) &&
-         envelope.request_hash.size() >= 7 && envelope.request_hash.starts_with("sha256:");
+         same_executable(wire.request.executable, probe.executable) && envelope.request_hash.size() >= 7 &&
+         envelope.request_hash.starts_with("sha256:");
 }
 
 bool ApprovalGate::check_open(const ApprovalProbe& probe, uint64_t generation,
@@ -142,8 +141,8 @@ bool ApprovalGate::check_open(const ApprovalProbe& probe, uint64_t generation,
 
 ApprovalCheck approval_store_check(ApprovalStore store) {
   return [store = std::move(store)](const ApprovalQuery& query) -> std::expected<bool, MacroErrorCode> {
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     if (now.count() < 0) return fail(MacroErrorCode::ApprovalUnavailable);
     const auto loaded = load_approval_store(store, static_cast<uint64_t>(now.count()));
     if (!loaded) {
@@ -157,20 +156,26 @@ ApprovalCheck approval_store_check(ApprovalStore store) {
 std::expected<ExecutionWire, MacroErrorCode> authorize_advanced_launch(const AdvancedLaunchRequest& launch,
                                                                        const ProcessRequest& request,
                                                                        const ExecutableIdentity& approved_identity,
-                                                                       const ApprovalCheck& approvals) {
-  if (launch.launch_kind == LaunchKind::SafePinned) return fail(MacroErrorCode::ProcessBoundaryInvalid);
+                                                                       const ApprovalCheck& approvals,
+                                                                       std::span<const ExecutableIdentity> pinned) {
+  if (auto bounds = check_process_request(request); !bounds) return fail(bounds.error());
   if (launch.macro_id.empty() || launch.capability != capability_of(launch.launch_kind) ||
       launch.capability != launch.requested_capability || !nonzero(launch.nonce) ||
       !(launch.issued_ms < launch.deadline_ms && launch.deadline_ms - launch.issued_ms <= kLongestWindow) ||
       launch.issued_ms > UINT64_MAX - request.limits.timeout_ms) {
     return fail(MacroErrorCode::AuthorizationInvalid);
   }
-  if (!launch.advanced_enabled) return fail(MacroErrorCode::AdvancedDisabled);
-  const ApprovalQuery query{launch.macro_id, launch.definition_hash, approved_identity, launch.consent_epoch, 1,
-                            launch.launch_kind, launch.capability};
-  const auto approved = approvals(query);
-  if (!approved) return fail(approved.error());
-  if (!*approved) return fail(MacroErrorCode::ApprovalRejected);
+  if (launch.launch_kind == LaunchKind::SafePinned) {
+    const auto is_request = [&](const ExecutableIdentity& p) { return same_executable(p, request.executable); };
+    if (std::ranges::none_of(pinned, is_request)) return fail(MacroErrorCode::ExecutableNotPinned);
+  } else {
+    if (!launch.advanced_enabled) return fail(MacroErrorCode::AdvancedDisabled);
+    const ApprovalQuery query{launch.macro_id,    launch.definition_hash, approved_identity, launch.consent_epoch, 1,
+                              launch.launch_kind, launch.capability};
+    const auto approved = approvals(query);
+    if (!approved) return fail(approved.error());
+    if (!*approved) return fail(MacroErrorCode::ApprovalRejected);
+  }
   const auto request_hash = canonical_request_digest(launch.launch_kind, request);
   if (!request_hash) return fail(request_hash.error());
   ExecutionWire wire;
@@ -232,8 +237,8 @@ std::expected<BrokerProcessService::PinnedTarget, MacroErrorCode> BrokerProcessS
   if (!is_absolute_without_nul(target)) return fail(MacroErrorCode::ProcessBoundaryInvalid);
   const auto file = identify_executable_path(target);
   if (!file) return fail(MacroErrorCode::ExecutableIdentityInvalid);
-  const ApprovalProbe probe{macro_id_, definition_hash_, executable_identity_of(*file), consent_epoch_, 1, kind,
-                            capability_of(kind)};
+  const ApprovalProbe probe{macro_id_, definition_hash_,   executable_identity_of(*file), consent_epoch_, 1,
+                            kind,      capability_of(kind)};
   const auto generation = gate_.pin(probe);
   if (!generation) return fail(generation.error());
   return PinnedTarget{probe, *generation, file->final_path};
@@ -246,8 +251,11 @@ std::expected<BrokerProcessService::RunOutput, MacroErrorCode> BrokerProcessServ
   if (!pinned) return fail(pinned.error());
   const auto folder = resolve_process_working_directory(working_directory, target);
   if (!folder) return fail(MacroErrorCode::ProcessBoundaryInvalid);
-  ProcessRequest request{pinned->probe.executable, arguments, *folder,
-                         ProcessLimits{timeout_ms, kOutputLimit, kOutputLimit, kMemoryLimit, timeout_ms}, {0}};
+  ProcessRequest request{pinned->probe.executable,
+                         arguments,
+                         *folder,
+                         ProcessLimits{timeout_ms, kOutputLimit, kOutputLimit, kMemoryLimit, timeout_ms},
+                         {0}};
   const auto receipt = launch(pinned->probe, pinned->generation, std::move(request), std::nullopt);
   if (!receipt) return fail(receipt.error());
   std::string text(reinterpret_cast<const char*>(receipt->stdout_data.data()), receipt->stdout_data.size());
@@ -261,7 +269,9 @@ std::expected<bool, MacroErrorCode> BrokerProcessService::open_advanced_target(
   if (!pinned) return fail(pinned.error());
   const std::string identity = process_open_request_identity(target, arguments);
   const std::string folder = std::filesystem::path(pinned->final_path).parent_path().string();
-  ProcessRequest request{pinned->probe.executable, arguments, folder,
+  ProcessRequest request{pinned->probe.executable,
+                         arguments,
+                         folder,
                          ProcessLimits{kLongestWindow, kOutputLimit, kOutputLimit, kMemoryLimit, kLongestWindow},
                          {0}};
   if (::access(pinned->final_path.c_str(), X_OK) != 0) {
@@ -307,8 +317,8 @@ ProcessServiceFactory broker_process_service_factory(BrokerProcessLinks links) {
     setup.broker.program = links.program;
     setup.host = links.host;
     setup.advanced_enabled = links.advanced_enabled;
-    setup.approvals = [approval_store = links.approval_store](
-                          const ApprovalQuery& query) -> std::expected<bool, MacroErrorCode> {
+    setup.approvals = [approval_store =
+                           links.approval_store](const ApprovalQuery& query) -> std::expected<bool, MacroErrorCode> {
       // No approval store named: nothing was ever approved.
       const auto store = approval_store ? approval_store() : std::nullopt;
       if (!store) return false;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,10 +81,11 @@ struct AdvancedLaunchRequest {
 };
 
 // The approved execution the broker receives. `approved_identity` is what the approval must name: the
-// executable itself, or for an open through the desktop handler, the file being opened.
+// executable itself, or for an open through the desktop handler, the file being opened. A sandboxed launch
+// needs no approval but only runs an executable of `pinned`.
 [[nodiscard]] std::expected<ExecutionWire, MacroErrorCode> authorize_advanced_launch(
     const AdvancedLaunchRequest& launch, const ProcessRequest& request, const ExecutableIdentity& approved_identity,
-    const ApprovalCheck& approvals);
+    const ApprovalCheck& approvals, std::span<const ExecutableIdentity> pinned = {});
 
 struct BrokerProcessSetup {
   BrokerLaunchSpec broker;  // its cancel flag is the run's

@@ -78,8 +78,8 @@ std::expected<std::vector<MacroApprovalEntry>, MacroErrorCode> MacroApprovalRunt
       for (const auto& record : loaded->payload.approvals) {
         if (record.expires_at_ms > *now && record.consent_epoch == loaded->payload.consent_epoch &&
             record.approval_contract_version == 1) {
-          rows.push_back({record.macro_id, record.definition_hash, record.capability, record.launch_kind,
-                          record.expires_at_ms});
+          rows.push_back(
+              {record.macro_id, record.definition_hash, record.capability, record.launch_kind, record.expires_at_ms});
         }
       }
     }
@@ -92,8 +92,8 @@ std::expected<std::vector<MacroApprovalEntry>, MacroErrorCode> MacroApprovalRunt
     const std::string epoch_text = hex_encode_lower(*epoch);
     for (const auto& grant : *grants) {
       if (grant.consent_epoch == epoch_text) {
-        rows.push_back({grant.macro_id, grant.definition_hash, "JavaScriptDefinition", "Persistent",
-                        kGrantRowExpiresAtMs});
+        rows.push_back(
+            {grant.macro_id, grant.definition_hash, "JavaScriptDefinition", "Persistent", kGrantRowExpiresAtMs});
       }
     }
   }
@@ -158,8 +158,8 @@ uint8_t MacroApprovalRuntime::revoke(std::optional<std::string_view> macro_id) {
     const auto loaded = load_approval_store(*store, *now);
     if (!loaded && loaded.error() != ApprovalStoreError::NotFound) return code_of(MacroErrorCode::ApprovalUnavailable);
     if (loaded) {
-      const auto saved = macro_id ? revoke_macro_approvals(*store, *loaded, *macro_id)
-                                  : clear_macro_approvals(*store, *loaded);
+      const auto saved =
+          macro_id ? revoke_macro_approvals(*store, *loaded, *macro_id) : clear_macro_approvals(*store, *loaded);
       if (!saved) return code_of(MacroErrorCode::ApprovalUnavailable);
     }
   }

@@ -6,8 +6,8 @@
 #include "platform/verified_file_write.h"
 
 #include <fcntl.h>
-#include <sys/types.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace rararodar {

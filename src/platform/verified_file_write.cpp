@@ -207,12 +207,12 @@ std::expected<void, MacroFileError> write_via_temporary_file(int folder, const s
                                                              const std::optional<FileFingerprint>& existing) {
   const auto names = temporary_names(name);
   if (!names) return kUnavailable;
-  const FileDescriptor temporary(::openat(folder, names->temporary.c_str(),
-                                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  const FileDescriptor temporary(
+      ::openat(folder, names->temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!temporary.valid()) return kUnavailable;
   struct stat made {};
-  const bool written = write_all(temporary.get(), data) && ::fsync(temporary.get()) == 0 &&
-                       ::fstat(temporary.get(), &made) == 0;
+  const bool written =
+      write_all(temporary.get(), data) && ::fsync(temporary.get()) == 0 && ::fstat(temporary.get(), &made) == 0;
   const FileFingerprint expected{sha256(data), made.st_dev, made.st_ino, data.size()};
   auto result = [&]() -> std::expected<void, MacroFileError> {
     if (!written) return kUnavailable;

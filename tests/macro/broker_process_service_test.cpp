@@ -42,16 +42,14 @@ TEST(ProcessHostValues, PathsCompareByComponentsAndWorkingFoldersMustBeAbsolute)
     const char* target;
     std::optional<std::string> expected;
   } cases[] = {
-      {std::nullopt, "/usr/bin/tool", "/usr/bin"},
-      {"/work/dir", "/usr/bin/tool", "/work/dir"},
+      {std::nullopt, "/usr/bin/tool", "/usr/bin"},   {"/work/dir", "/usr/bin/tool", "/work/dir"},
       {" /work/dir", "/usr/bin/tool", std::nullopt},  // kept as given, and then not absolute
-      {"   ", "/usr/bin/tool", std::nullopt},
-      {"relative", "/usr/bin/tool", std::nullopt},
-      {std::nullopt, "tool", std::nullopt},
-      {std::nullopt, "/", std::nullopt},
+      {"   ", "/usr/bin/tool", std::nullopt},        {"relative", "/usr/bin/tool", std::nullopt},
+      {std::nullopt, "tool", std::nullopt},          {std::nullopt, "/", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(resolve_process_working_directory(c.given, c.target), c.expected) << c.target << " " << c.given.value_or("-");
+    EXPECT_EQ(resolve_process_working_directory(c.given, c.target), c.expected)
+        << c.target << " " << c.given.value_or("-");
   }
 
   const std::string split = process_open_request_identity("/t", {"a", "b"});
@@ -138,9 +136,14 @@ TEST(AuthorizeAdvancedLaunch, BuildsTheApprovedExecutionOrSaysWhyNot) {
        approve, MacroErrorCode::AuthorizationInvalid},
       {"no macro id", [](AdvancedLaunchRequest& l) { l.macro_id.clear(); }, approve,
        MacroErrorCode::AuthorizationInvalid},
-      {"sandboxed kind", [](AdvancedLaunchRequest& l) { l.launch_kind = LaunchKind::SafePinned; }, approve,
-       MacroErrorCode::ProcessBoundaryInvalid},
-      {"not approved", [](AdvancedLaunchRequest&) {}, [](const ApprovalQuery&) -> std::expected<bool, MacroErrorCode> { return false; },
+      {"sandboxed kind with nothing pinned",
+       [](AdvancedLaunchRequest& l) {
+         l.launch_kind = LaunchKind::SafePinned;
+         l.capability = l.requested_capability = Capability::ProcessExecute;
+       },
+       approve, MacroErrorCode::ExecutableNotPinned},
+      {"not approved", [](AdvancedLaunchRequest&) {},
+       [](const ApprovalQuery&) -> std::expected<bool, MacroErrorCode> { return false; },
        MacroErrorCode::ApprovalRejected},
       {"approvals unreadable", [](AdvancedLaunchRequest&) {},
        [](const ApprovalQuery&) -> std::expected<bool, MacroErrorCode> {
@@ -153,6 +156,22 @@ TEST(AuthorizeAdvancedLaunch, BuildsTheApprovedExecutionOrSaysWhyNot) {
     c.change(launch);
     EXPECT_EQ(authorize_advanced_launch(launch, request, echo, c.approvals).error(), c.expected) << c.name;
   }
+  // A sandboxed launch of a pinned executable asks no approval; a request out of bounds is refused first.
+  auto safe = base();
+  safe.launch_kind = LaunchKind::SafePinned;
+  safe.capability = safe.requested_capability = Capability::ProcessExecute;
+  safe.advanced_enabled = false;
+  const ApprovalCheck never = [](const ApprovalQuery&) -> std::expected<bool, MacroErrorCode> {
+    ADD_FAILURE() << "asked";
+    return false;
+  };
+  const std::vector<ExecutableIdentity> pinned{echo};
+  EXPECT_EQ(authorize_advanced_launch(safe, request, echo, never, pinned)->security,
+            security_policy_for(LaunchKind::SafePinned));
+  ProcessRequest unbounded = request;
+  unbounded.limits.timeout_ms = 0;
+  EXPECT_EQ(authorize_advanced_launch(base(), unbounded, echo, approve).error(),
+            MacroErrorCode::ProcessBoundaryInvalid);
 }
 
 TEST(BrokerProcessServiceFactory, ARunWithoutAnApprovalStoreStartsNothing) {
@@ -186,9 +205,9 @@ struct ServiceFixture {
   int approval_checks = 0;
 
   uint64_t unix_now() const {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count());
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
   }
   bool approve(const std::string& path, LaunchKind kind) {
     if (!load_approval_store(store, unix_now()) &&
@@ -209,8 +228,8 @@ struct ServiceFixture {
                                return check(query);
                              }};
     setup.desktop_opener = std::move(opener);
-    return std::make_unique<BrokerProcessService>(ticket, [] { return std::optional(epoch_of(1)); },
-                                                  std::move(setup));
+    return std::make_unique<BrokerProcessService>(
+        ticket, [] { return std::optional(epoch_of(1)); }, std::move(setup));
   }
 };
 
@@ -247,17 +266,21 @@ TEST_F(BrokerProcessServiceTest, AnApprovedRunAnswersItsOutputAndPinsTheRunToTha
     MacroRunSnapshot snapshot = new_text_input_snapshot("input");
     std::string out;
     out += describe(service->dispatch_process_host_operation(
-               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/echo", {"hi"}), snapshot)) + "|";
+               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/echo", {"hi"}), snapshot)) +
+           "|";
     out += snapshot.text + "|" + std::to_string(snapshot.text_written) + "|";
     const int checks = f.approval_checks;
     // Another program, or an open, in the same run is refused before any approval is even consulted.
     out += describe(service->dispatch_process_host_operation(
-               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/true", {}), snapshot)) + "|";
+               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/true", {}), snapshot)) +
+           "|";
     out += describe(service->dispatch_process_host_operation(
-               process_operation(HostOperationKind::ProcessOpenAdvanced, "/bin/echo", {}), snapshot)) + "|";
+               process_operation(HostOperationKind::ProcessOpenAdvanced, "/bin/echo", {}), snapshot)) +
+           "|";
     out += std::to_string(f.approval_checks - checks) + "|";
     out += describe(service->dispatch_process_host_operation(
-               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/echo", {"again"}), snapshot)) + "|";
+               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/echo", {"again"}), snapshot)) +
+           "|";
     out += describe(service->dispatch_process_host_operation(
         process_operation(HostOperationKind::ProcessRun, "/bin/echo", {}), snapshot));
     return out;
@@ -277,7 +300,8 @@ TEST_F(BrokerProcessServiceTest, NothingRunsWithoutAnApprovalOrWithADisallowedAn
       return std::string("setup failed");
     }
     out += describe(f.service()->dispatch_process_host_operation(
-               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/false", {}), snapshot)) + "|";
+               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/false", {}), snapshot)) +
+           "|";
     out += describe(f.service()->dispatch_process_host_operation(
                process_operation(HostOperationKind::ProcessRunAdvanced, "/usr/bin/printf", {"a\\0b"}), snapshot)) +
            "|";
@@ -303,15 +327,16 @@ TEST_F(BrokerProcessServiceTest, OpeningAFileHandsTheDesktopHandlerThePathAlone)
     if (!f.approve(document.string(), LaunchKind::AdvancedOpen)) return std::string("setup failed");
     MacroRunSnapshot snapshot = new_text_input_snapshot("input");
     std::string out = describe(f.service()->dispatch_process_host_operation(
-                          process_operation(HostOperationKind::ProcessOpenAdvanced, document.string(), {}),
-                          snapshot)) +
+                          process_operation(HostOperationKind::ProcessOpenAdvanced, document.string(), {}), snapshot)) +
                       "|";
     out += describe(f.service()->dispatch_process_host_operation(
                process_operation(HostOperationKind::ProcessOpenAdvanced, document.string(), {"--flag"}), snapshot)) +
            "|";
     // The approval names the file, not the handler: a failing handler fails the open.
-    out += describe(f.service("/bin/false")->dispatch_process_host_operation(
-        process_operation(HostOperationKind::ProcessOpenAdvanced, document.string(), {}), snapshot));
+    out +=
+        describe(f.service("/bin/false")
+                     ->dispatch_process_host_operation(
+                         process_operation(HostOperationKind::ProcessOpenAdvanced, document.string(), {}), snapshot));
     return out + "|" + snapshot.text;
   });
   EXPECT_EQ(text, "true|code 5|code 5|input");

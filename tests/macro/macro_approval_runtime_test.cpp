@@ -144,8 +144,8 @@ TEST(MacroApprovalRuntime, ListingShowsLiveRecordsThenCurrentGrantsAndFailsClose
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ((*rows)[0], (MacroApprovalEntry{"runner", query.definition_hash, "ProcessExecuteAdvanced", "AdvancedRun",
                                             kNow + 1000}));
-  EXPECT_EQ((*rows)[1], (MacroApprovalEntry{"fetcher", hash, "JavaScriptDefinition", "Persistent",
-                                            kGrantRowExpiresAtMs}));
+  EXPECT_EQ((*rows)[1],
+            (MacroApprovalEntry{"fetcher", hash, "JavaScriptDefinition", "Persistent", kGrantRowExpiresAtMs}));
 
   ApprovalFixture later;
   later.runtime.definitions_value.approval_file = f.runtime.definitions_value.approval_file;

@@ -25,7 +25,8 @@ std::optional<PendingMacroMessage> wait_for_pending(const MacroMessageSlot& slot
 
 TEST(MacroMessage, TheUsersAnswerReachesTheWaitingMacroAndTheSlotIsFreeAgain) {
   auto slot = std::make_shared<MacroMessageSlot>();
-  auto waiting = std::async(std::launch::async, [&] { return submit_macro_message_request(slot, kKey, kMessage, go_on); });
+  auto waiting =
+      std::async(std::launch::async, [&] { return submit_macro_message_request(slot, kKey, kMessage, go_on); });
   const auto pending = wait_for_pending(*slot);
   ASSERT_TRUE(pending);
   EXPECT_EQ(pending->message, kMessage);
@@ -36,8 +37,7 @@ TEST(MacroMessage, TheUsersAnswerReachesTheWaitingMacroAndTheSlotIsFreeAgain) {
   EXPECT_TRUE(slot->answer(kKey, pending->sequence, {false, 1}));
   EXPECT_EQ(waiting.get(), std::pair(false, uint8_t{1}));
   EXPECT_FALSE(slot->pending());
-  EXPECT_EQ(submit_macro_message_request(slot, kKey, kMessage, [] { return uint8_t{9}; }),
-            std::pair(true, uint8_t{9}));
+  EXPECT_EQ(submit_macro_message_request(slot, kKey, kMessage, [] { return uint8_t{9}; }), std::pair(true, uint8_t{9}));
 }
 
 TEST(MacroMessage, BadMessagesAndKeysAreRefusedBeforeAnythingIsPosted) {

@@ -54,8 +54,11 @@ TEST(VerifiedFileWrite, ThePathWalkAcceptsOnlyRealFoldersAndRefusesLinksAnywhere
       {"missing parent", [](const fs::path&) {}, "/missing/new.txt", "0"},
       {"parent is a file", [](const fs::path& r) { write_text(r / "file", "x"); }, "/file/new.txt", "0"},
       {"target is a folder", [](const fs::path& r) { fs::create_directory(r / "a/sub"); }, "/a/sub", "1"},
-      {"target is a link", [](const fs::path& r) { write_text(r / "outside.txt", "keep");
-                                                   fs::create_symlink(r / "outside.txt", r / "a/link.txt"); },
+      {"target is a link",
+       [](const fs::path& r) {
+         write_text(r / "outside.txt", "keep");
+         fs::create_symlink(r / "outside.txt", r / "a/link.txt");
+       },
        "/a/link.txt", "1"},
       {"a folder of the chain is a link", [](const fs::path& r) { fs::create_directory_symlink(r / "a", r / "b"); },
        "/b/new.txt", "1"},
@@ -123,7 +126,8 @@ TEST(VerifiedFileWrite, FingerprintsTellContentAndIdentityApart) {
   test::TempFolder root("verified-write");
   write_text(root.path() / "one", "same");
   write_text(root.path() / "two", "same");
-  FileDescriptor one(::open((root.path() / "one").c_str(), O_RDONLY)), two(::open((root.path() / "two").c_str(), O_RDONLY));
+  FileDescriptor one(::open((root.path() / "one").c_str(), O_RDONLY)),
+      two(::open((root.path() / "two").c_str(), O_RDONLY));
   const auto a = file_fingerprint(one.get()), b = file_fingerprint(two.get());
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->digest, b->digest);

@@ -26,6 +26,10 @@ struct MacroMessageKey {
   bool operator==(const MacroMessageKey&) const = default;
 };
 
+// The codes a message window answers with when the user chose a button.
+inline constexpr uint8_t kMacroMessageOk = 0;
+inline constexpr uint8_t kMacroMessageCancel = 1;
+
 struct MacroMessageAnswer {
   bool failed = false;
   uint8_t code = 0;

@@ -3,6 +3,8 @@
 #include "common/clock.h"
 #include "platform/memory/scripted_file_dialog.h"
 
+#include "pending_message.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -15,14 +17,6 @@ using namespace std::chrono_literals;
 
 const MessageIdentity kIdentity{std::string(64, 'c'), 3, 4, 0};
 
-std::optional<PendingMacroMessage> wait_for_pending(const MacroMessageSlot& slot) {
-  for (int i = 0; i < 2000; ++i) {
-    if (auto pending = slot.pending()) return pending;
-    std::this_thread::sleep_for(1ms);
-  }
-  return std::nullopt;
-}
-
 TEST(DesktopMacroUiService, AMessageWaitsInTheSlotForTheButtonTheUserPressed) {
   auto slot = std::make_shared<MacroMessageSlot>();
   DesktopMacroUiService service(nullptr, slot);
@@ -32,7 +26,7 @@ TEST(DesktopMacroUiService, AMessageWaitsInTheSlotForTheButtonTheUserPressed) {
                                        std::pair{uint8_t{7}, std::optional<MessageChoice>()}}) {
     auto shown = std::async(std::launch::async,
                             [&] { return service.show_message(kIdentity, payload, [] { return uint8_t{255}; }); });
-    const auto pending = wait_for_pending(*slot);
+    const auto pending = test::wait_for_pending(*slot);
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->key, (MacroMessageKey{kIdentity.launch_id, 3, 4}));
     EXPECT_EQ(pending->message, payload);

@@ -1,5 +1,7 @@
 #include "macro/macro_interaction.h"
 
+#include "pending_message.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -15,19 +17,11 @@ const MessagePayload kMessage{"Copy done.", "Macro", MessageButtons::OkCancel};
 
 uint8_t go_on() { return 255; }
 
-std::optional<PendingMacroMessage> wait_for_pending(const MacroMessageSlot& slot) {
-  for (int i = 0; i < 2000; ++i) {
-    if (auto pending = slot.pending()) return pending;
-    std::this_thread::sleep_for(1ms);
-  }
-  return std::nullopt;
-}
-
 TEST(MacroMessage, TheUsersAnswerReachesTheWaitingMacroAndTheSlotIsFreeAgain) {
   auto slot = std::make_shared<MacroMessageSlot>();
   auto waiting =
       std::async(std::launch::async, [&] { return submit_macro_message_request(slot, kKey, kMessage, go_on); });
-  const auto pending = wait_for_pending(*slot);
+  const auto pending = test::wait_for_pending(*slot);
   ASSERT_TRUE(pending);
   EXPECT_EQ(pending->message, kMessage);
   // A second message while one waits, and an answer naming another request, are both refused.
@@ -66,7 +60,7 @@ TEST(MacroMessage, AStopWhileWaitingWithdrawsTheMessage) {
   auto waiting = std::async(std::launch::async, [&] {
     return submit_macro_message_request(slot, kKey, kMessage, [&] { return stop ? uint8_t{3} : uint8_t{255}; });
   });
-  ASSERT_TRUE(wait_for_pending(*slot));
+  ASSERT_TRUE(test::wait_for_pending(*slot));
   stop = true;
   EXPECT_EQ(waiting.get(), std::pair(true, uint8_t{3}));
   EXPECT_FALSE(slot->pending());
@@ -82,7 +76,7 @@ TEST(MacroInteraction, StoppingWaitsForRunsWithinItsTimeAndReleasesAWaitingMessa
     MacroInteractionControl::RunTicket ticket(control);
     return submit_macro_message_request(control.message_slot(), kKey, kMessage, go_on);
   });
-  ASSERT_TRUE(wait_for_pending(*slot));
+  ASSERT_TRUE(test::wait_for_pending(*slot));
   EXPECT_TRUE(control.stop(5s));  // the message was released, so the run could end
   EXPECT_TRUE(flag->load());
   EXPECT_EQ(run.get(), std::pair(true, uint8_t{3}));

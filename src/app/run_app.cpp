@@ -279,7 +279,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                                  bool paste) { prompt->ask(window, {id, transformation, argument, paste}); };
   install_main_window_handlers(facade, context);
 
-  // The host call service posts each ui.message request into this slot; the driver shows it.
+  // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.
   auto message_slot = std::make_shared<MacroMessageSlot>();
   MacroMessageDriver message_driver(
       message_slot, [&engine, &scheme_provider] { return load_macro_message_window(engine, scheme_provider); },

@@ -282,7 +282,7 @@ class RecordingRuns : public MacroRunPort {
     runs.push_back(std::string(id) + (advanced ? " advanced" : " safe"));
     return starts;
   }
-  std::optional<ApprovalSubject> describe(std::string_view id) override {
+  std::optional<ApprovalQuestion> describe(std::string_view id) override {
     const auto found = definitions.find(std::string(id));
     if (found == definitions.end()) return std::nullopt;
     return found->second;
@@ -294,7 +294,7 @@ class RecordingRuns : public MacroRunPort {
 
   bool starts = true;
   bool stores = true;
-  std::map<std::string, ApprovalSubject> definitions;
+  std::map<std::string, ApprovalQuestion> definitions;
   std::vector<std::string> runs;
   std::vector<std::string> approvals;
 };

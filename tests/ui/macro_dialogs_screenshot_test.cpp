@@ -86,10 +86,10 @@ TEST_P(MacroDialogsLook, MessageWindowMatchesItsGolden) {
       slot, [&] { return load_macro_message_window(engine, provider); },
       [] { return QStringLiteral("Noto Sans CJK JP"); });
   std::thread poster([&slot] {
-    (void)slot->post_and_wait(std::string(64, 'a'), 1, 1,
-                              MessagePayload{"3件のテキストを大文字に変換します。\nよろしいですか？", "確認",
-                                             MessageButtons::OkCancel},
-                              nullptr);
+    (void)submit_macro_message_request(slot, MacroMessageKey{std::string(64, 'a'), 1, 1},
+                                       MessagePayload{"3件のテキストを大文字に変換します。\nよろしいですか？", "確認",
+                                                      MessageButtons::OkCancel},
+                                       []() -> uint8_t { return 255; });
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return slot->pending().has_value(); }, 2000));
   driver.refresh();

@@ -20,7 +20,9 @@ namespace {
 
 using test::settle;
 
-const std::string kLaunchId(64, 'a');
+const MacroMessageKey kKey{std::string(64, 'a'), 7, 1};
+using Outcome = std::pair<bool, uint8_t>;  // failed, code: what the waiting macro gets
+constexpr uint8_t kGoOn = 255;
 
 QQuickItem* find_item(QQuickItem* item, const QString& name) {
   if (item->objectName() == name) return item;
@@ -52,8 +54,10 @@ struct Driven : ApplicationFirst {
   // Posts from another thread, as the host call service does, and waits until the slot holds it.
   void post(std::string text, std::string title, MessageButtons buttons, uint64_t call_id = 1) {
     waiter = std::async(std::launch::async, [this, text, title, buttons, call_id] {
-      return slot->post_and_wait(kLaunchId, 7, call_id, MessagePayload{text, title, buttons},
-                                 [this] { return keep_waiting.load(); });
+      MacroMessageKey key = kKey;
+      key.second = call_id;
+      return submit_macro_message_request(slot, key, MessagePayload{text, title, buttons},
+                                          [this]() -> uint8_t { return keep_waiting.load() ? kGoOn : 9; });
     });
     for (int i = 0; i < 200 && !slot->pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     driver->refresh();
@@ -75,7 +79,7 @@ struct Driven : ApplicationFirst {
   }
   // The answer the waiting macro got; a request left unanswered is withdrawn after a while, so a
   // missing answer fails the test instead of hanging it.
-  std::expected<MessageAnswer, MessagePostError> answer() {
+  std::pair<bool, uint8_t> answer() {
     if (waiter.wait_for(std::chrono::seconds(2)) != std::future_status::ready) keep_waiting = false;
     auto result = waiter.get();
     driver->refresh();
@@ -87,7 +91,7 @@ struct Driven : ApplicationFirst {
   std::shared_ptr<MacroMessageSlot> slot = std::make_shared<MacroMessageSlot>();
   std::unique_ptr<MacroMessageDriver> driver;
   std::atomic<bool> keep_waiting{true};
-  std::future<std::expected<MessageAnswer, MessagePostError>> waiter;
+  std::future<std::pair<bool, uint8_t>> waiter;
   int windows_made = 0;
 };
 
@@ -115,14 +119,14 @@ TEST(MacroMessageWindow, ShowsTheRequestAndTheButtonsOfItsSet) {
   driven.key(Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_TRUE(driven.focused("macro-message-abort"));
   driven.key(Qt::Key_Return);
-  EXPECT_EQ(driven.answer(), (MessageAnswer{true, 2})) << "Return on the stop button stops the macro";
+  EXPECT_EQ(driven.answer(), Outcome(true, 2)) << "Return on the stop button stops the macro";
   EXPECT_EQ(driven.driver->shown_window(), nullptr) << "the next refresh closes the answered window";
 }
 
 TEST(MacroMessageWindow, AnswersOfTheOkCancelSet) {
   struct Case {
     const char* how;
-    MessageAnswer expected;
+    std::pair<bool, uint8_t> expected;
   };
   const Case cases[] = {{"enter", {false, 1}},  // the cancel button is the default here
                         {"ok", {false, 0}},
@@ -161,7 +165,7 @@ TEST(MacroMessageWindow, AWithdrawnRequestLosesItsWindowAndTheNextGetsAFreshOne)
   driven.post("first", "title", MessageButtons::Ok, 1);
   ASSERT_NE(driven.driver->shown_window(), nullptr);
   driven.keep_waiting = false;  // the run ended while the user looked at it
-  EXPECT_EQ(driven.waiter.get(), std::unexpected(MessagePostError::Withdrawn));
+  EXPECT_EQ(driven.waiter.get(), Outcome(true, 9));
   driven.driver->refresh();
   EXPECT_EQ(driven.driver->shown_window(), nullptr);
 
@@ -173,39 +177,14 @@ TEST(MacroMessageWindow, AWithdrawnRequestLosesItsWindowAndTheNextGetsAFreshOne)
   driven.driver->refresh();
   EXPECT_EQ(driven.windows_made, 2) << "the same request keeps its window";
   driven.driver->stop();
-  EXPECT_EQ(driven.waiter.get(), std::unexpected(MessagePostError::SlotClosed));
+  EXPECT_EQ(driven.waiter.get(), Outcome(true, 3)) << "closing the slot releases the macro";
   EXPECT_EQ(driven.driver->shown_window(), nullptr);
 }
 
-TEST(MacroMessageSlot, RefusesBadRequestsAndTakesOnlyTheMatchingFirstAnswer) {
-  MacroMessageSlot slot;
-  const auto refused = [&slot](std::string launch, std::string text, std::string title) {
-    return slot.post_and_wait(launch, 1, 1, MessagePayload{text, title, MessageButtons::Ok}, [] { return false; });
-  };
-  EXPECT_EQ(refused("short", "text", "title"), std::unexpected(MessagePostError::InvalidRequest));
-  EXPECT_EQ(refused(kLaunchId, "", "title"), std::unexpected(MessagePostError::InvalidRequest));
-  EXPECT_EQ(refused(kLaunchId, std::string(16385, 'x'), "title"), std::unexpected(MessagePostError::InvalidRequest));
-  EXPECT_EQ(refused(kLaunchId, "text", "two\nlines"), std::unexpected(MessagePostError::InvalidRequest));
-  EXPECT_EQ(refused(kLaunchId, "text\u202E", "title"), std::unexpected(MessagePostError::InvalidRequest));
-  EXPECT_EQ(refused(kLaunchId, std::string(16384, 'x'), "tab\tfree"),
-            std::unexpected(MessagePostError::InvalidRequest));
-  EXPECT_EQ(refused(kLaunchId, "a\tb\r\nc", "title"), std::unexpected(MessagePostError::Withdrawn))
-      << "tabs and line breaks pass; the request was stored, then withdrawn";
-
-  auto waiter = std::async(std::launch::async, [&slot] {
-    return slot.post_and_wait(kLaunchId, 3, 4, MessagePayload{"text", "title", MessageButtons::Ok}, nullptr);
-  });
-  std::optional<PendingMacroMessage> pending;
-  for (int i = 0; i < 200 && !(pending = slot.pending()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(pending);
-  MessageIdentity other = pending->identity;
-  other.call_id = 5;
-  EXPECT_FALSE(slot.answer(other, message_answer_from_button(0)));
-  EXPECT_TRUE(slot.answer(pending->identity, message_answer_from_button(-1)));
-  EXPECT_FALSE(slot.answer(pending->identity, message_answer_from_button(0)));
-  EXPECT_EQ(waiter.get(), (MessageAnswer{true, 2})) << "any other button number stops the macro";
-  slot.close();
-  EXPECT_EQ(refused(kLaunchId, "text", "title"), std::unexpected(MessagePostError::SlotClosed));
+TEST(MacroMessageAnswers, ButtonNumbersMapToAnswers) {
+  EXPECT_EQ(message_answer_from_button(0), (MacroMessageAnswer{false, 0}));
+  EXPECT_EQ(message_answer_from_button(1), (MacroMessageAnswer{false, 1}));
+  for (int other : {2, 3, -1, 255}) EXPECT_EQ(message_answer_from_button(other), (MacroMessageAnswer{true, 2})) << other;
 }
 
 }  // namespace

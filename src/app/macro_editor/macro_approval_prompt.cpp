@@ -30,7 +30,7 @@ void MacroApprovalPrompt::dialog_closed(MainWindow& window) {
 }
 
 void MacroApprovalPrompt::show(MainWindow& window, const MacroApprovalRequest& request) {
-  const std::optional<ApprovalSubject> subject = runs_ ? runs_->describe(request.definition_id) : std::nullopt;
+  const std::optional<ApprovalQuestion> subject = runs_ ? runs_->describe(request.definition_id) : std::nullopt;
   window.set_macro_approval_definition_id(request.definition_id);
   window.set_macro_approval_definition_hash(subject ? subject->definition_hash : "");
   window.set_macro_approval_capabilities(subject ? subject->capabilities : "");
@@ -47,7 +47,7 @@ void MacroApprovalPrompt::approve(MainWindow& window, const std::string& definit
   if (shown_id.empty() || shown_id != definition_id || shown_hash.empty() || !runs_)
     return window.set_status_text(kApprovalTargetChangedText);
   // The grant is for the definition the user saw: one edited since the question is not approved.
-  const std::optional<ApprovalSubject> now = runs_->describe(definition_id);
+  const std::optional<ApprovalQuestion> now = runs_->describe(definition_id);
   if (!now || now->definition_hash != shown_hash) return window.set_status_text(kApprovalTargetChangedText);
   if (!runs_->approve(definition_id, shown_hash)) return window.set_status_text(kApprovalNotStoredText);
   const std::string transformation = window.get_macro_approval_pending_transformation_id();

@@ -4,6 +4,11 @@
 
 namespace rararodar {
 
+MacroMessageAnswer message_answer_from_button(int button) {
+  if (button == kMacroMessageOk || button == kMacroMessageCancel) return {false, static_cast<uint8_t>(button)};
+  return {true, 2};
+}
+
 MacroMessageDriver::MacroMessageDriver(std::shared_ptr<MacroMessageSlot> slot, WindowFactory make_window,
                                        std::function<QString()> content_font_family)
     : slot_(std::move(slot)), make_window_(std::move(make_window)),
@@ -22,14 +27,14 @@ void MacroMessageDriver::stop() {
   slot_->close();
 }
 
-void MacroMessageDriver::answer(const MessageIdentity& identity, int button) {
+void MacroMessageDriver::answer(const Identity& identity, int button) {
   if (!shown_ || !(shown_->identity == identity)) return;
-  (void)slot_->answer(identity, message_answer_from_button(button));
+  (void)slot_->answer(identity.key, identity.sequence, message_answer_from_button(button));
 }
 
 void MacroMessageDriver::refresh() {
   const std::optional<PendingMacroMessage> pending = slot_->pending();
-  if (shown_ && pending && shown_->identity == pending->identity) return;
+  if (shown_ && pending && shown_->identity == Identity{pending->key, pending->sequence}) return;
   close_shown();
   if (!pending) return;
 
@@ -40,18 +45,18 @@ void MacroMessageDriver::refresh() {
   }
   std::unique_ptr<MacroMessageWindow> window = std::move(*made);
   if (content_font_family_) window->set_content_font_family(content_font_family_());
-  window->set_ok_cancel(pending->payload.buttons == MessageButtons::OkCancel);
-  window->set_title(QString::fromStdString(pending->payload.title));
-  window->set_text(QString::fromStdString(pending->payload.text));
-  const MessageIdentity identity = pending->identity;
+  window->set_ok_cancel(pending->message.buttons == MessageButtons::OkCancel);
+  window->set_title(QString::fromStdString(pending->message.title));
+  window->set_text(QString::fromStdString(pending->message.text));
+  const Identity identity{pending->key, pending->sequence};
   window->on_answered([this, identity](int button) { answer(identity, button); });
   window->on_close_requested([this, identity] { answer(identity, 1); });
   QPointer<QWindow> previous_focus = QGuiApplication::focusWindow();
 
   // The request may have ended while the window was built: then it gets a failure, not a window.
   const std::optional<PendingMacroMessage> still = slot_->pending();
-  if (!still || !(still->identity == identity)) {
-    (void)slot_->answer(identity, kWindowFailedAnswer);
+  if (!still || !(Identity{still->key, still->sequence} == identity)) {
+    (void)slot_->answer(identity.key, identity.sequence, kMessageWindowFailed);
     return;
   }
   QQuickWindow& shown = window->window();
@@ -59,7 +64,7 @@ void MacroMessageDriver::refresh() {
   shown.raise();
   shown.requestActivate();
   if (!shown.isVisible()) {
-    (void)slot_->answer(identity, kWindowFailedAnswer);
+    (void)slot_->answer(identity.key, identity.sequence, kMessageWindowFailed);
     return;
   }
   window->focus_default_button();

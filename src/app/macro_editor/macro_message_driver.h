@@ -16,10 +16,15 @@
 #include <memory>
 #include <optional>
 
-#include "macro/macro_message_slot.h"
+#include "macro/macro_interaction.h"
 #include "ui/macro_message_window.h"
 
 namespace rararodar {
+
+// The window's button number as an answer: 0 OK, 1 cancel, anything else stops the macro.
+MacroMessageAnswer message_answer_from_button(int button);
+// What a request gets when its window could not be shown.
+inline constexpr MacroMessageAnswer kMessageWindowFailed{true, 3};
 
 class MacroMessageDriver : public QObject {
   Q_OBJECT
@@ -41,14 +46,20 @@ class MacroMessageDriver : public QObject {
   MacroMessageWindow* shown_window() const { return shown_ ? shown_->window.get() : nullptr; }
 
  private:
+  // A request is its key and the sequence number the slot gave it.
+  struct Identity {
+    MacroMessageKey key;
+    uint64_t sequence = 0;
+    bool operator==(const Identity&) const = default;
+  };
   struct Shown {
-    MessageIdentity identity;
+    Identity identity;
     std::unique_ptr<MacroMessageWindow> window;
     QPointer<QWindow> previous_focus;
   };
 
   void close_shown();
-  void answer(const MessageIdentity& identity, int button);
+  void answer(const Identity& identity, int button);
 
   std::shared_ptr<MacroMessageSlot> slot_;
   WindowFactory make_window_;

@@ -10,10 +10,10 @@
 namespace rararodar {
 
 // The definition an approval question is about: what the dialog shows and what the grant binds.
-struct ApprovalSubject {
+struct ApprovalQuestion {
   std::string definition_hash;  // "sha256:" + 64 lower-case hex digits
   std::string capabilities;     // names in byte order, joined with ", "
-  bool operator==(const ApprovalSubject&) const = default;
+  bool operator==(const ApprovalQuestion&) const = default;
 };
 
 class MacroRunPort {
@@ -23,7 +23,7 @@ class MacroRunPort {
   // run reports its own outcome to the window.
   [[nodiscard]] virtual bool start_test_run(std::string_view definition_id, bool advanced) = 0;
   // The definition as it stands now; none when it cannot be read.
-  [[nodiscard]] virtual std::optional<ApprovalSubject> describe(std::string_view definition_id) = 0;
+  [[nodiscard]] virtual std::optional<ApprovalQuestion> describe(std::string_view definition_id) = 0;
   // Grants exactly the definition with this hash; false when it changed or the grant was not stored.
   [[nodiscard]] virtual bool approve(std::string_view definition_id, std::string_view definition_hash) = 0;
 };

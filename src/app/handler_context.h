@@ -23,6 +23,8 @@
 namespace rararodar {
 
 struct HistoryHandlerContext;
+class MacroApprovalPrompt;
+struct MacroEditorContext;
 class PageWiring;
 struct SnippetHandlerContext;
 
@@ -40,6 +42,8 @@ struct HandlerContext {
   std::shared_ptr<SnippetHandlerContext> snippets;      // none: the snippets page's callbacks stay unbound
   std::shared_ptr<const UpdateOperations> update;       // none: the update buttons stay unbound
   std::shared_ptr<const std::vector<std::string>> installed_font_families;  // none: the font filter stays unbound
+  std::shared_ptr<MacroEditorContext> macro_editor;    // none: the macro editor's callbacks stay unbound
+  std::shared_ptr<MacroApprovalPrompt> macro_approval;  // none: the approval dialog's callback stays unbound
 };
 
 }  // namespace rararodar

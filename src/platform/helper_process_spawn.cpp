@@ -8,8 +8,10 @@ extern char** environ;
 
 namespace rararodar {
 
-std::optional<pid_t> spawn_helper_process(std::vector<std::string> argv, const std::vector<std::string>* environment) {
-  if (argv.empty()) return std::nullopt;
+std::optional<pid_t> spawn_helper_process(std::vector<std::string> argv, const std::vector<std::string>* environment,
+                                          int inherited) {
+  // dup2 onto itself would leave close-on-exec set.
+  if (argv.empty() || inherited == 3) return std::nullopt;
   std::vector<char*> arguments;
   for (auto& argument : argv) arguments.push_back(argument.data());
   arguments.push_back(nullptr);
@@ -30,7 +32,12 @@ std::optional<pid_t> spawn_helper_process(std::vector<std::string> argv, const s
   sigemptyset(&none);
   ::posix_spawnattr_setsigmask(&attributes, &none);
   ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  int first_closed = 3;
+  if (inherited >= 0) {
+    ::posix_spawn_file_actions_adddup2(&actions, inherited, 3);
+    first_closed = 4;
+  }
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, first_closed);
   pid_t pid = -1;
   const int failed = ::posix_spawn(&pid, arguments[0], &actions, &attributes, arguments.data(),
                                    environment != nullptr ? envp.data() : environ);

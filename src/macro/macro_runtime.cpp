@@ -124,6 +124,16 @@ void MacroDefinitionRuntime::configure_advanced_mode(bool enabled, std::optional
   advanced_epoch_ = epoch;
 }
 
+std::expected<RuntimeDefinitions, MacroErrorCode> MacroDefinitionRuntime::definitions() const {
+  std::shared_lock lock(definitions_lock_);
+  return definitions_;
+}
+
+void MacroDefinitionRuntime::set_advanced_mode(bool on, std::optional<Bytes16> epoch, bool stop_advanced_runs) {
+  configure_advanced_mode(on, epoch);
+  if (stop_advanced_runs) stop_all_macro_runs();
+}
+
 void MacroDefinitionRuntime::set_grants_file(DefinitionGrantsFile file) {
   std::lock_guard lock(grants_lock_);
   grants_file_ = std::move(file);

@@ -7,6 +7,7 @@
 #include "macro/broker_packet.h"
 #include "macro/definition_grants.h"
 #include "macro/definition_v2.h"
+#include "macro/macro_approval_runtime.h"
 #include "macro/macro_error_code.h"
 #include "macro/runtime_definitions.h"
 #include "macro/script_run_services.h"
@@ -45,7 +46,7 @@ using FileServiceFactory = std::function<std::unique_ptr<MacroFileService>()>;
 using LegacyProcessRunner =
     std::function<std::expected<std::string, MacroErrorCode>(std::string_view, std::string_view, bool)>;
 
-class MacroDefinitionRuntime {
+class MacroDefinitionRuntime final : public MacroRuntimeState {
  public:
   // Generation 1, advanced switch off, no consent epoch, no runs, no grants file, no services.
   explicit MacroDefinitionRuntime(RuntimeDefinitions definitions, ScriptWorkerProgram program);
@@ -63,9 +64,11 @@ class MacroDefinitionRuntime {
   // 255, or 0 when the definitions could not be replaced. Every earlier run's later host calls fail.
   [[nodiscard]] uint8_t replace_runtime_definitions(RuntimeDefinitions definitions);
   // Every earlier run's later host calls fail; registered advanced runs are cancelled at once.
-  void stop_all_macro_runs();
-  [[nodiscard]] std::optional<Bytes16> advanced_consent_epoch() const;
-  [[nodiscard]] bool advanced_switch() const { return advanced_switch_.load(); }
+  void stop_all_macro_runs() override;
+  [[nodiscard]] std::optional<Bytes16> advanced_consent_epoch() const override;
+  [[nodiscard]] bool advanced_switch() const override { return advanced_switch_.load(); }
+  [[nodiscard]] std::expected<RuntimeDefinitions, MacroErrorCode> definitions() const override;
+  void set_advanced_mode(bool on, std::optional<Bytes16> epoch, bool stop_advanced_runs) override;
   // 255 when registered; 6 when advanced macros are off (the flag is then raised).
   [[nodiscard]] uint8_t register_advanced_run(const RunCancelFlag& cancel);
   [[nodiscard]] uint64_t generation() const { return generation_->load(); }

@@ -126,6 +126,20 @@ TEST_F(MacroRuntimeTest, FetchNeedsTheSwitchTheConsentAndAGrantForThisExactDefin
   EXPECT_EQ(fetch->calls, 1);
 }
 
+TEST_F(MacroRuntimeTest, AnApprovalGivenThroughTheApprovalRuntimeLetsTheRunFetch) {
+  add_macro("fetch", "return net.fetch('https://example.test/')", {"NetworkHttp"});
+  runtime().configure_advanced_mode(true, Bytes16{std::byte{3}});
+  runtime().set_grants_file(grants_file());
+  MacroApprovalRuntime approvals(runtime(), grants_file(), std::make_shared<PlainTextProtector>());
+  EXPECT_EQ(approvals.macro_requires_approval("fetch"), true);
+  const auto subject = load_approval_subject(*runtime().definitions(), "fetch");
+  ASSERT_TRUE(subject.has_value());
+  EXPECT_NE(approvals.approve_macro_definition("fetch", "sha256:" + std::string(64, '0')), kMacroSuccess);
+  EXPECT_EQ(run("fetch"), std::unexpected(MacroErrorCode::ApprovalRejected));
+  ASSERT_EQ(approvals.approve_macro_definition("fetch", subject->definition_hash), kMacroSuccess);
+  EXPECT_EQ(run("fetch"), "body");
+}
+
 TEST_F(MacroRuntimeTest, TheAdvancedFlagAloneAuthorizesNothing) {
   add_macro("fetch", "return net.fetch('https://example.test/')", {"NetworkHttp"});
   EXPECT_EQ(run("fetch", true), std::unexpected(MacroErrorCode::AdvancedDisabled));

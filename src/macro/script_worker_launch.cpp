@@ -52,8 +52,11 @@ class WorkerChild {
 
   // Ends the whole group; true when the worker is confirmed gone by `limit`.
   bool stop(SteadyClock::time_point limit) {
-    ::kill(-pid_, SIGKILL);
-    ::kill(pid_, SIGKILL);
+    // Once reaped, the id may already name another process: nothing is signalled then.
+    if (!reaped_ && !poll()) {
+      ::kill(-pid_, SIGKILL);
+      ::kill(pid_, SIGKILL);
+    }
     while (!reaped_) {
       if (poll()) break;
       if (SteadyClock::now() >= limit) return false;
@@ -62,7 +65,7 @@ class WorkerChild {
     return true;
   }
 
-  // The worker's exit status once it has ended on its own: 0 success; 1 cancelled... as script codes.
+  // Waits for the worker to end on its own: success for exit status 0, else the code the run fails with.
   std::expected<void, ScriptErrorCode> wait_for_exit(SteadyClock::time_point deadline, const CancelFlagByte& cancel) {
     for (;;) {
       if (is_cancel_flag_set(cancel)) return std::unexpected(ScriptErrorCode::Cancelled);
@@ -135,6 +138,10 @@ std::expected<std::string, ScriptErrorCode> run_macro_script(const ScriptWorkerP
   const auto fail = [](E code) { return std::unexpected(code); };
   if (!cancel) cancel = std::make_shared<CancelFlagByte>(0);
   const auto& flag = *cancel;
+  // A run given no check is allowed nothing beyond its own computation.
+  if (!services.host_api_check) {
+    services.host_api_check = [](const HostBinding&, std::string_view) { return uint8_t{3}; };
+  }
 
   HostSecret secret;
   if (!fill_random(secret.bytes) ||

@@ -151,8 +151,8 @@ TEST_F(MacroRuntimeTest, AReloadWhileAScriptWaitsEndsItsInteraction) {
   add_macro("ask", "ui.message('wait'); return 'answered'", {"UserInteraction"});
   auto ui = std::make_shared<WaitingUi>();
   runtime().set_ui_service(ui);
-  std::jthread reloader([&] {
-    while (!ui->waiting) std::this_thread::sleep_for(5ms);
+  std::jthread reloader([&](std::stop_token stop) {
+    while (!ui->waiting && !stop.stop_requested()) std::this_thread::sleep_for(5ms);
     (void)runtime().replace_runtime_definitions(definitions);
   });
   EXPECT_EQ(run("ask"), std::unexpected(MacroErrorCode::ProcessUnavailable));

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <filesystem>
@@ -66,6 +67,7 @@ class FakeUi final : public MacroUiService {
     launch_id = identity.launch_id;
     if (!wait_for_gate) return choice;
     worker_seen_while_waiting = process_with_argument_exists(identity.launch_id);
+    waiting = true;
     while (gate() == 255) std::this_thread::sleep_for(10ms);
     return std::nullopt;
   }
@@ -87,6 +89,7 @@ class FakeUi final : public MacroUiService {
   MessageChoice choice = MessageChoice::Ok;
   bool wait_for_gate = false;
   bool worker_seen_while_waiting = false;
+  std::atomic<bool> waiting{false};
 };
 
 class FakeAi final : public AiTextService {
@@ -298,14 +301,16 @@ TEST_F(ScriptWorkerRunTest, LimitsAreCheckedBeforeAnyProcessStarts) {
 TEST_F(ScriptWorkerRunTest, CancelMidRunLeavesNoProcess) {
   ui->wait_for_gate = true;
   auto cancel = std::make_shared<CancelFlagByte>(0);
-  std::jthread canceller([cancel] {
-    std::this_thread::sleep_for(500ms);
+  // Cancels once the run is under way: its script waits on a message.
+  std::jthread canceller([cancel, ui = ui](std::stop_token stop) {
+    while (!ui->waiting && !stop.stop_requested()) std::this_thread::sleep_for(5ms);
     cancel->store(1);
   });
   const auto result = run({.script = "ui.message('wait'); return 'done'", .capabilities = {"UserInteraction"},
                            .cancel = cancel});
   EXPECT_EQ(result, std::unexpected(ScriptErrorCode::Cancelled));
   EXPECT_TRUE(ui->worker_seen_while_waiting);
+  ASSERT_EQ(ui->launch_id.size(), 64u);
   EXPECT_FALSE(process_with_argument_exists(ui->launch_id));
 }
 

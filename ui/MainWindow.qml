@@ -280,7 +280,13 @@ MainWindowBase {
         sourceComponent: SnippetEditorDialog { main_window: root }
     }
     Loader { objectName: "slot_21_CustomAiEditorDialog"; active: root.custom_ai_editor_visible }
-    Loader { objectName: "slot_22_MacroEditorDialog"; active: root.macro_editor_visible }
+    Loader {
+        objectName: "slot_22_MacroEditorDialog"
+        active: root.macro_editor_visible
+        width: root.width
+        height: root.height
+        sourceComponent: MacroEditorDialog { main_window: root }
+    }
     Loader {
         objectName: "slot_23_SnippetInputDialog"
         active: root.snippet_input_dialog_visible
@@ -289,8 +295,20 @@ MainWindowBase {
         sourceComponent: SnippetInputDialog { main_window: root }
     }
     Loader { objectName: "slot_24_AiConsentDialog"; active: root.ai_consent_dialog_visible }
-    Loader { objectName: "slot_25_MacroApprovalDialog"; active: root.macro_approval_dialog_visible }
-    Loader { objectName: "slot_26_HostApiReferenceDialog"; active: root.macro_editor_visible && root.host_api_dialog_visible }
+    Loader {
+        objectName: "slot_25_MacroApprovalDialog"
+        active: root.macro_approval_dialog_visible
+        width: root.width
+        height: root.height
+        sourceComponent: MacroApprovalDialog { main_window: root }
+    }
+    Loader {
+        objectName: "slot_26_HostApiReferenceDialog"
+        active: root.macro_editor_visible && root.host_api_dialog_visible
+        width: root.width
+        height: root.height
+        sourceComponent: HostApiReferenceDialog { main_window: root }
+    }
     Loader {
         objectName: "slot_27_SettingsDeleteDialog"
         active: root.custom_ai_delete_target_id !== "" || root.macro_delete_target_id !== ""

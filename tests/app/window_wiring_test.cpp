@@ -25,9 +25,7 @@ const std::set<std::string> kCallbacksWithoutHandler = {
     "open_provider_page_requested", "open_ai_setup_wizard_requested",
     "preview_smart_snippet_requested",
     "cancel_smart_snippet_preview_requested", "save_custom_ai_command_requested",
-    "delete_custom_ai_command_requested", "sort_custom_ai_commands_requested", "save_macro_requested",
-    "check_macro_input_requested", "generate_macro_with_ai_requested", "delete_macro_requested",
-    "sort_macros_requested", "run_macro_requested", "approve_macro_definition_requested",
+    "delete_custom_ai_command_requested", "sort_custom_ai_commands_requested", "sort_macros_requested",
     "emergency_stop_macros_requested",
     "show_message_requested", "ui_flag_changed",
 };

@@ -25,6 +25,7 @@ namespace rararodar {
 struct HistoryHandlerContext;
 class MacroApprovalPrompt;
 struct MacroEditorContext;
+class MacroApprovalAdmin;
 class PageWiring;
 struct SnippetHandlerContext;
 
@@ -44,6 +45,8 @@ struct HandlerContext {
   std::shared_ptr<const std::vector<std::string>> installed_font_families;  // none: the font filter stays unbound
   std::shared_ptr<MacroEditorContext> macro_editor;    // none: the macro editor's callbacks stay unbound
   std::shared_ptr<MacroApprovalPrompt> macro_approval;  // none: the approval dialog's callback stays unbound
+  std::shared_ptr<MacroApprovalAdmin> macro_approvals;   // none: the approvals buttons stay unbound
+  std::function<bool(bool saved_enabled)> confirm_advanced_mode;  // none: the advanced-mode button stays unbound
 };
 
 }  // namespace rararodar

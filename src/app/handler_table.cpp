@@ -8,6 +8,8 @@
 #include "app/keyboard_handlers.h"
 #include "app/macro_editor/macro_approval_prompt.h"
 #include "app/macro_editor/macro_editor_wiring.h"
+#include "app/macro_settings/approval_handlers.h"
+#include "app/macro_settings/policy_handlers.h"
 #include "app/palette_handlers.h"
 #include "app/preview_switch_handlers.h"
 #include "app/page_wiring.h"
@@ -250,6 +252,13 @@ constexpr std::array kRows = {
     HandlerRow{"undo_macro_draft_requested", install_macro_editor_row<install_undo_macro_draft_handler>},
     HandlerRow{"run_macro_requested", install_macro_editor_row<install_run_macro_handler>},
     HandlerRow{"approve_macro_definition_requested", install_macro_approval_row},
+    HandlerRow{"delete_command_policy_requested", install_delete_command_policy_handler},
+    HandlerRow{"delete_network_policy_requested", install_delete_network_policy_handler},
+    HandlerRow{"save_network_policy_requested", install_save_network_policy_handler},
+    HandlerRow{"refresh_approvals_requested", install_refresh_approvals_handler},
+    HandlerRow{"revoke_definition_approvals_requested", install_revoke_definition_approvals_handler},
+    HandlerRow{"revoke_all_approvals_requested", install_revoke_all_approvals_handler},
+    HandlerRow{"advanced_mode_toggle_requested", install_advanced_mode_toggle_handler},
 };
 
 }  // namespace

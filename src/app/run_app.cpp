@@ -28,6 +28,8 @@
 #include "app/macro_editor/macro_editor_wiring.h"
 #include "app/macro_editor/macro_message_driver.h"
 #include "app/handlers/transformation_run_handlers.h"
+#include "app/macro_settings/advanced_mode_confirmation.h"
+#include "app/macro_settings/policy_lists.h"
 #include "app/startup_sequence.h"
 #include "app/window_placement.h"
 #include "resident/autostart_entry.h"
@@ -277,6 +279,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                                  MainWindow& window, const std::string& id,
                                                  const std::string& transformation, const std::string& argument,
                                                  bool paste) { prompt->ask(window, {id, transformation, argument, paste}); };
+  context.confirm_advanced_mode = desktop_advanced_mode_confirmer();
+  refresh_policy_lists(facade, context.settings.get());
   install_main_window_handlers(facade, context);
 
   // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.

@@ -26,10 +26,7 @@ const std::set<std::string> kCallbacksWithoutHandler = {
     "preview_smart_snippet_requested",
     "cancel_smart_snippet_preview_requested", "save_custom_ai_command_requested",
     "delete_custom_ai_command_requested", "sort_custom_ai_commands_requested",
-    "sort_macros_requested",
-    "revoke_definition_approvals_requested", "revoke_all_approvals_requested", "refresh_approvals_requested",
-    "emergency_stop_macros_requested", "save_network_policy_requested", "delete_network_policy_requested",
-    "delete_command_policy_requested",
+    "sort_macros_requested", "emergency_stop_macros_requested",
     "show_message_requested", "ui_flag_changed",
 };
 

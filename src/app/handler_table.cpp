@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/ai_settings/ai_settings_apply.h"
+#include "app/ai_settings/model_catalog_refresh.h"
 #include "app/handlers/transformation_run_handlers.h"
 #include "app/handlers/update_handlers.h"
 #include "app/history_page/history_handlers.h"
@@ -149,7 +151,9 @@ void install_palette_command_handler(MainWindow& window, const HandlerContext& c
 }
 
 void install_settings_change_handler(MainWindow& window, const HandlerContext& context) {
-  install_settings_changed_handler(window, context, SettingsChangeTick{});
+  SettingsChangeTick tick;
+  if (context.ai_settings) tick.apply_ai = apply_ai_settings_from_form;
+  install_settings_changed_handler(window, context, std::move(tick));
 }
 
 void install_font_families_handler(MainWindow& window, const HandlerContext& context) {
@@ -232,6 +236,8 @@ constexpr std::array kRows = {
     HandlerRow{"check_for_updates_requested", install_update_check_handler},
     HandlerRow{"install_update_requested", install_update_install_handler},
     HandlerRow{"cancel_update_download_requested", install_update_cancel_handler},
+    HandlerRow{"apply_ai_settings_requested", install_apply_ai_settings_handler},
+    HandlerRow{"refresh_model_catalog_requested", install_refresh_model_catalog_handler},
 };
 
 }  // namespace

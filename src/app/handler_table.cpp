@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/ai_settings/ai_form_handlers.h"
 #include "app/ai_settings/ai_settings_apply.h"
 #include "app/ai_settings/model_catalog_refresh.h"
 #include "app/handlers/transformation_run_handlers.h"
@@ -238,6 +239,13 @@ constexpr std::array kRows = {
     HandlerRow{"cancel_update_download_requested", install_update_cancel_handler},
     HandlerRow{"apply_ai_settings_requested", install_apply_ai_settings_handler},
     HandlerRow{"refresh_model_catalog_requested", install_refresh_model_catalog_handler},
+    HandlerRow{"ai_provider_changed", install_ai_provider_changed_handler},
+    HandlerRow{"model_selected", install_model_selected_handler},
+    HandlerRow{"open_provider_page_requested", install_open_provider_page_handler},
+    HandlerRow{"cancel_ai_transformation_requested", install_cancel_ai_transformation_handler},
+    HandlerRow{"ai_consent_dismissed", install_ai_consent_dismissed_handler},
+    HandlerRow{"cancel_smart_actions_requested", install_cancel_smart_actions_handler},
+    HandlerRow{"cancel_smart_snippet_preview_requested", install_cancel_smart_snippet_preview_handler},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "ai/ai_background_workers.h"
 #include "ai/fake_provider_server.h"
+#include "app/ai_settings/ai_form_handlers.h"
 #include "app/ai_settings/ai_settings_apply.h"
 #include "app/ai_settings/ai_settings_context.h"
 #include "app/ai_settings/model_catalog_refresh.h"
@@ -366,6 +367,131 @@ TEST_F(AiSettingsHandlers, FailedFetchOfTheChosenProviderKeepsTheSavedId) {
   const auto kept = w.get_openai_model_catalog();
   ASSERT_FALSE(kept.empty());
   EXPECT_EQ(kept[static_cast<size_t>(w.get_openai_model_catalog_index())], "gpt-4o");
+}
+
+class RecordingOpener final : public DesktopOpener {
+ public:
+  std::expected<void, LaunchError> open(const std::string& target) override {
+    std::lock_guard lock(mutex);
+    opened.push_back(target);
+    if (fail) return std::unexpected(LaunchError::SpawnFailed);
+    return {};
+  }
+  std::vector<std::string> targets() {
+    std::lock_guard lock(mutex);
+    return opened;
+  }
+  std::mutex mutex;
+  std::vector<std::string> opened;
+  bool fail = false;
+};
+
+TEST_F(AiSettingsHandlers, ProviderChoiceFillsTheFormFromTheStoredSettings) {
+  open_with(R"({"SelectedAIProvider": "OpenAI", "GeminiApiBackend": "VertexAi", "GeminiModelId": "gemini-x",
+                "OllamaBaseUrl": "http://127.0.0.1:9999", "OllamaModelId": "phi"})");
+  MainWindow& w = main.facade();
+  std::vector<std::string> changes;
+  w.on_settings_changed([&](const std::string& group) { changes.push_back(group); });
+  struct Case {
+    std::string provider, model, endpoint;
+  } cases[] = {
+      {"Gemini", "gemini-x", "https://aiplatform.googleapis.com"},
+      {"Gemini", "gemini-x", "https://aiplatform.googleapis.com"},  // the same choice again still empties the key
+      {"Ollama", "phi", "http://127.0.0.1:9999"},
+      {"Anthropic", "claude-sonnet-5-5", "https://api.anthropic.com"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.provider);
+    w.set_ai_api_key_text("typed");
+    ai_provider_changed(w, context, c.provider);
+    EXPECT_EQ(w.get_ai_text_provider_name(), c.provider);
+    EXPECT_EQ(w.get_ai_model_id(), c.model);
+    EXPECT_EQ(w.get_ai_endpoint(), c.endpoint);
+    EXPECT_EQ(w.get_ai_api_key_text(), "");
+  }
+  EXPECT_EQ(changes.size(), 4u);
+  w.set_ai_api_key_text("typed");
+  ai_provider_changed(w, context, "Mistral");
+  EXPECT_EQ(w.get_ai_text_provider_name(), "Anthropic");
+  EXPECT_EQ(w.get_ai_api_key_text(), "typed");
+  EXPECT_EQ(changes.size(), 4u);
+}
+
+TEST_F(AiSettingsHandlers, HelpPagesOpenByKeyAndAFailureIsReported) {
+  auto opener = std::make_shared<RecordingOpener>();
+  context.ai_settings->opener = opener;
+  MainWindow& w = main.facade();
+  open_provider_page_requested(w, context, "Gemini");  // a provider name, not a page key
+  open_provider_page_requested(w, context, "OpenAI");
+  ASSERT_TRUE(wait_until([&] { return opener->targets().size() == 1; }, 5s));
+  EXPECT_EQ(opener->targets()[0], provider_page_address("OpenAI"));
+  w.set_settings_status_text("保存済み");
+  QTest::qWait(100);
+  EXPECT_EQ(w.get_settings_status_text(), "保存済み");
+  opener->fail = true;
+  open_provider_page_requested(w, context, "Ollama");
+  ASSERT_TRUE(wait_until([&] { return w.get_settings_status_text() == kHelpPageFailed; }, 5s));
+}
+
+class CancellableService final : public test::RequestOnlyAiService {
+ public:
+  AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string(); }
+  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
+    return std::string();
+  }
+  AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
+  bool cancel_request() override { return running; }
+  bool running = false;
+};
+
+TEST_F(AiSettingsHandlers, CancelButtonsSayWhatTheyStopped) {
+  MainWindow& w = main.facade();
+  auto service = std::make_shared<CancellableService>();
+  context.ai_settings->service = service;
+  cancel_ai_transformation_requested(w, context);
+  EXPECT_EQ(w.get_ai_status_text(), kNoAiRequestText);
+  service->running = true;
+  cancel_ai_transformation_requested(w, context);
+  EXPECT_EQ(w.get_ai_status_text(), kAiCancelRequestedText);
+  context.ai_settings->service = nullptr;
+  cancel_ai_transformation_requested(w, context);
+  EXPECT_EQ(w.get_ai_status_text(), kNoAiRequestText);
+
+  w.set_smart_actions_running(true);
+  cancel_smart_actions_requested(w, context);
+  EXPECT_FALSE(w.get_smart_actions_running());
+  EXPECT_EQ(w.get_smart_actions_status_text(), kRecommendationCancelledText);
+
+  w.set_smart_snippet_preview_text("preview");
+  w.set_smart_snippet_preview_cursor(4);
+  cancel_smart_snippet_preview_requested(w, context);
+  EXPECT_EQ(w.get_smart_snippet_preview_text(), "");
+  EXPECT_EQ(w.get_smart_snippet_preview_cursor(), -1);
+  EXPECT_EQ(w.get_status_text(), kSmartSnippetPreviewCancelledText);
+
+  // During shutdown the gate lets nothing through.
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context.gate));
+  w.set_smart_actions_running(true);
+  cancel_smart_actions_requested(w, context);
+  EXPECT_TRUE(w.get_smart_actions_running());
+}
+
+TEST_F(AiSettingsHandlers, DismissedConsentForgetsThePendingRunAndStoresNothing) {
+  MainWindow& w = main.facade();
+  auto service = std::make_shared<CancellableService>();
+  auto slot = std::make_shared<ConsentTargetSlot>();
+  context.ai_settings->consent_slot = slot;
+  ASSERT_TRUE(slot->capture_pending_consent(*service, "transform"));
+  w.set_ai_consent_dialog_visible(true);
+  w.set_ai_consent_pending_transformation_id("ai.summary");
+  w.set_ai_consent_pending_argument("text");
+  ai_consent_dismissed(w, context);
+  EXPECT_FALSE(w.get_ai_consent_dialog_visible());
+  EXPECT_EQ(w.get_ai_consent_pending_transformation_id(), "");
+  EXPECT_EQ(w.get_ai_consent_pending_argument(), "");
+  EXPECT_EQ(w.get_ai_status_text(), kConsentDismissedText);
+  // The captured target is gone: a grant now has nothing to confirm.
+  EXPECT_FALSE(slot->grant_pending_consent(*service, "transform"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/ai_settings/ai_form_handlers.h"
 #include "app/ai_settings/ai_settings_apply.h"
+#include "app/ai_settings/ai_setup_wizard_handlers.h"
 #include "app/ai_settings/model_catalog_refresh.h"
 #include "app/handlers/transformation_run_handlers.h"
 #include "app/handlers/update_handlers.h"
@@ -246,6 +247,7 @@ constexpr std::array kRows = {
     HandlerRow{"ai_consent_dismissed", install_ai_consent_dismissed_handler},
     HandlerRow{"cancel_smart_actions_requested", install_cancel_smart_actions_handler},
     HandlerRow{"cancel_smart_snippet_preview_requested", install_cancel_smart_snippet_preview_handler},
+    HandlerRow{"open_ai_setup_wizard_requested", install_open_ai_setup_wizard_handler},
 };
 
 }  // namespace

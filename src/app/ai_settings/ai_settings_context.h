@@ -17,6 +17,7 @@
 namespace rararodar {
 
 class NameResolver;
+struct AiSetupWizardState;
 
 // The service for a settings record and its opened keys; none when it cannot be made.
 using AiServiceBuilder = std::function<std::shared_ptr<AiService>(const AppSettings&, const AiApiKeys&)>;
@@ -31,6 +32,7 @@ struct AiSettingsContext {
   std::shared_ptr<std::atomic<bool>> transport_available = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ConsentTargetSlot> consent_slot;  // the consent question waiting for an answer, if any
   bool auto_paste_available = true;                 // the desktop lets the program paste into other windows
+  std::shared_ptr<AiSetupWizardState> wizard;       // none: the wizard does not open
   // Told after each AI save whether a service now runs (the transformation list offers AI by it).
   std::function<void(bool available)> on_transport_changed;
 };

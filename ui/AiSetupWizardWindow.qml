@@ -7,8 +7,8 @@ import Rararodar.Ui
 // The AI setup wizard: a window of its own over the main window, which the logic disables while it is
 // open. It shows one step at a time and reports through `wizard_logic`; before the logic installs its
 // handlers a report does nothing.
-Window {
-    id: wizard
+ApplicationWindow {
+    id: wizard_window
     objectName: "ai_setup_wizard_window"
     title: "AI セットアップウィザード"
     visible: false
@@ -59,7 +59,7 @@ Window {
         Keys.onPressed: event => {
             if (event.text === "\u001b" || event.key === Qt.Key_Escape) {
                 event.accepted = true
-                wizard.ai_setup_cancel_requested()
+                wizard_window.ai_setup_cancel_requested()
             }
         }
 
@@ -70,11 +70,11 @@ Window {
 
             Text {
                 objectName: "ai_setup_heading"
-                Layout.preferredWidth: wizard.content_width
+                Layout.preferredWidth: wizard_window.content_width
                 text: "AI セットアップウィザード"
                 font.pixelSize: 20
                 font.weight: 600
-                color: wizard.theme_text_color
+                color: wizard_window.theme_text_color
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -82,7 +82,7 @@ Window {
             ScrollView {
                 id: scroll
                 objectName: "ai_setup_scroll"
-                Layout.preferredWidth: wizard.content_width
+                Layout.preferredWidth: wizard_window.content_width
                 Layout.fillHeight: true
                 Layout.minimumHeight: 50
                 ScrollBar.horizontal.policy: ScrollBar.AsNeeded
@@ -102,9 +102,9 @@ Window {
                         Layout.rightMargin: 8
                         Layout.fillWidth: true
                         Layout.preferredHeight: item ? item.implicitHeight : 0
-                        sourceComponent: wizard.ai_setup_step === 0 ? type_step
-                                       : wizard.ai_setup_step === 1 ? ollama_step
-                                       : wizard.ai_setup_step === 2 ? cloud_step : null
+                        sourceComponent: wizard_window.ai_setup_step === 0 ? type_step
+                                       : wizard_window.ai_setup_step === 1 ? ollama_step
+                                       : wizard_window.ai_setup_step === 2 ? cloud_step : null
                     }
                     Loader {
                         objectName: "ai_setup_state_slot"
@@ -113,9 +113,9 @@ Window {
                         Layout.fillWidth: true
                         Layout.bottomMargin: 8
                         Layout.preferredHeight: item ? item.implicitHeight : 0
-                        active: wizard.ai_setup_state_text !== ""
+                        active: wizard_window.ai_setup_state_text !== ""
                         visible: active
-                        sourceComponent: AiSetupStateLine { wizard: wizard }
+                        sourceComponent: AiSetupStateLine { wizard: wizard_window }
                     }
                 }
             }
@@ -123,7 +123,7 @@ Window {
             RowLayout {
                 id: button_row
                 objectName: "ai_setup_button_row"
-                Layout.preferredWidth: wizard.content_width
+                Layout.preferredWidth: wizard_window.content_width
                 Layout.margins: 0
                 spacing: 8
 
@@ -131,10 +131,10 @@ Window {
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
                     Layout.leftMargin: 8
-                    active: wizard.ai_setup_step > 0
+                    active: wizard_window.ai_setup_step > 0
                     visible: active
                     Layout.preferredWidth: item ? item.implicitWidth : 0
-                    sourceComponent: AiSetupBackButton { wizard: wizard }
+                    sourceComponent: AiSetupBackButton { wizard: wizard_window }
                 }
                 Item { Layout.fillWidth: true }
                 AppButton {
@@ -142,24 +142,24 @@ Window {
                     objectName: "settings-ai-setup-cancel"
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
-                    Layout.rightMargin: wizard.ai_setup_step > 0 ? 0 : 8
+                    Layout.rightMargin: wizard_window.ai_setup_step > 0 ? 0 : 8
                     text: "キャンセル"
-                    onClicked: wizard.ai_setup_cancel_requested()
+                    onClicked: wizard_window.ai_setup_cancel_requested()
                 }
                 Loader {
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
                     Layout.rightMargin: 8
-                    active: wizard.ai_setup_step > 0
+                    active: wizard_window.ai_setup_step > 0
                     visible: active
                     Layout.preferredWidth: item ? item.implicitWidth : 0
-                    sourceComponent: AiSetupFinishButton { wizard: wizard }
+                    sourceComponent: AiSetupFinishButton { wizard: wizard_window }
                 }
             }
         }
     }
 
-    Component { id: type_step; AiSetupTypeStep { wizard: wizard } }
-    Component { id: ollama_step; AiSetupOllamaStep { wizard: wizard } }
-    Component { id: cloud_step; AiSetupCloudStep { wizard: wizard } }
+    Component { id: type_step; AiSetupTypeStep { wizard: wizard_window } }
+    Component { id: ollama_step; AiSetupOllamaStep { wizard: wizard_window } }
+    Component { id: cloud_step; AiSetupCloudStep { wizard: wizard_window } }
 }

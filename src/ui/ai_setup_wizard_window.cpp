@@ -130,6 +130,7 @@ std::expected<LoadedAiSetupWizard, QString> load_ai_setup_wizard(QQmlEngine& eng
                                                    QStringLiteral("made by the wizard loader"));
   });
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ui/AiSetupWizardWindow.qml")));
+  if (!component.isReady()) return std::unexpected(component.errorString());
   auto palette = std::make_unique<UiPalette>(provider);
   auto logic = std::make_unique<AiSetupWizardLogic>();
   std::unique_ptr<QObject> root(component.createWithInitialProperties(

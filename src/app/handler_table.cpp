@@ -244,7 +244,6 @@ constexpr std::array kRows = {
     HandlerRow{"model_selected", install_model_selected_handler},
     HandlerRow{"open_provider_page_requested", install_open_provider_page_handler},
     HandlerRow{"cancel_ai_transformation_requested", install_cancel_ai_transformation_handler},
-    HandlerRow{"ai_consent_dismissed", install_ai_consent_dismissed_handler},
     HandlerRow{"cancel_smart_actions_requested", install_cancel_smart_actions_handler},
     HandlerRow{"cancel_smart_snippet_preview_requested", install_cancel_smart_snippet_preview_handler},
     HandlerRow{"open_ai_setup_wizard_requested", install_open_ai_setup_wizard_handler},

@@ -476,23 +476,5 @@ TEST_F(AiSettingsHandlers, CancelButtonsSayWhatTheyStopped) {
   EXPECT_TRUE(w.get_smart_actions_running());
 }
 
-TEST_F(AiSettingsHandlers, DismissedConsentForgetsThePendingRunAndStoresNothing) {
-  MainWindow& w = main.facade();
-  auto service = std::make_shared<CancellableService>();
-  auto slot = std::make_shared<ConsentTargetSlot>();
-  context.ai_settings->consent_slot = slot;
-  ASSERT_TRUE(slot->capture_pending_consent(*service, "transform"));
-  w.set_ai_consent_dialog_visible(true);
-  w.set_ai_consent_pending_transformation_id("ai.summary");
-  w.set_ai_consent_pending_argument("text");
-  ai_consent_dismissed(w, context);
-  EXPECT_FALSE(w.get_ai_consent_dialog_visible());
-  EXPECT_EQ(w.get_ai_consent_pending_transformation_id(), "");
-  EXPECT_EQ(w.get_ai_consent_pending_argument(), "");
-  EXPECT_EQ(w.get_ai_status_text(), kConsentDismissedText);
-  // The captured target is gone: a grant now has nothing to confirm.
-  EXPECT_FALSE(slot->grant_pending_consent(*service, "transform"));
-}
-
 }  // namespace
 }  // namespace rararodar

@@ -19,7 +19,7 @@ namespace {
 const std::set<std::string> kCallbacksWithoutHandler = {
     "load_clipboard_requested",
     "request_ai_consent",
-    "confirm_ai_consent_requested", "grant_ai_consent_requested",
+    "confirm_ai_consent_requested", "ai_consent_dismissed", "grant_ai_consent_requested",
     "revoke_ai_consent_requested",
     "restore_ai_settings_requested", "ai_preference_changed", "smart_actions_enabled_changed",
     "preview_smart_snippet_requested",

@@ -96,17 +96,6 @@ void cancel_ai_transformation_requested(MainWindow& window, const HandlerContext
   });
 }
 
-void ai_consent_dismissed(MainWindow& window, const HandlerContext& context) {
-  gated(window, context, [&] {
-    window.set_ai_consent_dialog_visible(false);
-    if (context.ai_settings && context.ai_settings->consent_slot) context.ai_settings->consent_slot->clear_pending_consent();
-    window.set_ai_consent_pending_transformation_id("");
-    window.set_ai_consent_pending_argument("");
-    window.set_ai_consent_pending_paste(false);
-    window.set_ai_status_text(std::string(kConsentDismissedText));
-  });
-}
-
 void cancel_smart_actions_requested(MainWindow& window, const HandlerContext& context) {
   gated(window, context, [&] {
     window.set_smart_actions_running(false);
@@ -139,10 +128,6 @@ void install_open_provider_page_handler(MainWindow& window, const HandlerContext
 void install_cancel_ai_transformation_handler(MainWindow& window, const HandlerContext& context) {
   window.on_cancel_ai_transformation_requested(
       [window, context]() mutable { cancel_ai_transformation_requested(window, context); });
-}
-
-void install_ai_consent_dismissed_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_ai_consent_dismissed([window, context]() mutable { ai_consent_dismissed(window, context); });
 }
 
 void install_cancel_smart_actions_handler(MainWindow& window, const HandlerContext& context) {

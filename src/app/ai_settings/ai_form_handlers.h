@@ -1,7 +1,7 @@
 #pragma once
 
 // The small handlers of the AI section and the AI lines of the other pages: choosing a provider or a
-// model in the form, opening a provider's key page, and the cancel and dismiss buttons.
+// model in the form, opening a provider's key page, and the cancel buttons.
 
 #include <optional>
 #include <string_view>
@@ -14,7 +14,6 @@ namespace rararodar {
 inline constexpr std::string_view kModelSelectedText = "Model selected. Save to apply it.";
 inline constexpr std::string_view kAiCancelRequestedText = "AI cancellation requested.";
 inline constexpr std::string_view kNoAiRequestText = "No AI request is running.";
-inline constexpr std::string_view kConsentDismissedText = "AI consent grant cancelled; no consent was stored.";
 inline constexpr std::string_view kRecommendationCancelledText = "AI recommendation cancelled.";
 inline constexpr std::string_view kSmartSnippetPreviewCancelledText = "Smart snippet preview cancelled.";
 
@@ -26,7 +25,6 @@ void ai_provider_changed(MainWindow& window, const HandlerContext& context, std:
 void model_selected(MainWindow& window, const HandlerContext& context, std::string_view model_id);
 void open_provider_page_requested(MainWindow& window, const HandlerContext& context, std::string_view page_key);
 void cancel_ai_transformation_requested(MainWindow& window, const HandlerContext& context);
-void ai_consent_dismissed(MainWindow& window, const HandlerContext& context);
 void cancel_smart_actions_requested(MainWindow& window, const HandlerContext& context);
 void cancel_smart_snippet_preview_requested(MainWindow& window, const HandlerContext& context);
 
@@ -34,7 +32,6 @@ void install_ai_provider_changed_handler(MainWindow& window, const HandlerContex
 void install_model_selected_handler(MainWindow& window, const HandlerContext& context);
 void install_open_provider_page_handler(MainWindow& window, const HandlerContext& context);
 void install_cancel_ai_transformation_handler(MainWindow& window, const HandlerContext& context);
-void install_ai_consent_dismissed_handler(MainWindow& window, const HandlerContext& context);
 void install_cancel_smart_actions_handler(MainWindow& window, const HandlerContext& context);
 void install_cancel_smart_snippet_preview_handler(MainWindow& window, const HandlerContext& context);
 

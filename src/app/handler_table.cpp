@@ -6,6 +6,7 @@
 #include "app/ai_settings/ai_settings_apply.h"
 #include "app/ai_settings/ai_setup_wizard_handlers.h"
 #include "app/ai_settings/model_catalog_refresh.h"
+#include "app/ai_settings/smart_actions_switch.h"
 #include "app/handlers/transformation_run_handlers.h"
 #include "app/handlers/update_handlers.h"
 #include "app/history_page/history_handlers.h"
@@ -247,6 +248,8 @@ constexpr std::array kRows = {
     HandlerRow{"cancel_smart_actions_requested", install_cancel_smart_actions_handler},
     HandlerRow{"cancel_smart_snippet_preview_requested", install_cancel_smart_snippet_preview_handler},
     HandlerRow{"open_ai_setup_wizard_requested", install_open_ai_setup_wizard_handler},
+    HandlerRow{"smart_actions_enabled_changed", install_smart_actions_enabled_handler},
+    HandlerRow{"ai_preference_changed", install_ai_preference_handler},
 };
 
 }  // namespace

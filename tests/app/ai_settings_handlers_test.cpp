@@ -15,6 +15,7 @@
 #include "app/ai_settings/ai_settings_apply.h"
 #include "app/ai_settings/ai_settings_context.h"
 #include "app/ai_settings/model_catalog_refresh.h"
+#include "app/ai_settings/smart_actions_switch.h"
 #include "app/handler_table.h"
 #include "app/initial_window_state.h"
 #include "app/startup_settings_file.h"
@@ -474,6 +475,108 @@ TEST_F(AiSettingsHandlers, CancelButtonsSayWhatTheyStopped) {
   w.set_smart_actions_running(true);
   cancel_smart_actions_requested(w, context);
   EXPECT_TRUE(w.get_smart_actions_running());
+}
+
+class ConsentService final : public test::RequestOnlyAiService {
+ public:
+  AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string(); }
+  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
+    return std::string();
+  }
+  AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
+  AiResult<bool> consent_status(std::string_view) override { return granted; }
+  AiResult<void> set_consent(std::string_view purpose, bool value) override {
+    changes.emplace_back(purpose, value);
+    granted = value;
+    return {};
+  }
+  bool granted = false;
+  std::vector<std::pair<std::string, bool>> changes;
+};
+
+const std::string kFakeBinding(64, '0');
+
+TEST_F(AiSettingsHandlers, SwitchingSmartActionsOnAsksForConsentFirst) {
+  MainWindow& w = main.facade();
+  context.ai_settings->consent_slot = std::make_shared<ConsentTargetSlot>();
+  smart_actions_enabled_changed(w, context, true);  // the slot holds no service yet
+  EXPECT_EQ(w.get_settings_status_text(), kSaveAiSettingsFirstText);
+  EXPECT_FALSE(w.get_ai_consent_dialog_visible());
+
+  context.ai_settings->service = std::make_shared<ConsentService>();
+  w.set_smart_actions_consent_checked(true);
+  smart_actions_enabled_changed(w, context, true);
+  EXPECT_TRUE(w.get_ai_consent_dialog_visible());
+  EXPECT_FALSE(w.get_smart_actions_consent_checked());
+  EXPECT_EQ(w.get_ai_consent_purpose(), "smart-actions-recommendation");
+  EXPECT_EQ(w.get_ai_consent_binding_summary(),
+            "\nProvider: ollama | Backend: not-applicable | Model: fake-model | Endpoint: http://127.0.0.1:11434 | "
+            "Purpose: smart-actions-recommendation");
+  EXPECT_EQ(w.get_ai_consent_payload_text(), kSmartActionsConsentPayloadText);
+  EXPECT_FALSE(w.get_smart_actions_enabled());  // the switch itself waits for the consent
+}
+
+TEST_F(AiSettingsHandlers, SwitchingSmartActionsOffWithdrawsTheConsentAndSavesIt) {
+  open_with(R"({"SmartActionsEnabled": true, "SmartActionsDataTransmissionConsent": true,
+                "SmartActionsConsentIdentity": ")" + kFakeBinding + R"("})");
+  MainWindow& w = main.facade();
+  auto service = std::make_shared<ConsentService>();
+  service->granted = true;
+  context.ai_settings->service = service;
+  w.set_smart_actions_running(true);
+  w.set_smart_actions_enabled(true);
+  smart_actions_enabled_changed(w, context, false);
+  EXPECT_FALSE(w.get_smart_actions_running());
+  EXPECT_FALSE(w.get_smart_actions_enabled());
+  EXPECT_FALSE(w.get_saved_smart_actions_enabled());
+  EXPECT_EQ(w.get_settings_status_text(), "保存済み");
+  ASSERT_EQ(service->changes.size(), 1u);
+  EXPECT_EQ(service->changes[0], std::make_pair(std::string("smart-actions-recommendation"), false));
+  const AppSettings s = stored();
+  EXPECT_FALSE(s.smart_actions_enabled);
+  EXPECT_FALSE(s.smart_actions_data_transmission_consent);
+  EXPECT_EQ(s.smart_actions_consent_identity, "");
+
+  // Without a service the consent cannot be withdrawn: the switch still goes off, and the line says so.
+  context.ai_settings->service = nullptr;
+  w.set_smart_actions_enabled(true);
+  smart_actions_enabled_changed(w, context, false);
+  EXPECT_FALSE(w.get_smart_actions_enabled());
+  EXPECT_EQ(w.get_settings_status_text(), kSmartActionsRevokeNotSavedText);
+}
+
+TEST_F(AiSettingsHandlers, SmartActionsPreferenceNeedsTheRecordedConsent) {
+  open_with(R"({"SmartActionsDataTransmissionConsent": true, "SmartActionsConsentIdentity": ")" + kFakeBinding +
+            R"("})");
+  MainWindow& w = main.facade();
+  auto service = std::make_shared<ConsentService>();
+  context.ai_settings->service = service;
+  const auto& flags = context.ai_settings->preferences;
+
+  w.set_smart_actions_enabled(true);
+  ai_preference_changed(w, context, true, true);  // the service reports no consent
+  EXPECT_FALSE(w.get_smart_actions_enabled());
+  EXPECT_EQ(w.get_settings_status_text(), kSmartActionsNotSavedText);
+  EXPECT_FALSE(stored().smart_actions_enabled);
+  EXPECT_FALSE(flags.smart_actions_enabled->load());
+
+  service->granted = true;
+  w.set_smart_actions_enabled(true);
+  ai_preference_changed(w, context, true, false);
+  EXPECT_EQ(w.get_settings_status_text(), "保存済み");
+  EXPECT_TRUE(w.get_saved_smart_actions_enabled());
+  EXPECT_TRUE(stored().smart_actions_enabled);
+  EXPECT_TRUE(flags.smart_actions_enabled->load());
+  EXPECT_FALSE(flags.auto_select_top->load());
+
+  w.set_smart_actions_running(true);
+  ai_preference_changed(w, context, false, true);
+  EXPECT_FALSE(w.get_smart_actions_running());
+  EXPECT_EQ(w.get_smart_actions_status_text(), kSmartActionsDisabledText);
+  EXPECT_FALSE(stored().smart_actions_enabled);
+  EXPECT_TRUE(stored().auto_select_top_recommendation);
+  EXPECT_FALSE(flags.smart_actions_enabled->load());
+  EXPECT_TRUE(flags.auto_select_top->load());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ const std::set<std::string> kCallbacksWithoutHandler = {
     "request_ai_consent",
     "confirm_ai_consent_requested", "ai_consent_dismissed", "grant_ai_consent_requested",
     "revoke_ai_consent_requested",
-    "restore_ai_settings_requested", "ai_preference_changed", "smart_actions_enabled_changed",
+    "restore_ai_settings_requested",
     "preview_smart_snippet_requested",
     "save_custom_ai_command_requested",
     "delete_custom_ai_command_requested", "sort_custom_ai_commands_requested", "save_macro_requested",

@@ -15,7 +15,6 @@ namespace rararodar {
 
 namespace {
 
-constexpr std::string_view kSmartActionsPurpose = "smart-actions-recommendation";
 
 std::string trimmed(std::string_view text) { return std::string(trim_unicode_whitespace(text)); }
 

@@ -22,6 +22,13 @@ struct AiSetupWizardState;
 // The service for a settings record and its opened keys; none when it cannot be made.
 using AiServiceBuilder = std::function<std::shared_ptr<AiService>(const AppSettings&, const AiApiKeys&)>;
 
+// The two Smart Actions preferences as the recommendation reads them; "ai-preference-runtime" moves them
+// with the settings file.
+struct AiPreferenceFlags {
+  std::shared_ptr<std::atomic<bool>> smart_actions_enabled = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> auto_select_top = std::make_shared<std::atomic<bool>>(false);
+};
+
 struct AiSettingsContext {
   std::shared_ptr<AiRuntimeSlot> slot;
   std::shared_ptr<AiService> service;  // the reloadable service every AI user holds; none without a slot
@@ -33,6 +40,7 @@ struct AiSettingsContext {
   std::shared_ptr<ConsentTargetSlot> consent_slot;  // the consent question waiting for an answer, if any
   bool auto_paste_available = true;                 // the desktop lets the program paste into other windows
   std::shared_ptr<AiSetupWizardState> wizard;       // none: the wizard does not open
+  AiPreferenceFlags preferences;
   // Told after each AI save whether a service now runs (the transformation list offers AI by it).
   std::function<void(bool available)> on_transport_changed;
 };

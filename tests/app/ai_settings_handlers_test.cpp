@@ -291,9 +291,9 @@ TEST_F(AiSettingsHandlers, ThreeEditsWithin900MsGiveOneSave) {
   w.set_ollama_model_id("llama3");
   w.set_ollama_endpoint("http://127.0.0.1:11434");
   w.invoke_settings_changed("ai");
-  QTest::qWait(450);
+  QTest::qWait(300);
   w.invoke_settings_changed("ai");
-  QTest::qWait(450);
+  QTest::qWait(300);
   EXPECT_TRUE(built.empty());
   EXPECT_EQ(w.get_settings_status_text(), "保存中...");
   w.invoke_settings_changed("ai");

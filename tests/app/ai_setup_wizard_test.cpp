@@ -334,7 +334,8 @@ TEST_F(AiSetupWizardTest, LocalCheckAgainstALoopbackServerShowsFoundNoneOrFailed
     wizard().set_step(0);
     wizard().set_ollama_endpoint(c.base_url);
     test::settle();
-    press("settings-ai-setup-local");
+    // Pressed without running events: the answer on loopback could otherwise already be in.
+    QMetaObject::invokeMethod(element("settings-ai-setup-local"), "activate");
     EXPECT_EQ(wizard().step(), 1);
     EXPECT_TRUE(wizard().checking_ollama());
     EXPECT_EQ(wizard().state_text(), kOllamaCheckingText);

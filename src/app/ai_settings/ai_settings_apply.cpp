@@ -25,11 +25,6 @@ std::expected<std::optional<SecretBuffer>, bool> key_from_text(std::string_view 
   return SecretBuffer(text);
 }
 
-void wipe(std::string& text) {
-  secure_wipe(text.data(), text.size());
-  text.clear();
-}
-
 std::optional<GeminiApiBackend> backend_from_name(std::string_view name) {
   if (name == "DeveloperApi") return GeminiApiBackend::DeveloperApi;
   if (name == "VertexAi") return GeminiApiBackend::VertexAi;
@@ -125,7 +120,7 @@ std::expected<SavedService, ApplyOutcome> save_ai_settings(MainWindow& w, const 
     if (p.key_text == nullptr || (p.kind == *provider && given_key->has_value())) continue;
     std::string field = (w.*p.key_text)();
     auto key = key_from_text(field);
-    wipe(field);
+    wipe_key_text(field);
     if (!key) return fail;
     if (!key->has_value()) continue;
     secrets[p.protected_index] = SecretSettingUpdate::set(**key);
@@ -193,6 +188,11 @@ void finish_saved(MainWindow& w, const HandlerContext& c, bool configured) {
 }
 
 }  // namespace
+
+void wipe_key_text(std::string& text) {
+  secure_wipe(text.data(), text.size());
+  text.clear();
+}
 
 std::optional<AiProviderKind> ai_provider_from_name(std::string_view name) {
   if (name == "Gemini") return AiProviderKind::Gemini;
@@ -268,8 +268,8 @@ void apply_ai_settings_from_form(MainWindow& w) {
   AiSettingsApplyRequest request{w.get_ai_text_provider_name(), w.get_gemini_backend(), w.get_ai_image_provider_name(),
                                  model_id, endpoint, std::move(key), w.get_ai_secondary_key_text()};
   w.invoke_apply_ai_settings_requested(request);
-  wipe(request.api_key);
-  wipe(request.image_api_key);
+  wipe_key_text(request.api_key);
+  wipe_key_text(request.image_api_key);
 }
 
 }  // namespace rararodar

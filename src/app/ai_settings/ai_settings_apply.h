@@ -25,6 +25,9 @@ std::optional<AiProviderKind> ai_provider_from_name(std::string_view name);
 // The fixed HTTPS origin of a cloud provider's API; for Gemini by the back-end. Empty for Ollama.
 std::string canonical_ai_endpoint(AiProviderKind kind, GeminiApiBackend backend);
 
+// Overwrites a key text before it is emptied, so the typed key does not linger in freed memory.
+void wipe_key_text(std::string& text);
+
 // The settings record as stored, or none (no document, or it does not read); releases nothing itself.
 std::optional<AppSettings> read_settings_snapshot(const HandlerContext& context);
 

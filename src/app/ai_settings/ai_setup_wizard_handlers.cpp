@@ -8,7 +8,6 @@
 #include "ai/ai_background_workers.h"
 #include "app/ai_settings/ai_settings_apply.h"
 #include "app/ai_settings/ai_settings_context.h"
-#include "common/secret_buffer.h"
 #include "net/name_resolver.h"
 #include "runtime/ui_thread_dispatch.h"
 
@@ -30,11 +29,6 @@ struct CloudModels {
 struct WizardChoice {
   std::string provider, model_id, endpoint;
 };
-
-void wipe(std::string& text) {
-  secure_wipe(text.data(), text.size());
-  text.clear();
-}
 
 void finish_ai_setup_wizard(MainWindow& main, AiSetupWizard& wizard, const HandlerContext& context,
                             const std::weak_ptr<AiSetupWizardState>& weak_state, const CloudModels& models) {
@@ -67,9 +61,9 @@ void finish_ai_setup_wizard(MainWindow& main, AiSetupWizard& wizard, const Handl
   const std::string image_provider = choice.provider == "OpenAI" ? "OpenAI" : "None";
   AiSettingsApplyRequest request{choice.provider, backend, image_provider, choice.model_id, choice.endpoint,
                                  std::move(key), ""};
-  wipe(key);
+  wipe_key_text(key);
   main.invoke_apply_ai_settings_requested(request);
-  wipe(request.api_key);
+  wipe_key_text(request.api_key);
   if (!wizard.alive()) return;
   if (!main.get_ai_settings_saved()) {
     wizard.set_state_text(std::string(kWizardNotSavedText));

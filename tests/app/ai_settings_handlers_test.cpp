@@ -336,6 +336,16 @@ TEST_F(AiSettingsHandlers, SecondCatalogRefreshWinsOverASlowFirstOne) {
   EXPECT_EQ(w.get_ollama_model_catalog(), (std::vector<std::string>{"new-a", "new-b"}));
 }
 
+TEST_F(AiSettingsHandlers, RefreshDuringShutdownTouchesNothing) {
+  MainWindow& w = main.facade();
+  w.set_ai_catalog_state_text("earlier text");
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context.gate));
+  refresh_model_catalogs(w, context);
+  EXPECT_EQ(w.get_ai_catalog_state_text(), "earlier text");
+  EXPECT_FALSE(w.get_gemini_model_catalog_loading());
+  EXPECT_EQ(context.ai_settings->catalog_generation->load(), 0u);
+}
+
 TEST_F(AiSettingsHandlers, CatalogRequestsFollowTheOllamaChoice) {
   struct Case {
     const char* json;

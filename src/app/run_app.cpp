@@ -273,6 +273,11 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   context.ai_settings->consent_slot = ai.consent_slot;
   context.ai_settings->opener = std::make_shared<XdgOpener>();
   context.ai_settings->transport_available->store(ai.usable);
+  context.ai_settings->on_transport_changed = [pages = std::weak_ptr(pages), service = ai.runtime.service,
+                                               consent = std::make_shared<SlotConsentTargetPort>(
+                                                   ai.runtime.service, ai.consent_slot)](bool available) {
+    if (auto held = pages.lock()) held->ai_service_changed(available ? service : nullptr, available ? consent : nullptr);
+  };
   context.ai_settings->wizard = std::make_shared<AiSetupWizardState>();
   context.ai_settings->wizard->new_wizard = [&engine, &scheme_provider] {
     return load_ai_setup_wizard(engine, scheme_provider);

@@ -190,11 +190,15 @@ TEST_F(AiSettingsHandlers, ApplyRulesSaveOrRefuseAsATable) {
 }
 
 TEST_F(AiSettingsHandlers, UnconfiguredSaveSaysTheTransportIsUnavailable) {
+  std::vector<bool> told;
+  context.ai_settings->on_transport_changed = [&](bool available) { told.push_back(available); };
   apply(request("Anthropic", "claude-sonnet-5-5", "https://api.anthropic.com"));
   EXPECT_TRUE(main.facade().get_ai_settings_saved());
   EXPECT_EQ(main.facade().get_runtime_availability_text(), "Auto-paste: available | AI: ai_transport_unavailable");
   apply(request("Anthropic", "claude-sonnet-5-5", "https://api.anthropic.com", "ak-1"));
   EXPECT_EQ(main.facade().get_runtime_availability_text(), "Auto-paste: available | AI: available");
+  apply(request("Anthropic", "claude-sonnet-5-5", "https://api.anthropic.com/"));  // refused: nothing to tell
+  EXPECT_EQ(told, (std::vector<bool>{false, true}));
 }
 
 TEST_F(AiSettingsHandlers, EmptyKeyFieldKeepsTheStoredKeyAndANewTextReplacesIt) {

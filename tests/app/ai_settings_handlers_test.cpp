@@ -31,15 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class ConfiguredService final : public test::RequestOnlyAiService {
- public:
-  AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string("ok"); }
-  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
-    return std::string("ok");
-  }
-  AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
-};
-
 struct BuiltService {
   AppSettings settings;
   std::optional<std::string> gemini, openai, openai_image, anthropic;
@@ -85,7 +76,7 @@ class AiSettingsHandlers : public ::testing::Test {
       built.push_back({settings, key_text(keys.gemini), key_text(keys.openai), key_text(keys.openai_image),
                        key_text(keys.anthropic)});
       if (refuse_build) return nullptr;
-      return std::make_shared<ConfiguredService>();
+      return std::make_shared<test::EmptyAnswerAiService>();
     };
     ai->resolver = &resolver;
     context.ai_settings = ai;
@@ -448,13 +439,8 @@ TEST_F(AiSettingsHandlers, HelpPagesOpenByKeyAndAFailureIsReported) {
   ASSERT_TRUE(wait_until([&] { return w.get_settings_status_text() == kHelpPageFailed; }, 5s));
 }
 
-class CancellableService final : public test::RequestOnlyAiService {
+class CancellableService final : public test::EmptyAnswerAiService {
  public:
-  AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string(); }
-  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
-    return std::string();
-  }
-  AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
   bool cancel_request() override { return running; }
   bool running = false;
 };
@@ -491,13 +477,8 @@ TEST_F(AiSettingsHandlers, CancelButtonsSayWhatTheyStopped) {
   EXPECT_TRUE(w.get_smart_actions_running());
 }
 
-class ConsentService final : public test::RequestOnlyAiService {
+class ConsentService final : public test::EmptyAnswerAiService {
  public:
-  AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string(); }
-  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
-    return std::string();
-  }
-  AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
   AiResult<bool> consent_status(std::string_view) override { return granted; }
   AiResult<void> set_consent(std::string_view purpose, bool value) override {
     changes.emplace_back(purpose, value);

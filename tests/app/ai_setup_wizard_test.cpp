@@ -32,15 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class ConfiguredService final : public test::RequestOnlyAiService {
- public:
-  AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string("ok"); }
-  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
-    return std::string("ok");
-  }
-  AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
-};
-
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
   QElapsedTimer timer;
   timer.start();
@@ -77,7 +68,7 @@ class AiSetupWizardTest : public ::testing::Test {
     ai->build_service = [this](const AppSettings&, const AiApiKeys&) -> std::shared_ptr<AiService> {
       ++services_built;
       if (refuse_build) return nullptr;
-      return std::make_shared<ConfiguredService>();
+      return std::make_shared<test::EmptyAnswerAiService>();
     };
     ai->resolver = &resolver;
     ai->wizard = std::make_shared<AiSetupWizardState>();

@@ -29,15 +29,6 @@ bool offers(const std::vector<TransformationChoiceData>& choices, std::string_vi
   return std::ranges::any_of(choices, [&](const TransformationChoiceData& c) { return c.transformation_id == id; });
 }
 
-class SilentAiService final : public test::RequestOnlyAiService {
- public:
-  AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string(); }
-  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
-    return std::string();
-  }
-  AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
-};
-
 class PaletteWiring : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,7 +96,7 @@ TEST_F(PaletteWiring, AiSettingsSaveSwitchesAiTransformationsOnAndOff) {
            std::get<FailedPlan>(plan).error.kind == TransformationErrorKind::AiTransportUnavailable;
   };
   EXPECT_TRUE(ai_refused());
-  auto service = std::make_shared<SilentAiService>();
+  auto service = std::make_shared<test::EmptyAnswerAiService>();
   pages->ai_service_changed(service, nullptr);
   EXPECT_FALSE(ai_refused());
   EXPECT_EQ(run->worker_template.ai_service, std::shared_ptr<AiService>(service));

@@ -372,6 +372,25 @@ TEST_F(AiSetupWizardTest, OnlyTheNewestCheckOnTheLocalStepIsApplied) {
   EXPECT_EQ(wizard().state_text(), "");
 }
 
+TEST_F(AiSetupWizardTest, PickingAModelStoresItsIdNotItsLabel) {
+  open();
+  wizard().set_step(1);
+  wizard().set_ollama_model_ids({"phi", "llama3", "qwen2"});
+  wizard().set_ollama_model_labels({"phi (old)", "llama3", "qwen2 (images)"});
+  wizard().set_ollama_model("phi");
+  test::settle();
+  QQuickItem* choice = element("settings-ai-setup-model");
+  ASSERT_NE(choice, nullptr);
+  QMetaObject::invokeMethod(choice, "activated", Q_ARG(int, 2));
+  EXPECT_EQ(wizard().ollama_model(), "qwen2");
+  // An id list shorter than the labels gives no model, which finishing does not accept.
+  wizard().set_ollama_model_ids({"phi"});
+  QMetaObject::invokeMethod(choice, "activated", Q_ARG(int, 2));
+  EXPECT_EQ(wizard().ollama_model(), "");
+  test::settle();
+  EXPECT_FALSE(element("settings-ai-setup-finish")->isEnabled());
+}
+
 TEST_F(AiSetupWizardTest, CheckThatCannotStartShowsTheConnectionFailure) {
   state().start_check = [](std::string, uint64_t, std::function<bool(OllamaCheckResult)>) {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));

@@ -574,5 +574,20 @@ TEST_F(AiSettingsHandlers, SmartActionsPreferenceNeedsTheRecordedConsent) {
   EXPECT_TRUE(flags.auto_select_top->load());
 }
 
+TEST_F(AiSettingsHandlers, SaveLeavesSmartActionsWithoutConsentForTheNewBinding) {
+  auto next = std::make_shared<ConsentService>();
+  next->granted = true;  // as if consent had been given for this binding before
+  context.ai_settings->build_service = [next](const AppSettings&, const AiApiKeys&) { return next; };
+  MainWindow& w = main.facade();
+  w.set_smart_actions_consent_checked(true);
+  w.set_smart_actions_enabled(true);
+  apply(request("OpenAI", "gpt-4o", "https://api.openai.com", "sk-1"));
+  ASSERT_TRUE(w.get_ai_settings_saved());
+  // The swap withdrew the smart-actions consent of the new service before the window read it back.
+  EXPECT_EQ(next->changes, (std::vector<std::pair<std::string, bool>>{{"smart-actions-recommendation", false}}));
+  EXPECT_FALSE(w.get_smart_actions_consent_checked());
+  EXPECT_FALSE(w.get_smart_actions_enabled());
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -22,6 +22,7 @@
 
 namespace rararodar {
 
+struct AiSettingsContext;
 struct HistoryHandlerContext;
 class MacroApprovalAdmin;
 class MacroApprovalPrompt;
@@ -47,6 +48,7 @@ struct HandlerContext {
   std::function<bool(bool saved_enabled)> confirm_advanced_mode;  // none: the advanced-mode button stays unbound
   std::shared_ptr<MacroEditorContext> macro_editor;    // none: the macro editor's callbacks stay unbound
   std::shared_ptr<MacroApprovalPrompt> macro_approval;  // none: the approval dialog's callback stays unbound
+  std::shared_ptr<AiSettingsContext> ai_settings;        // none: the AI settings callbacks stay unbound
 };
 
 }  // namespace rararodar

@@ -66,6 +66,25 @@ void BM_HistorySearchKeystrokeEveryRowMatches(benchmark::State& state) { search_
 // Nothing matches: every other iteration removes all 10,000 rows and the next writes them all again.
 void BM_HistorySearchKeystrokeNoMatches(benchmark::State& state) { search_keystroke(state, "zzz"); }
 
+// The dearest single keystroke: the last letter of a search that matched nothing is deleted and all
+// 10,000 rows come back (only that direction is timed).
+void BM_HistorySearchKeystrokeAllRowsReturn(benchmark::State& state) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  MainWindowProperties properties;
+  MainWindow window(&properties);
+  HistoryRowTable table;
+  const auto entries = ten_thousand_entries();
+  refresh_history_list(window, table, entries, "", true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    refresh_history_list(window, table, entries, "zzz", true);
+    state.ResumeTiming();
+    refresh_history_list(window, table, entries, "", true);
+  }
+  state.counters["rows"] = static_cast<double>(window.get_history_rows().size());
+}
+
 // A keystroke right after the history changed (one pin toggled back and forth): the table is rebuilt,
 // filtered, sorted and written to the list model.
 void BM_HistoryChangedThenKeystroke(benchmark::State& state) {
@@ -98,6 +117,7 @@ BENCHMARK(BM_HistorySearchKeystrokeFewMatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistorySearchKeystrokeManyMatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistorySearchKeystrokeEveryRowMatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistorySearchKeystrokeNoMatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistorySearchKeystrokeAllRowsReturn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryChangedThenKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace

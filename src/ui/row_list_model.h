@@ -118,11 +118,11 @@ class RowListModel final : public RowListModelBase {
 
   // Replaces the list without a second copy of it: `holds(row, i)` tells whether a row already is new row
   // i, and `write(row, i)` writes new row i over a row's storage (an assignment keeps the strings' memory;
-  // inserted rows reuse the storage of rows removed before).
+  // inserted rows reuse the storage of rows removed before, of which at most `spare_limit` are kept).
   // Differing rows are updated in place and the difference in length is inserted or removed at the end;
   // for records that carry their own position this reports what set_rows reports.
   template <class Holds, class Write>
-  void update_rows(std::size_t new_size, Holds&& holds, Write&& write) {
+  void update_rows(std::size_t new_size, Holds&& holds, Write&& write, std::size_t spare_limit) {
     const std::size_t old_size = rows_.size();
     const std::size_t shared = std::min(old_size, new_size);
     std::size_t run_start = 0;
@@ -160,6 +160,10 @@ class RowListModel final : public RowListModelBase {
       rows_.erase(cut, rows_.end());
       endRemoveRows();
       emit count_changed();
+    }
+    if (spare_.size() > spare_limit) {
+      spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(spare_limit), spare_.end());
+      spare_.shrink_to_fit();
     }
   }
 

@@ -112,23 +112,26 @@ TEST(RowListModel, UpdatingInPlaceWritesOnlyTheDifference) {
       {"emptied and filled", {{entries({"a", "b"}), 1, 0, 0}, {{}, 0, 1, 0}, {entries({"c", "d"}), 1, 0, 0}}},
   };
   for (const auto& [description, steps] : cases) {
-    SCOPED_TRACE(description);
-    RowListModel<CommandPaletteEntryData> model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    for (std::size_t s = 0; s < steps.size(); ++s) {
-      SCOPED_TRACE(s);
-      const auto& after = steps[s].after;
-      Signals spy(model);
-      QSignalSpy counted(&model, &RowListModelBase::count_changed);
-      model.update_rows(
-          after.size(), [&](const CommandPaletteEntryData& row, std::size_t i) { return row == after[i]; },
-          [&](CommandPaletteEntryData& row, std::size_t i) { row = after[i]; });
-      EXPECT_EQ(model.rows(), after);
-      EXPECT_EQ(spy.reset.count(), 0);
-      EXPECT_EQ(spy.inserted.count(), steps[s].inserted);
-      EXPECT_EQ(spy.removed.count(), steps[s].removed);
-      EXPECT_EQ(spy.changed.count(), steps[s].changed);
-      EXPECT_EQ(counted.count(), steps[s].inserted + steps[s].removed);
+    for (const std::size_t spare_limit : {std::size_t{0}, std::size_t{2}, std::size_t{100}}) {
+      SCOPED_TRACE(description);
+      SCOPED_TRACE(spare_limit);
+      RowListModel<CommandPaletteEntryData> model;
+      QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+      for (std::size_t s = 0; s < steps.size(); ++s) {
+        SCOPED_TRACE(s);
+        const auto& after = steps[s].after;
+        Signals spy(model);
+        QSignalSpy counted(&model, &RowListModelBase::count_changed);
+        model.update_rows(
+            after.size(), [&](const CommandPaletteEntryData& row, std::size_t i) { return row == after[i]; },
+            [&](CommandPaletteEntryData& row, std::size_t i) { row = after[i]; }, spare_limit);
+        EXPECT_EQ(model.rows(), after);
+        EXPECT_EQ(spy.reset.count(), 0);
+        EXPECT_EQ(spy.inserted.count(), steps[s].inserted);
+        EXPECT_EQ(spy.removed.count(), steps[s].removed);
+        EXPECT_EQ(spy.changed.count(), steps[s].changed);
+        EXPECT_EQ(counted.count(), steps[s].inserted + steps[s].removed);
+      }
     }
   }
 }

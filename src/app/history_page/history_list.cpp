@@ -120,7 +120,8 @@ void refresh_history_list(MainWindow& window, HistoryRowTable& table, const std:
   const auto write = [&](HistoryRowData& row, std::size_t i) {
     row = table.placed(shown[i], static_cast<std::int32_t>(i));
   };
-  window.properties()->history_rows_rows().update_rows(shown.size(), holds, write);
+  // Storage is kept for the rows a later search can bring back, no more (a cleared history lets it go).
+  window.properties()->history_rows_rows().update_rows(shown.size(), holds, write, table.size() - shown.size());
   if (selected) window.set_history_selected_index(new_selection);
 }
 

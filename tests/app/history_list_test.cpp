@@ -209,6 +209,14 @@ TEST(HistoryListRows, KeptTableShowsWhatAFreshBuildShows) {
        ""},
       {"entry added", [](auto& e) { e.push_back(entry("d", "2024-01-05T00:00:00", false, "x", "date")); }, ""},
       {"entry removed", [](auto& e) { e.erase(e.begin()); }, "a"},
+      {"two entries with one id",
+       [](auto& e) {
+         e.push_back(e[1]);
+         e.back().description = "twin";
+         e.back().is_pinned = true;
+       },
+       ""},
+      {"the twins swap", [](auto& e) { std::swap(e[1], e.back()); }, ""},
       {"emptied", [](auto& e) { e.clear(); }, ""},
   };
   HistoryRowTable table;

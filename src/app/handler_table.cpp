@@ -13,6 +13,7 @@
 #include "app/snippets_page/snippet_handlers.h"
 #include "app/settings_save_handler.h"
 #include "app/window_handlers.h"
+#include "ui/custom_ai_sort.h"
 
 namespace rararodar {
 
@@ -157,6 +158,9 @@ void install_font_families_handler(MainWindow& window, const HandlerContext& con
   install_font_filter_handler(window, context, context.installed_font_families);
 }
 
+// The custom AI table's sort works on the rows the window holds; it needs nothing of the context.
+void install_custom_ai_sort(MainWindow& window, const HandlerContext&) { install_custom_ai_sort_handler(window); }
+
 void install_update_check_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.update) return;
   window.on_check_for_updates_requested([window, context, update = context.update]() mutable {
@@ -232,6 +236,7 @@ constexpr std::array kRows = {
     HandlerRow{"check_for_updates_requested", install_update_check_handler},
     HandlerRow{"install_update_requested", install_update_install_handler},
     HandlerRow{"cancel_update_download_requested", install_update_cancel_handler},
+    HandlerRow{"sort_custom_ai_commands_requested", install_custom_ai_sort},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "macro/custom_ai_command_list.h"
 
-#include <algorithm>
+#include "store/name_order.h"
 
 namespace rararodar {
 
@@ -29,13 +29,7 @@ CustomAiCommandList build_custom_ai_command_list(const RuntimeDefinitions& defin
 }
 
 void sort_custom_ai_command_rows(std::vector<CustomAiCommandRow>& rows, bool descending) {
-  if (rows.size() > 1) {
-    std::ranges::stable_sort(rows, [](const CustomAiCommandRow& a, const CustomAiCommandRow& b) {
-      if (a.name != b.name) return a.name < b.name;
-      return a.id < b.id;
-    });
-  }
-  if (descending) std::ranges::reverse(rows);
+  sort_by_lowered_name_then_id(rows, descending);
 }
 
 }  // namespace rararodar

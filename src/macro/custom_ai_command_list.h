@@ -34,7 +34,7 @@ struct CustomAiCommandList {
 CustomAiCommandList build_custom_ai_command_list(const RuntimeDefinitions& definitions, bool store_open,
                                                  int sort_order);
 
-// By name, then id, byte by byte and stable; descending reverses the whole sequence.
+// By lower-cased name, then id, byte by byte and stable; descending reverses the whole sequence.
 void sort_custom_ai_command_rows(std::vector<CustomAiCommandRow>& rows, bool descending);
 
 }  // namespace rararodar

@@ -25,7 +25,7 @@ const std::set<std::string> kCallbacksWithoutHandler = {
     "open_provider_page_requested", "open_ai_setup_wizard_requested",
     "preview_smart_snippet_requested",
     "cancel_smart_snippet_preview_requested", "save_custom_ai_command_requested",
-    "delete_custom_ai_command_requested", "sort_custom_ai_commands_requested", "save_macro_requested",
+    "delete_custom_ai_command_requested", "save_macro_requested",
     "check_macro_input_requested", "generate_macro_with_ai_requested", "delete_macro_requested",
     "sort_macros_requested", "run_macro_requested", "approve_macro_definition_requested",
     "revoke_definition_approvals_requested", "revoke_all_approvals_requested", "refresh_approvals_requested",

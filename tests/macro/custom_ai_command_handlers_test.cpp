@@ -36,8 +36,8 @@ TEST(CustomAiCommandList, RowsStatusAndSortOrder) {
     for (const auto& row : l.rows) out += row.name;
     return out;
   };
-  EXPECT_EQ(names(build_custom_ai_command_list(defs, true, 1)), "Bab");
-  EXPECT_EQ(names(build_custom_ai_command_list(defs, true, 2)), "baB");
+  EXPECT_EQ(names(build_custom_ai_command_list(defs, true, 1)), "abB");
+  EXPECT_EQ(names(build_custom_ai_command_list(defs, true, 2)), "Bba");
 
   auto unavailable = build_custom_ai_command_list(RuntimeDefinitions{}, false, 0);
   EXPECT_TRUE(unavailable.rows.empty());

@@ -12,66 +12,15 @@
 #include <vector>
 
 #include "offscreen_window.h"
+#include "settings_page_driver.h"
 
 namespace rararodar {
 namespace {
 
 using test::settle;
 
-// Positioners place their children when the window polishes, before the next frame.
-void settle_layout() {
-  settle();
-  QTest::qWait(40);
-  settle();
-}
-
-// The window is 124 px wider than the page: a 100 px navigation bar and 12 px on each side of the page.
-constexpr int window_width_for_page(int page_width) { return page_width + 124; }
-
-struct Page {
-  explicit Page(int page_width = 876, SystemColorScheme scheme = SystemColorScheme::light, int height = 760)
-      : main(scheme, window_width_for_page(page_width), height) {
-    main.facade().on_localize_text([](const std::string& text) { return "[" + text + "]"; });
-    main.facade().set_current_page("settings");
-    main.window().requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&main.window()));
-    settle();
-    // A narrow window drops the navigation bar, which changes how much of it the page gets.
-    if (QQuickItem* built = item("settings_page"); built && built->width() != page_width) {
-      main.window().setWidth(main.window().width() + page_width - static_cast<int>(built->width()));
-    }
-    settle_layout();
-  }
-  QQuickItem* item(const char* name) { return main.item(QString::fromUtf8(name)); }
-  QQuickItem* scroll() { return item("settings-scroll"); }
-  QQuickItem* flick() { return item("settings_scroll_flickable"); }
-  QRectF in_page(const char* name) {
-    QQuickItem* target = item(name);
-    EXPECT_NE(target, nullptr) << name;
-    if (!target) return {};
-    return target->mapRectToItem(item("settings_page"), QRectF(0, 0, target->width(), target->height()));
-  }
-  double top_in_scroll(const char* name) { return item(name)->mapToItem(scroll(), QPointF(0, 0)).y(); }
-  void click(const char* name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name;
-    QTest::mouseClick(&main.window(), Qt::LeftButton, {},
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    settle();
-  }
-  bool has_focus(const char* name) {
-    QQuickItem* focused = main.window().activeFocusItem();
-    for (QQuickItem* at = focused; at; at = at->parentItem())
-      if (at->objectName() == QString::fromUtf8(name)) return true;
-    return false;
-  }
-  void wait_settled() {
-    QTest::qWait(20);
-    settle();
-  }
-
-  test::OffscreenMainWindow main;
-};
+using test::settle_layout;
+using Page = test::SettingsPageDriver;
 
 TEST(SettingsPage, BuiltOnEveryVisitFromTheTopWithTheWindowsValues) {
   Page page(876, SystemColorScheme::light, 600);
@@ -611,6 +560,8 @@ struct FontPage : Page {
     main.facade().set_font_candidates(std::move(families));
     item("settings_page")->setProperty("font_candidates_open", true);
     settle_layout();
+    bring_into_view(item("settings-font-family"));
+    settle_layout();
   }
   QQuickItem* panel() { return item("settings_font_candidate_panel"); }
   QString count_text() { return item("settings-font-match-count")->property("text").toString(); }
@@ -627,7 +578,9 @@ TEST(SettingsFontCandidateList, SizeAndCountFollowTheCandidatesAndPushTheRowsBel
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
     FontPage page;
-    const double toggle_before = page.in_page("settings-font-help-toggle").y();
+    // Measured from the font row, which the page may scroll to.
+    auto toggle_offset = [&] { return page.in_page("settings-font-help-toggle").y() - page.in_page("settings-font-family").y(); };
+    const double toggle_before = toggle_offset();
     std::vector<std::string> families;
     for (int i = 0; i < c.rows; ++i) families.push_back("Family " + std::to_string(i));
     page.open_with(families);
@@ -635,7 +588,7 @@ TEST(SettingsFontCandidateList, SizeAndCountFollowTheCandidatesAndPushTheRowsBel
     EXPECT_DOUBLE_EQ(page.panel()->height(), c.height);
     EXPECT_DOUBLE_EQ(page.panel()->width(), 876 - 32 - 76);  // an 800 px column less 32
     EXPECT_EQ(page.count_text(), QString::fromUtf8(c.count));
-    EXPECT_DOUBLE_EQ(page.in_page("settings-font-help-toggle").y() - toggle_before, c.height + 2);
+    EXPECT_DOUBLE_EQ(toggle_offset() - toggle_before, c.height + 2);
     EXPECT_DOUBLE_EQ(page.in_page("settings-font-candidates").y() - page.in_page("settings-font-input").y(), 34 + 24);
   }
 }

@@ -22,6 +22,7 @@
 
 namespace rararodar {
 
+struct AiConsentContext;
 struct HistoryHandlerContext;
 class PageWiring;
 struct SnippetHandlerContext;
@@ -40,6 +41,7 @@ struct HandlerContext {
   std::shared_ptr<SnippetHandlerContext> snippets;      // none: the snippets page's callbacks stay unbound
   std::shared_ptr<const UpdateOperations> update;       // none: the update buttons stay unbound
   std::shared_ptr<const std::vector<std::string>> installed_font_families;  // none: the font filter stays unbound
+  std::shared_ptr<AiConsentContext> ai_consent;         // none: the consent question's callbacks stay unbound
 };
 
 }  // namespace rararodar

@@ -255,6 +255,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   std::vector<std::string> font_families;
   for (const QString& family : QFontDatabase::families()) font_families.push_back(family.toStdString());
   context.installed_font_families = std::make_shared<const std::vector<std::string>>(std::move(font_families));
+  context.ai_consent = make_ai_consent_context(ai, stores.gate);
   auto resident = ResidentWiring::start(
       std::move(commands), std::move(command_receiver),
       {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target()});

@@ -18,9 +18,7 @@ namespace {
 // Callbacks whose handlers are still to come; each later handler file removes its names from here.
 const std::set<std::string> kCallbacksWithoutHandler = {
     "load_clipboard_requested", "cancel_ai_transformation_requested",
-    "cancel_smart_actions_requested", "request_ai_consent",
-    "confirm_ai_consent_requested", "ai_consent_dismissed", "grant_ai_consent_requested",
-    "revoke_ai_consent_requested", "ai_provider_changed", "model_selected", "refresh_model_catalog_requested",
+    "cancel_smart_actions_requested", "grant_ai_consent_requested", "ai_provider_changed", "model_selected", "refresh_model_catalog_requested",
     "restore_ai_settings_requested", "ai_preference_changed", "smart_actions_enabled_changed",
     "open_provider_page_requested", "open_ai_setup_wizard_requested",
     "preview_smart_snippet_requested",

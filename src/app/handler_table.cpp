@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/ai_consent/ai_consent_handlers.h"
+#include "app/custom_ai/custom_ai_command_wiring.h"
 #include "app/handlers/transformation_run_handlers.h"
 #include "app/handlers/update_handlers.h"
 #include "app/history_page/history_handlers.h"
@@ -204,6 +205,25 @@ void install_revoke_consent(MainWindow& window, const std::shared_ptr<AiConsentC
   });
 }
 
+void install_save_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.custom_ai) return;
+  window.on_save_custom_ai_command_requested(
+      [window, custom_ai = context.custom_ai](const std::string& id, const std::string& name,
+                                              const std::string& description, const std::string& prompt,
+                                              const std::string& icon, const std::string& input,
+                                              const std::string& output, bool enabled) mutable {
+        save_custom_ai_command_requested(window, *custom_ai,
+                                         CustomAiCommandForm{id, name, description, prompt, icon, input, output, enabled});
+      });
+}
+
+void install_delete_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.custom_ai) return;
+  window.on_delete_custom_ai_command_requested([window, custom_ai = context.custom_ai](const std::string& id) mutable {
+    delete_custom_ai_command_requested(window, *custom_ai, id);
+  });
+}
+
 constexpr std::array kRows = {
     HandlerRow{"localize_text", install_localize_text_handler},
     HandlerRow{"window_drag_started", install_window_drag_handler},
@@ -264,6 +284,8 @@ constexpr std::array kRows = {
     HandlerRow{"confirm_ai_consent_requested", install_ai_consent_handler<install_confirm_consent>},
     HandlerRow{"ai_consent_dismissed", install_ai_consent_handler<install_dismiss_consent>},
     HandlerRow{"revoke_ai_consent_requested", install_ai_consent_handler<install_revoke_consent>},
+    HandlerRow{"save_custom_ai_command_requested", install_save_custom_ai_handler},
+    HandlerRow{"delete_custom_ai_command_requested", install_delete_custom_ai_handler},
 };
 
 }  // namespace

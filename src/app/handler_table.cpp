@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/ai_consent/ai_consent_handlers.h"
+#include "app/custom_ai/custom_ai_command_wiring.h"
 #include "app/handlers/transformation_run_handlers.h"
 #include "app/handlers/update_handlers.h"
 #include "app/history_page/history_handlers.h"
@@ -180,6 +182,52 @@ void install_update_cancel_handler(MainWindow& window, const HandlerContext& con
   window.on_cancel_update_download_requested([update = context.update] { cancel_update_download_requested(*update); });
 }
 
+template <void (*Install)(MainWindow&, const std::shared_ptr<AiConsentContext>&)>
+void install_ai_consent_handler(MainWindow& window, const HandlerContext& context) {
+  if (context.ai_consent) Install(window, context.ai_consent);
+}
+
+void install_request_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+  window.on_request_ai_consent([window, consent](const std::string& purpose, const std::string& payload) mutable {
+    request_ai_consent(window, consent, purpose, payload);
+  });
+}
+
+void install_confirm_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+  window.on_confirm_ai_consent_requested([window, consent](const std::string& purpose) mutable {
+    confirm_ai_consent_requested(window, consent, purpose);
+  });
+}
+
+void install_dismiss_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+  window.on_ai_consent_dismissed([window, consent]() mutable { ai_consent_dismissed(window, consent); });
+}
+
+void install_revoke_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+  window.on_revoke_ai_consent_requested([window, consent](const std::string& purpose) mutable {
+    revoke_ai_consent_requested(window, consent, purpose);
+  });
+}
+
+void install_save_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.custom_ai) return;
+  window.on_save_custom_ai_command_requested(
+      [window, custom_ai = context.custom_ai](const std::string& id, const std::string& name,
+                                              const std::string& description, const std::string& prompt,
+                                              const std::string& icon, const std::string& input,
+                                              const std::string& output, bool enabled) mutable {
+        save_custom_ai_command_requested(window, *custom_ai,
+                                         CustomAiCommandForm{id, name, description, prompt, icon, input, output, enabled});
+      });
+}
+
+void install_delete_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.custom_ai) return;
+  window.on_delete_custom_ai_command_requested([window, custom_ai = context.custom_ai](const std::string& id) mutable {
+    delete_custom_ai_command_requested(window, *custom_ai, id);
+  });
+}
+
 constexpr std::array kRows = {
     HandlerRow{"localize_text", install_localize_text_handler},
     HandlerRow{"window_drag_started", install_window_drag_handler},
@@ -237,6 +285,12 @@ constexpr std::array kRows = {
     HandlerRow{"install_update_requested", install_update_install_handler},
     HandlerRow{"cancel_update_download_requested", install_update_cancel_handler},
     HandlerRow{"sort_custom_ai_commands_requested", install_custom_ai_sort},
+    HandlerRow{"request_ai_consent", install_ai_consent_handler<install_request_consent>},
+    HandlerRow{"confirm_ai_consent_requested", install_ai_consent_handler<install_confirm_consent>},
+    HandlerRow{"ai_consent_dismissed", install_ai_consent_handler<install_dismiss_consent>},
+    HandlerRow{"revoke_ai_consent_requested", install_ai_consent_handler<install_revoke_consent>},
+    HandlerRow{"save_custom_ai_command_requested", install_save_custom_ai_handler},
+    HandlerRow{"delete_custom_ai_command_requested", install_delete_custom_ai_handler},
 };
 
 }  // namespace

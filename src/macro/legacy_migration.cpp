@@ -199,7 +199,7 @@ std::expected<MigrationOutcome, MigrationError> run_legacy_runtime_migration(con
   if (created) return fail(MigrationErrorCode::IoFailure);
   if (auto safe = reject_reparse_points(data_folder); !safe) return std::unexpected(safe.error());
   for (const auto& [name, bytes] : plan->definitions) {
-    if (auto written = write_new_file(data_folder / name, bytes); !written) return std::unexpected(written.error());
+    if (auto written = write_new_migration_file(data_folder / name, bytes); !written) return std::unexpected(written.error());
   }
   if (hooks.after_definitions_written) hooks.after_definitions_written();
   // The source must not have moved under the files just written, or the marker would vouch for a mixture.
@@ -210,7 +210,7 @@ std::expected<MigrationOutcome, MigrationError> run_legacy_runtime_migration(con
   // The marker goes last, so it never exists without what it vouches for.
   for (const auto& [path, bytes] : {std::pair{outcome.runtime_path, plan->runtime_bytes},
                                     std::pair{outcome.marker_path, plan->marker_bytes}}) {
-    if (auto written = write_new_file(path, bytes); !written) return std::unexpected(written.error());
+    if (auto written = write_new_migration_file(path, bytes); !written) return std::unexpected(written.error());
   }
   for (const auto& [path, bytes] : {std::pair{outcome.runtime_path, plan->runtime_bytes},
                                     std::pair{outcome.marker_path, plan->marker_bytes}}) {

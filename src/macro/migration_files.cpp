@@ -124,7 +124,7 @@ std::expected<void, MigrationError> verify_file_digest(const fs::path& path, std
   return {};
 }
 
-std::expected<void, MigrationError> write_new_file(const fs::path& target, std::string_view bytes) {
+std::expected<void, MigrationError> write_new_migration_file(const fs::path& target, std::string_view bytes) {
   if (exists_following_links(target)) return verify_file_equals(target, bytes);
   fs::path parent = target.parent_path();
   if (parent.empty() || !target.has_filename()) return fail(MigrationErrorCode::PathUnsafe);

@@ -41,7 +41,7 @@ inline constexpr size_t max_migrated_file_bytes = 1'048'576;
 
 // Refuses a link anywhere on the path (the path itself and each existing ancestor).
 [[nodiscard]] std::expected<void, MigrationError> reject_reparse_points(const std::filesystem::path& path);
-[[nodiscard]] std::expected<void, MigrationError> write_new_file(const std::filesystem::path& target, std::string_view bytes);
+[[nodiscard]] std::expected<void, MigrationError> write_new_migration_file(const std::filesystem::path& target, std::string_view bytes);
 [[nodiscard]] std::expected<void, MigrationError> verify_file_equals(const std::filesystem::path& path, std::string_view bytes);
 [[nodiscard]] std::expected<std::string, MigrationError> read_limited_file(const std::filesystem::path& path);
 [[nodiscard]] std::expected<void, MigrationError> verify_file_digest(const std::filesystem::path& path, std::string_view digest_text);

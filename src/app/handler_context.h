@@ -24,6 +24,7 @@ namespace rararodar {
 
 struct AiConsentContext;
 struct CustomAiCommandContext;
+struct AiSettingsContext;
 struct HistoryHandlerContext;
 class PageWiring;
 struct SnippetHandlerContext;
@@ -44,6 +45,7 @@ struct HandlerContext {
   std::shared_ptr<const std::vector<std::string>> installed_font_families;  // none: the font filter stays unbound
   std::shared_ptr<AiConsentContext> ai_consent;         // none: the consent question's callbacks stay unbound
   std::shared_ptr<CustomAiCommandContext> custom_ai;    // none: the custom AI editor's save stays unbound
+  std::shared_ptr<AiSettingsContext> ai_settings;        // none: the AI settings callbacks stay unbound
 };
 
 }  // namespace rararodar

@@ -17,6 +17,8 @@
 #include "app/exit_poll.h"
 #include "app/main_window_repaint.h"
 #include "app/focus_watch.h"
+#include "app/ai_settings/ai_settings_context.h"
+#include "app/ai_settings/ai_setup_wizard_handlers.h"
 #include "app/ai_wiring.h"
 #include "app/handler_table.h"
 #include "app/initial_window_state.h"
@@ -273,6 +275,17 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
     context.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(
         std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(*executable_text));
   }
+  context.ai_settings = std::make_shared<AiSettingsContext>();
+  context.ai_settings->slot = ai.runtime.slot;
+  context.ai_settings->service = ai.runtime.service;
+  context.ai_settings->build_service = real_ai_service_builder(view.settings_path);
+  context.ai_settings->consent_slot = ai.consent_slot;
+  context.ai_settings->opener = std::make_shared<XdgOpener>();
+  context.ai_settings->transport_available->store(ai.usable);
+  context.ai_settings->wizard = std::make_shared<AiSetupWizardState>();
+  context.ai_settings->wizard->new_wizard = [&engine, &scheme_provider] {
+    return load_ai_setup_wizard(engine, scheme_provider);
+  };
   install_main_window_handlers(facade, context);
 
   auto quick_action = load_quick_action_window(engine, scheme_provider);

@@ -17,12 +17,10 @@ namespace {
 
 // Callbacks whose handlers are still to come; each later handler file removes its names from here.
 const std::set<std::string> kCallbacksWithoutHandler = {
-    "load_clipboard_requested", "cancel_ai_transformation_requested",
-    "cancel_smart_actions_requested", "grant_ai_consent_requested", "ai_provider_changed", "model_selected", "refresh_model_catalog_requested",
-    "restore_ai_settings_requested", "ai_preference_changed", "smart_actions_enabled_changed",
-    "open_provider_page_requested", "open_ai_setup_wizard_requested",
+    "load_clipboard_requested", "grant_ai_consent_requested",
+    "restore_ai_settings_requested",
     "preview_smart_snippet_requested",
-    "cancel_smart_snippet_preview_requested", "save_macro_requested",
+    "save_macro_requested",
     "check_macro_input_requested", "generate_macro_with_ai_requested", "delete_macro_requested",
     "sort_macros_requested", "run_macro_requested", "approve_macro_definition_requested",
     "revoke_definition_approvals_requested", "revoke_all_approvals_requested", "refresh_approvals_requested",

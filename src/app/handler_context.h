@@ -26,6 +26,7 @@ struct AiConsentContext;
 struct CustomAiCommandContext;
 struct AiSettingsContext;
 struct HistoryHandlerContext;
+class MacroApprovalAdmin;
 class PageWiring;
 struct SnippetHandlerContext;
 
@@ -46,6 +47,8 @@ struct HandlerContext {
   std::shared_ptr<AiConsentContext> ai_consent;         // none: the consent question's callbacks stay unbound
   std::shared_ptr<CustomAiCommandContext> custom_ai;    // none: the custom AI editor's save stays unbound
   std::shared_ptr<AiSettingsContext> ai_settings;        // none: the AI settings callbacks stay unbound
+  std::shared_ptr<MacroApprovalAdmin> macro_approvals;   // none: the approvals buttons stay unbound
+  std::function<bool(bool saved_enabled)> confirm_advanced_mode;  // none: the advanced-mode button stays unbound
 };
 
 }  // namespace rararodar

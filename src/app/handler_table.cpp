@@ -13,6 +13,8 @@
 #include "app/handlers/update_handlers.h"
 #include "app/history_page/history_handlers.h"
 #include "app/keyboard_handlers.h"
+#include "app/macro_settings/approval_handlers.h"
+#include "app/macro_settings/policy_handlers.h"
 #include "app/palette_handlers.h"
 #include "app/preview_switch_handlers.h"
 #include "app/page_wiring.h"
@@ -309,6 +311,13 @@ constexpr std::array kRows = {
     HandlerRow{"open_ai_setup_wizard_requested", install_open_ai_setup_wizard_handler},
     HandlerRow{"smart_actions_enabled_changed", install_smart_actions_enabled_handler},
     HandlerRow{"ai_preference_changed", install_ai_preference_handler},
+    HandlerRow{"delete_command_policy_requested", install_delete_command_policy_handler},
+    HandlerRow{"delete_network_policy_requested", install_delete_network_policy_handler},
+    HandlerRow{"save_network_policy_requested", install_save_network_policy_handler},
+    HandlerRow{"refresh_approvals_requested", install_refresh_approvals_handler},
+    HandlerRow{"revoke_definition_approvals_requested", install_revoke_definition_approvals_handler},
+    HandlerRow{"revoke_all_approvals_requested", install_revoke_all_approvals_handler},
+    HandlerRow{"advanced_mode_toggle_requested", install_advanced_mode_toggle_handler},
 };
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "offscreen_window.h"
-#include "settings_page_driver.h"
+#include "settings_page_harness.h"
 #include "ui/custom_ai_sort.h"
 
 namespace rararodar {
@@ -23,15 +23,15 @@ using test::settle;
 
 using test::settle_layout;
 
-struct AiPage : test::SettingsPageDriver {
-  explicit AiPage(SystemColorScheme scheme = SystemColorScheme::light) : SettingsPageDriver(876, scheme) {
+struct AiPage : test::SettingsPageHarness {
+  explicit AiPage(SystemColorScheme scheme = SystemColorScheme::light) : SettingsPageHarness(876, scheme) {
     main.facade().on_settings_changed([this](const std::string& section) {
       changes.push_back(section);
       image_provider_at_change = main.facade().get_ai_image_provider_name();
     });
   }
   MainWindow& w() { return main.facade(); }
-  using SettingsPageDriver::item;
+  using SettingsPageHarness::item;
   QQuickItem* item(const std::string& name) { return item(name.c_str()); }
   bool exists(const std::string& name) { return item(name) != nullptr; }
   // A user's pick in a drop-down: focus it and step with the arrow keys.

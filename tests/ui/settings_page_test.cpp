@@ -7,20 +7,21 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "offscreen_window.h"
-#include "settings_page_driver.h"
+#include "settings_page_harness.h"
 
 namespace rararodar {
 namespace {
 
 using test::settle;
-
 using test::settle_layout;
-using Page = test::SettingsPageDriver;
+using Page = test::SettingsPageHarness;
+using test::window_width_for_page;
 
 TEST(SettingsPage, BuiltOnEveryVisitFromTheTopWithTheWindowsValues) {
   Page page(876, SystemColorScheme::light, 600);
@@ -560,8 +561,6 @@ struct FontPage : Page {
     main.facade().set_font_candidates(std::move(families));
     item("settings_page")->setProperty("font_candidates_open", true);
     settle_layout();
-    bring_into_view(item("settings-font-family"));
-    settle_layout();
   }
   QQuickItem* panel() { return item("settings_font_candidate_panel"); }
   QString count_text() { return item("settings-font-match-count")->property("text").toString(); }
@@ -578,9 +577,7 @@ TEST(SettingsFontCandidateList, SizeAndCountFollowTheCandidatesAndPushTheRowsBel
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
     FontPage page;
-    // Measured from the font row, which the page may scroll to.
-    auto toggle_offset = [&] { return page.in_page("settings-font-help-toggle").y() - page.in_page("settings-font-family").y(); };
-    const double toggle_before = toggle_offset();
+    const double toggle_before = page.in_page("settings-font-help-toggle").y();
     std::vector<std::string> families;
     for (int i = 0; i < c.rows; ++i) families.push_back("Family " + std::to_string(i));
     page.open_with(families);
@@ -588,7 +585,7 @@ TEST(SettingsFontCandidateList, SizeAndCountFollowTheCandidatesAndPushTheRowsBel
     EXPECT_DOUBLE_EQ(page.panel()->height(), c.height);
     EXPECT_DOUBLE_EQ(page.panel()->width(), 876 - 32 - 76);  // an 800 px column less 32
     EXPECT_EQ(page.count_text(), QString::fromUtf8(c.count));
-    EXPECT_DOUBLE_EQ(toggle_offset() - toggle_before, c.height + 2);
+    EXPECT_DOUBLE_EQ(page.in_page("settings-font-help-toggle").y() - toggle_before, c.height + 2);
     EXPECT_DOUBLE_EQ(page.in_page("settings-font-candidates").y() - page.in_page("settings-font-input").y(), 34 + 24);
   }
 }
@@ -611,6 +608,7 @@ TEST(SettingsFontCandidateList, HighlightScrollsAndRowsFollowTheModel) {
   EXPECT_DOUBLE_EQ(page.item("settings-font-candidates")->property("contentY").toDouble(), 32);
   // The wheel on the list writes the page's scroll position back.
   QQuickItem* list = page.item("settings-font-candidates");
+  page.bring_into_view(list);
   const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
   QWheelEvent wheel(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(&page.main.window(), &wheel);

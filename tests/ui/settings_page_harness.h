@@ -1,13 +1,13 @@
 #pragma once
 
-// Drives the settings page offscreen through the main window: built at a chosen page width, with
-// helpers that find, place, scroll to and click its elements.
-#include <gtest/gtest.h>
+// The main window opened on its settings page, offscreen, with helpers to find, scroll to and click
+// the page's elements.
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 
 #include "offscreen_window.h"
@@ -24,8 +24,8 @@ inline void settle_layout() {
 // The window is 124 px wider than the page: a 100 px navigation bar and 12 px on each side of the page.
 constexpr int window_width_for_page(int page_width) { return page_width + 124; }
 
-struct SettingsPageDriver {
-  explicit SettingsPageDriver(int page_width = 876, SystemColorScheme scheme = SystemColorScheme::light, int height = 760)
+struct SettingsPageHarness {
+  explicit SettingsPageHarness(int page_width = 876, SystemColorScheme scheme = SystemColorScheme::light, int height = 760)
       : main(scheme, window_width_for_page(page_width), height) {
     main.facade().on_localize_text([](const std::string& text) { return "[" + text + "]"; });
     main.facade().set_current_page("settings");
@@ -48,12 +48,16 @@ struct SettingsPageDriver {
     return target->mapRectToItem(item("settings_page"), QRectF(0, 0, target->width(), target->height()));
   }
   double top_in_scroll(const char* name) { return item(name)->mapToItem(scroll(), QPointF(0, 0)).y(); }
-  // Scrolls the page so that a control below the visible area comes to its top, as a user would.
+  // Scrolls the page until the item is inside the visible part, as a user would before clicking it.
   void bring_into_view(QQuickItem* target) {
-    QQuickItem* area = item("settings-scroll");
-    const QRectF visible = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
-    if (visible.contains(target->mapRectToScene(QRectF(0, 0, target->width(), target->height())))) return;
-    QMetaObject::invokeMethod(item("settings_page"), "scroll_to", Q_ARG(QVariant, QVariant::fromValue(target)));
+    QQuickItem* view = flick();
+    if (!view || !scroll()) return;
+    const double top = target->mapToItem(scroll(), QPointF(0, 0)).y();
+    const double visible = scroll()->height();
+    if (top >= 0 && top + target->height() <= visible) return;
+    const double last = std::max(view->property("contentHeight").toDouble() - view->height(), 0.0);
+    const double wanted = view->property("contentY").toDouble() + top - 20;
+    view->setProperty("contentY", std::clamp(wanted, 0.0, last));
     settle();
   }
   void click(const char* name) {

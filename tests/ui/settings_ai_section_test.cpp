@@ -488,8 +488,15 @@ TEST(CustomAiTable, EditAndAddFillTheEditorInOrder) {
   page.w().set_custom_ai_form_error("old");
   page.main.set_root_property("custom_ai_name_error", "old name error");
   settle_layout();
-  page.click("custom-ai-edit-c7");
   auto text = [&](const char* name) { return page.main.root_property(name).toString(); };
+  // The editor is shown once its fields hold the command; for a new command also after the errors went.
+  std::vector<QString> seen_when_shown;
+  QObject::connect(page.w().properties(), &MainWindowProperties::custom_ai_editor_visible_changed, [&] {
+    if (page.w().get_custom_ai_editor_visible())
+      seen_when_shown.push_back(text("custom_ai_editor_name") + "|" + text("custom_ai_editor_icon") + "|" +
+                                text("custom_ai_prompt_error"));
+  });
+  page.click("custom-ai-edit-c7");
   EXPECT_EQ(text("custom_ai_editor_command_id"), QStringLiteral("c7"));
   EXPECT_EQ(text("custom_ai_editor_name"), QStringLiteral("Seven"));
   EXPECT_EQ(text("custom_ai_editor_description"), QStringLiteral("説明 c7"));
@@ -515,6 +522,7 @@ TEST(CustomAiTable, EditAndAddFillTheEditorInOrder) {
   EXPECT_TRUE(page.main.root_property("custom_ai_editor_enabled").toBool());
   EXPECT_EQ(text("custom_ai_prompt_error"), QString());
   EXPECT_TRUE(page.w().get_custom_ai_editor_visible());
+  EXPECT_EQ(seen_when_shown, (std::vector<QString>{QStringLiteral("Seven|Code|"), QStringLiteral("|Bot|")}));
 }
 
 // The AI card as a user sees it: the panels with catalogs, a fetch in progress, and the command table.

@@ -32,13 +32,18 @@ Column {
         visible: active
         width: 20
         height: active ? 20 : 0
-        sourceComponent: BusyIndicator {
+        // The toolkit's spinner reports itself as an indicator; readers are told of a progress bar.
+        sourceComponent: Item {
             objectName: "settings-" + area.provider + "-catalog-spinner"
             width: 20
             height: 20
-            padding: 0
-            running: true
             Accessible.role: Accessible.ProgressBar
+            BusyIndicator {
+                anchors.fill: parent
+                padding: 0
+                running: true
+                Accessible.ignored: true
+            }
         }
     }
     Loader {
@@ -59,7 +64,6 @@ Column {
         active: area.present.note
         visible: active
         width: area.width
-        height: item ? item.implicitHeight : 0
         sourceComponent: Text {
             objectName: "settings-gemini-catalog-note"
             width: area.width

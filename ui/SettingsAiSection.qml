@@ -37,7 +37,6 @@ Column {
         active: section.main_window.ai_catalog_state_text !== ""
         visible: active
         width: section.width
-        height: item ? item.implicitHeight : 0
         sourceComponent: Text {
             objectName: "settings-ai-catalog-state"
             width: section.width
@@ -136,7 +135,6 @@ Column {
         active: section.panels.gemini
         visible: active
         width: section.width
-        height: item ? item.implicitHeight : 0
         sourceComponent: GeminiSettingsPanel {
             objectName: "settings_gemini_panel"
             width: section.width
@@ -162,8 +160,7 @@ Column {
             active: section.panels[modelData.provider]
             visible: active
             width: section.width
-            height: item ? item.implicitHeight : 0
-            sourceComponent: ProviderSettingsPanel {
+                sourceComponent: ProviderSettingsPanel {
                 objectName: "settings_" + panel_slot.modelData.provider + "_panel"
                 width: section.width
                 main_window: section.main_window

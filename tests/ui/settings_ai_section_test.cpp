@@ -152,6 +152,58 @@ TEST(SettingsAiSection, DisclosureFollowsTheTextProviderAndOnlyTheInputsItReads)
   EXPECT_EQ(iface->text(QAccessible::Name), disclosure());
 }
 
+TEST(SettingsAiSection, AccessibilityTableAndTheCatalogStateLine) {
+  AiPage page;
+  EXPECT_FALSE(page.exists("settings-ai-catalog-state"));
+  page.w().set_ai_catalog_state_text("モデル一覧を取得できませんでした。保存中の ID を保持しています。");
+  page.w().set_ai_text_provider_name("Gemini");
+  page.w().set_ai_image_provider_name("Ollama");
+  page.w().set_custom_ai_command_rows({command("c1", "One")});
+  page.catalog("gemini", {"g"}, {"G"});
+  page.loading("ollama", true);
+  const struct {
+    const char* id;
+    QAccessible::Role role;
+    const char* label;  // nullptr: not checked
+  } rows[] = {
+      {"settings-ai-catalog-state", QAccessible::StaticText, "モデル一覧を取得できませんでした。保存中の ID を保持しています。"},
+      {"settings-ai-setup-open", QAccessible::Button, "かんたんセットアップ"},
+      {"settings-ai-provider", QAccessible::ComboBox, nullptr},
+      {"settings-ai-image-provider", QAccessible::ComboBox, nullptr},
+      {"settings-ai-backend", QAccessible::ComboBox, nullptr},
+      {"settings-gemini-key-help", QAccessible::Button, "Google AI Studio でキーを取得"},
+      {"settings-gemini-key", QAccessible::EditableText, "APIキーを入力または変更"},
+      {"settings-gemini-model-catalog", QAccessible::ComboBox, nullptr},
+      {"settings-gemini-model", QAccessible::EditableText, "例: gemini-2.5-flash"},
+      {"settings-ollama-endpoint", QAccessible::EditableText, nullptr},
+      {"settings-ollama-catalog-spinner", QAccessible::ProgressBar, nullptr},
+      {"settings-ai-smart-actions-consent", QAccessible::CheckBox, "上記の送信先と送信内容を確認し、AI分析への送信に同意します"},
+      {"settings-ai-smart-actions-enabled", QAccessible::CheckBox, "AIスマートアクションを有効にする"},
+      {"custom-ai-migration-help", QAccessible::StaticText, nullptr},
+      {"custom-ai-table-header", QAccessible::Grouping, nullptr},
+      {"custom-ai-sort-name", QAccessible::Button, "名前"},
+      {"custom-ai-header-description", QAccessible::StaticText, "説明"},
+      {"custom-ai-header-actions", QAccessible::StaticText, "操作"},
+      {"custom-ai-name-c1", QAccessible::StaticText, "One"},
+      {"custom-ai-description-c1", QAccessible::StaticText, "説明 c1 · 有効"},
+      {"custom-ai-edit-c1", QAccessible::Button, "Oneを編集"},
+      {"custom-ai-delete-c1", QAccessible::Button, "Oneを削除"},
+  };
+  for (const auto& row : rows) {
+    QQuickItem* element = page.item(row.id);
+    ASSERT_NE(element, nullptr) << row.id;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(element);
+    ASSERT_NE(iface, nullptr) << row.id;
+    EXPECT_EQ(iface->role(), row.role) << row.id;
+    if (row.label) {
+      EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8(row.label)) << row.id;
+    }
+  }
+  page.w().set_ai_catalog_state_text("");
+  settle_layout();
+  EXPECT_FALSE(page.exists("settings-ai-catalog-state"));
+}
+
 TEST(ProviderPanels, ModelAreaPartsForLoadingAndCatalogRows) {
   AiPage page;
   page.show_all_panels();

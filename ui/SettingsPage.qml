@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Rararodar.Ui
+import "CustomAiEditorOpening.js" as CustomAiEditorOpening
 
 // The settings page frame: the jump buttons, the status line and one scrolling column of four cards.
 // It is built on every visit, so it starts at the top; everything that must outlive a visit lives in the
@@ -191,6 +192,7 @@ Item {
                                 objectName: "custom-ai-add"
                                 enabled: page.controls_enabled
                                 text: "新規追加"
+                                onClicked: CustomAiEditorOpening.open_new(page.main_window)
                             }
                         }
                         Item {

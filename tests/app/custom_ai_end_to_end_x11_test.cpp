@@ -101,6 +101,10 @@ TEST(CustomAiEndToEnd, ASavedCommandAsksForConsentFirstAndThenCopiesTheAnswer) {
     return true;
   };
   run->post_to_ui = post;
+  run->wait_for_shown_consent_question = [consent = context.ai_consent](MainWindow& shown,
+                                                                         std::move_only_function<void()> open) {
+    return wait_for_shown_question(shown, consent, std::move(open));
+  };
 
   test::OffscreenMainWindow main;
   MainWindow& window = main.facade();
@@ -136,8 +140,12 @@ TEST(CustomAiEndToEnd, ASavedCommandAsksForConsentFirstAndThenCopiesTheAnswer) {
 
   // Copied by another program, then run as the home list's row runs it.
   ASSERT_TRUE(test::xclip_copy("copied text"));
-  auto copied = port.read_clipboard_item();
-  ASSERT_TRUE(copied.has_value()) << copied.error();
+  // xclip takes the clipboard in the background: read once its text is there.
+  std::expected<ClipboardData, std::string> copied = std::unexpected(std::string("not read"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    copied = port.read_clipboard_item();
+    return copied && copied->text() == std::optional<std::string>("copied text");
+  }, 5000)) << (copied ? "another text" : copied.error());
   *run->snapshot->lock() = *copied;
   window.set_current_page("home");
   window.invoke_run_transformation_requested(id, "", true);

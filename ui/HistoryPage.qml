@@ -140,6 +140,7 @@ Rectangle {
             model_index: index
             row_data: model
             list_width: list.width
+            list_offset: -list.contentY
             window: page.window
         }
     }

@@ -11,6 +11,8 @@ Rectangle {
     required property int model_index
     required property real list_width
     required property var window
+    // The list's viewport offset (0 or negative): the tooltip is placed next to the row as it is in view.
+    property real list_offset: 0
 
     readonly property bool is_selected: window.history_selected_index === row_data.index
     readonly property bool is_copyable: row_data.has_source_data || row_data.has_result_data
@@ -42,6 +44,20 @@ Rectangle {
     // cursor position read later.
     function open_menu(y) {
         window.show_history_context_menu(row_data.index, row_data.item_id, row_data.is_pinned, y)
+    }
+
+    // Hovering a row shows its content (text, or the large thumbnail of an image) next to it; leaving lets
+    // the window hide it a moment later, unless another row took it over.
+    HoverHandler {
+        id: row_hover
+        onHoveredChanged: {
+            if (hovered)
+                row.window.show_history_tooltip(row.row_data.item_id, row.row_data.format_text, row.row_data.has_image,
+                                                row.row_data.thumbnail_large, row.row_data.thumbnail_state,
+                                                row.row_data.index, row.list_offset)
+            else
+                row.window.release_history_tooltip(row.row_data.item_id)
+        }
     }
 
     HistoryRowPointerArea {

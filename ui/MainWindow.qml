@@ -308,8 +308,20 @@ MainWindowBase {
         custom_ai_delete_target_id = ""
         macro_delete_target_id = ""
     }
-    Loader { objectName: "slot_28_NetworkPolicyEditorDialog"; active: root.network_policy_editor_visible }
-    Loader { objectName: "slot_29_PolicyDeleteDialog"; active: root.policy_delete_kind !== "" }
+    Loader {
+        objectName: "slot_28_NetworkPolicyEditorDialog"
+        active: root.network_policy_editor_visible
+        width: root.width
+        height: root.height
+        sourceComponent: NetworkDestinationEditorDialog { main_window: root }
+    }
+    Loader {
+        objectName: "slot_29_PolicyDeleteDialog"
+        active: root.policy_delete_kind !== ""
+        width: root.width
+        height: root.height
+        sourceComponent: PolicyDeleteDialog { main_window: root }
+    }
     Loader { objectName: "slot_30_LicenseDialog"; active: root.license_dialog_visible }
 
     // The window-wide keyboard layer: every key that no focused element inside consumed. KeyLayer

@@ -210,17 +210,14 @@ Item {
                                 objectName: "macro-add"
                                 enabled: page.controls_enabled
                                 text: "新規追加"
+                                primary: true
+                                onClicked: macro_section.new_macro()
                             }
                         }
-                        Item {
-                            objectName: "settings_macro_list_area"
+                        SettingsMacroSection {
+                            id: macro_section
+                            page: page
                             width: parent.width
-                            height: SettingsGeometry.row_list_height(page.main_window.macro_rows.count)
-                        }
-                        Item {
-                            objectName: "settings_approval_list_area"
-                            width: parent.width
-                            height: SettingsGeometry.approval_list_height(page.main_window.approval_rows.count)
                         }
                     }
 

@@ -25,6 +25,7 @@ namespace rararodar {
 struct AiConsentContext;
 struct CustomAiCommandContext;
 struct HistoryHandlerContext;
+class MacroApprovalAdmin;
 class PageWiring;
 struct SnippetHandlerContext;
 
@@ -42,6 +43,8 @@ struct HandlerContext {
   std::shared_ptr<SnippetHandlerContext> snippets;      // none: the snippets page's callbacks stay unbound
   std::shared_ptr<const UpdateOperations> update;       // none: the update buttons stay unbound
   std::shared_ptr<const std::vector<std::string>> installed_font_families;  // none: the font filter stays unbound
+  std::shared_ptr<MacroApprovalAdmin> macro_approvals;   // none: the approvals buttons stay unbound
+  std::function<bool(bool saved_enabled)> confirm_advanced_mode;  // none: the advanced-mode button stays unbound
   std::shared_ptr<AiConsentContext> ai_consent;         // none: the consent question's callbacks stay unbound
   std::shared_ptr<CustomAiCommandContext> custom_ai;    // none: the custom AI editor's save stays unbound
 };

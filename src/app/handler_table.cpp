@@ -8,6 +8,8 @@
 #include "app/handlers/update_handlers.h"
 #include "app/history_page/history_handlers.h"
 #include "app/keyboard_handlers.h"
+#include "app/macro_settings/approval_handlers.h"
+#include "app/macro_settings/policy_handlers.h"
 #include "app/palette_handlers.h"
 #include "app/preview_switch_handlers.h"
 #include "app/page_wiring.h"
@@ -280,6 +282,13 @@ constexpr std::array kRows = {
     HandlerRow{"check_for_updates_requested", install_update_check_handler},
     HandlerRow{"install_update_requested", install_update_install_handler},
     HandlerRow{"cancel_update_download_requested", install_update_cancel_handler},
+    HandlerRow{"delete_command_policy_requested", install_delete_command_policy_handler},
+    HandlerRow{"delete_network_policy_requested", install_delete_network_policy_handler},
+    HandlerRow{"save_network_policy_requested", install_save_network_policy_handler},
+    HandlerRow{"refresh_approvals_requested", install_refresh_approvals_handler},
+    HandlerRow{"revoke_definition_approvals_requested", install_revoke_definition_approvals_handler},
+    HandlerRow{"revoke_all_approvals_requested", install_revoke_all_approvals_handler},
+    HandlerRow{"advanced_mode_toggle_requested", install_advanced_mode_toggle_handler},
     HandlerRow{"request_ai_consent", install_ai_consent_handler<install_request_consent>},
     HandlerRow{"confirm_ai_consent_requested", install_ai_consent_handler<install_confirm_consent>},
     HandlerRow{"ai_consent_dismissed", install_ai_consent_handler<install_dismiss_consent>},

@@ -36,11 +36,39 @@ void MainWindowRepaint::repaint_if_current(uint64_t number) {
   repaint_(*window_);
 }
 
+MainWindowRepaint* MainWindowRepaint::of(QQuickWindow& window) {
+  for (QObject* child : window.children()) {
+    if (auto* hook = dynamic_cast<MainWindowRepaint*>(child)) return hook;
+  }
+  return nullptr;
+}
+
+void MainWindowRepaint::note_activation() {
+  ++activation_count_;
+  activation_repaint_pending_ = true;
+}
+
+void MainWindowRepaint::repaint_if_latest_activation(uint64_t activation) {
+  if (activation != activation_count_ || QThread::currentThread() != ui_thread_) return;
+  if (window_.isNull() || !window_->isVisible()) return;
+  repaint_(*window_);
+}
+
 bool MainWindowRepaint::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_.data()) {
-    const bool left_release = event->type() == QEvent::MouseButtonRelease &&
-                              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-    if (event->type() == QEvent::Wheel || left_release) request_debounced_repaint();
+  if (watched != window_.data()) return false;
+  const bool left_release = event->type() == QEvent::MouseButtonRelease &&
+                            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+  if (event->type() == QEvent::Wheel || left_release) {
+    request_debounced_repaint();
+  } else if (activation_repaint_pending_ &&
+             (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose)) {
+    activation_repaint_pending_ = false;
+    window_->update();
+    if (QCoreApplication::instance() != nullptr && !QCoreApplication::closingDown()) {
+      QMetaObject::invokeMethod(
+          this, [this, activation = activation_count_] { repaint_if_latest_activation(activation); },
+          Qt::QueuedConnection);
+    }
   }
   return false;
 }

@@ -2,7 +2,9 @@
 
 // Forced full repaints of the main window after mouse wheel and left button input: the software
 // renderer can leave stale pixels behind scrolled lists, so a burst of such input is followed by one
-// repaint of the whole window once the input has settled.
+// repaint of the whole window once the input has settled. An activation is followed by one repaint too,
+// at the first redraw the window gets after it, so a window brought back from hiding never shows the
+// frame it had when it was hidden.
 
 #include <QObject>
 #include <QPointer>
@@ -35,17 +37,27 @@ class MainWindowRepaint : public QObject {
   void request_debounced_repaint();
   uint64_t request_number() const { return request_number_; }
 
-  // A mouse wheel event or a left button release asks for a repaint; the event always goes on.
+  // Called when the window is activated: the next redraw request of the window posts one repaint, which
+  // runs only if no later activation came before it.
+  void note_activation();
+  // The hook installed on `window`, if any.
+  static MainWindowRepaint* of(QQuickWindow& window);
+
+  // A mouse wheel event or a left button release asks for a repaint; so does the first redraw request after
+  // an activation. The event always goes on.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   MainWindowRepaint(QQuickWindow& window, Repaint repaint);
   void repaint_if_current(uint64_t number);
+  void repaint_if_latest_activation(uint64_t activation);
 
   QPointer<QQuickWindow> window_;
   QThread* ui_thread_;
   Repaint repaint_;
   uint64_t request_number_ = 0;
+  uint64_t activation_count_ = 0;
+  bool activation_repaint_pending_ = false;
 };
 
 }  // namespace rararodar

@@ -13,6 +13,7 @@
 #include "platform/paste_target.h"
 #include "platform/x11/x11_paste_desktop.h"
 #include "runtime/ui_thread_dispatch.h"
+#include "settings/pinned_transformations.h"
 #include "store/shared_history.h"
 #include "transform/transformation_registry.h"
 #include "ui/image_preview_scaling.h"
@@ -103,6 +104,13 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   run_->gate = parts_.gate;
   run_->snapshot = history_->snapshot;
   run_->pinned = std::make_shared<PinnedTransformations>("pinned transformations");
+  if (parts_.settings) {
+    // A stored list that breaks the limits is ignored as a whole: the page starts without pins.
+    if (auto stored = read_pinned_transformation_ids(parts_.settings->lock()->document)) *run_->pinned->lock() = *stored;
+    run_->save_pins = [settings = parts_.settings](std::span<const std::string> ids) {
+      return save_pinned_transformations(*settings->lock(), ids).has_value();
+    };
+  }
   if (auto registry = create_transformation_registry(local_offset_seconds())) {
     (*registry)->set_ai_transport_available(parts_.ai_service != nullptr);
     registry_ = std::move(*registry);

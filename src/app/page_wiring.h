@@ -18,6 +18,7 @@
 #include "resident/resident_bridge.h"
 #include "common/named_mutex.h"
 #include "runtime/lifecycle_gate.h"
+#include "settings/settings_file.h"
 #include "services/clipboard_capture.h"
 #include "store/snippet_store.h"
 #include "ui/json_tree_rows.h"
@@ -49,6 +50,8 @@ struct PageWiringParts {
   // The AI service for AI transformations and the consent question; none without a usable provider.
   std::shared_ptr<AiService> ai_service = {};
   std::shared_ptr<ConsentTargetPort> consent = {};
+  // settings.json, where the pinned transformations are kept; none without a settings file.
+  std::shared_ptr<NamedMutex<SettingsStore>> settings = {};
 };
 
 class PageWiring {

@@ -25,6 +25,8 @@
 #include "app/resident_wiring.h"
 #include "app/run_registries.h"
 #include "app/shutdown_sequence.h"
+#include "app/macro_settings/advanced_mode_confirmation.h"
+#include "app/macro_settings/policy_lists.h"
 #include "app/startup_sequence.h"
 #include "app/window_placement.h"
 #include "resident/autostart_entry.h"
@@ -249,7 +251,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   auto pages = std::make_shared<PageWiring>(
       PageWiringParts{stores.gate, &window, facade, stores.data_folder, context.runtime.auto_paste_enabled,
                       std::move(stores.snippet_store), std::move(stores.snippets), context.runtime.floating_widget,
-                      ai.usable ? ai.runtime.service : nullptr, ai.consent});
+                      ai.usable ? ai.runtime.service : nullptr, ai.consent, context.settings});
   context.history = pages->history_context();
   context.pages = pages;
   context.snippets = pages->snippet_context();
@@ -277,6 +279,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
     context.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(
         std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(*executable_text));
   }
+  context.confirm_advanced_mode = desktop_advanced_mode_confirmer();
+  refresh_policy_lists(facade, context.settings.get());
   install_main_window_handlers(facade, context);
 
   auto quick_action = load_quick_action_window(engine, scheme_provider);

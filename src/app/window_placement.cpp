@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/main_window_repaint.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -96,6 +97,7 @@ bool hide_main_window(QQuickWindow& window) {
 }
 
 bool activate_window(QQuickWindow& window) {
+  if (auto* repaint = MainWindowRepaint::of(window)) repaint->note_activation();
   window.show();
   window.raise();
   window.requestActivate();

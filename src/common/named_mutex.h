@@ -9,7 +9,8 @@
 
 namespace rararodar {
 
-// Ends the program with "<name> lock poisoned" on standard error.
+// Ends the program with "<name> lock poisoned" on standard error: status 101 on the main thread, an abort
+// on any other.
 [[noreturn]] void fail_lock_poisoned(const char* lock_name);
 
 struct LockPoisoned {

@@ -46,15 +46,15 @@ std::string allowed_methods_of(const nlohmann::json& object) {
 
 }  // namespace
 
-std::optional<CommandPolicyRow> command_policy_fields(const nlohmann::json& element) {
+std::optional<CommandPolicyFields> command_policy_fields(const nlohmann::json& element) {
   if (!element.is_object()) return std::nullopt;
-  return CommandPolicyRow{string_or_empty(element, "Executable"), string_or_empty(element, "Name"),
+  return CommandPolicyFields{string_or_empty(element, "Executable"), string_or_empty(element, "Name"),
                           flag_or(element, "SkipConfirmation", false)};
 }
 
-std::optional<NetworkPolicyRow> network_policy_fields(const nlohmann::json& element) {
+std::optional<NetworkPolicyFields> network_policy_fields(const nlohmann::json& element) {
   if (!element.is_object()) return std::nullopt;
-  return NetworkPolicyRow{allowed_methods_of(element), string_or_empty(element, "Name"), url_pattern_of(element),
+  return NetworkPolicyFields{allowed_methods_of(element), string_or_empty(element, "Name"), url_pattern_of(element),
                           flag_or(element, "SkipConfirmation", false)};
 }
 

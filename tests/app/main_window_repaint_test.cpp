@@ -85,5 +85,32 @@ TEST(MainWindowRepaint, AHiddenOrDestroyedWindowIsNotRepainted) {
   EXPECT_EQ(destroyed.repaints, 0);
 }
 
+TEST(MainWindowRepaint, TheFirstRedrawAfterAnActivationRepaintsOnceUnlessAnotherActivationFollows) {
+  RepaintCounter counter;
+  QEvent redraw(QEvent::UpdateRequest);
+  auto settle = [] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  };
+
+  counter.hook->eventFilter(counter.window.get(), &redraw);
+  settle();
+  EXPECT_EQ(counter.repaints, 0) << "a redraw without an activation is an ordinary frame";
+
+  ASSERT_EQ(MainWindowRepaint::of(*counter.window), counter.hook);
+  counter.hook->note_activation();
+  EXPECT_FALSE(counter.hook->eventFilter(counter.window.get(), &redraw));
+  counter.hook->eventFilter(counter.window.get(), &redraw);
+  settle();
+  EXPECT_EQ(counter.repaints, 1) << "only the first redraw after the activation posts a repaint";
+
+  // A second activation before the first one's repaint ran supersedes it.
+  counter.hook->note_activation();
+  counter.hook->eventFilter(counter.window.get(), &redraw);
+  counter.hook->note_activation();
+  counter.hook->eventFilter(counter.window.get(), &redraw);
+  settle();
+  EXPECT_EQ(counter.repaints, 2);
+}
+
 }  // namespace
 }  // namespace rararodar

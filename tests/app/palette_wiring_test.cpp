@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/handlers/update_operations.h"
 #include "app/palette_handlers.h"
 #include "app/runtime_components.h"
+#include "settings/settings_file.h"
 #include "support/temp_folder.h"
 #include "ui/offscreen_window.h"
 
@@ -96,6 +98,57 @@ TEST_F(PaletteWiring, CommandsNavigateAndUnknownOnesAreRefused) {
   // No capture workflow stands behind the palette yet: starting one says so instead of claiming a wait.
   w.raise_execute_command_requested("system:screen-capture");
   EXPECT_EQ(w.get_status_text(), kCaptureStartFailedText);
+}
+
+// The pinned transformations live in settings.json: the page starts with the stored pins and a toggle is
+// written back, so the next start shows it too.
+TEST(PinWiring, PinsComeFromTheSettingsFileAndAToggleIsSavedThere) {
+  test::ensure_offscreen_application();
+  test::TempFolder folder{"pin-wiring"};
+  const auto settings_path = folder.path() / "settings.json";
+  std::ofstream(settings_path) << R"({"PinnedTransformationIds": ["text.case.upper"]})";
+  auto gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*gate));
+
+  auto start_page = [&](test::OffscreenMainWindow& main) {
+    auto store = open_settings_store(settings_path);
+    EXPECT_TRUE(store.has_value());
+    auto pages = std::make_shared<PageWiring>(PageWiringParts{
+        gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt,
+        {}, std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget"), nullptr, nullptr,
+        std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(*store))});
+    HandlerContext context;
+    context.main_window = &main.window();
+    context.gate = gate;
+    context.pages = pages;
+    install_main_window_handlers(main.facade(), context);
+    main.facade().set_transform_input_from_clipboard(false);
+    main.facade().set_transform_input_text("hello");
+    main.facade().raise_transformation_query_changed("");
+    return pages;
+  };
+  auto pinned = [](MainWindow& w, std::string_view id) {
+    const auto choices = w.get_transformation_choices();
+    const auto found = std::ranges::find(choices, std::string(id), &TransformationChoiceData::transformation_id);
+    return found != choices.end() && found->pinned;
+  };
+
+  {
+    test::OffscreenMainWindow main;
+    auto pages = start_page(main);
+    EXPECT_TRUE(pinned(main.facade(), "text.case.upper"));
+    EXPECT_FALSE(pinned(main.facade(), "text.base64.encode"));
+    main.facade().raise_toggle_transformation_pin_requested("text.base64.encode");
+    EXPECT_EQ(main.facade().get_status_text(), "Transformation pin saved.");
+    EXPECT_TRUE(pinned(main.facade(), "text.base64.encode"));
+  }
+  const auto saved = nlohmann::json::parse(test::read_file_text(settings_path));
+  EXPECT_EQ(saved["PinnedTransformationIds"], nlohmann::json({"text.base64.encode", "text.case.upper"}));
+
+  test::OffscreenMainWindow restarted;
+  auto pages = start_page(restarted);
+  EXPECT_TRUE(pinned(restarted.facade(), "text.base64.encode"));
+  EXPECT_TRUE(pinned(restarted.facade(), "text.case.upper"));
 }
 
 }  // namespace

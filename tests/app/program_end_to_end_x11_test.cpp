@@ -1,5 +1,6 @@
 // The whole program on a real display: it stays resident with its window hidden, lists what other
-// programs copy, copies a history row back with the keyboard, and answers its hotkeys and a second start.
+// programs copy, copies a history row back with the keyboard (and pastes it where the focus was), runs a
+// transformation from the palette, and answers its hotkeys and a second start.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,13 +10,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/x11/x11_paste_desktop.h"
 #include "support/temp_folder.h"
+#include "support/x11_test_peer.h"
 #include "support/xclip_runner.h"
 
 namespace rararodar {
@@ -68,10 +73,17 @@ class ProgramEndToEnd : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", (home_.path() / "run").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORM");
-    if (!x11_window_manager_running("")) {
-      window_manager_ = start_child({"openbox"});
-      ASSERT_TRUE(wait_for([] { return x11_window_manager_running(""); }));
-    }
+    // Right after the clients of an earlier test went away the display can refuse a new client for some
+    // seconds: a window manager that could not connect has exited, and another one is started.
+    ASSERT_TRUE(wait_for(
+        [&] {
+          if (x11_window_manager_running("")) return true;
+          if (window_manager_ <= 0 || ::waitpid(window_manager_, nullptr, WNOHANG) != 0) {
+            window_manager_ = start_child({"openbox"});
+          }
+          return false;
+        },
+        30s));
   }
 
   void TearDown() override {
@@ -132,6 +144,83 @@ TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart
   EXPECT_EQ(second->exit_status, 0);
   EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the second start showed nothing";
   EXPECT_EQ(::waitpid(program_, nullptr, WNOHANG), 0);
+}
+
+TEST_F(ProgramEndToEnd, WithAutoPasteOnACopiedRowLandsInTheTerminalThatHadTheFocus) {
+  const auto data = home_.path() / "data" / "Rararodar";
+  std::filesystem::create_directories(data);
+  std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+  std::ofstream(data / "settings.json") << R"({"AutoPasteEnabled": true})";
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+
+  // A terminal that pastes the clipboard on Ctrl+V and writes the first line it reads to a file.
+  const auto received = home_.path() / "received.txt";
+  const std::string reader = "IFS= read -r line; printf %s \"$line\" > '" + received.string() + "'";
+  const pid_t terminal = start_child({"xterm", "-xrm", "XTerm*VT100.translations: #override Ctrl <Key>V: "
+                                      "insert-selection(CLIPBOARD)", "-e", "sh", "-c", reader});
+  std::string terminal_window;
+  ASSERT_TRUE(wait_for([&] {
+    auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(terminal)});
+    if (!found || found->exit_status != 0 || found->output.empty()) return false;
+    terminal_window = found->output.substr(0, found->output.find('\n'));
+    return true;
+  })) << "the terminal did not come up";
+  (void)run({"xdotool", "windowactivate", "--sync", terminal_window});
+
+  ASSERT_TRUE(test::xclip_copy("an older copy\n"));
+  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(test::xclip_copy("pasted into the terminal\n"));
+  std::this_thread::sleep_for(600ms);
+
+  // The history hotkey remembers the terminal as the paste target; Enter on the newest row copies it back,
+  // hides the window and pastes into the terminal.
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  std::this_thread::sleep_for(500ms);
+  press("Down");
+  press("Return");
+  EXPECT_TRUE(wait_for([&] { return test::read_file_text(received) == "pasted into the terminal"; }))
+      << "the terminal received: " << test::read_file_text(received);
+  stop_child(terminal);
+}
+
+TEST_F(ProgramEndToEnd, HtmlWithTextShowsBothFormatsAndATransformationPublishesItsResultOnce) {
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  auto peer = X11TestPeer::start();
+  ASSERT_NE(peer, nullptr);
+  ASSERT_TRUE(peer->own_clipboard({{"text/html", "<b>bold</b> words"}, {"UTF8_STRING", "bold words"}}));
+  std::this_thread::sleep_for(800ms);
+
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  std::this_thread::sleep_for(800ms);
+  // The page shows a "text" and an "HTML" format choice: a screenshot for a look, when asked for.
+  if (const char* shots = std::getenv("RARARODAR_SCREENSHOT_DIR")) {
+    (void)run({"import", "-window", "root", (std::filesystem::path(shots) / "home-html-and-text.png").string()});
+  }
+
+  // The palette finds the upper-case transformation by name and runs it on the copied text.
+  press("ctrl+shift+p");
+  std::this_thread::sleep_for(500ms);
+  (void)run({"xdotool", "type", "--delay", "30", "UPPER"});
+  std::this_thread::sleep_for(300ms);
+  press("Return");
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("BOLD_WORDS"); }))
+      << test::xclip_paste().value_or("<nothing>");
+  std::this_thread::sleep_for(1s);
+  const std::string history = test::read_file_text(home_.path() / "data" / "Rararodar" / "history.json");
+  const auto items = nlohmann::json::parse(history, nullptr, false);
+  ASSERT_TRUE(items.is_array()) << history;
+  int results = 0;
+  for (const auto& item : items) {
+    for (const char* side : {"OriginalClipboardData", "ResultClipboardData"}) {
+      const auto& data = item[side];
+      if (data.is_object() && data["TextData"] == "BOLD_WORDS") ++results;
+    }
+  }
+  EXPECT_EQ(results, 1) << "the published result is recorded once\n" << history;
 }
 
 }  // namespace

@@ -25,9 +25,7 @@ const std::set<std::string> kCallbacksWithoutHandler = {
     "cancel_smart_snippet_preview_requested", "sort_custom_ai_commands_requested", "save_macro_requested",
     "check_macro_input_requested", "generate_macro_with_ai_requested", "delete_macro_requested",
     "sort_macros_requested", "run_macro_requested", "approve_macro_definition_requested",
-    "revoke_definition_approvals_requested", "revoke_all_approvals_requested", "refresh_approvals_requested",
-    "emergency_stop_macros_requested", "save_network_policy_requested", "delete_network_policy_requested",
-    "delete_command_policy_requested",
+    "emergency_stop_macros_requested",
     "show_message_requested", "ui_flag_changed",
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <csignal>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -68,7 +69,18 @@ TEST(NamedMutex, ExceptionInsideTheLockPoisonsIt) {
   auto tolerant = lock.try_lock_tolerant();
   ASSERT_FALSE(tolerant.has_value());
   EXPECT_STREQ(tolerant.error().lock_name, "history");
-  EXPECT_DEATH(lock.lock(), "history lock poisoned");
+  EXPECT_EXIT(lock.lock(), ::testing::ExitedWithCode(101), "history lock poisoned");
+}
+
+TEST(NamedMutex, PoisonedLockMetOffTheMainThreadAborts) {
+  NamedMutex<int> lock("settings store", 1);
+  lock.mark_poisoned();
+  EXPECT_EXIT(
+      {
+        std::thread other([&] { static_cast<void>(lock.lock()); });
+        other.join();
+      },
+      ::testing::KilledBySignal(SIGABRT), "settings store lock poisoned");
 }
 
 TEST(NamedMutex, GuardGivesExclusiveAccess) {

@@ -65,11 +65,11 @@ TEST(PinnedTransformationIds, SaveWritesTheFileAndRefusesAHandEdit) {
 
 TEST(PolicyFields, CommandElements) {
   EXPECT_EQ(command_policy_fields(nlohmann::json::parse(R"({"Name": "Build", "Executable": 3})")),
-            (CommandPolicyRow{"", "Build", false}));
+            (CommandPolicyFields{"", "Build", false}));
   EXPECT_EQ(command_policy_fields(nlohmann::json::parse(R"({"Executable": "/bin/ls", "SkipConfirmation": true})")),
-            (CommandPolicyRow{"/bin/ls", "", true}));
+            (CommandPolicyFields{"/bin/ls", "", true}));
   EXPECT_EQ(command_policy_fields(nlohmann::json::parse(R"({"SkipConfirmation": "yes"})")),
-            (CommandPolicyRow{"", "", false}));
+            (CommandPolicyFields{"", "", false}));
   EXPECT_EQ(command_policy_fields("text"), std::nullopt);
   EXPECT_EQ(command_policy_fields(nlohmann::json::array()), std::nullopt);
 }
@@ -77,7 +77,7 @@ TEST(PolicyFields, CommandElements) {
 TEST(PolicyFields, NetworkElements) {
   struct Case {
     const char* element;
-    NetworkPolicyRow row;
+    NetworkPolicyFields row;
   };
   const Case cases[] = {
       {R"({"HostPattern": "*.example"})", {"GET", "", "*.example", false}},

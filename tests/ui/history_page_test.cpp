@@ -222,6 +222,40 @@ TEST(HistoryPage, ThumbnailArrivesWithoutResettingTheList) {
   EXPECT_EQ(picture->property("image").value<QImage>().size(), QSize(24, 24));
 }
 
+TEST(HistoryPage, HoveringARowShowsItsContentAndLeavingHidesIt) {
+  HistoryPageWindow page;
+  auto rows = six_rows();
+  rows[0].format_text = "plain text copied from an editor, in full";
+  rows[3].thumbnail_large = checker(96);
+  page.main.facade().set_history_rows(rows);
+  QCoreApplication::processEvents();
+  auto hover = [&](const char* name) {
+    QQuickItem* target = page.item(name);
+    ASSERT_NE(target, nullptr) << name;
+    QTest::mouseMove(&page.main.window(), target->mapToScene(QPointF(target->width() / 2, 15)).toPoint());
+    QCoreApplication::processEvents();
+  };
+  // The tooltip's properties belong to the window's own UI side: read them off the window.
+  auto ui = [&](const char* name) { return page.main.window().property(name); };
+
+  hover("history-content-t");
+  EXPECT_EQ(ui("history_tooltip_text").toString(), QStringLiteral("t"));
+  EXPECT_FALSE(ui("history_tooltip_has_image").toBool());
+  EXPECT_EQ(ui("history_tooltip_format_text").toString(), QStringLiteral("plain text copied from an editor, in full"));
+  EXPECT_NE(page.item("history-content-tooltip"), nullptr);
+
+  hover("history-content-i-ready");
+  EXPECT_EQ(ui("history_tooltip_text").toString(), QStringLiteral("i-ready")) << "the next row takes it over";
+  EXPECT_TRUE(ui("history_tooltip_has_image").toBool());
+  EXPECT_EQ(ui("history_tooltip_image_state").toString(), QStringLiteral("ready"));
+  EXPECT_EQ(ui("history_tooltip_image").value<QImage>().width(), 96) << "the large thumbnail, not the row's small one";
+
+  // Off the list: the tooltip goes a moment later.
+  QTest::mouseMove(&page.main.window(), QPoint(5, 740));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ui("history_tooltip_text").toString().isEmpty(); }, 2000));
+  EXPECT_EQ(page.item("history-content-tooltip"), nullptr);
+}
+
 QImage grab(bool dark) {
   HistoryPageWindow page(dark);
   if (dark) page.main.loaded.palette->set_palette_color_scheme(1);

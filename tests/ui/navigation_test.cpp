@@ -301,7 +301,8 @@ TEST(CompactNavigation, EntriesCloseThePanelAndAct) {
     EXPECT_FALSE(window.root("compact_menu_open").toBool());
     EXPECT_FALSE(window.exists("compact_navigation_bar"));
     EXPECT_EQ(facade.get_current_page(), test.page);
-    EXPECT_EQ(facade.get_focus_list_on_show(), test.focus_list);
+    // The pages answer the focus request from a short timer: give it its turn on a loaded machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return facade.get_focus_list_on_show() == test.focus_list; }, 2000));
     EXPECT_EQ(window.log.calls, test.calls);
     EXPECT_EQ(facade.get_status_text(), "kept") << "the home entry leaves the status line alone";
     EXPECT_EQ(facade.get_theme_name(), "Light") << "the settings entry does not refill the form";

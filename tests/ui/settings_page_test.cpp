@@ -7,71 +7,21 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "offscreen_window.h"
+#include "settings_page_harness.h"
 
 namespace rararodar {
 namespace {
 
 using test::settle;
-
-// Positioners place their children when the window polishes, before the next frame.
-void settle_layout() {
-  settle();
-  QTest::qWait(40);
-  settle();
-}
-
-// The window is 124 px wider than the page: a 100 px navigation bar and 12 px on each side of the page.
-constexpr int window_width_for_page(int page_width) { return page_width + 124; }
-
-struct Page {
-  explicit Page(int page_width = 876, SystemColorScheme scheme = SystemColorScheme::light, int height = 760)
-      : main(scheme, window_width_for_page(page_width), height) {
-    main.facade().on_localize_text([](const std::string& text) { return "[" + text + "]"; });
-    main.facade().set_current_page("settings");
-    main.window().requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&main.window()));
-    settle();
-    // A narrow window drops the navigation bar, which changes how much of it the page gets.
-    if (QQuickItem* built = item("settings_page"); built && built->width() != page_width) {
-      main.window().setWidth(main.window().width() + page_width - static_cast<int>(built->width()));
-    }
-    settle_layout();
-  }
-  QQuickItem* item(const char* name) { return main.item(QString::fromUtf8(name)); }
-  QQuickItem* scroll() { return item("settings-scroll"); }
-  QQuickItem* flick() { return item("settings_scroll_flickable"); }
-  QRectF in_page(const char* name) {
-    QQuickItem* target = item(name);
-    EXPECT_NE(target, nullptr) << name;
-    if (!target) return {};
-    return target->mapRectToItem(item("settings_page"), QRectF(0, 0, target->width(), target->height()));
-  }
-  double top_in_scroll(const char* name) { return item(name)->mapToItem(scroll(), QPointF(0, 0)).y(); }
-  void click(const char* name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name;
-    QTest::mouseClick(&main.window(), Qt::LeftButton, {},
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    settle();
-  }
-  bool has_focus(const char* name) {
-    QQuickItem* focused = main.window().activeFocusItem();
-    for (QQuickItem* at = focused; at; at = at->parentItem())
-      if (at->objectName() == QString::fromUtf8(name)) return true;
-    return false;
-  }
-  void wait_settled() {
-    QTest::qWait(20);
-    settle();
-  }
-
-  test::OffscreenMainWindow main;
-};
+using test::settle_layout;
+using Page = test::SettingsPageHarness;
+using test::window_width_for_page;
 
 TEST(SettingsPage, BuiltOnEveryVisitFromTheTopWithTheWindowsValues) {
   Page page(876, SystemColorScheme::light, 600);
@@ -658,6 +608,7 @@ TEST(SettingsFontCandidateList, HighlightScrollsAndRowsFollowTheModel) {
   EXPECT_DOUBLE_EQ(page.item("settings-font-candidates")->property("contentY").toDouble(), 32);
   // The wheel on the list writes the page's scroll position back.
   QQuickItem* list = page.item("settings-font-candidates");
+  page.bring_into_view(list);
   const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
   QWheelEvent wheel(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(&page.main.window(), &wheel);

@@ -1,0 +1,85 @@
+#pragma once
+
+// The main window opened on its settings page, offscreen, with helpers to find, scroll to and click
+// the page's elements.
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+
+#include "offscreen_window.h"
+
+namespace rararodar::test {
+
+// Positioners place their children when the window polishes, before the next frame.
+inline void settle_layout() {
+  settle();
+  QTest::qWait(40);
+  settle();
+}
+
+// The window is 124 px wider than the page: a 100 px navigation bar and 12 px on each side of the page.
+constexpr int window_width_for_page(int page_width) { return page_width + 124; }
+
+struct SettingsPageHarness {
+  explicit SettingsPageHarness(int page_width = 876, SystemColorScheme scheme = SystemColorScheme::light, int height = 760)
+      : main(scheme, window_width_for_page(page_width), height) {
+    main.facade().on_localize_text([](const std::string& text) { return "[" + text + "]"; });
+    main.facade().set_current_page("settings");
+    main.window().requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main.window()));
+    settle();
+    // A narrow window drops the navigation bar, which changes how much of it the page gets.
+    if (QQuickItem* built = item("settings_page"); built && built->width() != page_width) {
+      main.window().setWidth(main.window().width() + page_width - static_cast<int>(built->width()));
+    }
+    settle_layout();
+  }
+  QQuickItem* item(const char* name) { return main.item(QString::fromUtf8(name)); }
+  QQuickItem* scroll() { return item("settings-scroll"); }
+  QQuickItem* flick() { return item("settings_scroll_flickable"); }
+  QRectF in_page(const char* name) {
+    QQuickItem* target = item(name);
+    EXPECT_NE(target, nullptr) << name;
+    if (!target) return {};
+    return target->mapRectToItem(item("settings_page"), QRectF(0, 0, target->width(), target->height()));
+  }
+  double top_in_scroll(const char* name) { return item(name)->mapToItem(scroll(), QPointF(0, 0)).y(); }
+  // Scrolls the page until the item is inside the visible part, as a user would before clicking it.
+  void bring_into_view(QQuickItem* target) {
+    QQuickItem* view = flick();
+    if (!view || !scroll()) return;
+    const double top = target->mapToItem(scroll(), QPointF(0, 0)).y();
+    const double visible = scroll()->height();
+    if (top >= 0 && top + target->height() <= visible) return;
+    const double last = std::max(view->property("contentHeight").toDouble() - view->height(), 0.0);
+    const double wanted = view->property("contentY").toDouble() + top - 20;
+    view->setProperty("contentY", std::clamp(wanted, 0.0, last));
+    settle();
+  }
+  void click(const char* name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name;
+    bring_into_view(target);
+    QTest::mouseClick(&main.window(), Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    settle();
+  }
+  bool has_focus(const char* name) {
+    QQuickItem* focused = main.window().activeFocusItem();
+    for (QQuickItem* at = focused; at; at = at->parentItem())
+      if (at->objectName() == QString::fromUtf8(name)) return true;
+    return false;
+  }
+  void wait_settled() {
+    QTest::qWait(20);
+    settle();
+  }
+
+  test::OffscreenMainWindow main;
+};
+
+}  // namespace rararodar::test

@@ -1,0 +1,25 @@
+import QtQuick
+
+// The bordered box a policy list shows while it has no entry.
+Rectangle {
+    id: box
+    property string text: ""
+    property bool dark: false
+    property color foreground: "#E6000000"
+    height: 44
+    color: "transparent"
+    radius: 4
+    border.width: 1
+    border.color: dark ? "#555555" : "#c8c8c8"
+
+    Text {
+        anchors.centerIn: parent
+        text: box.text
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: box.foreground
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

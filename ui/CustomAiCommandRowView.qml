@@ -1,6 +1,7 @@
 import QtQuick
 import Rararodar.Ui
 import "Icons.js" as Icons
+import "CustomAiEditorOpening.js" as CustomAiEditorOpening
 
 // One custom AI command: name, description with its status, and edit and delete buttons while the
 // store can be written (an empty 92 px area that says why otherwise). The buttons take the focus back
@@ -70,7 +71,7 @@ Item {
                 x: 0
                 icon: Icons.edit
                 accessible_label: row.command_name + "を編集"
-                onClicked: row.edit()
+                onClicked: CustomAiEditorOpening.open_for_row(row.main_window, row.command)
             }
             RowButton {
                 objectName: "custom-ai-delete-" + row.command_id
@@ -93,23 +94,6 @@ Item {
             Accessible.role: Accessible.Grouping
             Accessible.name: "保存先を利用できません"
         }
-    }
-
-    // Opens the editor on this command, with the errors of an earlier failed save cleared.
-    function edit() {
-        const w = main_window
-        w.custom_ai_editor_command_id = command.id
-        w.custom_ai_editor_name = command.name
-        w.custom_ai_editor_description = command.description
-        w.custom_ai_editor_prompt = command.prompt
-        w.custom_ai_editor_icon = command.icon
-        w.custom_ai_editor_input_type = command.input_type
-        w.custom_ai_editor_output_type = command.output_type
-        w.custom_ai_editor_enabled = command.enabled
-        w.custom_ai_editor_visible = true
-        w.custom_ai_form_error = ""
-        w.custom_ai_name_error = ""
-        w.custom_ai_prompt_error = ""
     }
 
     // An icon button of the row that takes the focus once a dialog has closed and named it.

@@ -14,23 +14,6 @@ Column {
     readonly property int row_count: main_window.custom_ai_command_rows.count
     spacing: 12
 
-    // The add button's action: a new command starts with empty texts, a bot icon and text in and out.
-    function open_new() {
-        const w = main_window
-        w.custom_ai_editor_command_id = ""
-        w.custom_ai_editor_name = ""
-        w.custom_ai_editor_description = ""
-        w.custom_ai_editor_prompt = ""
-        w.custom_ai_editor_icon = "Bot"
-        w.custom_ai_editor_input_type = "Text"
-        w.custom_ai_editor_output_type = "Text"
-        w.custom_ai_editor_enabled = true
-        w.custom_ai_form_error = ""
-        w.custom_ai_name_error = ""
-        w.custom_ai_prompt_error = ""
-        w.custom_ai_editor_visible = true
-    }
-
     Text {
         objectName: "custom-ai-migration-help"
         width: section.width

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Rararodar.Ui
 import "Icons.js" as Icons
+import "CustomAiEditorOpening.js" as CustomAiEditorOpening
 
 // The settings page frame: the jump buttons, the status line and one scrolling column of four cards.
 // It is built on every visit, so it starts at the top; everything that must outlive a visit lives in the
@@ -181,7 +182,7 @@ Item {
                                 icon: Icons.plus
                                 colorize_icon: true
                                 primary: true
-                                onClicked: custom_ai_section.open_new()
+                                onClicked: CustomAiEditorOpening.open_new(page.main_window)
                             }
                         }
                         SettingsCustomAiSection {

@@ -261,6 +261,10 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   for (const QString& family : QFontDatabase::families()) font_families.push_back(family.toStdString());
   context.installed_font_families = std::make_shared<const std::vector<std::string>>(std::move(font_families));
   context.ai_consent = make_ai_consent_context(ai, stores.gate);
+  pages->run_context()->wait_for_shown_consent_question = [consent = context.ai_consent](
+                                                              MainWindow& shown, std::move_only_function<void()> open) {
+    return wait_for_shown_question(shown, consent, std::move(open));
+  };
   context.custom_ai = make_custom_ai_command_context(load_macro_definitions_at_start(view.settings_path), stores.gate,
                                                     pages->registry());
   pages->set_custom_ai_commands(context.custom_ai->run_definitions, context.custom_ai->list_entries);

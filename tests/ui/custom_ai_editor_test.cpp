@@ -189,6 +189,35 @@ TEST(CustomAiEditor, CloseButtonAndEscapeOnlyHide) {
   EXPECT_EQ(editor.main.facade().get_custom_ai_editor_name(), "kept");
 }
 
+TEST(CustomAiEditor, TheSettingsAddButtonOpensAFreshEditorAndGetsTheFocusBack) {
+  Editor editor;
+  editor.open("old-id", "old name", "old prompt", "Star", "Html", "Html");
+  editor.main.facade().set_custom_ai_name_error(name_missing);
+  editor.main.facade().set_custom_ai_editor_enabled(false);
+  editor.key(Qt::Key_Escape);
+  editor.main.facade().set_current_page("settings");
+  settle();
+  editor.click("custom-ai-add");
+  QTest::qWait(20);
+  settle();
+  MainWindow& window = editor.main.facade();
+  ASSERT_TRUE(window.get_custom_ai_editor_visible());
+  EXPECT_EQ(editor.main.root_property("custom_ai_editor_command_id").toString(), QString());
+  EXPECT_EQ(window.get_custom_ai_editor_name(), "");
+  EXPECT_EQ(window.get_custom_ai_editor_prompt(), "");
+  EXPECT_EQ(window.get_custom_ai_editor_icon(), "Bot");
+  EXPECT_EQ(window.get_custom_ai_editor_input_type(), "Text");
+  EXPECT_EQ(window.get_custom_ai_editor_output_type(), "Text");
+  EXPECT_TRUE(window.get_custom_ai_editor_enabled());
+  EXPECT_FALSE(editor.error_line("custom-ai-name-error"));
+  EXPECT_EQ(editor.title(), QString::fromUtf8("新しいAIコマンド"));
+  EXPECT_TRUE(editor.has_focus("custom-ai-name"));
+
+  editor.click("custom-ai-cancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor.has_focus("custom-ai-add"); }, 1000))
+      << "cancelling a new command gives the focus back to the add button";
+}
+
 TEST(CustomAiEditor, TitleFollowsTheCommandId) {
   Editor editor;
   editor.open();

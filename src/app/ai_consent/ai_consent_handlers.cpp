@@ -13,14 +13,11 @@ std::string payload_line(std::string_view payload) {
 
 // The next waiting request opens once the dialog's own steps after the answer have run: they read the
 // pending values, which the next request would otherwise overwrite.
-void open_next_waiting(MainWindow& window, const std::shared_ptr<AiConsentContext>& context) {
+void open_next_waiting(const std::shared_ptr<AiConsentContext>& context) {
   if (context->waiting.empty() || !context->post_to_ui) return;
-  QueuedConsentRequest next = std::move(context->waiting.front());
+  std::move_only_function<void()> next = std::move(context->waiting.front());
   context->waiting.pop_front();
-  const bool posted = context->post_to_ui([window, context, next = std::move(next)]() mutable {
-    request_ai_consent(window, context, next.purpose, next.payload);
-  });
-  if (!posted) context->waiting.clear();
+  if (!context->post_to_ui(std::move(next))) context->waiting.clear();
 }
 
 void confirm_smart_actions(MainWindow& window, const std::shared_ptr<AiConsentContext>& context) {
@@ -37,6 +34,13 @@ void confirm_smart_actions(MainWindow& window, const std::shared_ptr<AiConsentCo
 
 }  // namespace
 
+bool wait_for_shown_question(MainWindow& window, const std::shared_ptr<AiConsentContext>& context,
+                             std::move_only_function<void()> open_later) {
+  if (!window.get_ai_consent_dialog_visible()) return false;
+  context->waiting.push_back(std::move(open_later));
+  return true;
+}
+
 std::string consent_binding_line(const ProviderIdentity& identity, std::string_view purpose) {
   return "Provider: " + identity.provider_id + " | Backend: " + identity.backend_name + " | Model: " +
          identity.model_id + " | Endpoint: " + identity.endpoint_text + " | Purpose: " + std::string(purpose);
@@ -46,8 +50,10 @@ void request_ai_consent(MainWindow& window, const std::shared_ptr<AiConsentConte
                         std::string_view payload) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
   if (!token) return;
-  if (window.get_ai_consent_dialog_visible()) {
-    context->waiting.push_back({std::string(purpose), std::string(payload)});
+  if (wait_for_shown_question(window, context, [window, context, purpose = std::string(purpose),
+                                                 payload = std::string(payload)]() mutable {
+        request_ai_consent(window, context, purpose, payload);
+      })) {
     return;
   }
   context->slot->clear_pending_consent();
@@ -80,7 +86,7 @@ void confirm_ai_consent_requested(MainWindow& window, const std::shared_ptr<AiCo
     window.set_ai_consent_granted(granted);
     window.set_ai_status_text(std::string(granted ? kConsentGrantedText : kConsentNotChangedText));
   }
-  open_next_waiting(window, context);
+  open_next_waiting(context);
 }
 
 void ai_consent_dismissed(MainWindow& window, const std::shared_ptr<AiConsentContext>& context) {
@@ -90,7 +96,7 @@ void ai_consent_dismissed(MainWindow& window, const std::shared_ptr<AiConsentCon
   context->slot->clear_pending_consent();
   window.set_ai_consent_granted(false);
   window.set_ai_status_text(std::string(kConsentDismissedText));
-  open_next_waiting(window, context);
+  open_next_waiting(context);
 }
 
 void revoke_ai_consent_requested(MainWindow& window, const std::shared_ptr<AiConsentContext>& context, std::string_view purpose) {

@@ -33,11 +33,6 @@ inline constexpr std::string_view kSmartActionsConsentSavedText = "保存済み"
 inline constexpr std::string_view kSmartActionsConsentFailedText =
     "AI分析への同意を保存できませんでした。送信先を確認して再度同意してください。";
 
-struct QueuedConsentRequest {
-  std::string purpose;
-  std::string payload;
-};
-
 struct AiConsentContext {
   std::shared_ptr<LifecycleGate> gate;
   std::shared_ptr<AiService> service;  // none while the AI settings are incomplete
@@ -46,12 +41,17 @@ struct AiConsentContext {
   std::function<bool(MainWindow&)> commit_smart_actions_consent;
   // Hands a closure to the UI thread's event loop; false when it cannot take it.
   std::function<bool(std::move_only_function<void()>)> post_to_ui;
-  // Requests that came while a question was shown: each waits for the one before it to be answered.
-  std::deque<QueuedConsentRequest> waiting;
+  // Questions asked while one was shown, each opening its own: each waits for the one before it to be answered.
+  std::deque<std::move_only_function<void()>> waiting;
 };
 
 // "Provider: {provider} | Backend: {backend} | Model: {model} | Endpoint: {endpoint} | Purpose: {purpose}".
 std::string consent_binding_line(const ProviderIdentity& identity, std::string_view purpose);
+
+// While a question is shown, keeps `open_later` to run once it is answered and returns true; otherwise
+// returns false and the caller opens its question now.
+bool wait_for_shown_question(MainWindow& window, const std::shared_ptr<AiConsentContext>& context,
+                             std::move_only_function<void()> open_later);
 
 // request_ai_consent(purpose, payload): captures the target and opens the question, or waits behind the
 // question that is shown, so that question keeps agreeing to what it showed.

@@ -183,7 +183,12 @@ MainWindowBase {
                         width: root.page_area_width
                         height: root.height - 24
 
-                        PageSlot { id: update_page_slot; objectName: "slot_4_UpdatePage"; active: root.current_page === "update" }
+                        PageSlot {
+                            id: update_page_slot
+                            objectName: "slot_4_UpdatePage"
+                            active: root.current_page === "update"
+                            sourceComponent: UpdatePage { main_window: root }
+                        }
                         PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "HomePage.qml" }
                         PageSlot {
                             id: settings_page_slot
@@ -191,7 +196,12 @@ MainWindowBase {
                             active: root.current_page === "settings"
                             sourceComponent: SettingsPage { main_window: root }
                         }
-                        PageSlot { id: about_page_slot; objectName: "slot_7_AboutPage"; active: root.current_page === "about" }
+                        PageSlot {
+                            id: about_page_slot
+                            objectName: "slot_7_AboutPage"
+                            active: root.current_page === "about"
+                            sourceComponent: AboutPage { main_window: root }
+                        }
                         PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history"; source: "HistoryPage.qml" }
                         PageSlot {
                             id: snippets_page_slot
@@ -322,7 +332,13 @@ MainWindowBase {
         height: root.height
         sourceComponent: PolicyDeleteDialog { main_window: root }
     }
-    Loader { objectName: "slot_30_LicenseDialog"; active: root.license_dialog_visible }
+    Loader {
+        objectName: "slot_30_LicenseDialog"
+        active: root.license_dialog_visible
+        width: root.width
+        height: root.height
+        sourceComponent: LicenseDialog { main_window: root }
+    }
 
     // The window-wide keyboard layer: every key that no focused element inside consumed. KeyLayer
     // decides; this applies the decision.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "offscreen_window.h"
-#include "settings_page_harness.h"
+#include "settings_page_fixture.h"
 #include "ui/custom_ai_sort.h"
 
 namespace rararodar {
@@ -23,22 +23,22 @@ using test::settle;
 
 using test::settle_layout;
 
-struct AiPage : test::SettingsPageHarness {
-  explicit AiPage(SystemColorScheme scheme = SystemColorScheme::light) : SettingsPageHarness(876, scheme) {
+struct AiPage : test::Page {
+  explicit AiPage(SystemColorScheme scheme = SystemColorScheme::light) : Page(876, scheme) {
     main.facade().on_settings_changed([this](const std::string& section) {
       changes.push_back(section);
       image_provider_at_change = main.facade().get_ai_image_provider_name();
     });
   }
   MainWindow& w() { return main.facade(); }
-  using SettingsPageHarness::item;
+  using Page::item;
   QQuickItem* item(const std::string& name) { return item(name.c_str()); }
   bool exists(const std::string& name) { return item(name) != nullptr; }
   // A user's pick in a drop-down: focus it and step with the arrow keys.
   void step(const std::string& name, Qt::Key key, int times = 1) {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name;
-    bring_into_view(target);
+    scroll_into_view(target);
     target->forceActiveFocus();
     for (int i = 0; i < times; ++i) QTest::keyClick(&main.window(), key);
     settle();
@@ -46,7 +46,7 @@ struct AiPage : test::SettingsPageHarness {
   void type_into(const std::string& name, const QString& text) {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name;
-    bring_into_view(target);
+    scroll_into_view(target);
     target->forceActiveFocus();
     test::type_text(main.window(), text);
     settle();

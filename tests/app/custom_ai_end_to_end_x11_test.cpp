@@ -120,6 +120,11 @@ TEST(CustomAiEndToEnd, ASavedCommandAsksForConsentFirstAndThenCopiesTheAnswer) {
   const auto click = [&](const char* name) {
     QQuickItem* target = main.item(QString::fromUtf8(name));
     ASSERT_NE(target, nullptr) << name;
+    // A control of the settings page is scrolled to the top of the page first, as a user would.
+    if (QQuickItem* page = main.item("settings_page"); page && page->isAncestorOf(target)) {
+      QMetaObject::invokeMethod(page, "scroll_to", Q_ARG(QVariant, QVariant::fromValue(target)));
+      QCoreApplication::processEvents();
+    }
     QTest::mouseClick(&main.window(), Qt::LeftButton, {},
                       target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     QCoreApplication::processEvents();

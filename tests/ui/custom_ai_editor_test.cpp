@@ -73,6 +73,11 @@ struct Editor {
   void click(const char* name) {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name;
+    // A control of the settings page is scrolled to the top of the page first, as a user would.
+    if (QQuickItem* page = item("settings_page"); page && page->isAncestorOf(target)) {
+      QMetaObject::invokeMethod(page, "scroll_to", Q_ARG(QVariant, QVariant::fromValue(target)));
+      settle();
+    }
     QTest::mouseClick(&main.window(), Qt::LeftButton, {},
                       target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     settle();

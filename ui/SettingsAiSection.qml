@@ -17,6 +17,12 @@ Column {
     readonly property var panels: SettingsAiRules.provider_panels(main_window.ai_text_provider_name,
                                                                    main_window.ai_image_provider_name)
     spacing: 12
+    // What the settings page's framed check box and switch read of their page.
+    readonly property QtObject look: QtObject {
+        readonly property bool dark: section.dark
+        readonly property color foreground: section.foreground
+        readonly property bool controls_enabled: section.inputs_enabled
+    }
 
     function focus_provider() {
         text_provider.forceActiveFocus()
@@ -207,13 +213,12 @@ Column {
             Accessible.name: text
         }
     }
-    CheckBox {
+    SettingsCheckBox {
         id: consent
         objectName: "settings-ai-smart-actions-consent"
+        settings_page: section.look
         width: section.width
         text: "上記の送信先と送信内容を確認し、AI分析への送信に同意します"
-        enabled: section.inputs_enabled
-        Accessible.name: text
         // The handler decides what sticks: ticking opens the consent dialog first.
         onToggled: section.main_window.smart_actions_enabled_changed(checked)
     }
@@ -221,12 +226,14 @@ Column {
         control: consent; control_property: "checked"
         holder: section.main_window; holder_property: "smart_actions_consent_checked"
     }
-    Switch {
+    SettingsSwitch {
         id: smart_actions
         objectName: "settings-ai-smart-actions-enabled"
+        settings_page: section.look
         text: "AIスマートアクションを有効にする"
         enabled: section.inputs_enabled && section.main_window.smart_actions_consent_checked
-        Accessible.name: text
+        // Locked until the consent is given, and seen to be.
+        opacity: enabled ? 1 : 0.5
         onToggled: section.main_window.ai_preference_changed(checked,
                                                              section.main_window.auto_select_top_recommendation)
     }

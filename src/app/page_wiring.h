@@ -22,6 +22,7 @@
 #include "services/clipboard_capture.h"
 #include "store/snippet_store.h"
 #include "ui/json_tree_rows.h"
+#include "ui/transformation_list.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -34,6 +35,7 @@ class QuickActionPresenter;
 class TransformationRegistry;
 class AiService;
 class ConsentTargetPort;
+struct CustomAiRunDefinitions;
 
 struct PageWiringParts {
   std::shared_ptr<LifecycleGate> gate;
@@ -85,6 +87,14 @@ class PageWiring {
   // The home page's transformation list filtered by a search text.
   void transformation_query_changed(std::string_view query);
 
+  // The transformations' registry, which the custom AI commands publish their ids into.
+  std::shared_ptr<TransformationRegistry> registry() const { return registry_; }
+  // The custom AI commands the runs execute and the list and palette offer; set once at start-up.
+  void set_custom_ai_commands(std::shared_ptr<CustomAiRunDefinitions> runs,
+                              std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> entries);
+  // After the commands changed: the list follows on the current input.
+  void custom_ai_commands_changed();
+
   // The quick action card shown for new copies made in other programs; none shows no card.
   void set_quick_action(QuickActionPresenter* presenter) { quick_action_ = presenter; }
 
@@ -105,6 +115,7 @@ class PageWiring {
   std::unique_ptr<QTimer> thumbnails_;
   std::shared_ptr<TransformationRunContext> run_;
   std::shared_ptr<TransformationRegistry> registry_;  // the one the run context reads, kept writable
+  std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> custom_ai_entries_;
   std::shared_ptr<SnippetHandlerContext> snippets_;
   JsonCollapsedPaths collapsed_json_;
   QuickActionPresenter* quick_action_ = nullptr;
@@ -114,6 +125,7 @@ class PageWiring {
   void show_quick_action(const QuickActionPreview& preview);
 
   std::optional<std::string> shown_text() const;
+  std::vector<CustomAiListEntry> custom_ai_list() const;
   void refresh_transformations(const ClipboardData* input);
 };
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QQuickItem>
 #include <QTest>
 
 #include <fstream>
@@ -587,6 +588,42 @@ TEST_F(AiSettingsHandlers, SaveLeavesSmartActionsWithoutConsentForTheNewBinding)
   EXPECT_EQ(next->changes, (std::vector<std::pair<std::string, bool>>{{"smart-actions-recommendation", false}}));
   EXPECT_FALSE(w.get_smart_actions_consent_checked());
   EXPECT_FALSE(w.get_smart_actions_enabled());
+}
+
+// The Ollama panel of the settings page against a fake server on loopback: a refresh lists the server's
+// models in the panel's drop-down, and a user's pick becomes the model id the settings file keeps.
+TEST_F(AiSettingsHandlers, SettingsPanelListsTheFakesModelsAndAPickIsStored) {
+  test::FakeProviderServer server;
+  server.respond_with([](const std::string& request) {
+    return test::http_answer(request.starts_with("GET /api/tags ") ? 200 : 404,
+                             R"({"models":[{"name":"fake-a","model":"fake-a"},{"name":"fake-b","model":"fake-b"}]})");
+  });
+  open_with(R"({"SelectedAIProvider": "Ollama", "OllamaModelId": "fake-a", "OllamaBaseUrl": ")" + server.base_url() +
+            R"("})");
+  MainWindow& w = main.facade();
+  install_main_window_handlers(w, context);
+  w.set_current_page("settings");
+  main.window().requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window()));
+  test::settle();
+
+  w.invoke_refresh_model_catalog_requested();
+  ASSERT_TRUE(wait_until([&] { return !w.get_ollama_model_catalog_loading(); }));
+  EXPECT_GE(server.connections(), 1);
+  test::settle();
+  QQuickItem* choice = main.item(QStringLiteral("settings-ollama-model-catalog"));
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->property("count").toInt(), 2);
+  EXPECT_EQ(choice->property("currentIndex").toInt(), 0);  // the stored id
+  EXPECT_EQ(stored().ollama_model_id, "fake-a");
+
+  // The user picks the second model: the field shows it and the deferred save stores it.
+  choice->forceActiveFocus();
+  QTest::keyClick(&main.window(), Qt::Key_Down);
+  test::settle();
+  EXPECT_EQ(w.get_ollama_model_id(), "fake-b");
+  EXPECT_EQ(main.item(QStringLiteral("settings-ollama-model"))->property("text").toString(), QStringLiteral("fake-b"));
+  ASSERT_TRUE(wait_until([&] { return stored().ollama_model_id == "fake-b"; }));
 }
 
 }  // namespace

@@ -27,12 +27,12 @@ Rectangle {
     property bool checkable: false
     property bool checked: false
     property string accessible_label: text + (trailing_text !== "" ? ", " + trailing_text : "")
-    // When set, Tab and Shift+Tab raise tab_pressed instead of moving along the window's focus chain,
-    // for containers that keep the focus among their own buttons.
+    // When set, Tab and Shift+Tab raise tab_pressed (backward for Shift+Tab) instead of moving along the
+    // window's focus chain, for containers that keep the focus among their own buttons.
     property bool takes_tab: false
 
     signal clicked()
-    signal tab_pressed()
+    signal tab_pressed(bool backward)
 
     // Gives the keyboard focus to the button, as a click does. (An Item already has a `focus` property.)
     function take_focus() {
@@ -235,7 +235,7 @@ Rectangle {
                 button.activate()
                 event.accepted = true
             } else if (button.takes_tab && (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)) {
-                button.tab_pressed()
+                button.tab_pressed(event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier) !== 0)
                 event.accepted = true
             } else {
                 event.accepted = false

@@ -183,7 +183,12 @@ MainWindowBase {
                         width: root.page_area_width
                         height: root.height - 24
 
-                        PageSlot { id: update_page_slot; objectName: "slot_4_UpdatePage"; active: root.current_page === "update" }
+                        PageSlot {
+                            id: update_page_slot
+                            objectName: "slot_4_UpdatePage"
+                            active: root.current_page === "update"
+                            sourceComponent: UpdatePage { main_window: root }
+                        }
                         PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "HomePage.qml" }
                         PageSlot {
                             id: settings_page_slot
@@ -191,7 +196,12 @@ MainWindowBase {
                             active: root.current_page === "settings"
                             sourceComponent: SettingsPage { main_window: root }
                         }
-                        PageSlot { id: about_page_slot; objectName: "slot_7_AboutPage"; active: root.current_page === "about" }
+                        PageSlot {
+                            id: about_page_slot
+                            objectName: "slot_7_AboutPage"
+                            active: root.current_page === "about"
+                            sourceComponent: AboutPage { main_window: root }
+                        }
                         PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history"; source: "HistoryPage.qml" }
                         PageSlot {
                             id: snippets_page_slot
@@ -276,7 +286,13 @@ MainWindowBase {
         height: root.height
         sourceComponent: CustomAiEditorDialog { main_window: root }
     }
-    Loader { objectName: "slot_22_MacroEditorDialog"; active: root.macro_editor_visible }
+    Loader {
+        objectName: "slot_22_MacroEditorDialog"
+        active: root.macro_editor_visible
+        width: root.width
+        height: root.height
+        sourceComponent: MacroEditorDialog { main_window: root }
+    }
     Loader {
         objectName: "slot_23_SnippetInputDialog"
         active: root.snippet_input_dialog_visible
@@ -291,8 +307,20 @@ MainWindowBase {
         height: root.height
         sourceComponent: AiConsentDialog { main_window: root }
     }
-    Loader { objectName: "slot_25_MacroApprovalDialog"; active: root.macro_approval_dialog_visible }
-    Loader { objectName: "slot_26_HostApiReferenceDialog"; active: root.macro_editor_visible && root.host_api_dialog_visible }
+    Loader {
+        objectName: "slot_25_MacroApprovalDialog"
+        active: root.macro_approval_dialog_visible
+        width: root.width
+        height: root.height
+        sourceComponent: MacroApprovalDialog { main_window: root }
+    }
+    Loader {
+        objectName: "slot_26_HostApiReferenceDialog"
+        active: root.macro_editor_visible && root.host_api_dialog_visible
+        width: root.width
+        height: root.height
+        sourceComponent: HostApiReferenceDialog { main_window: root }
+    }
     Loader {
         objectName: "slot_27_SettingsDeleteDialog"
         active: root.custom_ai_delete_target_id !== "" || root.macro_delete_target_id !== ""
@@ -322,7 +350,13 @@ MainWindowBase {
         height: root.height
         sourceComponent: PolicyDeleteDialog { main_window: root }
     }
-    Loader { objectName: "slot_30_LicenseDialog"; active: root.license_dialog_visible }
+    Loader {
+        objectName: "slot_30_LicenseDialog"
+        active: root.license_dialog_visible
+        width: root.width
+        height: root.height
+        sourceComponent: LicenseDialog { main_window: root }
+    }
 
     // The window-wide keyboard layer: every key that no focused element inside consumed. KeyLayer
     // decides; this applies the decision.

@@ -52,6 +52,70 @@ Item {
             font_candidate_scroll = SettingsGeometry.font_candidate_scroll_for(index)
     }
 
+    // The font field's own handling: every edit filters the candidates and opens the list on the first
+    // row; the arrows move the highlight or open the list; Return commits the highlighted row or the text
+    // as typed; Escape, Tab and Backtab put the applied family back (only Escape is consumed).
+    readonly property int font_candidate_count: main_window.font_candidates ? main_window.font_candidates.count : 0
+    function font_candidate_text(row) {
+        const model = main_window.font_candidates
+        const text = model.data(model.index(row, 0), Qt.DisplayRole)
+        return text === undefined || text === null ? "" : String(text)
+    }
+    function restore_font_input() {
+        font_input.text = main_window.font_family_input
+        close_font_candidates()
+    }
+    function open_font_candidates() {
+        if (!controls_enabled)
+            return
+        main_window.font_filter_changed("")
+        font_candidates_open = true
+        highlight_font_candidate(font_candidate_count > 0 ? 0 : -1)
+        font_input.forceActiveFocus()
+    }
+    function move_font_highlight(step) {
+        if (!font_candidates_open || font_candidate_count === 0) {
+            font_candidate_index = -1
+            return
+        }
+        highlight_font_candidate(Math.min(font_candidate_count - 1, Math.max(0, font_candidate_index + step)))
+    }
+    function font_text_edited() {
+        main_window.font_filter_changed(font_input.text)
+        font_candidates_open = true
+        highlight_font_candidate(font_candidate_count > 0 ? 0 : -1)
+    }
+    function confirm_font_input() {
+        const highlight = font_candidate_index
+        if (highlight >= 0 && highlight < font_candidate_count)
+            choose_font_candidate(font_candidate_text(highlight))
+        else if (font_input.text !== "")
+            choose_font_candidate(font_input.text)
+    }
+    function font_key_pressed(event) {
+        const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat).text
+        if (key === KeyLayer.up || key === KeyLayer.down) {
+            const up = key === KeyLayer.up
+            if (font_candidates_open) {
+                move_font_highlight(up ? -1 : 1)
+            } else {
+                open_font_candidates()
+                if (font_candidates_open)
+                    highlight_font_candidate(up ? font_candidate_count - 1 : (font_candidate_count > 0 ? 0 : -1))
+            }
+            event.accepted = true
+        } else if (key === KeyLayer.enter) {
+            confirm_font_input()
+            event.accepted = true
+        } else if (key === KeyLayer.escape) {
+            restore_font_input()
+            event.accepted = true
+        } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+            restore_font_input()
+            event.accepted = false
+        }
+    }
+
     // Moves the viewport so that `target` comes to the top of the visible area, or as far as the end of the
     // content allows.
     function scroll_to(target) {
@@ -235,6 +299,8 @@ Item {
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
+                        SettingsText { settings_page: page; text: "表示・外観"; font.weight: Font.DemiBold }
+                        SettingsText { settings_page: page; text: "フォント"; wrapMode: Text.NoWrap }
                         // The candidate panel opens inside the row, so the settings below move down with it.
                         Item {
                             objectName: "settings-font-family"
@@ -252,7 +318,16 @@ Item {
                                 width: parent.width - 38 - 8
                                 height: 32
                                 Accessible.name: "フォントを検索"
+                                color: page.foreground
+                                background: Rectangle {
+                                    color: page.dark ? "#2B2B2B" : "#FFFFFF"
+                                    border.color: font_input.activeFocus ? (page.dark ? "#9E9E9E" : "#606060")
+                                                                         : (page.dark ? "#555555" : "#C8C8C8")
+                                    radius: 2
+                                }
                                 onActiveFocusChanged: if (!activeFocus) page.font_blur_pending = true
+                                onTextEdited: page.font_text_edited()
+                                Keys.onPressed: event => page.font_key_pressed(event)
                             }
                             Loader {
                                 id: font_candidates_slot
@@ -274,7 +349,7 @@ Item {
                                     if (page.font_candidates_open)
                                         page.close_font_candidates()
                                     else
-                                        page.font_candidates_open = true
+                                        page.open_font_candidates()
                                 }
                             }
                         }
@@ -284,6 +359,7 @@ Item {
                             text: checked ? "フォントの説明を閉じる" : "フォントの説明"
                             checkable: true
                             subtle: true
+                            align_start: true
                         }
                         SettingsLink {
                             control: font_help_toggle; control_property: "checked"
@@ -298,32 +374,18 @@ Item {
                                 text: "入力すると候補を絞り込みます。候補を選択するかEnterで確定、Escで取消。既定: Cascadia Mono。未導入の保存済みフォントや未対応の文字は代替フォントで表示します。"
                             }
                         }
-                        AppButton {
-                            id: widget_help_toggle
-                            objectName: "settings-widget-help-toggle"
-                            text: checked ? "ウィジェットの説明を閉じる" : "ウィジェットの説明"
-                            checkable: true
-                            subtle: true
-                        }
-                        SettingsLink {
-                            control: widget_help_toggle; control_property: "checked"
-                            holder: page.main_window; holder_property: "widget_help_visible"
-                        }
-                        SettingsSlot {
-                            objectName: "settings_widget_help_slot"
-                            active: page.main_window.widget_help_visible
-                            sourceComponent: SettingsHelpText {
-                                objectName: "settings-widget-help"
-                                dark: page.dark
-                                text: "指定した種類のクリップボード内容が入ったとき、マウスカーソル付近に小さな操作パネルを表示します。"
-                            }
-                        }
+                        SettingsDisplaySection { settings_page: page }
+                        SettingsWidgetSection { settings_page: page }
                         Repeater {
                             model: [
-                                { caption: "メインウィンドウ表示 (ホットキー 1: 変換)", error_id: "settings-hotkey-error", property: "hotkey_main_error" },
-                                { caption: "メインウィンドウ表示 (ホットキー 2: 履歴)", error_id: "settings-hotkey-secondary-error", property: "hotkey_history_error" },
-                                { caption: "定型文メニュー (ホットキー)", error_id: "settings-hotkey-snippets-error", property: "hotkey_snippets_error" },
-                                { caption: "コマンドパレット (ホットキー)", error_id: "settings-hotkey-command-palette-error", property: "hotkey_command_palette_error" }
+                                { caption: "メインウィンドウ表示 (ホットキー 1: 変換)", error_id: "settings-hotkey-error", property: "hotkey_main_error",
+                                  capture_id: "hotkey", text_property: "hotkey_main_text", id_prefix: "settings-hotkey" },
+                                { caption: "メインウィンドウ表示 (ホットキー 2: 履歴)", error_id: "settings-hotkey-secondary-error", property: "hotkey_history_error",
+                                  capture_id: "hotkey-secondary", text_property: "hotkey_history_text", id_prefix: "settings-hotkey-secondary" },
+                                { caption: "定型文メニュー (ホットキー)", error_id: "settings-hotkey-snippets-error", property: "hotkey_snippets_error",
+                                  capture_id: "hotkey-snippets", text_property: "hotkey_snippets_text", id_prefix: "settings-hotkey-snippets" },
+                                { caption: "コマンドパレット (ホットキー)", error_id: "settings-hotkey-command-palette-error", property: "hotkey_command_palette_error",
+                                  capture_id: "hotkey-command-palette", text_property: "hotkey_command_palette_text", id_prefix: "settings-hotkey-command-palette" }
                             ]
                             delegate: Column {
                                 required property var modelData
@@ -334,8 +396,16 @@ Item {
                                     text: modelData.caption
                                     color: page.foreground
                                     width: parent.width
+                                    wrapMode: Text.WordWrap
                                     Accessible.role: Accessible.StaticText
                                     Accessible.name: text
+                                }
+                                SettingsHotkeyRow {
+                                    settings_page: page
+                                    caption: modelData.caption
+                                    capture_id: modelData.capture_id
+                                    text_property: modelData.text_property
+                                    id_prefix: modelData.id_prefix
                                 }
                                 SettingsSlot {
                                     id: error_slot
@@ -351,6 +421,7 @@ Item {
                                 }
                             }
                         }
+                        SettingsSystemSection { settings_page: page }
                     }
 
                     SettingsCard {
@@ -362,9 +433,11 @@ Item {
                             font.weight: Font.DemiBold
                             color: page.foreground
                             width: parent.width
+                            wrapMode: Text.WordWrap
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
+                        SettingsDataCard { settings_page: page }
                     }
 
                     SettingsCard {
@@ -376,9 +449,11 @@ Item {
                             font.weight: Font.DemiBold
                             color: page.foreground
                             width: parent.width
+                            wrapMode: Text.WordWrap
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
+                        SettingsInfoCard { settings_page: page }
                     }
                 }
             }
@@ -438,12 +513,10 @@ Item {
     }
 
     // A slot in a card that holds its component only while `active`; an empty slot takes no room.
+    // Only the width is set: the loader takes the item's height, and setting both would loop.
     component SettingsSlot: Loader {
-        id: slot
         width: parent ? parent.width : 0
-        height: item ? item.implicitHeight : 0
         visible: item !== null
-        onLoaded: item.width = Qt.binding(() => slot.width)
     }
 
     // A focus request waits until no settings dialog covers the page, then is honoured once and cleared.

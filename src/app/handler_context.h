@@ -26,6 +26,8 @@ struct AiConsentContext;
 struct CustomAiCommandContext;
 struct HistoryHandlerContext;
 class MacroApprovalAdmin;
+class MacroApprovalPrompt;
+struct MacroEditorContext;
 class PageWiring;
 struct SnippetHandlerContext;
 
@@ -45,6 +47,8 @@ struct HandlerContext {
   std::shared_ptr<const std::vector<std::string>> installed_font_families;  // none: the font filter stays unbound
   std::shared_ptr<MacroApprovalAdmin> macro_approvals;   // none: the approvals buttons stay unbound
   std::function<bool(bool saved_enabled)> confirm_advanced_mode;  // none: the advanced-mode button stays unbound
+  std::shared_ptr<MacroEditorContext> macro_editor;    // none: the macro editor's callbacks stay unbound
+  std::shared_ptr<MacroApprovalPrompt> macro_approval;  // none: the approval dialog's callback stays unbound
   std::shared_ptr<AiConsentContext> ai_consent;         // none: the consent question's callbacks stay unbound
   std::shared_ptr<CustomAiCommandContext> custom_ai;    // none: the custom AI editor's save stays unbound
 };

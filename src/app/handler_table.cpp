@@ -10,6 +10,8 @@
 #include "app/keyboard_handlers.h"
 #include "app/macro_settings/approval_handlers.h"
 #include "app/macro_settings/policy_handlers.h"
+#include "app/macro_editor/macro_approval_prompt.h"
+#include "app/macro_editor/macro_editor_wiring.h"
 #include "app/palette_handlers.h"
 #include "app/preview_switch_handlers.h"
 #include "app/page_wiring.h"
@@ -180,6 +182,15 @@ void install_update_cancel_handler(MainWindow& window, const HandlerContext& con
   window.on_cancel_update_download_requested([update = context.update] { cancel_update_download_requested(*update); });
 }
 
+template <MacroEditorInstaller Install>
+void install_macro_editor_row(MainWindow& window, const HandlerContext& context) {
+  if (context.macro_editor) Install(window, context.macro_editor);
+}
+
+void install_macro_approval_row(MainWindow& window, const HandlerContext& context) {
+  if (context.macro_approval) install_macro_approval_prompt(window, context.macro_approval);
+}
+
 template <void (*Install)(MainWindow&, const std::shared_ptr<AiConsentContext>&)>
 void install_ai_consent_handler(MainWindow& window, const HandlerContext& context) {
   if (context.ai_consent) Install(window, context.ai_consent);
@@ -289,6 +300,13 @@ constexpr std::array kRows = {
     HandlerRow{"revoke_definition_approvals_requested", install_revoke_definition_approvals_handler},
     HandlerRow{"revoke_all_approvals_requested", install_revoke_all_approvals_handler},
     HandlerRow{"advanced_mode_toggle_requested", install_advanced_mode_toggle_handler},
+    HandlerRow{"check_macro_input_requested", install_macro_editor_row<install_check_macro_input_handler>},
+    HandlerRow{"save_macro_requested", install_macro_editor_row<install_save_macro_handler>},
+    HandlerRow{"delete_macro_requested", install_macro_editor_row<install_delete_macro_handler>},
+    HandlerRow{"generate_macro_with_ai_requested", install_macro_editor_row<install_generate_macro_handler>},
+    HandlerRow{"undo_macro_draft_requested", install_macro_editor_row<install_undo_macro_draft_handler>},
+    HandlerRow{"run_macro_requested", install_macro_editor_row<install_run_macro_handler>},
+    HandlerRow{"approve_macro_definition_requested", install_macro_approval_row},
     HandlerRow{"request_ai_consent", install_ai_consent_handler<install_request_consent>},
     HandlerRow{"confirm_ai_consent_requested", install_ai_consent_handler<install_confirm_consent>},
     HandlerRow{"ai_consent_dismissed", install_ai_consent_handler<install_dismiss_consent>},

@@ -1,9 +1,9 @@
-#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/macro_broker_mode.h"
+#include "app/macro_script_worker_mode.h"
 #include "app/process_entry.h"
 #include "app/run_app.h"
 
@@ -12,9 +12,7 @@ namespace {
 // The helper modes never load QML and never open the display.
 int run_internal_mode(rararodar::ProcessMode mode, std::span<const std::string> arguments) {
   if (mode == rararodar::ProcessMode::macro_broker) return rararodar::run_macro_broker_mode(arguments);
-  if (!rararodar::is_well_formed_script_worker_list(arguments)) return rararodar::kExitWorkerMalformed;
-  std::fputs("rararodar: the macro script worker process mode is not built yet.\n", stderr);
-  return rararodar::kExitWorkerMalformed;
+  return rararodar::run_macro_script_worker_mode(arguments);
 }
 
 }  // namespace

@@ -27,6 +27,10 @@
 #include "app/shutdown_sequence.h"
 #include "app/macro_settings/advanced_mode_confirmation.h"
 #include "app/macro_settings/policy_lists.h"
+#include "app/macro_editor/macro_approval_prompt.h"
+#include "app/macro_editor/macro_editor_wiring.h"
+#include "app/macro_editor/macro_message_driver.h"
+#include "app/handlers/transformation_run_handlers.h"
 #include "app/startup_sequence.h"
 #include "app/window_placement.h"
 #include "resident/autostart_entry.h"
@@ -135,7 +139,10 @@ class RunningParts final : public ShutdownParts {
   void stop_repeating_timers() override { temp_file_warning_.stop(); }
   void cancel_update_download() override {}
   void flush_deferred_hooks() override { rararodar::flush_deferred_hooks(); }
-  void stop_macro_message_window() override {}
+  MacroMessageDriver* message_driver = nullptr;
+  void stop_macro_message_window() override {
+    if (message_driver != nullptr) message_driver->stop();
+  }
   void stop_macro_interaction(std::chrono::seconds) override {}
   void delete_temporary_files() override { temporary_files.delete_all(); }
   void close_paste_port() override {}
@@ -281,7 +288,20 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   }
   context.confirm_advanced_mode = desktop_advanced_mode_confirmer();
   refresh_policy_lists(facade, context.settings.get());
+  context.macro_editor = make_macro_editor_context(stores.data_folder, ai.usable ? ai.runtime.service : nullptr);
+  context.macro_approval = std::make_shared<MacroApprovalPrompt>(context.macro_editor->runs);
+  pages->run_context()->ask_macro_approval = [prompt = context.macro_approval](
+                                                 MainWindow& window, const std::string& id,
+                                                 const std::string& transformation, const std::string& argument,
+                                                 bool paste) { prompt->ask(window, {id, transformation, argument, paste}); };
   install_main_window_handlers(facade, context);
+
+  // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.
+  auto message_slot = std::make_shared<MacroMessageSlot>();
+  MacroMessageDriver message_driver(
+      message_slot, [&engine, &scheme_provider] { return load_macro_message_window(engine, scheme_provider); },
+      [facade] { return QString::fromStdString(facade.get_content_font_family()); });
+  message_driver.start();
 
   auto quick_action = load_quick_action_window(engine, scheme_provider);
   std::unique_ptr<QuickActionPresenter> quick_action_presenter;
@@ -329,6 +349,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   const int loop_status = QApplication::exec();
 
   RunningParts parts(temp_file_warning, window, **resident, std::move(resident_instance), capture_slot);
+  parts.message_driver = &message_driver;
   const auto result = run_shutdown(parts, *stores.gate, loop_status != 0, *hook_result);
   if (!result) {
     report("the run ended with failure code " + std::to_string(result.error()));

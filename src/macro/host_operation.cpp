@@ -210,16 +210,27 @@ WireResult<void> read_arguments(WireReader& reader, HostOperation& operation) {
   });
 }
 
-WireResult<HostOperationKind> lookup_operation(const std::string& name) {
+}  // namespace
+
+WireResult<HostOperationKind> host_operation_variant_index(std::string_view name) {
   for (size_t i = 0; i < kHostOperationNames.size(); ++i) {
     if (kHostOperationNames[i] == name) return static_cast<HostOperationKind>(i);
   }
   std::string expected;
   for (const auto n : kHostOperationNames) expected += (expected.empty() ? "`" : ", `") + std::string(n) + "`";
-  return wire_error(WireErrorKind::UnknownVariant, "unknown variant `" + name + "`, expected one of " + expected);
+  return wire_error(WireErrorKind::UnknownVariant,
+                    "unknown variant `" + std::string(name) + "`, expected one of " + expected);
 }
 
-}  // namespace
+WireResult<uint8_t> process_run_field_index(std::string_view key) {
+  const ArgLayout layout = layout_of(HostOperationKind::ProcessRun);
+  for (size_t i = 0; i < layout.count; ++i) {
+    if (layout.names[i] == key) return static_cast<uint8_t>(i);
+  }
+  return wire_error(WireErrorKind::UnknownField, "unknown field `" + std::string(key) +
+                                                     "`, expected one of `target`, `arguments`, "
+                                                     "`working_directory`, `timeout_ms`");
+}
 
 WireResult<HostOperation> deserialize_host_operation(WireReader& reader) {
   HostOperation operation;
@@ -228,7 +239,7 @@ WireResult<HostOperation> deserialize_host_operation(WireReader& reader) {
   if (first == '"') {
     auto name = reader.read_string();
     if (!name) return std::unexpected(name.error());
-    auto kind = lookup_operation(*name);
+    auto kind = host_operation_variant_index(*name);
     if (!kind) return std::unexpected(kind.error());
     if (host_operation_has_arguments(*kind)) {
       return wire_error(WireErrorKind::InvalidType, "operation `" + *name + "` needs its arguments");
@@ -243,7 +254,7 @@ WireResult<HostOperation> deserialize_host_operation(WireReader& reader) {
   if (key_start != '"') return wire_error(WireErrorKind::Syntax, "expected an operation name");
   auto name = reader.read_string();
   if (!name) return std::unexpected(name.error());
-  auto kind = lookup_operation(*name);
+  auto kind = host_operation_variant_index(*name);
   if (!kind) return std::unexpected(kind.error());
   operation.kind = *kind;
   if (auto ok = reader.expect(':'); !ok) return std::unexpected(ok.error());

@@ -71,6 +71,12 @@ inline std::string_view host_operation_name(HostOperationKind kind) {
 }
 bool host_operation_has_arguments(HostOperationKind kind);
 
+// The index of a variant name, compared byte for byte; else the unknown-variant error naming all 21.
+[[nodiscard]] WireResult<HostOperationKind> host_operation_variant_index(std::string_view name);
+// 0 "target", 1 "arguments", 2 "working_directory", 3 "timeout_ms" of a process run; else the unknown-field
+// error naming the four.
+[[nodiscard]] WireResult<uint8_t> process_run_field_index(std::string_view key);
+
 // Compact JSON: a bare name for an operation without arguments, else {"name":{arguments in order}}.
 void serialize_host_operation(std::string& out, const HostOperation& operation);
 [[nodiscard]] WireResult<HostOperation> deserialize_host_operation(WireReader& reader);

@@ -2,23 +2,27 @@
 
 #include "common/clock.h"
 #include "common/hex.h"
+#include "common/file_descriptor.h"
 #include "common/random.h"
 #include "macro/broker_digest.h"
 #include "macro/brokered_run.h"
 #include "macro/launch_request_checks.h"
 #include "macro/process_request_bounds.h"
 #include "platform/authenticated_channel.h"
+#include "platform/helper_process_spawn.h"
 #include "platform/peer_identity.h"
 #include "platform/private_runtime_folder.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
@@ -103,42 +107,40 @@ class BrokerChild {
   int status_ = -1;
 };
 
-std::expected<pid_t, MacroErrorCode> start_broker(const BrokerLaunchSpec& broker_launch, const std::string& pipe_name,
-                                                  const std::string& challenge_hex, uint64_t expires) {
+static_assert(kBrokerSecretsDescriptor == 3, "the helper spawn hands the inherited pipe over as descriptor 3");
+
+// The secrets go into a pipe before the broker exists; the broker inherits only its read end.
+std::expected<FileDescriptor, MacroErrorCode> secrets_pipe(const BrokerLaunchSecrets& secrets) {
+  const auto text = encode_broker_launch_secrets(secrets);
+  if (!text) return std::unexpected(MacroErrorCode::ProcessUnavailable);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(MacroErrorCode::ProcessUnavailable);
+  FileDescriptor read_end(ends[0]), write_end(ends[1]);
+  if (read_end.get() == kBrokerSecretsDescriptor) {
+    // dup2 onto itself would keep close-on-exec set.
+    read_end = FileDescriptor(::fcntl(read_end.get(), F_DUPFD_CLOEXEC, kBrokerSecretsDescriptor + 1));
+    if (!read_end.valid()) return std::unexpected(MacroErrorCode::ProcessUnavailable);
+  }
+  // Far below the pipe's capacity, so this never waits for the reader.
+  if (::write(write_end.get(), text->data(), text->size()) != static_cast<ssize_t>(text->size())) {
+    return std::unexpected(MacroErrorCode::ProcessUnavailable);
+  }
+  return read_end;
+}
+
+std::expected<pid_t, MacroErrorCode> start_broker(const BrokerLaunchSpec& broker_launch,
+                                                  const BrokerLaunchSecrets& secrets) {
+  auto secrets_read_end = secrets_pipe(secrets);
+  if (!secrets_read_end) return std::unexpected(secrets_read_end.error());
   std::vector<std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     if (!text.starts_with("RARARODAR_INTERNAL_")) environment.emplace_back(text);
   }
-  environment.push_back(std::string(kBrokerPipeVariable) + "=" + pipe_name);
-  environment.push_back(std::string(kBrokerChallengeVariable) + "=" + challenge_hex);
-  environment.push_back(std::string(kBrokerServerPidVariable) + "=" + std::to_string(::getpid()));
-  environment.push_back(std::string(kBrokerDeadlineVariable) + "=" + std::to_string(expires));
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = broker_launch.program.string();
-  std::string flag(kBrokerSwitch);
-  std::vector<char*> argv{program.data(), flag.data(), nullptr};
-
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_t actions;
-  ::posix_spawnattr_init(&attributes);
-  ::posix_spawn_file_actions_init(&actions);
-  // Its own process group, so the broker and whatever it leaves can be ended together.
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  ::posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  ::posix_spawnattr_setsigmask(&attributes, &none);
-  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attributes);
-  if (failed != 0) return std::unexpected(MacroErrorCode::ProcessUnavailable);
-  return pid;
+  auto pid = spawn_helper_process({broker_launch.program.string(), std::string(kBrokerSwitch)}, &environment,
+                                  secrets_read_end->get());
+  if (!pid) return std::unexpected(MacroErrorCode::ProcessUnavailable);
+  return *pid;
 }
 
 struct ExchangeOutcome {
@@ -309,41 +311,50 @@ uint8_t serve_broker_request(AuthenticatedPipe& pipe, const ExecutionWire& wire,
   return handed ? listener_result : static_cast<uint8_t>(MacroErrorCode::ProcessUnavailable);
 }
 
-std::optional<std::string> read_internal_env_var(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
+// Reads the inherited secrets to their end and closes the descriptor; none unless it is a pipe holding a
+// well-formed record.
+std::optional<BrokerLaunchSecrets> take_inherited_secrets() {
+  FileDescriptor input(kBrokerSecretsDescriptor);
+  struct stat status {};
+  if (::fstat(input.get(), &status) != 0 || !S_ISFIFO(status.st_mode)) {
+    (void)input.release();  // not ours to close
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[256];
+  const auto give_up = SteadyClock::now() + kReapLimit;
+  for (;;) {
+    pollfd wait{input.get(), POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - SteadyClock::now()).count();
+    if (left <= 0 || ::poll(&wait, 1, static_cast<int>(left)) <= 0) return std::nullopt;
+    const ssize_t got = ::read(input.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+    if (text.size() > kBrokerSecretsMaxBytes) return std::nullopt;
+  }
+  return decode_broker_launch_secrets(text);
 }
 
 int broker_main() {
-  const auto pipe_name = read_internal_env_var(kBrokerPipeVariable);
-  const auto challenge_hex = read_internal_env_var(kBrokerChallengeVariable);
-  const auto server_pid_text = read_internal_env_var(kBrokerServerPidVariable);
-  const auto deadline_text = read_internal_env_var(kBrokerDeadlineVariable);
-  for (const auto name :
-       {kBrokerPipeVariable, kBrokerChallengeVariable, kBrokerServerPidVariable, kBrokerDeadlineVariable}) {
-    // No target started later may inherit them.
-    if (::unsetenv(std::string(name).c_str()) != 0) std::abort();
-  }
-  if (!pipe_name || !challenge_hex || !server_pid_text || !deadline_text) return kBrokerExitFailed;
-  const auto server_pid = parse_unsigned_decimal(*server_pid_text, UINT32_MAX);
-  const auto expires = parse_unsigned_decimal(*deadline_text, UINT64_MAX);
-  if (!server_pid || *server_pid == 0 || !expires) return kBrokerExitFailed;
+  const auto secrets = take_inherited_secrets();
+  if (!secrets || secrets->server_pid == 0 || secrets->server_pid > INT32_MAX) return kBrokerExitFailed;
   // The broker never outlives the process that started it.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (static_cast<uint64_t>(::getppid()) != *server_pid) return kBrokerExitFailed;
-  const auto challenge = decode_challenge_hex(*challenge_hex);
+  if (static_cast<uint64_t>(::getppid()) != secrets->server_pid) return kBrokerExitFailed;
+  const auto challenge = decode_challenge_hex(secrets->challenge_hex);
   if (!challenge) return kBrokerExitFailed;
-  const auto server = read_process_identity(static_cast<pid_t>(*server_pid));
+  const auto server = read_process_identity(static_cast<pid_t>(secrets->server_pid));
   const auto own = read_current_process_identity();
-  const auto authorization_deadline = deadline_from_monotonic_ms(*expires);
+  const auto authorization_deadline = deadline_from_monotonic_ms(secrets->authorization_deadline_ms);
   const auto folder = private_runtime_folder();
   if (!server || !own || !authorization_deadline || !folder) return kBrokerExitFailed;
-  auto pipe = connect_authenticated_pipe_client(*folder, *pipe_name, *server, *authorization_deadline);
+  auto pipe = connect_authenticated_pipe_client(*folder, secrets->pipe_name, *server, *authorization_deadline);
   if (!pipe) return kBrokerExitFailed;
 
   const uint64_t ready_at = tick_count_now_ms();
-  const std::string ready = encode_ready_packet({std::string(kBrokerReadySchema), *challenge_hex, ready_at});
+  const std::string ready = encode_ready_packet({std::string(kBrokerReadySchema), secrets->challenge_hex, ready_at});
   if (!pipe_write_until(*pipe, bytes_of(ready), *authorization_deadline)) return kBrokerExitFailed;
   std::vector<std::byte> buffer(kRequestPacketMaxBytes);
   const auto size = pipe_read_until(*pipe, buffer, *authorization_deadline);
@@ -389,6 +400,31 @@ MacroErrorCode parse_broker_error_code(std::string_view text) {
   }
 }
 
+std::optional<std::string> encode_broker_launch_secrets(const BrokerLaunchSecrets& secrets) {
+  for (const auto& text : {secrets.pipe_name, secrets.challenge_hex}) {
+    if (text.empty() || text.find_first_of(std::string_view("\n\0", 2)) != std::string::npos) return std::nullopt;
+  }
+  std::string out = secrets.pipe_name + "\n" + secrets.challenge_hex + "\n" + std::to_string(secrets.server_pid) +
+                    "\n" + std::to_string(secrets.authorization_deadline_ms) + "\n";
+  if (out.size() > kBrokerSecretsMaxBytes) return std::nullopt;
+  return out;
+}
+
+std::optional<BrokerLaunchSecrets> decode_broker_launch_secrets(std::string_view text) {
+  std::array<std::string_view, 4> lines;
+  for (auto& line : lines) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+  }
+  if (!text.empty() || lines[0].empty() || lines[1].empty()) return std::nullopt;
+  const auto pid = parse_unsigned_decimal(lines[2], UINT32_MAX);
+  const auto deadline = parse_unsigned_decimal(lines[3], UINT64_MAX);
+  if (!pid || !deadline) return std::nullopt;
+  return BrokerLaunchSecrets{std::string(lines[0]), std::string(lines[1]), *pid, *deadline};
+}
+
 std::optional<uint64_t> parse_unsigned_decimal(std::string_view text, uint64_t max) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
@@ -422,7 +458,8 @@ std::expected<ProcessExecutionReceipt, MacroErrorCode> MacroBrokerHost::spawn_ma
   if (!server) return std::unexpected(macro_error_from_pipe_error(server.error()));
   const auto own = read_current_process_identity();
   if (!own) return std::unexpected(macro_error_from_pipe_error(own.error()));
-  const auto pid = start_broker(broker_launch, pipe_name, challenge_hex, approved.envelope.expires_at_monotonic_ms);
+  const auto pid = start_broker(broker_launch, {pipe_name, challenge_hex, static_cast<uint64_t>(::getpid()),
+                                                approved.envelope.expires_at_monotonic_ms});
   if (!pid) return std::unexpected(pid.error());
   BrokerChild broker(*pid);
 

@@ -22,10 +22,10 @@
 namespace rararodar {
 
 inline constexpr std::string_view kBrokerSwitch = "--rararodar-internal-macro-broker";
-inline constexpr std::string_view kBrokerPipeVariable = "RARARODAR_INTERNAL_MACRO_PIPE";
-inline constexpr std::string_view kBrokerChallengeVariable = "RARARODAR_INTERNAL_MACRO_CHALLENGE";
-inline constexpr std::string_view kBrokerServerPidVariable = "RARARODAR_INTERNAL_MACRO_SERVER_PID";
-inline constexpr std::string_view kBrokerDeadlineVariable = "RARARODAR_INTERNAL_MACRO_AUTHORIZATION_DEADLINE";
+// The per-launch values reach the broker over a pipe it inherits as this descriptor, never through its
+// environment, so nothing it starts later can inherit them.
+inline constexpr int kBrokerSecretsDescriptor = 3;
+inline constexpr size_t kBrokerSecretsMaxBytes = 1024;
 inline constexpr int kBrokerExitAnswered = 0;
 inline constexpr int kBrokerExitFailed = 70;
 
@@ -33,6 +33,18 @@ struct BrokerLaunchSpec {
   std::filesystem::path program;  // the running executable
   std::shared_ptr<CancelFlagByte> cancel = std::make_shared<CancelFlagByte>(0);
 };
+
+struct BrokerLaunchSecrets {
+  std::string pipe_name;
+  std::string challenge_hex;
+  uint64_t server_pid = 0;
+  uint64_t authorization_deadline_ms = 0;  // tick clock
+  bool operator==(const BrokerLaunchSecrets&) const = default;
+};
+
+// One line each, in member order; a value holding a line break cannot be encoded.
+[[nodiscard]] std::optional<std::string> encode_broker_launch_secrets(const BrokerLaunchSecrets& secrets);
+[[nodiscard]] std::optional<BrokerLaunchSecrets> decode_broker_launch_secrets(std::string_view text);
 
 // A tick-clock time (milliseconds) as an instant of the steady clock; a time already past fails (equal is
 // accepted).

@@ -66,6 +66,11 @@ std::expected<PublishedItem, PublishAndAppendError> publish_macro_result(Clipboa
                                                                     const ClipboardData& result,
                                                                     std::string_view transformation_name,
                                                                     const std::optional<ItemIdentity>& identity) {
+  // A macro's result without an identity for its history item is refused before the clipboard changes,
+  // so a failure never follows a clipboard write.
+  if (history_is_ready(service.history()) && !identity) {
+    return std::unexpected(PublishAndAppendError::IdentityUnavailable);
+  }
   return publish_and_append(service, original, &result, result, transformation_name, identity);
 }
 

@@ -79,6 +79,7 @@ struct ClipboardDataWithKinds {
                                                                 const ClipboardData& data);
 [[nodiscard]] std::expected<void, std::string> publish_clipboard_error_only(ClipboardHistoryService& service,
                                                              const ClipboardData& data);
+// A macro result needs its history identity before anything is published.
 [[nodiscard]] std::expected<PublishedItem, PublishAndAppendError> publish_macro_result(ClipboardHistoryService& service,
                                                                     const ClipboardData& original,
                                                                     const ClipboardData& result,

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 
+#include "ui/hotkey_recording.h"
 #include "ui/list_geometry.h"
 #include "ui/main_window_key_layer.h"
 #include "ui/main_window_reaction_rules.h"
@@ -51,6 +52,10 @@ QVariantMap KeyLayerEntry::normalize(int key, int modifiers, const QString& text
   return {{QStringLiteral("text"), normalized.text},       {QStringLiteral("control"), normalized.control},
           {QStringLiteral("shift"), normalized.shift},     {QStringLiteral("alt"), normalized.alt},
           {QStringLiteral("meta"), normalized.meta},       {QStringLiteral("repeat"), normalized.repeat}};
+}
+
+QString KeyLayerEntry::hotkey_key_text(int key, int modifiers, const QString& text) const {
+  return hotkey_raw_key_text(key, Qt::KeyboardModifiers::fromInt(modifiers), text);
 }
 
 QVariantMap KeyLayerEntry::decide(const QString& text, const QVariantMap& state, QAbstractItemModel* palette_rows) const {

@@ -12,6 +12,7 @@
 #include "ui/change_reaction.h"
 #include "ui/image_view.h"
 #include "ui/home_geometry_entry.h"
+#include "ui/host_api_reference_entry.h"
 #include "ui/settings_page_entry.h"
 #include "ui/preview_image_item.h"
 #include "ui/quick_action_window_properties.h"
@@ -70,6 +71,8 @@ void register_qml_types() {
         uri, 1, 0, "ReactionRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new ReactionRulesEntry; });
     qmlRegisterSingletonType<NavigationRulesEntry>(
         uri, 1, 0, "NavigationRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new NavigationRulesEntry; });
+    qmlRegisterSingletonType<HostApiReferenceEntry>(
+        uri, 1, 0, "HostApiReferenceContent", [](QQmlEngine*, QJSEngine*) -> QObject* { return new HostApiReferenceEntry; });
     qmlRegisterSingletonType<BuildFeatures>(uri, 1, 0, "BuildFeatures",
                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new BuildFeatures; });
   });

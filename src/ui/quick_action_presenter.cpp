@@ -1,5 +1,7 @@
 #include "ui/quick_action_presenter.h"
 
+#include "ui/palette_window_loader.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -26,19 +28,11 @@ QImage thumbnail_of(const QImage& image) {
 
 std::expected<LoadedQuickActionWindow, QString> load_quick_action_window(QQmlEngine& engine,
                                                                         ColorSchemeProvider& provider) {
-  register_qml_types();
-  QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ui/QuickActionWindow.qml")));
-  auto palette = std::make_unique<UiPalette>(provider);
-  std::unique_ptr<QObject> root(
-      component.createWithInitialProperties({{QStringLiteral("ui_palette"), QVariant::fromValue(palette.get())}}));
-  if (!root) return std::unexpected(component.errorString());
-  auto* window = qobject_cast<QQuickWindow*>(root.get());
-  if (window == nullptr) return std::unexpected(QStringLiteral("the root is not a window"));
-  auto* properties = root->property("interface_object").value<QuickActionWindowProperties*>();
+  auto window = load_window_with_palette(engine, provider, QUrl(QStringLiteral("qrc:/ui/QuickActionWindow.qml")));
+  if (!window) return std::unexpected(window.error());
+  auto* properties = (*window)->property("interface_object").value<QuickActionWindowProperties*>();
   if (properties == nullptr) return std::unexpected(QStringLiteral("the window has no interface object"));
-  root.release();
-  palette.release()->setParent(window);
-  return LoadedQuickActionWindow{std::unique_ptr<QQuickWindow>(window), QuickActionWindow(properties)};
+  return LoadedQuickActionWindow{std::move(*window), QuickActionWindow(properties)};
 }
 
 QuickActionPresenter::QuickActionPresenter(QQuickWindow* window, QuickActionWindow facade,

@@ -12,7 +12,7 @@
 #include "macro/allowed_destinations.h"
 #include "settings/settings_file.h"
 #include "support/temp_folder.h"
-#include "ui/settings_page_harness.h"
+#include "ui/settings_page_fixture.h"
 
 namespace rararodar {
 namespace {
@@ -48,7 +48,7 @@ TEST(MacroSettingsEndToEnd, ADestinationAddedInTheEditorIsEnforcedByTheFetch) {
   auto opened = open_settings_store(path);
   ASSERT_TRUE(opened);
 
-  test::SettingsPageHarness page;
+  test::Page page;
   HandlerContext context;
   context.main_window = &page.main.window();
   context.gate = LifecycleGate::create();

@@ -1,6 +1,7 @@
 // The whole program on a real display: it stays resident with its window hidden, lists what other
 // programs copy, copies a history row back with the keyboard (and pastes it where the focus was), runs a
-// transformation from the palette, and answers its hotkeys and a second start.
+// transformation from the palette, and answers its hotkeys and a second start; settings changed in its
+// page take effect at once.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -63,6 +64,10 @@ void stop_child(pid_t child) {
   ::waitpid(child, nullptr, 0);
 }
 
+struct Point {
+  int x, y;
+};
+
 class ProgramEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,6 +95,7 @@ class ProgramEndToEnd : public ::testing::Test {
 
   void TearDown() override {
     stop_child(program_);
+    stop_child(tray_);
     stop_child(window_manager_);
   }
 
@@ -101,9 +107,34 @@ class ProgramEndToEnd : public ::testing::Test {
     return found && found->exit_status == 0 ? found->output : "";
   }
   bool window_shown() { return !program_window_ids(true).empty(); }
+  static std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+  void click(const std::string& window, Point at) {
+    (void)run({"xdotool", "mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y), "click", "1"});
+    std::this_thread::sleep_for(400ms);
+  }
+  // Screenshots go where RARARODAR_SCREENSHOT_DIR says, so they can be looked at after the run.
+  std::filesystem::path screenshot_folder() {
+    const char* folder = std::getenv("RARARODAR_SCREENSHOT_DIR");
+    return folder ? std::filesystem::path(folder) : home_.path();
+  }
+  // The mean of the red, green and blue of one pixel (0-255); 255 when the image cannot be read.
+  static int pixel_brightness(const std::filesystem::path& image, Point at) {
+    auto pixel = run({"convert", image.string(), "-crop",
+                      "1x1+" + std::to_string(at.x) + "+" + std::to_string(at.y), "-depth", "8", "txt:-"});
+    if (!pixel || pixel->exit_status != 0) return 255;
+    const auto hash = pixel->output.find('#', pixel->output.find('\n'));
+    if (hash == std::string::npos || hash + 7 > pixel->output.size()) return 255;
+    const int rgb = std::stoi(pixel->output.substr(hash + 1, 6), nullptr, 16);
+    return ((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) / 3;
+  }
+  static bool x11_tray_running() {
+    auto owner = run({"xdotool", "search", "--name", "^panel$"});
+    return owner && owner->exit_status == 0 && !owner->output.empty();
+  }
 
   test::TempFolder home_{"program-end-to-end"};
   pid_t window_manager_ = -1;
+  pid_t tray_ = -1;
   pid_t program_ = -1;
 };
 
@@ -223,6 +254,68 @@ TEST_F(ProgramEndToEnd, HtmlWithTextShowsBothFormatsAndATransformationPublishesI
     }
   }
   EXPECT_EQ(results, 1) << "the published result is recorded once\n" << history;
+}
+
+// Positions in the program's window at 1000 x 1000 once the "一般" jump has brought the general card to the
+// top (the card's own layout is the same on every run with the same fonts); the lower rows after the page
+// has been wheeled down by seven notches of 60 px. Everything stays on a 1920 x 1080 screen.
+constexpr Point kSettingsTab{50, 276};
+constexpr Point kJumpGeneral{136, 52};
+constexpr Point kThemeSelector{550, 431};
+constexpr Point kPageBackground{120, 950};
+constexpr int kWheelNotches = 7;
+constexpr Point kMainHotkeyRecord{459, 1027 - kWheelNotches * 60};
+constexpr Point kAutoStartSwitch{200, 1323 - kWheelNotches * 60};
+
+TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSession) {
+  if (!x11_tray_running()) tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  std::this_thread::sleep_for(500ms);
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  const std::string window = first_line(program_window_ids(true));
+  (void)run({"xdotool", "windowsize", "--sync", window, "1000", "1000"});
+  (void)run({"xdotool", "windowmove", "--sync", window, "0", "0"});
+  std::this_thread::sleep_for(500ms);
+  click(window, kSettingsTab);
+  click(window, kJumpGeneral);
+
+  // Theme Dark repaints the window dark.
+  click(window, kThemeSelector);
+  press("Down");
+  press("Down");
+  press("Return");
+  const auto shot = screenshot_folder() / "settings-theme-dark.png";
+  EXPECT_TRUE(wait_for([&] {
+    (void)run({"import", "-window", window, shot.string()});
+    return pixel_brightness(shot, kPageBackground) < 0x40;
+  })) << "the page background stayed light: " << shot;
+
+  for (int notch = 0; notch < kWheelNotches; ++notch) {
+    (void)run({"xdotool", "mousemove", "--window", window, "500", "600", "click", "5"});
+  }
+  std::this_thread::sleep_for(400ms);
+
+  // Start with the session: on writes the entry, off removes it (each after the save settles).
+  const auto entry = home_.path() / "config" / "autostart" / "rararodar.desktop";
+  click(window, kAutoStartSwitch);
+  EXPECT_TRUE(wait_for([&] { return std::filesystem::exists(entry); })) << "no autostart entry";
+  click(window, kAutoStartSwitch);
+  EXPECT_TRUE(wait_for([&] { return !std::filesystem::exists(entry); })) << "the autostart entry stayed";
+
+  // A new main hotkey: recorded in the page, grabbed once saved; the old combination does nothing.
+  click(window, kMainHotkeyRecord);
+  press("ctrl+alt+k");
+  std::this_thread::sleep_for(2500ms);
+
+  press("alt+F4");
+  ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
+  press("ctrl+shift+v");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(window_shown()) << "the old main hotkey still shows the window";
+  press("ctrl+alt+k");
+  EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the new main hotkey showed nothing";
 }
 
 // A stored custom AI command run from the palette on a copied text, with a fake Ollama on loopback: the

@@ -22,9 +22,7 @@ const std::set<std::string> kCallbacksWithoutHandler = {
     "restore_ai_settings_requested", "ai_preference_changed", "smart_actions_enabled_changed",
     "open_provider_page_requested", "open_ai_setup_wizard_requested",
     "preview_smart_snippet_requested",
-    "cancel_smart_snippet_preview_requested", "sort_custom_ai_commands_requested", "save_macro_requested",
-    "check_macro_input_requested", "generate_macro_with_ai_requested", "delete_macro_requested",
-    "sort_macros_requested", "run_macro_requested", "approve_macro_definition_requested",
+    "cancel_smart_snippet_preview_requested", "sort_custom_ai_commands_requested", "sort_macros_requested",
     "emergency_stop_macros_requested",
     "show_message_requested", "ui_flag_changed",
 };

@@ -171,6 +171,23 @@ TEST(HostOperationLimits, BoundariesOfTheArgumentCheck) {
   for (const auto& c : cases) EXPECT_EQ(validate_host_operation_arguments(c.op) == 255, c.valid) << c.name;
 }
 
+TEST(HostOperationNames, VariantsAndProcessRunKeysAreFoundByExactName) {
+  EXPECT_EQ(host_operation_variant_index("clipReadText"), K::ClipReadText);
+  EXPECT_EQ(host_operation_variant_index("netFetch"), K::NetFetch);
+  const auto unknown = host_operation_variant_index("ClipReadText");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().kind, WireErrorKind::UnknownVariant);
+  EXPECT_NE(unknown.error().message.find("`clipReadText`, `clipFormats`"), std::string::npos);
+  EXPECT_NE(unknown.error().message.find("`netFetch`"), std::string::npos);
+  const char* keys[] = {"target", "arguments", "working_directory", "timeout_ms"};
+  for (uint8_t i = 0; i < 4; ++i) EXPECT_EQ(process_run_field_index(keys[i]), i) << keys[i];
+  for (const char* bad : {"Target", "workingDirectory", "timeout"}) {
+    const auto refused = process_run_field_index(bad);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error().kind, WireErrorKind::UnknownField) << bad;
+  }
+}
+
 TEST(HostOperationRequirements, NamesFollowTheOperationAndItsArguments) {
   using Names = std::vector<std::string_view>;
   EXPECT_EQ(operation_requirements(make(K::TransformRun, "x.ai")), (Names{"ClipboardRead", "ClipboardWrite", "AiTextGeneration"}));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -107,19 +108,26 @@ TEST_F(MacroBrokerTest, AControlPacketOfAnotherRequestEndsTheBrokerWith70AndNoRe
     Bytes32 challenge{};
     challenge[0] = std::byte{7};
     const std::string challenge_hex = hex_encode_lower(challenge);
-    std::vector<std::string> env_text{
-        "RARARODAR_INTERNAL_MACRO_PIPE=" + name, "RARARODAR_INTERNAL_MACRO_CHALLENGE=" + challenge_hex,
-        "RARARODAR_INTERNAL_MACRO_SERVER_PID=" + std::to_string(::getpid()),
-        "RARARODAR_INTERNAL_MACRO_AUTHORIZATION_DEADLINE=" + std::to_string(wire.envelope.expires_at_monotonic_ms)};
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    // The per-launch values travel only over the inherited descriptor: the broker gets an empty environment.
+    const auto secrets = encode_broker_launch_secrets(
+        {name, challenge_hex, static_cast<uint64_t>(::getpid()), wire.envelope.expires_at_monotonic_ms});
+    int ends[2];
+    if (!secrets || ::pipe2(ends, O_CLOEXEC) != 0 ||
+        ::write(ends[1], secrets->data(), secrets->size()) != static_cast<ssize_t>(secrets->size())) {
+      return "secrets not written";
+    }
+    ::close(ends[1]);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, ends[0], kBrokerSecretsDescriptor);
+    char* no_environment[] = {nullptr};
     std::string program = MACRO_BROKER_PEER, flag(kBrokerSwitch);
     std::vector<char*> argv{program.data(), flag.data(), nullptr};
     pid_t pid = -1;
-    if (!server || !own || ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-      return "setup failed";
-    }
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), no_environment);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    if (!server || !own || spawned != 0) return "setup failed";
     const auto broker = read_process_identity(pid);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     auto pipe = accept_verified_pipe_client(std::move(*server), *broker, deadline, nullptr);
@@ -154,8 +162,21 @@ TEST(MacroBrokerMode, OnlyTheSwitchAloneSelectsIt) {
   const std::vector<std::string> extra{std::string(kBrokerSwitch), "x"};
   EXPECT_EQ(macro_broker_main(extra), std::nullopt);
   EXPECT_EQ(macro_broker_main(std::span(extra).first(0)), std::nullopt);
-  // The switch alone without the internal variables: a broker that fails before answering.
+  // The switch alone without the inherited secrets: a broker that fails before answering.
   EXPECT_EQ(macro_broker_main(std::span(extra).first(1)), kBrokerExitFailed);
+}
+
+TEST(MacroBrokerValues, LaunchSecretsReadBackExactlyAndRefuseAnythingElse) {
+  const BrokerLaunchSecrets secrets{"pipe-a", std::string(64, 'c'), 4242, 18446744073709551615u};
+  const auto text = encode_broker_launch_secrets(secrets);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(decode_broker_launch_secrets(*text), secrets);
+  EXPECT_FALSE(encode_broker_launch_secrets({"pipe\nb", "c", 1, 1}));
+  EXPECT_FALSE(encode_broker_launch_secrets({"", "c", 1, 1}));
+  for (const char* bad : {"p\nc\n1\n2", "p\nc\n1\n2\nextra\n", "p\nc\n-1\n2\n", "\nc\n1\n2\n",
+                          "p\nc\n4294967296\n2\n", "p\nc\n1\n\n"}) {
+    EXPECT_EQ(decode_broker_launch_secrets(bad), std::nullopt) << bad;
+  }
 }
 
 TEST(MacroBrokerValues, DecimalsCodesAndDeadlines) {

@@ -120,6 +120,11 @@ TEST_F(ClipboardHistoryServiceTest, TransformationResultIsPublishedAndRecordedOn
   EXPECT_EQ(publish_transformation_result(*service_, text("again"), std::nullopt).error(),
             PublishAndAppendError::IdentityUnavailable);
   EXPECT_EQ(*read_clipboard_via_port(*service_)->text(), "again");  // published all the same
+
+  // A macro result is refused first: the clipboard keeps what it had.
+  EXPECT_EQ(publish_macro_result(*service_, text("in"), text("macro out"), "macro", std::nullopt).error(),
+            PublishAndAppendError::IdentityUnavailable);
+  EXPECT_EQ(*read_clipboard_via_port(*service_)->text(), "again");
 }
 
 TEST_F(ClipboardHistoryServiceTest, HistoryItemsGoBackToTheClipboardWithoutBeingCapturedAgain) {

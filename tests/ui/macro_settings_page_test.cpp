@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "offscreen_window.h"
-#include "settings_page_harness.h"
+#include "settings_page_fixture.h"
 
 namespace rararodar {
 namespace {
@@ -38,8 +38,8 @@ MacroApprovalRow approval(std::string macro_id, std::string capability, std::str
                           "2030-01-01T00:00:00Z", launch_kind, macro_id};
 }
 
-struct MacroPage : test::SettingsPageHarness {
-  explicit MacroPage(SystemColorScheme scheme = SystemColorScheme::light) : SettingsPageHarness(876, scheme) {
+struct MacroPage : test::Page {
+  explicit MacroPage(SystemColorScheme scheme = SystemColorScheme::light) : Page(876, scheme) {
     MainWindow& w = main.facade();
     w.on_sort_macros_requested([this](bool descending) { sorts.push_back(descending); });
     w.on_revoke_definition_approvals_requested([this](const std::string& id) { revoked.push_back(id); });
@@ -449,11 +449,11 @@ TEST(MacroSettingsLook, ListsAndDialogsInBothSchemes) {
     page.main.facade().set_approval_rows({approval("m1", "JavaScriptDefinition", "Persistent"),
                                           approval("m2", "ProcessExecuteAdvanced", "AdvancedRun")});
     page.fill();
-    page.bring_into_view(page.item("macro-table-header"));
+    page.scroll_into_view(page.item("macro-table-header"));
     test::compare_with_golden(page.main.window().grabWindow(), "macro_settings_table" + suffix);
-    page.bring_into_view(page.item("settings_approval_list_area"));
+    page.scroll_into_view(page.item("settings_approval_list_area"));
     test::compare_with_golden(page.main.window().grabWindow(), "macro_settings_approvals" + suffix);
-    page.bring_into_view(page.item("network-policy-add"));
+    page.scroll_into_view(page.item("network-policy-add"));
     test::compare_with_golden(page.main.window().grabWindow(), "macro_settings_policies" + suffix);
     page.click("network-policy-edit-0");
     page.main.facade().set_network_policy_error("表示名とURL パターンを入力してください。");

@@ -82,8 +82,8 @@ TEST(MainWindowKeys, DecisionTable) {
     Check check;
   };
   const std::vector<Case> cases = {
-      {"editor dialog swallows Escape", root_true("license_dialog_visible"), Qt::Key_Escape, {}, esc, true, {}, true,
-       root_is("license_dialog_visible", true)},
+      {"editor dialog swallows Escape", root_true("network_policy_editor_visible"), Qt::Key_Escape, {}, esc, true, {},
+       true, root_is("network_policy_editor_visible", true)},
       {"editor dialog swallows letters", root_true("macro_editor_visible"), Qt::Key_C, Qt::ControlModifier,
        QStringLiteral("\u0003"), false, {}, true, nothing},
       {"help swallows letters", root_true("shortcut_help_visible"), Qt::Key_A, {}, QStringLiteral("a"), true, {},

@@ -51,7 +51,7 @@ TEST(MainWindowQml, AllThirtySlotsExistAndStartWithNavigationAndHome) {
   QObject* home = main.object("slot_5_HomePage")->property("item").value<QObject*>();
   ASSERT_NE(home, nullptr);
   EXPECT_EQ(home->objectName(), QStringLiteral("home_page"));
-  // A slot whose component is not given yet holds nothing.
+  // A page that is not shown holds nothing.
   EXPECT_EQ(main.object("slot_7_AboutPage")->property("item").value<QObject*>(), nullptr);
   EXPECT_EQ(main.window().title(), QStringLiteral("Rararodar Native"));
   EXPECT_TRUE(main.window().flags() & Qt::FramelessWindowHint);
@@ -190,11 +190,17 @@ TEST(MainWindowQml, UpdatePageStandsAboveItsFiller) {
   QQuickItem* filler = main.item("slot_10_UpdatePageFiller");
   ASSERT_NE(filler, nullptr);
   ASSERT_NE(filler->property("item").value<QObject*>(), nullptr);
-  // Only the filler has an instance: it takes the whole area inside the padding.
-  EXPECT_EQ(filler->y(), 12);
-  EXPECT_EQ(filler->height(), 736 - 24);
-
+  // The update page asks for its own height; the filler takes the rest of the area inside the padding.
   QQuickItem* update = main.item("slot_4_UpdatePage");
+  auto* page = update->property("item").value<QQuickItem*>();
+  ASSERT_NE(page, nullptr);
+  const double own = page->implicitHeight();
+  EXPECT_GT(own, 32);
+  EXPECT_EQ(update->y(), 12);
+  EXPECT_EQ(update->height(), own);
+  EXPECT_EQ(filler->y(), 12 + own + 12);
+  EXPECT_EQ(filler->height(), 736 - 24 - own - 12);
+
   update->setProperty("source", main.fixture("FixedHeightPage.qml"));
   QCoreApplication::processEvents();
   EXPECT_EQ(update->y(), 12);

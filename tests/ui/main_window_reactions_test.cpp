@@ -91,9 +91,11 @@ TEST(MainWindowReactions, ReactionTable) {
        both(both(set("current_page", "settings"), set("macro_editor_visible", true)),
             set("macro_editor_definition_id", "m-2")),
        set("macro_editor_visible", false), "settings_focus_target", "macro-edit-m-2"},
+      // The licence dialog holds the page's focus timer, which would otherwise take the target at once.
       {"closing the macro editor on settings for a new macro",
-       both(set("current_page", "settings"), set("macro_editor_visible", true)), set("macro_editor_visible", false),
-       "settings_focus_target", "macro-add"},
+       both(both(set("current_page", "settings"), set("license_dialog_visible", true)),
+            set("macro_editor_visible", true)),
+       set("macro_editor_visible", false), "settings_focus_target", "macro-add"},
       {"opening the macro editor counts a generation", {}, set("macro_editor_visible", true),
        "macro_authoring_generation", 1},
       {"opening the macro editor touches no focus target", set("current_page", "settings"),

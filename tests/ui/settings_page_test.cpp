@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "offscreen_window.h"
-#include "settings_page_harness.h"
+#include "settings_page_fixture.h"
 
 namespace rararodar {
 namespace {
 
+using test::Page;
 using test::settle;
 using test::settle_layout;
-using Page = test::SettingsPageHarness;
 using test::window_width_for_page;
 
 TEST(SettingsPage, BuiltOnEveryVisitFromTheTopWithTheWindowsValues) {
@@ -199,7 +199,7 @@ TEST(SettingsPage, JumpsBringTheirTargetToTheTopAndClampAtTheEnd) {
 
   // "一般" brings the general card to the top, or stops with the end of the content at the bottom
   // when the cards after it are shorter than the visible area.
-  for (int height : {600, 1000}) {
+  for (int height : {600, 2300}) {
     SCOPED_TRACE(height);
     Page sized(876, SystemColorScheme::light, height);
     sized.main.facade().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(20));
@@ -210,13 +210,13 @@ TEST(SettingsPage, JumpsBringTheirTargetToTheTopAndClampAtTheEnd) {
     EXPECT_DOUBLE_EQ(sized.flick()->property("contentY").toDouble(), std::min(card_top, end));
     EXPECT_NEAR(sized.top_in_scroll("settings_general_card"), std::max(card_top - end, 0.0), 0.5);
     EXPECT_TRUE(sized.has_focus("settings-font-input"));
-    if (height == 1000) {
+    if (height == 2300) {
       EXPECT_GT(card_top, end);  // the clamp was exercised
     }
   }
 
   // Content shorter than the area: nothing moves.
-  Page tall(876, SystemColorScheme::light, 3000);
+  Page tall(876, SystemColorScheme::light, 4000);
   ASSERT_LT(tall.flick()->property("contentHeight").toDouble(), tall.flick()->height());
   tall.click("settings-jump-macro");
   EXPECT_DOUBLE_EQ(tall.flick()->property("contentY").toDouble(), 0);
@@ -335,6 +335,10 @@ TEST(SelectableOptionButton, ClicksByPointerAndKeysAndLetsOtherKeysPass) {
     settle();
     EXPECT_NE(label->property("text").toString(), before) << key;
   }
+  // Opening puts the focus back into the field; Tab from there closes the list and reaches the button.
+  QTest::keyClick(&page.main.window(), Qt::Key_Tab);
+  settle();
+  ASSERT_TRUE(page.has_focus("settings-font-open"));
   // Another key is not consumed: the text stays and the key goes on to the enclosing elements.
   const QString before = label->property("text").toString();
   QTest::keyClick(&page.main.window(), Qt::Key_Down);
@@ -608,7 +612,7 @@ TEST(SettingsFontCandidateList, HighlightScrollsAndRowsFollowTheModel) {
   EXPECT_DOUBLE_EQ(page.item("settings-font-candidates")->property("contentY").toDouble(), 32);
   // The wheel on the list writes the page's scroll position back.
   QQuickItem* list = page.item("settings-font-candidates");
-  page.bring_into_view(list);
+  page.scroll_into_view(list);
   const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
   QWheelEvent wheel(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(&page.main.window(), &wheel);
@@ -686,15 +690,54 @@ TEST(SettingsFontCandidateList, ARowLosingTheFocusToElsewhereClosesTheList) {
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(page.item("settings-font-option-0"))->state().checked);
 }
 
-TEST(SettingsPage, EmptyFrameLooksRightInBothSchemes) {
+TEST(SettingsPage, SectionsLookRightInBothSchemes) {
   for (bool dark : {false, true}) {
+    const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
     test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
     main.facade().on_localize_text([](const std::string& text) { return text; });
+    MainWindow& window = main.facade();
+    window.set_hotkey_main_text("Ctrl+Shift+V");
+    window.set_hotkey_history_text("SHIFTダブルクリック");
+    window.set_hotkey_snippets_error("This hotkey conflicts with another action.");
+    window.set_widget_enabled(true);
+    window.set_widget_for_text(true);
+    window.set_widget_width_text("320");
+    window.set_widget_height_text("160");
+    window.set_widget_duration_text("3");
+    window.set_auto_paste_mode("On");
+    window.set_max_history_text("100");
+    window.set_temp_directory_text("/home/user/.cache/rararodar");
+    window.set_temp_size_limit_text("104857600");
+    window.set_memory_size_limit_text("10485760");
+    window.set_settings_file_path_text("/home/user/.config/rararodar/settings.json");
+    window.set_version_text("1.4.0");
     main.facade().set_current_page("settings");
     settle();
-    QTest::qWait(200);  // colour transitions
-    test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
-                              dark ? QStringLiteral("settings_page_dark") : QStringLiteral("settings_page_light"));
+    QQuickItem* flick = main.item(QStringLiteral("settings_scroll_flickable"));
+    ASSERT_NE(flick, nullptr);
+    const struct {
+      const char* top_item;  // nullptr: the top of the page
+      const char* golden;
+    } views[] = {{nullptr, "settings_page"},
+                 {"settings_general_card", "settings_general"},
+                 {"settings-widget-enabled", "settings_widget"},
+                 {"settings-hotkey-record", "settings_hotkeys"},
+                 {"settings_data_card", "settings_data_info"}};
+    for (const auto& view : views) {
+      SCOPED_TRACE(view.golden);
+      double y = 0;
+      if (view.top_item) {
+        QQuickItem* top = main.item(QString::fromUtf8(view.top_item));
+        ASSERT_NE(top, nullptr);
+        y = top->mapToItem(flick, QPointF(0, 0)).y() + flick->property("contentY").toDouble() - 8;
+      }
+      const double last = flick->property("contentHeight").toDouble() - flick->height();
+      flick->setProperty("contentY", std::clamp(y, 0.0, last));
+      settle();
+      QTest::qWait(200);  // colour transitions
+      test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+                                QString::fromUtf8(view.golden) + "_" + scheme);
+    }
   }
 }
 

@@ -70,8 +70,14 @@ void show_consent_question(MainWindow& window, TransformationRunContext& context
                                  completion.companion_text, completion.flag != 0});
 }
 
-void show_approval_question(MainWindow& window, const TransformationCompletion& completion) {
+void show_approval_question(MainWindow& window, TransformationRunContext& context,
+                            const TransformationCompletion& completion) {
   if (!completion.macro_definition_id) return;
+  if (context.ask_macro_approval) {
+    context.ask_macro_approval(window, *completion.macro_definition_id, completion.transformation_id,
+                               completion.companion_text, completion.flag != 0);
+    return;
+  }
   window.set_macro_approval_definition_id(*completion.macro_definition_id);
   window.set_macro_approval_pending_transformation_id(completion.transformation_id);
   window.set_macro_approval_pending_argument(completion.companion_text);
@@ -218,7 +224,7 @@ void complete_transformation(MainWindow& window, TransformationRunContext& conte
   }
   if (code == MACRO_APPROVAL_REQUIRED) {
     window.set_status_text(std::string(transformation_outcome_status(code)));
-    show_approval_question(window, completion);
+    show_approval_question(window, context, completion);
     return;
   }
   window.set_status_text(std::string(transformation_outcome_status(code)));

@@ -73,6 +73,11 @@ struct TransformationRunContext {
   std::function<void(MainWindow&)> refresh_history;
   // Saves the pinned set with the settings; false when the store is closed or the save failed.
   std::function<bool(std::span<const std::string>)> save_pins;
+  // Asks for a macro's first-run approval (definition id, the run to repeat); absent: the dialog is
+  // filled directly.
+  std::function<void(MainWindow&, const std::string& definition_id, const std::string& transformation_id,
+                     const std::string& argument, bool paste)>
+      ask_macro_approval;
 };
 
 // run_transformation_requested(id, text, use loaded content).

@@ -1,7 +1,5 @@
+// The settings page opened in an offscreen main window, with the helpers its tests share.
 #pragma once
-
-// The main window opened on its settings page, offscreen, with helpers to find, scroll to and click
-// the page's elements.
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -24,8 +22,8 @@ inline void settle_layout() {
 // The window is 124 px wider than the page: a 100 px navigation bar and 12 px on each side of the page.
 constexpr int window_width_for_page(int page_width) { return page_width + 124; }
 
-struct SettingsPageHarness {
-  explicit SettingsPageHarness(int page_width = 876, SystemColorScheme scheme = SystemColorScheme::light, int height = 760)
+struct Page {
+  explicit Page(int page_width = 876, SystemColorScheme scheme = SystemColorScheme::light, int height = 760)
       : main(scheme, window_width_for_page(page_width), height) {
     main.facade().on_localize_text([](const std::string& text) { return "[" + text + "]"; });
     main.facade().set_current_page("settings");
@@ -48,24 +46,23 @@ struct SettingsPageHarness {
     return target->mapRectToItem(item("settings_page"), QRectF(0, 0, target->width(), target->height()));
   }
   double top_in_scroll(const char* name) { return item(name)->mapToItem(scroll(), QPointF(0, 0)).y(); }
-  // Scrolls the page until the item is inside the visible part, as a user would before clicking it.
-  void bring_into_view(QQuickItem* target) {
-    QQuickItem* view = flick();
-    if (!view || !scroll()) return;
-    const double top = target->mapToItem(scroll(), QPointF(0, 0)).y();
-    const double visible = scroll()->height();
-    if (top >= 0 && top + target->height() <= visible) return;
-    const double last = std::max(view->property("contentHeight").toDouble() - view->height(), 0.0);
-    const double wanted = view->property("contentY").toDouble() + top - 20;
-    view->setProperty("contentY", std::clamp(wanted, 0.0, last));
-    settle();
-  }
+  // Brings the target into the visible part of the page first, as a user scrolls before clicking.
   void click(const char* name) {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name;
-    bring_into_view(target);
+    scroll_into_view(target);
     QTest::mouseClick(&main.window(), Qt::LeftButton, {},
                       target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    settle();
+  }
+  void scroll_into_view(QQuickItem* target) {
+    QQuickItem* view = flick();
+    if (!view || !view->isAncestorOf(target)) return;
+    const double top = target->mapToItem(view, QPointF(0, 0)).y();
+    if (top >= 0 && top + target->height() <= view->height()) return;
+    const double last = std::max(view->property("contentHeight").toDouble() - view->height(), 0.0);
+    const double content_y = view->property("contentY").toDouble();
+    view->setProperty("contentY", std::clamp(content_y + top - 40, 0.0, last));
     settle();
   }
   bool has_focus(const char* name) {

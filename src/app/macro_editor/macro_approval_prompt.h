@@ -1,0 +1,51 @@
+#pragma once
+
+// The first-run approval question. One definition is asked about at a time: a question that arrives
+// while another is shown waits its turn. The dialog shows the definition's capabilities and hash, and
+// approving grants exactly that definition: a definition that changed since the question is refused.
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "app/macro_editor/macro_run_port.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+struct MacroApprovalRequest {
+  std::string definition_id;
+  std::string transformation_id;  // the run to repeat after approval
+  std::string argument;
+  bool paste = false;
+  bool operator==(const MacroApprovalRequest&) const = default;
+};
+
+inline constexpr std::string_view kApprovalTargetChangedText = "承認対象が変更されたため実行を中止しました。";
+inline constexpr std::string_view kApprovalNotStoredText = "マクロ定義の承認を保存できませんでした。";
+
+class MacroApprovalPrompt {
+ public:
+  explicit MacroApprovalPrompt(std::shared_ptr<MacroRunPort> runs) : runs_(std::move(runs)) {}
+
+  // Shows the question, or queues it behind the one shown; a repeat for the shown definition only
+  // replaces the run to repeat.
+  void ask(MainWindow& window, MacroApprovalRequest request);
+  // The dialog closed (approved or cancelled): the next queued question, if any.
+  void dialog_closed(MainWindow& window);
+  // approve_macro_definition_requested.
+  void approve(MainWindow& window, const std::string& definition_id);
+
+  size_t waiting() const { return queue_.size(); }
+
+ private:
+  void show(MainWindow& window, const MacroApprovalRequest& request);
+
+  std::shared_ptr<MacroRunPort> runs_;
+  std::deque<MacroApprovalRequest> queue_;
+};
+
+// Connects the prompt to the window: the next question follows whenever the dialog closes.
+void install_macro_approval_prompt(MainWindow& window, const std::shared_ptr<MacroApprovalPrompt>& prompt);
+
+}  // namespace rararodar

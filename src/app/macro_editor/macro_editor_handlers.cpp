@@ -1,0 +1,185 @@
+#include "app/macro_editor/macro_editor_handlers.h"
+
+#include "app/macro_editor/macro_form_rules.h"
+#include "common/text_trim.h"
+#include "common/utf.h"
+
+namespace rararodar {
+
+namespace {
+
+constexpr std::string_view kDeletedText = "マクロを削除しました。";
+constexpr std::string_view kDeleteFailedText = "マクロを削除できませんでした。";
+constexpr std::string_view kNoAiText = "AI接続を利用できません。";
+constexpr std::string_view kNoInstructionText = "AIに作らせる指示を入力してください。";
+constexpr std::string_view kConsentNeededText = "マクロ作成の送信先と指示内容を確認し、同意すると生成します。";
+constexpr std::string_view kDraftingText = "AIがマクロ案を生成しています。";
+constexpr std::string_view kDraftNotStartedText = "AI生成を開始できませんでした。";
+constexpr std::string_view kDraftFailedText =
+    "AI生成に失敗しました。macro-authoring目的の同意と応答形式を確認してください。";
+constexpr std::string_view kDraftAppliedText = "AIからマクロ案を生成しました。保存前に入力チェックしてください。";
+constexpr std::string_view kDraftCheckPrompt = "AI生成後の入力チェックを実行してください。";
+constexpr std::string_view kConsentRequiredText = "Advanced macro consent is required.";
+constexpr std::string_view kRunUnavailableText = "Macro execution is unavailable.";
+constexpr std::string_view kRunningText = "Macro is running.";
+
+void set_both_status_texts(MainWindow& window, std::string_view text) {
+  window.set_macro_status_text(text);
+  window.set_status_text(text);
+}
+
+std::string trimmed_id(std::string_view id) {
+  return std::string(is_valid_utf8(id) ? trim_unicode_whitespace(id) : trim_ascii_whitespace(id));
+}
+
+// The store change and the runtime reload, under the store's lock; false on any failure.
+template <typename Change>
+bool change_store(MacroEditorContext& context, Change&& change) {
+  if (!context.store) return false;
+  auto guard = context.store->try_lock_tolerant();
+  if (!guard || !**guard) return false;
+  if (!change(***guard)) return false;
+  return context.reload_runtime();
+}
+
+}  // namespace
+
+void check_macro_input_requested(MacroEditorContext& context, MainWindow& window, const std::string& definition_id,
+                                 const std::string& name, const std::string& description, const std::string& script,
+                                 const std::string& kinds) {
+  const NativeMacroInput candidate =
+      macro_candidate(check_candidate_id(definition_id), name, description, script, kinds, true);
+  const auto checked = check_native_macro_input(candidate);
+  window.set_macro_review_confirmed(false);
+  if (!checked) {
+    context.checked_form.reset();
+    window.set_macro_input_check_status(kCheckFailedStatus);
+    window.set_macro_input_check_current(false);
+    window.set_macro_form_error(kCheckFailedError);
+    return;
+  }
+  context.checked_form = macro_form_digest(candidate);
+  window.set_macro_input_check_detail(checked->risk_level);
+  window.set_macro_input_check_status(check_success_text(checked->risk_level, checked->capabilities));
+  window.set_macro_input_check_current(true);
+  window.set_macro_form_error("");
+}
+
+void save_macro_requested(MacroEditorContext& context, MainWindow& window, const std::string& definition_id,
+                          const std::string& name, const std::string& description, const std::string& script,
+                          const std::string& kinds, bool enabled, bool review_confirmed) {
+  const auto fail = [&window] { window.set_macro_form_error(kSaveFailedText); };
+  NativeMacroInput candidate = macro_candidate({}, name, description, script, kinds, enabled);
+  // The confirmation only counts for the exact form the last check showed.
+  if (!review_confirmed || !window.get_macro_input_check_current() || !context.checked_form ||
+      *context.checked_form != macro_form_digest(candidate))
+    return fail();
+  std::string id = trimmed_id(definition_id);
+  const bool update = !id.empty();
+  if (!update) {
+    auto fresh = context.new_definition_id ? context.new_definition_id() : std::nullopt;
+    if (!fresh) return fail();
+    id = std::move(*fresh);
+  }
+  candidate.id = id;
+  const bool saved = change_store(context, [&](NativeMacroStore& store) {
+    if (!update && store.contains(id)) return false;
+    return update ? store.update(candidate).has_value() : store.add(candidate).has_value();
+  });
+  if (!saved) return fail();
+  context.checked_form.reset();
+  context.replaced_by_draft.reset();
+  window.set_macro_editor_visible(false);
+  window.set_macro_test_run_id(id);
+  window.set_macro_form_error("");
+  set_both_status_texts(window, kSavedText);
+  context.refresh_lists(window);
+}
+
+void delete_macro_requested(MacroEditorContext& context, MainWindow& window, const std::string& definition_id) {
+  const bool deleted =
+      change_store(context, [&](NativeMacroStore& store) { return store.remove(definition_id).has_value(); });
+  if (!deleted) return set_both_status_texts(window, kDeleteFailedText);
+  set_both_status_texts(window, kDeletedText);
+  context.refresh_lists(window);
+}
+
+void generate_macro_with_ai_requested(const std::shared_ptr<MacroEditorContext>& shared, MainWindow& window,
+                                      const std::string& instruction) {
+  MacroEditorContext& context = *shared;
+  if (!context.ai) return window.set_macro_form_error(kNoAiText);
+  const std::string trimmed = accepted_instruction(instruction);
+  if (trimmed.empty()) return window.set_macro_form_error(kNoInstructionText);
+  if (!window.get_macro_editor_visible()) return;
+  std::string prompt = macro_authoring_prompt(trimmed);
+  const auto consent = context.ai->consent_status(kMacroAuthoringPurpose);
+  if (!consent || !*consent) {
+    window.set_ai_consent_pending_transformation_id("");
+    window.set_ai_consent_pending_argument(trimmed);
+    window.invoke_request_ai_consent(std::string(kMacroAuthoringPurpose), prompt);
+    return window.set_macro_form_error(kConsentNeededText);
+  }
+  const int number = window.get_macro_authoring_generation() + 1;
+  window.set_macro_authoring_generation(number);
+  window.set_macro_form_error(kDraftingText);
+  const bool started = context.start_thread && context.start_thread([ai = context.ai, post = context.post_to_ui,
+                                                                     prompt = std::move(prompt), window, number,
+                                                                     shared]() mutable {
+    const auto answer = ai->generate_text(kMacroAuthoringPurpose, prompt);
+    std::optional<GeneratedMacro> draft;
+    if (answer) {
+      if (auto parsed = parse_generated_macro(*answer)) draft = std::move(*parsed);
+    }
+    if (post) {
+      (void)post([shared, window, number, draft = std::move(draft)]() mutable {
+        complete_macro_draft(*shared, window, number, draft);
+      });
+    }
+  });
+  if (!started) window.set_macro_form_error(kDraftNotStartedText);
+}
+
+void complete_macro_draft(MacroEditorContext& context, MainWindow& window, int request_number,
+                          const std::optional<GeneratedMacro>& draft) {
+  if (!window.alive() || !window.get_macro_editor_visible() ||
+      window.get_macro_authoring_generation() != request_number)
+    return;
+  if (!draft) return window.set_macro_form_error(kDraftFailedText);
+  MacroEditorContext::ReplacedForm replaced{window.get_macro_editor_name(), window.get_macro_editor_description(),
+                                            window.get_macro_editor_script()};
+  const bool had_text = !replaced.name.empty() || !replaced.description.empty() || !replaced.script.empty();
+  context.replaced_by_draft = had_text ? std::optional(std::move(replaced)) : std::nullopt;
+  window.set_macro_editor_name(draft->name);
+  window.set_macro_editor_description(draft->description);
+  window.set_macro_editor_script(draft->script);
+  window.set_macro_review_confirmed(false);
+  window.set_macro_input_check_current(false);
+  window.set_macro_input_check_status(kDraftCheckPrompt);
+  window.set_macro_form_error(kDraftAppliedText);
+  window.set_macro_draft_undo_available(had_text);
+}
+
+void undo_macro_draft_requested(MacroEditorContext& context, MainWindow& window) {
+  if (!window.get_macro_draft_undo_available() || !context.replaced_by_draft) return;
+  const MacroEditorContext::ReplacedForm replaced = std::move(*context.replaced_by_draft);
+  context.replaced_by_draft.reset();
+  window.set_macro_editor_name(replaced.name);
+  window.set_macro_editor_description(replaced.description);
+  window.set_macro_editor_script(replaced.script);
+  window.set_macro_review_confirmed(false);
+  window.set_macro_input_check_current(false);
+  window.set_macro_draft_undo_available(false);
+  window.set_macro_form_error("");
+}
+
+void run_macro_requested(MacroEditorContext& context, MainWindow& window, const std::string& mode,
+                         bool advanced_consent, const std::string& definition_id) {
+  const std::string id = trimmed_id(definition_id);
+  const bool advanced = mode == "Advanced";
+  if (id.empty()) return set_both_status_texts(window, kRunUnavailableText);
+  if (advanced && !advanced_consent) return set_both_status_texts(window, kConsentRequiredText);
+  set_both_status_texts(window, kRunningText);
+  if (!context.runs || !context.runs->start_test_run(id, advanced)) set_both_status_texts(window, kRunUnavailableText);
+}
+
+}  // namespace rararodar

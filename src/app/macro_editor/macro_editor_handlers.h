@@ -1,0 +1,48 @@
+#pragma once
+
+// The handlers of the macro editor's callbacks and of the macro test run: input check, save, delete, AI
+// drafting and the run of a saved macro. All of them run on the UI thread and answer through the
+// window's properties.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/macro_editor/macro_editor_context.h"
+#include "macro/macro_draft.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+inline constexpr std::string_view kSaveFailedText =
+    "保存できません。入力チェックの確認、形式、または外部変更を確認してください。";
+inline constexpr std::string_view kSavedText = "マクロを保存して実行runtimeへ反映しました。";
+inline constexpr std::string_view kCheckFailedStatus = "入力チェック失敗";
+inline constexpr std::string_view kCheckFailedError = "名前、JavaScript、入力形式、Host APIを確認してください。";
+
+void check_macro_input_requested(MacroEditorContext& context, MainWindow& window, const std::string& definition_id,
+                                 const std::string& name, const std::string& description, const std::string& script,
+                                 const std::string& kinds);
+
+// Saves only when the confirmation is ticked and the form is exactly the one that last passed the check.
+void save_macro_requested(MacroEditorContext& context, MainWindow& window, const std::string& definition_id,
+                          const std::string& name, const std::string& description, const std::string& script,
+                          const std::string& kinds, bool enabled, bool review_confirmed);
+
+void delete_macro_requested(MacroEditorContext& context, MainWindow& window, const std::string& definition_id);
+
+// Starts a draft request when the instruction, the service and the consent allow it.
+void generate_macro_with_ai_requested(const std::shared_ptr<MacroEditorContext>& context, MainWindow& window,
+                                      const std::string& instruction);
+
+// Applies a draft answer while the editor is open and the request is still the newest. What the draft
+// replaces is kept, so the user can take it back with undo_macro_draft_requested.
+void complete_macro_draft(MacroEditorContext& context, MainWindow& window, int request_number,
+                          const std::optional<GeneratedMacro>& draft);
+void undo_macro_draft_requested(MacroEditorContext& context, MainWindow& window);
+
+void run_macro_requested(MacroEditorContext& context, MainWindow& window, const std::string& mode,
+                         bool advanced_consent, const std::string& definition_id);
+
+}  // namespace rararodar

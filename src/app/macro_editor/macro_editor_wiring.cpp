@@ -1,0 +1,76 @@
+#include "app/macro_editor/macro_editor_wiring.h"
+
+#include "app/macro_editor/macro_editor_handlers.h"
+#include "common/thread_name.h"
+#include "common/random.h"
+#include "runtime/ui_thread_dispatch.h"
+
+#include <thread>
+
+namespace rararodar {
+
+std::shared_ptr<MacroEditorContext> make_macro_editor_context(const std::filesystem::path& data_folder,
+                                                              std::shared_ptr<AiService> ai) {
+  auto context = std::make_shared<MacroEditorContext>();
+  auto store = NativeMacroStore::load(data_folder);
+  context->store = std::make_shared<MacroAuthoringStore>(
+      "macro authoring store", store ? std::optional<NativeMacroStore>(std::move(*store)) : std::nullopt);
+  context->ai = std::move(ai);
+  context->start_thread = [](std::move_only_function<void()> body) {
+    try {
+      std::thread([body = std::move(body)]() mutable {
+        set_current_thread_name("rararodar-macro-authoring-ai");
+        body();
+      }).detach();
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  };
+  context->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };
+  context->new_definition_id = []() -> std::optional<std::string> {
+    auto uuid = new_uuid_v4();
+    return uuid ? std::optional(format_uuid_lower(*uuid)) : std::nullopt;
+  };
+  return context;
+}
+
+void install_check_macro_input_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
+  window.on_check_macro_input_requested([window, context](const std::string& id, const std::string& name,
+                                                          const std::string& description, const std::string& script,
+                                                          const std::string& kinds) mutable {
+    check_macro_input_requested(*context, window, id, name, description, script, kinds);
+  });
+}
+
+void install_save_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
+  window.on_save_macro_requested([window, context](const std::string& id, const std::string& name,
+                                                   const std::string& description, const std::string& script,
+                                                   const std::string& kinds, bool enabled, bool confirmed) mutable {
+    save_macro_requested(*context, window, id, name, description, script, kinds, enabled, confirmed);
+  });
+}
+
+void install_delete_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
+  window.on_delete_macro_requested(
+      [window, context](const std::string& id) mutable { delete_macro_requested(*context, window, id); });
+}
+
+void install_generate_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
+  window.on_generate_macro_with_ai_requested([window, context](const std::string& instruction) mutable {
+    generate_macro_with_ai_requested(context, window, instruction);
+  });
+}
+
+void install_undo_macro_draft_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
+  window.on_undo_macro_draft_requested([window, context]() mutable { undo_macro_draft_requested(*context, window); });
+}
+
+void install_run_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
+  window.on_run_macro_requested(
+      [window, context](const std::string& mode, bool consent, const std::string& id) mutable {
+        run_macro_requested(*context, window, mode, consent, id);
+      });
+}
+
+}  // namespace rararodar

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "macro/macro_interaction.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace rararodar::test {
+
+// The message a macro posted, once it is there (up to two seconds).
+inline std::optional<PendingMacroMessage> wait_for_pending(const MacroMessageSlot& slot) {
+  for (int i = 0; i < 2000; ++i) {
+    if (auto pending = slot.pending()) return pending;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::nullopt;
+}
+
+}  // namespace rararodar::test

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Layouts
+
+// The program's check box: a box with a tick and its label. A click, Space and the accessible press
+// action flip `checked` and then raise `toggled`, so the owner can react to the user's toggle only
+// (writes from bindings raise nothing).
+FocusScope {
+    id: box
+    property string text: ""
+    property bool checked: false
+    readonly property bool focused: activeFocus
+    signal toggled()
+
+    function activate() {
+        if (!enabled)
+            return
+        checked = !checked
+        toggled()
+    }
+    function take_focus() {
+        forceActiveFocus()
+    }
+
+    readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
+    readonly property bool dark: palette_record ? palette_record.palette_dark : false
+    readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"
+    readonly property color foreground: !enabled ? (dark ? "#888888" : "#777777")
+                                        : palette_record ? palette_record.palette_text : "#E6000000"
+
+    implicitWidth: 18 + 8 + label.implicitWidth
+    implicitHeight: Math.max(18, label.implicitHeight)
+    Layout.minimumHeight: implicitHeight
+    Layout.minimumWidth: implicitWidth
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: checked
+    Accessible.focusable: enabled
+    Accessible.onPressAction: activate()
+    Accessible.onToggleAction: activate()
+
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space) {
+            activate()
+            event.accepted = true
+        }
+    }
+
+    Rectangle {
+        objectName: "app_check_box_mark"
+        width: 18
+        height: 18
+        anchors.verticalCenter: parent.verticalCenter
+        radius: 3
+        color: box.checked ? (box.enabled ? box.accent : "#9E9E9E") : "transparent"
+        border.width: box.focused ? 2 : 1
+        border.color: box.focused || box.checked ? box.accent : (box.dark ? "#9A9A9A" : "#707070")
+        Text {
+            anchors.centerIn: parent
+            visible: box.checked
+            text: "✓"
+            color: "#FFFFFF"
+            font.pixelSize: 13
+        }
+    }
+    Text {
+        id: label
+        x: 26
+        anchors.verticalCenter: parent.verticalCenter
+        text: box.text
+        textFormat: Text.PlainText
+        color: box.foreground
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: {
+            box.take_focus()
+            box.activate()
+        }
+    }
+}

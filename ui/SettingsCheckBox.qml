@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls
+
+// The toolkit's CheckBox drawn in the settings page's scheme: a framed box that stays visible on a dark
+// card, with the check mark in the page's text colour.
+CheckBox {
+    id: box
+    required property var settings_page
+    enabled: settings_page.controls_enabled
+    palette.windowText: settings_page.foreground
+    palette.text: settings_page.foreground
+    Accessible.name: text
+    indicator: Rectangle {
+        x: box.leftPadding
+        y: box.topPadding + (box.availableHeight - height) / 2
+        implicitWidth: 18
+        implicitHeight: 18
+        radius: 3
+        color: box.settings_page.dark ? "#1F1F1F" : "#FFFFFF"
+        border.width: box.visualFocus ? 2 : 1
+        border.color: box.settings_page.dark ? "#9E9E9E" : "#8A8A8A"
+        opacity: box.enabled ? 1 : 0.5
+        Text {
+            anchors.centerIn: parent
+            visible: box.checked
+            text: "✓"
+            font.pixelSize: 14
+            color: box.settings_page.foreground
+        }
+    }
+}

@@ -1,0 +1,19 @@
+import QtQuick
+import QtQuick.Controls
+
+// The toolkit's ComboBox drawn in the settings page's scheme.
+ComboBox {
+    required property var settings_page
+    enabled: settings_page.controls_enabled
+    palette.windowText: settings_page.foreground
+    palette.text: settings_page.foreground
+    palette.buttonText: settings_page.foreground
+    palette.button: settings_page.dark ? "#3B3B3B" : "#E8E8E8"
+    palette.base: settings_page.dark ? "#2B2B2B" : "#FFFFFF"
+    palette.window: settings_page.dark ? "#2B2B2B" : "#FFFFFF"
+    palette.mid: settings_page.dark ? "#555555" : "#C8C8C8"
+    palette.dark: settings_page.dark ? "#9E9E9E" : "#606060"
+    palette.light: settings_page.dark ? "#3B3B3B" : "#FFFFFF"
+    palette.midlight: settings_page.dark ? "#484848" : "#DDDDDD"
+    height: 32
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+
+// A text field of a settings card linked both ways to a main window text; every edit by the user reports
+// a change of the general settings, so the save follows each typed character.
+TextField {
+    id: field
+    required property var settings_page
+    required property string holder_property
+    property bool numeric: false
+    property string label: ""
+
+    width: parent ? parent.width : 0
+    height: 32
+    enabled: settings_page.controls_enabled
+    inputMethodHints: numeric ? Qt.ImhDigitsOnly : Qt.ImhNone
+    validator: numeric ? number_only : null
+    color: settings_page.foreground
+    background: Rectangle {
+        color: field.settings_page.dark ? "#2B2B2B" : "#FFFFFF"
+        border.color: field.activeFocus ? (field.settings_page.dark ? "#9E9E9E" : "#606060") : (field.settings_page.dark ? "#555555" : "#C8C8C8")
+        radius: 2
+    }
+    Accessible.role: Accessible.EditableText
+    Accessible.name: label
+    onTextEdited: settings_page.main_window.settings_changed("general")
+
+    RegularExpressionValidator {
+        id: number_only
+        regularExpression: /[0-9.]*/
+    }
+    SettingsLink {
+        control: field; control_property: "text"
+        holder: field.settings_page.main_window; holder_property: field.holder_property
+    }
+}

@@ -440,7 +440,8 @@ Item {
                         Note {
                             objectName: "macro-review-summary"
                             text: dialog.window_alive ? dialog.main_window.macro_input_check_status : ""
-                            Accessible.description: "polite"
+                            // No live regions in this toolkit: a changed summary announces itself.
+                            Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
                         }
                         AppCheckBox {
                             objectName: "macro-review-confirm"

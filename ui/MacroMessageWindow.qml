@@ -135,7 +135,7 @@ Window {
                     Accessible.role: Accessible.EditableText
                     Accessible.name: text
                     Accessible.readOnly: true
-                    Accessible.description: "assertive"
+                    Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
                 }
             }
             RowLayout {

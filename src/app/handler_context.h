@@ -22,6 +22,7 @@
 
 namespace rararodar {
 
+struct AiSettingsContext;
 struct AiConsentContext;
 struct CustomAiCommandContext;
 struct HistoryHandlerContext;
@@ -49,6 +50,7 @@ struct HandlerContext {
   std::function<bool(bool saved_enabled)> confirm_advanced_mode;  // none: the advanced-mode button stays unbound
   std::shared_ptr<MacroEditorContext> macro_editor;    // none: the macro editor's callbacks stay unbound
   std::shared_ptr<MacroApprovalPrompt> macro_approval;  // none: the approval dialog's callback stays unbound
+  std::shared_ptr<AiSettingsContext> ai_settings;        // none: the AI settings callbacks stay unbound
   std::shared_ptr<AiConsentContext> ai_consent;         // none: the consent question's callbacks stay unbound
   std::shared_ptr<CustomAiCommandContext> custom_ai;    // none: the custom AI editor's save stays unbound
 };

@@ -2,6 +2,11 @@
 
 #include <array>
 
+#include "app/ai_settings/ai_form_handlers.h"
+#include "app/ai_settings/ai_settings_apply.h"
+#include "app/ai_settings/ai_setup_wizard_handlers.h"
+#include "app/ai_settings/model_catalog_refresh.h"
+#include "app/ai_settings/smart_actions_switch.h"
 #include "app/ai_consent/ai_consent_handlers.h"
 #include "app/custom_ai/custom_ai_command_wiring.h"
 #include "app/handlers/transformation_run_handlers.h"
@@ -155,7 +160,9 @@ void install_palette_command_handler(MainWindow& window, const HandlerContext& c
 }
 
 void install_settings_change_handler(MainWindow& window, const HandlerContext& context) {
-  install_settings_changed_handler(window, context, SettingsChangeTick{});
+  SettingsChangeTick tick;
+  if (context.ai_settings) tick.apply_ai = apply_ai_settings_from_form;
+  install_settings_changed_handler(window, context, std::move(tick));
 }
 
 void install_font_families_handler(MainWindow& window, const HandlerContext& context) {
@@ -307,6 +314,17 @@ constexpr std::array kRows = {
     HandlerRow{"undo_macro_draft_requested", install_macro_editor_row<install_undo_macro_draft_handler>},
     HandlerRow{"run_macro_requested", install_macro_editor_row<install_run_macro_handler>},
     HandlerRow{"approve_macro_definition_requested", install_macro_approval_row},
+    HandlerRow{"apply_ai_settings_requested", install_apply_ai_settings_handler},
+    HandlerRow{"refresh_model_catalog_requested", install_refresh_model_catalog_handler},
+    HandlerRow{"ai_provider_changed", install_ai_provider_changed_handler},
+    HandlerRow{"model_selected", install_model_selected_handler},
+    HandlerRow{"open_provider_page_requested", install_open_provider_page_handler},
+    HandlerRow{"cancel_ai_transformation_requested", install_cancel_ai_transformation_handler},
+    HandlerRow{"cancel_smart_actions_requested", install_cancel_smart_actions_handler},
+    HandlerRow{"cancel_smart_snippet_preview_requested", install_cancel_smart_snippet_preview_handler},
+    HandlerRow{"open_ai_setup_wizard_requested", install_open_ai_setup_wizard_handler},
+    HandlerRow{"smart_actions_enabled_changed", install_smart_actions_enabled_handler},
+    HandlerRow{"ai_preference_changed", install_ai_preference_handler},
     HandlerRow{"request_ai_consent", install_ai_consent_handler<install_request_consent>},
     HandlerRow{"confirm_ai_consent_requested", install_ai_consent_handler<install_confirm_consent>},
     HandlerRow{"ai_consent_dismissed", install_ai_consent_handler<install_dismiss_consent>},

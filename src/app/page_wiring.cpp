@@ -112,8 +112,8 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
     };
   }
   if (auto registry = create_transformation_registry(local_offset_seconds())) {
-    (*registry)->set_ai_transport_available(parts_.ai_service != nullptr);
     registry_ = std::move(*registry);
+    registry_->set_ai_transport_available(parts_.ai_service != nullptr);
     run_->worker_template.registry = registry_;
   }
   run_->worker_template.ai_service = parts_.ai_service;
@@ -289,6 +289,13 @@ void PageWiring::transformation_query_changed(std::string_view query) {
   const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
   auto pinned = run_->pinned->lock();
   run_->refresh_list(parts_.facade, query, input ? &*input : nullptr, *pinned);
+}
+
+void PageWiring::ai_service_changed(std::shared_ptr<AiService> service, std::shared_ptr<ConsentTargetPort> consent) {
+  if (registry_) registry_->set_ai_transport_available(service != nullptr);
+  run_->worker_template.ai_service = std::move(service);
+  run_->consent = std::move(consent);
+  transformation_query_changed("");
 }
 
 void PageWiring::refresh_history() {

@@ -72,6 +72,10 @@ class PageWiring {
   // What the home page's run, pin and image handlers work on.
   std::shared_ptr<TransformationRunContext> run_context() const { return run_; }
 
+  // After an AI settings save: AI transformations run on `service` (none: AI is unavailable) and the list
+  // is rebuilt to match.
+  void ai_service_changed(std::shared_ptr<AiService> service, std::shared_ptr<ConsentTargetPort> consent);
+
   // The home page's preview handlers: a chip shows one format, the toggle switches the rich text
   // preview, and a JSON node folds or unfolds.
   void format_selected(std::string_view format);
@@ -110,7 +114,7 @@ class PageWiring {
   std::shared_ptr<HotkeyPasteTarget> hotkey_target_;
   std::unique_ptr<QTimer> thumbnails_;
   std::shared_ptr<TransformationRunContext> run_;
-  std::shared_ptr<TransformationRegistry> registry_;
+  std::shared_ptr<TransformationRegistry> registry_;  // the one the run context reads, kept writable
   std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> custom_ai_entries_;
   std::shared_ptr<SnippetHandlerContext> snippets_;
   JsonCollapsedPaths collapsed_json_;

@@ -17,6 +17,8 @@
 #include "app/exit_poll.h"
 #include "app/main_window_repaint.h"
 #include "app/focus_watch.h"
+#include "app/ai_settings/ai_settings_context.h"
+#include "app/ai_settings/ai_setup_wizard_handlers.h"
 #include "app/ai_wiring.h"
 #include "app/handler_table.h"
 #include "app/initial_window_state.h"
@@ -294,6 +296,22 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                                  MainWindow& window, const std::string& id,
                                                  const std::string& transformation, const std::string& argument,
                                                  bool paste) { prompt->ask(window, {id, transformation, argument, paste}); };
+  context.ai_settings = std::make_shared<AiSettingsContext>();
+  context.ai_settings->slot = ai.runtime.slot;
+  context.ai_settings->service = ai.runtime.service;
+  context.ai_settings->build_service = real_ai_service_builder(view.settings_path);
+  context.ai_settings->consent_slot = ai.consent_slot;
+  context.ai_settings->opener = std::make_shared<XdgOpener>();
+  context.ai_settings->transport_available->store(ai.usable);
+  context.ai_settings->on_transport_changed = [pages = std::weak_ptr(pages), service = ai.runtime.service,
+                                               consent = std::make_shared<SlotConsentTargetPort>(
+                                                   ai.runtime.service, ai.consent_slot)](bool available) {
+    if (auto held = pages.lock()) held->ai_service_changed(available ? service : nullptr, available ? consent : nullptr);
+  };
+  context.ai_settings->wizard = std::make_shared<AiSetupWizardState>();
+  context.ai_settings->wizard->new_wizard = [&engine, &scheme_provider] {
+    return load_ai_setup_wizard(engine, scheme_provider);
+  };
   install_main_window_handlers(facade, context);
 
   // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.

@@ -10,11 +10,14 @@
 
 #include "app/handler_table.h"
 #include "app/page_wiring.h"
+#include "app/handlers/transformation_run_handlers.h"
 #include "app/handlers/update_operations.h"
 #include "app/palette_handlers.h"
 #include "app/runtime_components.h"
 #include "settings/settings_file.h"
+#include "support/request_only_ai_service.h"
 #include "support/temp_folder.h"
+#include "transform/transformation_registry.h"
 #include "ui/offscreen_window.h"
 
 namespace rararodar {
@@ -85,6 +88,23 @@ TEST_F(PaletteWiring, TransformationSearchFiltersTheHomeList) {
   w.raise_transformation_query_changed("upper");
   EXPECT_TRUE(offers(w.get_transformation_choices(), "text.case.upper"));
   EXPECT_FALSE(offers(w.get_transformation_choices(), "text.base64.encode"));
+}
+
+TEST_F(PaletteWiring, AiSettingsSaveSwitchesAiTransformationsOnAndOff) {
+  const auto run = pages->run_context();
+  const auto ai_refused = [&] {
+    const TransformationPlan plan = run->worker_template.registry->execute_transformation("ai.custom", TextInput{"x"});
+    return is_failed_plan(plan) &&
+           std::get<FailedPlan>(plan).error.kind == TransformationErrorKind::AiTransportUnavailable;
+  };
+  EXPECT_TRUE(ai_refused());
+  auto service = std::make_shared<test::EmptyAnswerAiService>();
+  pages->ai_service_changed(service, nullptr);
+  EXPECT_FALSE(ai_refused());
+  EXPECT_EQ(run->worker_template.ai_service, std::shared_ptr<AiService>(service));
+  pages->ai_service_changed(nullptr, nullptr);
+  EXPECT_TRUE(ai_refused());
+  EXPECT_EQ(run->worker_template.ai_service, nullptr);
 }
 
 TEST_F(PaletteWiring, CommandsNavigateAndUnknownOnesAreRefused) {

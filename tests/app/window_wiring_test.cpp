@@ -17,13 +17,10 @@ namespace {
 
 // Callbacks whose handlers are still to come; each later handler file removes its names from here.
 const std::set<std::string> kCallbacksWithoutHandler = {
-    "load_clipboard_requested", "cancel_ai_transformation_requested",
-    "cancel_smart_actions_requested", "grant_ai_consent_requested", "ai_provider_changed", "model_selected", "refresh_model_catalog_requested",
-    "restore_ai_settings_requested", "ai_preference_changed", "smart_actions_enabled_changed",
-    "open_provider_page_requested", "open_ai_setup_wizard_requested",
-    "preview_smart_snippet_requested",
-    "cancel_smart_snippet_preview_requested", "sort_custom_ai_commands_requested", "sort_macros_requested",
-    "emergency_stop_macros_requested",
+    "load_clipboard_requested", "grant_ai_consent_requested",
+    "restore_ai_settings_requested",
+    "preview_smart_snippet_requested", "sort_custom_ai_commands_requested",
+    "sort_macros_requested", "emergency_stop_macros_requested",
     "show_message_requested", "ui_flag_changed",
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "transform/ai_service.h"
 
@@ -25,6 +27,16 @@ class RequestOnlyAiService : public AiService {
     return generate_text(purpose, prompt);
   }
   bool cancel_request() override { return false; }
+};
+
+// A configured service whose every answer is empty: for tests that need a service to exist, not to answer.
+class EmptyAnswerAiService : public RequestOnlyAiService {
+ public:
+  AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string(); }
+  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
+    return std::string();
+  }
+  AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
 };
 
 }  // namespace rararodar::test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "offscreen_window.h"
+#include "ui/accessible_announcer.h"
 
 namespace rararodar {
 namespace {
@@ -148,6 +149,14 @@ TEST(MacroEditor, StatusFieldFollowsTheCheckState) {
   };
   Editor editor;
   editor.open_new();
+  // The summary is the editor's one live text: each new result announces itself.
+  int announcements = 0;
+  QObject* summary = editor.item("macro-review-summary");
+  auto* announcer = editor.main.engine->singletonInstance<AccessibleAnnouncer*>(
+      qmlTypeId("Rararodar.Ui", 1, 0, "AccessibleAnnouncer"));
+  ASSERT_NE(announcer, nullptr);
+  QObject::connect(announcer, &AccessibleAnnouncer::announced, summary,
+                   [&announcements, summary](QObject* element) { announcements += element == summary ? 1 : 0; });
   for (const Case& c : cases) {
     editor.main.facade().set_macro_input_check_status(c.status);
     editor.main.facade().set_macro_input_check_current(c.current);
@@ -156,6 +165,7 @@ TEST(MacroEditor, StatusFieldFollowsTheCheckState) {
     EXPECT_EQ(editor.text_of("macro-review-summary"), QString::fromUtf8(c.status));
     EXPECT_EQ(editor.enabled("macro-review-confirm"), c.current);
   }
+  EXPECT_EQ(announcements, 4);
 }
 
 TEST(MacroEditor, EditsInvalidateTheCheckButTheSwitchDoesNot) {

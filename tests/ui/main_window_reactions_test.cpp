@@ -81,8 +81,10 @@ TEST(MainWindowReactions, ReactionTable) {
        both(both(set("current_page", "settings"), set("custom_ai_editor_visible", true)),
             set("custom_ai_editor_command_id", "c-9")),
        set("custom_ai_editor_visible", false), "settings_focus_target", "custom-ai-edit-c-9"},
+      // The licence dialog holds the page's focus timer, which would otherwise take the target at once.
       {"closing the custom AI editor on settings after a new command",
-       both(set("current_page", "settings"), set("custom_ai_editor_visible", true)),
+       both(both(set("current_page", "settings"), set("license_dialog_visible", true)),
+            set("custom_ai_editor_visible", true)),
        set("custom_ai_editor_visible", false), "settings_focus_target", "custom-ai-add"},
       {"closing the custom AI editor elsewhere",
        both(set("current_page", "history"), set("custom_ai_editor_visible", true)),

@@ -115,8 +115,8 @@ Difference compare_images(const QImage& actual, const QImage& expected, int thre
 
 }  // namespace
 
-void compare_with_golden(const QImage& image, const QString& golden_name) {
-  ASSERT_EQ(image.size(), QSize(1000, 760));
+void compare_with_golden(const QImage& image, const QString& golden_name, QSize size) {
+  ASSERT_EQ(image.size(), size);
   const QString golden_path = QStringLiteral(RARARODAR_TEST_FIXTURES "/ui/%1.png").arg(golden_name);
   if (std::getenv("RARARODAR_UPDATE_GOLDENS") != nullptr) {
     ASSERT_TRUE(image.save(golden_path));

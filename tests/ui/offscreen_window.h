@@ -42,9 +42,10 @@ void settle();
 // Sends one key press and release per character to the focused element, CJK text included.
 void type_text(QWindow& window, const QString& text);
 
-// Compares a 1000 x 760 window image with the golden tests/fixtures/ui/<name>.png: a pixel differs when a
-// channel is off by more than 48 (anti-aliasing at glyph edges), and at most 1500 pixels may differ.
-// RARARODAR_UPDATE_GOLDENS=1 writes the golden instead (and skips).
-void compare_with_golden(const QImage& image, const QString& golden_name);
+// Compares a window image (1000 x 760 unless another size is named) with the golden
+// tests/fixtures/ui/<name>.png: a pixel differs when a channel is off by more than 48 (anti-aliasing at
+// glyph edges), and at most 1500 pixels may differ. RARARODAR_UPDATE_GOLDENS=1 writes the golden instead
+// (and skips).
+void compare_with_golden(const QImage& image, const QString& golden_name, QSize size = QSize(1000, 760));
 
 }  // namespace rararodar::test

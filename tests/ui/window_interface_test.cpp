@@ -167,9 +167,9 @@ TEST(WindowInterface, TableAndGeneratedCallbacksMatch) {
     (callback["window"].get<std::string>() == "MainWindow" ? main_window_names : quick_action_names).insert(callback["name"]);
     if (callback["invoke"].get<bool>()) invoke_names.insert(callback["name"]);
   }
-  EXPECT_EQ(main_window_names.size(), 79u);
+  EXPECT_EQ(main_window_names.size(), 80u);
   EXPECT_EQ(quick_action_names.size(), 2u);
-  EXPECT_EQ(invoke_names.size(), 16u);
+  EXPECT_EQ(invoke_names.size(), 17u);
   std::set<std::string> generated;
   std::set<std::string> generated_invoke;
   for (const auto& info : main_window_callbacks()) {
@@ -230,9 +230,9 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 267);
+  EXPECT_EQ(checked, 269);
   // Nothing beyond the table: the properties plus one change counter per callback.
-  EXPECT_EQ(meta->propertyCount() - meta->propertyOffset(), checked + 79);
+  EXPECT_EQ(meta->propertyCount() - meta->propertyOffset(), checked + 80);
 }
 
 TEST(WindowInterface, SettersNotifyOnlyOnChange) {

@@ -1,0 +1,38 @@
+#pragma once
+
+// The small handlers of the AI section and the AI lines of the other pages: choosing a provider or a
+// model in the form, opening a provider's key page, and the cancel buttons.
+
+#include <optional>
+#include <string_view>
+
+#include "app/handler_context.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+inline constexpr std::string_view kModelSelectedText = "Model selected. Save to apply it.";
+inline constexpr std::string_view kAiCancelRequestedText = "AI cancellation requested.";
+inline constexpr std::string_view kNoAiRequestText = "No AI request is running.";
+inline constexpr std::string_view kRecommendationCancelledText = "AI recommendation cancelled.";
+inline constexpr std::string_view kSmartSnippetPreviewCancelledText = "Smart snippet preview cancelled.";
+
+// The help page behind a page key ("DeveloperApi", "VertexAi", "OpenAI", "Anthropic", "Ollama"); none for
+// any other text.
+std::optional<std::string_view> provider_page_address(std::string_view page_key);
+
+void ai_provider_changed(MainWindow& window, const HandlerContext& context, std::string_view provider);
+void model_selected(MainWindow& window, const HandlerContext& context, std::string_view model_id);
+void open_provider_page_requested(MainWindow& window, const HandlerContext& context, std::string_view page_key);
+void cancel_ai_transformation_requested(MainWindow& window, const HandlerContext& context);
+void cancel_smart_actions_requested(MainWindow& window, const HandlerContext& context);
+void cancel_smart_snippet_preview_requested(MainWindow& window, const HandlerContext& context);
+
+void install_ai_provider_changed_handler(MainWindow& window, const HandlerContext& context);
+void install_model_selected_handler(MainWindow& window, const HandlerContext& context);
+void install_open_provider_page_handler(MainWindow& window, const HandlerContext& context);
+void install_cancel_ai_transformation_handler(MainWindow& window, const HandlerContext& context);
+void install_cancel_smart_actions_handler(MainWindow& window, const HandlerContext& context);
+void install_cancel_smart_snippet_preview_handler(MainWindow& window, const HandlerContext& context);
+
+}  // namespace rararodar

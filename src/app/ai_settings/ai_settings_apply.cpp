@@ -1,0 +1,275 @@
+#include "app/ai_settings/ai_settings_apply.h"
+
+#include <array>
+#include <expected>
+
+#include "ai/model_id_rules.h"
+#include "ai/provider_configuration.h"
+#include "app/ai_settings/ai_settings_context.h"
+#include "common/secret_buffer.h"
+#include "common/text_trim.h"
+#include "settings/settings_reader.h"
+#include "settings/settings_transaction.h"
+
+namespace rararodar {
+
+namespace {
+
+
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_whitespace(text)); }
+
+// An empty text gives no key; one longer than the limit is refused.
+std::expected<std::optional<SecretBuffer>, bool> key_from_text(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (text.size() > kMaxApiKeyBytes) return std::unexpected(true);
+  return SecretBuffer(text);
+}
+
+std::optional<GeminiApiBackend> backend_from_name(std::string_view name) {
+  if (name == "DeveloperApi") return GeminiApiBackend::DeveloperApi;
+  if (name == "VertexAi") return GeminiApiBackend::VertexAi;
+  return std::nullopt;
+}
+
+// Where each provider's model id and key field live in the form, and which protected field takes its key.
+struct ProviderFields {
+  AiProviderKind kind;
+  std::string (MainWindow::*model_id)() const;
+  std::string (MainWindow::*key_text)() const;
+  std::string AppSettings::*model_field;
+  std::optional<SecretBuffer> AiApiKeys::*key;
+  size_t protected_index;  // in kProtectedFieldOrder; ignored for Ollama
+};
+
+constexpr std::array<ProviderFields, 4> kProviders = {{
+    {AiProviderKind::Gemini, &MainWindow::get_gemini_model_id, &MainWindow::get_gemini_api_key_text,
+     &AppSettings::gemini_model_id, &AiApiKeys::gemini, 0},
+    {AiProviderKind::OpenAI, &MainWindow::get_openai_model_id, &MainWindow::get_openai_api_key_text,
+     &AppSettings::open_ai_model_id, &AiApiKeys::openai, 1},
+    {AiProviderKind::Anthropic, &MainWindow::get_anthropic_model_id, &MainWindow::get_anthropic_api_key_text,
+     &AppSettings::anthropic_model_id, &AiApiKeys::anthropic, 3},
+    {AiProviderKind::Ollama, &MainWindow::get_ollama_model_id, nullptr, &AppSettings::ollama_model_id, nullptr, 0},
+}};
+
+const ProviderFields& fields_of(AiProviderKind kind) { return kProviders[static_cast<size_t>(kind)]; }
+
+bool is_cloud(AiProviderKind kind) { return kind != AiProviderKind::Ollama; }
+
+enum class ApplyOutcome { Saved, Failed, RestoreFailed };
+
+struct SavedService {
+  bool configured = false;
+};
+
+std::expected<SavedService, ApplyOutcome> save_ai_settings(MainWindow& w, const AiSettingsApplyRequest& r,
+                                                           const HandlerContext& c) {
+  const auto fail = std::unexpected(ApplyOutcome::Failed);
+  const AiSettingsContext& ai = *c.ai_settings;
+  const auto provider = ai_provider_from_name(trimmed(r.provider));
+  if (!provider) return fail;
+  const std::string model_id = trimmed(r.model_id);
+  if (!is_valid_model_id(*provider, model_id)) return fail;
+  const auto backend = backend_from_name(trimmed(r.gemini_backend));
+  if (!backend) return fail;
+  const std::string image_name = trimmed(r.image_provider);
+  std::optional<AiProviderKind> image_provider;
+  if (image_name != "None") {
+    image_provider = ai_provider_from_name(image_name);
+    if (!image_provider) return fail;
+  }
+  const std::string endpoint = trimmed(r.endpoint);
+  if (is_cloud(*provider) && endpoint != canonical_ai_endpoint(*provider, *backend)) return fail;
+  if (!c.settings || !c.sealer || !ai.slot) return fail;
+
+  auto store = c.settings->try_lock_tolerant();
+  if (!store) return fail;
+  auto current = parse_and_validate_settings((*store)->document);
+  if (!current) return fail;
+  AppSettings updated = *current;
+
+  if (*provider == AiProviderKind::Ollama) {
+    updated.ollama_base_url = endpoint;
+  } else {
+    const std::string ollama = trimmed(w.get_ollama_endpoint());
+    if (!parse_provider_base_url(AiProviderKind::Ollama, ollama)) return fail;
+    updated.ollama_base_url = ollama;
+  }
+  for (const auto& p : kProviders) {
+    if (p.kind == *provider) {
+      updated.*p.model_field = model_id;
+      continue;
+    }
+    const std::string other = trimmed((w.*p.model_id)());
+    if (!is_valid_model_id(p.kind, other)) return fail;
+    updated.*p.model_field = other;
+  }
+  updated.selected_ai_provider = *provider;
+  updated.gemini_api_backend = *backend;
+  updated.image_generation_provider = image_provider;
+
+  auto given_key = key_from_text(r.api_key);
+  auto given_image_key = key_from_text(r.image_api_key);
+  if (!given_key || !given_image_key) return fail;
+  if (*provider == AiProviderKind::Ollama && given_key->has_value()) return fail;
+
+  SecretSettingUpdates secrets = {SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
+                                  SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
+                                  SecretSettingUpdate::keep()};
+  AiApiKeys keys = reload_ai_secret_fields((*store)->document, *c.sealer, *provider, image_provider);
+  for (const auto& p : kProviders) {
+    if (p.key_text == nullptr || (p.kind == *provider && given_key->has_value())) continue;
+    std::string field = (w.*p.key_text)();
+    auto key = key_from_text(field);
+    wipe_key_text(field);
+    if (!key) return fail;
+    if (!key->has_value()) continue;
+    secrets[p.protected_index] = SecretSettingUpdate::set(**key);
+    keys.*p.key = std::move(**key);
+  }
+  if (given_key->has_value()) {
+    secrets[fields_of(*provider).protected_index] = SecretSettingUpdate::set(**given_key);
+    keys.*fields_of(*provider).key = std::move(*given_key);
+  }
+  if (given_image_key->has_value()) {
+    secrets[2] = SecretSettingUpdate::set(**given_image_key);
+    keys.openai_image = std::move(*given_image_key);
+  }
+
+  std::shared_ptr<AiService> service;
+  const bool without_key = is_cloud(*provider) && !(keys.*fields_of(*provider).key);
+  if (!without_key) {
+    if (!ai.build_service) return fail;
+    service = ai.build_service(updated, keys);
+    if (!service) return fail;
+  }
+  const std::array<std::shared_ptr<RuntimeComponent>, 1> components = {
+      std::make_shared<ReloadableAiRuntime>(ai.slot, service)};
+  auto saved = save_settings_with_secrets(**store, updated, secrets, *c.sealer, components);
+  if (!saved) {
+    const bool undone = !saved.error().rollback_incomplete && !saved.error().restore_failed;
+    return std::unexpected(undone ? ApplyOutcome::Failed : ApplyOutcome::RestoreFailed);
+  }
+  ai.transport_available->store(service != nullptr);
+  return SavedService{service != nullptr};
+}
+
+// Consent is bound to provider, model and endpoint: whatever Smart Actions held is void now.
+void stop_smart_actions(MainWindow& w, const AiSettingsContext& ai) {
+  if (ai.consent_slot) ai.consent_slot->clear_pending_consent();
+  w.set_smart_actions_running(false);
+  w.set_smart_actions_consent_checked(false);
+  w.set_saved_smart_actions_enabled(false);
+  w.set_smart_actions_enabled(false);
+  w.set_ai_consent_pending_transformation_id("");
+  w.set_ai_consent_pending_argument("");
+}
+
+void finish_saved(MainWindow& w, const HandlerContext& c, bool configured) {
+  const AiSettingsContext& ai = *c.ai_settings;
+  if (ai.on_transport_changed) ai.on_transport_changed(configured);
+  if (auto stored = read_settings_snapshot(c)) {
+    bool consent = false;
+    if (configured && ai.service) consent = ai.service->consent_status(kSmartActionsPurpose).value_or(false);
+    w.set_smart_actions_consent_checked(consent);
+    w.set_saved_smart_actions_enabled(stored->smart_actions_enabled);
+    w.set_smart_actions_enabled(stored->smart_actions_enabled);
+  }
+  w.set_runtime_availability_text(std::string("Auto-paste: ") +
+                                  (ai.auto_paste_available ? "available" : "auto_paste_unavailable") +
+                                  " | AI: " + (configured ? "available" : "ai_transport_unavailable"));
+  w.set_ai_api_key_text("");
+  w.set_ai_secondary_key_text("");
+  w.set_gemini_api_key_text("");
+  w.set_openai_api_key_text("");
+  w.set_anthropic_api_key_text("");
+  w.set_ai_settings_saved(true);
+  w.set_settings_status_text("保存済み");
+  w.invoke_refresh_model_catalog_requested();
+}
+
+}  // namespace
+
+void wipe_key_text(std::string& text) {
+  secure_wipe(text.data(), text.size());
+  text.clear();
+}
+
+std::optional<AiProviderKind> ai_provider_from_name(std::string_view name) {
+  if (name == "Gemini") return AiProviderKind::Gemini;
+  if (name == "OpenAI") return AiProviderKind::OpenAI;
+  if (name == "Anthropic") return AiProviderKind::Anthropic;
+  if (name == "Ollama") return AiProviderKind::Ollama;
+  return std::nullopt;
+}
+
+std::string canonical_ai_endpoint(AiProviderKind kind, GeminiApiBackend backend) {
+  switch (kind) {
+    case AiProviderKind::Gemini:
+      return "https://" + std::string(backend == GeminiApiBackend::VertexAi ? kVertexAiHost : kGeminiDeveloperApiHost);
+    case AiProviderKind::OpenAI: return "https://" + std::string(kOpenAiApiHost);
+    case AiProviderKind::Anthropic: return "https://" + std::string(kAnthropicApiHost);
+    case AiProviderKind::Ollama: break;
+  }
+  return {};
+}
+
+std::optional<AppSettings> read_settings_snapshot(const HandlerContext& context) {
+  if (!context.settings) return std::nullopt;
+  auto store = context.settings->try_lock_tolerant();
+  if (!store) return std::nullopt;
+  auto settings = parse_and_validate_settings((*store)->document);
+  if (!settings) return std::nullopt;
+  return *settings;
+}
+
+void handle_apply_ai_settings_requested(MainWindow& window, const AiSettingsApplyRequest& request,
+                                        const HandlerContext& context) {
+  auto token = lifecycle_gate_enter(context.gate);
+  if (!token || std::this_thread::get_id() != context.ui_thread || !window.alive() || !context.ai_settings) return;
+  window.set_ai_settings_saved(false);
+  auto saved = save_ai_settings(window, request, context);
+  if (saved) {
+    stop_smart_actions(window, *context.ai_settings);
+    finish_saved(window, context, saved->configured);
+    return;
+  }
+  window.set_settings_status_text(std::string(kAiSettingsNotSavedText));
+  if (saved.error() == ApplyOutcome::RestoreFailed) {
+    stop_smart_actions(window, *context.ai_settings);
+    window.set_settings_status_text(std::string(kAiSettingsNotRestoredText));
+  }
+}
+
+void install_apply_ai_settings_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.ai_settings) return;
+  window.on_apply_ai_settings_requested([window, context](const AiSettingsApplyRequest& request) mutable {
+    handle_apply_ai_settings_requested(window, request, context);
+  });
+}
+
+void apply_ai_settings_from_form(MainWindow& w) {
+  const std::string provider = w.get_ai_text_provider_name();
+  std::string model_id;
+  std::string key;
+  std::string endpoint;
+  const auto kind = ai_provider_from_name(provider);
+  if (kind && *kind != AiProviderKind::Ollama) {
+    model_id = (w.*fields_of(*kind).model_id)();
+    key = (w.*fields_of(*kind).key_text)();
+    const auto backend = w.get_gemini_backend() == "VertexAi" ? GeminiApiBackend::VertexAi : GeminiApiBackend::DeveloperApi;
+    endpoint = canonical_ai_endpoint(*kind, backend);
+  } else {
+    model_id = w.get_ollama_model_id();
+    endpoint = w.get_ollama_endpoint();
+  }
+  w.set_ai_model_id(model_id);
+  w.set_ai_endpoint(endpoint);
+  // The image key comes only from its own field, so typing the text key never replaces a stored image key.
+  AiSettingsApplyRequest request{w.get_ai_text_provider_name(), w.get_gemini_backend(), w.get_ai_image_provider_name(),
+                                 model_id, endpoint, std::move(key), w.get_ai_secondary_key_text()};
+  w.invoke_apply_ai_settings_requested(request);
+  wipe_key_text(request.api_key);
+  wipe_key_text(request.image_api_key);
+}
+
+}  // namespace rararodar

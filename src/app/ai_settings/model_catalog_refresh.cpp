@@ -1,0 +1,139 @@
+#include "app/ai_settings/model_catalog_refresh.h"
+
+#include <array>
+
+#include "ai/ai_background_workers.h"
+#include "ai/model_id_rules.h"
+#include "app/ai_settings/ai_settings_context.h"
+#include "common/text_trim.h"
+#include "net/name_resolver.h"
+#include "runtime/ui_thread_dispatch.h"
+#include "settings/settings_reader.h"
+
+namespace rararodar {
+
+namespace {
+
+struct CatalogProperties {
+  AiProviderKind kind;
+  std::string_view name;
+  std::string (MainWindow::*model_id)() const;
+  void (MainWindow::*set_ids)(std::vector<std::string>);
+  void (MainWindow::*set_labels)(std::vector<std::string>);
+  void (MainWindow::*set_index)(std::int32_t);
+  void (MainWindow::*set_loading)(bool);
+};
+
+constexpr std::array<CatalogProperties, 4> kCatalogs = {{
+    {AiProviderKind::Gemini, "Gemini", &MainWindow::get_gemini_model_id, &MainWindow::set_gemini_model_catalog,
+     &MainWindow::set_gemini_model_catalog_labels, &MainWindow::set_gemini_model_catalog_index,
+     &MainWindow::set_gemini_model_catalog_loading},
+    {AiProviderKind::OpenAI, "OpenAI", &MainWindow::get_openai_model_id, &MainWindow::set_openai_model_catalog,
+     &MainWindow::set_openai_model_catalog_labels, &MainWindow::set_openai_model_catalog_index,
+     &MainWindow::set_openai_model_catalog_loading},
+    {AiProviderKind::Anthropic, "Anthropic", &MainWindow::get_anthropic_model_id,
+     &MainWindow::set_anthropic_model_catalog, &MainWindow::set_anthropic_model_catalog_labels,
+     &MainWindow::set_anthropic_model_catalog_index, &MainWindow::set_anthropic_model_catalog_loading},
+    {AiProviderKind::Ollama, "Ollama", &MainWindow::get_ollama_model_id, &MainWindow::set_ollama_model_catalog,
+     &MainWindow::set_ollama_model_catalog_labels, &MainWindow::set_ollama_model_catalog_index,
+     &MainWindow::set_ollama_model_catalog_loading},
+}};
+
+const CatalogProperties* catalog_of_tag(std::string_view tag) {
+  for (const auto& catalog : kCatalogs) {
+    if (provider_id(catalog.kind) == tag) return &catalog;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<CatalogRequest> catalog_requests_for(const HandlerContext& context) {
+  std::vector<CatalogRequest> requests;
+  if (!context.settings || !context.sealer) return requests;
+  auto store = context.settings->try_lock_tolerant();
+  if (!store) return requests;
+  const auto settings = parse_and_validate_settings((*store)->document);
+  if (!settings) return requests;
+  for (const auto& catalog : kCatalogs) {
+    if (catalog.kind == AiProviderKind::Ollama) {
+      const bool chosen = settings->selected_ai_provider == AiProviderKind::Ollama ||
+                          settings->image_generation_provider == AiProviderKind::Ollama;
+      if (!chosen || trim_unicode_whitespace(settings->ollama_base_url).empty()) continue;
+    }
+    AppSettings single = *settings;
+    single.selected_ai_provider = catalog.kind;
+    single.image_generation_provider = std::nullopt;
+    const AiApiKeys keys = reload_ai_secret_fields((*store)->document, *context.sealer, catalog.kind, std::nullopt);
+    auto configuration =
+        build_ai_provider_configuration(single, keys, kConsentDisclosureIdentifier, kAiCatalogTimeoutSeconds, 0);
+    CatalogRequest request{std::string(provider_id(catalog.kind)), std::unexpected(NetworkErrorKind::IoFailure)};
+    if (configuration) {
+      request.configuration = std::move(configuration->text);
+    } else {
+      request.configuration = std::unexpected(configuration.error());
+    }
+    requests.push_back(std::move(request));
+  }
+  return requests;
+}
+
+void refresh_model_catalogs(MainWindow& window, const HandlerContext& context) {
+  auto token = lifecycle_gate_enter(context.gate);
+  if (!token || std::this_thread::get_id() != context.ui_thread || !window.alive() || !context.ai_settings) return;
+  window.set_ai_catalog_state_text("");
+  const auto counter = context.ai_settings->catalog_generation;
+  const uint64_t generation = counter->fetch_add(1) + 1;
+  auto requests = catalog_requests_for(context);
+  for (const auto& catalog : kCatalogs) {
+    const bool asked = std::ranges::any_of(
+        requests, [&](const CatalogRequest& r) { return r.provider_tag == provider_id(catalog.kind); });
+    (window.*catalog.set_loading)(asked);
+  }
+  NameResolver& resolver = context.ai_settings->resolver ? *context.ai_settings->resolver : system_name_resolver();
+  start_model_catalog_worker(
+      std::move(requests), generation, counter, std::move(*token), resolver,
+      [window, counter, generation, ui_thread = context.ui_thread](std::vector<CatalogResult> results,
+                                                                   LifecycleToken token) mutable {
+        return post_to_ui_thread([window, counter, generation, ui_thread, results = std::move(results),
+                                  token = std::move(token)]() mutable {
+          // A newer refresh owns the window's lists and loading flags now.
+          if (counter->load() != generation) return;
+          if (std::this_thread::get_id() != ui_thread || !window.alive()) return;
+          apply_model_catalogs(window, results);
+        });
+      });
+}
+
+void apply_model_catalogs(MainWindow& window, const std::vector<CatalogResult>& results) {
+  for (const auto& result : results) {
+    const CatalogProperties* catalog = catalog_of_tag(result.provider_tag);
+    if (catalog == nullptr) continue;
+    const std::string current = (window.*catalog->model_id)();
+    const bool vertex = catalog->kind == AiProviderKind::Gemini && window.get_gemini_backend() == "VertexAi";
+    std::optional<std::vector<ModelCatalogEntry>> entries;
+    if (result.catalog) entries = *result.catalog;
+    ModelChoiceList choices = model_deprecation_notes(catalog->kind, vertex, entries, current);
+    std::int32_t index = 0;
+    for (size_t i = 0; i < choices.ids.size(); ++i) {
+      if (model_ids_equal(catalog->kind, choices.ids[i], current)) {
+        index = static_cast<std::int32_t>(i);
+        break;
+      }
+    }
+    if (!result.catalog && window.get_ai_text_provider_name() == catalog->name) {
+      window.set_ai_catalog_state_text(std::string(kCatalogFetchFailedText));
+    }
+    (window.*catalog->set_ids)(std::move(choices.ids));
+    (window.*catalog->set_labels)(std::move(choices.labels));
+    (window.*catalog->set_index)(index);
+  }
+  for (const auto& catalog : kCatalogs) (window.*catalog.set_loading)(false);
+}
+
+void install_refresh_model_catalog_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.ai_settings) return;
+  window.on_refresh_model_catalog_requested([window, context]() mutable { refresh_model_catalogs(window, context); });
+}
+
+}  // namespace rararodar

@@ -1,0 +1,29 @@
+#pragma once
+
+// The model drop-downs of the AI section: a refresh fetches every provider's catalog on a worker, and
+// only the newest refresh's results reach the window.
+
+#include <vector>
+
+#include "app/handler_context.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+struct CatalogRequest;
+struct CatalogResult;
+
+inline constexpr std::string_view kCatalogFetchFailedText = "モデル一覧を取得できませんでした。保存中の ID を保持しています。";
+
+// What one refresh asks for, from the stored settings: Gemini, OpenAI and Anthropic always; Ollama only
+// when it is the text or image provider and its base URL is not blank. Empty when the settings do not read.
+std::vector<CatalogRequest> catalog_requests_for(const HandlerContext& context);
+
+void refresh_model_catalogs(MainWindow& window, const HandlerContext& context);
+
+// The results of the newest refresh: each provider's choices with the current model selected.
+void apply_model_catalogs(MainWindow& window, const std::vector<CatalogResult>& results);
+
+void install_refresh_model_catalog_handler(MainWindow& window, const HandlerContext& context);
+
+}  // namespace rararodar

@@ -1,0 +1,178 @@
+#include "app/ai_settings/smart_actions_switch.h"
+
+#include <array>
+
+#include "app/ai_settings/ai_settings_context.h"
+#include "settings/settings_reader.h"
+#include "settings/settings_save.h"
+#include "settings/settings_update.h"
+
+namespace rararodar {
+
+namespace {
+
+bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
+
+class AiPreferenceRuntime final : public RuntimeComponent {
+ public:
+  explicit AiPreferenceRuntime(AiPreferenceFlags flags) : flags_(std::move(flags)) {}
+  std::string name() const override { return "ai-preference-runtime"; }
+  std::vector<SettingsChange> watched_changes() const override { return {SettingsChange::Ai}; }
+  bool watches_protected_fields() const override { return false; }
+  std::unique_ptr<PreparedRuntimeChange> apply(const AppSettings& old_settings, const AppSettings& new_settings,
+                                               const SettingsChangeSet&) override {
+    auto write = [flags = flags_](bool smart_actions, bool auto_select) {
+      return [flags, smart_actions, auto_select] {
+        flags.smart_actions_enabled->store(smart_actions);
+        flags.auto_select_top->store(auto_select);
+        return true;
+      };
+    };
+    return std::make_unique<OneShotRuntimeChange>(
+        write(new_settings.smart_actions_enabled, new_settings.auto_select_top_recommendation),
+        write(old_settings.smart_actions_enabled, old_settings.auto_select_top_recommendation), true);
+  }
+
+ private:
+  AiPreferenceFlags flags_;
+};
+
+std::string binding_line(const ConsentTarget& target, std::string_view purpose) {
+  const ProviderIdentity& id = target.identity;
+  return "\nProvider: " + id.provider_id + " | Backend: " + id.backend_name + " | Model: " + id.model_id +
+         " | Endpoint: " + id.endpoint_text + " | Purpose: " + std::string(purpose);
+}
+
+void switch_on(MainWindow& w, const HandlerContext& context) {
+  const auto& ai = context.ai_settings;
+  if (ai && ai->consent_slot) ai->consent_slot->clear_pending_consent();
+  w.set_smart_actions_consent_checked(false);
+  std::optional<ConsentTarget> target;
+  if (ai && ai->service && ai->consent_slot) {
+    auto captured = ai->consent_slot->capture_pending_consent(*ai->service, kSmartActionsPurpose);
+    if (captured) target = *captured;
+  }
+  if (!target) {
+    w.set_settings_status_text(std::string(kSaveAiSettingsFirstText));
+    return;
+  }
+  w.set_ai_consent_purpose(std::string(kSmartActionsPurpose));
+  w.set_ai_consent_pending_transformation_id("");
+  w.set_ai_consent_pending_argument("");
+  w.set_ai_consent_granted(false);
+  w.set_ai_consent_binding_summary(binding_line(*target, kSmartActionsPurpose));
+  w.set_ai_consent_payload_text(std::string(kSmartActionsConsentPayloadText));
+  w.set_ai_consent_dialog_visible(true);
+}
+
+void switch_off(MainWindow& w, const HandlerContext& context) {
+  const auto& ai = context.ai_settings;
+  w.set_smart_actions_running(false);
+  if (ai && ai->consent_slot) ai->consent_slot->clear_pending_consent();
+  bool failed = true;
+  if (context.settings) {
+    if (auto store = context.settings->try_lock_tolerant()) {
+      const SettingsDocument snapshot = (*store)->document;
+      const bool withdrawn = ai && ai->service && ai->service->set_consent(kSmartActionsPurpose, false).has_value();
+      const bool saved = !save_smart_actions_consent(**store, snapshot, {SmartActionsConsentChange::Kind::Revoke});
+      failed = !withdrawn || !saved;
+    }
+  }
+  w.set_saved_smart_actions_consent(false);
+  w.set_smart_actions_consent_checked(false);
+  w.set_saved_smart_actions_enabled(false);
+  w.set_smart_actions_enabled(false);
+  w.set_settings_status_text(failed ? std::string(kSmartActionsRevokeNotSavedText) : "保存済み");
+}
+
+}  // namespace
+
+bool save_smart_actions_consent(SettingsStore& store, const SettingsDocument& snapshot,
+                                const SmartActionsConsentChange& change) {
+  SettingsDocument next;
+  if (change.kind == SmartActionsConsentChange::Kind::Restore) {
+    next = change.previous;
+  } else {
+    auto settings = parse_and_validate_settings(snapshot);
+    if (!settings) return true;
+    const bool grant = change.kind == SmartActionsConsentChange::Kind::Grant;
+    settings->smart_actions_enabled = false;
+    settings->smart_actions_data_transmission_consent = grant;
+    settings->smart_actions_consent_identity = grant ? change.binding : "";
+    auto written = write_settings_json(snapshot, *settings);
+    if (!written) return true;
+    next = std::move(*written);
+  }
+  return !save_settings_document(store, next).has_value();
+}
+
+bool smart_actions_allowed(AiService* service, const AppSettings& settings) {
+  if (!settings.smart_actions_enabled || service == nullptr) return false;
+  auto target = service->consent_target(kSmartActionsPurpose);
+  if (!target || target->binding != settings.smart_actions_consent_identity) return false;
+  return service->consent_status(kSmartActionsPurpose).value_or(false);
+}
+
+std::shared_ptr<RuntimeComponent> ai_preference_component(AiPreferenceFlags flags) {
+  return std::make_shared<AiPreferenceRuntime>(std::move(flags));
+}
+
+void smart_actions_enabled_changed(MainWindow& window, const HandlerContext& context, bool enabled) {
+  auto token = lifecycle_gate_enter(context.gate);
+  if (!token || !on_ui_thread(context) || !window.alive()) return;
+  if (enabled) {
+    switch_on(window, context);
+  } else {
+    switch_off(window, context);
+  }
+}
+
+void ai_preference_changed(MainWindow& window, const HandlerContext& context, bool smart_actions_enabled,
+                           bool auto_select_top) {
+  auto token = lifecycle_gate_enter(context.gate);
+  if (!token || !on_ui_thread(context) || !window.alive()) return;
+  const auto& ai = context.ai_settings;
+  auto saved = [&] {
+    if (!context.settings || !context.sealer || !ai) return false;
+    auto store = context.settings->try_lock_tolerant();
+    if (!store) return false;
+    auto current = parse_and_validate_settings((*store)->document);
+    if (!current) return false;
+    AppSettings updated = *current;
+    updated.smart_actions_enabled = smart_actions_enabled;
+    updated.auto_select_top_recommendation = auto_select_top;
+    // Judged on the record as it would be saved: the stored one always has the switch off after a grant.
+    if (smart_actions_enabled && !smart_actions_allowed(ai->service.get(), updated)) return false;
+    const SecretSettingUpdates secrets = {SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
+                                          SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
+                                          SecretSettingUpdate::keep()};
+    const std::array<std::shared_ptr<RuntimeComponent>, 1> components = {ai_preference_component(ai->preferences)};
+    return save_settings_with_secrets(**store, updated, secrets, *context.sealer, components).has_value();
+  }();
+  if (!saved) {
+    window.set_smart_actions_enabled(window.get_saved_smart_actions_enabled());
+    window.set_auto_select_top_recommendation(window.get_saved_auto_select_top_recommendation());
+    window.set_settings_status_text(std::string(kSmartActionsNotSavedText));
+    return;
+  }
+  if (!smart_actions_enabled) {
+    window.set_smart_actions_running(false);
+    window.set_smart_actions_status_text(std::string(kSmartActionsDisabledText));
+  }
+  window.set_saved_smart_actions_enabled(smart_actions_enabled);
+  window.set_saved_auto_select_top_recommendation(auto_select_top);
+  window.set_settings_status_text("保存済み");
+}
+
+void install_smart_actions_enabled_handler(MainWindow& window, const HandlerContext& context) {
+  window.on_smart_actions_enabled_changed(
+      [window, context](bool enabled) mutable { smart_actions_enabled_changed(window, context, enabled); });
+}
+
+void install_ai_preference_handler(MainWindow& window, const HandlerContext& context) {
+  window.on_ai_preference_changed([window, context](bool enabled, bool auto_select) mutable {
+    ai_preference_changed(window, context, enabled, auto_select);
+  });
+}
+
+}  // namespace rararodar

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Rararodar.Ui
+
+// How Gemini is reached; shown only while Gemini is the chosen provider.
+Item {
+    id: choice
+    objectName: "ai_setup_backend_choice"
+    required property var wizard
+    implicitHeight: column.implicitHeight + 16
+
+    ColumnLayout {
+        id: column
+        x: 8
+        y: 8
+        width: choice.width - 16
+        spacing: 8
+
+        Text {
+            Layout.fillWidth: true
+            text: "接続先:"
+            color: choice.wizard.theme_text_color
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        ComboBox {
+            id: backend_box
+            objectName: "settings-ai-setup-backend"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 160
+            Layout.minimumHeight: 32
+            model: ["Gemini Developer API", "Vertex AI"]
+            currentIndex: choice.wizard.ai_setup_gemini_backend_index
+            Accessible.name: currentText
+            onActivated: index => choice.wizard.ai_setup_gemini_backend_index = index
+        }
+        Binding {
+            target: backend_box
+            property: "currentIndex"
+            value: choice.wizard.ai_setup_gemini_backend_index
+        }
+    }
+}

@@ -300,7 +300,8 @@ void PageWiring::ai_service_changed(std::shared_ptr<AiService> service, std::sha
 
 void PageWiring::refresh_history() {
   std::vector<HistoryEntry> entries = *history_->entries->lock();
-  refresh_history_list(parts_.facade, entries, parts_.facade.get_search_text(), history_->history_available);
+  refresh_history_list(parts_.facade, history_->rows, entries, parts_.facade.get_search_text(),
+                       history_->history_available);
 }
 
 }  // namespace rararodar

@@ -33,6 +33,7 @@
 #include "app/macro_editor/macro_editor_wiring.h"
 #include "app/macro_editor/macro_message_driver.h"
 #include "app/handlers/transformation_run_handlers.h"
+#include "app/ai_settings/smart_actions_switch.h"
 #include "app/startup_sequence.h"
 #include "app/window_placement.h"
 #include "resident/autostart_entry.h"
@@ -311,6 +312,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   context.ai_settings->wizard = std::make_shared<AiSetupWizardState>();
   context.ai_settings->wizard->new_wizard = [&engine, &scheme_provider] {
     return load_ai_setup_wizard(engine, scheme_provider);
+  };
+  context.ai_consent->commit_smart_actions_consent = [ai = context.ai_settings, settings = context.settings](MainWindow&) {
+    return commit_smart_actions_consent(*ai, settings.get());
   };
   install_main_window_handlers(facade, context);
 

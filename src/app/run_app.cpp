@@ -37,6 +37,7 @@
 #include "app/startup_sequence.h"
 #include "app/window_placement.h"
 #include "resident/autostart_entry.h"
+#include "resident/resident_tray.h"
 #include "resident/resident_runtime_components.h"
 #include "common/display_text.h"
 #include "platform/x11/x11_desktop_windows.h"
@@ -214,6 +215,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rararodar"));
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(program_icon_image());
   QQmlEngine engine;
   DesktopColorSchemeProvider scheme_provider;
   QString errors;

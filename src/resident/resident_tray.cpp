@@ -18,8 +18,9 @@ namespace {
 constexpr const char* kCloseHookProperty = "rararodarCloseHook";
 constexpr qsizetype kMaxBalloonUnits = 255;
 
-// A plain drawn mark, so the icon needs no file next to the program.
-QIcon tray_icon_image() {
+}  // namespace
+
+QIcon program_icon_image() {
   QPixmap pixmap(32, 32);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
@@ -35,8 +36,6 @@ QIcon tray_icon_image() {
   painter.end();
   return QIcon(pixmap);
 }
-
-}  // namespace
 
 QString tray_balloon_message(std::string_view text) {
   QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -65,7 +64,7 @@ ResidentTray::ResidentTray(ResidentCommandSender sender)
       sender_copy.send(plain_resident_command(command, page));
     });
   }
-  icon_->setIcon(tray_icon_image());
+  icon_->setIcon(program_icon_image());
   icon_->setToolTip(QStringLiteral("Rararodar"));
   icon_->setContextMenu(menu_.get());
   const ResidentCommandSender activation_sender = sender_;

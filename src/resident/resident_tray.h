@@ -5,6 +5,7 @@
 
 #include "resident/resident_command.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
@@ -16,6 +17,10 @@ class QMenu;
 class QSystemTrayIcon;
 
 namespace rararodar {
+
+// The program's mark, drawn so it needs no file next to the program: the tray shows it, and every window
+// of the program carries it as its icon.
+QIcon program_icon_image();
 
 class ResidentTray {
  public:

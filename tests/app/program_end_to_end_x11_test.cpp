@@ -167,6 +167,10 @@ TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
   std::this_thread::sleep_for(500ms);
+  // The window carries the program's mark as its icon.
+  const auto icon = run({"xprop", "-id", first_line(program_window_ids(true)), "_NET_WM_ICON"});
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_NE(icon->output.find("Icon (32 x 32)"), std::string::npos) << icon->output.substr(0, 200);
   press("alt+F4");  // the window manager asks the window to close
   ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
   EXPECT_EQ(::waitpid(program_, nullptr, WNOHANG), 0) << "the program ended instead of hiding";

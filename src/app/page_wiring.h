@@ -69,6 +69,8 @@ class PageWiring {
 
   // What the home page's run, pin and image handlers work on.
   std::shared_ptr<TransformationRunContext> run_context() const { return run_; }
+  // The transformation registry the runs read; none when it could not be made.
+  std::shared_ptr<TransformationRegistry> registry() const { return registry_; }
 
   // After an AI settings save: AI transformations run on `service` (none: AI is unavailable) and the list
   // is rebuilt to match.

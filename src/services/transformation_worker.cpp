@@ -232,7 +232,7 @@ TransformationOutcome run_request(TransformationRequest& request, Transformation
 
 }  // namespace
 
-std::optional<CustomAiDefinition> find_enabled_custom_ai(const RuntimeDefinitions& definitions, std::string_view id) {
+std::optional<CustomAiRunDefinition> find_enabled_custom_ai(const CustomAiRunDefinitions& definitions, std::string_view id) {
   for (const auto& definition : definitions.custom_ai) {
     if (definition.id == id && definition.enabled) return definition;
   }

@@ -46,11 +46,11 @@ inline constexpr std::string_view HISTORY_AFTER_CLIPBOARD_COMMIT = "history_afte
 using TransformationOutcome = std::expected<ClipboardData, std::string>;
 
 // The custom AI definitions, replaced as a whole when the definitions change; a run holds the read lock.
-struct RuntimeDefinitions {
+struct CustomAiRunDefinitions {
   std::shared_mutex lock;  // "runtime definition"
-  std::vector<CustomAiDefinition> custom_ai;
+  std::vector<CustomAiRunDefinition> custom_ai;
 };
-std::optional<CustomAiDefinition> find_enabled_custom_ai(const RuntimeDefinitions& definitions, std::string_view id);
+std::optional<CustomAiRunDefinition> find_enabled_custom_ai(const CustomAiRunDefinitions& definitions, std::string_view id);
 
 // What the macro subsystem offers the worker.
 class MacroRuntime {
@@ -110,7 +110,7 @@ struct TransformationRequest {
   std::optional<ClipboardData> input;
   std::shared_ptr<std::atomic<bool>> running;
   std::shared_ptr<const TransformationRegistry> registry;
-  std::shared_ptr<RuntimeDefinitions> runtime_definitions;
+  std::shared_ptr<CustomAiRunDefinitions> runtime_definitions;
   std::shared_ptr<MacroRuntime> macro_runtime;
   std::shared_ptr<ShellDialogPort> shell;
   std::shared_ptr<HtmlPreviewState> html_preview;

@@ -31,13 +31,13 @@ bool format_matches_input(std::string_view format, const TransformationInput& in
 
 }  // namespace
 
-std::string custom_ai_purpose(const CustomAiDefinition& definition) {
+std::string custom_ai_purpose(const CustomAiRunDefinition& definition) {
   if (definition.inputFormat == "Image") return std::string(kCustomAiVisionPurpose);
   if (definition.outputFormat == "Image") return std::string(kImageGeneratePurpose);
   return std::string(kCustomAiPurpose);
 }
 
-std::expected<std::string, PromptTooLarge> fill_custom_ai_prompt(const CustomAiDefinition& definition,
+std::expected<std::string, PromptTooLarge> fill_custom_ai_prompt(const CustomAiRunDefinition& definition,
                                                                  const TransformationInput& input) {
   const std::string text = input_text_of(input);
   const std::string_view pattern = definition.promptTemplate;
@@ -62,7 +62,7 @@ std::expected<std::string, PromptTooLarge> fill_custom_ai_prompt(const CustomAiD
   return prompt;
 }
 
-std::expected<ClipboardData, NetworkErrorKind> run_custom_ai_definition(const CustomAiDefinition& definition,
+std::expected<ClipboardData, NetworkErrorKind> run_custom_ai_definition(const CustomAiRunDefinition& definition,
                                                                         AiService& service,
                                                                         const TransformationInput& input,
                                                                         const std::optional<std::string>& item_text,

@@ -12,7 +12,7 @@
 namespace rararodar {
 
 // The fields of a user's custom AI definition that running it reads.
-struct CustomAiDefinition {
+struct CustomAiRunDefinition {
   std::string id;
   std::string promptTemplate;  // "{0}" marks where the input goes
   std::string inputFormat;     // "Text", "Html", "Image" or "FilePaths"
@@ -23,17 +23,17 @@ struct CustomAiDefinition {
 
 inline constexpr size_t kMaxCustomAiPromptBytes = 4194304;
 
-std::string custom_ai_purpose(const CustomAiDefinition& definition);
+std::string custom_ai_purpose(const CustomAiRunDefinition& definition);
 
 struct PromptTooLarge {};
 
 // The template with every "{0}" replaced by the input text, or the template, two line feeds and the input.
-[[nodiscard]] std::expected<std::string, PromptTooLarge> fill_custom_ai_prompt(const CustomAiDefinition& definition,
+[[nodiscard]] std::expected<std::string, PromptTooLarge> fill_custom_ai_prompt(const CustomAiRunDefinition& definition,
                                                                  const TransformationInput& input);
 
 // Sends the definition's request and turns the answer into clipboard content. Nothing is sent when the
 // definition cannot run on the input or the prompt is too large.
-[[nodiscard]] std::expected<ClipboardData, NetworkErrorKind> run_custom_ai_definition(const CustomAiDefinition& definition,
+[[nodiscard]] std::expected<ClipboardData, NetworkErrorKind> run_custom_ai_definition(const CustomAiRunDefinition& definition,
                                                                         AiService& service,
                                                                         const TransformationInput& input,
                                                                         const std::optional<std::string>& item_text,

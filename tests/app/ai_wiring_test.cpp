@@ -51,7 +51,7 @@ class AiWiringTest : public ::testing::Test {
     request.input = assemble_clipboard_data(std::move(text), std::nullopt, std::nullopt, {}, {}).value();
     request.running = std::make_shared<std::atomic<bool>>(true);
     request.registry = with_ai_transport_flag(std::move(*registry), ai.usable);
-    request.runtime_definitions = std::make_shared<RuntimeDefinitions>();
+    request.runtime_definitions = std::make_shared<CustomAiRunDefinitions>();
     request.ai_service = ai.runtime.service;
     service_ = std::make_shared<ClipboardHistoryService>(history, port);
     request.history_service = service_;

@@ -111,7 +111,7 @@ class TransformationWorkerTest : public ::testing::Test {
   std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ScriptedAi> ai_ = std::make_shared<ScriptedAi>();
   std::shared_ptr<ScriptedMacros> macros_ = std::make_shared<ScriptedMacros>();
-  std::shared_ptr<RuntimeDefinitions> definitions_ = std::make_shared<RuntimeDefinitions>();
+  std::shared_ptr<CustomAiRunDefinitions> definitions_ = std::make_shared<CustomAiRunDefinitions>();
   std::shared_ptr<std::atomic<bool>> auto_paste_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<NamedMutex<std::optional<PasteTarget>>> paste_target_ =
       std::make_shared<NamedMutex<std::optional<PasteTarget>>>("paste target");
@@ -199,7 +199,7 @@ TEST_F(TransformationWorkerTest, ACustomCommandOnAnImageNamesAnImagePayload) {
   (*registry)->set_custom_ai_definition_ids({"img.describe"});
   (*registry)->set_custom_ai_formats({{"img.describe", "Image"}});
   registry_ = with_ai_transport_flag(std::move(*registry), true);
-  definitions_->custom_ai = {CustomAiDefinition{"img.describe", "Describe {0}", "Image", "Text", true, false}};
+  definitions_->custom_ai = {CustomAiRunDefinition{"img.describe", "Describe {0}", "Image", "Text", true, false}};
   ai_->text_answer = std::unexpected(NetworkErrorKind::ConsentNotGranted);
   auto image = make_bgra8_image(std::vector<std::byte>(2 * 2 * 4, std::byte{0x7F}), 2, 2, 8, "image/bgra8", 64);
   ASSERT_TRUE(image.has_value());

@@ -44,7 +44,7 @@ class FakeAiService final : public test::RequestOnlyAiService {
   std::optional<Bgra8Image> seen_image;
 };
 
-CustomAiDefinition definition(std::string input_format, std::string prompt_template = "Do: {0}",
+CustomAiRunDefinition definition(std::string input_format, std::string prompt_template = "Do: {0}",
                               std::string output_format = "Text") {
   return {"my-def", std::move(prompt_template), std::move(input_format), std::move(output_format), true, false};
 }
@@ -122,11 +122,11 @@ TEST(RunCustomAiDefinition, GeneratesImagesAndChecksThem) {
 
 TEST(RunCustomAiDefinition, RefusesBeforeSendingAnything) {
   FakeAiService service;
-  CustomAiDefinition disabled = definition("Text");
+  CustomAiRunDefinition disabled = definition("Text");
   disabled.enabled = false;
-  CustomAiDefinition in_review = definition("Text");
+  CustomAiRunDefinition in_review = definition("Text");
   in_review.needsReview = true;
-  const std::vector<std::pair<CustomAiDefinition, TransformationInput>> refused = {
+  const std::vector<std::pair<CustomAiRunDefinition, TransformationInput>> refused = {
       {disabled, TextInput{"x"}},
       {in_review, TextInput{"x"}},
       {definition("Text"), HtmlInput{"<b>x</b>"}},

@@ -152,6 +152,14 @@ std::shared_ptr<MacroRuntime> transformation_macros(std::shared_ptr<MacroWiring>
   return std::make_shared<WiredTransformationMacros>(std::move(wiring));
 }
 
+std::vector<RuntimeMacroListEntry> macro_list_entries(const RuntimeDefinitions& definitions) {
+  std::vector<RuntimeMacroListEntry> entries;
+  for (const auto& [id, macro] : definitions.macros) {
+    entries.push_back({id, macro.display_name.value_or(std::string()), macro.enabled, macro.needs_review});
+  }
+  return entries;
+}
+
 std::shared_ptr<MacroApprovalAdmin> runtime_macro_approvals(std::shared_ptr<MacroApprovalRuntime> approvals) {
   return std::make_shared<RuntimeMacroApprovals>(std::move(approvals));
 }

@@ -23,6 +23,7 @@
 #include "macro/macro_runtime.h"
 #include "services/transformation_worker.h"
 #include "transform/transformation_registry.h"
+#include "ui/transformation_list.h"
 
 namespace rararodar {
 
@@ -79,6 +80,9 @@ void connect_macro_editor(MacroEditorContext& editor, const std::shared_ptr<Macr
 
 // What the transformation worker's "Macro::" plans run through: the approval question first, then the run.
 std::shared_ptr<MacroRuntime> transformation_macros(std::shared_ptr<MacroWiring> wiring);
+
+// The runtime's macros as the transformation list shows them, named as the store recorded them.
+std::vector<RuntimeMacroListEntry> macro_list_entries(const RuntimeDefinitions& definitions);
 
 // The settings page's approvals list over the approval runtime, so revocations also stop the runs.
 std::shared_ptr<MacroApprovalAdmin> runtime_macro_approvals(std::shared_ptr<MacroApprovalRuntime> approvals);

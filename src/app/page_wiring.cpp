@@ -121,11 +121,12 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   run_->worker_template.auto_paste_enabled = parts_.auto_paste_enabled;
   run_->worker_template.paste_target = std::make_shared<NamedMutex<std::optional<PasteTarget>>>("paste target");
   run_->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };
-  run_->refresh_list = [registry = run_->worker_template.registry](MainWindow& window, std::string_view search,
-                                                                    const ClipboardData* input,
-                                                                    std::span<const std::string> pinned) {
+  run_->refresh_list = [this, registry = run_->worker_template.registry](MainWindow& window, std::string_view search,
+                                                                          const ClipboardData* input,
+                                                                          std::span<const std::string> pinned) {
     if (!registry) return;
-    refresh_transformation_list(window, TransformationListSources{*registry, {}, {}, {}}, search, input, pinned);
+    const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
+    refresh_transformation_list(window, TransformationListSources{*registry, {}, macros, {}}, search, input, pinned);
   };
   run_->load_transform_page_content = [this](MainWindow& window, const ClipboardData& content) {
     collapsed_json_.clear();
@@ -264,7 +265,8 @@ void PageWiring::palette_query_changed(std::string_view query) {
   if (!registry) return;
   const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
   auto snippets = snippets_->snippets->lock();
-  build_command_palette(parts_.facade, TransformationListSources{*registry, {}, {}, {}}, *snippets, query,
+  const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
+  build_command_palette(parts_.facade, TransformationListSources{*registry, {}, macros, {}}, *snippets, query,
                         input ? &*input : nullptr);
 }
 

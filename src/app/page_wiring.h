@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "services/clipboard_capture.h"
 #include "store/snippet_store.h"
 #include "ui/json_tree_rows.h"
+#include "ui/transformation_list.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -71,6 +73,8 @@ class PageWiring {
   std::shared_ptr<TransformationRunContext> run_context() const { return run_; }
   // The transformation registry the runs read; none when it could not be made.
   std::shared_ptr<TransformationRegistry> registry() const { return registry_; }
+  // Where the home list and the palette read the runtime's macros from; none lists no macros.
+  void set_runtime_macros(std::function<std::vector<RuntimeMacroListEntry>()> source) { macros_ = std::move(source); }
 
   // After an AI settings save: AI transformations run on `service` (none: AI is unavailable) and the list
   // is rebuilt to match.
@@ -107,6 +111,7 @@ class PageWiring {
   std::unique_ptr<QTimer> thumbnails_;
   std::shared_ptr<TransformationRunContext> run_;
   std::shared_ptr<TransformationRegistry> registry_;  // the one the run context reads, kept writable
+  std::function<std::vector<RuntimeMacroListEntry>()> macros_;
   std::shared_ptr<SnippetHandlerContext> snippets_;
   JsonCollapsedPaths collapsed_json_;
   QuickActionPresenter* quick_action_ = nullptr;

@@ -29,6 +29,8 @@ std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, Handle
     registry->set_macro_formats(wiring->macro_formats());
   }
   run->worker_template.macro_runtime = transformation_macros(wiring);
+  // The home list and the palette offer the runtime's macros beside the built-ins.
+  pages.set_runtime_macros([wiring] { return macro_list_entries(wiring->definitions()); });
 
   if (context.macro_editor) {
     MacroEditorContext& editor = *context.macro_editor;

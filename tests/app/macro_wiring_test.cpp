@@ -97,6 +97,10 @@ TEST(MacroWiring, ASavedMacroRunsFromTheEditorAndAsATransformation) {
   EXPECT_EQ(f.window.get_macro_rows().size(), 1u) << "the settings table shows the saved macro";
   EXPECT_TRUE(f.registry->transformation_accepts_input("Macro::" + id, text_input("x")))
       << "the registry learned the saved macro's formats";
+  const auto listed = macro_list_entries(f.wiring->definitions());
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].macro_id, id);
+  EXPECT_EQ(listed[0].recorded_name, "Name") << "the home list shows the name the store recorded";
 
   // The editor's test run: the clipboard in, the result on the clipboard and in the history.
   run_macro_requested(*f.editor, f.window, "Safe", false, id);

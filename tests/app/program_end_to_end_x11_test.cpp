@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "macro/native_macro_store.h"
 #include "platform/x11/x11_paste_desktop.h"
 #include "support/temp_folder.h"
 #include "support/x11_test_peer.h"
@@ -252,6 +253,33 @@ TEST_F(ProgramEndToEnd, HtmlWithTextShowsBothFormatsAndATransformationPublishesI
     }
   }
   EXPECT_EQ(results, 1) << "the published result is recorded once\n" << history;
+}
+
+TEST_F(ProgramEndToEnd, ASavedMacroRunsFromThePaletteAndPutsItsResultOnTheClipboard) {
+  const auto folder = home_.path() / "data" / "Rararodar";
+  std::filesystem::create_directories(folder);
+  auto store = NativeMacroStore::load(folder);
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->add({"zebra", "Zebra Loud", "", "return input.toUpperCase()", {"Text"}, "Text", true}));
+
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  auto peer = X11TestPeer::start();
+  ASSERT_NE(peer, nullptr);
+  ASSERT_TRUE(peer->own_clipboard({{"UTF8_STRING", "quiet words"}}));
+  std::this_thread::sleep_for(800ms);
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  std::this_thread::sleep_for(800ms);
+
+  // The palette finds the macro by its name; the run goes through the script worker process.
+  press("ctrl+shift+p");
+  std::this_thread::sleep_for(500ms);
+  (void)run({"xdotool", "type", "--delay", "30", "Zebra"});
+  std::this_thread::sleep_for(300ms);
+  press("Return");
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("QUIET WORDS"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>");
 }
 
 // Positions in the program's window at 1000 x 1000 once the "一般" jump has brought the general card to the

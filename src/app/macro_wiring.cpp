@@ -51,7 +51,8 @@ class WiredTransformationMacros final : public MacroRuntime {
 
 class RuntimeMacroApprovals final : public MacroApprovalAdmin {
  public:
-  explicit RuntimeMacroApprovals(std::shared_ptr<MacroApprovalRuntime> approvals) : approvals_(std::move(approvals)) {}
+  RuntimeMacroApprovals(std::shared_ptr<MacroApprovalRuntime> approvals, std::optional<Bytes16> consent_epoch)
+      : approvals_(std::move(approvals)), consent_epoch_(consent_epoch) {}
 
   std::expected<std::vector<ApprovalListing>, ApprovalStoreUnavailable> list() override {
     auto entries = approvals_->list_macro_approvals();
@@ -69,9 +70,14 @@ class RuntimeMacroApprovals final : public MacroApprovalAdmin {
     return approvals_->revoke_definition_scopes(trim_unicode_whitespace(macro_id)) == kMacroSuccess;
   }
   bool revoke_all() override { return approvals_->revoke_all_macro_approvals() == kMacroSuccess; }
+  // On needs the stored consent; without one the switch stays off.
+  bool advanced_mode_changed(bool on) override {
+    return approvals_->apply_advanced_mode(on, on ? consent_epoch_ : std::nullopt) == kMacroSuccess;
+  }
 
  private:
   std::shared_ptr<MacroApprovalRuntime> approvals_;
+  std::optional<Bytes16> consent_epoch_;
 };
 
 }  // namespace
@@ -85,8 +91,7 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
 
   wiring->runtime_ = std::make_shared<MacroDefinitionRuntime>(wiring->start_.definitions, ScriptWorkerProgram{p.program});
   MacroDefinitionRuntime& runtime = *wiring->runtime_;
-  runtime.configure_advanced_mode(p.advanced_enabled,
-                                  decode_hex128(wiring->start_.definitions.consent_epoch.value_or(std::string())));
+  runtime.configure_advanced_mode(p.advanced_enabled, wiring->stored_consent_epoch());
   const std::filesystem::path data_folder = p.settings_path.parent_path();
   std::optional<DefinitionGrantsFile> grants;
   if (!data_folder.empty()) grants = DefinitionGrantsFile{data_folder / kDefinitionGrantsFileName, p.protector};
@@ -160,8 +165,13 @@ std::vector<RuntimeMacroListEntry> macro_list_entries(const RuntimeDefinitions& 
   return entries;
 }
 
-std::shared_ptr<MacroApprovalAdmin> runtime_macro_approvals(std::shared_ptr<MacroApprovalRuntime> approvals) {
-  return std::make_shared<RuntimeMacroApprovals>(std::move(approvals));
+std::shared_ptr<MacroApprovalAdmin> runtime_macro_approvals(std::shared_ptr<MacroApprovalRuntime> approvals,
+                                                            std::optional<Bytes16> consent_epoch) {
+  return std::make_shared<RuntimeMacroApprovals>(std::move(approvals), consent_epoch);
+}
+
+std::optional<Bytes16> MacroWiring::stored_consent_epoch() const {
+  return decode_hex128(start_.definitions.consent_epoch.value_or(std::string()));
 }
 
 }  // namespace rararodar

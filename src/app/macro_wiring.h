@@ -51,6 +51,8 @@ class MacroWiring {
   // The message that says why macros are off for this run; empty when they are on.
   const std::string& disabled_message() const { return start_.macro_runtime_message; }
   bool macros_enabled() const { return start_.macro_runtime_enabled; }
+  // The advanced consent epoch the definitions carry; none when no consent was stored.
+  std::optional<Bytes16> stored_consent_epoch() const;
 
   // Re-reads the native macro store from disk and replaces the runtime's definitions; false when the
   // composed definitions were refused (the runtime keeps the previous ones).
@@ -84,7 +86,9 @@ std::shared_ptr<MacroRuntime> transformation_macros(std::shared_ptr<MacroWiring>
 // The runtime's macros as the transformation list shows them, named as the store recorded them.
 std::vector<RuntimeMacroListEntry> macro_list_entries(const RuntimeDefinitions& definitions);
 
-// The settings page's approvals list over the approval runtime, so revocations also stop the runs.
-std::shared_ptr<MacroApprovalAdmin> runtime_macro_approvals(std::shared_ptr<MacroApprovalRuntime> approvals);
+// The settings page's approvals list over the approval runtime, so revocations also stop the runs; the
+// advanced switch turned on again uses `consent_epoch`.
+std::shared_ptr<MacroApprovalAdmin> runtime_macro_approvals(std::shared_ptr<MacroApprovalRuntime> approvals,
+                                                            std::optional<Bytes16> consent_epoch);
 
 }  // namespace rararodar

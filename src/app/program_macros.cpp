@@ -51,7 +51,7 @@ std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, Handle
     });
     connect_macro_editor(editor, wiring, registry, std::move(starter));
   }
-  context.macro_approvals = runtime_macro_approvals(wiring->approvals());
+  context.macro_approvals = runtime_macro_approvals(wiring->approvals(), wiring->stored_consent_epoch());
   refresh_macro_list(window, wiring->definitions(), wiring->native_macros());
   return wiring;
 }

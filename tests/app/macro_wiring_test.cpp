@@ -162,7 +162,7 @@ TEST(MacroWiring, TheApprovalsListIsTheRuntimesGrantsFile) {
   Fixture f;
   f.wiring->runtime().configure_advanced_mode(true, Bytes16{std::byte{7}});
   const std::string id = f.save("return net.fetch('https://example.test/')");
-  const auto admin = runtime_macro_approvals(f.wiring->approvals());
+  const auto admin = runtime_macro_approvals(f.wiring->approvals(), Bytes16{std::byte{7}});
   ASSERT_TRUE(admin->list().has_value());
   EXPECT_TRUE(admin->list()->empty());
   EXPECT_EQ(transformation_macros(f.wiring)->check_macro_runnable(id).awaiting_approval, true);
@@ -183,6 +183,15 @@ TEST(MacroWiring, TheApprovalsListIsTheRuntimesGrantsFile) {
   EXPECT_TRUE(admin->revoke_definition(" " + id + " "));
   EXPECT_TRUE(admin->list()->empty());
   EXPECT_EQ(transformation_macros(f.wiring)->check_macro_runnable(id).awaiting_approval, true);
+
+  // Turning the advanced switch off voids the grants and refuses the fetch; on again, the stored consent
+  // counts once more, and the definition must be approved anew.
+  ASSERT_TRUE(f.editor->runs->approve(id, question->definition_hash));
+  ASSERT_TRUE(admin->advanced_mode_changed(false));
+  EXPECT_TRUE(admin->list()->empty());
+  EXPECT_EQ(transformation_macros(f.wiring)->check_macro_runnable(id).refusal_reason, MACRO_REFUSED_ADVANCED_OFF);
+  ASSERT_TRUE(admin->advanced_mode_changed(true));
+  EXPECT_TRUE(transformation_macros(f.wiring)->check_macro_runnable(id).awaiting_approval);
 
   // A damaged grants file is fail-closed: no listing, no revocation recorded as done.
   test::write_file(f.folder.path() / std::string(kDefinitionGrantsFileName), "not sealed");

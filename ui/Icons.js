@@ -20,6 +20,7 @@ var preview = "M3 3h18v18H3z M3 17l6-6 4 4 3-3 5 5 M16 6h1v1h-1z"
 var pin = "M8 3h8l-1 7 4 4v2H5v-2l4-4z M12 16v6"
 var edit = "M4 16L16 4l4 4L8 20H4z M13 7l4 4"
 var trash = "M4 6h16 M9 6V3h6v3 M6 6l1 15h10l1-15 M10 10v7 M14 10v7"
+var plus = "M12 4v16 M4 12h16"
 
 // Content kinds (also the format chips and the transformation categories).
 var picture = "M3 3h18v18H3z M3 17l6-6 4 4 3-3 5 5 M16 6h1v1h-1z"

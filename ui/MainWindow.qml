@@ -279,7 +279,13 @@ MainWindowBase {
         height: root.height
         sourceComponent: SnippetEditorDialog { main_window: root }
     }
-    Loader { objectName: "slot_21_CustomAiEditorDialog"; active: root.custom_ai_editor_visible }
+    Loader {
+        objectName: "slot_21_CustomAiEditorDialog"
+        active: root.custom_ai_editor_visible
+        width: root.width
+        height: root.height
+        sourceComponent: CustomAiEditorDialog { main_window: root }
+    }
     Loader {
         objectName: "slot_22_MacroEditorDialog"
         active: root.macro_editor_visible
@@ -294,7 +300,13 @@ MainWindowBase {
         height: root.height
         sourceComponent: SnippetInputDialog { main_window: root }
     }
-    Loader { objectName: "slot_24_AiConsentDialog"; active: root.ai_consent_dialog_visible }
+    Loader {
+        objectName: "slot_24_AiConsentDialog"
+        active: root.ai_consent_dialog_visible
+        width: root.width
+        height: root.height
+        sourceComponent: AiConsentDialog { main_window: root }
+    }
     Loader {
         objectName: "slot_25_MacroApprovalDialog"
         active: root.macro_approval_dialog_visible

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Rararodar.Ui
+import "Icons.js" as Icons
+import "CustomAiEditorOpening.js" as CustomAiEditorOpening
 
 // The settings page frame: the jump buttons, the status line and one scrolling column of four cards.
 // It is built on every visit, so it starts at the top; everything that must outlive a visit lives in the
@@ -127,7 +129,7 @@ Item {
     }
     function jump_ai() {
         flick.contentY = 0
-        ai_provider.forceActiveFocus()
+        ai_section.focus_provider()
     }
     function jump_macro() {
         scroll_to(macro_title_row)
@@ -224,28 +226,14 @@ Item {
                         id: ai_card
                         objectName: "settings_ai_macro_card"
 
-                        Text {
-                            objectName: "settings-ai-title"
-                            text: "AI設定"
-                            font.pixelSize: 18
-                            font.weight: Font.DemiBold
-                            color: page.foreground
+                        SettingsAiSection {
+                            id: ai_section
                             width: parent.width
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-                        ComboBox {
-                            id: ai_provider
-                            objectName: "settings-ai-provider"
-                            enabled: page.controls_enabled
-                            width: parent.width
-                            height: 32
-                            model: ["Gemini", "OpenAI", "Anthropic", "Ollama"]
-                            Accessible.name: "テキスト生成"
-                        }
-                        SettingsLink {
-                            control: ai_provider; control_property: "currentIndex"
-                            holder: page.main_window; holder_property: "ai_text_provider_index"
+                            main_window: page.main_window
+                            dark: page.dark
+                            foreground: page.foreground
+                            description_color: page.colors.help_text
+                            inputs_enabled: page.controls_enabled
                         }
                         SettingsTitleRow {
                             title_id: "custom-ai-title"
@@ -255,12 +243,20 @@ Item {
                                 objectName: "custom-ai-add"
                                 enabled: page.controls_enabled
                                 text: "新規追加"
+                                icon: Icons.plus
+                                colorize_icon: true
+                                primary: true
+                                onClicked: CustomAiEditorOpening.open_new(page.main_window)
                             }
                         }
-                        Item {
-                            objectName: "settings_custom_ai_list_area"
+                        SettingsCustomAiSection {
+                            id: custom_ai_section
                             width: parent.width
-                            height: SettingsGeometry.row_list_height(page.main_window.custom_ai_command_rows.count)
+                            main_window: page.main_window
+                            dark: page.dark
+                            foreground: page.foreground
+                            inputs_enabled: page.controls_enabled
+                            dialog_open: page.dialog_open
                         }
                         SettingsTitleRow {
                             id: macro_title_row

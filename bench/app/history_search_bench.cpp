@@ -1,5 +1,5 @@
-// One keystroke in the history search: filter and order 10,000 entries, build their rows and hand them to
-// the list model the page shows.
+// One keystroke in the history search over 10,000 entries: filter and order them, have their rows and
+// update the list model the page shows.
 
 #include "app/history_page/history_list.h"
 
@@ -40,17 +40,20 @@ std::vector<HistoryEntry> ten_thousand_entries() {
   return entries;
 }
 
+// The keystroke as the search handler runs it: the rows stay in a table kept between keystrokes, so each
+// iteration checks the table against the entries, filters it and updates the list model.
 void search_keystroke(benchmark::State& state, const char* search) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
   MainWindowProperties properties;
   MainWindow window(&properties);
+  HistoryRowTable table;
   const auto entries = ten_thousand_entries();
-  refresh_history_list(window, entries, "", true);
+  refresh_history_list(window, table, entries, "", true);
   bool narrow = true;
   for (auto _ : state) {
     // Alternate so every iteration changes the list, as typing and deleting a letter does.
-    refresh_history_list(window, entries, narrow ? search : "", true);
+    refresh_history_list(window, table, entries, narrow ? search : "", true);
     narrow = !narrow;
   }
   state.counters["rows"] = static_cast<double>(window.get_history_rows().size());
@@ -58,6 +61,47 @@ void search_keystroke(benchmark::State& state, const char* search) {
 
 void BM_HistorySearchKeystrokeFewMatches(benchmark::State& state) { search_keystroke(state, "number 12"); }
 void BM_HistorySearchKeystrokeManyMatches(benchmark::State& state) { search_keystroke(state, "copied"); }
+// Every row matches both texts: the list stays, every row is still compared.
+void BM_HistorySearchKeystrokeEveryRowMatches(benchmark::State& state) { search_keystroke(state, "e"); }
+// Nothing matches: every other iteration removes all 10,000 rows and the next writes them all again.
+void BM_HistorySearchKeystrokeNoMatches(benchmark::State& state) { search_keystroke(state, "zzz"); }
+
+// The dearest single keystroke: the last letter of a search that matched nothing is deleted and all
+// 10,000 rows come back (only that direction is timed).
+void BM_HistorySearchKeystrokeAllRowsReturn(benchmark::State& state) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  MainWindowProperties properties;
+  MainWindow window(&properties);
+  HistoryRowTable table;
+  const auto entries = ten_thousand_entries();
+  refresh_history_list(window, table, entries, "", true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    refresh_history_list(window, table, entries, "zzz", true);
+    state.ResumeTiming();
+    refresh_history_list(window, table, entries, "", true);
+  }
+  state.counters["rows"] = static_cast<double>(window.get_history_rows().size());
+}
+
+// A keystroke right after the history changed (one pin toggled back and forth): the table is rebuilt,
+// filtered, sorted and written to the list model.
+void BM_HistoryChangedThenKeystroke(benchmark::State& state) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  MainWindowProperties properties;
+  MainWindow window(&properties);
+  HistoryRowTable table;
+  auto entries = ten_thousand_entries();
+  refresh_history_list(window, table, entries, "", true);
+  for (auto _ : state) {
+    entries[5'000].is_pinned = !entries[5'000].is_pinned;
+    refresh_history_list(window, table, entries, "copied", true);
+  }
+  state.counters["rows"] = static_cast<double>(window.get_history_rows().size());
+}
+
 // The parts of a keystroke without the model: filter and order only, then with the rows built.
 void BM_HistoryFilterAndOrder(benchmark::State& state) {
   const auto entries = ten_thousand_entries();
@@ -71,6 +115,10 @@ BENCHMARK(BM_HistoryFilterAndOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryRowsBuilt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistorySearchKeystrokeFewMatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistorySearchKeystrokeManyMatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistorySearchKeystrokeEveryRowMatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistorySearchKeystrokeNoMatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistorySearchKeystrokeAllRowsReturn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryChangedThenKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rararodar

@@ -1,5 +1,7 @@
 #include "app/ai_wiring.h"
 
+#include "runtime/ui_thread_dispatch.h"
+
 namespace rararodar {
 
 void SlotConsentTargetPort::clear_pending_consent_request() { slot_->clear_pending_consent(); }
@@ -21,6 +23,15 @@ AiWiring start_ai_wiring(const SettingsDocument& document, const AppSettings& se
     wiring.consent = std::make_shared<SlotConsentTargetPort>(wiring.runtime.service, wiring.consent_slot);
   }
   return wiring;
+}
+
+std::shared_ptr<AiConsentContext> make_ai_consent_context(const AiWiring& wiring, std::shared_ptr<LifecycleGate> gate) {
+  auto context = std::make_shared<AiConsentContext>();
+  context->gate = std::move(gate);
+  if (wiring.usable) context->service = wiring.runtime.service;
+  context->slot = wiring.consent_slot;
+  context->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };
+  return context;
 }
 
 }  // namespace rararodar

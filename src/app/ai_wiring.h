@@ -10,6 +10,7 @@
 
 #include "ai/ai_runtime_setup.h"
 #include "ai/consent_target_slot.h"
+#include "app/ai_consent/ai_consent_handlers.h"
 #include "app/handlers/transformation_run_handlers.h"
 
 namespace rararodar {
@@ -36,5 +37,9 @@ struct AiWiring {
 
 AiWiring start_ai_wiring(const SettingsDocument& document, const AppSettings& settings, const SecretProtector& sealer,
                          const std::filesystem::path& settings_path, AiNetworkAccess network = {});
+
+// The consent question's handlers on the same service and target slot as the transformation runs, so a
+// confirm records exactly the target a stopped run captured.
+std::shared_ptr<AiConsentContext> make_ai_consent_context(const AiWiring& wiring, std::shared_ptr<LifecycleGate> gate);
 
 }  // namespace rararodar

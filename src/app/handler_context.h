@@ -22,6 +22,8 @@
 
 namespace rararodar {
 
+struct AiConsentContext;
+struct CustomAiCommandContext;
 struct AiSettingsContext;
 struct HistoryHandlerContext;
 class MacroApprovalAdmin;
@@ -49,6 +51,8 @@ struct HandlerContext {
   std::shared_ptr<MacroEditorContext> macro_editor;    // none: the macro editor's callbacks stay unbound
   std::shared_ptr<MacroApprovalPrompt> macro_approval;  // none: the approval dialog's callback stays unbound
   std::shared_ptr<AiSettingsContext> ai_settings;        // none: the AI settings callbacks stay unbound
+  std::shared_ptr<AiConsentContext> ai_consent;         // none: the consent question's callbacks stay unbound
+  std::shared_ptr<CustomAiCommandContext> custom_ai;    // none: the custom AI editor's save stays unbound
 };
 
 }  // namespace rararodar

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/ai_consent/ai_consent_handlers.h"
+#include "app/custom_ai/custom_ai_command_wiring.h"
 #include "app/ai_settings/ai_form_handlers.h"
 #include "app/ai_settings/ai_settings_apply.h"
 #include "app/ai_settings/ai_setup_wizard_handlers.h"
@@ -22,6 +24,7 @@
 #include "app/snippets_page/snippet_handlers.h"
 #include "app/settings_save_handler.h"
 #include "app/window_handlers.h"
+#include "ui/custom_ai_sort.h"
 
 namespace rararodar {
 
@@ -168,6 +171,9 @@ void install_font_families_handler(MainWindow& window, const HandlerContext& con
   install_font_filter_handler(window, context, context.installed_font_families);
 }
 
+// The custom AI table's sort works on the rows the window holds; it needs nothing of the context.
+void install_custom_ai_sort(MainWindow& window, const HandlerContext&) { install_custom_ai_sort_handler(window); }
+
 void install_update_check_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.update) return;
   window.on_check_for_updates_requested([window, context, update = context.update]() mutable {
@@ -194,6 +200,52 @@ void install_macro_editor_row(MainWindow& window, const HandlerContext& context)
 
 void install_macro_approval_row(MainWindow& window, const HandlerContext& context) {
   if (context.macro_approval) install_macro_approval_prompt(window, context.macro_approval);
+}
+
+template <void (*Install)(MainWindow&, const std::shared_ptr<AiConsentContext>&)>
+void install_ai_consent_handler(MainWindow& window, const HandlerContext& context) {
+  if (context.ai_consent) Install(window, context.ai_consent);
+}
+
+void install_request_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+  window.on_request_ai_consent([window, consent](const std::string& purpose, const std::string& payload) mutable {
+    request_ai_consent(window, consent, purpose, payload);
+  });
+}
+
+void install_confirm_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+  window.on_confirm_ai_consent_requested([window, consent](const std::string& purpose) mutable {
+    confirm_ai_consent_requested(window, consent, purpose);
+  });
+}
+
+void install_dismiss_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+  window.on_ai_consent_dismissed([window, consent]() mutable { ai_consent_dismissed(window, consent); });
+}
+
+void install_revoke_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+  window.on_revoke_ai_consent_requested([window, consent](const std::string& purpose) mutable {
+    revoke_ai_consent_requested(window, consent, purpose);
+  });
+}
+
+void install_save_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.custom_ai) return;
+  window.on_save_custom_ai_command_requested(
+      [window, custom_ai = context.custom_ai](const std::string& id, const std::string& name,
+                                              const std::string& description, const std::string& prompt,
+                                              const std::string& icon, const std::string& input,
+                                              const std::string& output, bool enabled) mutable {
+        save_custom_ai_command_requested(window, *custom_ai,
+                                         CustomAiCommandForm{id, name, description, prompt, icon, input, output, enabled});
+      });
+}
+
+void install_delete_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.custom_ai) return;
+  window.on_delete_custom_ai_command_requested([window, custom_ai = context.custom_ai](const std::string& id) mutable {
+    delete_custom_ai_command_requested(window, *custom_ai, id);
+  });
 }
 
 constexpr std::array kRows = {
@@ -266,6 +318,13 @@ constexpr std::array kRows = {
     HandlerRow{"undo_macro_draft_requested", install_macro_editor_row<install_undo_macro_draft_handler>},
     HandlerRow{"run_macro_requested", install_macro_editor_row<install_run_macro_handler>},
     HandlerRow{"approve_macro_definition_requested", install_macro_approval_row},
+    HandlerRow{"sort_custom_ai_commands_requested", install_custom_ai_sort},
+    HandlerRow{"request_ai_consent", install_ai_consent_handler<install_request_consent>},
+    HandlerRow{"confirm_ai_consent_requested", install_ai_consent_handler<install_confirm_consent>},
+    HandlerRow{"ai_consent_dismissed", install_ai_consent_handler<install_dismiss_consent>},
+    HandlerRow{"revoke_ai_consent_requested", install_ai_consent_handler<install_revoke_consent>},
+    HandlerRow{"save_custom_ai_command_requested", install_save_custom_ai_handler},
+    HandlerRow{"delete_custom_ai_command_requested", install_delete_custom_ai_handler},
     HandlerRow{"apply_ai_settings_requested", install_apply_ai_settings_handler},
     HandlerRow{"refresh_model_catalog_requested", install_refresh_model_catalog_handler},
     HandlerRow{"ai_provider_changed", install_ai_provider_changed_handler},

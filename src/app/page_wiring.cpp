@@ -121,12 +121,13 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   run_->worker_template.auto_paste_enabled = parts_.auto_paste_enabled;
   run_->worker_template.paste_target = std::make_shared<NamedMutex<std::optional<PasteTarget>>>("paste target");
   run_->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };
-  run_->refresh_list = [this, registry = run_->worker_template.registry](MainWindow& window, std::string_view search,
-                                                                          const ClipboardData* input,
-                                                                          std::span<const std::string> pinned) {
-    if (!registry) return;
+  run_->refresh_list = [this](MainWindow& window, std::string_view search, const ClipboardData* input,
+                              std::span<const std::string> pinned) {
+    if (!registry_) return;
+    const std::vector<CustomAiListEntry> custom_ai = custom_ai_list();
     const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
-    refresh_transformation_list(window, TransformationListSources{*registry, {}, macros, {}}, search, input, pinned);
+    refresh_transformation_list(window, TransformationListSources{*registry_, custom_ai, macros, {}}, search, input,
+                                pinned);
   };
   run_->load_transform_page_content = [this](MainWindow& window, const ClipboardData& content) {
     collapsed_json_.clear();
@@ -261,13 +262,29 @@ void PageWiring::json_node_toggled(std::string_view path) {
 }
 
 void PageWiring::palette_query_changed(std::string_view query) {
-  const auto& registry = run_->worker_template.registry;
-  if (!registry) return;
+  if (!registry_) return;
   const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
+  const std::vector<CustomAiListEntry> custom_ai = custom_ai_list();
   auto snippets = snippets_->snippets->lock();
   const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
-  build_command_palette(parts_.facade, TransformationListSources{*registry, {}, macros, {}}, *snippets, query,
+  build_command_palette(parts_.facade, TransformationListSources{*registry_, custom_ai, macros, {}}, *snippets, query,
                         input ? &*input : nullptr);
+}
+
+std::vector<CustomAiListEntry> PageWiring::custom_ai_list() const {
+  if (!custom_ai_entries_) return {};
+  return *custom_ai_entries_->lock();
+}
+
+void PageWiring::set_custom_ai_commands(std::shared_ptr<CustomAiRunDefinitions> runs,
+                                        std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> entries) {
+  run_->worker_template.runtime_definitions = std::move(runs);
+  custom_ai_entries_ = std::move(entries);
+}
+
+void PageWiring::custom_ai_commands_changed() {
+  const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
+  refresh_transformations(input ? &*input : nullptr);
 }
 
 void PageWiring::transformation_query_changed(std::string_view query) {
@@ -285,7 +302,8 @@ void PageWiring::ai_service_changed(std::shared_ptr<AiService> service, std::sha
 
 void PageWiring::refresh_history() {
   std::vector<HistoryEntry> entries = *history_->entries->lock();
-  refresh_history_list(parts_.facade, entries, parts_.facade.get_search_text(), history_->history_available);
+  refresh_history_list(parts_.facade, history_->rows, entries, parts_.facade.get_search_text(),
+                       history_->history_available);
 }
 
 }  // namespace rararodar

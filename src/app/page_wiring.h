@@ -36,6 +36,7 @@ class QuickActionPresenter;
 class TransformationRegistry;
 class AiService;
 class ConsentTargetPort;
+struct CustomAiRunDefinitions;
 
 struct PageWiringParts {
   std::shared_ptr<LifecycleGate> gate;
@@ -71,8 +72,6 @@ class PageWiring {
 
   // What the home page's run, pin and image handlers work on.
   std::shared_ptr<TransformationRunContext> run_context() const { return run_; }
-  // The transformation registry the runs read; none when it could not be made.
-  std::shared_ptr<TransformationRegistry> registry() const { return registry_; }
   // Where the home list and the palette read the runtime's macros from; none lists no macros.
   void set_runtime_macros(std::function<std::vector<RuntimeMacroListEntry>()> source) { macros_ = std::move(source); }
 
@@ -90,6 +89,14 @@ class PageWiring {
   void palette_query_changed(std::string_view query);
   // The home page's transformation list filtered by a search text.
   void transformation_query_changed(std::string_view query);
+
+  // The transformations' registry, which the custom AI commands publish their ids into.
+  std::shared_ptr<TransformationRegistry> registry() const { return registry_; }
+  // The custom AI commands the runs execute and the list and palette offer; set once at start-up.
+  void set_custom_ai_commands(std::shared_ptr<CustomAiRunDefinitions> runs,
+                              std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> entries);
+  // After the commands changed: the list follows on the current input.
+  void custom_ai_commands_changed();
 
   // The quick action card shown for new copies made in other programs; none shows no card.
   void set_quick_action(QuickActionPresenter* presenter) { quick_action_ = presenter; }
@@ -112,6 +119,7 @@ class PageWiring {
   std::shared_ptr<TransformationRunContext> run_;
   std::shared_ptr<TransformationRegistry> registry_;  // the one the run context reads, kept writable
   std::function<std::vector<RuntimeMacroListEntry>()> macros_;
+  std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> custom_ai_entries_;
   std::shared_ptr<SnippetHandlerContext> snippets_;
   JsonCollapsedPaths collapsed_json_;
   QuickActionPresenter* quick_action_ = nullptr;
@@ -121,6 +129,7 @@ class PageWiring {
   void show_quick_action(const QuickActionPreview& preview);
 
   std::optional<std::string> shown_text() const;
+  std::vector<CustomAiListEntry> custom_ai_list() const;
   void refresh_transformations(const ClipboardData* input);
 };
 

@@ -12,6 +12,7 @@
 
 #include "app/capture_failure_report.h"
 #include "app/capture_road_start.h"
+#include "app/custom_ai/custom_ai_command_wiring.h"
 #include "app/clipboard_change_completion.h"
 #include "app/exit_poll.h"
 #include "app/main_window_repaint.h"
@@ -33,6 +34,7 @@
 #include "app/macro_editor/macro_message_driver.h"
 #include "app/program_macros.h"
 #include "app/handlers/transformation_run_handlers.h"
+#include "app/ai_settings/smart_actions_switch.h"
 #include "app/startup_sequence.h"
 #include "app/window_placement.h"
 #include "resident/autostart_entry.h"
@@ -271,6 +273,18 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   std::vector<std::string> font_families;
   for (const QString& family : QFontDatabase::families()) font_families.push_back(family.toStdString());
   context.installed_font_families = std::make_shared<const std::vector<std::string>>(std::move(font_families));
+  context.ai_consent = make_ai_consent_context(ai, stores.gate);
+  pages->run_context()->wait_for_shown_consent_question = [consent = context.ai_consent](
+                                                              MainWindow& shown, std::move_only_function<void()> open) {
+    return wait_for_shown_question(shown, consent, std::move(open));
+  };
+  context.custom_ai = make_custom_ai_command_context(load_macro_definitions_at_start(view.settings_path), stores.gate,
+                                                    pages->registry());
+  pages->set_custom_ai_commands(context.custom_ai->run_definitions, context.custom_ai->list_entries);
+  context.custom_ai->refresh_transformations = [pages = std::weak_ptr(pages)](MainWindow&) {
+    if (auto held = pages.lock()) held->custom_ai_commands_changed();
+  };
+  show_custom_ai_commands(facade, *context.custom_ai);
   auto resident = ResidentWiring::start(
       std::move(commands), std::move(command_receiver),
       {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target()});
@@ -313,6 +327,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   context.ai_settings->wizard = std::make_shared<AiSetupWizardState>();
   context.ai_settings->wizard->new_wizard = [&engine, &scheme_provider] {
     return load_ai_setup_wizard(engine, scheme_provider);
+  };
+  context.ai_consent->commit_smart_actions_consent = [ai = context.ai_settings, settings = context.settings](MainWindow&) {
+    return commit_smart_actions_consent(*ai, settings.get());
   };
   install_main_window_handlers(facade, context);
 

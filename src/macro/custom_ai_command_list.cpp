@@ -1,6 +1,6 @@
 #include "macro/custom_ai_command_list.h"
 
-#include <algorithm>
+#include "store/name_order.h"
 
 namespace rararodar {
 
@@ -8,7 +8,7 @@ CustomAiCommandList build_custom_ai_command_list(const RuntimeDefinitions& defin
                                                  int sort_order) {
   CustomAiCommandList list;
   for (const auto& [id, definition] : definitions.custom_ai) {
-    CustomAiCommandRow row;
+    CustomAiCommandTableRow row;
     row.description = definition.description;
     row.formats = definition.input_format + " → " + definition.output_format;
     row.icon = definition.icon_name;
@@ -28,14 +28,8 @@ CustomAiCommandList build_custom_ai_command_list(const RuntimeDefinitions& defin
   return list;
 }
 
-void sort_custom_ai_command_rows(std::vector<CustomAiCommandRow>& rows, bool descending) {
-  if (rows.size() > 1) {
-    std::ranges::stable_sort(rows, [](const CustomAiCommandRow& a, const CustomAiCommandRow& b) {
-      if (a.name != b.name) return a.name < b.name;
-      return a.id < b.id;
-    });
-  }
-  if (descending) std::ranges::reverse(rows);
+void sort_custom_ai_command_rows(std::vector<CustomAiCommandTableRow>& rows, bool descending) {
+  sort_by_lowered_name_then_id(rows, descending);
 }
 
 }  // namespace rararodar

@@ -7,8 +7,9 @@
 
 namespace rararodar {
 
-// One row of the settings page's custom AI command table.
-struct CustomAiCommandRow {
+// One row of the settings page's custom AI command table, as the logic builds it; the window has a record of
+// the same fields.
+struct CustomAiCommandTableRow {
   std::string description;
   std::string formats;  // "Text → Html"
   std::string icon;
@@ -21,11 +22,11 @@ struct CustomAiCommandRow {
   bool editable = false;
   bool enabled = false;
 
-  bool operator==(const CustomAiCommandRow&) const = default;
+  bool operator==(const CustomAiCommandTableRow&) const = default;
 };
 
 struct CustomAiCommandList {
-  std::vector<CustomAiCommandRow> rows;
+  std::vector<CustomAiCommandTableRow> rows;
   std::string status_text;
 };
 
@@ -34,7 +35,7 @@ struct CustomAiCommandList {
 CustomAiCommandList build_custom_ai_command_list(const RuntimeDefinitions& definitions, bool store_open,
                                                  int sort_order);
 
-// By name, then id, byte by byte and stable; descending reverses the whole sequence.
-void sort_custom_ai_command_rows(std::vector<CustomAiCommandRow>& rows, bool descending);
+// By lower-cased name, then id, byte by byte and stable; descending reverses the whole sequence.
+void sort_custom_ai_command_rows(std::vector<CustomAiCommandTableRow>& rows, bool descending);
 
 }  // namespace rararodar

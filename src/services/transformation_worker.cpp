@@ -100,9 +100,11 @@ struct PlanRunner {
     if (!request.runtime_definitions) return fail(TRANSFORM_REJECTED);
     // Held for the whole run: the definitions cannot be replaced while a request is in flight.
     std::shared_lock lock(request.runtime_definitions->lock);
-    auto definition = find_enabled_custom_ai(*request.runtime_definitions, plan.definition_id);
+    auto definition = find_enabled_custom_ai_run(*request.runtime_definitions, plan.definition_id);
     if (!definition || !request.ai_service) return fail(TRANSFORM_REJECTED);
     auto output = run_custom_ai_definition(*definition, *request.ai_service, plan.input, text_of(input), {});
+    // Missing consent stops the run for the consent question, as for the built-in AI transformations.
+    if (!output && output.error() == NetworkErrorKind::ConsentNotGranted) return fail(AI_CONSENT_REQUIRED);
     if (!output) return fail(TRANSFORM_REJECTED);
     return std::move(*output);
   }
@@ -232,7 +234,7 @@ TransformationOutcome run_request(TransformationRequest& request, Transformation
 
 }  // namespace
 
-std::optional<CustomAiRunDefinition> find_enabled_custom_ai(const CustomAiRunDefinitions& definitions, std::string_view id) {
+std::optional<CustomAiRunDefinition> find_enabled_custom_ai_run(const CustomAiRunDefinitions& definitions, std::string_view id) {
   for (const auto& definition : definitions.custom_ai) {
     if (definition.id == id && definition.enabled) return definition;
   }

@@ -50,7 +50,7 @@ struct CustomAiRunDefinitions {
   std::shared_mutex lock;  // "runtime definition"
   std::vector<CustomAiRunDefinition> custom_ai;
 };
-std::optional<CustomAiRunDefinition> find_enabled_custom_ai(const CustomAiRunDefinitions& definitions, std::string_view id);
+std::optional<CustomAiRunDefinition> find_enabled_custom_ai_run(const CustomAiRunDefinitions& definitions, std::string_view id);
 
 // What the macro subsystem offers the worker.
 class MacroRuntime {

@@ -14,6 +14,7 @@
 #include "ui/home_geometry_entry.h"
 #include "ui/host_api_reference_entry.h"
 #include "ui/settings_page_entry.h"
+#include "ui/settings_ai_entry.h"
 #include "ui/preview_image_item.h"
 #include "ui/quick_action_window_properties.h"
 #include "ui/qml_rule_entries.h"
@@ -67,6 +68,8 @@ void register_qml_types() {
     qmlRegisterType<PreviewImageItem>(uri, 1, 0, "PreviewImageItem");
     qmlRegisterSingletonType<SettingsPageEntry>(
         uri, 1, 0, "SettingsGeometry", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SettingsPageEntry; });
+    qmlRegisterSingletonType<SettingsAiEntry>(
+        uri, 1, 0, "SettingsAiRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SettingsAiEntry; });
     qmlRegisterSingletonType<ReactionRulesEntry>(
         uri, 1, 0, "ReactionRules", [](QQmlEngine*, QJSEngine*) -> QObject* { return new ReactionRulesEntry; });
     qmlRegisterSingletonType<NavigationRulesEntry>(

@@ -116,6 +116,57 @@ class RowListModel final : public RowListModelBase {
     }
   }
 
+  // Replaces the list without a second copy of it: `holds(row, i)` tells whether a row already is new row
+  // i, and `write(row, i)` writes new row i over a row's storage (an assignment keeps the strings' memory;
+  // inserted rows reuse the storage of rows removed before, of which at most `spare_limit` are kept).
+  // Differing rows are updated in place and the difference in length is inserted or removed at the end;
+  // for records that carry their own position this reports what set_rows reports.
+  template <class Holds, class Write>
+  void update_rows(std::size_t new_size, Holds&& holds, Write&& write, std::size_t spare_limit) {
+    const std::size_t old_size = rows_.size();
+    const std::size_t shared = std::min(old_size, new_size);
+    std::size_t run_start = 0;
+    bool in_run = false;
+    for (std::size_t i = 0; i < shared; ++i) {
+      if (!holds(std::as_const(rows_[i]), i)) {
+        write(rows_[i], i);
+        if (!in_run) run_start = i;
+        in_run = true;
+      } else if (in_run) {
+        emit_changed(run_start, i - 1);
+        in_run = false;
+      }
+    }
+    if (in_run) emit_changed(run_start, shared - 1);
+
+    if (new_size > old_size) {
+      beginInsertRows(QModelIndex(), static_cast<int>(old_size), static_cast<int>(new_size - 1));
+      rows_.reserve(new_size);
+      for (std::size_t i = old_size; i < new_size; ++i) {
+        if (spare_.empty()) {
+          rows_.emplace_back();
+        } else {
+          rows_.push_back(std::move(spare_.back()));
+          spare_.pop_back();
+        }
+        write(rows_[i], i);
+      }
+      endInsertRows();
+      emit count_changed();
+    } else if (old_size > new_size) {
+      beginRemoveRows(QModelIndex(), static_cast<int>(new_size), static_cast<int>(old_size - 1));
+      const auto cut = rows_.begin() + static_cast<std::ptrdiff_t>(new_size);
+      spare_.insert(spare_.end(), std::make_move_iterator(cut), std::make_move_iterator(rows_.end()));
+      rows_.erase(cut, rows_.end());
+      endRemoveRows();
+      emit count_changed();
+    }
+    if (spare_.size() > spare_limit) {
+      spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(spare_limit), spare_.end());
+      spare_.shrink_to_fit();
+    }
+  }
+
   // Replaces one row; returns false when the index is outside the list.
   bool set_row(std::size_t index, Record row) {
     if (index >= rows_.size()) return false;
@@ -131,6 +182,8 @@ class RowListModel final : public RowListModelBase {
   }
 
   std::vector<Record> rows_;
+  // Rows update_rows removed keep their storage for the rows it inserts next (a search typed and cleared).
+  std::vector<Record> spare_;
 };
 
 }  // namespace rararodar

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QQuickItem>
 #include <QTest>
 
 #include <fstream>
@@ -485,6 +486,9 @@ class ConsentService final : public test::EmptyAnswerAiService {
     granted = value;
     return {};
   }
+  AiResult<void> grant_consent_if_unchanged(std::string_view purpose, const ConsentTarget&, bool value) override {
+    return set_consent(purpose, value);
+  }
   bool granted = false;
   std::vector<std::pair<std::string, bool>> changes;
 };
@@ -509,6 +513,45 @@ TEST_F(AiSettingsHandlers, SwitchingSmartActionsOnAsksForConsentFirst) {
             "Purpose: smart-actions-recommendation");
   EXPECT_EQ(w.get_ai_consent_payload_text(), kSmartActionsConsentPayloadText);
   EXPECT_FALSE(w.get_smart_actions_enabled());  // the switch itself waits for the consent
+}
+
+// Agreeing to the smart-actions question records the consent and saves it together: a save that fails
+// withdraws the consent again and leaves the settings as they were.
+TEST_F(AiSettingsHandlers, AgreeingToSmartActionsRecordsAndSavesTheConsentOrUndoesBoth) {
+  for (const bool save_fails : {false, true}) {
+    SCOPED_TRACE(save_fails ? "the save fails" : "the save works");
+    open_with(R"({"SelectedAIProvider": "Ollama"})");
+    MainWindow& w = main.facade();
+    auto service = std::make_shared<ConsentService>();
+    context.ai_settings->service = service;
+    context.ai_settings->consent_slot = std::make_shared<ConsentTargetSlot>();
+    smart_actions_enabled_changed(w, context, true);  // captures the target the question shows
+    ASSERT_TRUE(w.get_ai_consent_dialog_visible());
+    const SettingsDocument before = context.settings->lock()->document;
+    if (save_fails) {
+      // A settings file whose folder is a plain file cannot be replaced.
+      const auto blocker = root.path() / "not-a-folder";
+      std::ofstream(blocker) << "x";
+      context.settings->lock()->path = blocker / "settings.json";
+    }
+
+    const bool committed = commit_smart_actions_consent(*context.ai_settings, context.settings.get());
+
+    EXPECT_EQ(committed, !save_fails);
+    EXPECT_EQ(service->granted, !save_fails);
+    const auto settings = parse_and_validate_settings(context.settings->lock()->document);
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->smart_actions_data_transmission_consent, !save_fails);
+    EXPECT_EQ(settings->smart_actions_consent_identity, save_fails ? "" : kFakeBinding);
+    if (save_fails) {
+      EXPECT_EQ(context.settings->lock()->document.root, before.root) << "the document keeps what it had";
+      EXPECT_EQ(service->changes.back(), (std::pair<std::string, bool>{"smart-actions-recommendation", false}));
+    } else {
+      EXPECT_NE(test::read_file_text(path).find(kFakeBinding), std::string::npos) << "saved in the file";
+    }
+    // The captured target is used up: agreeing twice records nothing more.
+    EXPECT_FALSE(commit_smart_actions_consent(*context.ai_settings, context.settings.get()));
+  }
 }
 
 TEST_F(AiSettingsHandlers, SwitchingSmartActionsOffWithdrawsTheConsentAndSavesIt) {
@@ -587,6 +630,42 @@ TEST_F(AiSettingsHandlers, SaveLeavesSmartActionsWithoutConsentForTheNewBinding)
   EXPECT_EQ(next->changes, (std::vector<std::pair<std::string, bool>>{{"smart-actions-recommendation", false}}));
   EXPECT_FALSE(w.get_smart_actions_consent_checked());
   EXPECT_FALSE(w.get_smart_actions_enabled());
+}
+
+// The Ollama panel of the settings page against a fake server on loopback: a refresh lists the server's
+// models in the panel's drop-down, and a user's pick becomes the model id the settings file keeps.
+TEST_F(AiSettingsHandlers, SettingsPanelListsTheFakesModelsAndAPickIsStored) {
+  test::FakeProviderServer server;
+  server.respond_with([](const std::string& request) {
+    return test::http_answer(request.starts_with("GET /api/tags ") ? 200 : 404,
+                             R"({"models":[{"name":"fake-a","model":"fake-a"},{"name":"fake-b","model":"fake-b"}]})");
+  });
+  open_with(R"({"SelectedAIProvider": "Ollama", "OllamaModelId": "fake-a", "OllamaBaseUrl": ")" + server.base_url() +
+            R"("})");
+  MainWindow& w = main.facade();
+  install_main_window_handlers(w, context);
+  w.set_current_page("settings");
+  main.window().requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window()));
+  test::settle();
+
+  w.invoke_refresh_model_catalog_requested();
+  ASSERT_TRUE(wait_until([&] { return !w.get_ollama_model_catalog_loading(); }));
+  EXPECT_GE(server.connections(), 1);
+  test::settle();
+  QQuickItem* choice = main.item(QStringLiteral("settings-ollama-model-catalog"));
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->property("count").toInt(), 2);
+  EXPECT_EQ(choice->property("currentIndex").toInt(), 0);  // the stored id
+  EXPECT_EQ(stored().ollama_model_id, "fake-a");
+
+  // The user picks the second model: the field shows it and the deferred save stores it.
+  choice->forceActiveFocus();
+  QTest::keyClick(&main.window(), Qt::Key_Down);
+  test::settle();
+  EXPECT_EQ(w.get_ollama_model_id(), "fake-b");
+  EXPECT_EQ(main.item(QStringLiteral("settings-ollama-model"))->property("text").toString(), QStringLiteral("fake-b"));
+  ASSERT_TRUE(wait_until([&] { return stored().ollama_model_id == "fake-b"; }));
 }
 
 }  // namespace

@@ -164,6 +164,80 @@ TEST(HistoryListRows, SelectionFollowsItsItemAndGoesWhenTheSearchHidesIt) {
   EXPECT_EQ(window.get_history_selected_index(), -1);
 }
 
+// A table kept between refreshes must show exactly what rows built afresh show: after a search, after any
+// shown field of an entry changes, and after the thumbnail poll wrote into the rows.
+TEST(HistoryListRows, KeptTableShowsWhatAFreshBuildShows) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  MainWindowProperties properties;
+  MainWindow window(&properties);
+  auto image = entry("img", "2024-01-04T00:00:00", false, "capture", "Image 4x4");
+  image.has_image = true;
+  std::vector<HistoryEntry> entries = {entry("a", "2024-01-03T00:00:00", false, "x", "apple"),
+                                       entry("b", "2024-01-02T00:00:00", true, "x", "banana"), image,
+                                       entry("c", "2024-01-01T00:00:00", false, "Upper", "cherry")};
+  using Change = void (*)(std::vector<HistoryEntry>&);
+  struct Step {
+    const char* description;
+    Change change;
+    const char* search;
+  };
+  const std::vector<Step> steps = {
+      {"first fill", nullptr, ""},
+      {"narrowed", nullptr, "an"},
+      {"widened again", nullptr, ""},
+      {"by name", nullptr, "upp"},
+      {"nothing", nullptr, "zzz"},
+      {"everything back", nullptr, ""},
+      {"id", [](auto& e) { e[0].id = "a2"; }, ""},
+      {"preview", [](auto& e) { e[0].description = "avocado"; }, ""},
+      {"preview under a search", [](auto& e) { e[3].description = "cherry banana"; }, "an"},
+      {"name", [](auto& e) { e[1].transformation_name = "y"; }, ""},
+      {"timestamp reorders", [](auto& e) { e[3].timestamp = "2024-02-01T00:00:00"; }, ""},
+      {"pin reorders", [](auto& e) { e[1].is_pinned = false; }, ""},
+      {"kind", [](auto& e) { e[0].kind_label = "HTML"; }, ""},
+      {"detail", [](auto& e) { e[0].detail_text = "HTML, 5 characters"; }, ""},
+      {"image flag", [](auto& e) { e[2].has_image = false; }, ""},
+      {"other flags",
+       [](auto& e) {
+         e[0].has_html = true;
+         e[0].has_text = false;
+         e[0].has_file_paths = true;
+         e[0].original_restorable = true;
+         e[0].result_restorable = true;
+       },
+       ""},
+      {"entry added", [](auto& e) { e.push_back(entry("d", "2024-01-05T00:00:00", false, "x", "date")); }, ""},
+      {"entry removed", [](auto& e) { e.erase(e.begin()); }, "a"},
+      {"two entries with one id",
+       [](auto& e) {
+         e.push_back(e[1]);
+         e.back().description = "twin";
+         e.back().is_pinned = true;
+       },
+       ""},
+      {"the twins swap", [](auto& e) { std::swap(e[1], e.back()); }, ""},
+      {"emptied", [](auto& e) { e.clear(); }, ""},
+  };
+  HistoryRowTable table;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.description);
+    if (step.change) step.change(entries);
+    // The poll's answer for the image row, if shown; the next refresh starts it over as a new list does.
+    auto rows = window.get_history_rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!rows[i].has_image) continue;
+      rows[i].thumbnail_state = std::string(HISTORY_THUMBNAIL_READY);
+      rows[i].thumbnail = QImage(2, 2, QImage::Format_RGBA8888);
+      window.set_history_rows_row(i, rows[i]);
+    }
+    refresh_history_list(window, table, entries, step.search, true);
+    const auto fresh = build_history_list(entries, step.search, true);
+    EXPECT_EQ(window.get_history_rows(), fresh.rows);
+    EXPECT_EQ(window.get_history_status_text(), fresh.status_text);
+  }
+}
+
 TEST(HistoryThumbnailWindow, ClampsCountAndStart) {
   struct Case {
     size_t total;

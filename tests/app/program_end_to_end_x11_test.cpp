@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ai/fake_provider_server.h"
+#include "macro/custom_ai_command_store.h"
 #include "macro/native_macro_store.h"
 #include "platform/x11/x11_paste_desktop.h"
 #include "support/temp_folder.h"
@@ -390,6 +392,60 @@ TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSessio
   EXPECT_FALSE(window_shown()) << "the old main hotkey still shows the window";
   press("ctrl+alt+k");
   EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the new main hotkey showed nothing";
+}
+
+// A stored custom AI command run from the palette on a copied text, with a fake Ollama on loopback: the
+// consent question comes first and nothing is sent; after agreeing, the fake's answer is on the clipboard.
+TEST_F(ProgramEndToEnd, ACustomAiCommandAsksForConsentAndThenCopiesTheProvidersAnswer) {
+  test::FakeProviderServer ollama;
+  ollama.answer(test::http_answer(200, R"({"model":"llama3","response":"the fake's answer","done":true})"));
+  const auto data = home_.path() / "data" / "Rararodar";
+  std::filesystem::create_directories(data);
+  std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+  std::ofstream(data / "settings.json") << R"({"SelectedAIProvider": "Ollama", "OllamaModelId": "llama3", )"
+                                        << R"("OllamaBaseUrl": ")" << ollama.base_url() << R"("})";
+  {
+    auto store = CustomAiCommandStore::open(data / "custom-ai-commands.json");
+    ASSERT_TRUE(store.has_value());
+    ASSERT_EQ(store->add({"echo-command", "Echo reply", "", "Bot", "Answer to: {0}", "Text", "Text", true}), 255);
+  }
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  ASSERT_TRUE(test::xclip_copy("copied text"));
+  std::this_thread::sleep_for(800ms);
+
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  std::this_thread::sleep_for(800ms);
+  press("ctrl+shift+p");
+  std::this_thread::sleep_for(500ms);
+  (void)run({"xdotool", "type", "--delay", "30", "Echo reply"});
+  std::this_thread::sleep_for(300ms);
+  press("Return");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(ollama.connections(), 0) << "nothing is sent before the consent";
+  if (const char* shots = std::getenv("RARARODAR_SCREENSHOT_DIR")) {
+    (void)run({"import", "-window", "root", (std::filesystem::path(shots) / "custom-ai-consent.png").string()});
+  }
+
+  // The consent panel is centred in the window, its confirm button 30 px in from the panel's right edge.
+  const std::string window_id = program_window_ids(true).substr(0, program_window_ids(true).find('\n'));
+  auto geometry = run({"xdotool", "getwindowgeometry", "--shell", window_id});
+  ASSERT_TRUE(geometry && geometry->exit_status == 0);
+  const auto value = [&](const std::string& key) {
+    const auto at = geometry->output.find(key + "=");
+    return at == std::string::npos ? -1 : std::stoi(geometry->output.substr(at + key.size() + 1));
+  };
+  const int width = value("WIDTH"), height = value("HEIGHT");
+  const int panel_width = std::min(width - 32, 680), panel_height = std::min(height - 32, 360);
+  const int confirm_x = value("X") + (width - panel_width) / 2 + panel_width - 30 - 75;
+  const int confirm_y = value("Y") + (height - panel_height) / 2 + panel_height - 46;
+  (void)run({"xdotool", "mousemove", "--sync", std::to_string(confirm_x), std::to_string(confirm_y), "click", "1"});
+
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("the fake's answer"); }))
+      << test::xclip_paste().value_or("<nothing>");
+  ASSERT_EQ(ollama.requests().size(), 1u);
+  EXPECT_NE(ollama.requests()[0].find("Answer to: copied text"), std::string::npos);
 }
 
 }  // namespace

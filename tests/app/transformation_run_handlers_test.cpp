@@ -326,6 +326,31 @@ TEST_F(RunHandlers, ConsentQuestionNamesTheTargetAndTheRealPayload) {
   EXPECT_EQ(window_.get_status_text(), "AI request failed.");
 }
 
+TEST_F(RunHandlers, AQuestionAskedWhileOneIsShownWaitsForIt) {
+  auto consent = std::make_shared<ScriptedConsent>();
+  consent->target = PendingConsentTarget{"ollama", "not-applicable", "llama3", "http://127.0.0.1", "transform"};
+  context_->consent = consent;
+  std::vector<std::move_only_function<void()>> waiting;
+  context_->wait_for_shown_consent_question = [&](MainWindow& window, std::move_only_function<void()> open) {
+    if (!window.get_ai_consent_dialog_visible()) return false;
+    waiting.push_back(std::move(open));
+    return true;
+  };
+  window_.set_ai_consent_dialog_visible(true);
+  window_.set_ai_consent_pending_transformation_id("shown.run");
+  complete_transformation(window_, *context_, needing_consent(ConsentPayload{false, 3}));
+  EXPECT_TRUE(consent->calls.empty()) << "the shown question's target stays captured";
+  EXPECT_EQ(window_.get_ai_consent_pending_transformation_id(), "shown.run");
+  ASSERT_EQ(waiting.size(), 1u);
+
+  window_.set_ai_consent_dialog_visible(false);
+  waiting.front()();
+  EXPECT_EQ(consent->calls, (std::vector<std::string>{"clear", "capture transformation-custom"}));
+  EXPECT_TRUE(window_.get_ai_consent_dialog_visible());
+  EXPECT_EQ(window_.get_ai_consent_pending_transformation_id(), "custom.describe");
+  EXPECT_EQ(window_.get_ai_consent_payload_text(), "Payload type: UTF-8 text | Size: 3 bytes");
+}
+
 TEST_F(RunHandlers, ApprovalQuestionOnlyWithADefinition) {
   TransformationCompletion completion;
   completion.transformation_id = "Macro::m1";

@@ -17,13 +17,9 @@ namespace {
 
 // Callbacks whose handlers are still to come; each later handler file removes its names from here.
 const std::set<std::string> kCallbacksWithoutHandler = {
-    "load_clipboard_requested",
-    "request_ai_consent",
-    "confirm_ai_consent_requested", "ai_consent_dismissed", "grant_ai_consent_requested",
-    "revoke_ai_consent_requested",
+    "load_clipboard_requested", "grant_ai_consent_requested",
     "restore_ai_settings_requested",
     "preview_smart_snippet_requested",
-    "save_custom_ai_command_requested", "delete_custom_ai_command_requested", "sort_custom_ai_commands_requested",
     "sort_macros_requested", "emergency_stop_macros_requested",
     "show_message_requested", "ui_flag_changed",
 };

@@ -26,7 +26,7 @@ TEST(CustomAiCommandList, RowsStatusAndSortOrder) {
   auto list = build_custom_ai_command_list(defs, true, 0);
   ASSERT_EQ(list.rows.size(), 3u);
   EXPECT_EQ(list.status_text, "3件のカスタムAIコマンド");
-  EXPECT_EQ(list.rows[0], (CustomAiCommandRow{"d", "Text → Html", "Code", "a", "Text", "a", "Html", "p",
+  EXPECT_EQ(list.rows[0], (CustomAiCommandTableRow{"d", "Text → Html", "Code", "a", "Text", "a", "Html", "p",
                                               "移行済み・要レビュー・実行不可", true, false}));
   EXPECT_EQ(list.rows[1].status, "有効");
   EXPECT_EQ(list.rows[2].status, "無効");
@@ -36,8 +36,8 @@ TEST(CustomAiCommandList, RowsStatusAndSortOrder) {
     for (const auto& row : l.rows) out += row.name;
     return out;
   };
-  EXPECT_EQ(names(build_custom_ai_command_list(defs, true, 1)), "Bab");
-  EXPECT_EQ(names(build_custom_ai_command_list(defs, true, 2)), "baB");
+  EXPECT_EQ(names(build_custom_ai_command_list(defs, true, 1)), "abB");
+  EXPECT_EQ(names(build_custom_ai_command_list(defs, true, 2)), "Bba");
 
   auto unavailable = build_custom_ai_command_list(RuntimeDefinitions{}, false, 0);
   EXPECT_TRUE(unavailable.rows.empty());
@@ -46,7 +46,7 @@ TEST(CustomAiCommandList, RowsStatusAndSortOrder) {
 }
 
 TEST(CustomAiCommandList, SortIsStableByNameThenId) {
-  std::vector<CustomAiCommandRow> rows(3);
+  std::vector<CustomAiCommandTableRow> rows(3);
   rows[0].name = "x", rows[0].id = "2", rows[0].prompt = "first";
   rows[1].name = "x", rows[1].id = "1";
   rows[2].name = "x", rows[2].id = "2", rows[2].prompt = "second";

@@ -205,6 +205,7 @@ TEST_F(TransformationWorkerTest, ACustomCommandOnAnImageNamesAnImagePayload) {
   ASSERT_TRUE(image.has_value());
   auto completion = run("img.describe", *assemble_clipboard_data(std::nullopt, {}, std::move(*image), {}, {}));
   ASSERT_FALSE(completion.outcome.has_value());
+  EXPECT_EQ(completion.outcome.error(), "ai_consent_required") << "the run stops for the consent question";
   ASSERT_TRUE(completion.consent_payload.has_value());
   EXPECT_TRUE(completion.consent_payload->image);
   EXPECT_EQ(completion.consent_payload->bytes, 16u);

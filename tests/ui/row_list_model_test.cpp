@@ -91,6 +91,51 @@ TEST(RowListModel, ReplacingRowsTouchesOnlyTheDifference) {
   }
 }
 
+// Written over the old rows: differing rows change in place, the length difference goes at the end, and
+// rows removed by one update lend their storage to the next without showing through.
+TEST(RowListModel, UpdatingInPlaceWritesOnlyTheDifference) {
+  application();
+  struct Step {
+    std::vector<CommandPaletteEntryData> after;
+    int inserted;
+    int removed;
+    int changed;
+  };
+  const std::vector<std::pair<const char*, std::vector<Step>>> cases = {
+      {"one row differs", {{entries({"a", "b", "c"}), 1, 0, 0}, {entries({"a", "x", "c"}), 0, 0, 1}}},
+      {"same rows", {{entries({"a", "b"}), 1, 0, 0}, {entries({"a", "b"}), 0, 0, 0}}},
+      {"two runs", {{entries({"a", "b", "c", "d"}), 1, 0, 0}, {entries({"x", "b", "y", "z"}), 0, 0, 2}}},
+      {"shrink then grow back",
+       {{entries({"a", "b", "c", "d"}), 1, 0, 0},
+        {entries({"b"}), 0, 1, 1},
+        {entries({"e", "f", "g", "h", "i"}), 1, 0, 1}}},
+      {"emptied and filled", {{entries({"a", "b"}), 1, 0, 0}, {{}, 0, 1, 0}, {entries({"c", "d"}), 1, 0, 0}}},
+  };
+  for (const auto& [description, steps] : cases) {
+    for (const std::size_t spare_limit : {std::size_t{0}, std::size_t{2}, std::size_t{100}}) {
+      SCOPED_TRACE(description);
+      SCOPED_TRACE(spare_limit);
+      RowListModel<CommandPaletteEntryData> model;
+      QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+      for (std::size_t s = 0; s < steps.size(); ++s) {
+        SCOPED_TRACE(s);
+        const auto& after = steps[s].after;
+        Signals spy(model);
+        QSignalSpy counted(&model, &RowListModelBase::count_changed);
+        model.update_rows(
+            after.size(), [&](const CommandPaletteEntryData& row, std::size_t i) { return row == after[i]; },
+            [&](CommandPaletteEntryData& row, std::size_t i) { row = after[i]; }, spare_limit);
+        EXPECT_EQ(model.rows(), after);
+        EXPECT_EQ(spy.reset.count(), 0);
+        EXPECT_EQ(spy.inserted.count(), steps[s].inserted);
+        EXPECT_EQ(spy.removed.count(), steps[s].removed);
+        EXPECT_EQ(spy.changed.count(), steps[s].changed);
+        EXPECT_EQ(counted.count(), steps[s].inserted + steps[s].removed);
+      }
+    }
+  }
+}
+
 TEST(RowListModel, ChangedRunsAreReportedWithTheirRows) {
   application();
   RowListModel<CommandPaletteEntryData> model;

@@ -106,6 +106,34 @@ bool save_smart_actions_consent(SettingsStore& store, const SettingsDocument& sn
   return !save_settings_document(store, next).has_value();
 }
 
+bool commit_smart_actions_consent(AiSettingsContext& ai_settings, NamedMutex<SettingsStore>* settings) {
+  AiSettingsContext* ai = &ai_settings;
+  if (!ai->service || !ai->consent_slot) return false;
+  if (!settings) {
+    ai->consent_slot->clear_pending_consent();
+    return false;
+  }
+  auto store = settings->try_lock_tolerant();
+  if (!store) {
+    ai->consent_slot->clear_pending_consent();
+    return false;
+  }
+  auto target = ai->service->consent_target(kSmartActionsPurpose);
+  if (!target) {
+    ai->consent_slot->clear_pending_consent();
+    return false;
+  }
+  // Only the target the question showed is recorded; a settings change since then records nothing.
+  if (!ai->consent_slot->grant_pending_consent(*ai->service, kSmartActionsPurpose)) return false;
+  const SettingsDocument snapshot = (*store)->document;
+  if (save_smart_actions_consent(**store, snapshot, {SmartActionsConsentChange::Kind::Grant, target->binding, {}})) {
+    (void)ai->service->set_consent(kSmartActionsPurpose, false);
+    (*store)->document = snapshot;
+    return false;
+  }
+  return true;
+}
+
 bool smart_actions_allowed(AiService* service, const AppSettings& settings) {
   if (!settings.smart_actions_enabled || service == nullptr) return false;
   auto target = service->consent_target(kSmartActionsPurpose);

@@ -37,6 +37,11 @@ struct SmartActionsConsentChange {
 [[nodiscard]] bool save_smart_actions_consent(SettingsStore& store, const SettingsDocument& snapshot,
                                               const SmartActionsConsentChange& change);
 
+// The user agreed to the smart-actions question: records the captured consent with the service and saves
+// it with the settings as one step. When the save fails the consent is withdrawn again and the settings
+// keep what they had, so the service and the file never disagree. True when both were written.
+[[nodiscard]] bool commit_smart_actions_consent(AiSettingsContext& ai, NamedMutex<SettingsStore>* settings);
+
 // Smart Actions may run: the setting is on, a service exists, its current consent target is the one the
 // settings recorded and the service reports that consent as granted.
 [[nodiscard]] bool smart_actions_allowed(AiService* service, const AppSettings& settings);

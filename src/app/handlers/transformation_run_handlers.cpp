@@ -20,14 +20,26 @@ std::optional<ClipboardData> run_input(ClipboardSnapshot& snapshot, const std::s
   return std::move(*content);
 }
 
-void show_consent_question(MainWindow& window, TransformationRunContext& context,
-                           const TransformationCompletion& completion) {
-  if (!context.consent || !completion.purpose || !completion.consent_payload) {
-    window.set_status_text("AI request failed.");
-    return;
+// What a run that stopped for consent keeps for its question, which may open later.
+struct ConsentQuestion {
+  std::shared_ptr<ConsentTargetPort> consent;
+  std::function<bool(MainWindow&, std::move_only_function<void()>)> wait_for_shown;
+  std::string purpose;
+  ConsentPayload payload;
+  std::string transformation_id;
+  std::string companion_text;
+  bool paste = false;
+};
+
+void open_consent_question(MainWindow& window, ConsentQuestion question) {
+  if (!window.alive()) return;
+  // Capturing now would replace the target the shown question is to record.
+  if (question.wait_for_shown && window.get_ai_consent_dialog_visible()) {
+    auto waits = question.wait_for_shown;
+    if (waits(window, [window, question]() mutable { open_consent_question(window, std::move(question)); })) return;
   }
-  context.consent->clear_pending_consent_request();
-  const std::optional<PendingConsentTarget> target = context.consent->capture_pending_consent(*completion.purpose);
+  question.consent->clear_pending_consent_request();
+  const std::optional<PendingConsentTarget> target = question.consent->capture_pending_consent(question.purpose);
   if (!target) {
     window.set_ai_consent_granted(false);
     window.set_ai_consent_dialog_visible(false);
@@ -37,14 +49,25 @@ void show_consent_question(MainWindow& window, TransformationRunContext& context
   window.set_ai_consent_binding_summary("\nProvider: " + target->provider + " | Backend: " + target->backend +
                                         " | Model: " + target->model + " | Endpoint: " + target->endpoint +
                                         " | Purpose: " + target->purpose);
-  window.set_ai_consent_payload_text(consent_payload_text(*completion.consent_payload));
-  window.set_ai_consent_purpose(*completion.purpose);
-  window.set_ai_consent_pending_transformation_id(completion.transformation_id);
-  window.set_ai_consent_pending_argument(completion.companion_text);
-  window.set_ai_consent_pending_paste(completion.flag != 0);
+  window.set_ai_consent_payload_text(consent_payload_text(question.payload));
+  window.set_ai_consent_purpose(question.purpose);
+  window.set_ai_consent_pending_transformation_id(question.transformation_id);
+  window.set_ai_consent_pending_argument(question.companion_text);
+  window.set_ai_consent_pending_paste(question.paste);
   window.set_ai_consent_granted(false);
   window.set_ai_consent_dialog_visible(true);
   window.set_status_text("AI consent is required for this transformation.");
+}
+
+void show_consent_question(MainWindow& window, TransformationRunContext& context,
+                           const TransformationCompletion& completion) {
+  if (!context.consent || !completion.purpose || !completion.consent_payload) {
+    window.set_status_text("AI request failed.");
+    return;
+  }
+  open_consent_question(window, {context.consent, context.wait_for_shown_consent_question, *completion.purpose,
+                                 *completion.consent_payload, completion.transformation_id,
+                                 completion.companion_text, completion.flag != 0});
 }
 
 void show_approval_question(MainWindow& window, TransformationRunContext& context,

@@ -57,6 +57,9 @@ struct TransformationRunContext {
   // The worker's services; the run fills in the id, text, input, flag and completion post.
   TransformationRequest worker_template;
   std::shared_ptr<ConsentTargetPort> consent;  // absent exactly when no AI service is configured
+  // While a consent question is shown, keeps the closure that opens this run's question once it is answered
+  // and returns true; a later run never changes what the shown question agrees to. Absent: opens at once.
+  std::function<bool(MainWindow&, std::move_only_function<void()>)> wait_for_shown_consent_question;
   WorkerThreadStarter start_thread = detached_thread_starter();
   // Hands a closure to the UI thread; false when the event loop cannot take it.
   std::function<bool(std::move_only_function<void()>)> post_to_ui;

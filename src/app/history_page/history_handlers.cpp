@@ -59,7 +59,7 @@ void show_new_entries(HistoryHandlerContext& context, MainWindow& window, std::v
     *held = std::move(entries);
   }
   auto held = context.entries->lock();
-  refresh_history_list(window, *held, window.get_search_text(), true);
+  refresh_history_list(window, context.rows, *held, window.get_search_text(), true);
   window.set_status_text(status);
 }
 
@@ -212,7 +212,7 @@ void history_search_changed(HistoryHandlerContext& context, MainWindow& window, 
   auto token = enter_handler(context, window);
   if (!token) return;
   auto held = context.entries->lock();
-  refresh_history_list(window, *held, text, context.history_available);
+  refresh_history_list(window, context.rows, *held, text, context.history_available);
 }
 
 void undo_history_delete_requested(HistoryHandlerContext& context, MainWindow& window) {

@@ -5,6 +5,7 @@
 // to the transform page, and filter the list. Each handler runs on the UI thread, finishes before it
 // returns and reports its outcome in the window's status line.
 
+#include "app/history_page/history_row_table.h"
 #include "clipboard/clipboard_data.h"
 #include "common/named_mutex.h"
 #include "platform/clipboard_system.h"
@@ -53,6 +54,8 @@ struct HistoryHandlerContext {
   // it cannot be read.
   std::function<std::optional<double>()> cursor_y;
   bool history_available = true;
+  // The list's rows between search keystrokes (used on the UI thread only).
+  HistoryRowTable rows;
 };
 
 // The cursor position source for a shown window: Qt's logical coordinates already divide by the scale.

@@ -8,25 +8,26 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
 
 namespace rararodar {
+
+HistorySearchMatcher::HistorySearchMatcher(std::string_view search_text)
+    : needle_(history_search_needle(search_text)) {}
+
+bool HistorySearchMatcher::matches(std::string_view name, std::string_view preview) {
+  if (needle_.empty()) return true;
+  auto [known, fresh] = name_matches_.try_emplace(name, false);
+  if (fresh) known->second = lowered_text_contains(name, needle_);
+  return known->second || lowered_text_contains(preview, needle_);
+}
 
 std::vector<const HistoryEntry*> ordered_history_matches(const std::vector<HistoryEntry>& entries,
                                                          std::string_view search_text) {
   std::vector<const HistoryEntry*> kept;
   kept.reserve(entries.size());
-  const auto needle = history_search_needle(search_text);
-  // A handful of transformation names stand in thousands of entries: each is lowered once per search.
-  std::unordered_map<std::string_view, bool> name_matches;
+  HistorySearchMatcher matcher(search_text);
   for (const auto& entry : entries) {
-    if (needle.empty()) {
-      kept.push_back(&entry);
-      continue;
-    }
-    auto [name, fresh] = name_matches.try_emplace(entry.transformation_name, false);
-    if (fresh) name->second = lowered_text_contains(entry.transformation_name, needle);
-    if (name->second || lowered_text_contains(entry.description, needle)) kept.push_back(&entry);
+    if (matcher.matches(entry.transformation_name, entry.description)) kept.push_back(&entry);
   }
   std::stable_sort(kept.begin(), kept.end(), [](const HistoryEntry* left, const HistoryEntry* right) {
     if (left->is_pinned != right->is_pinned) return left->is_pinned;
@@ -89,22 +90,38 @@ std::optional<std::string> selected_item_id(MainWindow& window) {
 
 void refresh_history_list(MainWindow& window, const std::vector<HistoryEntry>& entries,
                           std::string_view search_text, bool history_available) {
+  HistoryRowTable table;
+  refresh_history_list(window, table, entries, search_text, history_available);
+}
+
+void refresh_history_list(MainWindow& window, HistoryRowTable& table, const std::vector<HistoryEntry>& entries,
+                          std::string_view search_text, bool history_available) {
+  if (!window.alive()) return;
   window.set_history_list_generation(window.get_history_list_generation() + 1);
   const auto selected = selected_item_id(window);
-  auto content = build_history_list(entries, search_text, history_available);
+  table.update(entries);
+  const auto shown = table.matching(search_text);
   // The selection stays with its item; an item the new list no longer shows leaves nothing selected, so
   // a key meant for it cannot reach the row that took its place.
   std::int32_t new_selection = -1;
   if (selected) {
-    for (const auto& row : content.rows) {
-      if (row.item_id == *selected) {
-        new_selection = row.index;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (table.row(shown[i]).item_id == *selected) {
+        new_selection = static_cast<std::int32_t>(i);
         break;
       }
     }
   }
-  window.set_history_status_text(content.status_text);
-  window.set_history_rows(std::move(content.rows));
+  window.set_history_status_text(history_list_status(shown.size(), history_available));
+  // Rows that come back after a search start over without thumbnails, as freshly built rows do.
+  const auto holds = [&](const HistoryRowData& row, std::size_t i) {
+    return row == table.placed(shown[i], static_cast<std::int32_t>(i));
+  };
+  const auto write = [&](HistoryRowData& row, std::size_t i) {
+    row = table.placed(shown[i], static_cast<std::int32_t>(i));
+  };
+  // Storage is kept for the rows a later search can bring back, no more (a cleared history lets it go).
+  window.properties()->history_rows_rows().update_rows(shown.size(), holds, write, table.size() - shown.size());
   if (selected) window.set_history_selected_index(new_selection);
 }
 

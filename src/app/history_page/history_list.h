@@ -3,6 +3,7 @@
 // The history page's list: entries filtered by the search text and ordered into rows, the summary line,
 // and the thumbnails of the rows in view.
 
+#include "app/history_page/history_row_table.h"
 #include "store/history_document.h"
 #include "store/history_thumbnail.h"
 #include "ui/main_window.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QTimer;
@@ -28,6 +30,18 @@ inline constexpr std::string_view HISTORY_THUMBNAIL_READY = "ready";
 inline constexpr std::string_view HISTORY_THUMBNAIL_UNAVAILABLE = "unavailable";
 inline constexpr int HISTORY_THUMBNAIL_POLL_MS = 100;
 inline constexpr int MAX_THUMBNAIL_ROWS_PER_TICK = 64;
+
+// One search over many entries: an entry matches by its transformation name or its preview, and each
+// distinct name (a handful stand in thousands of entries) is lowered once.
+class HistorySearchMatcher {
+ public:
+  explicit HistorySearchMatcher(std::string_view search_text);
+  bool matches(std::string_view name, std::string_view preview);
+
+ private:
+  std::string needle_;
+  std::unordered_map<std::string_view, bool> name_matches_;
+};
 
 // The entries that match the search, pinned first, each group newest first by timestamp text; equal
 // entries keep their store order.
@@ -47,6 +61,10 @@ HistoryListContent build_history_list(const std::vector<HistoryEntry>& entries, 
 
 // Rebuilds the rows and the summary line of the window and raises its list generation.
 void refresh_history_list(MainWindow& window, const std::vector<HistoryEntry>& entries,
+                          std::string_view search_text, bool history_available);
+// The same with rows kept in `table` between calls: while the entries stay as they are, a call only filters
+// the table and writes the rows that differ.
+void refresh_history_list(MainWindow& window, HistoryRowTable& table, const std::vector<HistoryEntry>& entries,
                           std::string_view search_text, bool history_available);
 
 // The rows whose thumbnails are wanted: `count` rows from `first`.

@@ -1,0 +1,55 @@
+#pragma once
+
+// The custom AI commands as the running program holds them: the store behind its "custom AI store" lock,
+// and after every change the registry's ids, the worker's run definitions and the settings table follow.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common/named_mutex.h"
+#include "macro/custom_ai_command_handlers.h"
+#include "macro/definitions_startup.h"
+#include "runtime/lifecycle_gate.h"
+#include "services/transformation_worker.h"
+#include "ui/main_window.h"
+#include "ui/transformation_list.h"
+
+namespace rararodar {
+
+struct CustomAiCommandState {
+  std::optional<CustomAiCommandStore> store;         // none: saving and deleting fail
+  std::optional<NativeMacroStore> native_store;      // composed beside the commands on every reload
+  CustomAiCommandHandlers handlers;
+};
+
+using CustomAiListEntries = NamedMutex<std::vector<CustomAiListEntry>>;  // "custom AI list"
+
+struct CustomAiCommandContext {
+  std::shared_ptr<LifecycleGate> gate;
+  std::shared_ptr<NamedMutex<CustomAiCommandState>> state;  // "custom AI store"
+  std::shared_ptr<TransformationRegistry> registry;          // none: no transformation runs to publish to
+  std::shared_ptr<CustomAiRunDefinitions> run_definitions = std::make_shared<CustomAiRunDefinitions>();
+  std::shared_ptr<CustomAiListEntries> list_entries = std::make_shared<CustomAiListEntries>("custom AI list");
+  // Rebuilds the transformation list and the command palette after a change took effect.
+  std::function<void(MainWindow&)> refresh_transformations;
+};
+
+// The context over what the start-up loaded; publishes the loaded commands at once.
+std::shared_ptr<CustomAiCommandContext> make_custom_ai_command_context(MacroDefinitionsAtStart loaded,
+                                                                       std::shared_ptr<LifecycleGate> gate,
+                                                                       std::shared_ptr<TransformationRegistry> registry);
+
+// The settings table's rows and state line as the definitions stand.
+void show_custom_ai_commands(MainWindow& window, CustomAiCommandContext& context);
+
+// save_custom_ai_command_requested(id, name, description, prompt, icon, input, output, enabled).
+void save_custom_ai_command_requested(MainWindow& window, CustomAiCommandContext& context,
+                                      const CustomAiCommandForm& form);
+
+// delete_custom_ai_command_requested(id).
+void delete_custom_ai_command_requested(MainWindow& window, CustomAiCommandContext& context, std::string_view id);
+
+}  // namespace rararodar

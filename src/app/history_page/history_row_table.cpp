@@ -1,0 +1,49 @@
+#include "app/history_page/history_row_table.h"
+
+#include "app/history_page/history_list.h"
+
+namespace rararodar {
+namespace {
+
+// Every entry field a row is made from (the copied content itself shows nowhere; the format text is the
+// detail text).
+bool row_shows_entry(const HistoryRowData& row, const HistoryEntry& entry) {
+  return row.item_id == entry.id && row.timestamp == entry.timestamp && row.preview_text == entry.description &&
+         row.title == entry.transformation_name && row.kind_label == entry.kind_label &&
+         row.format_text == entry.detail_text && row.has_files == entry.has_file_paths &&
+         row.has_html == entry.has_html && row.has_image == entry.has_image && row.has_text == entry.has_text &&
+         row.has_source_data == entry.original_restorable && row.is_pinned == entry.is_pinned &&
+         row.has_result_data == entry.result_restorable;
+}
+
+}  // namespace
+
+void HistoryRowTable::update(const std::vector<HistoryEntry>& entries) {
+  if (entries.size() == rows_.size()) {
+    bool current = true;
+    for (std::size_t i = 0; i < entries.size() && current; ++i) {
+      current = row_shows_entry(rows_[position_of_entry_[i]], entries[i]);
+    }
+    if (current) return;
+  }
+  const auto ordered = ordered_history_matches(entries, "");
+  rows_.clear();
+  rows_.reserve(ordered.size());
+  position_of_entry_.assign(entries.size(), 0);
+  for (const HistoryEntry* entry : ordered) {
+    position_of_entry_[static_cast<std::size_t>(entry - entries.data())] = static_cast<std::uint32_t>(rows_.size());
+    rows_.push_back(history_row_of(*entry, 0));
+  }
+}
+
+std::vector<std::uint32_t> HistoryRowTable::matching(std::string_view search_text) const {
+  std::vector<std::uint32_t> positions;
+  positions.reserve(rows_.size());
+  HistorySearchMatcher matcher(search_text);
+  for (std::uint32_t position = 0; position < rows_.size(); ++position) {
+    if (matcher.matches(rows_[position].title, rows_[position].preview_text)) positions.push_back(position);
+  }
+  return positions;
+}
+
+}  // namespace rararodar

@@ -1,0 +1,38 @@
+#pragma once
+
+// The history list's rows for one state of the history, built and ordered once so that a search keystroke
+// only filters them and writes the shown rows over the list model's own storage.
+
+#include "store/history_document.h"
+#include "ui/row_records.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace rararodar {
+
+class HistoryRowTable {
+ public:
+  // Rebuilds the rows unless they still show `entries` field for field (then nothing is done).
+  void update(const std::vector<HistoryEntry>& entries);
+
+  // The display positions of the rows whose entry matches the search, in display order (pinned first,
+  // newest first).
+  std::vector<std::uint32_t> matching(std::string_view search_text) const;
+
+  std::size_t size() const { return rows_.size(); }
+  const HistoryRowData& row(std::uint32_t position) const { return rows_[position]; }
+  // The row at `position` as the list shows it at `list_index`.
+  const HistoryRowData& placed(std::uint32_t position, std::int32_t list_index) {
+    rows_[position].index = list_index;
+    return rows_[position];
+  }
+
+ private:
+  std::vector<HistoryRowData> rows_;              // in display order
+  std::vector<std::uint32_t> position_of_entry_;  // store order to display position
+};
+
+}  // namespace rararodar

@@ -1,0 +1,96 @@
+// The editor's save and the delete on the real store in a temporary data folder: what a change publishes to
+// the runs, the list and the settings table, and what a refusal leaves.
+#include "app/custom_ai/custom_ai_command_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+#include "transform/transformation_registry.h"
+
+namespace rararodar {
+namespace {
+
+class CustomAiWiring : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto gate = LifecycleGate::create();
+    ASSERT_TRUE(lifecycle_gate_start(*gate).has_value());
+    auto registry = create_transformation_registry(0);
+    ASSERT_TRUE(registry.has_value());
+    registry_ = std::move(*registry);
+    registry_->set_ai_transport_available(true);
+    context_ = make_custom_ai_command_context(load_macro_definitions_at_start(folder_.path() / "settings.json"),
+                                              gate, registry_);
+    context_->refresh_transformations = [this](MainWindow&) { ++refreshes_; };
+    window_.set_custom_ai_editor_visible(true);
+  }
+
+  CustomAiCommandForm form(std::string name, std::string prompt = "Rewrite: {0}") {
+    return {"", std::move(name), "desc", std::move(prompt), "Wand", "Text", "Text", true};
+  }
+
+  test::TempFolder folder_{"custom-ai-wiring"};
+  std::shared_ptr<TransformationRegistry> registry_;
+  std::shared_ptr<CustomAiCommandContext> context_;
+  int refreshes_ = 0;
+  MainWindowProperties properties_;
+  MainWindow window_{&properties_};
+};
+
+TEST_F(CustomAiWiring, ASavedCommandIsStoredRunnableAndListed) {
+  save_custom_ai_command_requested(window_, *context_, form("  Polite  "));
+  EXPECT_FALSE(window_.get_custom_ai_editor_visible());
+  EXPECT_EQ(window_.get_custom_ai_form_error(), "");
+  EXPECT_EQ(window_.get_status_text(), custom_ai_saved_text);
+  EXPECT_EQ(refreshes_, 1);
+
+  const auto rows = window_.get_custom_ai_command_rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "Polite") << "stored trimmed";
+  EXPECT_EQ(rows[0].icon, "Wand");
+  const std::string id = rows[0].id;
+  EXPECT_EQ(id.size(), 36u) << "a new command gets a GUID";
+
+  const auto input = assemble_clipboard_data(std::string("hello"), {}, {}, {}, {});
+  ASSERT_TRUE(input.has_value());
+  EXPECT_TRUE(std::holds_alternative<PendingCustomAi>(registry_->run_transformation_for_clipboard(id, *input)))
+      << "the registry runs the id as a custom AI command";
+  {
+    std::shared_lock lock(context_->run_definitions->lock);
+    auto runnable = find_enabled_custom_ai_run(*context_->run_definitions, id);
+    ASSERT_TRUE(runnable.has_value());
+    EXPECT_EQ(runnable->promptTemplate, "Rewrite: {0}");
+  }
+  ASSERT_EQ(context_->list_entries->lock()->size(), 1u);
+
+  // The store survives a restart: a new context over the same folder lists it.
+  auto reopened = make_custom_ai_command_context(load_macro_definitions_at_start(folder_.path() / "settings.json"),
+                                                 context_->gate, nullptr);
+  MainWindowProperties other_properties;
+  MainWindow other{&other_properties};
+  show_custom_ai_commands(other, *reopened);
+  ASSERT_EQ(other.get_custom_ai_command_rows().size(), 1u);
+  EXPECT_EQ(other.get_custom_ai_command_rows()[0].id, id);
+
+  delete_custom_ai_command_requested(window_, *context_, id);
+  EXPECT_EQ(window_.get_status_text(), custom_ai_deleted_text);
+  EXPECT_TRUE(window_.get_custom_ai_command_rows().empty());
+  std::shared_lock lock(context_->run_definitions->lock);
+  EXPECT_FALSE(find_enabled_custom_ai_run(*context_->run_definitions, id).has_value());
+}
+
+TEST_F(CustomAiWiring, ARefusedCommandKeepsTheEditorOpenAndChangesNothing) {
+  for (const auto& refused : {form("   "), form(std::string(201, 'n')), form("ok", "  \n ")}) {
+    SCOPED_TRACE(refused.name);
+    save_custom_ai_command_requested(window_, *context_, refused);
+    EXPECT_TRUE(window_.get_custom_ai_editor_visible());
+    EXPECT_EQ(window_.get_custom_ai_form_error(), custom_ai_save_failed_text);
+    EXPECT_TRUE(window_.get_custom_ai_command_rows().empty());
+    EXPECT_EQ(refreshes_, 0);
+    std::shared_lock lock(context_->run_definitions->lock);
+    EXPECT_TRUE(context_->run_definitions->custom_ai.empty());
+  }
+}
+
+}  // namespace
+}  // namespace rararodar

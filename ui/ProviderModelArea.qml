@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls
+import Rararodar.Ui
+
+// The model area of a provider panel: "モデル ID", then whichever of the fetch spinner, the catalog
+// choice, the Gemini catalog note and the free model id field its provider's catalog state calls for.
+// The id field's text lives in the window, so a field built again after a fetch shows the same id.
+Column {
+    id: area
+    required property var main_window
+    required property string provider
+    required property string placeholder
+    property bool gemini: false
+    property string note_text: ""
+    property bool inputs_enabled: true
+    property color foreground: "black"
+    property color note_color: "gray"
+
+    readonly property var present: SettingsAiRules.model_area(gemini, main_window[provider + "_model_catalog_loading"],
+                                                              main_window[provider + "_model_catalog_labels"].count)
+    spacing: 5
+
+    Text {
+        text: "モデル ID"
+        color: area.foreground
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Loader {
+        objectName: "settings_" + area.provider + "_spinner_slot"
+        active: area.present.spinner
+        visible: active
+        width: 20
+        height: active ? 20 : 0
+        // The toolkit's spinner reports itself as an indicator; readers are told of a progress bar.
+        sourceComponent: Item {
+            objectName: "settings-" + area.provider + "-catalog-spinner"
+            width: 20
+            height: 20
+            Accessible.role: Accessible.ProgressBar
+            BusyIndicator {
+                anchors.fill: parent
+                padding: 0
+                running: true
+                Accessible.ignored: true
+            }
+        }
+    }
+    Loader {
+        objectName: "settings_" + area.provider + "_catalog_slot"
+        active: area.present.catalog
+        visible: active
+        width: area.width
+        height: active ? 32 : 0
+        sourceComponent: ProviderModelCatalogChoice {
+            main_window: area.main_window
+            provider: area.provider
+            enabled: area.inputs_enabled
+            width: area.width
+        }
+    }
+    Loader {
+        objectName: "settings_" + area.provider + "_note_slot"
+        active: area.present.note
+        visible: active
+        width: area.width
+        sourceComponent: Text {
+            objectName: "settings-gemini-catalog-note"
+            width: area.width
+            text: area.note_text
+            font.pixelSize: 12
+            wrapMode: Text.WordWrap
+            color: area.note_color
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Loader {
+        objectName: "settings_" + area.provider + "_model_slot"
+        active: area.present.model_field
+        visible: active
+        width: area.width
+        height: active ? 32 : 0
+        sourceComponent: SettingsAiTextField {
+            objectName: "settings-" + area.provider + "-model"
+            main_window: area.main_window
+            property_name: area.provider + "_model_id"
+            placeholderText: area.placeholder
+            enabled: area.inputs_enabled
+            width: area.width
+        }
+    }
+}

@@ -125,7 +125,8 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
                               std::span<const std::string> pinned) {
     if (!registry_) return;
     const std::vector<CustomAiListEntry> custom_ai = custom_ai_list();
-    refresh_transformation_list(window, TransformationListSources{*registry_, custom_ai, {}, {}}, search, input,
+    const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
+    refresh_transformation_list(window, TransformationListSources{*registry_, custom_ai, macros, {}}, search, input,
                                 pinned);
   };
   run_->load_transform_page_content = [this](MainWindow& window, const ClipboardData& content) {
@@ -265,7 +266,8 @@ void PageWiring::palette_query_changed(std::string_view query) {
   const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
   const std::vector<CustomAiListEntry> custom_ai = custom_ai_list();
   auto snippets = snippets_->snippets->lock();
-  build_command_palette(parts_.facade, TransformationListSources{*registry_, custom_ai, {}, {}}, *snippets, query,
+  const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
+  build_command_palette(parts_.facade, TransformationListSources{*registry_, custom_ai, macros, {}}, *snippets, query,
                         input ? &*input : nullptr);
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,8 @@ class PageWiring {
 
   // What the home page's run, pin and image handlers work on.
   std::shared_ptr<TransformationRunContext> run_context() const { return run_; }
+  // Where the home list and the palette read the runtime's macros from; none lists no macros.
+  void set_runtime_macros(std::function<std::vector<RuntimeMacroListEntry>()> source) { macros_ = std::move(source); }
 
   // After an AI settings save: AI transformations run on `service` (none: AI is unavailable) and the list
   // is rebuilt to match.
@@ -115,6 +118,7 @@ class PageWiring {
   std::unique_ptr<QTimer> thumbnails_;
   std::shared_ptr<TransformationRunContext> run_;
   std::shared_ptr<TransformationRegistry> registry_;  // the one the run context reads, kept writable
+  std::function<std::vector<RuntimeMacroListEntry>()> macros_;
   std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> custom_ai_entries_;
   std::shared_ptr<SnippetHandlerContext> snippets_;
   JsonCollapsedPaths collapsed_json_;

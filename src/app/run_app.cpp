@@ -32,6 +32,7 @@
 #include "app/macro_editor/macro_approval_prompt.h"
 #include "app/macro_editor/macro_editor_wiring.h"
 #include "app/macro_editor/macro_message_driver.h"
+#include "app/program_macros.h"
 #include "app/handlers/transformation_run_handlers.h"
 #include "app/ai_settings/smart_actions_switch.h"
 #include "app/startup_sequence.h"
@@ -147,7 +148,11 @@ class RunningParts final : public ShutdownParts {
   void stop_macro_message_window() override {
     if (message_driver != nullptr) message_driver->stop();
   }
-  void stop_macro_interaction(std::chrono::seconds) override {}
+  std::shared_ptr<MacroWiring> macros;
+  // Runs still going end their host calls and advanced launches; the worker threads are detached.
+  void stop_macro_interaction(std::chrono::seconds) override {
+    if (macros) macros->runtime().stop_all_macro_runs();
+  }
   void delete_temporary_files() override { temporary_files.delete_all(); }
   void close_paste_port() override {}
   void join_macro_workers() override {
@@ -294,6 +299,16 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   context.confirm_advanced_mode = desktop_advanced_mode_confirmer();
   refresh_policy_lists(facade, context.settings.get());
   context.macro_editor = make_macro_editor_context(stores.data_folder, ai.usable ? ai.runtime.service : nullptr);
+  // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.
+  auto message_slot = std::make_shared<MacroMessageSlot>();
+  auto macros = start_program_macros(
+      {.settings_path = view.settings_path,
+       .program = *executable,
+       .advanced_enabled = view.settings.advanced_macro_process_execution_enabled,
+       .protector = sealer,
+       .message_slot = message_slot,
+       .destinations = [settings = context.settings] { return allowed_destinations_in(*settings); }},
+      context, *pages, facade);
   context.macro_approval = std::make_shared<MacroApprovalPrompt>(context.macro_editor->runs);
   pages->run_context()->ask_macro_approval = [prompt = context.macro_approval](
                                                  MainWindow& window, const std::string& id,
@@ -320,8 +335,6 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   };
   install_main_window_handlers(facade, context);
 
-  // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.
-  auto message_slot = std::make_shared<MacroMessageSlot>();
   MacroMessageDriver message_driver(
       message_slot, [&engine, &scheme_provider] { return load_macro_message_window(engine, scheme_provider); },
       [facade] { return QString::fromStdString(facade.get_content_font_family()); });
@@ -374,6 +387,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
 
   RunningParts parts(temp_file_warning, window, **resident, std::move(resident_instance), capture_slot);
   parts.message_driver = &message_driver;
+  parts.macros = macros;
   const auto result = run_shutdown(parts, *stores.gate, loop_status != 0, *hook_result);
   if (!result) {
     report("the run ended with failure code " + std::to_string(result.error()));

@@ -2,6 +2,9 @@
 
 #include <pthread.h>
 
+#include <system_error>
+#include <thread>
+
 namespace rararodar {
 namespace {
 
@@ -21,5 +24,17 @@ void set_current_thread_name(std::string_view full_name) {
 }
 
 const std::string& current_thread_name() { return full_thread_name; }
+
+bool start_named_detached_thread(std::string_view full_name, std::move_only_function<void()> body) {
+  try {
+    std::thread([name = std::string(full_name), body = std::move(body)]() mutable {
+      set_current_thread_name(name);
+      body();
+    }).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
 
 }  // namespace rararodar

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "macro/allowed_destinations.h"
 #include "macro/macro_fetch.h"
 #include "macro/script_run_services.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace rararodar {
 
@@ -19,6 +24,36 @@ class NetworkMacroFetchService final : public MacroFetchService {
 
  private:
   MacroNetworkFetcher fetcher_;
+};
+
+// The user's allow-list in front of the network: an unlisted URL never reaches it. The destinations are read
+// at each fetch, so a policy edited in the settings counts from the next call. A listed destination that asks
+// is refused while there is no question to put to the user (`ask` none).
+class AllowListedMacroFetchService final : public MacroFetchService {
+ public:
+  AllowListedMacroFetchService(std::function<std::vector<AllowedDestination>()> destinations,
+                               std::shared_ptr<MacroFetchService> network, AllowedDestinationFetch::Ask ask = nullptr)
+      : destinations_(std::move(destinations)), network_(std::move(network)), ask_(std::move(ask)) {}
+  std::optional<std::string> fetch(std::string_view url, bool loopback_allowed, uint64_t deadline_tick_ms,
+                                   const CancelFlagByte& cancel) override {
+    if (!network_ || !destinations_) return std::nullopt;
+    const AllowedDestinationFetch gate(
+        destinations_(),
+        [&](std::string_view allowed) -> FetchResult<std::string> {
+          auto body = network_->fetch(allowed, loopback_allowed, deadline_tick_ms, cancel);
+          if (!body) return std::unexpected(MacroFetchError::NetworkFailure);
+          return std::move(*body);
+        },
+        ask_);
+    auto body = gate.get(url);
+    if (!body) return std::nullopt;
+    return std::move(*body);
+  }
+
+ private:
+  std::function<std::vector<AllowedDestination>()> destinations_;
+  std::shared_ptr<MacroFetchService> network_;
+  AllowedDestinationFetch::Ask ask_;
 };
 
 }  // namespace rararodar

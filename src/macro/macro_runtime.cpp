@@ -189,7 +189,9 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_macro_def
       return std::unexpected(E::DefinitionInvalid);
     }
     definition_path = found->second.definition_path;
-    document_path = definitions_.source;
+    // Only a macro the runtime document lists depends on it; the native store's macros (named at start-up)
+    // run while there is no document at all.
+    if (!found->second.display_name) document_path = definitions_.source;
   }
   std::optional<HeldFile> held_document;
   if (!document_path.empty()) {

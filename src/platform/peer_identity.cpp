@@ -4,11 +4,15 @@
 #include "common/file_descriptor.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -80,19 +84,68 @@ uint32_t login_session(pid_t pid) {
   return parse_number<uint32_t>(trimmed).value_or(4294967295u);
 }
 
-std::optional<std::array<std::byte, 32>> executable_digest(pid_t pid) {
-  // /proc/<pid>/exe opens the very file the process runs, even after a rename.
-  FileDescriptor fd(::open(("/proc/" + std::to_string(pid) + "/exe").c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return std::nullopt;
+// Hashing the whole executable dominates a peer check (the program's own image is large), and both ends
+// check the same few images again and again. A digest is reused only while the file is the very one it was
+// made from: same device and inode, size, and modification and change times (the change time cannot be
+// set back by anyone, so a rewrite in place always shows).
+using ImageKey = std::tuple<dev_t, ino_t, off_t, int64_t, int64_t, int64_t, int64_t>;
+
+std::optional<ImageKey> image_key(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return ImageKey{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+                  st.st_ctim.tv_nsec};
+}
+
+class ImageDigestCache {
+ public:
+  std::optional<std::array<std::byte, 32>> find(const ImageKey& key) {
+    std::lock_guard lock(mutex_);
+    const auto found = digests_.find(key);
+    if (found == digests_.end()) return std::nullopt;
+    return found->second;
+  }
+  void keep(const ImageKey& key, const std::array<std::byte, 32>& digest) {
+    std::lock_guard lock(mutex_);
+    if (digests_.size() >= kLimit) digests_.clear();
+    digests_.insert_or_assign(key, digest);
+  }
+
+ private:
+  static constexpr size_t kLimit = 64;
+  std::mutex mutex_;
+  std::map<ImageKey, std::array<std::byte, 32>> digests_;
+};
+
+ImageDigestCache& image_digest_cache() {
+  static ImageDigestCache cache;
+  return cache;
+}
+
+std::optional<std::array<std::byte, 32>> hash_file(int fd) {
   Sha256Hasher hasher;
   std::vector<std::byte> buffer(65536);
   while (true) {
-    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
     if (n == 0) return hasher.finish();
     hasher.update(std::span<const std::byte>(buffer.data(), static_cast<size_t>(n)));
   }
+}
+
+std::optional<std::array<std::byte, 32>> executable_digest(pid_t pid) {
+  // /proc/<pid>/exe opens the very file the process runs, even after a rename.
+  FileDescriptor fd(::open(("/proc/" + std::to_string(pid) + "/exe").c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
+  const auto before = image_key(fd.get());
+  if (before) {
+    if (auto known = image_digest_cache().find(*before)) return known;
+  }
+  const auto digest = hash_file(fd.get());
+  // Kept only when the file did not change while it was read.
+  if (digest && before && image_key(fd.get()) == before) image_digest_cache().keep(*before, *digest);
+  return digest;
 }
 
 std::optional<std::string> executable_path(pid_t pid) {

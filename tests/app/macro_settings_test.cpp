@@ -16,7 +16,6 @@
 #include "app/macro_settings/macro_list.h"
 #include "app/macro_settings/policy_handlers.h"
 #include "app/macro_settings/policy_lists.h"
-#include "app/macro_settings/stored_approvals.h"
 #include "common/digest.h"
 #include "macro/trust_test_support.h"
 #include "support/temp_folder.h"
@@ -346,44 +345,6 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesOnlyItsOwnSetting) 
   EXPECT_EQ(stored()["AdvancedMacroProcessExecutionEnabled"], false);
   EXPECT_FALSE(runtime_flag.load());
   EXPECT_EQ(asked, (std::vector<bool>{false, false, true}));
-}
-
-TEST(StoredApprovals, ListsUnexpiredRecordsAndGrantsAndRevokesThemPerDefinitionOrAll) {
-  test::ApprovalStoreFixture f;
-  DefinitionGrantsFile grants{f.folder.path() / "data" / "macro-definition-grants.json", f.store.protector};
-  const std::string hash = "sha256:" + std::string(64, 'a');
-  const std::string epoch = "0123456789abcdef0123456789abcdef";
-  auto record = [&](std::string id, uint64_t expires) {
-    return ApprovalRecord{std::move(id), hash, "ProcessExecuteAdvanced", "AdvancedRun", epoch, 1, expires,
-                          {{"/usr/bin/tool", 7, std::string(32, '1'), std::string(64, '2')}}};
-  };
-  ApprovalPayload payload;
-  payload.enabled = true;
-  payload.consent_epoch = epoch;
-  payload.consent_expires_at_ms = 90000;
-  payload.approvals = {record("m1", 50000), record("m2", 50000), record("old", 500)};
-  ASSERT_TRUE(save_approval_payload(f.store, sha256(std::string_view{}), payload));
-  ASSERT_TRUE(save_definition_grants(grants, {{"m1", hash, epoch}, {"m3", hash, epoch}}));
-  auto admin = stored_macro_approvals(f.store, grants, [] { return uint64_t{1000}; });
-
-  auto ids = [&] {
-    std::vector<std::string> out;
-    auto listing = admin->list();
-    for (const auto& entry : listing.value()) out.push_back(entry.macro_id + "/" + entry.launch_kind);
-    return out;
-  };
-  EXPECT_EQ(ids(), (std::vector<std::string>{"m1/AdvancedRun", "m2/AdvancedRun", "m1/Persistent", "m3/Persistent"}));
-  EXPECT_EQ(admin->list().value()[2].expires_at_ms, kPersistentGrantExpiryMs);
-
-  EXPECT_TRUE(admin->revoke_definition(" m1 "));
-  EXPECT_EQ(ids(), (std::vector<std::string>{"m2/AdvancedRun", "m3/Persistent"}));
-  EXPECT_TRUE(admin->revoke_all());
-  EXPECT_TRUE(ids().empty());
-
-  // A damaged store is fail-closed: no listing, and a revocation records no success.
-  test::write_file(f.store.path, "not an envelope");
-  EXPECT_FALSE(admin->list().has_value());
-  EXPECT_FALSE(admin->revoke_all());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The whole program on a real display: it stays resident with its window hidden, lists what other
 // programs copy, copies a history row back with the keyboard (and pastes it where the focus was), runs a
 // transformation from the palette, and answers its hotkeys and a second start; settings changed in its
-// page take effect at once.
+// page take effect at once; a stored macro runs from the palette, and its ui.message is answered in its window.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,6 +21,7 @@
 
 #include "ai/fake_provider_server.h"
 #include "macro/custom_ai_command_store.h"
+#include "macro/native_macro_store.h"
 #include "platform/x11/x11_paste_desktop.h"
 #include "support/temp_folder.h"
 #include "support/x11_test_peer.h"
@@ -258,6 +259,81 @@ TEST_F(ProgramEndToEnd, HtmlWithTextShowsBothFormatsAndATransformationPublishesI
     }
   }
   EXPECT_EQ(results, 1) << "the published result is recorded once\n" << history;
+}
+
+TEST_F(ProgramEndToEnd, ASavedMacroRunsFromThePaletteAndPutsItsResultOnTheClipboard) {
+  const auto folder = home_.path() / "data" / "Rararodar";
+  std::filesystem::create_directories(folder);
+  auto store = NativeMacroStore::load(folder);
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->add({"zebra", "Zebra Loud", "", "return input.toUpperCase()", {"Text"}, "Text", true}));
+
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  auto peer = X11TestPeer::start();
+  ASSERT_NE(peer, nullptr);
+  ASSERT_TRUE(peer->own_clipboard({{"UTF8_STRING", "quiet words"}}));
+  std::this_thread::sleep_for(800ms);
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  std::this_thread::sleep_for(800ms);
+
+  // The palette finds the macro by its name; the run goes through the script worker process.
+  press("ctrl+shift+p");
+  std::this_thread::sleep_for(500ms);
+  (void)run({"xdotool", "type", "--delay", "30", "Zebra"});
+  std::this_thread::sleep_for(300ms);
+  press("Return");
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("QUIET WORDS"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>");
+}
+
+TEST_F(ProgramEndToEnd, AMacroMessageShowsItsWindowAndTheAnswerReachesTheScript) {
+  const auto folder = home_.path() / "data" / "Rararodar";
+  std::filesystem::create_directories(folder);
+  auto store = NativeMacroStore::load(folder);
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->add({"zebra-ask", "Zebra Ask", "", "return ui.message('Proceed?', 'Question', 'okCancel')",
+                          {"Text"}, "Text", true}));
+
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  auto peer = X11TestPeer::start();
+  ASSERT_NE(peer, nullptr);
+  ASSERT_TRUE(peer->own_clipboard({{"UTF8_STRING", "anything"}}));
+  std::this_thread::sleep_for(800ms);
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  std::this_thread::sleep_for(800ms);
+  press("ctrl+shift+p");
+  std::this_thread::sleep_for(500ms);
+  (void)run({"xdotool", "type", "--delay", "30", "Zebra"});
+  std::this_thread::sleep_for(300ms);
+  press("Return");
+
+  std::string message_window;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name",
+                          "^Rararodar Macro Message$"});
+        message_window = found && found->exit_status == 0 ? first_line(found->output) : "";
+        return !message_window.empty();
+      },
+      20s))
+      << "the message window never showed";
+  std::this_thread::sleep_for(500ms);
+  (void)run({"xdotool", "windowactivate", "--sync", message_window});
+  press("Escape");  // the window's cancel
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("cancel"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>");
+  EXPECT_TRUE(wait_for(
+      [&] {
+        auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name",
+                          "^Rararodar Macro Message$"});
+        return !found || found->exit_status != 0 || found->output.empty();
+      },
+      10s))
+      << "the answered window stays";
 }
 
 // Positions in the program's window at 1000 x 1000 once the "一般" jump has brought the general card to the

@@ -1,4 +1,5 @@
 #include "platform/authenticated_channel.h"
+#include "common/digest.h"
 #include "platform/private_runtime_folder.h"
 #include "support/spawned_child.h"
 #include "support/temp_folder.h"
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +193,34 @@ TEST(PeerIdentity, TwoProcessesOfOneExecutableDifferOnlyInIdAndStart) {
   ::kill(two.pid(), SIGKILL);
   two.wait();
   EXPECT_EQ(read_process_identity(one.pid()).error(), PipeError::QueryFailed);
+}
+
+TEST(PeerIdentity, AnExecutableRewrittenInPlaceIsHashedAgain) {
+  test::TempFolder folder;
+  const fs::path copy = folder.path() / "peer_copy";
+  fs::copy_file(kHelper, copy);
+  fs::permissions(copy, fs::perms::owner_all);
+  // Trailing bytes do not stop an executable from running; only their value changes between the runs.
+  auto image_digest_with_last_byte = [&](char last) {
+    {
+      std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
+      if (file.tellp() == static_cast<std::streamoff>(fs::file_size(kHelper))) {
+        file << last;
+      } else {
+        file.seekp(-1, std::ios::end);
+        file << last;
+      }
+    }
+    Child held({copy.string(), "hold", "-", "-", "-", "-"});
+    const auto identity = read_process_identity(held.pid());
+    ::kill(held.pid(), SIGKILL);
+    held.wait();
+    EXPECT_EQ(identity.value().image_sha256, sha256(test::read_file_text(copy)));
+    return identity.value().image_sha256;
+  };
+  const auto first = image_digest_with_last_byte('a');
+  EXPECT_EQ(image_digest_with_last_byte('a'), first) << "the same file gives the same digest";
+  EXPECT_NE(image_digest_with_last_byte('b'), first) << "same inode and size, other contents";
 }
 
 class TwoProcessChannel : public ChannelTest {

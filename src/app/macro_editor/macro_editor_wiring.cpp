@@ -17,15 +17,7 @@ std::shared_ptr<MacroEditorContext> make_macro_editor_context(const std::filesys
       "macro authoring store", store ? std::optional<NativeMacroStore>(std::move(*store)) : std::nullopt);
   context->ai = std::move(ai);
   context->start_thread = [](std::move_only_function<void()> body) {
-    try {
-      std::thread([body = std::move(body)]() mutable {
-        set_current_thread_name("rararodar-macro-authoring-ai");
-        body();
-      }).detach();
-      return true;
-    } catch (const std::system_error&) {
-      return false;
-    }
+    return start_named_detached_thread("rararodar-macro-authoring-ai", std::move(body));
   };
   context->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };
   context->new_definition_id = []() -> std::optional<std::string> {

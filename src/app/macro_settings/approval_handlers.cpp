@@ -48,7 +48,10 @@ void toggle_advanced_mode(MainWindow& window, NamedMutex<SettingsStore>* setting
   window.set_advanced_mode_enabled(!saved);
   window.set_saved_advanced_mode_enabled(!saved);
   window.set_settings_status_text(std::string(kSettingsSavedText));
-  if (approvals != nullptr) refresh_approvals(window, *approvals);
+  if (approvals != nullptr) {
+    (void)approvals->advanced_mode_changed(!saved);
+    refresh_approvals(window, *approvals);
+  }
 }
 
 void install_refresh_approvals_handler(MainWindow& window, const HandlerContext& context) {

@@ -1,0 +1,94 @@
+#pragma once
+
+// The running program's macro runtime: the stored definitions loaded at start-up, the one runtime that runs
+// them, the approvals over that same runtime (the only writer of the grants file), and the seams the
+// transformation worker, the macro editor and the settings page reach them through.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/macro_editor/approval_runtime_run_port.h"
+#include "app/macro_editor/macro_editor_context.h"
+#include "app/macro_settings/approval_list.h"
+#include "common/json.h"
+#include "macro/allowed_destinations.h"
+#include "macro/definitions_startup.h"
+#include "macro/macro_approval_runtime.h"
+#include "macro/macro_fetch.h"
+#include "macro/macro_interaction.h"
+#include "macro/macro_runtime.h"
+#include "services/transformation_worker.h"
+#include "transform/transformation_registry.h"
+#include "ui/transformation_list.h"
+
+namespace rararodar {
+
+class SecretProtector;
+
+struct MacroWiringParts {
+  std::filesystem::path settings_path;  // the data folder is its parent
+  std::filesystem::path program;        // the running executable, started as script worker and broker
+  bool advanced_enabled = false;        // the settings' advanced macro switch
+  std::shared_ptr<const SecretProtector> protector;
+  std::shared_ptr<MacroMessageSlot> message_slot;  // where ui.message requests wait for the message window
+  std::shared_ptr<ShellDialogPort> shell;          // none: file dialogs and browser opens fail
+  // The user's allowed network destinations as they stand when a fetch is made.
+  std::function<std::vector<AllowedDestination>()> destinations = [] { return std::vector<AllowedDestination>{}; };
+  // The network behind the allow-list; the system's by default.
+  std::shared_ptr<MacroFetchService> network;
+};
+
+class MacroWiring {
+ public:
+  static std::shared_ptr<MacroWiring> start(MacroWiringParts parts);
+
+  MacroDefinitionRuntime& runtime() { return *runtime_; }
+  const std::shared_ptr<MacroApprovalRuntime>& approvals() const { return approvals_; }
+  // The message that says why macros are off for this run; empty when they are on.
+  const std::string& disabled_message() const { return start_.macro_runtime_message; }
+  bool macros_enabled() const { return start_.macro_runtime_enabled; }
+  // The advanced consent epoch the definitions carry; none when no consent was stored.
+  std::optional<Bytes16> stored_consent_epoch() const;
+
+  // Re-reads the native macro store from disk and replaces the runtime's definitions; false when the
+  // composed definitions were refused (the runtime keeps the previous ones).
+  [[nodiscard]] bool reload();
+  // The current runtime definitions and native macros, as the settings table shows them.
+  RuntimeDefinitions definitions() const;
+  const std::vector<NativeMacroEntry>& native_macros() const { return native_macros_; }
+  // Each native macro's id to the formats it takes, for the transformation registry.
+  MacroFormats macro_formats() const;
+
+ private:
+  MacroWiring() = default;
+
+  MacroWiringParts parts_;
+  MacroDefinitionsAtStart start_;
+  std::vector<NativeMacroEntry> native_macros_;
+  std::shared_ptr<MacroDefinitionRuntime> runtime_;
+  std::shared_ptr<MacroApprovalRuntime> approvals_;
+};
+
+// The macro editor's seams over the runtime: test runs through `start_run`, approvals through the wiring's
+// approval runtime, reloads from the store on disk (the registry learns the new formats), and the settings
+// macro table refreshed from the reloaded definitions.
+void connect_macro_editor(MacroEditorContext& editor, const std::shared_ptr<MacroWiring>& wiring,
+                          std::shared_ptr<TransformationRegistry> registry,
+                          ApprovalRuntimeRunPort::TestRunStarter start_run);
+
+// What the transformation worker's "Macro::" plans run through: the approval question first, then the run.
+std::shared_ptr<MacroRuntime> transformation_macros(std::shared_ptr<MacroWiring> wiring);
+
+// The runtime's macros as the transformation list shows them, named as the store recorded them.
+std::vector<RuntimeMacroListEntry> macro_list_entries(const RuntimeDefinitions& definitions);
+
+// The settings page's approvals list over the approval runtime, so revocations also stop the runs; the
+// advanced switch turned on again uses `consent_epoch`.
+std::shared_ptr<MacroApprovalAdmin> runtime_macro_approvals(std::shared_ptr<MacroApprovalRuntime> approvals,
+                                                            std::optional<Bytes16> consent_epoch);
+
+}  // namespace rararodar

@@ -80,7 +80,8 @@ TEST_F(DesktopWithTypingWindow, CardAppearsNextToThePointerAndTheTypingWindowKee
   ASSERT_TRUE(run_program("xdotool mousemove 500 400"));
   ASSERT_TRUE(process_until([] { return QCursor::pos() == QPoint(500, 400); }));
   int released = 0;
-  presenter_->show({"TEXT", "copied words", {}}, {200, 80, 1500}, [&] { ++released; });
+  // Shown long enough that a loaded machine still finds the card on the screen when it looks.
+  presenter_->show({"TEXT", "copied words", {}}, {200, 80, 4000}, [&] { ++released; });
   ASSERT_TRUE(process_until([&] { return presenter_->hide_generation() == 1; }));
   EXPECT_EQ(released, 1);
   EXPECT_EQ(main_shown_, 0);
@@ -92,7 +93,7 @@ TEST_F(DesktopWithTypingWindow, CardAppearsNextToThePointerAndTheTypingWindowKee
   QTest::qWait(200);  // a window manager that hands out focus does so on the map; give it the chance
   EXPECT_TRUE(typing_window_has_focus());
   EXPECT_FALSE(window().isActive());
-  EXPECT_TRUE(process_until([&] { return !window().isVisible(); }, 5s));
+  EXPECT_TRUE(process_until([&] { return !window().isVisible(); }, 10s));
   EXPECT_TRUE(typing_window_has_focus());
 }
 

@@ -300,6 +300,19 @@ TEST_F(SmartActionRun, CancelButtonStopsTheRequestAndItsAnswerIsNeverShown) {
   EXPECT_EQ(w().get_settings_status_text(), kSmartActionsNotSavedText);
 }
 
+TEST_F(SmartActionRun, ContentThatStartsNothingStillStopsTheRunningRecommendation) {
+  w().set_transformation_choices({row("text.case.lower", "Lower"), row("text.case.upper", "Upper")});
+  start_smart_action_recommendation(w(), parts(), text("hello"));
+  ASSERT_TRUE(test::wait_until_processed([&] { return service->requests() == 1; }));
+  start_smart_action_recommendation(w(), parts(), text("   "));
+  service->release();
+  ASSERT_TRUE(test::wait_until_processed([&] { return service->finished() == 1; }));
+  QTest::qWait(50);
+  EXPECT_FALSE(w().get_smart_actions_running());
+  EXPECT_EQ(w().get_smart_actions_status_text(), kRecommendationNeedsText);
+  EXPECT_FALSE(w().get_transformation_choices()[1].suggested);
+}
+
 TEST_F(SmartActionRun, NewClipboardContentThroughThePagesReplacesTheOlderRecommendation) {
   ai->preferences.auto_select_top->store(true);
   auto pages = std::make_shared<PageWiring>(PageWiringParts{

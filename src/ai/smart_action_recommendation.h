@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/recommendation_answer.h"
+#include "ai/smart_action_state.h"
 #include "clipboard/clipboard_data.h"
 #include "transform/ai_service.h"
 #include "transform/transformation_registry.h"
@@ -35,28 +36,6 @@ inline constexpr std::string_view kRecommendationRunning = "AI recommendation is
 inline constexpr std::string_view kRecommendationCancelled = "AI recommendation cancelled.";
 inline constexpr std::string_view kRecommendationFailed = "AI recommendation failed.";
 inline constexpr std::string_view kRecommendationCompleted = "AI recommendation completed.";
-
-using RecommendationToken = std::shared_ptr<std::atomic<bool>>;
-
-// At most one recommendation is current. A newer start and the cancel button both move the generation on
-// and set the running request's token, so the request stops at its next check and a late result is
-// recognised by its generation and dropped.
-class SmartActionState {
- public:
-  struct Started {
-    uint64_t generation;
-    RecommendationToken token;
-  };
-  Started begin_recommendation();
-  // True once for the generation that is still current; it is finished from then on.
-  bool finish_recommendation(uint64_t generation);
-  void cancel_current_recommendation();
-
- private:
-  std::mutex mutex_;
-  uint64_t latest_generation_ = 0;
-  std::optional<Started> active_;
-};
 
 // What a start asks the worker to do.
 struct RecommendationWork {

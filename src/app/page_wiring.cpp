@@ -225,6 +225,7 @@ void PageWiring::clipboard_changed(const ClipboardChangeCompletion& completion) 
     *history_->snapshot->lock() = *completion.new_clipboard_content;
     run_->load_transform_page_content(parts_.facade, *completion.new_clipboard_content);
     refresh_transformations(&*completion.new_clipboard_content);
+    if (content_loaded_) content_loaded_(*completion.new_clipboard_content);
   }
   refresh_history();
 }

@@ -87,6 +87,9 @@ class PageWiring {
 
   // The command palette's entries for a search text, on the page's current input and the snippets.
   void palette_query_changed(std::string_view query);
+  // Called with each new clipboard content after the home page loaded it (the smart-action recommendation).
+  void set_content_loaded_hook(std::function<void(const ClipboardData&)> hook) { content_loaded_ = std::move(hook); }
+
   // The home page's transformation list filtered by a search text.
   void transformation_query_changed(std::string_view query);
 
@@ -124,6 +127,7 @@ class PageWiring {
   JsonCollapsedPaths collapsed_json_;
   QuickActionPresenter* quick_action_ = nullptr;
   std::shared_ptr<ClipboardCaptureContext> capture_;
+  std::function<void(const ClipboardData&)> content_loaded_;
 
   void sync_quick_action_settings();
   void show_quick_action(const QuickActionPreview& preview);

@@ -35,6 +35,7 @@
 #include "app/program_macros.h"
 #include "app/handlers/transformation_run_handlers.h"
 #include "app/ai_settings/smart_actions_switch.h"
+#include "app/ai_settings/smart_action_run.h"
 #include "app/startup_sequence.h"
 #include "app/window_placement.h"
 #include "resident/autostart_entry.h"
@@ -333,6 +334,13 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   context.ai_consent->commit_smart_actions_consent = [ai = context.ai_settings, settings = context.settings](MainWindow&) {
     return commit_smart_actions_consent(*ai, settings.get());
   };
+  context.ai_settings->preferences.smart_actions_enabled->store(view.settings.smart_actions_enabled);
+  context.ai_settings->preferences.auto_select_top->store(view.settings.auto_select_top_recommendation);
+  pages->set_content_loaded_hook(
+      [facade, parts = SmartActionRunParts{stores.gate, std::this_thread::get_id(), context.ai_settings,
+                                           context.settings, pages->registry()}](const ClipboardData& content) mutable {
+        start_smart_action_recommendation(facade, parts, content);
+      });
   install_main_window_handlers(facade, context);
 
   MacroMessageDriver message_driver(

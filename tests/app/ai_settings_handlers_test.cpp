@@ -23,6 +23,7 @@
 #include "net/name_resolver.h"
 #include "settings/settings_reader.h"
 #include "support/request_only_ai_service.h"
+#include "support/event_loop_wait.h"
 #include "support/temp_folder.h"
 #include "ui/offscreen_window.h"
 
@@ -42,16 +43,6 @@ std::optional<std::string> key_text(const std::optional<SecretBuffer>& key) {
   return std::string(key->view());
 }
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limit.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QTest::qWait(10);
-  }
-  return true;
-}
 
 class AiSettingsHandlers : public ::testing::Test {
  protected:
@@ -293,7 +284,7 @@ TEST_F(AiSettingsHandlers, ThreeEditsWithin900MsGiveOneSave) {
   EXPECT_TRUE(built.empty());
   EXPECT_EQ(w.get_settings_status_text(), "保存中...");
   w.invoke_settings_changed("ai");
-  ASSERT_TRUE(wait_until([&] { return !built.empty(); }, 5s));
+  ASSERT_TRUE(test::wait_until_processed([&] { return !built.empty(); }, 5s));
   QTest::qWait(1300);
   EXPECT_EQ(built.size(), 1u);
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
@@ -323,7 +314,7 @@ TEST_F(AiSettingsHandlers, SecondCatalogRefreshWinsOverASlowFirstOne) {
   replace_settings(R"({"SelectedAIProvider": "Ollama", "OllamaModelId": "new-b", "OllamaBaseUrl": ")" +
                    fast.base_url() + R"("})");
   refresh_model_catalogs(w, context);
-  ASSERT_TRUE(wait_until([&] { return !w.get_ollama_model_catalog_loading(); }));
+  ASSERT_TRUE(test::wait_until_processed([&] { return !w.get_ollama_model_catalog_loading(); }));
   EXPECT_EQ(w.get_ollama_model_catalog(), (std::vector<std::string>{"new-a", "new-b"}));
   EXPECT_EQ(w.get_ollama_model_catalog_index(), 1);
 
@@ -430,14 +421,14 @@ TEST_F(AiSettingsHandlers, HelpPagesOpenByKeyAndAFailureIsReported) {
   MainWindow& w = main.facade();
   open_provider_page_requested(w, context, "Gemini");  // a provider name, not a page key
   open_provider_page_requested(w, context, "OpenAI");
-  ASSERT_TRUE(wait_until([&] { return opener->targets().size() == 1; }, 5s));
+  ASSERT_TRUE(test::wait_until_processed([&] { return opener->targets().size() == 1; }, 5s));
   EXPECT_EQ(opener->targets()[0], provider_page_address("OpenAI"));
   w.set_settings_status_text("保存済み");
   QTest::qWait(100);
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
   opener->fail = true;
   open_provider_page_requested(w, context, "Ollama");
-  ASSERT_TRUE(wait_until([&] { return w.get_settings_status_text() == kHelpPageFailed; }, 5s));
+  ASSERT_TRUE(test::wait_until_processed([&] { return w.get_settings_status_text() == kHelpPageFailed; }, 5s));
 }
 
 class CancellableService final : public test::EmptyAnswerAiService {
@@ -650,7 +641,7 @@ TEST_F(AiSettingsHandlers, SettingsPanelListsTheFakesModelsAndAPickIsStored) {
   test::settle();
 
   w.invoke_refresh_model_catalog_requested();
-  ASSERT_TRUE(wait_until([&] { return !w.get_ollama_model_catalog_loading(); }));
+  ASSERT_TRUE(test::wait_until_processed([&] { return !w.get_ollama_model_catalog_loading(); }));
   EXPECT_GE(server.connections(), 1);
   test::settle();
   QQuickItem* choice = main.item(QStringLiteral("settings-ollama-model-catalog"));
@@ -665,7 +656,7 @@ TEST_F(AiSettingsHandlers, SettingsPanelListsTheFakesModelsAndAPickIsStored) {
   test::settle();
   EXPECT_EQ(w.get_ollama_model_id(), "fake-b");
   EXPECT_EQ(main.item(QStringLiteral("settings-ollama-model"))->property("text").toString(), QStringLiteral("fake-b"));
-  ASSERT_TRUE(wait_until([&] { return stored().ollama_model_id == "fake-b"; }));
+  ASSERT_TRUE(test::wait_until_processed([&] { return stored().ollama_model_id == "fake-b"; }));
 }
 
 }  // namespace

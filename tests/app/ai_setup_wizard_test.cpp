@@ -23,6 +23,7 @@
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/settings_reader.h"
 #include "support/request_only_ai_service.h"
+#include "support/event_loop_wait.h"
 #include "support/temp_folder.h"
 #include "ui/offscreen_window.h"
 
@@ -32,16 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limit.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QTest::qWait(10);
-  }
-  return true;
-}
 
 constexpr const char* kStoredSettings =
     R"({"SelectedAIProvider": "Gemini", "GeminiApiBackend": "VertexAi", "OllamaBaseUrl": "http://127.0.0.1:7777",
@@ -330,7 +321,7 @@ TEST_F(AiSetupWizardTest, LocalCheckAgainstALoopbackServerShowsFoundNoneOrFailed
     EXPECT_EQ(wizard().step(), 1);
     EXPECT_TRUE(wizard().checking_ollama());
     EXPECT_EQ(wizard().state_text(), kOllamaCheckingText);
-    ASSERT_TRUE(wait_until([&] { return !wizard().checking_ollama(); }));
+    ASSERT_TRUE(test::wait_until_processed([&] { return !wizard().checking_ollama(); }));
     EXPECT_EQ(wizard().state_text(), c.text);
     EXPECT_EQ(wizard().ollama_model_labels().size(), c.ids.size());
     EXPECT_EQ(wizard().ollama_model(), c.ids.empty() ? "" : c.ids.front());

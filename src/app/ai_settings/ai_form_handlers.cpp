@@ -98,6 +98,7 @@ void cancel_ai_transformation_requested(MainWindow& window, const HandlerContext
 
 void cancel_smart_actions_requested(MainWindow& window, const HandlerContext& context) {
   gated(window, context, [&] {
+    if (context.ai_settings) context.ai_settings->recommendation->cancel_marking_cancelled();
     window.set_smart_actions_running(false);
     window.set_smart_actions_status_text(std::string(kRecommendationCancelledText));
   });

@@ -156,6 +156,7 @@ std::expected<SavedService, ApplyOutcome> save_ai_settings(MainWindow& w, const 
 // Consent is bound to provider, model and endpoint: whatever Smart Actions held is void now.
 void stop_smart_actions(MainWindow& w, const AiSettingsContext& ai) {
   if (ai.consent_slot) ai.consent_slot->clear_pending_consent();
+  ai.recommendation->cancel_current_recommendation();
   w.set_smart_actions_running(false);
   w.set_smart_actions_consent_checked(false);
   w.set_saved_smart_actions_enabled(false);

@@ -12,6 +12,7 @@
 #include "ai/ai_runtime.h"
 #include "ai/consent_target_slot.h"
 #include "ai/provider_ai_service.h"
+#include "ai/smart_action_state.h"
 #include "platform/desktop_opener.h"
 
 namespace rararodar {
@@ -41,6 +42,8 @@ struct AiSettingsContext {
   bool auto_paste_available = true;                 // the desktop lets the program paste into other windows
   std::shared_ptr<AiSetupWizardState> wizard;       // none: the wizard does not open
   AiPreferenceFlags preferences;
+  // The running smart-action recommendation, if any, and whether it was cancelled since the last consent.
+  std::shared_ptr<SmartActionState> recommendation = std::make_shared<SmartActionState>();
   // Told after each AI save whether a service now runs (the transformation list offers AI by it).
   std::function<void(bool available)> on_transport_changed;
 };

@@ -67,6 +67,7 @@ void switch_on(MainWindow& w, const HandlerContext& context) {
 
 void switch_off(MainWindow& w, const HandlerContext& context) {
   const auto& ai = context.ai_settings;
+  if (ai) ai->recommendation->cancel_marking_cancelled();
   w.set_smart_actions_running(false);
   if (ai && ai->consent_slot) ai->consent_slot->clear_pending_consent();
   bool failed = true;
@@ -131,6 +132,7 @@ bool commit_smart_actions_consent(AiSettingsContext& ai_settings, NamedMutex<Set
     (*store)->document = snapshot;
     return false;
   }
+  ai->recommendation->clear_cancelled();
   return true;
 }
 
@@ -170,7 +172,10 @@ void ai_preference_changed(MainWindow& window, const HandlerContext& context, bo
     updated.smart_actions_enabled = smart_actions_enabled;
     updated.auto_select_top_recommendation = auto_select_top;
     // Judged on the record as it would be saved: the stored one always has the switch off after a grant.
-    if (smart_actions_enabled && !smart_actions_allowed(ai->service.get(), updated)) return false;
+    if (smart_actions_enabled &&
+        (!ai->recommendation->not_cancelled() || !smart_actions_allowed(ai->service.get(), updated))) {
+      return false;
+    }
     const SecretSettingUpdates secrets = {SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
                                           SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
                                           SecretSettingUpdate::keep()};
@@ -184,6 +189,7 @@ void ai_preference_changed(MainWindow& window, const HandlerContext& context, bo
     return;
   }
   if (!smart_actions_enabled) {
+    ai->recommendation->cancel_current_recommendation();
     window.set_smart_actions_running(false);
     window.set_smart_actions_status_text(std::string(kSmartActionsDisabledText));
   }

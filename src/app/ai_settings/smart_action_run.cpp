@@ -1,0 +1,104 @@
+#include "app/ai_settings/smart_action_run.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/ai_settings/smart_actions_switch.h"
+#include "runtime/ui_thread_dispatch.h"
+#include "settings/settings_reader.h"
+
+namespace rararodar {
+namespace {
+
+std::optional<AppSettings> stored_settings(NamedMutex<SettingsStore>* settings) {
+  if (!settings) return std::nullopt;
+  auto store = settings->try_lock_tolerant();
+  if (!store) return std::nullopt;
+  auto parsed = parse_and_validate_settings((*store)->document);
+  if (!parsed) return std::nullopt;
+  return *parsed;
+}
+
+}  // namespace
+
+void start_smart_action_recommendation(MainWindow& window, const SmartActionRunParts& parts,
+                                       const ClipboardData& content) {
+  auto token = lifecycle_gate_enter(parts.gate);
+  if (!token || std::this_thread::get_id() != parts.ui_thread || !window.alive()) return;
+  if (!parts.ai || !parts.ai->service || !parts.ai->recommendation || !parts.registry) return;
+  // Whatever ran was about the previous content.
+  parts.ai->recommendation->cancel_current_recommendation();
+  window.set_smart_actions_running(false);
+  const bool switched_on = parts.ai->preferences.smart_actions_enabled->load();
+  const auto settings = stored_settings(parts.settings.get());
+  if (!switched_on || !settings) return;
+  // The file keeps the switch off after a grant; the shared flag says whether it is on now.
+  AppSettings current = *settings;
+  current.smart_actions_enabled = true;
+  if (!smart_actions_allowed(parts.ai->service.get(), current)) return;
+
+  auto prepared = prepare_smart_action_recommendation(true, content, parts.ai->service.get(), *parts.registry);
+  if (auto* refused = std::get_if<std::string_view>(&prepared)) {
+    window.set_smart_actions_status_text(std::string(*refused));
+    return;
+  }
+  auto started = parts.ai->recommendation->begin_recommendation();
+  window.set_smart_actions_running(true);
+  window.set_smart_actions_status_text(std::string(kRecommendationRunning));
+  auto post = [window, ui_thread = parts.ui_thread, slot = parts.ai->recommendation,
+               preferences = parts.ai->preferences](uint64_t generation, RecommendationOutcome outcome) mutable {
+    (void)post_to_ui_thread([window, ui_thread, completion = RecommendationCompletion{
+                                                    generation, std::move(outcome), slot, preferences}]() mutable {
+      if (std::this_thread::get_id() != ui_thread || !window.alive()) return;
+      apply_recommendation_completion(window, std::move(completion));
+    });
+  };
+  start_recommendation_worker(parts.ai->service, std::move(std::get<RecommendationWork>(prepared)),
+                              kRecommendationDeadlineMs, started.token, started.generation, std::move(post));
+}
+
+void apply_recommendation_completion(MainWindow& window, RecommendationCompletion completion) {
+  if (!completion.slot || !completion.slot->finish_recommendation(completion.generation)) return;
+  if (!completion.preferences.smart_actions_enabled->load()) return;
+  window.set_smart_actions_running(false);
+  if (!completion.outcome) {
+    const bool cancelled = completion.outcome.error() == NetworkErrorKind::Cancelled;
+    window.set_smart_actions_status_text(std::string(cancelled ? kRecommendationCancelled : kRecommendationFailed));
+    return;
+  }
+  show_smart_action_recommendation(window, *completion.outcome);
+  if (completion.preferences.auto_select_top->load()) {
+    window.set_selected_transformation_id(completion.outcome->transformation_id);
+  }
+  window.set_smart_actions_status_text(std::string(kRecommendationCompleted));
+}
+
+void show_smart_action_recommendation(MainWindow& window, const SmartActionRecommendation& recommendation) {
+  std::vector<TransformationChoiceData> choices = window.get_transformation_choices();
+  std::vector<RecommendationRow> rows;
+  rows.reserve(choices.size());
+  for (const auto& choice : choices) {
+    rows.push_back({choice.transformation_id, choice.title, choice.suggestion, choice.pinned, choice.suggested});
+  }
+  rows = apply_recommendation_to_rows(std::move(rows), recommendation);
+  std::vector<TransformationChoiceData> reordered;
+  reordered.reserve(choices.size());
+  for (const auto& row : rows) {
+    auto found = std::ranges::find_if(choices, [&](const TransformationChoiceData& choice) {
+      return choice.transformation_id == row.transformation_id && choice.title == row.title;
+    });
+    if (found == choices.end()) continue;
+    TransformationChoiceData choice = std::move(*found);
+    choices.erase(found);
+    choice.suggested = row.suggested;
+    choice.suggestion = row.suggestion;
+    reordered.push_back(std::move(choice));
+  }
+  window.set_transformation_choices(std::move(reordered));
+  window.set_transformation_suggestion_text(recommendation_line(recommendation));
+}
+
+}  // namespace rararodar

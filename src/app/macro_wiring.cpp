@@ -4,6 +4,7 @@
 #include "common/text_trim.h"
 #include "macro/broker_process_service.h"
 #include "macro/desktop_macro_ui_service.h"
+#include "macro/fetch_confirmation.h"
 #include "macro/macro_fetch_service.h"
 #include "macro/macro_file_service.h"
 #include "macro/native_macro_store.h"
@@ -99,7 +100,8 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
   runtime.set_ui_service(std::make_shared<DesktopMacroUiService>(p.shell, p.message_slot));
   std::shared_ptr<MacroFetchService> network =
       p.network ? p.network : std::make_shared<NetworkMacroFetchService>(system_macro_fetcher());
-  runtime.set_fetch_service(std::make_shared<AllowListedMacroFetchService>(p.destinations, std::move(network)));
+  runtime.set_fetch_service(std::make_shared<AllowListedMacroFetchService>(
+      p.destinations, std::move(network), MessageSlotFetchConfirmation(p.message_slot)));
   runtime.set_file_service_factory([] { return new_local_macro_file_service(); });
   // The runtime outlives every run it starts: the wiring holds it for the program's life.
   MacroDefinitionRuntime* held = wiring->runtime_.get();

@@ -28,11 +28,14 @@ class NetworkMacroFetchService final : public MacroFetchService {
 
 // The user's allow-list in front of the network: an unlisted URL never reaches it. The destinations are read
 // at each fetch, so a policy edited in the settings counts from the next call. A listed destination that asks
-// is refused while there is no question to put to the user (`ask` none).
+// is refused while there is no question to put to the user (`ask` none); the question is given the fetch's
+// cancel flag and deadline so a stopped run does not wait on the user.
 class AllowListedMacroFetchService final : public MacroFetchService {
  public:
+  using Ask = std::function<bool(std::string_view url, const CancelFlagByte& cancel, uint64_t deadline_tick_ms)>;
+
   AllowListedMacroFetchService(std::function<std::vector<AllowedDestination>()> destinations,
-                               std::shared_ptr<MacroFetchService> network, AllowedDestinationFetch::Ask ask = nullptr)
+                               std::shared_ptr<MacroFetchService> network, Ask ask = nullptr)
       : destinations_(std::move(destinations)), network_(std::move(network)), ask_(std::move(ask)) {}
   std::optional<std::string> fetch(std::string_view url, bool loopback_allowed, uint64_t deadline_tick_ms,
                                    const CancelFlagByte& cancel) override {
@@ -44,7 +47,7 @@ class AllowListedMacroFetchService final : public MacroFetchService {
           if (!body) return std::unexpected(MacroFetchError::NetworkFailure);
           return std::move(*body);
         },
-        ask_);
+        [&](std::string_view asked) { return ask_ && ask_(asked, cancel, deadline_tick_ms); });
     auto body = gate.get(url);
     if (!body) return std::nullopt;
     return std::move(*body);
@@ -53,7 +56,7 @@ class AllowListedMacroFetchService final : public MacroFetchService {
  private:
   std::function<std::vector<AllowedDestination>()> destinations_;
   std::shared_ptr<MacroFetchService> network_;
-  AllowedDestinationFetch::Ask ask_;
+  Ask ask_;
 };
 
 }  // namespace rararodar

@@ -15,6 +15,7 @@
 #include "app/macro_wiring.h"
 #include "clipboard/system_clipboard_port.h"
 #include "macro/macro_fetch_service.h"
+#include "macro/pending_message.h"
 #include "macro/trust_test_support.h"
 #include "platform/memory/memory_clipboard_system.h"
 #include "store/history_full_store.h"
@@ -26,6 +27,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A run starts a worker process first; a loaded machine may take a while.
+constexpr int kRunStartLimitMs = 10000;
+
 void application() {
   static int argc = 1;
   static char name[] = "app_macro_wiring_tests";
@@ -34,6 +38,15 @@ void application() {
 }
 
 ClipboardData text_input(std::string text) { return *assemble_clipboard_data(std::move(text), {}, {}, {}, {}); }
+
+class CountingNetwork final : public MacroFetchService {
+ public:
+  std::optional<std::string> fetch(std::string_view url, bool, uint64_t, const CancelFlagByte&) override {
+    urls.emplace_back(url);
+    return "body";
+  }
+  std::vector<std::string> urls;
+};
 
 struct Fixture {
   Fixture() {
@@ -73,10 +86,14 @@ struct Fixture {
   test::TempFolder folder{"macro-wiring"};
   std::shared_ptr<MacroMessageSlot> slot = std::make_shared<MacroMessageSlot>();
   std::shared_ptr<const SecretProtector> protector = std::make_shared<test::PlainTextProtector>();
+  std::vector<AllowedDestination> destinations;
+  std::shared_ptr<CountingNetwork> network = std::make_shared<CountingNetwork>();
   std::shared_ptr<MacroWiring> wiring = MacroWiring::start({.settings_path = folder.path() / "settings.json",
                                                             .program = RARARODAR_PROGRAM,
                                                             .protector = protector,
-                                                            .message_slot = slot});
+                                                            .message_slot = slot,
+                                                            .destinations = [this] { return destinations; },
+                                                            .network = network});
   std::shared_ptr<TransformationRegistry> registry = std::move(*create_transformation_registry(0));
   std::shared_ptr<SharedHistory> history{new_shared_history(*open_history_full_store(folder.path() / "history.json"), 100)};
   std::shared_ptr<MemoryClipboardSystem> system = std::make_shared<MemoryClipboardSystem>();
@@ -146,16 +163,43 @@ TEST(MacroWiring, AMessageWaitsInTheProgramsSlotAndItsAnswerReachesTheScript) {
   auto run = std::async(std::launch::async, [&] {
     return f.wiring->runtime().run_macro_definition(id, text_input("abc"), false);
   });
-  std::optional<PendingMacroMessage> pending;
-  for (int i = 0; i < 2000 && !pending; ++i) {
-    pending = f.slot->pending();
-    if (!pending) std::this_thread::sleep_for(5ms);
-  }
+  const auto pending = test::wait_for_pending(*f.slot, kRunStartLimitMs);
   ASSERT_TRUE(pending) << "the message never reached the slot";
   EXPECT_EQ(pending->message.text, "Proceed?");
   EXPECT_EQ(pending->message.title, "Title");
   EXPECT_TRUE(f.slot->answer(pending->key, pending->sequence, {false, kMacroMessageCancel}));
   EXPECT_EQ(run.get(), "cancel");
+}
+
+TEST(MacroWiring, AFetchToAListedDestinationThatAsksWaitsForTheUsersOk) {
+  Fixture f;
+  f.destinations = {{"https://ask.example.test/*", {"GET"}, false}};
+  f.wiring->runtime().configure_advanced_mode(true, Bytes16{std::byte{7}});
+  const std::string id = f.save("return net.fetch('https://ask.example.test/items?q=1')");
+  const auto question = f.editor->runs->describe(id);
+  ASSERT_TRUE(question);
+  ASSERT_TRUE(f.editor->runs->approve(id, question->definition_hash));
+
+  for (const uint8_t code : {kMacroMessageCancel, kMacroMessageOk}) {
+    auto run = std::async(std::launch::async, [&] {
+      return f.wiring->runtime().run_macro_definition(id, text_input("abc"), false);
+    });
+    const auto pending = test::wait_for_pending(*f.slot, kRunStartLimitMs);
+    ASSERT_TRUE(pending) << "the fetch never asked";
+    EXPECT_EQ(pending->message.buttons, MessageButtons::OkCancel);
+    EXPECT_NE(pending->message.text.find("ask.example.test"), std::string::npos);
+    EXPECT_NE(pending->message.text.find("/items?q=1"), std::string::npos);
+    EXPECT_TRUE(f.network->urls.empty()) << "nothing is sent before the answer";
+    EXPECT_TRUE(f.slot->answer(pending->key, pending->sequence, {false, code}));
+    const auto output = run.get();
+    if (code == kMacroMessageOk) {
+      EXPECT_EQ(output, "body");
+      EXPECT_EQ(f.network->urls, std::vector<std::string>{"https://ask.example.test/items?q=1"});
+    } else {
+      EXPECT_FALSE(output.has_value());
+      EXPECT_TRUE(f.network->urls.empty());
+    }
+  }
 }
 
 TEST(MacroWiring, TheApprovalsListIsTheRuntimesGrantsFile) {
@@ -199,15 +243,6 @@ TEST(MacroWiring, TheApprovalsListIsTheRuntimesGrantsFile) {
   EXPECT_FALSE(admin->revoke_definition(id));
 }
 
-class CountingNetwork final : public MacroFetchService {
- public:
-  std::optional<std::string> fetch(std::string_view url, bool, uint64_t, const CancelFlagByte&) override {
-    urls.emplace_back(url);
-    return "body";
-  }
-  std::vector<std::string> urls;
-};
-
 TEST(AllowListedMacroFetch, OnlyListedDestinationsThatNeedNoQuestionReachTheNetwork) {
   const std::vector<AllowedDestination> destinations = {
       {"https://api.example.test/v1/*", {"GET"}, true},
@@ -236,7 +271,8 @@ TEST(AllowListedMacroFetch, OnlyListedDestinationsThatNeedNoQuestionReachTheNetw
   }
   // A destination that asks reaches the network once the user says yes.
   auto network = std::make_shared<CountingNetwork>();
-  AllowListedMacroFetchService asking([&] { return destinations; }, network, [](std::string_view) { return true; });
+  AllowListedMacroFetchService asking([&] { return destinations; }, network,
+                                      [](std::string_view, const CancelFlagByte&, uint64_t) { return true; });
   const CancelFlagByte cancel{};
   EXPECT_EQ(asking.fetch("https://ask.example.test/x", false, 0, cancel), "body");
 }

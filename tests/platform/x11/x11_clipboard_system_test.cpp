@@ -465,11 +465,18 @@ TEST(X11ClipboardHungOwnerTest, FetchesOfAnOwnerThatExitsEndAtOnce) {
     }
     const auto started = std::chrono::steady_clock::now();
     peer.reset();
-    ASSERT_EQ(clipboard->open_change(change), OpenedContent::Kept);
-    // Refused when the targets had arrived before the owner went, not offered when they had not.
-    const auto error = clipboard->read_format(CF_UNICODETEXT, 1024).error();
-    EXPECT_TRUE(error == ClipboardSystemError::Refused || error == ClipboardSystemError::NotOffered)
-        << describe(error);
+    const auto opened = clipboard->open_change(change);
+    ASSERT_TRUE(opened.has_value());
+    if (*opened == OpenedContent::Kept) {
+      // Refused when the targets had arrived before the owner went, not offered when they had not.
+      const auto error = clipboard->read_format(CF_UNICODETEXT, 1024).error();
+      EXPECT_TRUE(error == ClipboardSystemError::Refused || error == ClipboardSystemError::NotOffered)
+          << describe(error);
+    } else {
+      // A replaced change whose forms were not yet asked for is let go (the next owner would answer them):
+      // the reader meets the current content instead. Only a replaced change may be let go.
+      EXPECT_TRUE(replaced_first);
+    }
     clipboard->close();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   }

@@ -5,6 +5,7 @@ Text {
     objectName: "settings-ai-setup-state"
     required property var wizard
     text: wizard.ai_setup_state_text
+    textFormat: Text.PlainText
     wrapMode: Text.Wrap
     color: wizard.theme_text_color
     Accessible.role: Accessible.StaticText

@@ -68,6 +68,7 @@ Column {
             objectName: "settings-gemini-catalog-note"
             width: area.width
             text: area.note_text
+            textFormat: Text.PlainText  // names from the provider's catalog
             font.pixelSize: 12
             wrapMode: Text.WordWrap
             color: area.note_color

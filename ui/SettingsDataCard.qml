@@ -34,6 +34,7 @@ Column {
         objectName: "settings-file-path"
         settings_page: card.settings_page
         text: card.settings_page.main_window.settings_file_path_text
+        textFormat: Text.PlainText
         font.pixelSize: 12
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
     }

@@ -66,6 +66,15 @@ class DesktopWithTypingWindow : public ::testing::Test {
   }
 
   QQuickWindow& window() { return *loaded_.window; }
+  // Where the X server has the card, once it has mapped it: a loaded machine maps it a moment after the show.
+  std::optional<std::pair<int, int>> centre_once_mapped() {
+    std::optional<std::pair<int, int>> centre;
+    process_until([&] {
+      centre = test::display_client().window_centre(static_cast<uint32_t>(window().winId()));
+      return centre.has_value();
+    }, 3s);
+    return centre;
+  }
 
   std::unique_ptr<ChildProgram> window_manager_;
   std::unique_ptr<ChildProgram> terminal_;
@@ -87,7 +96,7 @@ TEST_F(DesktopWithTypingWindow, CardAppearsNextToThePointerAndTheTypingWindowKee
   EXPECT_EQ(main_shown_, 0);
   EXPECT_EQ(window().property("quick_action_preview_text").toString(), "copied words");
   // Where the X server has it: 15 pixels right of and below the pointer, 200 x 80.
-  const auto centre = test::display_client().window_centre(static_cast<uint32_t>(window().winId()));
+  const auto centre = centre_once_mapped();
   ASSERT_TRUE(centre.has_value());
   EXPECT_EQ(*centre, std::make_pair(515 + 100, 415 + 40));
   QTest::qWait(200);  // a window manager that hands out focus does so on the map; give it the chance
@@ -103,7 +112,7 @@ TEST_F(DesktopWithTypingWindow, SecondShowReplacesTheFirstWhichLetsGoOnce) {
   int first_released = 0;
   int second_released = 0;
   presenter_->show({"TEXT", "first", {}}, {360, 180, 30000}, [&] { ++first_released; });
-  presenter_->show({"IMAGE", "Image preview", QImage(1440, 640, QImage::Format_ARGB32)}, {360, 180, 1000},
+  presenter_->show({"IMAGE", "Image preview", QImage(1440, 640, QImage::Format_ARGB32)}, {360, 180, 3000},
                    [&] { ++second_released; });
   EXPECT_EQ(first_released, 1);
   ASSERT_TRUE(process_until([&] { return second_released == 1; }));
@@ -112,11 +121,11 @@ TEST_F(DesktopWithTypingWindow, SecondShowReplacesTheFirstWhichLetsGoOnce) {
   EXPECT_EQ(window().property("quick_action_kind_text").toString(), "IMAGE");
   EXPECT_EQ(window().property("quick_action_preview_image").value<QImage>().size(), QSize(144, 64));
   // Pushed into the bottom right corner of the screen.
-  const auto centre = test::display_client().window_centre(static_cast<uint32_t>(window().winId()));
+  const auto centre = centre_once_mapped();
   ASSERT_TRUE(centre.has_value());
   EXPECT_EQ(*centre, std::make_pair(1920 - 180, 1080 - 90));
-  // The later show's own time (1 s), not the first one's 30 s, hides it.
-  EXPECT_TRUE(process_until([&] { return !window().isVisible(); }, 5s));
+  // The later show's own time (3 s), not the first one's 30 s, hides it.
+  EXPECT_TRUE(process_until([&] { return !window().isVisible(); }, 10s));
   EXPECT_TRUE(typing_window_has_focus());
 }
 

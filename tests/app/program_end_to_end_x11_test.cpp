@@ -108,6 +108,23 @@ class ProgramEndToEnd : public ::testing::Test {
     return found && found->exit_status == 0 ? found->output : "";
   }
   bool window_shown() { return !program_window_ids(true).empty(); }
+  // Starts the program over a copied text, shows its window and runs what the palette finds for `query`.
+  void run_from_palette(const std::string& query, const std::string& copied) {
+    program_ = start_child({RARARODAR_EXECUTABLE});
+    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+    peer_ = X11TestPeer::start();
+    ASSERT_NE(peer_, nullptr);
+    ASSERT_TRUE(peer_->own_clipboard({{"UTF8_STRING", copied}}));
+    std::this_thread::sleep_for(800ms);
+    press("ctrl+shift+v");
+    ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+    std::this_thread::sleep_for(800ms);
+    press("ctrl+shift+p");
+    std::this_thread::sleep_for(500ms);
+    (void)run({"xdotool", "type", "--delay", "30", query});
+    std::this_thread::sleep_for(300ms);
+    press("Return");
+  }
   static std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
   void click(const std::string& window, Point at) {
     (void)run({"xdotool", "mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y), "click", "1"});
@@ -137,6 +154,7 @@ class ProgramEndToEnd : public ::testing::Test {
   pid_t window_manager_ = -1;
   pid_t tray_ = -1;
   pid_t program_ = -1;
+  std::unique_ptr<X11TestPeer> peer_;
 };
 
 TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart) {
@@ -268,22 +286,8 @@ TEST_F(ProgramEndToEnd, ASavedMacroRunsFromThePaletteAndPutsItsResultOnTheClipbo
   ASSERT_TRUE(store);
   ASSERT_TRUE(store->add({"zebra", "Zebra Loud", "", "return input.toUpperCase()", {"Text"}, "Text", true}));
 
-  program_ = start_child({RARARODAR_EXECUTABLE});
-  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  auto peer = X11TestPeer::start();
-  ASSERT_NE(peer, nullptr);
-  ASSERT_TRUE(peer->own_clipboard({{"UTF8_STRING", "quiet words"}}));
-  std::this_thread::sleep_for(800ms);
-  press("ctrl+shift+v");
-  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
-  std::this_thread::sleep_for(800ms);
-
   // The palette finds the macro by its name; the run goes through the script worker process.
-  press("ctrl+shift+p");
-  std::this_thread::sleep_for(500ms);
-  (void)run({"xdotool", "type", "--delay", "30", "Zebra"});
-  std::this_thread::sleep_for(300ms);
-  press("Return");
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "quiet words"));
   EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("QUIET WORDS"); }, 20s))
       << test::xclip_paste().value_or("<nothing>");
 }
@@ -296,20 +300,7 @@ TEST_F(ProgramEndToEnd, AMacroMessageShowsItsWindowAndTheAnswerReachesTheScript)
   ASSERT_TRUE(store->add({"zebra-ask", "Zebra Ask", "", "return ui.message('Proceed?', 'Question', 'okCancel')",
                           {"Text"}, "Text", true}));
 
-  program_ = start_child({RARARODAR_EXECUTABLE});
-  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  auto peer = X11TestPeer::start();
-  ASSERT_NE(peer, nullptr);
-  ASSERT_TRUE(peer->own_clipboard({{"UTF8_STRING", "anything"}}));
-  std::this_thread::sleep_for(800ms);
-  press("ctrl+shift+v");
-  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
-  std::this_thread::sleep_for(800ms);
-  press("ctrl+shift+p");
-  std::this_thread::sleep_for(500ms);
-  (void)run({"xdotool", "type", "--delay", "30", "Zebra"});
-  std::this_thread::sleep_for(300ms);
-  press("Return");
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "anything"));
 
   std::string message_window;
   ASSERT_TRUE(wait_for(

@@ -36,8 +36,8 @@ sources=(
   "$root"/src/ai/{json_record_reader,response_records,answer_decoding,provider_error_answer}.cpp
   "$root"/src/ai/{model_catalog,model_id_rules,recommendation_answer}.cpp
   "$root"/src/common/{digest,hex,display_text,secret_buffer}.cpp
-  "$root"/src/macro/{wire_reader,wire_names,host_operation,rpc_frame,host_session,broker_packet}.cpp
-  "$root"/src/macro/{broker_digest,script_worker_frames}.cpp
+  "$root"/src/macro/channel/{wire_reader,wire_names,host_operation,rpc_frame,host_session,broker_packet}.cpp
+  "$root"/src/macro/channel/{broker_digest,script_worker_frames}.cpp
   "$root"/src/net/{http_response_reader,transport_stream,resolved_address,network_error}.cpp
 )
 # Library sources are compiled once (at most three at a time), with coverage but without libFuzzer's main.

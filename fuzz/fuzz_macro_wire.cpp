@@ -1,9 +1,9 @@
 // Every decoder of the macro channel over the same input: none may crash, and whatever one accepts must
 // write out to a text that reads back as the same record (and, for frames, as the same bytes).
-#include "macro/broker_packet.h"
-#include "macro/host_operation.h"
-#include "macro/rpc_frame.h"
-#include "macro/script_worker_frames.h"
+#include "macro/channel/broker_packet.h"
+#include "macro/channel/host_operation.h"
+#include "macro/channel/rpc_frame.h"
+#include "macro/channel/script_worker_frames.h"
 
 #include <cstddef>
 #include <cstdint>

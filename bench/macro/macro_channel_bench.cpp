@@ -1,6 +1,6 @@
-#include "macro/broker_packet.h"
-#include "macro/host_session.h"
-#include "macro/rpc_frame.h"
+#include "macro/channel/broker_packet.h"
+#include "macro/channel/host_session.h"
+#include "macro/channel/rpc_frame.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "macro/capability_inference.h"
-#include "macro/definition_v2.h"
+#include "macro/definitions/capability_inference.h"
+#include "macro/definitions/definition_v2.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // What one macro script run costs: the engine alone, and a whole run through the worker process.
 
-#include "macro/script_engine.h"
-#include "macro/script_worker_launch.h"
+#include "macro/script_engine/script_engine.h"
+#include "macro/script_worker/script_worker_launch.h"
 
 #include <benchmark/benchmark.h>
 

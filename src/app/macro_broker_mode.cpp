@@ -1,7 +1,7 @@
 #include "app/macro_broker_mode.h"
 
 #include "app/process_entry.h"
-#include "macro/macro_broker.h"
+#include "macro/broker/macro_broker.h"
 
 namespace rararodar {
 

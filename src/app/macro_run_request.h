@@ -4,7 +4,7 @@
 // and into the history. Runs on its own worker thread and blocks it for the whole run.
 
 #include "clipboard/item_identity.h"
-#include "macro/macro_error_code.h"
+#include "macro/channel/macro_error_code.h"
 #include "services/clipboard_history_service.h"
 
 #include <cstdint>

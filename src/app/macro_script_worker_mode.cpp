@@ -1,7 +1,7 @@
 #include "app/macro_script_worker_mode.h"
 
 #include "app/process_entry.h"
-#include "macro/script_worker_process.h"
+#include "macro/script_worker/script_worker_process.h"
 
 namespace rararodar {
 

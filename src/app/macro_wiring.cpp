@@ -2,13 +2,13 @@
 
 #include "app/macro_settings/macro_list.h"
 #include "common/text_trim.h"
-#include "macro/broker_process_service.h"
-#include "macro/desktop_macro_ui_service.h"
-#include "macro/fetch_confirmation.h"
-#include "macro/macro_fetch_service.h"
-#include "macro/macro_file_service.h"
-#include "macro/native_macro_store.h"
-#include "macro/store_path_utilities.h"
+#include "macro/host/broker_process_service.h"
+#include "macro/host/desktop_macro_ui_service.h"
+#include "macro/host/fetch_confirmation.h"
+#include "macro/trust/macro_fetch_service.h"
+#include "macro/host/macro_file_service.h"
+#include "macro/definitions/native_macro_store.h"
+#include "macro/definitions/store_path_utilities.h"
 
 #include <algorithm>
 #include <climits>

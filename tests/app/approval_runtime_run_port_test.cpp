@@ -6,8 +6,8 @@
 
 #include "app/macro_editor/approval_runtime_run_port.h"
 #include "app/macro_editor/macro_approval_prompt.h"
-#include "macro/definition_v2.h"
-#include "macro/trust_test_support.h"
+#include "macro/definitions/definition_v2.h"
+#include "macro/trust/trust_test_support.h"
 
 namespace rararodar {
 namespace {

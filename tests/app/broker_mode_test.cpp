@@ -1,5 +1,5 @@
-#include "macro/approved_wire.h"
-#include "macro/macro_broker.h"
+#include "macro/broker/approved_wire.h"
+#include "macro/broker/macro_broker.h"
 #include "support/unprivileged_run.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/handler_table.h"
-#include "macro/allowed_destinations.h"
+#include "macro/trust/allowed_destinations.h"
 #include "settings/settings_file.h"
 #include "support/temp_folder.h"
 #include "ui/settings_page_fixture.h"

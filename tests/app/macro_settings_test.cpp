@@ -17,7 +17,7 @@
 #include "app/macro_settings/policy_handlers.h"
 #include "app/macro_settings/policy_lists.h"
 #include "common/digest.h"
-#include "macro/trust_test_support.h"
+#include "macro/trust/trust_test_support.h"
 #include "support/temp_folder.h"
 #include "ui/offscreen_window.h"
 

@@ -20,8 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/fake_provider_server.h"
-#include "macro/custom_ai_command_store.h"
-#include "macro/native_macro_store.h"
+#include "macro/definitions/custom_ai_command_store.h"
+#include "macro/definitions/native_macro_store.h"
 #include "platform/x11/x11_paste_desktop.h"
 #include "support/temp_folder.h"
 #include "support/x11_test_peer.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "macro/capability_inference.h"
-#include "macro/host_operation.h"
+#include "macro/definitions/capability_inference.h"
+#include "macro/channel/host_operation.h"
 #include "ui/host_api_reference.h"
 
 namespace rararodar {

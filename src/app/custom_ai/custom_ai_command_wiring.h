@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/named_mutex.h"
-#include "macro/custom_ai_command_handlers.h"
-#include "macro/definitions_startup.h"
+#include "macro/definitions/custom_ai_command_handlers.h"
+#include "macro/definitions/definitions_startup.h"
 #include "runtime/lifecycle_gate.h"
 #include "services/transformation_worker.h"
 #include "ui/main_window.h"

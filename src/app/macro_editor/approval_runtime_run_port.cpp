@@ -1,7 +1,7 @@
 #include "app/macro_editor/approval_runtime_run_port.h"
 
-#include "macro/definition_rules.h"
-#include "macro/definition_v2.h"
+#include "macro/definitions/definition_rules.h"
+#include "macro/definitions/definition_v2.h"
 
 namespace rararodar {
 

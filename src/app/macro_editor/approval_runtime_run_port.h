@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/macro_editor/macro_run_port.h"
-#include "macro/macro_approval_runtime.h"
+#include "macro/host/macro_approval_runtime.h"
 
 namespace rararodar {
 

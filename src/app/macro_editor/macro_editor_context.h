@@ -11,7 +11,7 @@
 #include "app/macro_editor/macro_run_port.h"
 #include "common/digest.h"
 #include "common/named_mutex.h"
-#include "macro/native_macro_store.h"
+#include "macro/definitions/native_macro_store.h"
 #include "transform/ai_service.h"
 
 namespace rararodar {

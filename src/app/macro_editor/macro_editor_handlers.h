@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/macro_editor/macro_editor_context.h"
-#include "macro/macro_draft.h"
+#include "macro/definitions/macro_draft.h"
 #include "ui/main_window.h"
 
 namespace rararodar {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/digest.h"
-#include "macro/native_macro_store.h"
+#include "macro/definitions/native_macro_store.h"
 
 namespace rararodar {
 

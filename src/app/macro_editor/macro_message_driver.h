@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-#include "macro/macro_interaction.h"
+#include "macro/host/macro_interaction.h"
 #include "ui/macro_message_window.h"
 
 namespace rararodar {

@@ -1,7 +1,7 @@
 #include "app/macro_settings/macro_list.h"
 
 #include "app/macro_settings/approval_list.h"
-#include "macro/migrated_macro_definition.h"
+#include "macro/definitions/migrated_macro_definition.h"
 
 #include <map>
 #include <string>

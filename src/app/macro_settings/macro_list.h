@@ -1,7 +1,7 @@
 #pragma once
 
-#include "macro/native_macros_document.h"
-#include "macro/runtime_definitions.h"
+#include "macro/definitions/native_macros_document.h"
+#include "macro/definitions/runtime_definitions.h"
 #include "ui/main_window.h"
 
 #include <span>

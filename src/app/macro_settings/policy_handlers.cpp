@@ -3,7 +3,7 @@
 #include "app/handler_context.h"
 #include "app/macro_settings/policy_lists.h"
 #include "app/settings_save_handler.h"
-#include "macro/network_destination_policy.h"
+#include "macro/network_policy/network_destination_policy.h"
 #include "settings/settings_save.h"
 #include "settings/settings_update.h"
 

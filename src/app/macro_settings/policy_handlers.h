@@ -2,7 +2,7 @@
 
 #include "common/json.h"
 #include "common/named_mutex.h"
-#include "macro/network_destination_policy.h"
+#include "macro/network_policy/network_destination_policy.h"
 #include "settings/settings_file.h"
 #include "ui/main_window.h"
 

@@ -1,0 +1,462 @@
+#include "macro/channel/rpc_frame.h"
+
+#include "common/digest.h"
+#include "common/hex.h"
+#include "common/json.h"
+#include "macro/channel/compact_json.h"
+#include "common/secret_buffer.h"
+
+namespace rararodar {
+
+HostSecret::~HostSecret() { secure_wipe(bytes.data(), bytes.size()); }
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kBindingKeys = {"definitionHash", "consentEpoch", "declaredCapabilities",
+                                                          "deadlineMonotonicMs"};
+constexpr std::array<std::string_view, 4> kHandshakeKeys = {"schema", "launchId", "role", "mac"};
+constexpr std::array<std::string_view, 7> kCallKeys = {"schema", "launchId", "requestId", "callId",
+                                                       "binding", "operation", "mac"};
+constexpr std::array<std::string_view, 7> kResponseKeys = {"schema", "launchId", "requestId", "callId",
+                                                           "value",  "errorCode", "mac"};
+constexpr std::array<std::string_view, 2> kValueKeys = {"kind", "value"};
+
+std::string mac_over(const HostSecret& secret, std::string_view message) {
+  const Sha256Digest digest = hmac_sha256(secret.bytes, std::as_bytes(std::span(message.data(), message.size())));
+  return "sha256:" + hex_encode_lower(digest);
+}
+
+std::string call_body(const HostCallFrame& frame) {
+  std::string out = "{";
+  append_json_member(out, "schema");
+  append_json_string(out, frame.schema);
+  append_json_member(out, "launchId");
+  append_json_string(out, frame.launch_id);
+  append_json_member(out, "requestId");
+  out += std::to_string(frame.request_id);
+  append_json_member(out, "callId");
+  out += std::to_string(frame.call_id);
+  append_json_member(out, "binding");
+  serialize_host_binding(out, frame.binding);
+  append_json_member(out, "operation");
+  serialize_host_operation(out, frame.operation);
+  return out;
+}
+
+std::string response_body(std::string_view schema, std::string_view launch_id, uint64_t request_id, uint64_t call_id,
+                          const std::optional<HostValue>& value, const std::optional<std::string>& error_code) {
+  std::string out = "{";
+  append_json_member(out, "schema");
+  append_json_string(out, schema);
+  append_json_member(out, "launchId");
+  append_json_string(out, launch_id);
+  append_json_member(out, "requestId");
+  out += std::to_string(request_id);
+  append_json_member(out, "callId");
+  out += std::to_string(call_id);
+  append_json_member(out, "value");
+  if (value) {
+    serialize_host_value(out, *value);
+  } else {
+    out += "null";
+  }
+  append_optional_json_string(append_json_member(out, "errorCode"), error_code);
+  return out;
+}
+
+bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+}  // namespace
+
+bool is_hex_digits(std::string_view text, size_t count) {
+  if (text.size() != count) return false;
+  for (const char c : text) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+std::string handshake_mac(const HostSecret& secret, std::string_view launch_id, HostRole role) {
+  std::string message = "[";
+  append_json_string(message, kHostRpcSchema);
+  message.push_back(',');
+  append_json_string(message, launch_id);
+  message.push_back(',');
+  append_json_string(message, wire_name(role));
+  message.push_back(']');
+  return mac_over(secret, message);
+}
+
+std::string host_call_mac(const HostSecret& secret, const HostCallFrame& frame) {
+  return mac_over(secret, call_body(frame) + "}");
+}
+
+std::string host_response_mac(const HostSecret& secret, std::string_view schema, std::string_view launch_id,
+                              uint64_t request_id, uint64_t call_id, const std::optional<HostValue>& value,
+                              const std::optional<std::string>& error_code) {
+  return mac_over(secret, response_body(schema, launch_id, request_id, call_id, value, error_code) + "}");
+}
+
+bool mac_text_equal(std::string_view received, std::string_view computed) {
+  if (received.size() != computed.size()) return false;
+  unsigned char difference = 0;
+  for (size_t i = 0; i < received.size(); ++i) {
+    difference |= static_cast<unsigned char>(received[i] ^ computed[i]);
+  }
+  return difference == 0;
+}
+
+bool host_value_within_limits(const HostValue& value) {
+  switch (value.kind) {
+    case HostValueKind::Text: return json_escaped_length(value.text) <= 262144 && !has_nul(value.text);
+    case HostValueKind::TextArray: {
+      if (value.texts.size() > 1024) return false;
+      size_t total = 0;
+      for (const auto& text : value.texts) {
+        if (has_nul(text)) return false;
+        total += json_escaped_length(text);
+      }
+      return total <= 262144;
+    }
+    case HostValueKind::Bool: return true;
+  }
+  return false;
+}
+
+std::optional<HandshakeFrame> build_handshake_frame(const HostSecret& secret, std::string launch_id, HostRole role) {
+  if (!is_hex_digits(launch_id, 64)) return std::nullopt;
+  HandshakeFrame frame{std::string(kHostRpcSchema), std::move(launch_id), role, {}};
+  frame.mac = handshake_mac(secret, frame.launch_id, role);
+  return frame;
+}
+
+uint8_t verify_handshake_frame(const HandshakeFrame& frame, const HostSecret& secret,
+                               std::string_view expected_launch_id, HostRole expected_role) {
+  if (frame.schema != kHostRpcSchema) return kFrameRefused;
+  if (frame.launch_id != expected_launch_id) return kFrameRefused;
+  if (frame.role != expected_role) return kFrameRefused;
+  if (!mac_text_equal(frame.mac, handshake_mac(secret, expected_launch_id, expected_role))) return kFrameRefused;
+  return kFrameAccepted;
+}
+
+std::optional<HostCallFrame> build_host_call_frame(const HostSecret& secret, std::string launch_id,
+                                                   uint64_t request_id, uint64_t call_id, HostBinding binding,
+                                                   HostOperation operation) {
+  if (!is_hex_digits(launch_id, 64)) return std::nullopt;
+  if (request_id == 0 || call_id == 0) return std::nullopt;
+  if (validate_host_operation_arguments(operation) != 255) return std::nullopt;
+  HostCallFrame frame{std::string(kHostRpcSchema), std::move(launch_id), request_id, call_id,
+                      std::move(binding),          std::move(operation), {}};
+  frame.mac = host_call_mac(secret, frame);
+  // A frame the host would not read is refused here, before anything is sent.
+  if (serialize_host_call_frame(frame).size() > kHostFrameMaxBytes) return std::nullopt;
+  return frame;
+}
+
+uint8_t verify_host_call_mac(const HostCallFrame& frame, const HostSecret& secret) {
+  return mac_text_equal(frame.mac, host_call_mac(secret, frame)) ? kFrameAccepted : kFrameRefused;
+}
+
+std::optional<HostResponseFrame> build_host_response_frame(const HostSecret& secret, std::string launch_id,
+                                                           uint64_t request_id, uint64_t call_id,
+                                                           std::optional<HostValue> value) {
+  if (value && !host_value_within_limits(*value)) return std::nullopt;
+  if (!is_hex_digits(launch_id, 64)) return std::nullopt;
+  if (request_id == 0 || call_id == 0) return std::nullopt;
+  HostResponseFrame frame{std::string(kHostRpcSchema), std::move(launch_id), request_id, call_id,
+                          std::move(value),            std::nullopt,         {}};
+  frame.mac = host_response_mac(secret, frame.schema, frame.launch_id, request_id, call_id, frame.value, std::nullopt);
+  return frame;
+}
+
+uint8_t verify_host_response_frame(const HostResponseFrame& frame, const HostSecret& secret,
+                                   std::string_view expected_launch_id, uint64_t expected_request_id,
+                                   uint64_t expected_call_id) {
+  if (frame.schema != kHostRpcSchema) return kFrameRefused;
+  if (frame.launch_id != expected_launch_id) return kFrameRefused;
+  if (frame.request_id != expected_request_id || frame.call_id != expected_call_id) return kFrameRefused;
+  if (frame.error_code) return kFrameRefused;
+  if (frame.value && !host_value_within_limits(*frame.value)) return kFrameRefused;
+  const std::string expected = host_response_mac(secret, frame.schema, frame.launch_id, expected_request_id,
+                                                 expected_call_id, frame.value, std::nullopt);
+  return mac_text_equal(frame.mac, expected) ? kFrameAccepted : kFrameRefused;
+}
+
+void serialize_host_binding(std::string& out, const HostBinding& binding) {
+  out.push_back('{');
+  append_json_member(out, "definitionHash");
+  append_json_string(out, binding.definition_hash);
+  append_json_member(out, "consentEpoch");
+  append_json_string(out, binding.consent_epoch);
+  append_json_member(out, "declaredCapabilities");
+  out.push_back('[');
+  bool first = true;
+  for (const auto& name : binding.declared_capabilities) {
+    if (!first) out.push_back(',');
+    first = false;
+    append_json_string(out, name);
+  }
+  out.push_back(']');
+  append_json_member(out, "deadlineMonotonicMs");
+  out += std::to_string(binding.deadline_monotonic_ms);
+  out.push_back('}');
+}
+
+void serialize_host_value(std::string& out, const HostValue& value) {
+  out += "{\"kind\":";
+  append_json_string(out, wire_name(value.kind));
+  out += ",\"value\":";
+  switch (value.kind) {
+    case HostValueKind::Text: append_json_string(out, value.text); break;
+    case HostValueKind::TextArray:
+      out.push_back('[');
+      for (size_t i = 0; i < value.texts.size(); ++i) {
+        if (i) out.push_back(',');
+        append_json_string(out, value.texts[i]);
+      }
+      out.push_back(']');
+      break;
+    case HostValueKind::Bool: out += value.flag ? "true" : "false"; break;
+  }
+  out.push_back('}');
+}
+
+std::string serialize_handshake_frame(const HandshakeFrame& frame) {
+  std::string out = "{";
+  append_json_member(out, "schema");
+  append_json_string(out, frame.schema);
+  append_json_member(out, "launchId");
+  append_json_string(out, frame.launch_id);
+  append_json_member(out, "role");
+  append_json_string(out, wire_name(frame.role));
+  append_json_member(out, "mac");
+  append_json_string(out, frame.mac);
+  out.push_back('}');
+  return out;
+}
+
+std::string serialize_host_call_frame(const HostCallFrame& frame) {
+  std::string out = call_body(frame);
+  append_json_member(out, "mac");
+  append_json_string(out, frame.mac);
+  out.push_back('}');
+  return out;
+}
+
+std::string serialize_host_response_frame(const HostResponseFrame& frame) {
+  std::string out =
+      response_body(frame.schema, frame.launch_id, frame.request_id, frame.call_id, frame.value, frame.error_code);
+  append_json_member(out, "mac");
+  append_json_string(out, frame.mac);
+  out.push_back('}');
+  return out;
+}
+
+WireResult<HostBinding> read_host_binding(WireReader& reader) {
+  HostBinding binding;
+  const RecordShape shape{"HostBinding", kBindingKeys};
+  auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
+    switch (index) {
+      case 0:
+      case 1: {
+        auto text = reader.read_string();
+        if (!text) return std::unexpected(text.error());
+        (index == 0 ? binding.definition_hash : binding.consent_epoch) = std::move(*text);
+        return {};
+      }
+      case 2: {
+        auto names = reader.read_string_list();
+        if (!names) return std::unexpected(names.error());
+        binding.declared_capabilities = std::set<std::string>(names->begin(), names->end());
+        return {};
+      }
+      default: {
+        auto deadline = reader.read_u64();
+        if (!deadline) return std::unexpected(deadline.error());
+        binding.deadline_monotonic_ms = *deadline;
+        return {};
+      }
+    }
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return binding;
+}
+
+namespace {
+
+WireResult<void> read_value_of_kind(WireReader& reader, HostValue& value) {
+  switch (value.kind) {
+    case HostValueKind::Text: {
+      auto text = reader.read_string();
+      if (!text) return std::unexpected(text.error());
+      value.text = std::move(*text);
+      return {};
+    }
+    case HostValueKind::TextArray: {
+      auto texts = reader.read_string_list();
+      if (!texts) return std::unexpected(texts.error());
+      value.texts = std::move(*texts);
+      return {};
+    }
+    case HostValueKind::Bool: {
+      auto flag = reader.read_bool();
+      if (!flag) return std::unexpected(flag.error());
+      value.flag = *flag;
+      return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+WireResult<HostValue> read_host_value(WireReader& reader) {
+  HostValue value;
+  const char first = reader.peek();
+  if (first == '[') {
+    const RecordShape shape{"HostValue", kValueKeys};
+    auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
+      if (index == 1) return read_value_of_kind(reader, value);
+      if (reader.peek() != '"' && reader.peek() != '\0') {
+        return wire_error(WireErrorKind::InvalidType, "HostValue kind must be a string");
+      }
+      auto kind = read_host_value_kind(reader);
+      if (!kind) return std::unexpected(kind.error());
+      value.kind = *kind;
+      return {};
+    });
+    if (!ok) return std::unexpected(ok.error());
+    return value;
+  }
+  // Object form: "value" may come before "kind"; it is then read once the kind is known.
+  bool kind_seen = false;
+  std::optional<size_t> pending_value;
+  const RecordShape shape{"HostValue", kValueKeys};
+  auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
+    if (index == 0) {
+      auto kind = read_host_value_kind(reader);
+      if (!kind) return std::unexpected(kind.error());
+      value.kind = *kind;
+      kind_seen = true;
+      return {};
+    }
+    if (kind_seen) return read_value_of_kind(reader, value);
+    reader.skip_whitespace();
+    pending_value = reader.position();
+    return reader.skip_value();
+  });
+  if (!ok) return std::unexpected(ok.error());
+  if (pending_value) {
+    WireReader later(reader.text().substr(*pending_value));
+    if (auto read = read_value_of_kind(later, value); !read) return std::unexpected(read.error());
+  }
+  return value;
+}
+
+namespace {
+
+WireResult<HostCallFrame> read_host_call_frame(WireReader& reader) {
+  HostCallFrame frame;
+  const RecordShape shape{"HostCallFrame", kCallKeys};
+  auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
+    switch (index) {
+      case 0:
+      case 1:
+      case 6: {
+        auto text = reader.read_string();
+        if (!text) return std::unexpected(text.error());
+        (index == 0 ? frame.schema : index == 1 ? frame.launch_id : frame.mac) = std::move(*text);
+        return {};
+      }
+      case 2:
+      case 3: {
+        auto id = reader.read_u64();
+        if (!id) return std::unexpected(id.error());
+        (index == 2 ? frame.request_id : frame.call_id) = *id;
+        return {};
+      }
+      case 4: {
+        auto binding = read_host_binding(reader);
+        if (!binding) return std::unexpected(binding.error());
+        frame.binding = std::move(*binding);
+        return {};
+      }
+      default: {
+        auto operation = deserialize_host_operation(reader);
+        if (!operation) return std::unexpected(operation.error());
+        frame.operation = std::move(*operation);
+        return {};
+      }
+    }
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return frame;
+}
+
+WireResult<HostResponseFrame> read_host_response_frame(WireReader& reader) {
+  HostResponseFrame frame;
+  const RecordShape shape{"HostResponseFrame", kResponseKeys, 0b0110000};
+  auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
+    switch (index) {
+      case 0:
+      case 1:
+      case 6: {
+        auto text = reader.read_string();
+        if (!text) return std::unexpected(text.error());
+        (index == 0 ? frame.schema : index == 1 ? frame.launch_id : frame.mac) = std::move(*text);
+        return {};
+      }
+      case 2:
+      case 3: {
+        auto id = reader.read_u64();
+        if (!id) return std::unexpected(id.error());
+        (index == 2 ? frame.request_id : frame.call_id) = *id;
+        return {};
+      }
+      case 4: return read_nullable(reader, frame.value, read_host_value);
+      default: return read_optional_string(reader, frame.error_code);
+    }
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return frame;
+}
+
+WireResult<HandshakeFrame> read_handshake_frame(WireReader& reader) {
+  HandshakeFrame frame;
+  const RecordShape shape{"HandshakeFrame", kHandshakeKeys};
+  auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
+    if (index == 2) {
+      auto role = read_host_role(reader);
+      if (!role) return std::unexpected(role.error());
+      frame.role = *role;
+      return {};
+    }
+    auto text = reader.read_string();
+    if (!text) return std::unexpected(text.error());
+    (index == 0 ? frame.schema : index == 1 ? frame.launch_id : frame.mac) = std::move(*text);
+    return {};
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return frame;
+}
+
+}  // namespace
+
+std::optional<HostCallFrame> parse_host_call_frame(std::string_view message) {
+  if (message.empty() || message.size() > kHostFrameMaxBytes) return std::nullopt;
+  auto frame = decode_whole_message<HostCallFrame>(message, read_host_call_frame);
+  if (!frame) return std::nullopt;
+  return std::move(*frame);
+}
+
+WireResult<HostResponseFrame> parse_host_response_frame(std::string_view message) {
+  if (message.size() > kHostFrameMaxBytes) return wire_error(WireErrorKind::InvalidLength, "response too long");
+  return decode_whole_message<HostResponseFrame>(message, read_host_response_frame);
+}
+
+WireResult<HandshakeFrame> parse_handshake_frame(std::string_view message) {
+  return decode_whole_message<HandshakeFrame>(message, read_handshake_frame);
+}
+
+}  // namespace rararodar

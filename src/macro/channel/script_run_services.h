@@ -1,0 +1,124 @@
+#pragma once
+
+// The services through which one script run reaches the rest of the program. The host call service
+// (host_call_service.h) holds them for the length of a run and calls them on the run's thread; the
+// implementations are supplied by whoever starts the run (macro_runtime.h).
+
+#include "clipboard/clipboard_data.h"
+#include "macro/channel/host_operation.h"
+#include "macro/channel/host_session.h"
+#include "macro/channel/rpc_frame.h"
+#include "macro/channel/run_snapshot.h"
+#include "platform/local_socket.h"
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rararodar {
+
+// Shared by the run and by whoever may stop it; non-zero means stop.
+using RunCancelFlag = std::shared_ptr<CancelFlagByte>;
+
+// Failure codes a host operation may end a run with, as `ScriptErrorCode` indices.
+inline constexpr uint8_t kHostOpRequestInvalid = 0;
+inline constexpr uint8_t kHostOpUnavailable = 1;
+inline constexpr uint8_t kHostOpTimedOut = 2;
+inline constexpr uint8_t kHostOpCancelled = 3;
+inline constexpr uint8_t kHostOpOutputTooLarge = 5;
+
+// 64 lower-case hex digits: SHA-256 over the process id, a process-wide counter and the wall clock in
+// nanoseconds. Unique within the process; not secret.
+[[nodiscard]] std::string new_launch_id();
+
+// One message request of a run; equal when all four fields are.
+struct MessageIdentity {
+  std::string launch_id;
+  uint64_t request_id = 0;
+  uint64_t call_id = 0;
+  uint64_t sequence = 0;  // given by the message slot when the request is stored
+  bool operator==(const MessageIdentity&) const = default;
+};
+
+enum class MessageChoice : uint8_t { Ok, Cancel };
+
+// Asked before a message is shown and while it waits: 255 to go on, anything else to give up.
+using UserInteractionGate = std::function<uint8_t()>;
+
+class AiTextService {
+ public:
+  virtual ~AiTextService() = default;
+  // Yes or no; none when the answer could not be had.
+  [[nodiscard]] virtual std::optional<bool> is_available(std::string_view purpose) = 0;
+  // `deadline_tick_ms` on the tick clock (`tick_count_now_ms`).
+  [[nodiscard]] virtual std::optional<std::string> generate_text(std::string_view purpose, std::string_view prompt,
+                                                                 uint64_t deadline_tick_ms,
+                                                                 const CancelFlagByte& cancel) = 0;
+};
+
+class MacroUiService {
+ public:
+  virtual ~MacroUiService() = default;
+  // None when the message failed, was stopped by the user or was given up because the gate said so.
+  [[nodiscard]] virtual std::optional<MessageChoice> show_message(const MessageIdentity& identity,
+                                                                  MessagePayload payload,
+                                                                  const UserInteractionGate& gate) = 0;
+  // 255 when the page was handed to the browser.
+  [[nodiscard]] virtual uint8_t open_in_browser(std::string_view url, uint64_t deadline_tick_ms,
+                                                const CancelFlagByte& cancel) = 0;
+  [[nodiscard]] virtual std::optional<std::string> choose_save_file(const std::vector<std::string>& args,
+                                                                    uint64_t deadline_tick_ms,
+                                                                    const CancelFlagByte& cancel) = 0;
+  [[nodiscard]] virtual std::optional<std::string> choose_folder(const std::vector<std::string>& args,
+                                                                 uint64_t deadline_tick_ms,
+                                                                 const CancelFlagByte& cancel) = 0;
+};
+
+class MacroFetchService {
+ public:
+  virtual ~MacroFetchService() = default;
+  // The body text; none on any failure. `loopback_allowed` is true exactly when the call was authorized as
+  // a loopback fetch.
+  [[nodiscard]] virtual std::optional<std::string> fetch(std::string_view url, bool loopback_allowed,
+                                                         uint64_t deadline_tick_ms, const CancelFlagByte& cancel) = 0;
+};
+
+// processRun, processRunAdvanced and processOpenAdvanced. A failure is a code: 4 when the run was cancelled,
+// anything else a refusal or failure.
+inline constexpr uint8_t kProcessOpCancelled = 4;
+class ProcessService {
+ public:
+  virtual ~ProcessService() = default;
+  [[nodiscard]] virtual std::expected<std::optional<HostValue>, uint8_t> dispatch_process_host_operation(
+      const HostOperation& operation, MacroRunSnapshot& snapshot) = 0;
+};
+
+// The run's own file writes and its private clipboard image file. One per run: whatever it created for
+// the run (the private image folder) goes when it goes. Failures are `kHostOp*` codes (0, 1 or 5).
+class MacroFileService {
+ public:
+  virtual ~MacroFileService() = default;
+  [[nodiscard]] virtual std::expected<void, uint8_t> write_macro_file(std::string_view path,
+                                                                      std::span<const std::byte> bytes) = 0;
+  // The path of the run's clipboard.png holding `image`; written once per run and reused.
+  [[nodiscard]] virtual std::expected<std::string, uint8_t> clipboard_image_file(const Bgra8Image& image) = 0;
+};
+
+// What a run is given besides its binding and snapshot. Each may be absent: the operations that need an
+// absent service end the run.
+struct ScriptRunServices {
+  HostApiCheck host_api_check;
+  std::shared_ptr<AiTextService> ai;
+  std::shared_ptr<MacroUiService> ui;
+  std::shared_ptr<MacroFetchService> fetch;
+  std::unique_ptr<ProcessService> process;
+  std::unique_ptr<MacroFileService> files;
+};
+
+}  // namespace rararodar

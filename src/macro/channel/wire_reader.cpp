@@ -1,0 +1,485 @@
+#include "macro/channel/wire_reader.h"
+
+#include "common/utf.h"
+
+#include <charconv>
+#include <limits>
+
+namespace rararodar {
+
+std::unexpected<WireError> wire_error(WireErrorKind kind, std::string message) {
+  return std::unexpected(WireError{kind, std::move(message)});
+}
+
+namespace {
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string at(size_t pos) { return " at byte " + std::to_string(pos); }
+
+}  // namespace
+
+void WireReader::skip_whitespace() {
+  while (pos_ < text_.size() && is_json_space(text_[pos_])) ++pos_;
+}
+
+char WireReader::peek() {
+  skip_whitespace();
+  return pos_ < text_.size() ? text_[pos_] : '\0';
+}
+
+WireResult<void> WireReader::expect(char c) {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return wire_error(WireErrorKind::UnexpectedEnd, std::string("expected '") + c + "'");
+  if (text_[pos_] != c) return wire_error(WireErrorKind::Syntax, std::string("expected '") + c + "'" + at(pos_));
+  ++pos_;
+  return {};
+}
+
+WireResult<void> WireReader::open(char bracket) {
+  if (auto opened = expect(bracket); !opened) return opened;
+  if (depth_left_ == 0) return wire_error(WireErrorKind::TooDeep, "nesting too deep" + at(pos_));
+  --depth_left_;
+  return {};
+}
+
+WireResult<void> WireReader::finish() {
+  skip_whitespace();
+  if (pos_ != text_.size()) return wire_error(WireErrorKind::TrailingCharacters, "trailing characters" + at(pos_));
+  return {};
+}
+
+WireResult<std::string> WireReader::read_string() {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return wire_error(WireErrorKind::UnexpectedEnd, "expected a string");
+  if (text_[pos_] != '"') return wire_error(WireErrorKind::InvalidType, "expected a string" + at(pos_));
+  ++pos_;
+  std::string out;
+  while (true) {
+    if (pos_ >= text_.size()) return wire_error(WireErrorKind::UnexpectedEnd, "unterminated string");
+    const auto c = static_cast<unsigned char>(text_[pos_]);
+    if (c == '"') {
+      ++pos_;
+      return out;
+    }
+    if (c < 0x20) return wire_error(WireErrorKind::Syntax, "control character in string" + at(pos_));
+    if (c != '\\') {
+      if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+        ++pos_;
+        continue;
+      }
+      auto decoded = decode_utf8_at(text_, pos_);
+      if (!decoded) return wire_error(WireErrorKind::Syntax, "invalid UTF-8" + at(pos_));
+      out.append(text_.substr(pos_, decoded->length));
+      pos_ += decoded->length;
+      continue;
+    }
+    if (pos_ + 1 >= text_.size()) return wire_error(WireErrorKind::UnexpectedEnd, "unterminated escape");
+    const char e = text_[pos_ + 1];
+    pos_ += 2;
+    switch (e) {
+      case '"': out.push_back('"'); continue;
+      case '\\': out.push_back('\\'); continue;
+      case '/': out.push_back('/'); continue;
+      case 'b': out.push_back('\b'); continue;
+      case 'f': out.push_back('\f'); continue;
+      case 'n': out.push_back('\n'); continue;
+      case 'r': out.push_back('\r'); continue;
+      case 't': out.push_back('\t'); continue;
+      case 'u': break;
+      default: return wire_error(WireErrorKind::Syntax, "invalid escape" + at(pos_ - 2));
+    }
+    auto read_unit = [&]() -> WireResult<char32_t> {
+      if (pos_ + 4 > text_.size()) return wire_error(WireErrorKind::UnexpectedEnd, "short \\u escape");
+      char32_t unit = 0;
+      for (size_t i = 0; i < 4; ++i) {
+        const int v = hex_value(text_[pos_ + i]);
+        if (v < 0) return wire_error(WireErrorKind::Syntax, "invalid \\u escape" + at(pos_));
+        unit = unit * 16 + static_cast<char32_t>(v);
+      }
+      pos_ += 4;
+      return unit;
+    };
+    auto unit = read_unit();
+    if (!unit) return std::unexpected(unit.error());
+    char32_t code_point = *unit;
+    if (code_point >= 0xDC00 && code_point <= 0xDFFF) {
+      return wire_error(WireErrorKind::Syntax, "lone surrogate" + at(pos_));
+    }
+    if (code_point >= 0xD800 && code_point <= 0xDBFF) {
+      if (pos_ + 2 > text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
+        return wire_error(WireErrorKind::Syntax, "lone surrogate" + at(pos_));
+      }
+      pos_ += 2;
+      auto low = read_unit();
+      if (!low) return std::unexpected(low.error());
+      if (*low < 0xDC00 || *low > 0xDFFF) return wire_error(WireErrorKind::Syntax, "lone surrogate" + at(pos_));
+      code_point = 0x10000 + ((code_point - 0xD800) << 10) + (*low - 0xDC00);
+    }
+    append_utf8(out, code_point);
+  }
+}
+
+WireResult<WireReader::NumberToken> WireReader::read_number_token() {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return wire_error(WireErrorKind::UnexpectedEnd, "expected a number");
+  const size_t start = pos_;
+  NumberToken token{false, {}, true};
+  if (text_[pos_] == '-') {
+    token.negative = true;
+    ++pos_;
+  }
+  if (pos_ >= text_.size()) return wire_error(WireErrorKind::UnexpectedEnd, "expected digits");
+  if (!is_digit(text_[pos_])) {
+    return wire_error(start == pos_ ? WireErrorKind::InvalidType : WireErrorKind::Syntax,
+                      "expected a number" + at(start));
+  }
+  const size_t digits_from = pos_;
+  if (text_[pos_] == '0') {
+    ++pos_;
+    if (pos_ < text_.size() && is_digit(text_[pos_])) {
+      return wire_error(WireErrorKind::Syntax, "leading zero" + at(digits_from));
+    }
+  } else {
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+  }
+  token.digits = text_.substr(digits_from, pos_ - digits_from);
+  if (pos_ < text_.size() && text_[pos_] == '.') {
+    token.integral = false;
+    ++pos_;
+    if (pos_ >= text_.size() || !is_digit(text_[pos_])) return wire_error(WireErrorKind::Syntax, "bad fraction" + at(pos_));
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+  }
+  if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    token.integral = false;
+    ++pos_;
+    if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+    if (pos_ >= text_.size() || !is_digit(text_[pos_])) return wire_error(WireErrorKind::Syntax, "bad exponent" + at(pos_));
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+  }
+  return token;
+}
+
+WireResult<WireReader::NumberToken> WireReader::read_integer_token() {
+  const char c = peek();
+  if (c != '\0' && c != '-' && !is_digit(c)) return wire_error(WireErrorKind::InvalidType, "expected an integer" + at(pos_));
+  const size_t start = pos_;
+  auto token = read_number_token();
+  if (!token) return token;
+  if (!token->integral) return wire_error(WireErrorKind::InvalidType, "expected an integer" + at(start));
+  if (token->negative && token->digits == "0") return wire_error(WireErrorKind::InvalidType, "minus zero" + at(start));
+  return token;
+}
+
+WireResult<uint64_t> WireReader::read_u64() {
+  auto token = read_integer_token();
+  if (!token) return std::unexpected(token.error());
+  uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(token->digits.data(), token->digits.data() + token->digits.size(), value);
+  if (ec != std::errc() || end != token->digits.data() + token->digits.size()) {
+    return wire_error(WireErrorKind::InvalidType, "integer out of 64 bits" + at(pos_));
+  }
+  if (token->negative) return wire_error(WireErrorKind::InvalidValue, "negative integer" + at(pos_));
+  return value;
+}
+
+WireResult<uint32_t> WireReader::read_u32() {
+  auto value = read_u64();
+  if (!value) return std::unexpected(value.error());
+  if (*value > std::numeric_limits<uint32_t>::max()) return wire_error(WireErrorKind::InvalidValue, "above u32" + at(pos_));
+  return static_cast<uint32_t>(*value);
+}
+
+WireResult<int32_t> WireReader::read_i32() {
+  auto token = read_integer_token();
+  if (!token) return std::unexpected(token.error());
+  uint64_t magnitude = 0;
+  const auto [end, ec] =
+      std::from_chars(token->digits.data(), token->digits.data() + token->digits.size(), magnitude);
+  if (ec != std::errc() || end != token->digits.data() + token->digits.size()) {
+    return wire_error(WireErrorKind::InvalidType, "integer out of 64 bits" + at(pos_));
+  }
+  const uint64_t limit = token->negative ? 2147483648ULL : 2147483647ULL;
+  if (magnitude > limit) return wire_error(WireErrorKind::InvalidValue, "outside i32" + at(pos_));
+  return token->negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+}
+
+WireResult<void> WireReader::read_literal(std::string_view literal) {
+  if (text_.substr(pos_, literal.size()) == literal) {
+    pos_ += literal.size();
+    return {};
+  }
+  if (text_.size() - pos_ < literal.size() && literal.starts_with(text_.substr(pos_))) {
+    return wire_error(WireErrorKind::UnexpectedEnd, "truncated literal");
+  }
+  return wire_error(WireErrorKind::Syntax, "invalid literal" + at(pos_));
+}
+
+WireResult<bool> WireReader::read_bool() {
+  const char c = peek();
+  if (c == '\0') return wire_error(WireErrorKind::UnexpectedEnd, "expected a boolean");
+  if (c == 't') {
+    if (auto ok = read_literal("true"); !ok) return std::unexpected(ok.error());
+    return true;
+  }
+  if (c == 'f') {
+    if (auto ok = read_literal("false"); !ok) return std::unexpected(ok.error());
+    return false;
+  }
+  return wire_error(WireErrorKind::InvalidType, "expected a boolean" + at(pos_));
+}
+
+WireResult<void> WireReader::read_null() {
+  const char c = peek();
+  if (c == '\0') return wire_error(WireErrorKind::UnexpectedEnd, "expected null");
+  if (c != 'n') return wire_error(WireErrorKind::InvalidType, "expected null" + at(pos_));
+  return read_literal("null");
+}
+
+WireResult<bool> WireReader::take_null() {
+  if (peek() != 'n') return false;
+  if (auto ok = read_literal("null"); !ok) return std::unexpected(ok.error());
+  return true;
+}
+
+WireResult<std::vector<std::string>> WireReader::read_string_list() {
+  const char c = peek();
+  if (c == '\0') return wire_error(WireErrorKind::UnexpectedEnd, "expected a list");
+  if (c != '[') return wire_error(WireErrorKind::InvalidType, "expected a list of strings" + at(pos_));
+  if (auto ok = open('['); !ok) return std::unexpected(ok.error());
+  std::vector<std::string> out;
+  if (peek() == ']') {
+    ++pos_;
+    close_level();
+    return out;
+  }
+  while (true) {
+    auto item = read_string();
+    if (!item) return std::unexpected(item.error());
+    out.push_back(std::move(*item));
+    const char next = peek();
+    if (next == ',') {
+      ++pos_;
+      continue;
+    }
+    if (auto ok = expect(']'); !ok) return std::unexpected(ok.error());
+    close_level();
+    return out;
+  }
+}
+
+WireResult<std::vector<std::byte>> WireReader::read_byte_list() {
+  const char c = peek();
+  if (c == '\0') return wire_error(WireErrorKind::UnexpectedEnd, "expected a byte list");
+  if (c != '[') return wire_error(WireErrorKind::InvalidType, "expected a byte list" + at(pos_));
+  if (auto ok = open('['); !ok) return std::unexpected(ok.error());
+  std::vector<std::byte> out;
+  if (peek() == ']') {
+    ++pos_;
+    close_level();
+    return out;
+  }
+  while (true) {
+    auto value = read_u64();
+    if (!value) return std::unexpected(value.error());
+    if (*value > 255) return wire_error(WireErrorKind::InvalidValue, "byte above 255" + at(pos_));
+    out.push_back(static_cast<std::byte>(*value));
+    const char next = peek();
+    if (next == ',') {
+      ++pos_;
+      continue;
+    }
+    if (auto ok = expect(']'); !ok) return std::unexpected(ok.error());
+    close_level();
+    return out;
+  }
+}
+
+WireResult<void> WireReader::skip_value() {
+  // Only the kinds of open brackets are kept, so any depth that fits in the text is skipped.
+  std::vector<char> open_brackets;
+  auto read_key_and_colon = [&]() -> WireResult<void> {
+    const char c = peek();
+    if (c == '\0') return wire_error(WireErrorKind::UnexpectedEnd, "object ends early");
+    if (c != '"') return wire_error(WireErrorKind::Syntax, "expected a key" + at(pos_));
+    if (auto key = read_string(); !key) return std::unexpected(key.error());
+    return expect(':');
+  };
+  while (true) {
+    const char c = peek();
+    if (c == '\0') return wire_error(WireErrorKind::UnexpectedEnd, "value ends early");
+    bool value_done = true;
+    if (c == '{' || c == '[') {
+      ++pos_;
+      const char closing = c == '{' ? '}' : ']';
+      if (peek() == closing) {
+        ++pos_;
+      } else {
+        open_brackets.push_back(c);
+        value_done = false;
+        if (c == '{') {
+          if (auto ok = read_key_and_colon(); !ok) return ok;
+        }
+      }
+    } else if (c == '"') {
+      if (auto s = read_string(); !s) return std::unexpected(s.error());
+    } else if (c == 't' || c == 'f') {
+      if (auto b = read_bool(); !b) return std::unexpected(b.error());
+    } else if (c == 'n') {
+      if (auto n = read_null(); !n) return std::unexpected(n.error());
+    } else if (c == '-' || is_digit(c)) {
+      if (auto token = read_number_token(); !token) return std::unexpected(token.error());
+    } else {
+      return wire_error(WireErrorKind::Syntax, "expected a value" + at(pos_));
+    }
+    if (!value_done) continue;
+    while (true) {
+      if (open_brackets.empty()) return {};
+      const char next = peek();
+      const char closing = open_brackets.back() == '{' ? '}' : ']';
+      if (next == ',') {
+        ++pos_;
+        if (open_brackets.back() == '{') {
+          if (auto ok = read_key_and_colon(); !ok) return ok;
+        }
+        break;
+      }
+      if (next == closing) {
+        ++pos_;
+        open_brackets.pop_back();
+        continue;
+      }
+      if (next == '\0') return wire_error(WireErrorKind::UnexpectedEnd, "value ends early");
+      return wire_error(WireErrorKind::Syntax, "expected ',' or a closing bracket" + at(pos_));
+    }
+  }
+}
+
+WireResult<void> read_optional_string(WireReader& reader, std::optional<std::string>& target) {
+  return read_nullable(reader, target, [](WireReader& r) { return r.read_string(); });
+}
+
+WireResult<void> read_record(WireReader& reader, const RecordShape& shape,
+                             const std::function<WireResult<void>(size_t)>& field) {
+  const char first = reader.peek();
+  if (first == '\0') return wire_error(WireErrorKind::UnexpectedEnd, std::string(shape.name) + " expected");
+  if (first == '[') {
+    if (auto ok = reader.open('['); !ok) return ok;
+    const size_t needed = shape.min_array_elements ? shape.min_array_elements : shape.keys.size();
+    size_t count = 0;
+    if (reader.peek() == ']') {
+      if (auto ok = reader.expect(']'); !ok) return ok;
+    } else {
+      while (true) {
+        if (count == shape.keys.size()) {
+          return wire_error(WireErrorKind::TrailingCharacters, std::string(shape.name) + " has too many elements");
+        }
+        if (auto ok = field(count); !ok) return ok;
+        ++count;
+        if (reader.peek() == ',') {
+          if (auto ok = reader.expect(','); !ok) return ok;
+          continue;
+        }
+        if (auto ok = reader.expect(']'); !ok) return ok;
+        break;
+      }
+    }
+    reader.close_level();
+    if (count < needed) {
+      return wire_error(WireErrorKind::InvalidLength, std::string(shape.name) + " has " + std::to_string(count) +
+                                                          " elements, expected " + std::to_string(needed));
+    }
+    return {};
+  }
+  if (first != '{') return wire_error(WireErrorKind::InvalidType, std::string(shape.name) + " expected");
+  if (auto ok = reader.open('{'); !ok) return ok;
+  uint64_t seen = 0;
+  if (reader.peek() == '}') {
+    if (auto ok = reader.expect('}'); !ok) return ok;
+  } else {
+    while (true) {
+      if (reader.peek() != '"') {
+        if (reader.peek() == '\0') return wire_error(WireErrorKind::UnexpectedEnd, "object ends early");
+        return wire_error(WireErrorKind::Syntax, "expected a key");
+      }
+      auto key = reader.read_string();
+      if (!key) return std::unexpected(key.error());
+      size_t index = shape.keys.size();
+      for (size_t i = 0; i < shape.keys.size(); ++i) {
+        if (shape.keys[i] == *key) index = i;
+      }
+      if (index < shape.keys.size() && (seen & (uint64_t{1} << index))) {
+        return wire_error(WireErrorKind::DuplicateField, "duplicate field `" + *key + "`");
+      }
+      if (index == shape.keys.size() && !shape.skip_unknown_keys) {
+        return wire_error(WireErrorKind::UnknownField, "unknown field `" + *key + "` in " + std::string(shape.name));
+      }
+      if (auto ok = reader.expect(':'); !ok) return ok;
+      if (index == shape.keys.size()) {
+        if (auto ok = reader.skip_value(); !ok) return ok;
+      } else {
+        seen |= uint64_t{1} << index;
+        if (auto ok = field(index); !ok) return ok;
+      }
+      if (reader.peek() == ',') {
+        if (auto ok = reader.expect(','); !ok) return ok;
+        continue;
+      }
+      if (auto ok = reader.expect('}'); !ok) return ok;
+      break;
+    }
+  }
+  reader.close_level();
+  for (size_t i = 0; i < shape.keys.size(); ++i) {
+    const uint64_t bit = uint64_t{1} << i;
+    if (!(seen & bit) && !(shape.optional_mask & bit)) {
+      return wire_error(WireErrorKind::MissingField, "missing field `" + std::string(shape.keys[i]) + "`");
+    }
+  }
+  return {};
+}
+
+WireResult<size_t> read_enum_name(WireReader& reader, std::span<const std::string_view> names,
+                                  std::string_view enumeration) {
+  auto lookup = [&](const std::string& name) -> WireResult<size_t> {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) return i;
+    }
+    std::string expected;
+    for (const auto n : names) expected += (expected.empty() ? "`" : ", `") + std::string(n) + "`";
+    return wire_error(WireErrorKind::UnknownVariant,
+                      "unknown " + std::string(enumeration) + " `" + name + "`, expected one of " + expected);
+  };
+  const char first = reader.peek();
+  if (first == '\0') return wire_error(WireErrorKind::UnexpectedEnd, std::string(enumeration) + " expected");
+  if (first == '"') {
+    auto name = reader.read_string();
+    if (!name) return std::unexpected(name.error());
+    return lookup(*name);
+  }
+  if (first != '{') return wire_error(WireErrorKind::InvalidType, std::string(enumeration) + " expected");
+  if (auto ok = reader.open('{'); !ok) return std::unexpected(ok.error());
+  const char key_start = reader.peek();
+  if (key_start == '\0') return wire_error(WireErrorKind::UnexpectedEnd, "object ends early");
+  if (key_start != '"') return wire_error(WireErrorKind::Syntax, "expected a variant name");
+  auto name = reader.read_string();
+  if (!name) return std::unexpected(name.error());
+  auto index = lookup(*name);
+  if (!index) return index;
+  if (auto ok = reader.expect(':'); !ok) return std::unexpected(ok.error());
+  if (auto ok = reader.read_null(); !ok) return std::unexpected(ok.error());
+  if (auto ok = reader.expect('}'); !ok) return std::unexpected(ok.error());
+  reader.close_level();
+  return index;
+}
+
+}  // namespace rararodar

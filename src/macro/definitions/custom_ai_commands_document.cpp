@@ -1,0 +1,118 @@
+#include "macro/definitions/custom_ai_commands_document.h"
+
+#include "common/text_trim.h"
+#include "common/utf.h"
+#include "macro/definitions/definition_rules.h"
+
+#include <algorithm>
+#include <array>
+
+namespace rararodar {
+namespace {
+
+constexpr std::string_view custom_ai_schema = "rararodar-native-custom-ai-v1";
+constexpr std::array<std::string_view, 7> icon_names = {"Bot", "Edit", "Code", "Star", "Wand", "Document", "Translate"};
+
+std::optional<CustomAiCommandEntry> read_entry(const nlohmann::json& value, RecordFields& parent) {
+  RecordFields fields(value,
+                      {"id", "name", "description", "iconName", "promptTemplate", "inputFormat", "outputFormat",
+                       "enabled"},
+                      "CustomAiCommandEntry");
+  CustomAiCommandEntry entry;
+  entry.id = fields.text("id");
+  entry.name = fields.text("name");
+  entry.description = fields.text_or("description", "");
+  entry.icon_name = fields.text("iconName");
+  entry.prompt_template = fields.text("promptTemplate");
+  entry.input_format = fields.text("inputFormat");
+  entry.output_format = fields.text("outputFormat");
+  entry.enabled = fields.boolean("enabled");
+  if (fields.error()) {
+    parent.fail(fields.error()->message);
+    return std::nullopt;
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::expected<CustomAiCommandsDocument, RecordReadError> parse_custom_ai_commands_document(std::string_view bytes) {
+  auto value = parse_record_document(bytes);
+  if (!value) return std::unexpected(value.error());
+  RecordFields fields(*value, {"schema", "commands", "deletedIds"}, "CustomAiCommandsDocument");
+  CustomAiCommandsDocument document;
+  document.schema = fields.text("schema");
+  if (const auto* commands = fields.array_member("commands", true)) {
+    for (const auto& element : *commands) {
+      auto entry = read_entry(element, fields);
+      if (!entry) break;
+      document.commands.push_back(std::move(*entry));
+    }
+  }
+  if (fields.member("deletedIds", false)) document.deleted_ids = fields.text_set("deletedIds");
+  if (fields.error()) return std::unexpected(*fields.error());
+  return document;
+}
+
+std::expected<CustomAiCommandEntry, CustomAiStoreError> validate_custom_ai_command(const CustomAiCommandEntry& command) {
+  if (!is_definition_id(command.id)) return std::unexpected(CustomAiStoreError::InvalidId);
+  auto bad = std::unexpected(CustomAiStoreError::InvalidFields);
+  if (!is_valid_utf8(command.name) || !is_valid_utf8(command.description) || !is_valid_utf8(command.prompt_template)) {
+    return bad;
+  }
+  CustomAiCommandEntry out = command;
+  out.name = std::string(trim_unicode_whitespace(command.name));
+  out.prompt_template = std::string(trim_unicode_whitespace(command.prompt_template));
+  if (out.name.empty() || count_code_points(out.name) > 200) return bad;
+  if (count_code_points(out.description) > 2000) return bad;
+  // Bytes, as the runtime composition counts them, so a stored command never fails a later start.
+  if (out.prompt_template.empty() || out.prompt_template.size() > max_prompt_template_bytes) return bad;
+  if (std::ranges::find(icon_names, out.icon_name) == icon_names.end()) return bad;
+  if (!is_input_format(out.input_format) || !is_output_format(out.output_format)) return bad;
+  return out;
+}
+
+std::expected<StoredCustomAiCommands, CustomAiStoreError> read_custom_ai_commands_document(std::string_view bytes) {
+  auto document = parse_custom_ai_commands_document(bytes);
+  if (!document || document->schema != custom_ai_schema || document->commands.size() > max_custom_ai_commands) {
+    return std::unexpected(CustomAiStoreError::Invalid);
+  }
+  StoredCustomAiCommands stored;
+  for (const auto& command : document->commands) {
+    auto valid = validate_custom_ai_command(command);
+    if (!valid) return std::unexpected(valid.error());
+    std::string id = valid->id;
+    if (!stored.commands.emplace(std::move(id), std::move(*valid)).second) {
+      return std::unexpected(CustomAiStoreError::DuplicateId);
+    }
+  }
+  for (const auto& id : document->deleted_ids) {
+    if (!is_definition_id(id)) return std::unexpected(CustomAiStoreError::InvalidId);
+    if (stored.commands.contains(id)) return std::unexpected(CustomAiStoreError::Invalid);
+    stored.deleted_ids.insert(id);
+  }
+  return stored;
+}
+
+std::string write_custom_ai_commands_document(const StoredCustomAiCommands& stored) {
+  nlohmann::ordered_json document = nlohmann::ordered_json::object();
+  document["schema"] = custom_ai_schema;
+  document["commands"] = nlohmann::ordered_json::array();
+  for (const auto& [id, command] : stored.commands) {
+    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
+    entry["id"] = command.id;
+    entry["name"] = command.name;
+    entry["description"] = command.description;
+    entry["iconName"] = command.icon_name;
+    entry["promptTemplate"] = command.prompt_template;
+    entry["inputFormat"] = command.input_format;
+    entry["outputFormat"] = command.output_format;
+    entry["enabled"] = command.enabled;
+    document["commands"].push_back(std::move(entry));
+  }
+  document["deletedIds"] = nlohmann::ordered_json::array();
+  for (const auto& id : stored.deleted_ids) document["deletedIds"].push_back(id);
+  return write_json_pretty(document, true);
+}
+
+}  // namespace rararodar

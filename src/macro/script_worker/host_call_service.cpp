@@ -1,0 +1,293 @@
+#include "macro/script_worker/host_call_service.h"
+
+#include "common/ascii.h"
+#include "common/clock.h"
+#include "common/secret_buffer.h"
+#include "common/text_trim.h"
+#include "macro/channel/host_session.h"
+#include "macro/network_policy/network_destination_policy.h"
+#include "transform/png_codec.h"
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace rararodar {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+constexpr size_t kAnswerTextMaxBytes = 262144;
+constexpr size_t kFetchBodyMaxBytes = 1048576;
+constexpr std::string_view kAiPromptPurpose = "macro-ai-prompt";
+
+std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text)); }
+
+using OperationResult = std::expected<std::optional<HostValue>, uint8_t>;
+
+OperationResult text_answer(std::string text) { return std::optional<HostValue>(HostValue{.text = std::move(text)}); }
+OperationResult no_answer() { return std::optional<HostValue>{}; }
+std::unexpected<uint8_t> fail(uint8_t code) { return std::unexpected(code); }
+
+bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+bool usable_generated_text(std::string_view text) {
+  return !text.empty() && text.size() <= kAnswerTextMaxBytes && !has_nul(text);
+}
+
+bool cancelled(const CancelFlagByte* cancel) { return cancel != nullptr && is_cancel_flag_set(*cancel); }
+
+uint8_t pipe_code(ChannelDeadline run_deadline, const CancelFlagByte& cancel) {
+  if (is_cancel_flag_set(cancel)) return kHostOpCancelled;
+  if (SteadyClock::now() >= run_deadline) return kHostOpTimedOut;
+  return kHostOpUnavailable;
+}
+
+// The desktop folder of the user: XDG_DESKTOP_DIR when set to an absolute path, else ~/Desktop.
+std::optional<std::string> desktop_folder() {
+  if (const char* xdg = std::getenv("XDG_DESKTOP_DIR"); xdg != nullptr && xdg[0] == '/') return std::string(xdg);
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return std::nullopt;
+  return (std::filesystem::path(home) / "Desktop").string();
+}
+
+std::string joined_path(const std::vector<std::string>& segments) {
+  std::filesystem::path path;
+  for (const auto& segment : segments) path /= segment;
+  return path.string();
+}
+
+// Both AI routes end the same way: the service must say yes, then give a usable text, which becomes the
+// snapshot's text and the answer.
+OperationResult generate_with_ai(ScriptHostContext& context, std::string_view purpose, std::string_view prompt,
+                                 uint64_t deadline_ms, const CancelFlagByte& cancel) {
+  if (!context.services.ai) return fail(kHostOpUnavailable);
+  if (context.services.ai->is_available(purpose) != std::optional<bool>(true)) return fail(kHostOpUnavailable);
+  auto text = context.services.ai->generate_text(purpose, prompt, deadline_ms, cancel);
+  if (!text || !usable_generated_text(*text)) return fail(kHostOpUnavailable);
+  context.snapshot.text = *text;
+  return text_answer(std::move(*text));
+}
+
+OperationResult run_transformation(ScriptHostContext& context, const HostOperation& op, uint64_t deadline_ms,
+                                   const CancelFlagByte& cancel) {
+  if (!context.registry) return fail(kHostOpUnavailable);
+  const std::string input = op.second_text ? *op.second_text : context.snapshot.text;
+  const auto plan = context.registry->execute_transformation(op.text, TextInput{input});
+  if (const auto* text = std::get_if<FinishedText>(&plan)) {
+    context.snapshot.text = text->text;
+    return text_answer(text->text);
+  }
+  if (const auto* ai = std::get_if<PendingAiPrompt>(&plan)) {
+    return generate_with_ai(context, ai->purpose, ai->prompt, deadline_ms, cancel);
+  }
+  return fail(kHostOpUnavailable);
+}
+
+// 255 while the user may still be asked: not cancelled, within both deadlines, the worker alive and user
+// interaction permitted.
+uint8_t user_interaction_gate(ChannelDeadline run_deadline, const CancelFlagByte& cancel, const HostBinding& binding,
+                              pid_t worker, const HostApiCheck& check) {
+  if (is_cancel_flag_set(cancel) || SteadyClock::now() >= run_deadline) return 2;
+  if (tick_count_now_ms() >= binding.deadline_monotonic_ms) return 3;
+  if (worker > 0 && ::kill(worker, 0) != 0) return 3;
+  if (check && check(binding, "UserInteraction") == 255) return 255;
+  return 2;
+}
+
+OperationResult show_message(ScriptHostContext& context, const HostCallFrame& call,
+                             const HostCallEnvironment& environment) {
+  if (!context.services.ui) return fail(kHostOpUnavailable);
+  const auto& cancel = *environment.cancel;
+  const auto failure = [&] {
+    return fail(host_failure_code(environment.run_deadline, cancel, call.binding.deadline_monotonic_ms));
+  };
+  const UserInteractionGate gate = [&] {
+    return user_interaction_gate(environment.run_deadline, cancel, call.binding, environment.worker,
+                                 context.services.host_api_check);
+  };
+  const MessageIdentity identity{call.launch_id, call.request_id, call.call_id, 0};
+  const auto choice = context.services.ui->show_message(identity, call.operation.payload, gate);
+  if (!choice) return failure();
+  if (gate() != 255) return failure();
+  return text_answer(*choice == MessageChoice::Ok ? "ok" : "cancel");
+}
+
+// A page opened in the browser leaves the machine like a fetch: the run must hold the network capability
+// and the address must pass the fetch's URL rule.
+bool browser_open_allowed(const ScriptHostContext& context, const HostCallFrame& call) {
+  if (!call.binding.declared_capabilities.contains("NetworkHttp")) return false;
+  if (!context.services.host_api_check || context.services.host_api_check(call.binding, "NetworkHttp") != 255) {
+    return false;
+  }
+  return check_macro_fetch_url(call.operation.text).has_value();
+}
+
+}  // namespace
+
+uint8_t host_failure_code(ChannelDeadline run_deadline, const CancelFlagByte& cancel, uint64_t binding_deadline_ms) {
+  if (is_cancel_flag_set(cancel)) return kHostOpCancelled;
+  if (SteadyClock::now() >= run_deadline) return kHostOpTimedOut;
+  return tick_count_now_ms() < binding_deadline_ms ? kHostOpUnavailable : kHostOpTimedOut;
+}
+
+OperationResult perform_host_operation(ScriptHostContext& context, const HostCallFrame& call,
+                                       const HostCallEnvironment& environment) {
+  using K = HostOperationKind;
+  const HostOperation& op = call.operation;
+  auto& snapshot = context.snapshot;
+  auto& services = context.services;
+  const auto& cancel = *environment.cancel;
+  const uint64_t deadline_ms = call.binding.deadline_monotonic_ms;
+  switch (op.kind) {
+    case K::ClipReadText: return text_answer(snapshot.text);
+    case K::ClipFormats:
+      return std::optional<HostValue>(HostValue{.kind = HostValueKind::TextArray, .texts = snapshot.formats});
+    case K::ClipHasFormat: {
+      const auto wanted = trim_unicode_whitespace(op.text);
+      bool found = false;
+      for (const auto& name : snapshot.formats) found = found || equals_ignoring_ascii_case(name, wanted);
+      return std::optional<HostValue>(HostValue{.kind = HostValueKind::Bool, .flag = found});
+    }
+    case K::ClipReadHtml:
+      if (!snapshot.html) return fail(kHostOpUnavailable);
+      return text_answer(*snapshot.html);
+    case K::ClipReadFilePaths:
+      if (snapshot.file_paths.empty()) return fail(kHostOpUnavailable);
+      return std::optional<HostValue>(HostValue{.kind = HostValueKind::TextArray, .texts = snapshot.file_paths});
+    case K::ClipReadImageFile: {
+      if (!snapshot.image || !services.files) return fail(kHostOpUnavailable);
+      auto path = services.files->clipboard_image_file(*snapshot.image);
+      if (!path) return fail(path.error());
+      return text_answer(std::move(*path));
+    }
+    case K::ClipWriteText:
+      if (op.text.size() > kAnswerTextMaxBytes || has_nul(op.text)) return fail(kHostOpUnavailable);
+      snapshot.text = op.text;
+      snapshot.text_written = true;
+      context.written_text = op.text;
+      return no_answer();
+    case K::PathJoin: return text_answer(joined_path(op.texts));
+    case K::EnvDesktop: {
+      auto folder = desktop_folder();
+      if (!folder) return fail(kHostOpUnavailable);
+      return text_answer(std::move(*folder));
+    }
+    case K::TransformRun: return run_transformation(context, op, deadline_ms, cancel);
+    case K::AiPrompt: return generate_with_ai(context, kAiPromptPurpose, op.text, deadline_ms, cancel);
+    case K::BrowserOpen:
+      if (!services.ui || !browser_open_allowed(context, call)) return fail(kHostOpUnavailable);
+      if (services.ui->open_in_browser(op.text, deadline_ms, cancel) != 255) return fail(kHostOpUnavailable);
+      return no_answer();
+    case K::UiMessage: return show_message(context, call, environment);
+    case K::UiSaveFile:
+    case K::UiSelectFolder: {
+      if (!services.ui) return fail(kHostOpUnavailable);
+      auto chosen = op.kind == K::UiSaveFile ? services.ui->choose_save_file(op.texts, deadline_ms, cancel)
+                                             : services.ui->choose_folder(op.texts, deadline_ms, cancel);
+      if (!chosen) return fail(kHostOpUnavailable);
+      return text_answer(std::move(*chosen));
+    }
+    case K::FsWriteText: {
+      if (!services.files || !op.second_text) return fail(kHostOpUnavailable);
+      if (auto written = services.files->write_macro_file(op.text, bytes_of(*op.second_text)); !written) {
+        return fail(written.error());
+      }
+      return no_answer();
+    }
+    case K::ClipSaveImage: {
+      if (!snapshot.image || !services.files) return fail(kHostOpUnavailable);
+      const auto png = encode_png(*snapshot.image);
+      if (!png) return fail(kHostOpUnavailable);
+      if (auto written = services.files->write_macro_file(op.text, *png); !written) return fail(written.error());
+      return no_answer();
+    }
+    case K::ProcessRun:
+    case K::ProcessRunAdvanced:
+    case K::ProcessOpenAdvanced: {
+      if (!services.process) return fail(kHostOpUnavailable);
+      auto value = services.process->dispatch_process_host_operation(op, snapshot);
+      if (!value) return fail(value.error() == kProcessOpCancelled ? kHostOpCancelled : kHostOpUnavailable);
+      return std::move(*value);
+    }
+    case K::NetFetch: {
+      if (!services.fetch) return fail(kHostOpUnavailable);
+      const bool loopback = operation_capability_name(op) == "NetworkLoopback";
+      auto body = services.fetch->fetch(op.text, loopback, deadline_ms, cancel);
+      if (!body || body->size() > kFetchBodyMaxBytes || has_nul(*body)) return fail(kHostOpUnavailable);
+      return text_answer(std::move(*body));
+    }
+  }
+  return fail(kHostOpUnavailable);
+}
+
+std::expected<ServedScriptRun, ScriptErrorCode> serve_host_calls(ScriptHostContext context, ChannelServer server,
+                                                                 const ProcessIdentity& expected_worker,
+                                                                 ChannelDeadline run_deadline, RunCancelFlag cancel,
+                                                                 std::string& bootstrap, pid_t worker) {
+  const auto code = [](uint8_t index) { return std::unexpected(static_cast<ScriptErrorCode>(index)); };
+  const auto& flag = *cancel;
+  auto pipe = accept_verified_pipe_client(std::move(server), expected_worker, run_deadline, &flag);
+  if (!pipe) {
+    secure_wipe(bootstrap.data(), bootstrap.size());
+    return code(pipe_code(run_deadline, flag));
+  }
+  const auto sent = pipe_write_cancellable(*pipe, bytes_of(bootstrap), run_deadline, flag);
+  secure_wipe(bootstrap.data(), bootstrap.size());
+  if (!sent) return code(pipe_code(run_deadline, flag));
+
+  std::vector<std::byte> buffer(kWorkerMessageMaxBytes);
+  struct WipeOnExit {
+    std::vector<std::byte>& bytes;
+    ~WipeOnExit() { secure_wipe(bytes.data(), bytes.size()); }
+  } wipe{buffer};
+  const auto read = [&]() -> std::expected<std::string_view, uint8_t> {
+    auto size = pipe_read_cancellable(*pipe, buffer, run_deadline, flag);
+    if (!size) return std::unexpected(pipe_code(run_deadline, flag));
+    return std::string_view(reinterpret_cast<const char*>(buffer.data()), *size);
+  };
+
+  auto worker_handshake_text = read();
+  if (!worker_handshake_text) return code(worker_handshake_text.error());
+  const auto worker_handshake = parse_handshake_frame(*worker_handshake_text);
+  if (!worker_handshake ||
+      verify_handshake_frame(*worker_handshake, context.secret, context.launch_id, HostRole::Worker) != kFrameAccepted) {
+    return code(kHostOpUnavailable);
+  }
+  const auto own = build_handshake_frame(context.secret, context.launch_id, HostRole::Parent);
+  if (!own) return code(kHostOpUnavailable);
+  if (!pipe_write_cancellable(*pipe, bytes_of(serialize_handshake_frame(*own)), run_deadline, flag)) {
+    return code(kHostOpUnavailable);
+  }
+  auto session = new_host_rpc_session(context.secret, context.launch_id, context.request_id, context.binding);
+  if (!session) return code(kHostOpUnavailable);
+
+  const HostCallEnvironment environment{run_deadline, &flag, worker};
+  for (;;) {
+    auto message = read();
+    if (!message) return code(message.error());
+    if (auto response = parse_script_response(*message); response && response->schema == kScriptResponseSchema) {
+      return ServedScriptRun{std::move(*response), std::move(context.snapshot), std::move(context.written_text)};
+    }
+    const auto call = parse_host_call_frame(*message);
+    if (!call) return code(kHostOpUnavailable);
+    const uint8_t verdict = authorize_host_call(*session, *call, tick_count_now_ms(), cancelled(&flag),
+                                                context.services.host_api_check);
+    if (verdict != static_cast<uint8_t>(HostCallVerdict::Accepted)) {
+      return code(host_failure_code(run_deadline, flag, context.binding.deadline_monotonic_ms));
+    }
+    if (is_cancel_flag_set(flag)) return code(kHostOpCancelled);
+    if (tick_count_now_ms() >= context.binding.deadline_monotonic_ms) return code(kHostOpTimedOut);
+    auto value = perform_host_operation(context, *call, environment);
+    if (!value) return code(value.error());
+    const auto answer =
+        build_host_response_frame(context.secret, context.launch_id, context.request_id, call->call_id, *value);
+    if (!answer) return code(kHostOpUnavailable);
+    if (!pipe_write_cancellable(*pipe, bytes_of(serialize_host_response_frame(*answer)), run_deadline, flag)) {
+      return code(kHostOpUnavailable);
+    }
+  }
+}
+
+}  // namespace rararodar

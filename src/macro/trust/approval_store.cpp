@@ -1,0 +1,251 @@
+#include "macro/trust/approval_store.h"
+
+#include "common/ascii.h"
+#include "common/atomic_file.h"
+#include "macro/channel/compact_json.h"
+#include "macro/definitions/store_path_utilities.h"
+#include "macro/trust/trust_lock_file.h"
+#include "macro/channel/wire_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+namespace rararodar {
+namespace {
+
+constexpr std::array<std::string_view, 2> kEnvelopeKeys = {"schema", "protectedPayload"};
+constexpr std::array<std::string_view, 6> kPayloadKeys = {"schema",          "revision",           "enabled",
+                                                          "consentEpoch",    "consentExpiresAtMs", "approvals"};
+constexpr std::array<std::string_view, 8> kRecordKeys = {
+    "macroId",     "definitionHash",          "capability",  "launchKind",
+    "consentEpoch", "approvalContractVersion", "expiresAtMs", "executableIdentities"};
+constexpr std::array<std::string_view, 4> kIdentityKeys = {"finalPath", "volumeSerial", "fileId", "sha256"};
+
+WireResult<StoredIdentity> read_stored_identity(WireReader& reader) {
+  StoredIdentity identity;
+  auto ok = read_record(reader, {"StoredIdentity", kIdentityKeys}, [&](size_t i) -> WireResult<void> {
+    switch (i) {
+      case 0: return assign(reader.read_string(), identity.final_path);
+      case 1: return assign(reader.read_u64(), identity.volume_serial);
+      case 2: return assign(reader.read_string(), identity.file_id);
+      default: return assign(reader.read_string(), identity.sha256);
+    }
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return identity;
+}
+
+WireResult<ApprovalRecord> read_approval_record(WireReader& reader) {
+  ApprovalRecord record;
+  std::string* texts[] = {&record.macro_id, &record.definition_hash, &record.capability, &record.launch_kind,
+                          &record.consent_epoch};
+  auto ok = read_record(reader, {"ApprovalRecord", kRecordKeys}, [&](size_t i) -> WireResult<void> {
+    if (i < 5) return assign(reader.read_string(), *texts[i]);
+    if (i == 5) return assign(reader.read_u32(), record.approval_contract_version);
+    if (i == 6) return assign(reader.read_u64(), record.expires_at_ms);
+    return assign(read_list<StoredIdentity>(reader, read_stored_identity), record.executable_identities);
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return record;
+}
+
+WireResult<ApprovalPayload> read_payload(WireReader& reader) {
+  ApprovalPayload payload;
+  auto ok = read_record(reader, {"ApprovalPayload", kPayloadKeys}, [&](size_t i) -> WireResult<void> {
+    switch (i) {
+      case 0: return assign(reader.read_string(), payload.schema);
+      case 1: return assign(reader.read_u64(), payload.revision);
+      case 2: return assign(reader.read_bool(), payload.enabled);
+      case 3: return assign(reader.read_string(), payload.consent_epoch);
+      case 4: return assign(reader.read_u64(), payload.consent_expires_at_ms);
+      default: return assign(read_list<ApprovalRecord>(reader, read_approval_record), payload.approvals);
+    }
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return payload;
+}
+
+struct Envelope {
+  std::string schema;
+  std::string protected_payload;
+};
+
+WireResult<Envelope> read_envelope(WireReader& reader) {
+  Envelope envelope;
+  auto ok = read_record(reader, {"ApprovalEnvelope", kEnvelopeKeys}, [&](size_t i) -> WireResult<void> {
+    return assign(reader.read_string(), i == 0 ? envelope.schema : envelope.protected_payload);
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return envelope;
+}
+
+bool is_absolute_path_text(std::string_view path) { return path.starts_with('/'); }
+
+ApprovalResult<void> validate_record(const ApprovalPayload& payload, const ApprovalRecord& record) {
+  auto invalid = std::unexpected(ApprovalStoreError::InvalidPayload);
+  if (record.macro_id.empty()) return invalid;
+  if (!is_lower_definition_hash(record.definition_hash)) return invalid;
+  if (!is_hex_text(record.consent_epoch, 32) || record.consent_epoch != payload.consent_epoch) return invalid;
+  if (record.approval_contract_version != 1) return invalid;
+  if (record.expires_at_ms > payload.consent_expires_at_ms) return invalid;
+  std::string_view paired = capability_of_launch_kind(record.launch_kind);
+  if (paired.empty() || record.capability != paired) return invalid;
+  if (record.executable_identities.empty()) return invalid;
+  for (const StoredIdentity& identity : record.executable_identities) {
+    if (identity.volume_serial == 0 || !is_lower_hex(identity.file_id, 32) || !is_lower_hex(identity.sha256, 64) ||
+        !is_absolute_path_text(identity.final_path)) {
+      return invalid;
+    }
+  }
+  return {};
+}
+
+ApprovalResult<std::string> read_whole_file(const std::filesystem::path& path) {
+  auto bytes = read_file_bounded(path, kMaxApprovalFileBytes);
+  if (bytes) return std::move(*bytes);
+  switch (bytes.error()) {
+    case ReadFileError::NotFound: return std::unexpected(ApprovalStoreError::NotFound);
+    case ReadFileError::TooLarge: return std::unexpected(ApprovalStoreError::InvalidEnvelope);
+    default: return std::unexpected(ApprovalStoreError::Io);
+  }
+}
+
+}  // namespace
+
+std::string_view capability_of_launch_kind(std::string_view launch_kind) {
+  if (launch_kind == "SafePinned") return "ProcessExecute";
+  if (launch_kind == "AdvancedRun") return "ProcessExecuteAdvanced";
+  if (launch_kind == "AdvancedOpen") return "ProcessOpenAdvanced";
+  return {};
+}
+
+bool is_lower_hex(std::string_view text, size_t digits) {
+  return text.size() == digits &&
+         std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool is_hex_text(std::string_view text, size_t digits) {
+  return text.size() == digits && std::ranges::all_of(text, is_hex_digit);
+}
+
+bool is_lower_definition_hash(std::string_view text) {
+  return text.size() == 71 && text.starts_with("sha256:") && is_lower_hex(text.substr(7), 64);
+}
+
+ApprovalStore approval_store_in(const std::filesystem::path& data_folder, std::string_view file_name) {
+  return {data_folder / std::string(file_name), std::make_shared<UserSecretProtector>()};
+}
+
+void serialize_stored_identity(std::string& out, const StoredIdentity& identity) {
+  CompactObject object(out);
+  object.text("finalPath", identity.final_path);
+  object.number("volumeSerial", identity.volume_serial);
+  object.text("fileId", identity.file_id);
+  object.text("sha256", identity.sha256);
+  object.close();
+}
+
+void serialize_approval_record(std::string& out, const ApprovalRecord& record) {
+  CompactObject object(out);
+  object.text("macroId", record.macro_id);
+  object.text("definitionHash", record.definition_hash);
+  object.text("capability", record.capability);
+  object.text("launchKind", record.launch_kind);
+  object.text("consentEpoch", record.consent_epoch);
+  object.number("approvalContractVersion", record.approval_contract_version);
+  object.number("expiresAtMs", record.expires_at_ms);
+  std::string& list = object.key("executableIdentities");
+  list.push_back('[');
+  for (size_t i = 0; i < record.executable_identities.size(); ++i) {
+    if (i) list.push_back(',');
+    serialize_stored_identity(list, record.executable_identities[i]);
+  }
+  list.push_back(']');
+  object.close();
+}
+
+std::string serialize_approval_payload(const ApprovalPayload& payload) {
+  std::string out;
+  CompactObject object(out);
+  object.text("schema", payload.schema);
+  object.number("revision", payload.revision);
+  object.flag("enabled", payload.enabled);
+  object.text("consentEpoch", payload.consent_epoch);
+  object.number("consentExpiresAtMs", payload.consent_expires_at_ms);
+  std::string& list = object.key("approvals");
+  list.push_back('[');
+  for (size_t i = 0; i < payload.approvals.size(); ++i) {
+    if (i) list.push_back(',');
+    serialize_approval_record(list, payload.approvals[i]);
+  }
+  list.push_back(']');
+  object.close();
+  return out;
+}
+
+std::optional<ApprovalPayload> read_approval_payload(std::string_view text) {
+  auto payload = decode_whole_message<ApprovalPayload>(text, read_payload);
+  if (!payload) return std::nullopt;
+  return std::move(*payload);
+}
+
+std::optional<std::string> read_approval_envelope(std::string_view text) {
+  auto envelope = decode_whole_message<Envelope>(text, read_envelope);
+  if (!envelope || envelope->schema != kApprovalEnvelopeSchema) return std::nullopt;
+  return std::move(envelope->protected_payload);
+}
+
+ApprovalResult<void> validate_approval_payload(const ApprovalPayload& payload) {
+  auto invalid = std::unexpected(ApprovalStoreError::InvalidPayload);
+  if (payload.schema != kApprovalPayloadSchema) return invalid;
+  if (payload.revision == 0) return invalid;
+  if (payload.approvals.size() > kMaxApprovalRecords) return invalid;
+  if (payload.enabled) {
+    if (!is_hex_text(payload.consent_epoch, 32)) return std::unexpected(ApprovalStoreError::ConsentRejected);
+  } else if (!payload.approvals.empty() ||
+             (!payload.consent_epoch.empty() && !is_hex_text(payload.consent_epoch, 32))) {
+    return invalid;
+  }
+  std::set<std::tuple<std::string_view, std::string_view, std::string_view>> keys;
+  for (const ApprovalRecord& record : payload.approvals) {
+    if (auto ok = validate_record(payload, record); !ok) return ok;
+    if (!keys.emplace(record.macro_id, record.capability, record.launch_kind).second) return invalid;
+  }
+  return {};
+}
+
+ApprovalResult<LoadedApprovals> load_approval_store(const ApprovalStore& store, uint64_t now_ms) {
+  auto bytes = read_whole_file(store.path);
+  if (!bytes) return std::unexpected(bytes.error());
+  LoadedApprovals loaded;
+  loaded.base_digest = sha256(*bytes);
+  loaded.loaded_at_ms = now_ms;
+  auto sealed = read_approval_envelope(*bytes);
+  if (!sealed) return std::unexpected(ApprovalStoreError::InvalidEnvelope);
+  auto plain = store.protector->unprotect(*sealed);
+  if (!plain) return std::unexpected(ApprovalStoreError::SealFailed);
+  auto payload = read_approval_payload(plain->view());
+  if (!payload) return std::unexpected(ApprovalStoreError::InvalidPayload);
+  if (auto valid = validate_approval_payload(*payload); !valid) return std::unexpected(valid.error());
+  loaded.payload = std::move(*payload);
+  return loaded;
+}
+
+ApprovalResult<Sha256Digest> save_approval_payload(const ApprovalStore& store, const Sha256Digest& base_digest,
+                                                   const ApprovalPayload& payload) {
+  std::string payload_json = serialize_approval_payload(payload);
+  auto sealed = store.protector->protect(payload_json);
+  if (!sealed) return std::unexpected(ApprovalStoreError::SealFailed);
+  std::string envelope;
+  CompactObject object(envelope);
+  object.text("schema", kApprovalEnvelopeSchema);
+  object.text("protectedPayload", *sealed);
+  object.close();
+  if (envelope.size() > kMaxApprovalFileBytes) return std::unexpected(ApprovalStoreError::InvalidEnvelope);
+  uint8_t outcome = save_under_store_lock(store.path, base_digest, envelope);
+  if (outcome != kStoreLockSuccess) return std::unexpected(static_cast<ApprovalStoreError>(outcome));
+  return sha256(envelope);
+}
+
+}  // namespace rararodar

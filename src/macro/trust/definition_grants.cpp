@@ -1,0 +1,139 @@
+#include "macro/trust/definition_grants.h"
+
+#include "common/atomic_file.h"
+#include "macro/trust/approval_store.h"
+#include "macro/channel/compact_json.h"
+#include "macro/channel/wire_reader.h"
+
+#include <array>
+
+namespace rararodar {
+namespace {
+
+constexpr std::array<std::string_view, 2> kEnvelopeKeys = {"schema", "protectedPayload"};
+constexpr std::array<std::string_view, 2> kPayloadKeys = {"schema", "grants"};
+constexpr std::array<std::string_view, 3> kGrantKeys = {"macroId", "definitionHash", "consentEpoch"};
+constexpr size_t kMaxNesting = 128;
+
+WireResult<DefinitionGrant> read_grant(WireReader& reader) {
+  DefinitionGrant grant;
+  std::string* fields[] = {&grant.macro_id, &grant.definition_hash, &grant.consent_epoch};
+  auto ok = read_record(reader, {"DefinitionGrant", kGrantKeys},
+                        [&](size_t i) { return assign(reader.read_string(), *fields[i]); });
+  if (!ok) return std::unexpected(ok.error());
+  return grant;
+}
+
+struct Document {
+  std::string schema;
+  std::string protected_payload;
+  std::vector<DefinitionGrant> grants;
+};
+
+WireResult<Document> read_envelope(WireReader& reader) {
+  Document document;
+  auto ok = read_record(reader, {"DefinitionGrantsEnvelope", kEnvelopeKeys}, [&](size_t i) -> WireResult<void> {
+    return assign(reader.read_string(), i == 0 ? document.schema : document.protected_payload);
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return document;
+}
+
+WireResult<Document> read_payload(WireReader& reader) {
+  Document document;
+  auto ok = read_record(reader, {"DefinitionGrantsPayload", kPayloadKeys}, [&](size_t i) -> WireResult<void> {
+    if (i == 0) return assign(reader.read_string(), document.schema);
+    return assign(read_list<DefinitionGrant>(reader, read_grant), document.grants);
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return document;
+}
+
+std::optional<Document> decode(std::string_view text, WireResult<Document> (*read)(WireReader&)) {
+  WireReader reader(text, kMaxNesting);
+  auto document = read(reader);
+  if (!document || !reader.finish()) return std::nullopt;
+  if (document->schema != kDefinitionGrantsSchema) return std::nullopt;
+  return std::move(*document);
+}
+
+}  // namespace
+
+bool is_valid_definition_grant(const DefinitionGrant& grant) {
+  const std::string& hash = grant.definition_hash;
+  return !grant.macro_id.empty() && grant.macro_id.size() <= 256 &&
+         grant.macro_id.find('\0') == std::string::npos && hash.size() == 71 && hash.starts_with("sha256:") &&
+         is_hex_text(std::string_view(hash).substr(7), 64) && is_hex_text(grant.consent_epoch, 32);
+}
+
+GrantsResult<std::vector<DefinitionGrant>> load_definition_grants(const DefinitionGrantsFile& file) {
+  auto bytes = read_file_bounded(file.path, kMaxDefinitionGrantsFileBytes);
+  if (!bytes) {
+    if (bytes.error() == ReadFileError::NotFound) return std::vector<DefinitionGrant>{};
+    return std::unexpected(GrantsFailure{});
+  }
+  if (bytes->empty()) return std::unexpected(GrantsFailure{});
+  auto envelope = decode(*bytes, read_envelope);
+  if (!envelope) return std::unexpected(GrantsFailure{});
+  auto plain = file.protector->unprotect(envelope->protected_payload);
+  if (!plain) return std::unexpected(GrantsFailure{});
+  auto payload = decode(plain->view(), read_payload);
+  if (!payload || payload->grants.size() > kMaxDefinitionGrants) return std::unexpected(GrantsFailure{});
+  for (const DefinitionGrant& grant : payload->grants) {
+    if (!is_valid_definition_grant(grant)) return std::unexpected(GrantsFailure{});
+  }
+  return std::move(payload->grants);
+}
+
+GrantsResult<void> save_definition_grants(const DefinitionGrantsFile& file, std::vector<DefinitionGrant> grants) {
+  std::string payload;
+  CompactObject object(payload);
+  object.text("schema", kDefinitionGrantsSchema);
+  std::string& list = object.key("grants");
+  list.push_back('[');
+  for (size_t i = 0; i < grants.size(); ++i) {
+    if (i) list.push_back(',');
+    CompactObject grant(list);
+    grant.text("macroId", grants[i].macro_id);
+    grant.text("definitionHash", grants[i].definition_hash);
+    grant.text("consentEpoch", grants[i].consent_epoch);
+    grant.close();
+  }
+  list.push_back(']');
+  object.close();
+  auto sealed = file.protector->protect(payload);
+  if (!sealed) return std::unexpected(GrantsFailure{});
+  std::string envelope;
+  CompactObject outer(envelope);
+  outer.text("schema", kDefinitionGrantsSchema);
+  outer.text("protectedPayload", *sealed);
+  outer.close();
+  if (envelope.size() > kMaxDefinitionGrantsFileBytes) return std::unexpected(GrantsFailure{});
+  if (!write_file_atomically(file.path, envelope, file.path.parent_path())) return std::unexpected(GrantsFailure{});
+  return {};
+}
+
+GrantsResult<void> add_definition_grant(const DefinitionGrantsFile& file, const DefinitionGrant& grant) {
+  if (!is_valid_definition_grant(grant)) return std::unexpected(GrantsFailure{});
+  auto grants = load_definition_grants(file);
+  if (!grants) return std::unexpected(grants.error());
+  std::erase_if(*grants, [&](const DefinitionGrant& stored) { return stored.macro_id == grant.macro_id; });
+  if (grants->size() >= kMaxDefinitionGrants) return std::unexpected(GrantsFailure{});
+  grants->push_back(grant);
+  return save_definition_grants(file, std::move(*grants));
+}
+
+GrantLookup has_definition_grant(const DefinitionGrantsFile& file, std::string_view macro_id,
+                                 std::string_view definition_hash, std::string_view consent_epoch) {
+  auto grants = load_definition_grants(file);
+  if (!grants) return GrantLookup::Unreadable;
+  for (const DefinitionGrant& grant : *grants) {
+    if (grant.macro_id == macro_id && grant.definition_hash == definition_hash &&
+        grant.consent_epoch == consent_epoch) {
+      return GrantLookup::Granted;
+    }
+  }
+  return GrantLookup::Absent;
+}
+
+}  // namespace rararodar

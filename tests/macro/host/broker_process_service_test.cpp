@@ -1,0 +1,346 @@
+#include "macro/host/broker_process_service.h"
+
+#include "common/clock.h"
+#include "macro/channel/broker_digest.h"
+#include "macro/broker/brokered_run.h"
+#include "platform/pinned_executable.h"
+#include "support/unprivileged_run.h"
+#include "macro/trust/trust_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace rararodar {
+namespace {
+
+const std::string kHash = "sha256:" + std::string(64, 'd');
+
+Bytes16 epoch_of(uint8_t value) {
+  Bytes16 epoch{};
+  epoch.fill(std::byte{value});
+  return epoch;
+}
+
+ExecutableIdentity identity_of(const std::string& path) {
+  return executable_identity_of(*identify_executable_path(path));
+}
+
+ApprovalProbe probe_for(const std::string& path, LaunchKind kind = LaunchKind::AdvancedRun) {
+  return {"m", kHash, identity_of(path), epoch_of(1), 1, kind, capability_of(kind)};
+}
+
+TEST(ProcessHostValues, PathsCompareByComponentsAndWorkingFoldersMustBeAbsolute) {
+  EXPECT_TRUE(same_file_path("/usr//bin/./tool", "/usr/bin/tool"));
+  EXPECT_TRUE(same_file_path("/usr/bin/tool/", "/usr/bin/tool"));
+  EXPECT_FALSE(same_file_path("/usr/bin/Tool", "/usr/bin/tool"));
+  EXPECT_FALSE(same_file_path("/usr/bin/../bin/tool", "/usr/bin/tool"));  // ".." is a name, not a step back
+  EXPECT_FALSE(same_file_path("usr/bin/tool", "/usr/bin/tool"));
+
+  struct Case {
+    std::optional<std::string> given;
+    const char* target;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {std::nullopt, "/usr/bin/tool", "/usr/bin"},   {"/work/dir", "/usr/bin/tool", "/work/dir"},
+      {" /work/dir", "/usr/bin/tool", std::nullopt},  // kept as given, and then not absolute
+      {"   ", "/usr/bin/tool", std::nullopt},        {"relative", "/usr/bin/tool", std::nullopt},
+      {std::nullopt, "tool", std::nullopt},          {std::nullopt, "/", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolve_process_working_directory(c.given, c.target), c.expected)
+        << c.target << " " << c.given.value_or("-");
+  }
+
+  const std::string split = process_open_request_identity("/t", {"a", "b"});
+  EXPECT_TRUE(split.starts_with("sha256:"));
+  EXPECT_EQ(split.size(), 71u);
+  EXPECT_NE(split, process_open_request_identity("/t", {"a,b"}));
+  EXPECT_NE(split, process_open_request_identity("/t", {"a\",\"b"}));
+  EXPECT_EQ(split, process_open_request_identity("/t", {"a", "b"}));
+}
+
+struct GateFixture {
+  std::shared_ptr<std::atomic<uint64_t>> generation = std::make_shared<std::atomic<uint64_t>>(4);
+  std::optional<Bytes16> epoch = epoch_of(1);
+  ApprovalGate gate{"m", kHash, generation, 4, [this] { return epoch; }};
+};
+
+TEST(ApprovalGate, TheFirstProcessOperationFixesWhatTheRunMayLaunch) {
+  struct Case {
+    const char* name;
+    std::function<void(GateFixture&, ApprovalProbe&)> change;
+    bool accepted;
+  } cases[] = {
+      {"the same probe again", [](GateFixture&, ApprovalProbe&) {}, true},
+      {"another executable", [](GateFixture&, ApprovalProbe& p) { p = probe_for("/bin/true"); }, false},
+      {"the other launch kind",
+       [](GateFixture&, ApprovalProbe& p) { p = probe_for("/bin/echo", LaunchKind::AdvancedOpen); }, false},
+      {"approvals moved on", [](GateFixture& f, ApprovalProbe&) { f.generation->store(5); }, false},
+      {"consent renewed", [](GateFixture& f, ApprovalProbe&) { f.epoch = epoch_of(2); }, false},
+      {"consent withdrawn", [](GateFixture& f, ApprovalProbe&) { f.epoch.reset(); }, false},
+      {"another definition", [](GateFixture&, ApprovalProbe& p) { p.definition_hash.back() = 'e'; }, false},
+  };
+  for (const auto& c : cases) {
+    GateFixture f;
+    ASSERT_EQ(f.gate.pin(probe_for("/bin/echo")), 4u) << c.name;
+    ApprovalProbe next = probe_for("/bin/echo");
+    c.change(f, next);
+    EXPECT_EQ(f.gate.pin(next).has_value(), c.accepted) << c.name;
+    EXPECT_EQ(f.gate.check_open(next, 4, "sha256:x"), c.accepted) << c.name;
+  }
+  GateFixture f;
+  ASSERT_TRUE(f.gate.pin(probe_for("/bin/echo")));
+  EXPECT_FALSE(f.gate.check_open(probe_for("/bin/echo"), 3, "sha256:x"));  // a generation from elsewhere
+  EXPECT_FALSE(f.gate.check_open(probe_for("/bin/echo"), 4, "md5:x"));
+}
+
+TEST(AuthorizeAdvancedLaunch, BuildsTheApprovedExecutionOrSaysWhyNot) {
+  const ExecutableIdentity echo = identity_of("/bin/echo");
+  const ProcessRequest request{echo, {"hi"}, "/usr", {5'000, 1024, 1024, 1 << 20, 5'000}, {0}};
+  const uint64_t now = 1'000'000;
+  auto base = [&] {
+    AdvancedLaunchRequest launch{"m", kHash, epoch_of(1), now, now + 30'000, true};
+    launch.nonce[3] = std::byte{9};
+    return launch;
+  };
+  ApprovalQuery seen;
+  const ApprovalCheck approve = [&](const ApprovalQuery& query) -> std::expected<bool, MacroErrorCode> {
+    seen = query;
+    return true;
+  };
+  const auto wire = authorize_advanced_launch(base(), request, echo, approve);
+  ASSERT_TRUE(wire);
+  EXPECT_EQ(wire->envelope.execution_deadline_monotonic_ms, now + 5'000);
+  EXPECT_EQ(wire->envelope.expires_at_monotonic_ms, now + 30'000);
+  EXPECT_EQ(wire->envelope.request_hash, *canonical_request_digest(LaunchKind::AdvancedRun, request));
+  EXPECT_EQ(wire->security, security_policy_for(LaunchKind::AdvancedRun));
+  EXPECT_EQ(seen.executable, echo);
+  EXPECT_EQ(seen.launch_kind, LaunchKind::AdvancedRun);
+
+  struct Case {
+    const char* name;
+    std::function<void(AdvancedLaunchRequest&)> change;
+    ApprovalCheck approvals;
+    MacroErrorCode expected;
+  } cases[] = {
+      {"advanced mode off", [](AdvancedLaunchRequest& l) { l.advanced_enabled = false; }, approve,
+       MacroErrorCode::AdvancedDisabled},
+      {"zero nonce", [](AdvancedLaunchRequest& l) { l.nonce = {}; }, approve, MacroErrorCode::AuthorizationInvalid},
+      {"window too long", [](AdvancedLaunchRequest& l) { l.deadline_ms += 1; }, approve,
+       MacroErrorCode::AuthorizationInvalid},
+      {"empty window", [](AdvancedLaunchRequest& l) { l.deadline_ms = l.issued_ms; }, approve,
+       MacroErrorCode::AuthorizationInvalid},
+      {"capability of another kind",
+       [](AdvancedLaunchRequest& l) { l.capability = l.requested_capability = Capability::ProcessOpenAdvanced; },
+       approve, MacroErrorCode::AuthorizationInvalid},
+      {"no macro id", [](AdvancedLaunchRequest& l) { l.macro_id.clear(); }, approve,
+       MacroErrorCode::AuthorizationInvalid},
+      {"sandboxed kind with nothing pinned",
+       [](AdvancedLaunchRequest& l) {
+         l.launch_kind = LaunchKind::SafePinned;
+         l.capability = l.requested_capability = Capability::ProcessExecute;
+       },
+       approve, MacroErrorCode::ExecutableNotPinned},
+      {"not approved", [](AdvancedLaunchRequest&) {},
+       [](const ApprovalQuery&) -> std::expected<bool, MacroErrorCode> { return false; },
+       MacroErrorCode::ApprovalRejected},
+      {"approvals unreadable", [](AdvancedLaunchRequest&) {},
+       [](const ApprovalQuery&) -> std::expected<bool, MacroErrorCode> {
+         return std::unexpected(MacroErrorCode::ApprovalUnavailable);
+       },
+       MacroErrorCode::ApprovalUnavailable},
+  };
+  for (const auto& c : cases) {
+    auto launch = base();
+    c.change(launch);
+    EXPECT_EQ(authorize_advanced_launch(launch, request, echo, c.approvals).error(), c.expected) << c.name;
+  }
+  // A sandboxed launch of a pinned executable asks no approval; a request out of bounds is refused first.
+  auto safe = base();
+  safe.launch_kind = LaunchKind::SafePinned;
+  safe.capability = safe.requested_capability = Capability::ProcessExecute;
+  safe.advanced_enabled = false;
+  const ApprovalCheck never = [](const ApprovalQuery&) -> std::expected<bool, MacroErrorCode> {
+    ADD_FAILURE() << "asked";
+    return false;
+  };
+  const std::vector<ExecutableIdentity> pinned{echo};
+  EXPECT_EQ(authorize_advanced_launch(safe, request, echo, never, pinned)->security,
+            security_policy_for(LaunchKind::SafePinned));
+  ProcessRequest unbounded = request;
+  unbounded.limits.timeout_ms = 0;
+  EXPECT_EQ(authorize_advanced_launch(base(), unbounded, echo, approve).error(),
+            MacroErrorCode::ProcessBoundaryInvalid);
+}
+
+TEST(BrokerProcessServiceFactory, ARunWithoutAnApprovalStoreStartsNothing) {
+  int store_asked = 0;
+  BrokerProcessLinks links{"/nonexistent/program", std::make_shared<MacroBrokerHost>(), [] { return true; },
+                           [] { return std::optional(epoch_of(1)); },
+                           [&]() -> std::optional<ApprovalStore> {
+                             ++store_asked;
+                             return std::nullopt;
+                           }};
+  const auto make = broker_process_service_factory(std::move(links));
+  auto service = make(AdvancedRunTicket{"m", kHash, epoch_of(1), std::make_shared<CancelFlagByte>(0),
+                                        std::make_shared<std::atomic<uint64_t>>(1), 1});
+  ASSERT_TRUE(service);
+  MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+  HostOperation run;
+  run.kind = HostOperationKind::ProcessRunAdvanced;
+  run.text = "/bin/echo";
+  run.timeout_ms = 5'000;
+  EXPECT_EQ(service->dispatch_process_host_operation(run, snapshot), std::unexpected<uint8_t>(5));
+  EXPECT_EQ(store_asked, 1);
+  EXPECT_EQ(snapshot.text, "input");
+}
+
+// Runs in the unprivileged child: a real approval store, the broker peer and the sandbox.
+struct ServiceFixture {
+  test::TempFolder folder{"process-service"};
+  ApprovalStore store{folder.path() / "approvals.json",
+                      std::make_shared<KeyFolderSecretProtector>(folder.path() / "key")};
+  std::shared_ptr<std::atomic<uint64_t>> generation = std::make_shared<std::atomic<uint64_t>>(1);
+  int approval_checks = 0;
+
+  uint64_t unix_now() const {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+  }
+  bool approve(const std::string& path, LaunchKind kind) {
+    if (!load_approval_store(store, unix_now()) &&
+        !enable_macro_approvals(store, epoch_of(1), unix_now() + 3'600'000, unix_now())) {
+      return false;
+    }
+    const ApprovalQuery query{"m", kHash, identity_of(path), epoch_of(1), 1, kind, capability_of(kind)};
+    return add_macro_approval(store, *load_approval_store(store, unix_now()), query, {query.executable},
+                              unix_now() + 600'000)
+        .has_value();
+  }
+  std::unique_ptr<BrokerProcessService> service(std::string opener = "/bin/echo") {
+    AdvancedRunTicket ticket{"m", kHash, epoch_of(1), std::make_shared<CancelFlagByte>(0), generation, 1};
+    BrokerProcessSetup setup{BrokerLaunchSpec{MACRO_BROKER_PEER}, std::make_shared<MacroBrokerHost>(),
+                             [] { return true; },
+                             [this, check = approval_store_check(store)](const ApprovalQuery& query) {
+                               ++approval_checks;
+                               return check(query);
+                             }};
+    setup.desktop_opener = std::move(opener);
+    return std::make_unique<BrokerProcessService>(
+        ticket, [] { return std::optional(epoch_of(1)); }, std::move(setup));
+  }
+};
+
+HostOperation process_operation(HostOperationKind kind, std::string target, std::vector<std::string> arguments) {
+  HostOperation operation;
+  operation.kind = kind;
+  operation.text = std::move(target);
+  operation.texts = std::move(arguments);
+  operation.timeout_ms = 5'000;
+  return operation;
+}
+
+std::string describe(const std::expected<std::optional<HostValue>, uint8_t>& answer) {
+  if (!answer) return "code " + std::to_string(answer.error());
+  if (!*answer) return "no value";
+  return (*answer)->kind == HostValueKind::Bool ? std::string((*answer)->flag ? "true" : "false") : (*answer)->text;
+}
+
+class BrokerProcessServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::sandbox_available()) GTEST_SKIP() << "bubblewrap cannot make user namespaces here";
+  }
+  static std::string run(const std::function<std::string()>& work) {
+    return test::run_unprivileged(work).value_or("child failed");
+  }
+};
+
+TEST_F(BrokerProcessServiceTest, AnApprovedRunAnswersItsOutputAndPinsTheRunToThatProgram) {
+  const std::string text = run([] {
+    ServiceFixture f;
+    if (!f.approve("/bin/echo", LaunchKind::AdvancedRun)) return std::string("setup failed");
+    auto service = f.service();
+    MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+    std::string out;
+    out += describe(service->dispatch_process_host_operation(
+               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/echo", {"hi"}), snapshot)) +
+           "|";
+    out += snapshot.text + "|" + std::to_string(snapshot.text_written) + "|";
+    const int checks = f.approval_checks;
+    // Another program, or an open, in the same run is refused before any approval is even consulted.
+    out += describe(service->dispatch_process_host_operation(
+               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/true", {}), snapshot)) +
+           "|";
+    out += describe(service->dispatch_process_host_operation(
+               process_operation(HostOperationKind::ProcessOpenAdvanced, "/bin/echo", {}), snapshot)) +
+           "|";
+    out += std::to_string(f.approval_checks - checks) + "|";
+    out += describe(service->dispatch_process_host_operation(
+               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/echo", {"again"}), snapshot)) +
+           "|";
+    out += describe(service->dispatch_process_host_operation(
+        process_operation(HostOperationKind::ProcessRun, "/bin/echo", {}), snapshot));
+    return out;
+  });
+  EXPECT_EQ(text, "hi\n|hi\n|0|code 5|code 5|0|again\n|code 3");
+}
+
+TEST_F(BrokerProcessServiceTest, NothingRunsWithoutAnApprovalOrWithADisallowedAnswer) {
+  const std::string text = run([] {
+    ServiceFixture f;
+    MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+    std::string out = describe(f.service()->dispatch_process_host_operation(
+                          process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/echo", {"x"}), snapshot)) +
+                      "|";
+    // Approved, but the answers the run may not take: a non-zero exit and a zero byte in the output.
+    if (!f.approve("/bin/false", LaunchKind::AdvancedRun) || !f.approve("/usr/bin/printf", LaunchKind::AdvancedRun)) {
+      return std::string("setup failed");
+    }
+    out += describe(f.service()->dispatch_process_host_operation(
+               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/false", {}), snapshot)) +
+           "|";
+    out += describe(f.service()->dispatch_process_host_operation(
+               process_operation(HostOperationKind::ProcessRunAdvanced, "/usr/bin/printf", {"a\\0b"}), snapshot)) +
+           "|";
+    out += describe(f.service()->dispatch_process_host_operation(
+        process_operation(HostOperationKind::ProcessRunAdvanced, "echo", {}), snapshot));
+    return out + "|" + snapshot.text;
+  });
+  EXPECT_EQ(text, "code 5|code 5|code 5|code 5|input");
+}
+
+TEST_F(BrokerProcessServiceTest, OpeningAFileHandsTheDesktopHandlerThePathAlone) {
+  const std::string text = run([] {
+    ServiceFixture f;
+    // Outside /tmp, which the run does not share with this process.
+    char pattern[] = "/var/tmp/rararodar-open-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return std::string("setup failed");
+    const std::filesystem::path document = std::filesystem::path(pattern) / "notes.txt";
+    test::write_file(document, "text");
+    struct Remove {
+      std::filesystem::path folder;
+      ~Remove() { std::filesystem::remove_all(folder); }
+    } remove{pattern};
+    if (!f.approve(document.string(), LaunchKind::AdvancedOpen)) return std::string("setup failed");
+    MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+    std::string out = describe(f.service()->dispatch_process_host_operation(
+                          process_operation(HostOperationKind::ProcessOpenAdvanced, document.string(), {}), snapshot)) +
+                      "|";
+    out += describe(f.service()->dispatch_process_host_operation(
+               process_operation(HostOperationKind::ProcessOpenAdvanced, document.string(), {"--flag"}), snapshot)) +
+           "|";
+    // The approval names the file, not the handler: a failing handler fails the open.
+    out +=
+        describe(f.service("/bin/false")
+                     ->dispatch_process_host_operation(
+                         process_operation(HostOperationKind::ProcessOpenAdvanced, document.string(), {}), snapshot));
+    return out + "|" + snapshot.text;
+  });
+  EXPECT_EQ(text, "true|code 5|code 5|input");
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,7 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
-import "Icons.js" as Icons
+import "controls/Icons.js" as Icons
+import "ai"
+import "controls"
+import "dialogs"
+import "history"
+import "macro"
+import "settings"
+import "snippets"
+import "window"
 
 // The main window: frameless, resizable from a 6 px border, with the drag bar, the navigation, the page
 // area and the 30 conditional slots that pages, overlays and dialogs fill. A slot holds an instance
@@ -93,12 +101,12 @@ MainWindowBase {
     Loader {
         objectName: "slot_1_MacroTestRunButton"
         active: root.test_owned_root_active
-        source: BuildFeatures.test_controls ? "MacroTestRunButton.qml" : ""
+        source: BuildFeatures.test_controls ? "macro/MacroTestRunButton.qml" : ""
     }
     Loader {
         objectName: "slot_2_MacroTestRunInput"
         active: root.test_owned_root_active
-        source: BuildFeatures.test_controls ? "MacroTestRunInput.qml" : ""
+        source: BuildFeatures.test_controls ? "macro/MacroTestRunInput.qml" : ""
     }
 
     FocusScope {
@@ -189,7 +197,7 @@ MainWindowBase {
                             active: root.current_page === "update"
                             sourceComponent: UpdatePage { main_window: root }
                         }
-                        PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "HomePage.qml" }
+                        PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "home/HomePage.qml" }
                         PageSlot {
                             id: settings_page_slot
                             objectName: "slot_6_SettingsPage"
@@ -202,7 +210,7 @@ MainWindowBase {
                             active: root.current_page === "about"
                             sourceComponent: AboutPage { main_window: root }
                         }
-                        PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history"; source: "HistoryPage.qml" }
+                        PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history"; source: "history/HistoryPage.qml" }
                         PageSlot {
                             id: snippets_page_slot
                             objectName: "slot_9_SnippetsPage"
@@ -213,7 +221,7 @@ MainWindowBase {
                             id: update_page_filler_slot
                             objectName: "slot_10_UpdatePageFiller"
                             active: root.current_page === "update"
-                            source: "UpdatePageFiller.qml"
+                            source: "window/UpdatePageFiller.qml"
                         }
                     }
                 }
@@ -225,7 +233,7 @@ MainWindowBase {
                     y: 40
                     width: parent.width - 80
                     height: parent.height - 80
-                    source: "JsonMarkdownPreviewDialog.qml"
+                    source: "home/JsonMarkdownPreviewDialog.qml"
                 }
                 Loader {
                     objectName: "slot_12_CommandPalette"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture_road_start.h"
+#include "app/wiring/capture_road_start.h"
 #include "support/xclip_runner.h"
 
 namespace rararodar {

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/capture_road_start.h"
+#include "app/wiring/capture_road_start.h"
 #include "support/x11_test_peer.h"
 #include "support/xclip_runner.h"
 

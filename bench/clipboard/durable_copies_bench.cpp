@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/capture_road_start.h"
+#include "app/wiring/capture_road_start.h"
 #include "clipboard/item_identity.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"

@@ -129,7 +129,7 @@ std::expected<LoadedAiSetupWizard, QString> load_ai_setup_wizard(QQmlEngine& eng
     qmlRegisterUncreatableType<AiSetupWizardLogic>("Rararodar.Ui", 1, 0, "AiSetupWizardLogic",
                                                    QStringLiteral("made by the wizard loader"));
   });
-  QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ui/AiSetupWizardWindow.qml")));
+  QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ui/ai/AiSetupWizardWindow.qml")));
   if (!component.isReady()) return std::unexpected(component.errorString());
   auto palette = std::make_unique<UiPalette>(provider);
   auto logic = std::make_unique<AiSetupWizardLogic>();

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the logic sees of the AI setup wizard window: its properties, typed, and its four reports. The
-// window is built hidden from ui/AiSetupWizardWindow.qml; every opening builds a new one.
+// window is built hidden from ui/ai/AiSetupWizardWindow.qml; every opening builds a new one.
 
 #include <QObject>
 #include <QPointer>

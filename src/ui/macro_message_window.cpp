@@ -57,7 +57,7 @@ void MacroMessageWindow::on_close_requested(std::function<void()> handler) {
 
 std::expected<std::unique_ptr<MacroMessageWindow>, QString> load_macro_message_window(QQmlEngine& engine,
                                                                                       ColorSchemeProvider& provider) {
-  auto window = load_window_with_palette(engine, provider, QUrl(QStringLiteral("qrc:/ui/MacroMessageWindow.qml")));
+  auto window = load_window_with_palette(engine, provider, QUrl(QStringLiteral("qrc:/ui/macro/MacroMessageWindow.qml")));
   if (!window) return std::unexpected(window.error());
   return std::make_unique<MacroMessageWindow>(std::move(*window));
 }

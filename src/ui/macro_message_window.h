@@ -1,6 +1,6 @@
 #pragma once
 
-// The window of one macro message request, built from ui/MacroMessageWindow.qml with its own palette
+// The window of one macro message request, built from ui/macro/MacroMessageWindow.qml with its own palette
 // record. The logic fills it, shows it and listens to its answer and close request.
 
 #include <QQmlEngine>

@@ -28,7 +28,7 @@ QImage thumbnail_of(const QImage& image) {
 
 std::expected<LoadedQuickActionWindow, QString> load_quick_action_window(QQmlEngine& engine,
                                                                         ColorSchemeProvider& provider) {
-  auto window = load_window_with_palette(engine, provider, QUrl(QStringLiteral("qrc:/ui/QuickActionWindow.qml")));
+  auto window = load_window_with_palette(engine, provider, QUrl(QStringLiteral("qrc:/ui/window/QuickActionWindow.qml")));
   if (!window) return std::unexpected(window.error());
   auto* properties = (*window)->property("interface_object").value<QuickActionWindowProperties*>();
   if (properties == nullptr) return std::unexpected(QStringLiteral("the window has no interface object"));

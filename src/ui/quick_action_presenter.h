@@ -29,7 +29,7 @@ struct LoadedQuickActionWindow {
   QuickActionWindow facade;
 };
 
-// Builds ui/QuickActionWindow.qml hidden, with its own palette record; QML errors go to `errors`.
+// Builds ui/window/QuickActionWindow.qml hidden, with its own palette record; QML errors go to `errors`.
 [[nodiscard]] std::expected<LoadedQuickActionWindow, QString> load_quick_action_window(QQmlEngine& engine,
                                                                                      ColorSchemeProvider& provider);
 

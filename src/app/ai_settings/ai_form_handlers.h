@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/handler_context.h"
+#include "app/window/handler_context.h"
 #include "ui/main_window.h"
 
 namespace rararodar {

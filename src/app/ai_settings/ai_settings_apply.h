@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/handler_context.h"
+#include "app/window/handler_context.h"
 #include "settings/app_settings.h"
 #include "ui/main_window.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/handler_context.h"
+#include "app/window/handler_context.h"
 #include "ui/ai_setup_wizard_window.h"
 #include "ui/main_window.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/handler_context.h"
+#include "app/window/handler_context.h"
 #include "ui/main_window.h"
 
 namespace rararodar {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/ai_settings/ai_settings_context.h"
-#include "app/handler_context.h"
+#include "app/window/handler_context.h"
 #include "settings/settings_file.h"
 #include "settings/settings_transaction.h"
 #include "ui/main_window.h"

@@ -1,8 +1,8 @@
 #include "app/macro_settings/approval_handlers.h"
 
-#include "app/handler_context.h"
+#include "app/window/handler_context.h"
 #include "app/macro_settings/policy_handlers.h"
-#include "app/settings_save_handler.h"
+#include "app/settings_page/settings_save_handler.h"
 
 #include <string>
 

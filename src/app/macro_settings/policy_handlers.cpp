@@ -1,8 +1,8 @@
 #include "app/macro_settings/policy_handlers.h"
 
-#include "app/handler_context.h"
+#include "app/window/handler_context.h"
 #include "app/macro_settings/policy_lists.h"
-#include "app/settings_save_handler.h"
+#include "app/settings_page/settings_save_handler.h"
 #include "macro/network_policy/network_destination_policy.h"
 #include "settings/settings_save.h"
 #include "settings/settings_update.h"

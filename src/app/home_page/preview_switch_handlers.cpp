@@ -1,0 +1,81 @@
+#include "app/home_page/preview_switch_handlers.h"
+
+#include "settings/font_list.h"
+#include "ui/json_tree_rows.h"
+#include "ui/transform_page_content.h"
+
+namespace rararodar {
+namespace {
+
+bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
+
+// Runs `step` on the held content; a poisoned or empty snapshot skips it.
+template <class Step>
+void with_snapshot(ClipboardSnapshot& snapshot, Step step) {
+  auto held = snapshot.try_lock_tolerant();
+  if (!held || !**held) return;
+  step(***held);
+}
+
+}  // namespace
+
+void select_clipboard_format(MainWindow& window, ClipboardSnapshot& snapshot, std::string_view format) {
+  with_snapshot(snapshot, [&](const ClipboardData& content) { show_clipboard_preview(window, content, format); });
+}
+
+void toggle_json_node(MainWindow& window, ClipboardSnapshot& snapshot, std::string_view path) {
+  with_snapshot(snapshot, [&](const ClipboardData& content) {
+    const auto& text = content.text();
+    if (!text) return;
+    JsonCollapsedPaths collapsed;
+    for (const JsonTreeRowData& row : window.get_json_tree_rows()) {
+      if (row.expandable && !row.expanded) collapsed.insert(row.path);
+    }
+    if (const auto found = collapsed.find(path); found != collapsed.end()) {
+      collapsed.erase(found);
+    } else {
+      collapsed.emplace(path);
+    }
+    window.set_json_tree_rows(build_json_tree_rows(*text, collapsed));
+  });
+}
+
+void toggle_rich_preview(MainWindow& window, ClipboardSnapshot& snapshot, bool rich) {
+  with_snapshot(snapshot, [&](const ClipboardData& content) {
+    if (const auto& text = content.text()) build_preview_model(window, *text, rich);
+  });
+}
+
+void filter_font_field(MainWindow& window, const std::vector<std::string>& installed_families, std::string_view text) {
+  window.set_font_candidates(
+      filter_font_families(is_font_installed(installed_families, window.get_font_family_input()), text));
+}
+
+void install_preview_switch_handlers(MainWindow& window, const HandlerContext& context,
+                                     std::shared_ptr<ClipboardSnapshot> snapshot) {
+  const auto admitted = [context](const MainWindow& w) {
+    return std::make_pair(lifecycle_gate_enter(context.gate), on_ui_thread(context) && w.alive());
+  };
+  window.on_clipboard_format_selected([window, snapshot, admitted](const std::string& format) mutable {
+    auto [token, ok] = admitted(window);
+    if (token && ok) select_clipboard_format(window, *snapshot, format);
+  });
+  window.on_json_node_toggled([window, snapshot, admitted](const std::string& path) mutable {
+    auto [token, ok] = admitted(window);
+    if (token && ok) toggle_json_node(window, *snapshot, path);
+  });
+  window.on_rich_preview_toggled([window, snapshot, admitted](bool rich) mutable {
+    auto [token, ok] = admitted(window);
+    if (token && ok) toggle_rich_preview(window, *snapshot, rich);
+  });
+}
+
+void install_font_filter_handler(MainWindow& window, const HandlerContext& context,
+                                 std::shared_ptr<const std::vector<std::string>> installed_families) {
+  window.on_font_filter_changed([window, context, installed_families](const std::string& text) mutable {
+    if (!on_ui_thread(context) || !window.alive()) return;
+    filter_font_field(window, *installed_families, text);
+  });
+}
+
+}  // namespace rararodar

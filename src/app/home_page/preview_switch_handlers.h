@@ -1,0 +1,31 @@
+#pragma once
+
+// The transform page's preview switches (format chip, JSON node, rich view) and the font field filter.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/window/handler_context.h"
+#include "clipboard/clipboard_data.h"
+#include "common/named_mutex.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+using ClipboardSnapshot = NamedMutex<std::optional<ClipboardData>>;
+
+void select_clipboard_format(MainWindow& window, ClipboardSnapshot& snapshot, std::string_view format);
+void toggle_json_node(MainWindow& window, ClipboardSnapshot& snapshot, std::string_view path);
+void toggle_rich_preview(MainWindow& window, ClipboardSnapshot& snapshot, bool rich);
+// The font suggestions: the installed names with the current field and the default, filtered by `text`.
+void filter_font_field(MainWindow& window, const std::vector<std::string>& installed_families, std::string_view text);
+
+void install_preview_switch_handlers(MainWindow& window, const HandlerContext& context,
+                                     std::shared_ptr<ClipboardSnapshot> snapshot);
+void install_font_filter_handler(MainWindow& window, const HandlerContext& context,
+                                 std::shared_ptr<const std::vector<std::string>> installed_families);
+
+}  // namespace rararodar

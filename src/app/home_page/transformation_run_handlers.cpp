@@ -1,0 +1,265 @@
+#include "app/home_page/transformation_run_handlers.h"
+
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "ui/transformation_list.h"
+
+namespace rararodar {
+namespace {
+
+std::optional<ClipboardData> run_input(ClipboardSnapshot& snapshot, const std::string& text, bool use_loaded_content) {
+  if (use_loaded_content) {
+    auto held = snapshot.try_lock_tolerant();
+    if (!held || !**held) return std::nullopt;
+    return ***held;
+  }
+  auto content = assemble_clipboard_data(text, std::nullopt, std::nullopt, {}, {});
+  if (!content) return std::nullopt;
+  return std::move(*content);
+}
+
+// What a run that stopped for consent keeps for its question, which may open later.
+struct ConsentQuestion {
+  std::shared_ptr<ConsentTargetPort> consent;
+  std::function<bool(MainWindow&, std::move_only_function<void()>)> wait_for_shown;
+  std::string purpose;
+  ConsentPayload payload;
+  std::string transformation_id;
+  std::string companion_text;
+  bool paste = false;
+};
+
+void open_consent_question(MainWindow& window, ConsentQuestion question) {
+  if (!window.alive()) return;
+  // Capturing now would replace the target the shown question is to record.
+  if (question.wait_for_shown && window.get_ai_consent_dialog_visible()) {
+    auto waits = question.wait_for_shown;
+    if (waits(window, [window, question]() mutable { open_consent_question(window, std::move(question)); })) return;
+  }
+  question.consent->clear_pending_consent_request();
+  const std::optional<PendingConsentTarget> target = question.consent->capture_pending_consent(question.purpose);
+  if (!target) {
+    window.set_ai_consent_granted(false);
+    window.set_ai_consent_dialog_visible(false);
+    window.set_status_text("AI consent target could not be captured. Request consent again.");
+    return;
+  }
+  window.set_ai_consent_binding_summary("\nProvider: " + target->provider + " | Backend: " + target->backend +
+                                        " | Model: " + target->model + " | Endpoint: " + target->endpoint +
+                                        " | Purpose: " + target->purpose);
+  window.set_ai_consent_payload_text(consent_payload_text(question.payload));
+  window.set_ai_consent_purpose(question.purpose);
+  window.set_ai_consent_pending_transformation_id(question.transformation_id);
+  window.set_ai_consent_pending_argument(question.companion_text);
+  window.set_ai_consent_pending_paste(question.paste);
+  window.set_ai_consent_granted(false);
+  window.set_ai_consent_dialog_visible(true);
+  window.set_status_text("AI consent is required for this transformation.");
+}
+
+void show_consent_question(MainWindow& window, TransformationRunContext& context,
+                           const TransformationCompletion& completion) {
+  if (!context.consent || !completion.purpose || !completion.consent_payload) {
+    window.set_status_text("AI request failed.");
+    return;
+  }
+  open_consent_question(window, {context.consent, context.wait_for_shown_consent_question, *completion.purpose,
+                                 *completion.consent_payload, completion.transformation_id,
+                                 completion.companion_text, completion.flag != 0});
+}
+
+void show_approval_question(MainWindow& window, TransformationRunContext& context,
+                            const TransformationCompletion& completion) {
+  if (!completion.macro_definition_id) return;
+  if (context.ask_macro_approval) {
+    context.ask_macro_approval(window, *completion.macro_definition_id, completion.transformation_id,
+                               completion.companion_text, completion.flag != 0);
+    return;
+  }
+  window.set_macro_approval_definition_id(*completion.macro_definition_id);
+  window.set_macro_approval_pending_transformation_id(completion.transformation_id);
+  window.set_macro_approval_pending_argument(completion.companion_text);
+  window.set_macro_approval_pending_paste(completion.flag != 0);
+  window.set_macro_approval_dialog_visible(true);
+  window.set_status_text("このマクロの初回承認が必要です。");
+}
+
+void show_produced_item(MainWindow& window, TransformationRunContext& context, const ClipboardData& produced) {
+  *context.snapshot->lock() = produced;
+  if (context.load_transform_page_content) context.load_transform_page_content(window, produced);
+  if (context.refresh_list) {
+    auto pinned = context.pinned->lock();
+    context.refresh_list(window, "", &produced, *pinned);
+  }
+  if (context.refresh_history) context.refresh_history(window);
+  window.set_status_text("Transformation completed and copied.");
+}
+
+}  // namespace
+
+WorkerThreadStarter detached_thread_starter() {
+  return [](std::move_only_function<void()> work) {
+    try {
+      std::thread(std::move(work)).detach();
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  };
+}
+
+std::string_view transformation_outcome_status(std::string_view code) {
+  if (code == TRANSFORM_REJECTED) return "Transformation was not run because the ID or input is invalid.";
+  if (code == AI_CONSENT_REQUIRED) return "AI consent is required for this transformation.";
+  if (code == AI_REQUEST_FAILED) return "AI request failed.";
+  if (code == AI_ANSWER_TRUNCATED) return AI_ANSWER_TRUNCATED_STATUS_TEXT;
+  if (code == MACRO_APPROVAL_REQUIRED) return "このマクロの初回承認が必要です。";
+  if (code == MACRO_ADVANCED_DISABLED) return "上級者モードを有効にしてからマクロを実行してください。";
+  if (code == HISTORY_AFTER_CLIPBOARD_COMMIT) return "Transformation was copied, but its history record could not be saved.";
+  return "Transformation could not be copied to the clipboard.";
+}
+
+std::string consent_payload_text(const ConsentPayload& payload) {
+  return std::string("Payload type: ") + (payload.image ? "image" : "UTF-8 text") + " | Size: " +
+         std::to_string(payload.bytes) + " bytes";
+}
+
+void run_transformation_requested(MainWindow window, const std::shared_ptr<TransformationRunContext>& context,
+                                  const std::string& transformation_id, const std::string& text,
+                                  bool use_loaded_content) {
+  std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
+  if (!token) return;
+  bool idle = false;
+  if (!context->running->compare_exchange_strong(idle, true)) {
+    window.set_status_text("Another transformation is already running.");
+    return;
+  }
+  window.set_status_text("Transformation is running.");
+
+  TransformationRequest request = context->worker_template;
+  request.transformation_id = transformation_id;
+  request.companion_text = text;
+  request.input = run_input(*context->snapshot, text, use_loaded_content);
+  request.flag = use_loaded_content ? 1 : 0;
+  request.running = context->running;
+  // The token lives until the completion has run on the UI thread or was dropped with its closure.
+  auto held_token = std::make_shared<LifecycleToken>(std::move(*token));
+  std::weak_ptr<TransformationRunContext> weak_context = context;
+  request.post_completion = [window, weak_context, held_token,
+                             post = context->post_to_ui](TransformationCompletion&& completion) mutable {
+    if (!post) return false;
+    return post([window, weak_context, held_token, completion = std::move(completion)]() mutable {
+      MainWindow target = window;
+      const auto context = weak_context.lock();
+      if (context && target.alive()) complete_transformation(target, *context, std::move(completion));
+    });
+  };
+  if (!context->start_thread([request = std::move(request)]() mutable { run_transformation_worker(std::move(request)); })) {
+    context->running->store(false);
+    window.set_status_text("Transformation could not be started.");
+  }
+}
+
+void generate_image_requested(MainWindow window, const std::shared_ptr<TransformationRunContext>& context,
+                              const std::string& purpose, const std::string& prompt) {
+  std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
+  if (!token) return;
+  if (!context->worker_template.ai_service) {
+    window.set_ai_status_text("AI execution is unavailable for the current settings.");
+    return;
+  }
+  window.set_ai_result_text("");
+  window.set_ai_status_text("AI request running.");
+  ImageGenerationRequest request{purpose, prompt, context->worker_template.ai_service,
+                                 context->worker_template.history_service, {}};
+  auto held_token = std::make_shared<LifecycleToken>(std::move(*token));
+  request.post_completion = [window, held_token, post = context->post_to_ui](
+                                std::expected<std::string, NetworkErrorKind>&& result) mutable {
+    if (!post) return false;
+    return post([window, held_token, result = std::move(result)]() mutable {
+      if (window.alive()) complete_ai_request(window, result);
+    });
+  };
+  if (!context->start_thread([request = std::move(request)]() mutable { run_image_generation_worker(std::move(request)); })) {
+    window.set_ai_status_text("AI request failed.");
+  }
+}
+
+void complete_ai_request(MainWindow& window, const std::expected<std::string, NetworkErrorKind>& result) {
+  if (result) {
+    window.set_ai_result_text(*result);
+    window.set_ai_status_text("AI request completed.");
+    return;
+  }
+  switch (result.error()) {
+    case NetworkErrorKind::ConsentNotGranted:
+      window.set_ai_consent_granted(false);
+      window.set_ai_status_text("AI consent is required for the current binding.");
+      return;
+    case NetworkErrorKind::Cancelled:
+      window.set_ai_status_text("AI request cancelled.");
+      return;
+    case NetworkErrorKind::AnswerTruncated:
+      window.set_ai_status_text(std::string(AI_ANSWER_TRUNCATED_STATUS_TEXT));
+      return;
+    default:
+      window.set_ai_status_text("AI request failed.");
+      return;
+  }
+}
+
+void complete_transformation(MainWindow& window, TransformationRunContext& context,
+                             TransformationCompletion completion) {
+  if (!window.alive()) return;
+  if (completion.outcome) {
+    show_produced_item(window, context, *completion.outcome);
+    return;
+  }
+  const std::string& code = completion.outcome.error();
+  if (code == AI_CONSENT_REQUIRED) {
+    show_consent_question(window, context, completion);
+    return;
+  }
+  if (code == MACRO_APPROVAL_REQUIRED) {
+    window.set_status_text(std::string(transformation_outcome_status(code)));
+    show_approval_question(window, context, completion);
+    return;
+  }
+  window.set_status_text(std::string(transformation_outcome_status(code)));
+}
+
+void toggle_transformation_pin_requested(MainWindow& window, TransformationRunContext& context,
+                                         const std::string& transformation_id) {
+  std::vector<std::string> toggled;
+  {
+    auto pinned = context.pinned->lock();
+    toggled = toggled_pinned_ids(*pinned, transformation_id);
+  }
+  if (!context.save_pins || !context.save_pins(toggled)) {
+    window.set_status_text("Transformation pin was not saved.");
+    return;
+  }
+  *context.pinned->lock() = toggled;
+  const std::optional<ClipboardData> input = current_transform_page_input(window, *context.snapshot);
+  if (context.refresh_list) {
+    auto pinned = context.pinned->lock();
+    context.refresh_list(window, window.get_search_text(), input ? &*input : nullptr, *pinned);
+  }
+  window.set_status_text("Transformation pin saved.");
+}
+
+void install_transformation_run_handlers(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
+  window.on_run_transformation_requested([window, context](const std::string& id, const std::string& text, bool loaded) {
+    run_transformation_requested(window, context, id, text, loaded);
+  });
+  window.on_toggle_transformation_pin_requested([window, context](const std::string& id) mutable {
+    toggle_transformation_pin_requested(window, *context, id);
+  });
+  window.on_generate_image_requested([window, context](const std::string& purpose, const std::string& prompt) {
+    generate_image_requested(window, context, purpose, prompt);
+  });
+}
+
+}  // namespace rararodar

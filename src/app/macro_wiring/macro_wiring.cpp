@@ -1,0 +1,179 @@
+#include "app/macro_wiring/macro_wiring.h"
+
+#include "app/macro_settings/macro_list.h"
+#include "common/text_trim.h"
+#include "macro/host/broker_process_service.h"
+#include "macro/host/desktop_macro_ui_service.h"
+#include "macro/host/fetch_confirmation.h"
+#include "macro/trust/macro_fetch_service.h"
+#include "macro/host/macro_file_service.h"
+#include "macro/definitions/native_macro_store.h"
+#include "macro/definitions/store_path_utilities.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace rararodar {
+namespace {
+
+std::vector<NativeMacroEntry> native_entries_of(const std::optional<NativeMacroStore>& store) {
+  return store ? store->list() : std::vector<NativeMacroEntry>{};
+}
+
+std::optional<ApprovalStore> approval_store_of(const MacroDefinitionRuntime& runtime,
+                                               const std::shared_ptr<const SecretProtector>& protector) {
+  const auto definitions = runtime.definitions();
+  if (!definitions || !definitions->approval_file) return std::nullopt;
+  return ApprovalStore{*definitions->approval_file, protector};
+}
+
+class WiredTransformationMacros final : public MacroRuntime {
+ public:
+  explicit WiredTransformationMacros(std::shared_ptr<MacroWiring> wiring) : wiring_(std::move(wiring)) {}
+
+  Runnable check_macro_runnable(std::string_view macro_definition_id) override {
+    const auto required = wiring_->approvals()->macro_requires_approval(macro_definition_id);
+    if (required) return {true, 0, *required};
+    return {false, required.error() == MacroErrorCode::AdvancedDisabled ? MACRO_REFUSED_ADVANCED_OFF : uint8_t{0},
+            false};
+  }
+
+  RunResult run_macro_definition(std::string_view macro_definition_id, const ClipboardData& input,
+                                 bool /*from_host*/) override {
+    // A transformation run never asks for advanced launches; those need the user's confirmation.
+    auto output = wiring_->runtime().run_macro_definition(macro_definition_id, input, false);
+    if (!output) return ErrorCode{std::string(macro_error_text(output.error()))};
+    return OutputText{std::move(*output)};
+  }
+
+ private:
+  std::shared_ptr<MacroWiring> wiring_;
+};
+
+class RuntimeMacroApprovals final : public MacroApprovalAdmin {
+ public:
+  RuntimeMacroApprovals(std::shared_ptr<MacroApprovalRuntime> approvals, std::optional<Bytes16> consent_epoch)
+      : approvals_(std::move(approvals)), consent_epoch_(consent_epoch) {}
+
+  std::expected<std::vector<ApprovalListing>, ApprovalStoreUnavailable> list() override {
+    auto entries = approvals_->list_macro_approvals();
+    if (!entries) return std::unexpected(ApprovalStoreUnavailable{});
+    std::vector<ApprovalListing> listing;
+    listing.reserve(entries->size());
+    for (auto& entry : *entries) {
+      listing.push_back({std::move(entry.macro_id), std::move(entry.definition_hash), std::move(entry.capability),
+                         std::move(entry.launch_kind),
+                         static_cast<int64_t>(std::min<uint64_t>(entry.expires_at_ms, INT64_MAX))});
+    }
+    return listing;
+  }
+  bool revoke_definition(std::string_view macro_id) override {
+    return approvals_->revoke_definition_scopes(trim_unicode_whitespace(macro_id)) == kMacroSuccess;
+  }
+  bool revoke_all() override { return approvals_->revoke_all_macro_approvals() == kMacroSuccess; }
+  // On needs the stored consent; without one the switch stays off.
+  bool advanced_mode_changed(bool on) override {
+    return approvals_->apply_advanced_mode(on, on ? consent_epoch_ : std::nullopt) == kMacroSuccess;
+  }
+
+ private:
+  std::shared_ptr<MacroApprovalRuntime> approvals_;
+  std::optional<Bytes16> consent_epoch_;
+};
+
+}  // namespace
+
+std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
+  std::shared_ptr<MacroWiring> wiring(new MacroWiring());
+  wiring->parts_ = std::move(parts);
+  const MacroWiringParts& p = wiring->parts_;
+  wiring->start_ = load_macro_definitions_at_start(p.settings_path);
+  wiring->native_macros_ = native_entries_of(wiring->start_.native_store);
+
+  wiring->runtime_ = std::make_shared<MacroDefinitionRuntime>(wiring->start_.definitions, ScriptWorkerProgram{p.program});
+  MacroDefinitionRuntime& runtime = *wiring->runtime_;
+  runtime.configure_advanced_mode(p.advanced_enabled, wiring->stored_consent_epoch());
+  const std::filesystem::path data_folder = p.settings_path.parent_path();
+  std::optional<DefinitionGrantsFile> grants;
+  if (!data_folder.empty()) grants = DefinitionGrantsFile{data_folder / kDefinitionGrantsFileName, p.protector};
+  if (grants) runtime.set_grants_file(*grants);
+  runtime.set_ui_service(std::make_shared<DesktopMacroUiService>(p.shell, p.message_slot));
+  std::shared_ptr<MacroFetchService> network =
+      p.network ? p.network : std::make_shared<NetworkMacroFetchService>(system_macro_fetcher());
+  runtime.set_fetch_service(std::make_shared<AllowListedMacroFetchService>(
+      p.destinations, std::move(network), MessageSlotFetchConfirmation(p.message_slot)));
+  runtime.set_file_service_factory([] { return new_local_macro_file_service(); });
+  // The runtime outlives every run it starts: the wiring holds it for the program's life.
+  MacroDefinitionRuntime* held = wiring->runtime_.get();
+  runtime.set_process_service_factory(broker_process_service_factory(BrokerProcessLinks{
+      .program = p.program,
+      .advanced_enabled = [held] { return held->advanced_switch(); },
+      .current_epoch = [held] { return held->advanced_consent_epoch(); },
+      .approval_store = [held, protector = p.protector] { return approval_store_of(*held, protector); },
+  }));
+  wiring->approvals_ = std::make_shared<MacroApprovalRuntime>(runtime, grants, p.protector);
+  return wiring;
+}
+
+bool MacroWiring::reload() {
+  auto store = NativeMacroStore::load(parts_.settings_path.parent_path());
+  std::optional<NativeMacroStore> native = store ? std::optional(std::move(*store)) : std::nullopt;
+  if (!start_.macro_runtime_enabled) return false;
+  auto composed = compose_runtime_definitions(start_.loaded, start_.custom_ai_store ? &*start_.custom_ai_store : nullptr,
+                                              native ? &*native : nullptr);
+  if (!composed) return false;
+  if (runtime_->replace_runtime_definitions(std::move(*composed)) != kMacroSuccess) return false;
+  native_macros_ = native_entries_of(native);
+  return true;
+}
+
+RuntimeDefinitions MacroWiring::definitions() const {
+  auto current = runtime_->definitions();
+  return current ? std::move(*current) : RuntimeDefinitions{};
+}
+
+MacroFormats MacroWiring::macro_formats() const {
+  MacroFormats formats;
+  for (const NativeMacroEntry& entry : native_macros_) {
+    formats[entry.id] = std::set<std::string, std::less<>>(entry.input_types.begin(), entry.input_types.end());
+  }
+  return formats;
+}
+
+void connect_macro_editor(MacroEditorContext& editor, const std::shared_ptr<MacroWiring>& wiring,
+                          std::shared_ptr<TransformationRegistry> registry,
+                          ApprovalRuntimeRunPort::TestRunStarter start_run) {
+  editor.runs = std::make_shared<ApprovalRuntimeRunPort>(wiring->runtime(), wiring->approvals(), std::move(start_run));
+  // Called under the editor's store lock: the reload reads the store's file, not the locked store.
+  editor.reload_runtime = [wiring, registry] {
+    const bool reloaded = wiring->reload();
+    if (registry) registry->set_macro_formats(wiring->macro_formats());
+    return reloaded;
+  };
+  editor.refresh_lists = [wiring](MainWindow& window) {
+    refresh_macro_list(window, wiring->definitions(), wiring->native_macros());
+  };
+}
+
+std::shared_ptr<MacroRuntime> transformation_macros(std::shared_ptr<MacroWiring> wiring) {
+  return std::make_shared<WiredTransformationMacros>(std::move(wiring));
+}
+
+std::vector<RuntimeMacroListEntry> macro_list_entries(const RuntimeDefinitions& definitions) {
+  std::vector<RuntimeMacroListEntry> entries;
+  for (const auto& [id, macro] : definitions.macros) {
+    entries.push_back({id, macro.display_name.value_or(std::string()), macro.enabled, macro.needs_review});
+  }
+  return entries;
+}
+
+std::shared_ptr<MacroApprovalAdmin> runtime_macro_approvals(std::shared_ptr<MacroApprovalRuntime> approvals,
+                                                            std::optional<Bytes16> consent_epoch) {
+  return std::make_shared<RuntimeMacroApprovals>(std::move(approvals), consent_epoch);
+}
+
+std::optional<Bytes16> MacroWiring::stored_consent_epoch() const {
+  return decode_hex128(start_.definitions.consent_epoch.value_or(std::string()));
+}
+
+}  // namespace rararodar

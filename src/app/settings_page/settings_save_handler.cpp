@@ -1,0 +1,223 @@
+#include "app/settings_page/settings_save_handler.h"
+
+#include "app/settings_page/settings_form_values.h"
+
+#include <algorithm>
+#include "common/text_trim.h"
+#include "runtime/ui_thread_dispatch.h"
+#include "settings/hotkey_conflicts.h"
+#include "settings/protected_settings.h"
+#include "settings/settings_reader.h"
+#include "settings/settings_update.h"
+
+namespace rararodar {
+
+namespace {
+
+std::optional<int64_t> in_range(std::string_view text, int64_t low, int64_t high) {
+  auto value = parse_form_integer(text);
+  if (!value || *value < low || *value > high) return std::nullopt;
+  return value;
+}
+
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_whitespace(text)); }
+
+// What the form asks for, before the stored record is read. Nothing when a field is not acceptable.
+struct FormValues {
+  std::string theme;
+  uint64_t max_history = 0;
+  bool auto_paste = false;
+  uint64_t widget_width = 0, widget_height = 0;
+  std::optional<uint64_t> widget_duration_ms;  // none: keep the stored value (the field was not edited)
+  uint64_t window_width = 0, window_height = 0;
+};
+
+std::optional<FormValues> read_form(const SaveSettingsRequest& r, const std::string& saved_duration_text) {
+  FormValues v;
+  auto history = parse_form_integer(r.max_history);
+  const std::string auto_paste = trimmed(r.auto_paste_mode);
+  if (!history || (auto_paste != "On" && auto_paste != "Off")) return std::nullopt;
+  v.theme = trimmed(r.theme);
+  v.max_history = static_cast<uint64_t>(*history);
+  v.auto_paste = auto_paste == "On";
+  auto width = in_range(r.widget_width, 120, 360);
+  auto height = in_range(r.widget_height, 56, 180);
+  if (!width || !height) return std::nullopt;
+  v.widget_width = static_cast<uint64_t>(*width);
+  v.widget_height = static_cast<uint64_t>(*height);
+  // An untouched field saves the stored milliseconds back; an edited one takes 1 to 30 seconds.
+  if (r.widget_duration != saved_duration_text) {
+    auto duration = parse_duration_seconds(r.widget_duration);
+    if (!duration || *duration < 1000 || *duration > 30000) return std::nullopt;
+    v.widget_duration_ms = *duration;
+  }
+  auto window_width = in_range(r.window_width, 640, 3840);
+  auto window_height = in_range(r.window_height, 600, 2160);
+  if (!window_width || !window_height) return std::nullopt;
+  v.window_width = static_cast<uint64_t>(*window_width);
+  v.window_height = static_cast<uint64_t>(*window_height);
+  return v;
+}
+
+struct StoredResult {
+  AppSettings settings;
+  bool read_back = true;
+};
+
+void write_hotkey_errors(MainWindow& w, const HotkeyFieldMessages& messages) {
+  w.set_hotkey_main_error(messages[0].value_or(""));
+  w.set_hotkey_history_error(messages[1].value_or(""));
+  w.set_hotkey_snippets_error(messages[2].value_or(""));
+  w.set_hotkey_command_palette_error(messages[3].value_or(""));
+}
+
+// The saved copies and the form fields from the stored record.
+void refresh_form(MainWindow& w, const AppSettings& s, const HandlerContext& context) {
+  const std::string theme = theme_mode_text(s.theme_mode);
+  w.set_saved_theme_name(theme);
+  std::string theme_in_force = theme;
+  if (auto cell = context.runtime.theme->try_lock_tolerant()) theme_in_force = theme_mode_text(**cell);
+  w.set_font_family_input(s.ui_font_family);
+  auto token = lifecycle_gate_enter(context.gate);
+  restart_named_ui_timer(kSettingsThemeTimer, std::chrono::milliseconds(0),
+                         [w, theme_in_force, font = s.ui_font_family, token = std::move(token)]() mutable {
+                           w.set_theme_mode(theme_in_force);
+                           w.set_content_font_family(font);
+                           if (token) token->release();
+                         });
+  const std::string history = std::to_string(s.max_history_items);
+  const std::string auto_paste = s.auto_paste_enabled ? "On" : "Off";
+  const std::string duration = duration_seconds_text(s.floating_widget_display_duration_ms);
+  w.set_saved_max_history_text(history);
+  w.set_saved_auto_paste_mode(auto_paste);
+  w.set_saved_hotkey_main_text(s.ui_hot_key);
+  w.set_saved_hotkey_history_text(s.ui_hot_key2);
+  w.set_saved_hotkey_snippets_text(s.snippet_hot_key);
+  w.set_saved_hotkey_command_palette_text(s.command_palette_hot_key);
+  w.set_saved_advanced_mode_enabled(s.advanced_macro_process_execution_enabled);
+  w.set_saved_compact_mode(s.enable_compact_mode);
+  w.set_saved_auto_start_enabled(s.auto_start);
+  w.set_saved_widget_enabled(s.enable_floating_widget);
+  w.set_saved_widget_for_text(s.show_floating_widget_for_text);
+  w.set_saved_widget_for_image(s.show_floating_widget_for_image);
+  w.set_saved_widget_for_files(s.show_floating_widget_for_file_paths);
+  w.set_saved_widget_width_text(std::to_string(s.floating_widget_width));
+  w.set_saved_widget_height_text(std::to_string(s.floating_widget_height));
+  w.set_saved_widget_duration_text(duration);
+  GeneralPreferences general{theme, s.ui_hot_key, s.max_history_items, s.auto_paste_enabled};
+  w.set_settings_summary_text(general_preferences_summary(general));
+  w.set_theme_name(theme);
+  w.set_max_history_text(history);
+  w.set_auto_paste_mode(auto_paste);
+  w.set_hotkey_main_text(s.ui_hot_key);
+  w.set_hotkey_history_text(s.ui_hot_key2);
+  w.set_hotkey_snippets_text(s.snippet_hot_key);
+  w.set_hotkey_command_palette_text(s.command_palette_hot_key);
+  w.set_advanced_mode_enabled(s.advanced_macro_process_execution_enabled);
+  w.set_compact_mode(s.enable_compact_mode);
+  w.set_auto_start_enabled(s.auto_start);
+  w.set_widget_enabled(s.enable_floating_widget);
+  w.set_widget_for_text(s.show_floating_widget_for_text);
+  w.set_widget_for_image(s.show_floating_widget_for_image);
+  w.set_widget_for_files(s.show_floating_widget_for_file_paths);
+  w.set_widget_width_text(std::to_string(s.floating_widget_width));
+  w.set_widget_height_text(std::to_string(s.floating_widget_height));
+  w.set_widget_duration_text(duration);
+
+  const std::string width = std::to_string(s.window_width);
+  const std::string height = std::to_string(s.window_height);
+  const bool size_changed = w.get_saved_window_width_text() != width || w.get_saved_window_height_text() != height;
+  w.set_saved_window_width_text(width);
+  w.set_saved_window_height_text(height);
+  w.set_window_width_text(width);
+  w.set_window_height_text(height);
+  if (size_changed && context.place_main_window) {
+    context.place_main_window(static_cast<double>(s.window_width), static_cast<double>(s.window_height));
+  }
+}
+
+}  // namespace
+
+void handle_save_settings_requested(MainWindow& window, const SaveSettingsRequest& request,
+                                    const HandlerContext& context) {
+  auto token = lifecycle_gate_enter(context.gate);
+  if (!token) return;
+  if (std::this_thread::get_id() != context.ui_thread || !window.alive() || !context.main_window) return;
+
+  const HotkeyFields hotkeys = {request.main_hotkey, request.history_hotkey, request.snippet_hotkey,
+                                request.palette_hotkey};
+  const auto messages = validate_hotkey_conflicts(hotkeys);
+  write_hotkey_errors(window, messages);
+  if (std::ranges::any_of(messages, [](const auto& m) { return m.has_value(); })) {
+    window.set_settings_status_text(std::string(kHotkeyFieldsNotSavedText));
+    return;
+  }
+  auto fail = [&] { window.set_settings_status_text(std::string(kSettingsNotSavedText)); };
+  const auto form = read_form(request, window.get_saved_widget_duration_text());
+  if (!form || !context.settings || !context.sealer) return fail();
+
+  std::optional<StoredResult> stored;
+  {
+    auto store = context.settings->lock();
+    auto current = parse_and_validate_settings(store->document);
+    if (!current) return fail();
+    AppSettings updated = *current;
+    updated.temp_directory_path = trimmed(window.get_temp_directory_text());
+    auto temp_size = parse_form_integer(window.get_temp_size_limit_text());
+    auto memory_size = parse_form_integer(window.get_memory_size_limit_text());
+    if (!temp_size || !memory_size) return fail();
+    updated.max_total_temp_size_bytes = static_cast<uint64_t>(*temp_size);
+    updated.clipboard_max_memory_size_threshold_in_bytes = static_cast<uint64_t>(*memory_size);
+    if (form->theme == "System") updated.theme_mode = ThemeMode::System;
+    else if (form->theme == "Light") updated.theme_mode = ThemeMode::Light;
+    else if (form->theme == "Dark") updated.theme_mode = ThemeMode::Dark;
+    else return fail();
+    updated.ui_font_family = trimmed(request.font_family);
+    updated.auto_paste_enabled = form->auto_paste;
+    updated.max_history_items = form->max_history;
+    updated.ui_hot_key = trimmed(request.main_hotkey);
+    updated.ui_hot_key2 = trimmed(request.history_hotkey);
+    updated.snippet_hot_key = trimmed(request.snippet_hotkey);
+    updated.command_palette_hot_key = trimmed(request.palette_hotkey);
+    const bool was_advanced = updated.advanced_macro_process_execution_enabled;
+    updated.advanced_macro_process_execution_enabled = request.advanced_mode;
+    updated.enable_compact_mode = request.compact_mode;
+    updated.window_width = form->window_width;
+    updated.window_height = form->window_height;
+    updated.auto_start = request.auto_start;
+    updated.enable_floating_widget = request.widget_enabled;
+    updated.show_floating_widget_for_text = request.widget_for_text;
+    updated.show_floating_widget_for_image = request.widget_for_image;
+    updated.show_floating_widget_for_file_paths = request.widget_for_files;
+    updated.floating_widget_width = form->widget_width;
+    updated.floating_widget_height = form->widget_height;
+    if (form->widget_duration_ms) updated.floating_widget_display_duration_ms = *form->widget_duration_ms;
+
+    SecretSettingUpdates secrets = {SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
+                                    SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
+                                    SecretSettingUpdate::keep()};
+    if (request.advanced_mode && !was_advanced) {
+      auto consent = new_global_macro_consent();
+      if (!consent) return fail();
+      secrets[4] = SecretSettingUpdate::set(std::move(*consent));
+    } else if (!request.advanced_mode) {
+      secrets[4] = SecretSettingUpdate::clear();
+    }
+    const auto components = general_settings_components(context.runtime, context.temp_cache);
+    auto saved = save_settings_with_secrets(*store, updated, secrets, *context.sealer, components);
+    if (!saved) return fail();
+    // The file now holds `updated`: when it cannot be read back, the form follows what was written.
+    auto read_back = parse_and_validate_settings(store->document);
+    stored = read_back ? StoredResult{*read_back, true} : StoredResult{updated, false};
+  }
+  refresh_form(window, stored->settings, context);
+  window.set_settings_status_text(std::string(stored->read_back ? kSettingsSavedText : kSettingsSavedReadBackWarning));
+}
+
+void install_save_settings_handler(MainWindow& window, const HandlerContext& context) {
+  window.on_save_settings_requested([window, context](const SaveSettingsRequest& request) mutable {
+    handle_save_settings_requested(window, request, context);
+  });
+}
+
+}  // namespace rararodar

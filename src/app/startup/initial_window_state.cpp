@@ -1,0 +1,184 @@
+#include "app/startup/initial_window_state.h"
+
+#include "ai/provider_endpoint.h"
+#include "app/settings_page/settings_form_values.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+namespace {
+
+constexpr std::string_view kAiUnavailable = "AI execution is unavailable for the current settings.";
+constexpr std::string_view kConsentRequired = "Consent is required for the current provider, model, endpoint, and purpose.";
+constexpr std::string_view kConsentActive = "Consent is active for the current binding.";
+
+std::string https_base(std::string_view host) { return "https://" + std::string(host); }
+
+std::string provider_model_id(const AppSettings& s) {
+  switch (s.selected_ai_provider) {
+    case AiProviderKind::Gemini: return s.gemini_model_id;
+    case AiProviderKind::OpenAI: return s.open_ai_model_id;
+    case AiProviderKind::Anthropic: return s.anthropic_model_id;
+    case AiProviderKind::Ollama: return s.ollama_model_id;
+  }
+  return {};
+}
+
+std::string provider_endpoint(const AppSettings& s) {
+  switch (s.selected_ai_provider) {
+    case AiProviderKind::Gemini:
+      return https_base(s.gemini_api_backend == GeminiApiBackend::VertexAi ? kVertexAiHost : kGeminiDeveloperApiHost);
+    case AiProviderKind::OpenAI: return https_base(kOpenAiApiHost);
+    case AiProviderKind::Anthropic: return https_base(kAnthropicApiHost);
+    case AiProviderKind::Ollama: return s.ollama_base_url;
+  }
+  return {};
+}
+
+std::string consent_text(bool service_present, std::optional<bool> granted) {
+  if (!service_present) return std::string(kAiUnavailable);
+  return std::string(granted.value_or(false) ? kConsentActive : kConsentRequired);
+}
+
+}  // namespace
+
+InitialWindowState compute_initial_window_state(const AppSettings& s, const InitialStateInputs& in,
+                                                bool history_available) {
+  InitialWindowState st;
+  st.settings_file_path_text = in.settings_path_text.value_or(std::string(kNoSettingsFileText));
+  st.settings_summary_text = in.general_summary;
+  st.temp_size_limit_text = std::to_string(s.max_total_temp_size_bytes);
+  st.memory_size_limit_text = std::to_string(s.clipboard_max_memory_size_threshold_in_bytes);
+  st.temp_directory_text = s.temp_directory_path;
+  st.theme_name = st.theme_mode = st.settings_edit_value = theme_mode_text(s.theme_mode);
+  st.max_history_text = std::to_string(s.max_history_items);
+  st.auto_paste_mode = s.auto_paste_enabled ? "On" : "Off";
+  st.hotkey_main_text = s.ui_hot_key;
+  st.hotkey_history_text = s.ui_hot_key2;
+  st.hotkey_snippets_text = s.snippet_hot_key;
+  st.hotkey_command_palette_text = s.command_palette_hot_key;
+  st.advanced_mode_enabled = in.advanced_macro_mode;
+  st.compact_mode = s.enable_compact_mode;
+  st.auto_start_enabled = s.auto_start;
+  st.widget_enabled = s.enable_floating_widget;
+  st.widget_for_text = s.show_floating_widget_for_text;
+  st.widget_for_image = s.show_floating_widget_for_image;
+  st.widget_for_files = s.show_floating_widget_for_file_paths;
+  st.widget_width_text = std::to_string(s.floating_widget_width);
+  st.widget_height_text = std::to_string(s.floating_widget_height);
+  st.widget_duration_text = duration_seconds_text(s.floating_widget_display_duration_ms);
+  st.window_width_text = std::to_string(s.window_width);
+  st.window_height_text = std::to_string(s.window_height);
+  st.window_width = static_cast<double>(s.window_width);
+  st.window_height = static_cast<double>(s.window_height);
+  st.ai_text_provider_name = ai_provider_kind_text(s.selected_ai_provider);
+  st.ai_text_provider_index = static_cast<int>(s.selected_ai_provider);
+  st.gemini_backend = gemini_api_backend_text(s.gemini_api_backend);
+  st.ai_image_provider_name = s.image_generation_provider ? ai_provider_kind_text(*s.image_generation_provider) : "None";
+  st.ai_model_id = provider_model_id(s);
+  st.ai_endpoint = provider_endpoint(s);
+  st.gemini_model_id = s.gemini_model_id;
+  st.openai_model_id = s.open_ai_model_id;
+  st.anthropic_model_id = s.anthropic_model_id;
+  st.ollama_model_id = s.ollama_model_id;
+  st.ollama_endpoint = s.ollama_base_url;
+  st.gemini_backend_index = s.gemini_api_backend == GeminiApiBackend::VertexAi ? 1 : 0;
+  st.ai_image_provider_index = s.image_generation_provider ? static_cast<int>(*s.image_generation_provider) + 1 : 0;
+  st.smart_actions_consent_checked = in.ai_service_present && in.smart_actions_consent_valid;
+  st.smart_actions_enabled = s.smart_actions_enabled && st.smart_actions_consent_checked;
+  st.auto_select_top_recommendation = s.auto_select_top_recommendation;
+  st.clipboard_monitoring_status =
+      history_available ? "Monitoring text clipboard changes." : "Clipboard history monitoring unavailable.";
+  st.ai_consent_granted = in.ai_service_present && !in.ai_consent_failed && in.ai_consent_granted;
+  st.ai_status_text = consent_text(in.ai_service_present, in.ai_consent_failed ? std::optional<bool>(false)
+                                                                                : std::optional<bool>(in.ai_consent_granted));
+  st.update_status_text = in.update_service_present ? "Ready to check for an installer update."
+                                                    : "The installer update could not be verified or started.";
+  st.font_family_input = s.ui_font_family;
+  st.test_owned_root_active = in.test_owned_root;
+  st.version_text = std::string(kProgramVersion);
+  return st;
+}
+
+void apply_initial_window_state(MainWindow& w, const InitialWindowState& st) {
+  w.set_settings_file_path_text(st.settings_file_path_text);
+  w.set_settings_summary_text(st.settings_summary_text);
+  w.set_saved_settings_summary_text(st.settings_summary_text);
+  w.set_temp_size_limit_text(st.temp_size_limit_text);
+  w.set_memory_size_limit_text(st.memory_size_limit_text);
+  w.set_temp_directory_text(st.temp_directory_text);
+
+  w.set_saved_theme_name(st.theme_name);
+  w.set_theme_mode(st.theme_mode);
+  w.set_saved_max_history_text(st.max_history_text);
+  w.set_saved_auto_paste_mode(st.auto_paste_mode);
+  w.set_saved_hotkey_main_text(st.hotkey_main_text);
+  w.set_saved_hotkey_history_text(st.hotkey_history_text);
+  w.set_saved_hotkey_snippets_text(st.hotkey_snippets_text);
+  w.set_saved_hotkey_command_palette_text(st.hotkey_command_palette_text);
+  w.set_saved_advanced_mode_enabled(st.advanced_mode_enabled);
+  w.set_saved_compact_mode(st.compact_mode);
+  w.set_saved_auto_start_enabled(st.auto_start_enabled);
+  w.set_theme_name(st.theme_name);
+  w.set_max_history_text(st.max_history_text);
+  w.set_auto_paste_mode(st.auto_paste_mode);
+  w.set_hotkey_main_text(st.hotkey_main_text);
+  w.set_hotkey_history_text(st.hotkey_history_text);
+  w.set_hotkey_snippets_text(st.hotkey_snippets_text);
+  w.set_hotkey_command_palette_text(st.hotkey_command_palette_text);
+  w.set_advanced_mode_enabled(st.advanced_mode_enabled);
+  w.set_compact_mode(st.compact_mode);
+  w.set_auto_start_enabled(st.auto_start_enabled);
+
+  w.set_saved_widget_enabled(st.widget_enabled);
+  w.set_saved_widget_for_text(st.widget_for_text);
+  w.set_saved_widget_for_image(st.widget_for_image);
+  w.set_saved_widget_for_files(st.widget_for_files);
+  w.set_saved_widget_width_text(st.widget_width_text);
+  w.set_saved_widget_height_text(st.widget_height_text);
+  w.set_saved_widget_duration_text(st.widget_duration_text);
+  w.set_widget_enabled(st.widget_enabled);
+  w.set_widget_for_text(st.widget_for_text);
+  w.set_widget_for_image(st.widget_for_image);
+  w.set_widget_for_files(st.widget_for_files);
+  w.set_widget_width_text(st.widget_width_text);
+  w.set_widget_height_text(st.widget_height_text);
+  w.set_widget_duration_text(st.widget_duration_text);
+
+  w.set_saved_window_width_text(st.window_width_text);
+  w.set_saved_window_height_text(st.window_height_text);
+  w.set_window_width_text(st.window_width_text);
+  w.set_window_height_text(st.window_height_text);
+
+  w.set_settings_edit_value(st.settings_edit_value);
+  w.set_ai_text_provider_name(st.ai_text_provider_name);
+  w.set_ai_text_provider_index(st.ai_text_provider_index);
+  w.set_gemini_backend(st.gemini_backend);
+  w.set_ai_image_provider_name(st.ai_image_provider_name);
+  w.set_ai_model_id(st.ai_model_id);
+  w.set_ai_endpoint(st.ai_endpoint);
+  w.set_gemini_model_id(st.gemini_model_id);
+  w.set_openai_model_id(st.openai_model_id);
+  w.set_anthropic_model_id(st.anthropic_model_id);
+  w.set_ollama_model_id(st.ollama_model_id);
+  w.set_ollama_endpoint(st.ollama_endpoint);
+  w.set_gemini_backend_index(st.gemini_backend_index);
+  w.set_ai_image_provider_index(st.ai_image_provider_index);
+
+  w.set_saved_smart_actions_enabled(st.smart_actions_enabled);
+  w.set_saved_smart_actions_consent(st.smart_actions_consent_checked);
+  w.set_saved_auto_select_top_recommendation(st.auto_select_top_recommendation);
+  w.set_smart_actions_enabled(st.smart_actions_enabled);
+  w.set_smart_actions_consent_checked(st.smart_actions_consent_checked);
+  w.set_auto_select_top_recommendation(st.auto_select_top_recommendation);
+
+  w.set_clipboard_monitoring_status(st.clipboard_monitoring_status);
+  w.set_ai_consent_granted(st.ai_consent_granted);
+  w.set_ai_status_text(st.ai_status_text);
+  w.set_update_status_text(st.update_status_text);
+  w.set_font_family_input(st.font_family_input);
+  w.set_test_owned_root_active(st.test_owned_root_active);
+  w.set_version_text(st.version_text);
+}
+
+}  // namespace rararodar

@@ -1,0 +1,34 @@
+#include "app/startup/instance_claim.h"
+
+namespace rararodar {
+
+namespace {
+
+class UnguardedInstanceClaim final : public InstanceClaim {
+ public:
+  std::expected<InstanceClaimOutcome, StartupFailure> claim(const std::filesystem::path&, std::string_view) override {
+    return InstanceClaimOutcome::claimed;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<InstanceClaim> unguarded_instance_claim() { return std::make_unique<UnguardedInstanceClaim>(); }
+
+std::expected<InstanceClaimOutcome, StartupFailure> ResidentInstanceClaim::claim(
+    const std::filesystem::path& resident_folder, std::string_view profile) {
+  ResidentClaim claimed = claim_resident_instance(resident_folder, profile, std::move(commands_));
+  switch (claimed.kind) {
+    case ResidentClaimKind::Owned:
+      instance_ = std::move(claimed.instance);
+      return InstanceClaimOutcome::claimed;
+    case ResidentClaimKind::Forwarded:
+      return InstanceClaimOutcome::forwarded_to_running_instance;
+    case ResidentClaimKind::Failed:
+      break;
+  }
+  return std::unexpected(StartupFailure{claimed.failure_code,
+                                        "another copy may be running, but it could not be reached or verified"});
+}
+
+}  // namespace rararodar

@@ -1,0 +1,54 @@
+#include "app/startup/settings_path_rule.h"
+
+#include <algorithm>
+
+#include "settings/settings_file.h"
+
+namespace rararodar {
+
+namespace {
+
+std::string normalised_text(const std::filesystem::path& path) {
+  std::string text = path.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool has_parent_component(const std::filesystem::path& path) {
+  return std::ranges::any_of(path, [](const std::filesystem::path& part) { return part == ".."; });
+}
+
+}  // namespace
+
+bool is_allowed_settings_path(const std::filesystem::path& path, const std::filesystem::path& default_path) {
+  if (!path.is_absolute() || has_parent_component(path)) return false;
+  if (path_has_reparse_point(path)) return false;
+  return normalised_text(path) == normalised_text(default_path);
+}
+
+std::expected<SettingsPathChoice, StartupFailure> choose_settings_path(
+    std::span<const std::string> arguments, const std::optional<std::filesystem::path>& default_path) {
+  if (!default_path) {
+    return std::unexpected(startup_failure(
+        "no data folder: set LOCALAPPDATA, XDG_DATA_HOME or HOME to an absolute folder"));
+  }
+  SettingsPathChoice choice;
+  if (arguments.empty()) {
+    choice.path = *default_path;
+  } else if (arguments.size() == 2 && arguments[0] == "--settings") {
+    choice.path = arguments[1];
+    choice.from_switch = true;
+  } else {
+    return std::unexpected(startup_failure("the only accepted arguments are --settings and the default settings path " +
+                                           default_path->string()));
+  }
+  if (!is_allowed_settings_path(choice.path, *default_path)) {
+    return std::unexpected(startup_failure("the settings path is not allowed: " + choice.path.string() +
+                                           " (only " + default_path->string() + ")"));
+  }
+  // The same file; its plain spelling ("settings.json/" would not open).
+  choice.path = *default_path;
+  return choice;
+}
+
+}  // namespace rararodar

@@ -1,0 +1,154 @@
+#include "app/window/palette_handlers.h"
+
+#include <array>
+#include <chrono>
+#include <utility>
+
+#include "runtime/ui_thread_dispatch.h"
+#include "ui/navigation_rules.h"
+#include "ui/palette_command.h"
+
+namespace rararodar {
+namespace {
+
+bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
+
+// Only the theme changes: every other argument is the saved value, so unsaved form edits stay unsaved.
+SaveSettingsRequest saved_settings_with_theme(const MainWindow& w, std::string theme) {
+  SaveSettingsRequest r;
+  r.theme = std::move(theme);
+  r.max_history = w.get_saved_max_history_text();
+  r.auto_paste_mode = w.get_saved_auto_paste_mode();
+  r.main_hotkey = w.get_saved_hotkey_main_text();
+  r.history_hotkey = w.get_saved_hotkey_history_text();
+  r.snippet_hotkey = w.get_saved_hotkey_snippets_text();
+  r.palette_hotkey = w.get_saved_hotkey_command_palette_text();
+  r.advanced_mode = w.get_saved_advanced_mode_enabled();
+  r.compact_mode = w.get_saved_compact_mode();
+  r.auto_start = w.get_saved_auto_start_enabled();
+  r.widget_enabled = w.get_saved_widget_enabled();
+  r.widget_for_text = w.get_saved_widget_for_text();
+  r.widget_for_image = w.get_saved_widget_for_image();
+  r.widget_for_files = w.get_saved_widget_for_files();
+  r.widget_width = w.get_saved_widget_width_text();
+  r.widget_height = w.get_saved_widget_height_text();
+  r.widget_duration = w.get_saved_widget_duration_text();
+  r.window_width = w.get_saved_window_width_text();
+  r.window_height = w.get_saved_window_height_text();
+  r.font_family = w.get_content_font_family();
+  return r;
+}
+
+struct EditableField {
+  std::string_view id;
+  std::string (MainWindow::*get)() const;
+  void (MainWindow::*set)(std::string_view);
+};
+
+constexpr std::array<EditableField, 7> kEditableFields{{
+    {"auto", &MainWindow::get_auto_paste_mode, &MainWindow::set_auto_paste_mode},
+    {"theme", &MainWindow::get_theme_name, &MainWindow::set_theme_name},
+    {"hotkey", &MainWindow::get_hotkey_main_text, &MainWindow::set_hotkey_main_text},
+    {"history", &MainWindow::get_max_history_text, &MainWindow::set_max_history_text},
+    {"hotkey-secondary", &MainWindow::get_hotkey_history_text, &MainWindow::set_hotkey_history_text},
+    {"hotkey-snippets", &MainWindow::get_hotkey_snippets_text, &MainWindow::set_hotkey_snippets_text},
+    {"hotkey-command-palette", &MainWindow::get_hotkey_command_palette_text,
+     &MainWindow::set_hotkey_command_palette_text},
+}};
+
+const EditableField* editable_field(std::string_view id) {
+  for (const EditableField& field : kEditableFields) {
+    if (field.id == id) return &field;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void run_palette_command(MainWindow& window, std::string_view command, const ScreenCaptureCommands& capture) {
+  const PaletteCommand parsed = parse_palette_command(command);
+  switch (parsed.kind) {
+    case PaletteCommandKind::unknown:
+      window.set_status_text(kUnknownCommandText);
+      return;
+    case PaletteCommandKind::navigate:
+      window.set_current_page(parsed.argument);
+      if (parsed.argument == "settings") window.invoke_open_settings_requested();
+      break;
+    case PaletteCommandKind::switch_theme: {
+      const QString theme = next_theme(QString::fromStdString(window.get_theme_mode()));
+      window.invoke_save_settings_requested(saved_settings_with_theme(window, theme.toStdString()));
+      break;
+    }
+    case PaletteCommandKind::show_shortcut_help:
+      window.set_shortcut_help_from_palette(true);
+      window.set_shortcut_help_visible(true);
+      break;
+    case PaletteCommandKind::start_screen_capture:
+      window.set_status_text(capture.start && capture.start() ? kCaptureStartedText : kCaptureStartFailedText);
+      break;
+    case PaletteCommandKind::cancel_screen_capture:
+      window.set_status_text(capture.cancel && capture.cancel() ? kCaptureCancelledText : kCaptureNotWaitingText);
+      break;
+    case PaletteCommandKind::run_transformation:
+      window.invoke_run_transformation_requested(parsed.argument, window.get_transform_input_text(),
+                                                 window.get_transform_input_from_clipboard());
+      break;
+    case PaletteCommandKind::copy_snippet:
+      window.invoke_copy_snippet_requested(parsed.argument, true);
+      break;
+  }
+  window.set_command_palette_visible(false);
+}
+
+void install_execute_command_handler(MainWindow& window, const HandlerContext& context,
+                                     ScreenCaptureCommands capture) {
+  window.on_execute_command_requested([window, context, capture = std::move(capture)](const std::string& command) mutable {
+    auto token = lifecycle_gate_enter(context.gate);
+    if (!token || !on_ui_thread(context) || !window.alive()) return;
+    run_palette_command(window, command, capture);
+  });
+}
+
+void commit_and_begin_settings_field(MainWindow& window, std::string_view field_id) {
+  if (const EditableField* open = editable_field(window.get_hotkey_capture_field())) {
+    (window.*open->set)(window.get_settings_edit_value());
+  }
+  if (const EditableField* next = editable_field(field_id)) {
+    window.set_hotkey_capture_field(next->id);
+    window.set_settings_edit_value((window.*next->get)());
+  }
+}
+
+void install_settings_field_commit_handler(MainWindow& window, const HandlerContext& context) {
+  window.on_settings_field_commit_requested([window, context](const std::string& field_id) mutable {
+    auto token = lifecycle_gate_enter(context.gate);
+    if (!token || !on_ui_thread(context) || !window.alive()) return;
+    commit_and_begin_settings_field(window, field_id);
+  });
+}
+
+void note_settings_change(MainWindow& window, std::string_view group, std::shared_ptr<std::uint8_t> pending,
+                          SettingsChangeTick tick) {
+  window.set_settings_status_text("保存中...");
+  *pending |= group == "ai" ? kAiSettingsChanged : kGeneralSettingsChanged;
+  restart_named_ui_timer(kSettingsChangeTimer, std::chrono::seconds(1),
+                         [window, pending, tick = std::move(tick)]() mutable {
+                           const std::uint8_t flags = std::exchange(*pending, 0);
+                           if (!window.alive()) return;
+                           if ((flags & kAiSettingsChanged) != 0 && tick.apply_ai) tick.apply_ai(window);
+                           if ((flags & kGeneralSettingsChanged) != 0) {
+                             window.invoke_save_settings_requested(window.read_save_settings_requested_form());
+                           }
+                         });
+}
+
+void install_settings_changed_handler(MainWindow& window, const HandlerContext& context, SettingsChangeTick tick) {
+  auto pending = std::make_shared<std::uint8_t>(0);
+  window.on_settings_changed([window, context, pending, tick = std::move(tick)](const std::string& group) mutable {
+    if (!on_ui_thread(context) || !window.alive()) return;
+    note_settings_change(window, group, pending, tick);
+  });
+}
+
+}  // namespace rararodar

@@ -1,0 +1,53 @@
+#pragma once
+
+// The handlers that move the user around the window from the command palette and edit the settings
+// form: the command dispatcher, the settings-field edit buffer and the settings auto-save trigger.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "app/window/handler_context.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+inline constexpr std::string_view kCaptureStartFailedText = "画面キャプチャを開始できませんでした。";
+inline constexpr std::string_view kCaptureStartedText =
+    "範囲を選択してください。画像がクリップボードに入ると変換候補を表示します。";
+inline constexpr std::string_view kCaptureCancelledText = "画面キャプチャの待機をキャンセルしました。";
+inline constexpr std::string_view kCaptureNotWaitingText = "画面キャプチャは待機していません。";
+
+// What the screen-capture commands need of the capture workflow.
+struct ScreenCaptureCommands {
+  std::function<bool()> start;   // true when the clip started and its wait (and timeout) is armed
+  std::function<bool()> cancel;  // true when a wait was open and is now cancelled
+};
+
+// Runs one palette command. A recognised command closes the palette; an unknown one leaves it open
+// with the rejection in the status line.
+void run_palette_command(MainWindow& window, std::string_view command, const ScreenCaptureCommands& capture);
+
+void install_execute_command_handler(MainWindow& window, const HandlerContext& context,
+                                     ScreenCaptureCommands capture);
+
+// Commits the open edit of a settings field, then opens `field_id` for editing.
+void commit_and_begin_settings_field(MainWindow& window, std::string_view field_id);
+void install_settings_field_commit_handler(MainWindow& window, const HandlerContext& context);
+
+// Flags of the settings changes waiting for the save that follows a burst of changes by one second.
+inline constexpr std::uint8_t kGeneralSettingsChanged = 1;
+inline constexpr std::uint8_t kAiSettingsChanged = 2;
+inline constexpr std::string_view kSettingsChangeTimer = "settings-change";
+
+// The work of the tick: `apply_ai` when AI settings changed; a save of the form when general ones did.
+struct SettingsChangeTick {
+  std::function<void(MainWindow&)> apply_ai;
+};
+
+void note_settings_change(MainWindow& window, std::string_view group, std::shared_ptr<std::uint8_t> pending,
+                          SettingsChangeTick tick);
+void install_settings_changed_handler(MainWindow& window, const HandlerContext& context, SettingsChangeTick tick);
+
+}  // namespace rararodar

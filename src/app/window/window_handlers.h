@@ -1,0 +1,22 @@
+#pragma once
+
+// Window-level handlers of the main window: hide, drag, the settings page's open and discard, the licence
+// notices, and the status text translation.
+
+#include "app/window/handler_context.h"
+
+namespace rararodar {
+
+class MainWindow;
+
+void install_hide_window_handler(MainWindow& window, const HandlerContext& context);
+void install_window_drag_handler(MainWindow& window, const HandlerContext& context);
+void install_open_settings_handler(MainWindow& window, const HandlerContext& context);
+void install_discard_settings_handler(MainWindow& window, const HandlerContext& context);
+void install_show_license_handler(MainWindow& window, const HandlerContext& context);
+void install_localize_text_handler(MainWindow& window, const HandlerContext& context);
+
+// The discard itself: every settings field back to its saved copy.
+void discard_settings_changes(MainWindow& window);
+
+}  // namespace rararodar

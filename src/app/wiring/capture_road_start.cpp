@@ -1,0 +1,88 @@
+#include "app/wiring/capture_road_start.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "runtime/ui_thread_dispatch.h"
+#include "services/clipboard_history_service.h"
+#include "clipboard/clipboard_listener.h"
+#include "clipboard/system_clipboard_port.h"
+#include "common/clock.h"
+#include "platform/x11/x11_clipboard_system.h"
+#include "store/clipboard_temp_cache.h"
+#include "store/history_full_store.h"
+#include "store/shared_history.h"
+
+namespace rararodar {
+
+CaptureRoad::~CaptureRoad() { stop(); }
+
+void CaptureRoad::stop() {
+  // The gate first, so no change that arrives meanwhile starts new UI work.
+  if (gate_) (void)lifecycle_gate_begin_shutdown(*gate_);
+  if (capture_) capture_->stop();
+}
+
+std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(CaptureRoadConfig config) {
+  auto road = std::make_unique<CaptureRoad>();
+
+  auto clipboard = X11ClipboardSystem::start();
+  if (!clipboard) return std::unexpected(std::string("the X11 clipboard: ") + describe(clipboard.error()));
+  road->clipboard_ = std::shared_ptr<X11ClipboardSystem>(std::move(*clipboard));
+
+  const auto history_path = config.data_folder / "history.json";
+  auto store = open_history_full_store(history_path);
+  if (!store) return std::unexpected(history_path.string() + ": " + describe(store.error()));
+  road->history_notices_ = store->notices;
+  road->history_ = new_shared_history(std::move(*store),
+                                      std::min(config.settings.max_history_items, kHistoryDocumentItemLimit));
+
+  const auto settings_path = config.data_folder / "settings.json";
+  auto cache = config.cache ? std::expected<std::shared_ptr<ClipboardTempCache>, TempCacheError>(config.cache)
+                            : ClipboardTempCache::open({config.settings.temp_directory_path,
+                                         config.settings.max_total_temp_size_bytes,
+                                         config.settings.clipboard_max_memory_size_threshold_in_bytes},
+                                        default_temp_cache_folder(settings_path));
+  if (!cache) return std::unexpected("the temporary cache: " + cache.error().message);
+  road->cache_ = std::move(*cache);
+
+  auto port = new_caching_clipboard(std::make_shared<SystemClipboardPort>(*road->clipboard_), road->cache_);
+  road->service_ = std::make_shared<ClipboardHistoryService>(road->history_, port);
+  if (config.gate) {
+    road->gate_ = config.gate;
+  } else {
+    road->gate_ = LifecycleGate::create();
+    if (!lifecycle_gate_start(*road->gate_)) return std::unexpected(std::string("the lifecycle gate did not start"));
+  }
+
+  auto context = std::make_shared<ClipboardCaptureContext>();
+  context->gate = road->gate_;
+  context->history_entries = new_history_entries_lock();
+  context->clipboard_system = road->clipboard_;
+  context->clipboard_port = std::make_shared<NamedMutex<std::shared_ptr<ClipboardPort>>>("clipboard port", port);
+  context->pending_screen_capture = std::make_shared<NamedMutex<PendingScreenCapture>>("pending screen capture");
+  context->quick_action_settings = std::make_shared<NamedMutex<QuickActionSettings>>("quick action settings");
+  context->history_service = road->service_;
+  context->clock = std::make_shared<MonotonicClock>();
+  context->post_completion = std::move(config.post_completion);
+  road->context_ = context;
+
+  auto listener = start_clipboard_listener(*road->clipboard_);
+  if (!listener) {
+    return std::unexpected(std::string("the clipboard listener: ") + clipboard_listener_error_message(listener.error()));
+  }
+  auto capture = start_clipboard_capture(std::move(*listener), context);
+  if (!capture) return std::unexpected("the capture threads: " + capture.error());
+  road->capture_ = std::move(*capture);
+  return road;
+}
+
+CompletionPoster ui_thread_completion_poster(CompletionConsumer consumer) {
+  return [consumer = std::move(consumer)](ClipboardChangeCompletion completion) {
+    return post_to_ui_thread([consumer, completion = std::move(completion)]() mutable {
+      if (consumer) consumer(std::move(completion));
+    });
+  };
+}
+
+}  // namespace rararodar

@@ -1,0 +1,349 @@
+#include "app/wiring/handler_table.h"
+
+#include <array>
+
+#include "app/ai_consent/ai_consent_handlers.h"
+#include "app/custom_ai/custom_ai_command_wiring.h"
+#include "app/ai_settings/ai_form_handlers.h"
+#include "app/ai_settings/ai_settings_apply.h"
+#include "app/ai_settings/ai_setup_wizard_handlers.h"
+#include "app/ai_settings/model_catalog_refresh.h"
+#include "app/ai_settings/smart_actions_switch.h"
+#include "app/home_page/transformation_run_handlers.h"
+#include "app/update_page/update_handlers.h"
+#include "app/history_page/history_handlers.h"
+#include "app/window/keyboard_handlers.h"
+#include "app/macro_settings/approval_handlers.h"
+#include "app/macro_settings/policy_handlers.h"
+#include "app/macro_editor/macro_approval_prompt.h"
+#include "app/macro_editor/macro_editor_wiring.h"
+#include "app/window/palette_handlers.h"
+#include "app/home_page/preview_switch_handlers.h"
+#include "app/wiring/page_wiring.h"
+#include "app/window/shortcut_keys.h"
+#include "app/snippets_page/snippet_handlers.h"
+#include "app/settings_page/settings_save_handler.h"
+#include "app/window/window_handlers.h"
+#include "ui/custom_ai_sort.h"
+
+namespace rararodar {
+
+namespace {
+
+using HistoryIdHandler = void (*)(HistoryHandlerContext&, MainWindow&, std::string_view);
+
+template <auto Setter, HistoryIdHandler Handler>
+void install_history_id_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.history) return;
+  (window.*Setter)([history = context.history, window](const std::string& id) mutable {
+    Handler(*history, window, id);
+  });
+}
+
+void install_undo_history_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.history) return;
+  window.on_undo_history_delete_requested(
+      [history = context.history, window]() mutable { undo_history_delete_requested(*history, window); });
+}
+
+void install_clear_history_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.history) return;
+  window.on_clear_unpinned_history_requested(
+      [history = context.history, window]() mutable { clear_unpinned_history_requested(*history, window); });
+}
+
+void install_history_row_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.history) return;
+  window.on_history_row_under_cursor([history = context.history, window](float a, float b) mutable {
+    return history_row_under_cursor(*history, window, a, b);
+  });
+}
+
+
+void install_run_transformation_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.on_run_transformation_requested([window, run = context.pages->run_context()](
+                                             const std::string& id, const std::string& text, bool loaded) {
+    run_transformation_requested(window, run, id, text, loaded);
+  });
+}
+
+void install_toggle_pin_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.on_toggle_transformation_pin_requested([window, run = context.pages->run_context()](
+                                                    const std::string& id) mutable {
+    toggle_transformation_pin_requested(window, *run, id);
+  });
+}
+
+void install_generate_image_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.on_generate_image_requested([window, run = context.pages->run_context()](const std::string& purpose,
+                                                                                   const std::string& prompt) {
+    generate_image_requested(window, run, purpose, prompt);
+  });
+}
+
+void install_format_selected_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.on_clipboard_format_selected(
+      [pages = std::weak_ptr(context.pages)](const std::string& format) {
+        if (auto held = pages.lock()) held->format_selected(format);
+      });
+}
+
+void install_rich_preview_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.on_rich_preview_toggled([pages = std::weak_ptr(context.pages)](bool on) {
+    if (auto held = pages.lock()) held->rich_preview_toggled(on);
+  });
+}
+
+void install_json_node_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.on_json_node_toggled([pages = std::weak_ptr(context.pages)](const std::string& path) {
+    if (auto held = pages.lock()) held->json_node_toggled(path);
+  });
+}
+
+using SnippetTextHandler = void (*)(SnippetHandlerContext&, MainWindow&, std::string_view);
+
+template <auto Setter, SnippetTextHandler Handler>
+void install_snippet_text_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.snippets) return;
+  (window.*Setter)([snippets = context.snippets, window](const std::string& text) mutable {
+    Handler(*snippets, window, text);
+  });
+}
+
+void install_save_snippet_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.snippets) return;
+  window.on_save_snippet_requested([snippets = context.snippets, window](
+                                       const std::string& id, const std::string& title, const std::string& group,
+                                       const std::string& memo, const std::string& content, bool keep) mutable {
+    save_snippet_requested(*snippets, window, SnippetForm{id, title, group, memo, content, keep});
+  });
+}
+
+void install_undo_snippet_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.snippets) return;
+  window.on_undo_snippet_delete_requested(
+      [snippets = context.snippets, window]() mutable { undo_snippet_delete_requested(*snippets, window); });
+}
+
+void install_shortcut_key_handler(MainWindow& window, const HandlerContext& context) {
+  window.on_shortcut_key_pressed([window, snippets = context.snippets](const std::string& key, bool control, bool,
+                                                                        bool alt) mutable {
+    return shortcut_key_pressed(window, snippets.get(), key, control, alt);
+  });
+}
+
+void install_copy_snippet_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.snippets) return;
+  window.on_copy_snippet_requested([snippets = context.snippets, window](const std::string& id, bool paste) mutable {
+    copy_snippet_requested(*snippets, window, id, paste);
+  });
+}
+
+using PageQueryHandler = void (PageWiring::*)(std::string_view);
+
+template <auto Setter, PageQueryHandler Handler>
+void install_page_query_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  (window.*Setter)([pages = std::weak_ptr(context.pages)](const std::string& query) {
+    if (auto held = pages.lock()) (*held.*Handler)(query);
+  });
+}
+
+// The screen-capture commands have no capture workflow behind them yet: they report that nothing started.
+void install_palette_command_handler(MainWindow& window, const HandlerContext& context) {
+  install_execute_command_handler(window, context, ScreenCaptureCommands{});
+}
+
+void install_settings_change_handler(MainWindow& window, const HandlerContext& context) {
+  SettingsChangeTick tick;
+  if (context.ai_settings) tick.apply_ai = apply_ai_settings_from_form;
+  install_settings_changed_handler(window, context, std::move(tick));
+}
+
+void install_font_families_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.installed_font_families) return;
+  install_font_filter_handler(window, context, context.installed_font_families);
+}
+
+// The custom AI table's sort works on the rows the window holds; it needs nothing of the context.
+void install_custom_ai_sort(MainWindow& window, const HandlerContext&) { install_custom_ai_sort_handler(window); }
+
+void install_update_check_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.update) return;
+  window.on_check_for_updates_requested([window, context, update = context.update]() mutable {
+    check_for_updates_requested(window, context, *update);
+  });
+}
+
+void install_update_install_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.update) return;
+  window.on_install_update_requested([window, context, update = context.update]() mutable {
+    install_update_requested(window, context, *update);
+  });
+}
+
+void install_update_cancel_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.update) return;
+  window.on_cancel_update_download_requested([update = context.update] { cancel_update_download_requested(*update); });
+}
+
+template <MacroEditorInstaller Install>
+void install_macro_editor_row(MainWindow& window, const HandlerContext& context) {
+  if (context.macro_editor) Install(window, context.macro_editor);
+}
+
+void install_macro_approval_row(MainWindow& window, const HandlerContext& context) {
+  if (context.macro_approval) install_macro_approval_prompt(window, context.macro_approval);
+}
+
+template <void (*Install)(MainWindow&, const std::shared_ptr<AiConsentContext>&)>
+void install_ai_consent_handler(MainWindow& window, const HandlerContext& context) {
+  if (context.ai_consent) Install(window, context.ai_consent);
+}
+
+void install_request_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+  window.on_request_ai_consent([window, consent](const std::string& purpose, const std::string& payload) mutable {
+    request_ai_consent(window, consent, purpose, payload);
+  });
+}
+
+void install_confirm_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+  window.on_confirm_ai_consent_requested([window, consent](const std::string& purpose) mutable {
+    confirm_ai_consent_requested(window, consent, purpose);
+  });
+}
+
+void install_dismiss_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+  window.on_ai_consent_dismissed([window, consent]() mutable { ai_consent_dismissed(window, consent); });
+}
+
+void install_revoke_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+  window.on_revoke_ai_consent_requested([window, consent](const std::string& purpose) mutable {
+    revoke_ai_consent_requested(window, consent, purpose);
+  });
+}
+
+void install_save_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.custom_ai) return;
+  window.on_save_custom_ai_command_requested(
+      [window, custom_ai = context.custom_ai](const std::string& id, const std::string& name,
+                                              const std::string& description, const std::string& prompt,
+                                              const std::string& icon, const std::string& input,
+                                              const std::string& output, bool enabled) mutable {
+        save_custom_ai_command_requested(window, *custom_ai,
+                                         CustomAiCommandForm{id, name, description, prompt, icon, input, output, enabled});
+      });
+}
+
+void install_delete_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.custom_ai) return;
+  window.on_delete_custom_ai_command_requested([window, custom_ai = context.custom_ai](const std::string& id) mutable {
+    delete_custom_ai_command_requested(window, *custom_ai, id);
+  });
+}
+
+constexpr std::array kRows = {
+    HandlerRow{"localize_text", install_localize_text_handler},
+    HandlerRow{"window_drag_started", install_window_drag_handler},
+    HandlerRow{"show_license_requested", install_show_license_handler},
+    HandlerRow{"hide_window_requested", install_hide_window_handler},
+    HandlerRow{"open_settings_requested", install_open_settings_handler},
+    HandlerRow{"save_settings_requested", install_save_settings_handler},
+    HandlerRow{"discard_settings_changes_requested", install_discard_settings_handler},
+    HandlerRow{"delete_history_item_requested",
+               install_history_id_handler<&MainWindow::on_delete_history_item_requested, delete_history_item_requested>},
+    HandlerRow{"toggle_history_pin_requested",
+               install_history_id_handler<&MainWindow::on_toggle_history_pin_requested, toggle_history_pin_requested>},
+    HandlerRow{"copy_history_result_requested",
+               install_history_id_handler<&MainWindow::on_copy_history_result_requested, copy_history_result_requested>},
+    HandlerRow{"copy_history_item_requested",
+               install_history_id_handler<&MainWindow::on_copy_history_item_requested, copy_history_item_requested>},
+    HandlerRow{"send_history_to_transform_requested",
+               install_history_id_handler<&MainWindow::on_send_history_to_transform_requested,
+                                          send_history_to_transform_requested>},
+    HandlerRow{"history_search_changed",
+               install_history_id_handler<&MainWindow::on_history_search_changed, history_search_changed>},
+    HandlerRow{"undo_history_delete_requested", install_undo_history_handler},
+    HandlerRow{"clear_unpinned_history_requested", install_clear_history_handler},
+    HandlerRow{"history_row_under_cursor", install_history_row_handler},
+    HandlerRow{"run_transformation_requested", install_run_transformation_handler},
+    HandlerRow{"toggle_transformation_pin_requested", install_toggle_pin_handler},
+    HandlerRow{"generate_image_requested", install_generate_image_handler},
+    HandlerRow{"clipboard_format_selected", install_format_selected_handler},
+    HandlerRow{"rich_preview_toggled", install_rich_preview_handler},
+    HandlerRow{"json_node_toggled", install_json_node_handler},
+    HandlerRow{"shortcut_key_pressed", install_shortcut_key_handler},
+    HandlerRow{"save_snippet_requested", install_save_snippet_handler},
+    HandlerRow{"delete_snippet_requested",
+               install_snippet_text_handler<&MainWindow::on_delete_snippet_requested, delete_snippet_requested>},
+    HandlerRow{"undo_snippet_delete_requested", install_undo_snippet_handler},
+    HandlerRow{"copy_snippet_requested", install_copy_snippet_handler},
+    HandlerRow{"preview_snippet_requested",
+               install_snippet_text_handler<&MainWindow::on_preview_snippet_requested, preview_snippet_requested>},
+    HandlerRow{"snippet_search_changed",
+               install_snippet_text_handler<&MainWindow::on_snippet_search_changed, snippet_search_changed>},
+    HandlerRow{"snippet_group_selected",
+               install_snippet_text_handler<&MainWindow::on_snippet_group_selected, snippet_group_selected>},
+    HandlerRow{"command_palette_query_changed",
+               install_page_query_handler<&MainWindow::on_command_palette_query_changed,
+                                          &PageWiring::palette_query_changed>},
+    HandlerRow{"transformation_query_changed",
+               install_page_query_handler<&MainWindow::on_transformation_query_changed,
+                                          &PageWiring::transformation_query_changed>},
+    HandlerRow{"execute_command_requested", install_palette_command_handler},
+    HandlerRow{"hotkey_key_captured", install_hotkey_capture_handler},
+    HandlerRow{"settings_field_commit_requested", install_settings_field_commit_handler},
+    HandlerRow{"settings_changed", install_settings_change_handler},
+    HandlerRow{"font_filter_changed", install_font_families_handler},
+    HandlerRow{"check_for_updates_requested", install_update_check_handler},
+    HandlerRow{"install_update_requested", install_update_install_handler},
+    HandlerRow{"cancel_update_download_requested", install_update_cancel_handler},
+    HandlerRow{"delete_command_policy_requested", install_delete_command_policy_handler},
+    HandlerRow{"delete_network_policy_requested", install_delete_network_policy_handler},
+    HandlerRow{"save_network_policy_requested", install_save_network_policy_handler},
+    HandlerRow{"refresh_approvals_requested", install_refresh_approvals_handler},
+    HandlerRow{"revoke_definition_approvals_requested", install_revoke_definition_approvals_handler},
+    HandlerRow{"revoke_all_approvals_requested", install_revoke_all_approvals_handler},
+    HandlerRow{"advanced_mode_toggle_requested", install_advanced_mode_toggle_handler},
+    HandlerRow{"check_macro_input_requested", install_macro_editor_row<install_check_macro_input_handler>},
+    HandlerRow{"save_macro_requested", install_macro_editor_row<install_save_macro_handler>},
+    HandlerRow{"delete_macro_requested", install_macro_editor_row<install_delete_macro_handler>},
+    HandlerRow{"generate_macro_with_ai_requested", install_macro_editor_row<install_generate_macro_handler>},
+    HandlerRow{"undo_macro_draft_requested", install_macro_editor_row<install_undo_macro_draft_handler>},
+    HandlerRow{"run_macro_requested", install_macro_editor_row<install_run_macro_handler>},
+    HandlerRow{"approve_macro_definition_requested", install_macro_approval_row},
+    HandlerRow{"sort_custom_ai_commands_requested", install_custom_ai_sort},
+    HandlerRow{"request_ai_consent", install_ai_consent_handler<install_request_consent>},
+    HandlerRow{"confirm_ai_consent_requested", install_ai_consent_handler<install_confirm_consent>},
+    HandlerRow{"ai_consent_dismissed", install_ai_consent_handler<install_dismiss_consent>},
+    HandlerRow{"revoke_ai_consent_requested", install_ai_consent_handler<install_revoke_consent>},
+    HandlerRow{"save_custom_ai_command_requested", install_save_custom_ai_handler},
+    HandlerRow{"delete_custom_ai_command_requested", install_delete_custom_ai_handler},
+    HandlerRow{"apply_ai_settings_requested", install_apply_ai_settings_handler},
+    HandlerRow{"refresh_model_catalog_requested", install_refresh_model_catalog_handler},
+    HandlerRow{"ai_provider_changed", install_ai_provider_changed_handler},
+    HandlerRow{"model_selected", install_model_selected_handler},
+    HandlerRow{"open_provider_page_requested", install_open_provider_page_handler},
+    HandlerRow{"cancel_ai_transformation_requested", install_cancel_ai_transformation_handler},
+    HandlerRow{"cancel_smart_actions_requested", install_cancel_smart_actions_handler},
+    HandlerRow{"cancel_smart_snippet_preview_requested", install_cancel_smart_snippet_preview_handler},
+    HandlerRow{"open_ai_setup_wizard_requested", install_open_ai_setup_wizard_handler},
+    HandlerRow{"smart_actions_enabled_changed", install_smart_actions_enabled_handler},
+    HandlerRow{"ai_preference_changed", install_ai_preference_handler},
+};
+
+}  // namespace
+
+std::span<const HandlerRow> main_window_handler_table() { return kRows; }
+
+void install_main_window_handlers(MainWindow& window, const HandlerContext& context) {
+  for (const auto& row : kRows) row.install(window, context);
+}
+
+}  // namespace rararodar

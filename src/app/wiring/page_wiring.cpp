@@ -1,0 +1,310 @@
+#include "app/wiring/page_wiring.h"
+
+#include <ctime>
+#include <mutex>
+
+#include "app/home_page/transformation_run_handlers.h"
+#include "app/history_page/history_handlers.h"
+#include "app/window/runtime_components.h"
+#include "app/history_page/history_list.h"
+#include "app/snippets_page/snippet_handlers.h"
+#include "app/window/window_placement.h"
+#include "common/clock.h"
+#include "platform/paste_target.h"
+#include "platform/x11/x11_paste_desktop.h"
+#include "runtime/ui_thread_dispatch.h"
+#include "settings/pinned_transformations.h"
+#include "store/shared_history.h"
+#include "transform/transformation_registry.h"
+#include "ui/image_preview_scaling.h"
+#include "ui/quick_action_presenter.h"
+#include "ui/command_palette_entries.h"
+#include "ui/transformation_list.h"
+
+#include <QGuiApplication>
+#include "ui/transform_page_content.h"
+
+namespace rararodar {
+
+namespace {
+
+// The bridge thread arms the target and the UI thread pastes: one desktop connection, one call at a time.
+class SerializedPasteDesktop final : public PasteDesktop {
+ public:
+  explicit SerializedPasteDesktop(std::unique_ptr<PasteDesktop> inner) : inner_(std::move(inner)) {}
+  std::optional<DesktopWindow> active_window() override {
+    std::lock_guard lock(mutex_);
+    return inner_->active_window();
+  }
+  std::optional<DesktopWindow> describe_window(std::uint64_t window) override {
+    std::lock_guard lock(mutex_);
+    return inner_->describe_window(window);
+  }
+  bool activate(std::uint64_t window) override {
+    std::lock_guard lock(mutex_);
+    return inner_->activate(window);
+  }
+  bool send_paste_keys() override {
+    std::lock_guard lock(mutex_);
+    return inner_->send_paste_keys();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<PasteDesktop> inner_;
+};
+
+class ArmedPasteTarget final : public HotkeyPasteTarget {
+ public:
+  ArmedPasteTarget(std::shared_ptr<PasteTargetSlot> slot, std::shared_ptr<PasteDesktop> desktop,
+                   std::shared_ptr<const Clock> clock)
+      : slot_(std::move(slot)), desktop_(std::move(desktop)), clock_(std::move(clock)) {}
+  void capture_for_hotkey() override {
+    if (desktop_) (void)arm_paste_target(*slot_, *desktop_, *clock_);
+  }
+  void clear() override {
+    if (auto guard = slot_->try_lock_tolerant()) **guard = std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<PasteTargetSlot> slot_;
+  std::shared_ptr<PasteDesktop> desktop_;
+  std::shared_ptr<const Clock> clock_;
+};
+
+int32_t local_offset_seconds() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return 0;
+  return static_cast<int32_t>(local.tm_gmtoff);
+}
+
+}  // namespace
+
+PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
+  history_ = std::make_shared<HistoryHandlerContext>();
+  history_->gate = parts_.gate;
+  history_->entries = std::make_shared<HistoryEntryList>("history");
+  history_->workflow = std::make_shared<ClipboardWorkflow>("clipboard workflow");
+  history_->snapshot = std::make_shared<ClipboardSnapshot>("clipboard");
+  history_->auto_paste_enabled = parts_.auto_paste_enabled;
+  history_->paste_target = std::make_shared<PasteTargetSlot>("paste target");
+  if (auto desktop = open_x11_paste_desktop("")) {
+    history_->paste_desktop = std::make_shared<SerializedPasteDesktop>(std::move(desktop));
+  }
+  history_->clock = std::make_shared<MonotonicClock>();
+  history_->hide_window = [window = parts_.window] {
+    if (window) (void)hide_main_window(*window);
+  };
+  history_->cursor_y = window_cursor_y(parts_.window.data());
+  history_->history_available = false;
+  hotkey_target_ = std::make_shared<ArmedPasteTarget>(history_->paste_target, history_->paste_desktop, history_->clock);
+
+  run_ = std::make_shared<TransformationRunContext>();
+  run_->gate = parts_.gate;
+  run_->snapshot = history_->snapshot;
+  run_->pinned = std::make_shared<PinnedTransformations>("pinned transformations");
+  if (parts_.settings) {
+    // A stored list that breaks the limits is ignored as a whole: the page starts without pins.
+    if (auto stored = read_pinned_transformation_ids(parts_.settings->lock()->document)) *run_->pinned->lock() = *stored;
+    run_->save_pins = [settings = parts_.settings](std::span<const std::string> ids) {
+      return save_pinned_transformations(*settings->lock(), ids).has_value();
+    };
+  }
+  if (auto registry = create_transformation_registry(local_offset_seconds())) {
+    registry_ = std::move(*registry);
+    registry_->set_ai_transport_available(parts_.ai_service != nullptr);
+    run_->worker_template.registry = registry_;
+  }
+  run_->worker_template.ai_service = parts_.ai_service;
+  run_->consent = parts_.consent;
+  run_->worker_template.auto_paste_enabled = parts_.auto_paste_enabled;
+  run_->worker_template.paste_target = std::make_shared<NamedMutex<std::optional<PasteTarget>>>("paste target");
+  run_->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };
+  run_->refresh_list = [this](MainWindow& window, std::string_view search, const ClipboardData* input,
+                              std::span<const std::string> pinned) {
+    if (!registry_) return;
+    const std::vector<CustomAiListEntry> custom_ai = custom_ai_list();
+    const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
+    refresh_transformation_list(window, TransformationListSources{*registry_, custom_ai, macros, {}}, search, input,
+                                pinned);
+  };
+  run_->load_transform_page_content = [this](MainWindow& window, const ClipboardData& content) {
+    collapsed_json_.clear();
+    load_transform_page_content(window, content);
+  };
+  run_->refresh_history = [this](MainWindow&) { refresh_history(); };
+  history_->load_transform_page = [this](MainWindow& window, const ClipboardData& content) {
+    run_->load_transform_page_content(window, content);
+    refresh_transformations(&content);
+  };
+
+  snippets_ = std::make_shared<SnippetHandlerContext>();
+  snippets_->gate = parts_.gate;
+  snippets_->snippets = std::make_shared<SnippetList>("snippet", std::move(parts_.snippets));
+  snippets_->list_available = parts_.snippet_store.has_value();
+  snippets_->store = std::make_shared<SnippetStoreSlot>("snippet store", std::move(parts_.snippet_store));
+  snippets_->copy.publish = [history = history_](const ClipboardData& content) {
+    return history->service && publish_clipboard_via_port(*history->service, content).has_value();
+  };
+  snippets_->copy.snapshot_text = [this] { return shown_text(); };
+  snippets_->copy.after_copy = [this](const ClipboardData& content) {
+    *history_->snapshot->lock() = content;
+    run_->load_transform_page_content(parts_.facade, content);
+    refresh_transformations(&content);
+  };
+  snippets_->copy.paste = [history = history_](const ClipboardData&) -> std::optional<bool> {
+    if (!history->auto_paste_enabled || !history->auto_paste_enabled->load() || !history->paste_desktop) {
+      return std::nullopt;
+    }
+    const PasteOutcome outcome = paste_to_target(*history->paste_target, *history->paste_desktop, *history->clock);
+    if (outcome == PasteOutcome::NoTarget) return std::nullopt;
+    return outcome == PasteOutcome::Pasted;
+  };
+  snippets_->copy.hide_window = history_->hide_window;
+}
+
+PageWiring::~PageWiring() = default;
+
+void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>& capture) {
+  capture_ = capture;
+  sync_quick_action_settings();
+  if (capture) {
+    history_->entries = capture->history_entries;
+    history_->service = capture->history_service;
+    history_->clipboard = capture->clipboard_system;
+    if (capture->workflow_state) history_->workflow = capture->workflow_state;
+    history_->history_available = true;
+    run_->worker_template.history_service = capture->history_service;
+    run_->worker_template.clipboard_system = capture->clipboard_system;
+    run_->worker_template.legacy_workflow = capture->workflow_state;
+    if (history_->service) {
+      if (auto entries = list_history_entries_locked(history_->service->history())) {
+        *history_->entries->lock() = std::move(*entries);
+      }
+    }
+  }
+  refresh_history();
+  refresh_snippet_list_from_window(*snippets_, parts_.facade);
+  if (history_->history_available) thumbnails_ = start_history_thumbnails(parts_.facade, parts_.data_folder);
+}
+
+// The capture thread decides whether a copy gets a card; it reads the floating widget's settings from here.
+void PageWiring::sync_quick_action_settings() {
+  if (!capture_ || !capture_->quick_action_settings || !parts_.floating_widget) return;
+  FloatingWidgetRuntimeState widget;
+  if (auto held = parts_.floating_widget->try_lock_tolerant()) widget = **held;
+  if (auto settings = capture_->quick_action_settings->try_lock_tolerant()) {
+    **settings = QuickActionSettings{widget.enabled, widget.for_text, widget.for_image, widget.for_files};
+  }
+}
+
+void PageWiring::show_quick_action(const QuickActionPreview& preview) {
+  if (quick_action_ == nullptr || !parts_.floating_widget) return;
+  // A copy made in our own window gets no card.
+  if (QGuiApplication::focusWindow() != nullptr) return;
+  FloatingWidgetRuntimeState widget;
+  if (auto held = parts_.floating_widget->try_lock_tolerant()) widget = **held;
+  if (!widget.enabled) return;
+  auto token = lifecycle_gate_enter(parts_.gate);
+  if (!token) return;
+  QuickActionShowContent content{QString::fromStdString(preview.kind), QString::fromStdString(preview.text), {}};
+  if (preview.image) content.image = to_qimage(scale_image_preview(*preview.image, kSmallPreviewWidth, kSmallPreviewHeight));
+  // The card's hold on the gate ends when it hides or a later card replaces it.
+  auto held = std::make_shared<std::optional<LifecycleToken>>(std::move(token));
+  quick_action_->show(std::move(content),
+                      {static_cast<int64_t>(widget.width), static_cast<int64_t>(widget.height),
+                       static_cast<int64_t>(widget.duration_ms)},
+                      [held] { held->reset(); });
+}
+
+void PageWiring::clipboard_changed(const ClipboardChangeCompletion& completion) {
+  sync_quick_action_settings();
+  if (completion.quick_action_preview) show_quick_action(*completion.quick_action_preview);
+  if (completion.new_clipboard_content) {
+    *history_->snapshot->lock() = *completion.new_clipboard_content;
+    run_->load_transform_page_content(parts_.facade, *completion.new_clipboard_content);
+    refresh_transformations(&*completion.new_clipboard_content);
+    if (content_loaded_) content_loaded_(*completion.new_clipboard_content);
+  }
+  refresh_history();
+}
+
+void PageWiring::refresh_transformations(const ClipboardData* input) {
+  auto pinned = run_->pinned->lock();
+  run_->refresh_list(parts_.facade, "", input, *pinned);
+}
+
+std::optional<std::string> PageWiring::shown_text() const {
+  auto held = history_->snapshot->try_lock_tolerant();
+  if (!held || !**held) return std::nullopt;
+  return (***held).text();
+}
+
+void PageWiring::format_selected(std::string_view format) {
+  auto held = history_->snapshot->try_lock_tolerant();
+  if (!held || !**held) return;
+  show_clipboard_preview(parts_.facade, ***held, format);
+}
+
+void PageWiring::rich_preview_toggled(bool on) {
+  if (auto text = shown_text()) build_preview_model(parts_.facade, *text, on);
+}
+
+void PageWiring::json_node_toggled(std::string_view path) {
+  auto text = shown_text();
+  if (!text) return;
+  if (auto found = collapsed_json_.find(path); found != collapsed_json_.end()) {
+    collapsed_json_.erase(found);
+  } else {
+    collapsed_json_.emplace(path);
+  }
+  parts_.facade.set_json_tree_rows(build_json_tree_rows(*text, collapsed_json_));
+}
+
+void PageWiring::palette_query_changed(std::string_view query) {
+  if (!registry_) return;
+  const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
+  const std::vector<CustomAiListEntry> custom_ai = custom_ai_list();
+  auto snippets = snippets_->snippets->lock();
+  const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
+  build_command_palette(parts_.facade, TransformationListSources{*registry_, custom_ai, macros, {}}, *snippets, query,
+                        input ? &*input : nullptr);
+}
+
+std::vector<CustomAiListEntry> PageWiring::custom_ai_list() const {
+  if (!custom_ai_entries_) return {};
+  return *custom_ai_entries_->lock();
+}
+
+void PageWiring::set_custom_ai_commands(std::shared_ptr<CustomAiRunDefinitions> runs,
+                                        std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> entries) {
+  run_->worker_template.runtime_definitions = std::move(runs);
+  custom_ai_entries_ = std::move(entries);
+}
+
+void PageWiring::custom_ai_commands_changed() {
+  const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
+  refresh_transformations(input ? &*input : nullptr);
+}
+
+void PageWiring::transformation_query_changed(std::string_view query) {
+  const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
+  auto pinned = run_->pinned->lock();
+  run_->refresh_list(parts_.facade, query, input ? &*input : nullptr, *pinned);
+}
+
+void PageWiring::ai_service_changed(std::shared_ptr<AiService> service, std::shared_ptr<ConsentTargetPort> consent) {
+  if (registry_) registry_->set_ai_transport_available(service != nullptr);
+  run_->worker_template.ai_service = std::move(service);
+  run_->consent = std::move(consent);
+  transformation_query_changed("");
+}
+
+void PageWiring::refresh_history() {
+  std::vector<HistoryEntry> entries = *history_->entries->lock();
+  refresh_history_list(parts_.facade, history_->rows, entries, parts_.facade.get_search_text(),
+                       history_->history_available);
+}
+
+}  // namespace rararodar

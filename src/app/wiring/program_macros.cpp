@@ -1,0 +1,59 @@
+#include "app/wiring/program_macros.h"
+
+#include "app/home_page/transformation_run_handlers.h"
+#include "app/macro_editor/macro_editor_context.h"
+#include "app/macro_settings/macro_list.h"
+#include "app/macro_wiring/macro_test_run.h"
+#include "runtime/ui_thread_dispatch.h"
+
+namespace rararodar {
+
+std::vector<AllowedDestination> allowed_destinations_in(NamedMutex<SettingsStore>& settings) {
+  auto guard = settings.try_lock_tolerant();
+  if (!guard) return {};
+  const nlohmann::json& root = (*guard)->document.root;
+  const auto policies = root.find("ApprovedNetworkPolicies");
+  if (policies == root.end()) return {};
+  return allowed_destinations_from_settings(*policies);
+}
+
+std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, HandlerContext& context, PageWiring& pages,
+                                                  MainWindow window) {
+  auto wiring = MacroWiring::start(std::move(parts));
+  if (!wiring->macros_enabled()) window.set_status_text(wiring->disabled_message());
+
+  auto run = pages.run_context();
+  auto registry = pages.registry();
+  if (registry) {
+    registry->set_macros_enabled(wiring->macros_enabled());
+    registry->set_macro_formats(wiring->macro_formats());
+  }
+  run->worker_template.macro_runtime = transformation_macros(wiring);
+  // The home list and the palette offer the runtime's macros beside the built-ins.
+  pages.set_runtime_macros([wiring] { return macro_list_entries(wiring->definitions()); });
+
+  if (context.macro_editor) {
+    MacroEditorContext& editor = *context.macro_editor;
+    auto starter = macro_test_run_starter({
+        .run_definition =
+            [wiring](std::string_view id, const ClipboardData& input, bool advanced) {
+              return wiring->runtime().run_macro_definition(id, input, advanced);
+            },
+        .history_service = [run] { return run->worker_template.history_service; },
+        .start_thread = start_macro_request_thread,
+        .post_to_window =
+            [window, run](std::move_only_function<void(MainWindow&)> completion) {
+              return post_to_ui_thread([window, run, completion = std::move(completion)]() mutable {
+                completion(window);
+                if (run->refresh_history) run->refresh_history(window);
+              });
+            },
+    });
+    connect_macro_editor(editor, wiring, registry, std::move(starter));
+  }
+  context.macro_approvals = runtime_macro_approvals(wiring->approvals(), wiring->stored_consent_epoch());
+  refresh_macro_list(window, wiring->definitions(), wiring->native_macros());
+  return wiring;
+}
+
+}  // namespace rararodar

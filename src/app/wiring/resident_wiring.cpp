@@ -1,0 +1,159 @@
+#include "app/wiring/resident_wiring.h"
+
+#include <cstdio>
+
+#include "app/window/exit_poll.h"
+#include "app/window/window_placement.h"
+#include "common/thread_name.h"
+#include "resident/hotkey_table.h"
+#include "resident/resident_host.h"
+#include "resident/resident_tray.h"
+#include "runtime/ui_thread_dispatch.h"
+
+namespace rararodar {
+
+namespace {
+
+std::string resident_error_text(ResidentError error) {
+  switch (error) {
+    case ResidentError::HotkeyAlreadyRegistered:
+      return "a hotkey is already taken by another program";
+    case ResidentError::HotkeyRegistrationFailed:
+      return "a hotkey could not be registered";
+    case ResidentError::ResidentWindowFailed:
+      break;
+  }
+  return "the resident window could not be started";
+}
+
+// Every call only posts: the work, the acknowledgement and the token's release happen on the UI thread.
+class WindowResidentUi final : public ResidentUi {
+ public:
+  WindowResidentUi(QPointer<QQuickWindow> window, MainWindow facade, std::shared_ptr<LifecycleGate> gate)
+      : window_(std::move(window)), facade_(std::move(facade)), gate_(std::move(gate)) {}
+
+  void show(ResidentCommand command, LifecycleToken token) override {
+    (void)post_to_ui_thread([window = window_, facade = facade_, command = std::move(command),
+                             token = std::move(token)]() mutable {
+      if (!window) return;
+      if (command.page == kPageCommandPalette) {
+        // The palette hotkey opens the palette over the page in view, and closes it when pressed again.
+        facade.set_command_palette_visible(!facade.get_command_palette_visible());
+      } else {
+        const std::string page = resident_page_name(command.page);
+        facade.set_command_palette_visible(false);
+        facade.set_current_page(page);
+        facade.set_focus_list_on_show(page == "history" || page == "snippets");
+        if (page == "settings") facade.raise_open_settings_requested();
+      }
+      const bool shown = activate_window(*window);
+      ack_resident_command(command, shown ? 1 : 0);
+    });
+  }
+
+  void hide(ResidentCommand command, LifecycleToken token) override {
+    (void)post_to_ui_thread([window = window_, command = std::move(command), token = std::move(token)]() mutable {
+      const bool hidden = window && hide_main_window(*window);
+      ack_resident_command(command, hidden ? 1 : 0);
+    });
+  }
+
+  void exit() override {
+    (void)post_to_ui_thread([gate = gate_]() { request_exit(gate); });
+  }
+
+ private:
+  QPointer<QQuickWindow> window_;
+  MainWindow facade_;
+  std::shared_ptr<LifecycleGate> gate_;
+};
+
+}  // namespace
+
+std::string resident_page_name(uint8_t page) {
+  switch (page) {
+    case kPageHistory:
+      return "history";
+    case kPageSnippets:
+      return "snippets";
+    case kPageSettings:
+      return "settings";
+    default:
+      return "home";
+  }
+}
+
+std::expected<std::unique_ptr<ResidentWiring>, std::string> ResidentWiring::start(ResidentCommandSender sender,
+                                                                                  ResidentCommandReceiver receiver,
+                                                                                  ResidentWiringParts parts) {
+  std::unique_ptr<ResidentWiring> wiring(new ResidentWiring());
+  wiring->generation_ = std::make_shared<HotkeyGeneration>();
+  auto host = ResidentHost::start(parse_hotkey_config(parts.settings), sender, wiring->generation_);
+  if (!host) return std::unexpected(resident_error_text(host.error()));
+  wiring->host_ = std::move(*host);
+  wiring->tray_ = std::make_unique<ResidentTray>(sender);
+  wiring->close_hook_ = MainWindowCloseHook::install(parts.window.data(), sender);
+
+  ResidentBridgeParts bridge;
+  bridge.gate = parts.gate;
+  bridge.generation = wiring->generation_;
+  bridge.state = std::make_shared<SharedResidentState>("resident state", ResidentState::NotReady);
+  bridge.auto_paste_enabled = parts.auto_paste_enabled;
+  bridge.paste_target = parts.paste_target;
+  bridge.ui = std::make_shared<WindowResidentUi>(parts.window, parts.facade, parts.gate);
+  wiring->bridge_fault_ = std::make_shared<std::exception_ptr>();
+  wiring->bridge_ = std::thread([receiver = std::move(receiver), bridge = std::move(bridge),
+                                 fault = wiring->bridge_fault_]() mutable {
+    set_current_thread_name("rararodar-resident-bridge");
+    try {
+      run_resident_bridge(std::move(receiver), std::move(bridge));
+    } catch (...) {
+      *fault = std::current_exception();
+    }
+  });
+  wiring->own_sender_.emplace(std::move(sender));
+  return wiring;
+}
+
+// The ordered shutdown joins the bridge; a start-up that failed midway may still hold a sender elsewhere,
+// so the bridge is left to end with the process rather than waited for.
+ResidentWiring::~ResidentWiring() {
+  drop_senders();
+  if (bridge_.joinable()) bridge_.detach();
+}
+
+void ResidentWiring::window_ready(const std::string& hotkey_text) {
+  if (own_sender_) (void)own_sender_->send(plain_resident_command(kResidentReady));
+  if (tray_ && tray_->visible()) (void)tray_->show_balloon(hotkey_text);
+}
+
+void ResidentWiring::request_show(uint8_t page) {
+  if (own_sender_) (void)own_sender_->send(plain_resident_command(kResidentShow, page));
+}
+
+std::shared_ptr<ResidentControl> ResidentWiring::control() const {
+  return host_ ? host_->shared_control() : nullptr;
+}
+
+void ResidentWiring::remove_close_hook() { close_hook_.reset(); }
+
+uint8_t ResidentWiring::stop_host() {
+  if (host_stopped_ || !host_) return 255;
+  host_stopped_ = true;
+  return host_->stop();
+}
+
+void ResidentWiring::drop_senders() {
+  close_hook_.reset();
+  tray_.reset();
+  (void)stop_host();
+  host_.reset();
+  own_sender_.reset();
+}
+
+std::exception_ptr ResidentWiring::join_bridge() {
+  if (bridge_.joinable()) bridge_.join();
+  return bridge_fault_ ? *bridge_fault_ : nullptr;
+}
+
+}  // namespace rararodar

@@ -1,0 +1,399 @@
+#include "app/home_page/transformation_run_handlers.h"
+#include "support/request_only_ai_service.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <deque>
+#include <filesystem>
+
+#include "services/clipboard_history_service.h"
+#include "clipboard/system_clipboard_port.h"
+#include "platform/memory/memory_clipboard_system.h"
+#include "store/history_full_store.h"
+#include "store/shared_history.h"
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+
+ClipboardData text(std::string value) { return *assemble_clipboard_data(std::move(value), {}, {}, {}, {}); }
+
+class ScriptedConsent final : public ConsentTargetPort {
+ public:
+  std::optional<PendingConsentTarget> target;
+  std::vector<std::string> calls;
+  void clear_pending_consent_request() override { calls.push_back("clear"); }
+  std::optional<PendingConsentTarget> capture_pending_consent(std::string_view purpose) override {
+    calls.push_back("capture " + std::string(purpose));
+    return target;
+  }
+};
+
+class ScriptedAi final : public test::RequestOnlyAiService {
+ public:
+  std::expected<std::string, NetworkErrorKind> text_answer = std::string("an answer");
+  std::vector<std::string> purposes;
+  std::expected<std::string, NetworkErrorKind> generate_text(std::string_view purpose, std::string_view) override {
+    purposes.emplace_back(purpose);
+    return text_answer;
+  }
+  std::expected<std::string, NetworkErrorKind> generate_text_with_image(std::string_view, std::string_view,
+                                                              const Bgra8Image&) override {
+    return text_answer;
+  }
+  std::expected<std::vector<std::byte>, NetworkErrorKind> generate_image(std::string_view purpose,
+                                                                       std::string_view) override {
+    purposes.emplace_back(purpose);
+    return std::unexpected(NetworkErrorKind::MalformedAnswer);
+  }
+};
+
+class RunHandlers : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/rararodar-run-handlers-XXXXXX";
+    root_ = mkdtemp(pattern);
+    history_ = new_shared_history(*open_history_full_store(root_ / "history.json"), 100);
+    system_ = std::make_shared<MemoryClipboardSystem>();
+    port_ = std::make_shared<SystemClipboardPort>(*system_, ClipboardLimits{}, [](std::chrono::milliseconds) {});
+    service_ = std::make_shared<ClipboardHistoryService>(history_, port_);
+    auto registry = create_transformation_registry(0);
+    ASSERT_TRUE(registry.has_value());
+
+    context_ = std::make_shared<TransformationRunContext>();
+    context_->gate = LifecycleGate::create();
+    ASSERT_TRUE(lifecycle_gate_start(*context_->gate).has_value());
+    context_->snapshot = std::make_shared<ClipboardSnapshot>("clipboard snapshot");
+    context_->pinned = std::make_shared<PinnedTransformations>("pinned transformations");
+    context_->worker_template.registry = std::move(*registry);
+    context_->worker_template.history_service = service_;
+    context_->worker_template.paste_target = std::make_shared<NamedMutex<std::optional<PasteTarget>>>("paste target");
+    context_->worker_template.auto_paste_enabled = std::make_shared<std::atomic<bool>>(false);
+    // The worker runs when the test lets it; completions queue as the UI thread's would.
+    context_->start_thread = [this](std::move_only_function<void()> work) {
+      workers_.push_back(std::move(work));
+      return true;
+    };
+    context_->post_to_ui = [this](std::move_only_function<void()> closure) {
+      ui_queue_.push_back(std::move(closure));
+      return true;
+    };
+    context_->refresh_list = [this](MainWindow&, std::string_view search, const ClipboardData* input,
+                                    std::span<const std::string> pinned) {
+      refreshes_.push_back({std::string(search), input && input->text() ? *input->text() : "<none>",
+                            std::vector<std::string>(pinned.begin(), pinned.end())});
+    };
+    context_->load_transform_page_content = [this](MainWindow&, const ClipboardData& content) {
+      loaded_.push_back(content.text().value_or(""));
+    };
+    context_->refresh_history = [this](MainWindow&) { ++history_refreshes_; };
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void run_workers_and_ui() {
+    while (!workers_.empty()) {
+      auto work = std::move(workers_.front());
+      workers_.pop_front();
+      work();
+    }
+    while (!ui_queue_.empty()) {
+      auto closure = std::move(ui_queue_.front());
+      ui_queue_.pop_front();
+      closure();
+    }
+  }
+  uint64_t active_operations() { return context_->gate->lock().lock_ignoring_poison()->active; }
+
+  struct Refresh {
+    std::string search, input;
+    std::vector<std::string> pinned;
+  };
+
+  fs::path root_;
+  std::shared_ptr<SharedHistory> history_;
+  std::shared_ptr<MemoryClipboardSystem> system_;
+  std::shared_ptr<SystemClipboardPort> port_;
+  std::shared_ptr<ClipboardHistoryService> service_;
+  std::shared_ptr<TransformationRunContext> context_;
+  std::deque<std::move_only_function<void()>> workers_;
+  std::deque<std::move_only_function<void()>> ui_queue_;
+  std::vector<Refresh> refreshes_;
+  std::vector<std::string> loaded_;
+  int history_refreshes_ = 0;
+  MainWindowProperties properties_;
+  MainWindow window_{&properties_};
+};
+
+TEST_F(RunHandlers, RunOnTheLoadedContentPublishesAndShowsTheResult) {
+  *context_->snapshot->lock() = text("hello");
+  *context_->pinned->lock() = {"text.case.upper"};
+  run_transformation_requested(window_, context_, "text.case.upper", "", true);
+  EXPECT_EQ(window_.get_status_text(), "Transformation is running.");
+  EXPECT_TRUE(context_->running->load());
+  EXPECT_EQ(active_operations(), 1u);
+  run_workers_and_ui();
+
+  EXPECT_EQ(window_.get_status_text(), "Transformation completed and copied.");
+  EXPECT_FALSE(context_->running->load());
+  EXPECT_EQ(active_operations(), 0u);  // the token went with the completion
+  EXPECT_EQ(*read_clipboard_via_port(*service_)->text(), "HELLO");
+  EXPECT_EQ(*context_->snapshot->lock()->value().text(), "HELLO");
+  EXPECT_EQ(loaded_, std::vector<std::string>{"HELLO"});
+  ASSERT_EQ(refreshes_.size(), 1u);
+  EXPECT_EQ(refreshes_[0].search, "");
+  EXPECT_EQ(refreshes_[0].input, "HELLO");
+  EXPECT_EQ(refreshes_[0].pinned, std::vector<std::string>{"text.case.upper"});
+  EXPECT_EQ(history_refreshes_, 1);
+  EXPECT_EQ(list_history_entries_locked(*history_)->size(), 1u);  // recorded once
+}
+
+TEST_F(RunHandlers, OneRunAtATimeAndTheInputRules) {
+  *context_->snapshot->lock() = text("hello");
+  run_transformation_requested(window_, context_, "text.case.upper", "", true);
+  run_transformation_requested(window_, context_, "text.case.upper", "", true);
+  EXPECT_EQ(window_.get_status_text(), "Another transformation is already running.");
+  EXPECT_EQ(workers_.size(), 1u);
+  EXPECT_EQ(active_operations(), 1u);  // the refused request gave its token back
+  run_workers_and_ui();
+
+  struct Case {
+    const char* description;
+    std::function<void()> prepare;
+    std::string text;
+    bool loaded;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"nothing loaded", [this] { *context_->snapshot->lock() = std::nullopt; }, "", true,
+       "Transformation was not run because the ID or input is invalid."},
+      {"page text over the limit", [] {}, std::string(4194305, 'a'), false,
+       "Transformation was not run because the ID or input is invalid."},
+      {"page text", [] {}, "abc", false, "Transformation completed and copied."},
+      {"unknown id", [] {}, "abc", false, "Transformation was not run because the ID or input is invalid."},
+      // Last: a result would find the poisoned snapshot in the completion, which is fatal there.
+      {"poisoned snapshot", [this] { context_->snapshot->mark_poisoned(); }, "", true,
+       "Transformation was not run because the ID or input is invalid."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    c.prepare();
+    run_transformation_requested(window_, context_, c.description == std::string("unknown id") ? "no.such" : "text.case.upper",
+                                 c.text, c.loaded);
+    run_workers_and_ui();
+    EXPECT_EQ(window_.get_status_text(), c.status);
+    EXPECT_FALSE(context_->running->load());
+  }
+}
+
+TEST_F(RunHandlers, RefusedGateAndThreadFailure) {
+  auto stopped = LifecycleGate::create();  // never started: refuses
+  context_->gate = stopped;
+  run_transformation_requested(window_, context_, "text.case.upper", "x", false);
+  EXPECT_EQ(window_.get_status_text(), "メニューから操作を選んでください。");
+  EXPECT_FALSE(context_->running->load());
+
+  context_->gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*context_->gate).has_value());
+  context_->start_thread = [](std::move_only_function<void()>) { return false; };
+  run_transformation_requested(window_, context_, "text.case.upper", "x", false);
+  EXPECT_EQ(window_.get_status_text(), "Transformation could not be started.");
+  EXPECT_FALSE(context_->running->load());
+  EXPECT_EQ(active_operations(), 0u);
+}
+
+TEST_F(RunHandlers, CompletionAfterTheWindowIsGoneChangesNothing) {
+  *context_->snapshot->lock() = text("hello");
+  auto properties = std::make_unique<MainWindowProperties>();
+  MainWindow doomed(properties.get());
+  run_transformation_requested(doomed, context_, "text.case.upper", "", true);
+  while (!workers_.empty()) {
+    workers_.front()();
+    workers_.pop_front();
+  }
+  properties.reset();
+  run_workers_and_ui();
+  EXPECT_EQ(*context_->snapshot->lock()->value().text(), "hello");
+  EXPECT_TRUE(refreshes_.empty());
+  EXPECT_EQ(active_operations(), 0u);
+}
+
+TEST_F(RunHandlers, AiRequestsNeedAServiceAndReportTheirAnswer) {
+  generate_image_requested(window_, context_, "transformation-image-generate", "a cat");
+  EXPECT_EQ(window_.get_ai_status_text(), "AI execution is unavailable for the current settings.");
+  EXPECT_TRUE(workers_.empty());
+  EXPECT_EQ(active_operations(), 0u);
+
+  auto ai = std::make_shared<ScriptedAi>();
+  context_->worker_template.ai_service = ai;
+  window_.set_ai_result_text("old");
+  generate_image_requested(window_, context_, "translate", "hello");
+  EXPECT_EQ(window_.get_ai_result_text(), "");
+  EXPECT_EQ(window_.get_ai_status_text(), "AI request running.");
+  generate_image_requested(window_, context_, "transformation-image-generate", "a cat");
+  EXPECT_EQ(workers_.size(), 2u);  // no single-run rule here
+  run_workers_and_ui();
+  EXPECT_EQ(ai->purposes, (std::vector<std::string>{"translate", "transformation-image-generate"}));
+  EXPECT_EQ(window_.get_ai_status_text(), "AI request failed.");  // the image could not be decoded
+  EXPECT_EQ(active_operations(), 0u);
+
+  struct Case {
+    std::expected<std::string, NetworkErrorKind> result;
+    const char* status;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {std::string("translated"), "AI request completed.", "translated"},
+      {std::unexpected(NetworkErrorKind::ConsentNotGranted), "AI consent is required for the current binding.", ""},
+      {std::unexpected(NetworkErrorKind::Cancelled), "AI request cancelled.", ""},
+      {std::unexpected(NetworkErrorKind::AnswerTruncated), "AI answer was cut off at the model's output limit.", ""},
+      {std::unexpected(NetworkErrorKind::RequestBodyInvalid), "AI request failed.", ""},
+  };
+  for (const Case& c : cases) {
+    window_.set_ai_result_text("");
+    window_.set_ai_consent_granted(true);
+    complete_ai_request(window_, c.result);
+    EXPECT_EQ(window_.get_ai_status_text(), c.status);
+    EXPECT_EQ(window_.get_ai_result_text(), c.answer);
+    EXPECT_EQ(window_.get_ai_consent_granted(), c.result.has_value() || c.result.error() != NetworkErrorKind::ConsentNotGranted);
+  }
+
+  context_->start_thread = [](std::move_only_function<void()>) { return false; };
+  generate_image_requested(window_, context_, "translate", "hello");
+  EXPECT_EQ(window_.get_ai_status_text(), "AI request failed.");
+  EXPECT_EQ(active_operations(), 0u);
+}
+
+TEST(TransformationOutcomeStatus, EveryCodeHasItsText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"transform_rejected", "Transformation was not run because the ID or input is invalid."},
+      {"ai_consent_required", "AI consent is required for this transformation."},
+      {"ai_request_failed", "AI request failed."},
+      {"ai_answer_truncated", "AI answer was cut off at the model's output limit."},
+      {"macro_approval_required", "このマクロの初回承認が必要です。"},
+      {"macro_advanced_disabled", "上級者モードを有効にしてからマクロを実行してください。"},
+      {"history_after_clipboard_commit", "Transformation was copied, but its history record could not be saved."},
+      {"auto_paste_failed", "Transformation could not be copied to the clipboard."},
+      {"history_not_ready", "Transformation could not be copied to the clipboard."},
+      {"transform_rejected_", "Transformation could not be copied to the clipboard."},  // whole texts only
+  };
+  for (const auto& [code, status] : cases) EXPECT_EQ(transformation_outcome_status(code), status) << code;
+}
+
+TransformationCompletion needing_consent(std::optional<ConsentPayload> payload) {
+  TransformationCompletion completion;
+  completion.transformation_id = "custom.describe";
+  completion.companion_text = "typed";
+  completion.outcome = std::unexpected(std::string("ai_consent_required"));
+  completion.purpose = "transformation-custom";
+  completion.consent_payload = payload;
+  completion.flag = 1;
+  return completion;
+}
+
+TEST_F(RunHandlers, ConsentQuestionNamesTheTargetAndTheRealPayload) {
+  complete_transformation(window_, *context_, needing_consent(ConsentPayload{true, 16}));
+  EXPECT_EQ(window_.get_status_text(), "AI request failed.");  // no AI service
+  EXPECT_FALSE(window_.get_ai_consent_dialog_visible());
+
+  auto consent = std::make_shared<ScriptedConsent>();
+  context_->consent = consent;
+  window_.set_ai_consent_dialog_visible(true);
+  complete_transformation(window_, *context_, needing_consent(ConsentPayload{true, 16}));
+  EXPECT_EQ(window_.get_status_text(), "AI consent target could not be captured. Request consent again.");
+  EXPECT_FALSE(window_.get_ai_consent_dialog_visible());
+  EXPECT_EQ(consent->calls, (std::vector<std::string>{"clear", "capture transformation-custom"}));
+
+  consent->target = PendingConsentTarget{"OpenAI", "-", "gpt-x", "https://api.example.test", "transformation-custom"};
+  window_.set_ai_consent_granted(true);
+  complete_transformation(window_, *context_, needing_consent(ConsentPayload{true, 16}));
+  EXPECT_TRUE(window_.get_ai_consent_dialog_visible());
+  EXPECT_FALSE(window_.get_ai_consent_granted());
+  EXPECT_EQ(window_.get_ai_consent_binding_summary(),
+            "\nProvider: OpenAI | Backend: - | Model: gpt-x | Endpoint: https://api.example.test | Purpose: "
+            "transformation-custom");
+  EXPECT_EQ(window_.get_ai_consent_payload_text(), "Payload type: image | Size: 16 bytes");
+  EXPECT_EQ(window_.get_ai_consent_purpose(), "transformation-custom");
+  EXPECT_EQ(window_.get_ai_consent_pending_transformation_id(), "custom.describe");
+  EXPECT_EQ(window_.get_ai_consent_pending_argument(), "typed");
+  EXPECT_TRUE(window_.get_ai_consent_pending_paste());
+  EXPECT_EQ(window_.get_status_text(), "AI consent is required for this transformation.");
+  EXPECT_EQ(consent_payload_text(ConsentPayload{false, 5}), "Payload type: UTF-8 text | Size: 5 bytes");
+
+  // A completion that carries no consent request cannot ask.
+  complete_transformation(window_, *context_, needing_consent(std::nullopt));
+  EXPECT_EQ(window_.get_status_text(), "AI request failed.");
+}
+
+TEST_F(RunHandlers, AQuestionAskedWhileOneIsShownWaitsForIt) {
+  auto consent = std::make_shared<ScriptedConsent>();
+  consent->target = PendingConsentTarget{"ollama", "not-applicable", "llama3", "http://127.0.0.1", "transform"};
+  context_->consent = consent;
+  std::vector<std::move_only_function<void()>> waiting;
+  context_->wait_for_shown_consent_question = [&](MainWindow& window, std::move_only_function<void()> open) {
+    if (!window.get_ai_consent_dialog_visible()) return false;
+    waiting.push_back(std::move(open));
+    return true;
+  };
+  window_.set_ai_consent_dialog_visible(true);
+  window_.set_ai_consent_pending_transformation_id("shown.run");
+  complete_transformation(window_, *context_, needing_consent(ConsentPayload{false, 3}));
+  EXPECT_TRUE(consent->calls.empty()) << "the shown question's target stays captured";
+  EXPECT_EQ(window_.get_ai_consent_pending_transformation_id(), "shown.run");
+  ASSERT_EQ(waiting.size(), 1u);
+
+  window_.set_ai_consent_dialog_visible(false);
+  waiting.front()();
+  EXPECT_EQ(consent->calls, (std::vector<std::string>{"clear", "capture transformation-custom"}));
+  EXPECT_TRUE(window_.get_ai_consent_dialog_visible());
+  EXPECT_EQ(window_.get_ai_consent_pending_transformation_id(), "custom.describe");
+  EXPECT_EQ(window_.get_ai_consent_payload_text(), "Payload type: UTF-8 text | Size: 3 bytes");
+}
+
+TEST_F(RunHandlers, ApprovalQuestionOnlyWithADefinition) {
+  TransformationCompletion completion;
+  completion.transformation_id = "Macro::m1";
+  completion.companion_text = "typed";
+  completion.outcome = std::unexpected(std::string("macro_approval_required"));
+  complete_transformation(window_, *context_, completion);
+  EXPECT_EQ(window_.get_status_text(), "このマクロの初回承認が必要です。");
+  EXPECT_FALSE(window_.get_macro_approval_dialog_visible());
+
+  completion.macro_definition_id = "m1";
+  complete_transformation(window_, *context_, completion);
+  EXPECT_TRUE(window_.get_macro_approval_dialog_visible());
+  EXPECT_EQ(window_.get_macro_approval_definition_id(), "m1");
+  EXPECT_EQ(window_.get_macro_approval_pending_transformation_id(), "Macro::m1");
+  EXPECT_EQ(window_.get_macro_approval_pending_argument(), "typed");
+  EXPECT_FALSE(window_.get_macro_approval_pending_paste());
+}
+
+TEST_F(RunHandlers, PinToggleSavesThenRebuildsTheList) {
+  std::vector<std::vector<std::string>> saved;
+  bool save_succeeds = false;
+  context_->save_pins = [&](std::span<const std::string> ids) {
+    saved.emplace_back(ids.begin(), ids.end());
+    return save_succeeds;
+  };
+  *context_->pinned->lock() = {"b.x"};
+  toggle_transformation_pin_requested(window_, *context_, "a.x");
+  EXPECT_EQ(window_.get_status_text(), "Transformation pin was not saved.");
+  EXPECT_EQ(*context_->pinned->lock(), std::vector<std::string>{"b.x"});
+  EXPECT_TRUE(refreshes_.empty());
+
+  save_succeeds = true;
+  window_.set_search_text("find");
+  window_.set_transform_input_text("page");
+  toggle_transformation_pin_requested(window_, *context_, "a.x");
+  EXPECT_EQ(saved.back(), (std::vector<std::string>{"a.x", "b.x"}));
+  EXPECT_EQ(*context_->pinned->lock(), (std::vector<std::string>{"a.x", "b.x"}));
+  ASSERT_EQ(refreshes_.size(), 1u);
+  EXPECT_EQ(refreshes_[0].search, "find");
+  EXPECT_EQ(refreshes_[0].input, "page");
+  EXPECT_EQ(refreshes_[0].pinned, (std::vector<std::string>{"a.x", "b.x"}));
+  EXPECT_EQ(window_.get_status_text(), "Transformation pin saved.");
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,322 @@
+// The whole program on a real display: it stays resident with its window hidden, lists what other
+// programs copy, copies a history row back with the keyboard (and pastes it where the focus was), runs a
+// transformation from the palette, and answers its hotkeys and a second start; settings changed in its
+// page take effect at once; a stored macro runs from the palette, and its ui.message is answered in its window.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ai/fake_provider_server.h"
+#include "macro/definitions/custom_ai_command_store.h"
+#include "macro/definitions/native_macro_store.h"
+#include "app/journeys/program_journey.h"
+#include "platform/x11/x11_paste_desktop.h"
+
+namespace rararodar {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProgramEndToEnd : public ProgramJourney {};
+
+TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart) {
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  // Started resident: the window exists but is not shown.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(window_shown());
+
+  for (const char* text : {"first copy", "second copy", "third copy"}) {
+    ASSERT_TRUE(test::xclip_copy(text));
+    std::this_thread::sleep_for(600ms);
+  }
+
+  // The history hotkey opens the history page with the search field focused; the first Down selects the
+  // first row and moves to the list. Rows are newest first, so the second copy is row 1.
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  std::this_thread::sleep_for(500ms);
+  press("Down");
+  press("Down");
+  press("Return");
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("second copy"); }))
+      << test::xclip_paste().value_or("<nothing>");
+  // A copied row hides the window again.
+  EXPECT_TRUE(wait_for([&] { return !window_shown(); }));
+
+  // The main hotkey shows it; closing it only hides it.
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  std::this_thread::sleep_for(500ms);
+  // The window carries the program's mark as its icon.
+  const auto icon = run({"xprop", "-id", first_line(program_window_ids(true)), "_NET_WM_ICON"});
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_NE(icon->output.find("Icon (32 x 32)"), std::string::npos) << icon->output.substr(0, 200);
+  press("alt+F4");  // the window manager asks the window to close
+  ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
+  EXPECT_EQ(::waitpid(program_, nullptr, WNOHANG), 0) << "the program ended instead of hiding";
+
+  // A second start hands over to the running one, which shows its window.
+  auto second = run({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->exit_status, 0);
+  EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the second start showed nothing";
+  EXPECT_EQ(::waitpid(program_, nullptr, WNOHANG), 0);
+}
+
+TEST_F(ProgramEndToEnd, WithAutoPasteOnACopiedRowLandsInTheTerminalThatHadTheFocus) {
+  const auto data = home_.path() / "data" / "Rararodar";
+  std::filesystem::create_directories(data);
+  std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+  std::ofstream(data / "settings.json") << R"({"AutoPasteEnabled": true})";
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+
+  // A terminal that pastes the clipboard on Ctrl+V and writes the first line it reads to a file.
+  const auto received = home_.path() / "received.txt";
+  const std::string reader = "IFS= read -r line; printf %s \"$line\" > '" + received.string() + "'";
+  const pid_t terminal = start_child({"xterm", "-xrm", "XTerm*VT100.translations: #override Ctrl <Key>V: "
+                                      "insert-selection(CLIPBOARD)", "-e", "sh", "-c", reader});
+  std::string terminal_window;
+  ASSERT_TRUE(wait_for([&] {
+    auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(terminal)});
+    if (!found || found->exit_status != 0 || found->output.empty()) return false;
+    terminal_window = found->output.substr(0, found->output.find('\n'));
+    return true;
+  })) << "the terminal did not come up";
+  (void)run({"xdotool", "windowactivate", "--sync", terminal_window});
+
+  ASSERT_TRUE(test::xclip_copy("an older copy\n"));
+  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(test::xclip_copy("pasted into the terminal\n"));
+  std::this_thread::sleep_for(600ms);
+
+  // The history hotkey remembers the terminal as the paste target; Enter on the newest row copies it back,
+  // hides the window and pastes into the terminal.
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  std::this_thread::sleep_for(500ms);
+  press("Down");
+  press("Return");
+  EXPECT_TRUE(wait_for([&] { return test::read_file_text(received) == "pasted into the terminal"; }))
+      << "the terminal received: " << test::read_file_text(received);
+  stop_child(terminal);
+}
+
+TEST_F(ProgramEndToEnd, HtmlWithTextShowsBothFormatsAndATransformationPublishesItsResultOnce) {
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  auto peer = X11TestPeer::start();
+  ASSERT_NE(peer, nullptr);
+  ASSERT_TRUE(peer->own_clipboard({{"text/html", "<b>bold</b> words"}, {"UTF8_STRING", "bold words"}}));
+  std::this_thread::sleep_for(800ms);
+
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  std::this_thread::sleep_for(800ms);
+  // The page shows a "text" and an "HTML" format choice: a screenshot for a look, when asked for.
+  if (const char* shots = std::getenv("RARARODAR_SCREENSHOT_DIR")) {
+    (void)run({"import", "-window", "root", (std::filesystem::path(shots) / "home-html-and-text.png").string()});
+  }
+
+  // The palette finds the upper-case transformation by name and runs it on the copied text.
+  press("ctrl+shift+p");
+  std::this_thread::sleep_for(500ms);
+  (void)run({"xdotool", "type", "--delay", "30", "UPPER"});
+  std::this_thread::sleep_for(300ms);
+  press("Return");
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("BOLD_WORDS"); }))
+      << test::xclip_paste().value_or("<nothing>");
+  std::this_thread::sleep_for(1s);
+  const std::string history = test::read_file_text(home_.path() / "data" / "Rararodar" / "history.json");
+  const auto items = nlohmann::json::parse(history, nullptr, false);
+  ASSERT_TRUE(items.is_array()) << history;
+  int results = 0;
+  for (const auto& item : items) {
+    for (const char* side : {"OriginalClipboardData", "ResultClipboardData"}) {
+      const auto& data = item[side];
+      if (data.is_object() && data["TextData"] == "BOLD_WORDS") ++results;
+    }
+  }
+  EXPECT_EQ(results, 1) << "the published result is recorded once\n" << history;
+}
+
+TEST_F(ProgramEndToEnd, ASavedMacroRunsFromThePaletteAndPutsItsResultOnTheClipboard) {
+  const auto folder = home_.path() / "data" / "Rararodar";
+  std::filesystem::create_directories(folder);
+  auto store = NativeMacroStore::load(folder);
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->add({"zebra", "Zebra Loud", "", "return input.toUpperCase()", {"Text"}, "Text", true}));
+
+  // The palette finds the macro by its name; the run goes through the script worker process.
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "quiet words"));
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("QUIET WORDS"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>");
+}
+
+TEST_F(ProgramEndToEnd, AMacroMessageShowsItsWindowAndTheAnswerReachesTheScript) {
+  const auto folder = home_.path() / "data" / "Rararodar";
+  std::filesystem::create_directories(folder);
+  auto store = NativeMacroStore::load(folder);
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->add({"zebra-ask", "Zebra Ask", "", "return ui.message('Proceed?', 'Question', 'okCancel')",
+                          {"Text"}, "Text", true}));
+
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "anything"));
+
+  std::string message_window;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name",
+                          "^Rararodar Macro Message$"});
+        message_window = found && found->exit_status == 0 ? first_line(found->output) : "";
+        return !message_window.empty();
+      },
+      20s))
+      << "the message window never showed";
+  std::this_thread::sleep_for(500ms);
+  (void)run({"xdotool", "windowactivate", "--sync", message_window});
+  press("Escape");  // the window's cancel
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("cancel"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>");
+  EXPECT_TRUE(wait_for(
+      [&] {
+        auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name",
+                          "^Rararodar Macro Message$"});
+        return !found || found->exit_status != 0 || found->output.empty();
+      },
+      10s))
+      << "the answered window stays";
+}
+
+// Positions in the program's window at 1000 x 1000 once the "一般" jump has brought the general card to the
+// top (the card's own layout is the same on every run with the same fonts); the lower rows after the page
+// has been wheeled down by seven notches of 60 px. Everything stays on a 1920 x 1080 screen.
+constexpr Point kSettingsTab{50, 276};
+constexpr Point kJumpGeneral{136, 52};
+constexpr Point kThemeSelector{550, 431};
+constexpr Point kPageBackground{120, 950};
+constexpr int kWheelNotches = 7;
+constexpr Point kMainHotkeyRecord{459, 1027 - kWheelNotches * 60};
+constexpr Point kAutoStartSwitch{200, 1323 - kWheelNotches * 60};
+
+TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSession) {
+  if (!x11_tray_running()) tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  std::this_thread::sleep_for(500ms);
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  const std::string window = first_line(program_window_ids(true));
+  (void)run({"xdotool", "windowsize", "--sync", window, "1000", "1000"});
+  (void)run({"xdotool", "windowmove", "--sync", window, "0", "0"});
+  std::this_thread::sleep_for(500ms);
+  click(window, kSettingsTab);
+  click(window, kJumpGeneral);
+
+  // Theme Dark repaints the window dark.
+  click(window, kThemeSelector);
+  press("Down");
+  press("Down");
+  press("Return");
+  const auto shot = screenshot_folder() / "settings-theme-dark.png";
+  EXPECT_TRUE(wait_for([&] {
+    (void)run({"import", "-window", window, shot.string()});
+    return pixel_brightness(shot, kPageBackground) < 0x40;
+  })) << "the page background stayed light: " << shot;
+
+  for (int notch = 0; notch < kWheelNotches; ++notch) {
+    (void)run({"xdotool", "mousemove", "--window", window, "500", "600", "click", "5"});
+  }
+  std::this_thread::sleep_for(400ms);
+
+  // Start with the session: on writes the entry, off removes it (each after the save settles).
+  const auto entry = home_.path() / "config" / "autostart" / "rararodar.desktop";
+  click(window, kAutoStartSwitch);
+  EXPECT_TRUE(wait_for([&] { return std::filesystem::exists(entry); })) << "no autostart entry";
+  click(window, kAutoStartSwitch);
+  EXPECT_TRUE(wait_for([&] { return !std::filesystem::exists(entry); })) << "the autostart entry stayed";
+
+  // A new main hotkey: recorded in the page, grabbed once saved; the old combination does nothing.
+  click(window, kMainHotkeyRecord);
+  press("ctrl+alt+k");
+  std::this_thread::sleep_for(2500ms);
+
+  press("alt+F4");
+  ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
+  press("ctrl+shift+v");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(window_shown()) << "the old main hotkey still shows the window";
+  press("ctrl+alt+k");
+  EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the new main hotkey showed nothing";
+}
+
+// A stored custom AI command run from the palette on a copied text, with a fake Ollama on loopback: the
+// consent question comes first and nothing is sent; after agreeing, the fake's answer is on the clipboard.
+TEST_F(ProgramEndToEnd, ACustomAiCommandAsksForConsentAndThenCopiesTheProvidersAnswer) {
+  test::FakeProviderServer ollama;
+  ollama.answer(test::http_answer(200, R"({"model":"llama3","response":"the fake's answer","done":true})"));
+  const auto data = home_.path() / "data" / "Rararodar";
+  std::filesystem::create_directories(data);
+  std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+  std::ofstream(data / "settings.json") << R"({"SelectedAIProvider": "Ollama", "OllamaModelId": "llama3", )"
+                                        << R"("OllamaBaseUrl": ")" << ollama.base_url() << R"("})";
+  {
+    auto store = CustomAiCommandStore::open(data / "custom-ai-commands.json");
+    ASSERT_TRUE(store.has_value());
+    ASSERT_EQ(store->add({"echo-command", "Echo reply", "", "Bot", "Answer to: {0}", "Text", "Text", true}), 255);
+  }
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  ASSERT_TRUE(test::xclip_copy("copied text"));
+  std::this_thread::sleep_for(800ms);
+
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  std::this_thread::sleep_for(800ms);
+  press("ctrl+shift+p");
+  std::this_thread::sleep_for(500ms);
+  (void)run({"xdotool", "type", "--delay", "30", "Echo reply"});
+  std::this_thread::sleep_for(300ms);
+  press("Return");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(ollama.connections(), 0) << "nothing is sent before the consent";
+  if (const char* shots = std::getenv("RARARODAR_SCREENSHOT_DIR")) {
+    (void)run({"import", "-window", "root", (std::filesystem::path(shots) / "custom-ai-consent.png").string()});
+  }
+
+  // The consent panel is centred in the window, its confirm button 30 px in from the panel's right edge.
+  const std::string window_id = program_window_ids(true).substr(0, program_window_ids(true).find('\n'));
+  auto geometry = run({"xdotool", "getwindowgeometry", "--shell", window_id});
+  ASSERT_TRUE(geometry && geometry->exit_status == 0);
+  const auto value = [&](const std::string& key) {
+    const auto at = geometry->output.find(key + "=");
+    return at == std::string::npos ? -1 : std::stoi(geometry->output.substr(at + key.size() + 1));
+  };
+  const int width = value("WIDTH"), height = value("HEIGHT");
+  const int panel_width = std::min(width - 32, 680), panel_height = std::min(height - 32, 360);
+  const int confirm_x = value("X") + (width - panel_width) / 2 + panel_width - 30 - 75;
+  const int confirm_y = value("Y") + (height - panel_height) / 2 + panel_height - 46;
+  (void)run({"xdotool", "mousemove", "--sync", std::to_string(confirm_x), std::to_string(confirm_y), "click", "1"});
+
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("the fake's answer"); }))
+      << test::xclip_paste().value_or("<nothing>");
+  ASSERT_EQ(ollama.requests().size(), 1u);
+  EXPECT_NE(ollama.requests()[0].find("Answer to: copied text"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rararodar

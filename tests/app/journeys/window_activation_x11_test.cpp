@@ -1,0 +1,89 @@
+// Hide and activate against a real X server with a window manager: another client's window is on top
+// until the main window is activated.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app/window/window_placement.h"
+#include "platform/x11/x11_desktop_windows.h"
+
+namespace rararodar {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    QGuiApplication::processEvents();
+    if (condition()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return condition();
+}
+
+// Position in the stacking order (bottom first), or -1 when the window manager does not list it.
+int stacking_position(X11DesktopWindows& desktop, std::uint32_t window) {
+  const auto stack = desktop.stacking_order();
+  const auto found = std::ranges::find(stack, window);
+  return found == stack.end() ? -1 : static_cast<int>(found - stack.begin());
+}
+
+TEST(WindowActivation, ActivateRaisesAboveAnotherClientAndHideUnmaps) {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  int argc = 1;
+  char name[] = "app_window_activation_x11_tests";
+  char* argv[] = {name, nullptr};
+  QGuiApplication application(argc, argv);
+
+  auto desktop = X11DesktopWindows::open();
+  ASSERT_TRUE(desktop);
+  pid_t window_manager = -1;
+  if (!desktop->has_window_manager()) {
+    window_manager = ::fork();
+    if (window_manager == 0) {
+      ::execlp("openbox", "openbox", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_TRUE(wait_for([&] { return desktop->has_window_manager(); }));
+  }
+
+  {
+    QQuickWindow main;
+    main.resize(300, 200);
+    main.show();
+    const auto ours = static_cast<std::uint32_t>(main.winId());
+    EXPECT_TRUE(wait_for([&] { return stacking_position(*desktop, ours) >= 0; }));
+
+    const std::uint32_t other = desktop->map_plain_window(400, 300);
+    ASSERT_NE(other, 0u);
+    EXPECT_TRUE(wait_for([&] { return stacking_position(*desktop, other) > stacking_position(*desktop, ours); }));
+
+    EXPECT_TRUE(activate_window(main));
+    EXPECT_TRUE(wait_for([&] { return stacking_position(*desktop, ours) > stacking_position(*desktop, other); }));
+    EXPECT_TRUE(wait_for([&] { return desktop->active_window() == ours; }));
+    EXPECT_EQ(desktop->window_process(ours), static_cast<std::uint32_t>(::getpid()));
+
+    EXPECT_TRUE(hide_main_window(main));
+    EXPECT_TRUE(wait_for([&] { return !desktop->is_mapped(ours); }));
+    desktop->destroy_window(other);
+  }
+
+  if (window_manager > 0) {
+    ::kill(window_manager, SIGTERM);
+    ::waitpid(window_manager, nullptr, 0);
+  }
+}
+
+}  // namespace
+}  // namespace rararodar

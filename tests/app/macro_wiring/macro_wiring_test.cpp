@@ -1,0 +1,281 @@
+// The program's macro wiring with the real stores and the real script worker process: a macro written and
+// saved through the editor's handlers reaches the transformation worker, the test run and the approvals
+// list through one runtime; ui.message waits in the program's message slot; fetches pass the allow-list.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "app/macro_editor/macro_editor_handlers.h"
+#include "app/macro_editor/macro_editor_wiring.h"
+#include "app/macro_wiring/macro_test_run.h"
+#include "app/macro_wiring/macro_wiring.h"
+#include "clipboard/system_clipboard_port.h"
+#include "macro/trust/macro_fetch_service.h"
+#include "macro/host/pending_message.h"
+#include "macro/trust/trust_test_support.h"
+#include "platform/memory/memory_clipboard_system.h"
+#include "store/history_full_store.h"
+#include "store/shared_history.h"
+#include "support/temp_folder.h"
+
+namespace rararodar {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A run starts a worker process first; a loaded machine may take a while.
+constexpr int kRunStartLimitMs = 10000;
+
+void application() {
+  static int argc = 1;
+  static char name[] = "app_macro_wiring_tests";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+}
+
+ClipboardData text_input(std::string text) { return *assemble_clipboard_data(std::move(text), {}, {}, {}, {}); }
+
+class CountingNetwork final : public MacroFetchService {
+ public:
+  std::optional<std::string> fetch(std::string_view url, bool, uint64_t, const CancelFlagByte&) override {
+    urls.emplace_back(url);
+    return "body";
+  }
+  std::vector<std::string> urls;
+};
+
+struct Fixture {
+  Fixture() {
+    application();
+    (void)publish_clipboard_via_port(*history_service, text_input("copied text"));
+    editor = make_macro_editor_context(folder.path(), nullptr);
+    editor->new_definition_id = [this] { return std::optional<std::string>("macro-" + std::to_string(++ids)); };
+    editor->start_thread = nullptr;
+    connect_macro_editor(*editor, wiring, registry, macro_test_run_starter({
+        .run_definition =
+            [w = wiring](std::string_view id, const ClipboardData& input, bool advanced) {
+              return w->runtime().run_macro_definition(id, input, advanced);
+            },
+        .history_service = [this] { return history_service; },
+        .start_thread =
+            [](std::move_only_function<void()> body) {
+              body();  // the worker's body, here on the test's thread
+              return true;
+            },
+        .post_to_window =
+            [this](std::move_only_function<void(MainWindow&)> completion) {
+              completion(window);
+              return true;
+            },
+    }));
+  }
+  // Writes, checks and saves a macro through the editor's handlers; its id.
+  std::string save(std::string_view script) {
+    window.set_macro_editor_visible(true);
+    check_macro_input_requested(*editor, window, "", "Name", "", std::string(script), "Text,");
+    save_macro_requested(*editor, window, "", "Name", "", std::string(script), "Text,", true, true);
+    EXPECT_EQ(window.get_macro_form_error(), "") << script;
+    return window.get_macro_test_run_id();
+  }
+  std::string clipboard_text() { return read_clipboard_via_port(*history_service)->text().value_or("<none>"); }
+
+  test::TempFolder folder{"macro-wiring"};
+  std::shared_ptr<MacroMessageSlot> slot = std::make_shared<MacroMessageSlot>();
+  std::shared_ptr<const SecretProtector> protector = std::make_shared<test::PlainTextProtector>();
+  std::vector<AllowedDestination> destinations;
+  std::shared_ptr<CountingNetwork> network = std::make_shared<CountingNetwork>();
+  std::shared_ptr<MacroWiring> wiring = MacroWiring::start({.settings_path = folder.path() / "settings.json",
+                                                            .program = RARARODAR_PROGRAM,
+                                                            .protector = protector,
+                                                            .message_slot = slot,
+                                                            .destinations = [this] { return destinations; },
+                                                            .network = network});
+  std::shared_ptr<TransformationRegistry> registry = std::move(*create_transformation_registry(0));
+  std::shared_ptr<SharedHistory> history{new_shared_history(*open_history_full_store(folder.path() / "history.json"), 100)};
+  std::shared_ptr<MemoryClipboardSystem> system = std::make_shared<MemoryClipboardSystem>();
+  std::shared_ptr<SystemClipboardPort> port =
+      std::make_shared<SystemClipboardPort>(*system, ClipboardLimits{}, [](std::chrono::milliseconds) {});
+  std::shared_ptr<ClipboardHistoryService> history_service = std::make_shared<ClipboardHistoryService>(history, port);
+  std::shared_ptr<MacroEditorContext> editor;
+  MainWindowProperties properties;
+  MainWindow window{&properties};
+  int ids = 0;
+};
+
+TEST(MacroWiring, ASavedMacroRunsFromTheEditorAndAsATransformation) {
+  Fixture f;
+  ASSERT_TRUE(f.wiring->macros_enabled()) << f.wiring->disabled_message();
+  const std::string id = f.save("return input.toUpperCase()");
+  ASSERT_EQ(id, "macro-1");
+  EXPECT_EQ(f.window.get_macro_rows().size(), 1u) << "the settings table shows the saved macro";
+  EXPECT_TRUE(f.registry->transformation_accepts_input("Macro::" + id, text_input("x")))
+      << "the registry learned the saved macro's formats";
+  const auto listed = macro_list_entries(f.wiring->definitions());
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].macro_id, id);
+  EXPECT_EQ(listed[0].recorded_name, "Name") << "the home list shows the name the store recorded";
+
+  // The editor's test run: the clipboard in, the result on the clipboard and in the history.
+  run_macro_requested(*f.editor, f.window, "Safe", false, id);
+  EXPECT_EQ(f.window.get_macro_status_text(), kMacroCompletedText);
+  EXPECT_EQ(f.window.get_status_text(), kMacroCompletedText);
+  EXPECT_EQ(f.clipboard_text(), "COPIED TEXT");
+
+  // The transformation worker's seam runs the same stored definition.
+  const auto macros = transformation_macros(f.wiring);
+  const auto runnable = macros->check_macro_runnable(id);
+  EXPECT_TRUE(runnable.allowed);
+  EXPECT_FALSE(runnable.awaiting_approval) << "a script without network or advanced launches needs no grant";
+  const auto output = macros->run_macro_definition(id, text_input("abc"), false);
+  ASSERT_TRUE(std::holds_alternative<MacroRuntime::OutputText>(output));
+  EXPECT_EQ(std::get<MacroRuntime::OutputText>(output).text, "ABC");
+
+  // After a delete the runtime no longer knows the macro.
+  delete_macro_requested(*f.editor, f.window, id);
+  EXPECT_FALSE(macros->check_macro_runnable(id).allowed);
+  EXPECT_TRUE(f.window.get_macro_rows().empty());
+  run_macro_requested(*f.editor, f.window, "Safe", false, id);
+  EXPECT_EQ(f.window.get_macro_status_text(), kMacroRunUnavailableText);
+}
+
+TEST(MacroWiring, TransformationRefusalsSayWhy) {
+  Fixture f;
+  const std::string fetching = f.save("return net.fetch('https://example.test/')");
+  const std::string failing = f.save("throw new Error('no')");
+  const auto macros = transformation_macros(f.wiring);
+  EXPECT_FALSE(macros->check_macro_runnable("absent").allowed);
+  EXPECT_NE(macros->check_macro_runnable("absent").refusal_reason, MACRO_REFUSED_ADVANCED_OFF);
+  const auto fetch = macros->check_macro_runnable(fetching);
+  EXPECT_FALSE(fetch.allowed);
+  EXPECT_EQ(fetch.refusal_reason, MACRO_REFUSED_ADVANCED_OFF);
+  const auto failed = macros->run_macro_definition(failing, text_input("abc"), false);
+  ASSERT_TRUE(std::holds_alternative<MacroRuntime::ErrorCode>(failed));
+  EXPECT_EQ(std::get<MacroRuntime::ErrorCode>(failed).code, "macro_process_boundary_invalid");
+}
+
+TEST(MacroWiring, AMessageWaitsInTheProgramsSlotAndItsAnswerReachesTheScript) {
+  Fixture f;
+  const std::string id = f.save("return ui.message('Proceed?', 'Title', 'okCancel')");
+  auto run = std::async(std::launch::async, [&] {
+    return f.wiring->runtime().run_macro_definition(id, text_input("abc"), false);
+  });
+  const auto pending = test::wait_for_pending(*f.slot, kRunStartLimitMs);
+  ASSERT_TRUE(pending) << "the message never reached the slot";
+  EXPECT_EQ(pending->message.text, "Proceed?");
+  EXPECT_EQ(pending->message.title, "Title");
+  EXPECT_TRUE(f.slot->answer(pending->key, pending->sequence, {false, kMacroMessageCancel}));
+  EXPECT_EQ(run.get(), "cancel");
+}
+
+TEST(MacroWiring, AFetchToAListedDestinationThatAsksWaitsForTheUsersOk) {
+  Fixture f;
+  f.destinations = {{"https://ask.example.test/*", {"GET"}, false}};
+  f.wiring->runtime().configure_advanced_mode(true, Bytes16{std::byte{7}});
+  const std::string id = f.save("return net.fetch('https://ask.example.test/items?q=1')");
+  const auto question = f.editor->runs->describe(id);
+  ASSERT_TRUE(question);
+  ASSERT_TRUE(f.editor->runs->approve(id, question->definition_hash));
+
+  for (const uint8_t code : {kMacroMessageCancel, kMacroMessageOk}) {
+    auto run = std::async(std::launch::async, [&] {
+      return f.wiring->runtime().run_macro_definition(id, text_input("abc"), false);
+    });
+    const auto pending = test::wait_for_pending(*f.slot, kRunStartLimitMs);
+    ASSERT_TRUE(pending) << "the fetch never asked";
+    EXPECT_EQ(pending->message.buttons, MessageButtons::OkCancel);
+    EXPECT_NE(pending->message.text.find("ask.example.test"), std::string::npos);
+    EXPECT_NE(pending->message.text.find("/items?q=1"), std::string::npos);
+    EXPECT_TRUE(f.network->urls.empty()) << "nothing is sent before the answer";
+    EXPECT_TRUE(f.slot->answer(pending->key, pending->sequence, {false, code}));
+    const auto output = run.get();
+    if (code == kMacroMessageOk) {
+      EXPECT_EQ(output, "body");
+      EXPECT_EQ(f.network->urls, std::vector<std::string>{"https://ask.example.test/items?q=1"});
+    } else {
+      EXPECT_FALSE(output.has_value());
+      EXPECT_TRUE(f.network->urls.empty());
+    }
+  }
+}
+
+TEST(MacroWiring, TheApprovalsListIsTheRuntimesGrantsFile) {
+  Fixture f;
+  f.wiring->runtime().configure_advanced_mode(true, Bytes16{std::byte{7}});
+  const std::string id = f.save("return net.fetch('https://example.test/')");
+  const auto admin = runtime_macro_approvals(f.wiring->approvals(), Bytes16{std::byte{7}});
+  ASSERT_TRUE(admin->list().has_value());
+  EXPECT_TRUE(admin->list()->empty());
+  EXPECT_EQ(transformation_macros(f.wiring)->check_macro_runnable(id).awaiting_approval, true);
+
+  // The editor's approval grants exactly the shown definition; the settings list shows that grant.
+  const auto question = f.editor->runs->describe(id);
+  ASSERT_TRUE(question);
+  ASSERT_TRUE(f.editor->runs->approve(id, question->definition_hash));
+  EXPECT_EQ(transformation_macros(f.wiring)->check_macro_runnable(id).awaiting_approval, false);
+  const auto listed = admin->list();
+  ASSERT_TRUE(listed.has_value());
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].macro_id, id);
+  EXPECT_EQ((*listed)[0].definition_hash, question->definition_hash);
+  EXPECT_EQ((*listed)[0].launch_kind, "Persistent");
+
+  // Revoked from the settings page, the next transformation run asks again.
+  EXPECT_TRUE(admin->revoke_definition(" " + id + " "));
+  EXPECT_TRUE(admin->list()->empty());
+  EXPECT_EQ(transformation_macros(f.wiring)->check_macro_runnable(id).awaiting_approval, true);
+
+  // Turning the advanced switch off voids the grants and refuses the fetch; on again, the stored consent
+  // counts once more, and the definition must be approved anew.
+  ASSERT_TRUE(f.editor->runs->approve(id, question->definition_hash));
+  ASSERT_TRUE(admin->advanced_mode_changed(false));
+  EXPECT_TRUE(admin->list()->empty());
+  EXPECT_EQ(transformation_macros(f.wiring)->check_macro_runnable(id).refusal_reason, MACRO_REFUSED_ADVANCED_OFF);
+  ASSERT_TRUE(admin->advanced_mode_changed(true));
+  EXPECT_TRUE(transformation_macros(f.wiring)->check_macro_runnable(id).awaiting_approval);
+
+  // A damaged grants file is fail-closed: no listing, no revocation recorded as done.
+  test::write_file(f.folder.path() / std::string(kDefinitionGrantsFileName), "not sealed");
+  EXPECT_FALSE(admin->list().has_value());
+  EXPECT_FALSE(admin->revoke_definition(id));
+}
+
+TEST(AllowListedMacroFetch, OnlyListedDestinationsThatNeedNoQuestionReachTheNetwork) {
+  const std::vector<AllowedDestination> destinations = {
+      {"https://api.example.test/v1/*", {"GET"}, true},
+      {"https://ask.example.test/*", {"GET"}, false},
+      {"https://post.example.test/*", {"POST"}, true},
+  };
+  struct Case {
+    const char* url;
+    bool reaches_network;
+  } cases[] = {
+      {"https://api.example.test/v1/items?q=1", true},
+      {"https://api.example.test/v2/items", false},
+      {"http://api.example.test/v1/items", false},
+      {"https://api.example.test:8443/v1/items", false},
+      {"https://ask.example.test/x", false},
+      {"https://post.example.test/x", false},
+      {"https://unlisted.example.test/", false},
+  };
+  for (const auto& c : cases) {
+    auto network = std::make_shared<CountingNetwork>();
+    AllowListedMacroFetchService gate([&] { return destinations; }, network);
+    const CancelFlagByte cancel{};
+    const auto body = gate.fetch(c.url, false, 0, cancel);
+    EXPECT_EQ(body.has_value(), c.reaches_network) << c.url;
+    EXPECT_EQ(network->urls.size(), c.reaches_network ? 1u : 0u) << c.url;
+  }
+  // A destination that asks reaches the network once the user says yes.
+  auto network = std::make_shared<CountingNetwork>();
+  AllowListedMacroFetchService asking([&] { return destinations; }, network,
+                                      [](std::string_view, const CancelFlagByte&, uint64_t) { return true; });
+  const CancelFlagByte cancel{};
+  EXPECT_EQ(asking.fetch("https://ask.example.test/x", false, 0, cancel), "body");
+}
+
+}  // namespace
+}  // namespace rararodar

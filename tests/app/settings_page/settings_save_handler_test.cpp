@@ -1,0 +1,163 @@
+// The general settings save against a temporary settings folder, with the program's runtime components.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <fstream>
+#include <functional>
+
+#include "app/startup/initial_window_state.h"
+#include "app/settings_page/settings_save_handler.h"
+#include "app/startup/startup_settings_file.h"
+#include "settings/settings_reader.h"
+#include "support/temp_folder.h"
+#include "ui/offscreen_window.h"
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::read_file_text;
+
+class SettingsSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensure_offscreen_application();
+    const fs::path settings = root.path() / "Rararodar" / "settings.json";
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << R"({"FloatingWidgetDisplayDurationMs": 1500})";
+    auto opened = open_startup_settings({settings, false}, settings);
+    ASSERT_TRUE(opened) << opened.error().message;
+    path = settings;
+    context.main_window = &main.window();
+    context.gate = LifecycleGate::create();
+    ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+    context.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", opened->view.store);
+    load_runtime_settings_state(context.runtime, opened->view.settings);
+    context.sealer = std::make_shared<KeyFolderSecretProtector>(root.path() / "key");
+    context.place_main_window = [this](double w, double h) { placements.emplace_back(w, h); };
+    InitialStateInputs inputs;
+    apply_initial_window_state(main.facade(), compute_initial_window_state(opened->view.settings, inputs, true));
+  }
+
+  AppSettings stored() {
+    auto store = open_settings_store(path);
+    EXPECT_TRUE(store);
+    auto settings = parse_and_validate_settings(store->document);
+    EXPECT_TRUE(settings);
+    return *settings;
+  }
+
+  void save(const std::function<void(SaveSettingsRequest&)>& edit) {
+    SaveSettingsRequest request = main.facade().read_save_settings_requested_form();
+    edit(request);
+    handle_save_settings_requested(main.facade(), request, context);
+    QCoreApplication::processEvents();  // the theme and font step
+  }
+
+  test::TempFolder root{"settings-save"};
+  test::OffscreenMainWindow main;
+  fs::path path;
+  HandlerContext context;
+  std::vector<std::pair<double, double>> placements;
+};
+
+TEST_F(SettingsSave, FormEdgesSaveOrRefuseAsATable) {
+  struct Case {
+    const char* name;
+    std::function<void(SaveSettingsRequest&)> edit;
+    bool saved;
+    std::function<void(const AppSettings&)> check;
+  } cases[] = {
+      {"+100 is a history limit", [](auto& r) { r.max_history = "+100"; }, true,
+       [](const AppSettings& s) { EXPECT_EQ(s.max_history_items, 100u); }},
+      {"auto-paste \"on\" is not \"On\"", [](auto& r) { r.auto_paste_mode = "on"; }, false, nullptr},
+      {"widget width 119", [](auto& r) { r.widget_width = "119"; }, false, nullptr},
+      {"widget width 361", [](auto& r) { r.widget_width = "361"; }, false, nullptr},
+      {"widget width 120 and height 180", [](auto& r) { r.widget_width = "120"; r.widget_height = "180"; }, true,
+       [](const AppSettings& s) {
+         EXPECT_EQ(s.floating_widget_width, 120u);
+         EXPECT_EQ(s.floating_widget_height, 180u);
+       }},
+      {"display time 30 s", [](auto& r) { r.widget_duration = "30"; }, true,
+       [](const AppSettings& s) { EXPECT_EQ(s.floating_widget_display_duration_ms, 30000u); }},
+      {"display time 0 s", [](auto& r) { r.widget_duration = "0"; }, false, nullptr},
+      {"window width 639", [](auto& r) { r.window_width = "639"; }, false, nullptr},
+      {"theme \"dark\"", [](auto& r) { r.theme = "dark"; }, false, nullptr},
+      {"history limit with a letter", [](auto& r) { r.max_history = "10a"; }, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    const std::string before = read_file_text(path);
+    save(c.edit);
+    if (c.saved) {
+      EXPECT_EQ(main.facade().get_settings_status_text(), "保存済み") << c.name;
+      c.check(stored());
+    } else {
+      EXPECT_EQ(main.facade().get_settings_status_text(), kSettingsNotSavedText) << c.name;
+      EXPECT_EQ(read_file_text(path), before) << c.name;
+    }
+  }
+}
+
+TEST_F(SettingsSave, UntouchedDisplayTimeKeepsItsMilliseconds) {
+  EXPECT_EQ(main.facade().get_widget_duration_text(), "1.5");
+  save([](auto& r) { r.max_history = "250"; });
+  EXPECT_EQ(stored().floating_widget_display_duration_ms, 1500u);
+  EXPECT_EQ(stored().max_history_items, 250u);
+  EXPECT_EQ(main.facade().get_saved_max_history_text(), "250");
+  EXPECT_EQ(**context.runtime.history_limit->try_lock_tolerant(), 250u);
+}
+
+TEST_F(SettingsSave, WindowOnlyChangePlacesTheWindowOnce) {
+  save([](auto& r) { r.window_width = "1200"; });
+  ASSERT_EQ(placements.size(), 1u);
+  EXPECT_EQ(placements[0], std::make_pair(1200.0, 800.0));
+  EXPECT_EQ((**context.runtime.window->try_lock_tolerant()).width, 1200u);
+  EXPECT_EQ(main.facade().get_saved_window_width_text(), "1200");
+  save([](auto&) {});  // nothing changed: no placement
+  EXPECT_EQ(placements.size(), 1u);
+}
+
+TEST_F(SettingsSave, ThemeAndFontReachTheWindowAfterTheSave) {
+  save([](auto& r) {
+    r.theme = " Dark ";
+    r.font_family = "Noto Sans Mono CJK JP";
+    r.auto_paste_mode = "On";
+  });
+  EXPECT_EQ(stored().theme_mode, ThemeMode::Dark);
+  EXPECT_EQ(**context.runtime.theme->try_lock_tolerant(), ThemeMode::Dark);
+  EXPECT_TRUE(context.runtime.auto_paste_enabled->load());
+  EXPECT_EQ(main.facade().get_theme_mode(), "Dark");
+  EXPECT_EQ(main.facade().get_content_font_family(), "Noto Sans Mono CJK JP");
+  EXPECT_EQ(main.facade().get_saved_auto_paste_mode(), "On");
+  EXPECT_EQ(main.facade().get_settings_summary_text().rfind("Theme: Dark | History limit: 100 | Auto-paste: On", 0), 0u);
+}
+
+TEST_F(SettingsSave, EqualHotkeysAreMarkedAndNothingIsSaved) {
+  const std::string before = read_file_text(path);
+  save([](auto& r) {
+    r.snippet_hotkey = "ctrl+shift+v";
+    r.history_hotkey = "";
+    r.palette_hotkey = "";
+  });
+  EXPECT_EQ(main.facade().get_hotkey_main_error(), "This hotkey conflicts with another action.");
+  EXPECT_EQ(main.facade().get_hotkey_snippets_error(), "This hotkey conflicts with another action.");
+  EXPECT_EQ(main.facade().get_hotkey_history_error(), "");
+  EXPECT_EQ(main.facade().get_settings_status_text(), kHotkeyFieldsNotSavedText);
+  EXPECT_EQ(read_file_text(path), before);
+}
+
+TEST_F(SettingsSave, StoppingGateSavesNothing) {
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context.gate));
+  const std::string before = read_file_text(path);
+  const std::string status = main.facade().get_settings_status_text();
+  save([](auto& r) { r.max_history = "7"; });
+  EXPECT_EQ(read_file_text(path), before);
+  EXPECT_EQ(main.facade().get_settings_status_text(), status);
+  EXPECT_EQ(main.facade().get_saved_max_history_text(), "100");
+}
+
+}  // namespace
+}  // namespace rararodar

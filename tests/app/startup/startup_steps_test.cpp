@@ -1,0 +1,199 @@
+// The start-up steps before any window, against temporary data folders.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "app/startup/instance_claim.h"
+#include "app/startup/settings_path_rule.h"
+#include "app/startup/shared_settings_values.h"
+#include "app/startup/startup_hotkeys.h"
+#include "app/startup/startup_sequence.h"
+#include "app/startup/startup_settings_file.h"
+#include "support/temp_folder.h"
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::read_file_text;
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+class StartupSteps : public ::testing::Test {
+ protected:
+  test::TempFolder root{"startup"};
+  fs::path data = root.path() / "Rararodar";
+  fs::path settings = data / "settings.json";
+
+  std::expected<std::optional<StartedStores>, StartupFailure> start(std::vector<std::string> arguments = {}) {
+    auto claim = unguarded_instance_claim();
+    return run_startup_steps(arguments, settings, *claim);
+  }
+};
+
+TEST_F(StartupSteps, FreshStartMakesAPrivateDataFolderAndTheDefaults) {
+  auto started = start();
+  ASSERT_TRUE(started) << started.error().message;
+  ASSERT_TRUE(*started);
+  EXPECT_EQ(mode_of(data), 0700u);
+  ASSERT_TRUE(fs::is_regular_file(settings));
+  EXPECT_EQ((*started)->settings.view.settings, default_settings());
+  EXPECT_EQ((*started)->settings.view.store.last_bytes, read_file_text(settings));
+  EXPECT_EQ((*started)->history_limit, 100u);
+  EXPECT_FALSE((*started)->auto_paste_enabled);
+  EXPECT_TRUE((*started)->snippet_store.has_value());
+  // The second start finds the file and writes nothing.
+  const std::string first = read_file_text(settings);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(read_file_text(settings), first);
+}
+
+TEST_F(StartupSteps, FreshStartNeedsTheFolderAboveTheDataFolder) {
+  settings = root.path() / "missing" / "Rararodar" / "settings.json";
+  auto started = start();
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().code, 0);
+  EXPECT_FALSE(fs::exists(root.path() / "missing"));
+}
+
+TEST_F(StartupSteps, DamagedSettingsAreSetAsideAndRebuilt) {
+  fs::create_directory(data);
+  for (std::string_view damaged : {std::string_view("{\"ThemeMode\": "), std::string_view("[]"),
+                                   std::string_view("{\"WindowWidth\": \"wide\"}")}) {
+    write_file(settings, damaged);
+    fs::remove(data / "settings.json.corrupt.fresh-install-v1");
+    auto started = start();
+    ASSERT_TRUE(started) << damaged << ": " << started.error().message;
+    EXPECT_EQ(read_file_text(data / "settings.json.corrupt.fresh-install-v1"), damaged);
+    EXPECT_EQ((*started)->settings.view.settings, default_settings());
+    ASSERT_EQ((*started)->settings.notices.size(), 1u);
+    EXPECT_NE((*started)->settings.notices[0].find("damaged"), std::string::npos);
+  }
+}
+
+TEST_F(StartupSteps, SettingsSwitchAcceptsOnlyTheDefaultPath) {
+  ASSERT_TRUE(start());  // the file exists from here on
+  fs::create_symlink(data, root.path() / "link");
+  struct Case {
+    std::vector<std::string> arguments;
+    bool accepted;
+  } cases[] = {
+      {{"--settings", settings.string()}, true},
+      {{"--settings", settings.string() + "/"}, true},
+      {{"--settings", data.string() + "//settings.json"}, true},
+      {{"--settings", data.string() + "/./settings.json"}, true},
+      {{"--settings", (root.path() / "RARARODAR" / "settings.json").string()}, false},
+      {{"--settings", data.string() + "/../Rararodar/settings.json"}, false},
+      {{"--settings", "Rararodar/settings.json"}, false},
+      {{"--settings", (root.path() / "link" / "settings.json").string()}, false},
+      {{"--settings", (root.path() / "other.json").string()}, false},
+      {{"--settings"}, false},
+      {{"--settings", settings.string(), settings.string()}, false},
+      {{"--Settings", settings.string()}, false},
+      {{settings.string()}, false},
+  };
+  for (const auto& c : cases) {
+    auto started = start(c.arguments);
+    EXPECT_EQ(started.has_value(), c.accepted) << c.arguments.back();
+    if (!started) {
+      EXPECT_EQ(started.error().code, 0);
+    }
+  }
+}
+
+TEST_F(StartupSteps, SettingsSwitchNeverCreatesTheFile) {
+  auto started = start({"--settings", settings.string()});
+  ASSERT_FALSE(started);
+  EXPECT_FALSE(fs::exists(data));
+}
+
+TEST_F(StartupSteps, LinkedDataFolderOrSettingsFileIsRefused) {
+  fs::create_directory(root.path() / "real");
+  fs::create_directory_symlink(root.path() / "real", data);
+  auto through_folder = start();
+  ASSERT_FALSE(through_folder);
+  EXPECT_EQ(through_folder.error().code, 0);
+  EXPECT_FALSE(fs::exists(root.path() / "real" / "settings.json"));
+
+  fs::remove(data);
+  fs::create_directory(data);
+  write_file(root.path() / "elsewhere.json", "{}");
+  fs::create_symlink(root.path() / "elsewhere.json", settings);
+  EXPECT_FALSE(start());
+  EXPECT_EQ(read_file_text(root.path() / "elsewhere.json"), "{}");
+}
+
+TEST_F(StartupSteps, BadHotkeysStopStartWithTheirCode) {
+  fs::create_directory(data);
+  struct Case {
+    const char* settings_json;
+    uint8_t code;
+  } cases[] = {
+      {R"({"UiHotKey": "Ctrl + Shift + Banana"})", 2},
+      {R"({"SnippetHotKey": "Ctrl + Shift + V"})", 2},  // the same as UiHotKey
+      {R"({"UiHotKey2": "Ctrl*2", "CommandPaletteHotKey": "CTRL * 2"})", 2},
+      {R"({"UiHotKey": "Alt + F4"})", 3},
+  };
+  for (const auto& c : cases) {
+    write_file(settings, c.settings_json);
+    auto started = start();
+    ASSERT_FALSE(started) << c.settings_json;
+    EXPECT_EQ(started.error().code, c.code) << c.settings_json << ": " << started.error().message;
+    // A refused hotkey is not damage: the file stays as it was.
+    EXPECT_EQ(read_file_text(settings), c.settings_json);
+  }
+  write_file(settings, R"({"UiHotKey2": "", "SnippetHotKey": ""})");  // empty hotkeys are never compared
+  EXPECT_TRUE(start());
+}
+
+TEST_F(StartupSteps, ForwardedClaimEndsWithSuccessAndOpensNoStore) {
+  struct Forwarding final : InstanceClaim {
+    fs::path folder;
+    std::expected<InstanceClaimOutcome, StartupFailure> claim(const fs::path& resident, std::string_view) override {
+      folder = resident;
+      return InstanceClaimOutcome::forwarded_to_running_instance;
+    }
+  } claim;
+  auto started = run_startup_steps({}, settings, claim);
+  ASSERT_TRUE(started);
+  EXPECT_FALSE(*started);
+  EXPECT_EQ(claim.folder, data / ".resident");
+  EXPECT_FALSE(fs::exists(data / "snippets.json"));
+}
+
+TEST(SharedSettingsValues, HistoryLimitText) {
+  struct Case {
+    const char* text;
+    uint64_t limit;
+  } cases[] = {
+      {"250", 250}, {"+250", 250}, {"0", kNoHistoryLimit}, {"+0", kNoHistoryLimit}, {"", 100}, {"+", 100},
+      {"12a", 100}, {"-5", 100},   {" 5", 100},            {"18446744073709551615", 18446744073709551615ull},
+      {"18446744073709551616", 100},
+  };
+  for (const auto& c : cases) EXPECT_EQ(history_limit_from_text(c.text), c.limit) << c.text;
+  EXPECT_EQ(theme_mode_code("Dark"), 2);
+  EXPECT_EQ(theme_mode_code("Light"), 1);
+  EXPECT_EQ(theme_mode_code("dark"), 0);
+}
+
+TEST(StartupHotkeys, UnavailableMainTextFallsBackToTheSetting) {
+  AppSettings settings = default_settings();
+  auto table = build_startup_hotkey_table(settings, "Unavailable");
+  ASSERT_TRUE(table);
+  EXPECT_EQ((*table)[0], parse_double_tap_trigger(settings.ui_hot_key));
+  EXPECT_EQ((*table)[3], parse_double_tap_trigger(settings.command_palette_hot_key));
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,286 @@
+// The palette command dispatcher, the settings-field edit buffer and auto-save, the page key tables
+// and hotkey recording, run against a window facade with recording callbacks.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "app/window/keyboard_handlers.h"
+#include "app/window/palette_handlers.h"
+#include "app/home_page/preview_switch_handlers.h"
+#include "ui/json_tree_rows.h"
+#include "runtime/ui_thread_dispatch.h"
+#include "ui/offscreen_window.h"
+
+namespace rararodar {
+namespace {
+
+struct RecordingWindow {
+  RecordingWindow() {
+    window.on_run_transformation_requested([this](const std::string& id, const std::string& text, bool loaded) {
+      calls.push_back("run " + id + " [" + text + "] " + (loaded ? "loaded" : "typed"));
+    });
+    window.on_copy_snippet_requested([this](const std::string& id, bool paste) {
+      calls.push_back("snippet " + id + (paste ? " paste" : " copy"));
+    });
+    window.on_open_settings_requested([this] { calls.emplace_back("open settings"); });
+    window.on_save_settings_requested([this](const SaveSettingsRequest& request) { saves.push_back(request); });
+    window.on_toggle_transformation_pin_requested([this](const std::string& id) { calls.push_back("pin " + id); });
+    window.on_copy_history_item_requested([this](const std::string& id) { calls.push_back("copy item " + id); });
+    window.on_copy_history_result_requested([this](const std::string& id) { calls.push_back("copy result " + id); });
+    window.on_send_history_to_transform_requested([this](const std::string& id) { calls.push_back("send " + id); });
+    window.on_undo_history_delete_requested([this] { calls.emplace_back("undo history"); });
+    window.on_undo_snippet_delete_requested([this] { calls.emplace_back("undo snippet"); });
+    window.on_settings_changed([this](const std::string& group) { calls.push_back("changed " + group); });
+    window.set_transform_input_text("input");
+    window.set_status_text("");
+    window.set_command_palette_visible(true);
+  }
+  MainWindowProperties properties;
+  MainWindow window{&properties};
+  std::vector<std::string> calls;
+  std::vector<SaveSettingsRequest> saves;
+};
+
+TEST(PaletteCommandDispatch, EachCommandItsEffectAndThePaletteCloses) {
+  struct Case {
+    std::string command;
+    std::vector<std::string> calls;
+    std::string page;
+    std::string status;
+    bool palette_open;
+  };
+  const std::vector<Case> cases{
+      {"navigation:history", {}, "history", "", false},
+      {"navigation:settings", {"open settings"}, "settings", "", false},
+      {"navigation:about", {}, "home", "Unknown command was rejected.", true},
+      {"transformation:", {"run  [input] typed"}, "home", "", false},
+      {"transformation:text.case.upper", {"run text.case.upper [input] typed"}, "home", "", false},
+      {"transformation:nope", {"run nope [input] typed"}, "home", "", false},
+      {"snippet:s1", {"snippet s1 paste"}, "home", "", false},
+      {"system:screen-capture", {}, "home", "画面キャプチャを開始できませんでした。", false},
+      {"system:screen-capture-cancel", {}, "home", "画面キャプチャの待機をキャンセルしました。", false},
+      {"bogus", {}, "home", "Unknown command was rejected.", true},
+  };
+  for (const Case& c : cases) {
+    RecordingWindow w;
+    w.window.set_current_page("home");
+    const ScreenCaptureCommands capture{[] { return false; }, [] { return true; }};
+    run_palette_command(w.window, c.command, capture);
+    EXPECT_EQ(w.calls, c.calls) << c.command;
+    EXPECT_EQ(w.window.get_current_page(), c.page) << c.command;
+    EXPECT_EQ(w.window.get_status_text(), c.status) << c.command;
+    EXPECT_EQ(w.window.get_command_palette_visible(), c.palette_open) << c.command;
+  }
+}
+
+TEST(PaletteCommandDispatch, HelpRemembersThePaletteAndCaptureReportsItsOutcome) {
+  RecordingWindow w;
+  run_palette_command(w.window, "system:shortcut-help", {});
+  EXPECT_TRUE(w.window.get_shortcut_help_visible());
+  EXPECT_TRUE(w.window.get_shortcut_help_from_palette());
+
+  run_palette_command(w.window, "system:screen-capture", {[] { return true; }, {}});
+  EXPECT_EQ(w.window.get_status_text(), "範囲を選択してください。画像がクリップボードに入ると変換候補を表示します。");
+  run_palette_command(w.window, "system:screen-capture-cancel", {{}, [] { return false; }});
+  EXPECT_EQ(w.window.get_status_text(), "画面キャプチャは待機していません。");
+}
+
+TEST(PaletteCommandDispatch, ThemeSwitchSavesTheSavedValuesWithOnlyTheThemeTurned) {
+  for (const auto& [mode, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"System", "Dark"}, {"Light", "Dark"}, {"Dark", "Light"}}) {
+    RecordingWindow w;
+    w.window.set_theme_mode(mode);
+    w.window.set_max_history_text("55");  // an unsaved edit of the form
+    w.window.set_hotkey_main_text("Ctrl+Alt+Q");
+    const SaveSettingsRequest saved_form = [&] {
+      SaveSettingsRequest r = w.window.read_save_settings_requested_form();
+      return r;
+    }();
+    run_palette_command(w.window, "system:theme", {});
+    ASSERT_EQ(w.saves.size(), 1u) << mode;
+    EXPECT_EQ(w.saves[0].theme, expected);
+    EXPECT_EQ(w.saves[0].max_history, w.window.get_saved_max_history_text());
+    EXPECT_EQ(w.saves[0].main_hotkey, w.window.get_saved_hotkey_main_text());
+    EXPECT_NE(w.saves[0].max_history, saved_form.max_history);
+  }
+}
+
+TEST(SettingsFieldEdit, CommitsTheOpenFieldThenOpensTheNext) {
+  RecordingWindow w;
+  w.window.set_theme_name("Light");
+  w.window.set_hotkey_main_text("Ctrl+Q");
+  w.window.set_hotkey_capture_field("theme");
+  w.window.set_settings_edit_value("Dark");
+  commit_and_begin_settings_field(w.window, "hotkey");
+  EXPECT_EQ(w.window.get_theme_name(), "Dark");
+  EXPECT_EQ(w.window.get_hotkey_capture_field(), "hotkey");
+  EXPECT_EQ(w.window.get_settings_edit_value(), "Ctrl+Q");
+
+  w.window.set_settings_edit_value("Ctrl+W");
+  commit_and_begin_settings_field(w.window, "not-a-field");
+  EXPECT_EQ(w.window.get_hotkey_main_text(), "Ctrl+W");
+  EXPECT_EQ(w.window.get_hotkey_capture_field(), "hotkey") << "an unknown id opens nothing";
+}
+
+TEST(SettingsAutoSave, ABurstOfChangesGivesOneSaveAndAiAloneNoGeneralSave) {
+  test::ensure_offscreen_application();
+  reset_ui_thread_registry();
+  RecordingWindow w;
+  auto pending = std::make_shared<std::uint8_t>(0);
+  int ai_applied = 0;
+  const SettingsChangeTick tick{[&](MainWindow&) { ++ai_applied; }};
+  for (int i = 0; i < 3; ++i) {
+    note_settings_change(w.window, "general", pending, tick);
+    QTest::qWait(100);
+  }
+  EXPECT_EQ(w.window.get_settings_status_text(), "保存中...");
+  EXPECT_TRUE(w.saves.empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.saves.empty(); }, 3000));
+  QTest::qWait(300);
+  EXPECT_EQ(w.saves.size(), 1u);
+  EXPECT_EQ(ai_applied, 0);
+
+  note_settings_change(w.window, "ai", pending, tick);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ai_applied == 1; }, 3000));
+  EXPECT_EQ(w.saves.size(), 1u);
+  EXPECT_EQ(*pending, 0);
+  reset_ui_thread_registry();
+}
+
+TEST(PageKeys, HomeHistoryAndSnippetsThroughTheWindow) {
+  RecordingWindow w;
+  std::vector<TransformationChoiceData> choices(5);
+  for (int i = 0; i < 5; ++i) choices[static_cast<size_t>(i)].transformation_id = "t" + std::to_string(i);
+  w.window.set_transformation_choices(choices);
+  w.window.set_current_page("home");
+  EXPECT_TRUE(handle_shortcut_key(w.window, "5", false, false));
+  EXPECT_EQ(w.window.get_transformation_selected_index(), 4);
+  EXPECT_EQ(w.window.get_selected_transformation_id(), "t4");
+  EXPECT_FALSE(handle_shortcut_key(w.window, "6", false, false));
+  EXPECT_TRUE(handle_shortcut_key(w.window, "m", false, true));
+  EXPECT_EQ(w.window.get_selected_transformation_id(), "t0");
+  EXPECT_TRUE(handle_shortcut_key(w.window, "p", false, false));
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"run t4 [input] typed", "pin t0"}));
+
+  w.calls.clear();
+  HistoryRowData result_only;
+  result_only.item_id = "h1";
+  result_only.has_result_data = true;
+  w.window.set_history_rows({result_only});
+  w.window.set_current_page("history");
+  EXPECT_TRUE(handle_shortcut_key(w.window, "C", true, false));
+  EXPECT_EQ(w.window.get_current_page(), "history");
+  EXPECT_TRUE(handle_shortcut_key(w.window, "enter", true, false));
+  EXPECT_EQ(w.window.get_current_page(), "home");
+  w.window.set_current_page("history");
+  EXPECT_TRUE(handle_shortcut_key(w.window, "delete", false, false));
+  EXPECT_EQ(w.window.get_history_confirm_mode(), "delete");
+  EXPECT_EQ(w.window.get_history_confirm_item_id(), "h1");
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"copy result h1", "copy result h1"}));
+
+  w.calls.clear();
+  w.window.set_snippet_rows({});
+  w.window.set_current_page("snippets");
+  EXPECT_TRUE(handle_shortcut_key(w.window, "z", true, false));
+  EXPECT_FALSE(handle_shortcut_key(w.window, "enter", false, false));
+  SnippetRowData empty;
+  empty.snippet_id = "s1";
+  w.window.set_snippet_rows({empty});
+  EXPECT_FALSE(handle_shortcut_key(w.window, "enter", false, false));
+  EXPECT_TRUE(handle_shortcut_key(w.window, "delete", false, false));
+  EXPECT_EQ(w.window.get_snippet_delete_target_id(), "s1");
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"undo snippet"}));
+
+  w.window.set_current_page("settings");
+  EXPECT_FALSE(handle_shortcut_key(w.window, "enter", false, false));
+}
+
+TEST(HotkeyCapture, RecordingIntoTheFieldAndItsRefusals) {
+  RecordingWindow w;
+  w.window.set_hotkey_capture_field("hotkey-command-palette");
+  w.window.set_hotkey_recording(true);
+  handle_hotkey_key(w.window, "", {true, false, false, false});
+  EXPECT_EQ(w.window.get_hotkey_capture_hint_text(), "Ctrl");
+  handle_hotkey_key(w.window, "", {true, true, false, false});
+  EXPECT_EQ(w.window.get_hotkey_capture_hint_text(), "Ctrl + Shift");
+  handle_hotkey_key(w.window, ",", {true, true, false, false});
+  EXPECT_TRUE(w.window.get_hotkey_recording()) << "a comma has no name";
+  handle_hotkey_key(w.window, "v", {true, true, false, false});
+  EXPECT_EQ(w.window.get_hotkey_command_palette_text(), "Ctrl+Shift+V");
+  EXPECT_FALSE(w.window.get_hotkey_recording());
+  EXPECT_EQ(w.window.get_hotkey_capture_hint_text(), "");
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"changed general"}));
+
+  w.window.set_hotkey_recording(true);
+  handle_hotkey_key(w.window, "x", {true, false, false, true});
+  EXPECT_FALSE(w.window.get_hotkey_recording());
+  EXPECT_EQ(w.window.get_settings_status_text(), "Win hotkeys are not supported.");
+  EXPECT_EQ(w.window.get_hotkey_command_palette_text(), "Ctrl+Shift+V");
+
+  w.window.set_hotkey_recording(true);
+  handle_hotkey_key(w.window, "v", {});
+  EXPECT_FALSE(w.window.get_hotkey_recording());
+  EXPECT_EQ(w.window.get_settings_status_text(), "That hotkey is unsupported or reserved.");
+  EXPECT_EQ(w.window.get_hotkey_command_palette_text(), "Ctrl+Shift+V");
+}
+
+}  // namespace
+}  // namespace rararodar
+
+namespace rararodar {
+namespace {
+
+ClipboardData text_data(std::string text) {
+  auto data = assemble_clipboard_data(std::move(text), std::nullopt, std::nullopt, {}, {});
+  EXPECT_TRUE(data.has_value());
+  return std::move(*data);
+}
+
+TEST(PreviewSwitches, JsonNodeToggleCollapsesAndExpandsOnlyThatNode) {
+  MainWindowProperties properties;
+  MainWindow window(&properties);
+  ClipboardSnapshot snapshot("clipboard snapshot");
+  const std::string json = R"({"a": {"b": 1}, "c": [1, 2]})";
+  *snapshot.lock() = text_data(json);
+  window.set_json_tree_rows(build_json_tree_rows(json, {}));
+  const auto expandable = [&] {
+    std::vector<std::string> collapsed;
+    for (const JsonTreeRowData& row : window.get_json_tree_rows()) {
+      if (row.expandable && !row.expanded) collapsed.push_back(row.path);
+    }
+    return collapsed;
+  };
+  ASSERT_TRUE(expandable().empty());
+  std::string node;
+  for (const JsonTreeRowData& row : window.get_json_tree_rows()) {
+    if (row.expandable && row.depth == 1 && node.empty()) node = row.path;
+  }
+  ASSERT_FALSE(node.empty());
+  toggle_json_node(window, snapshot, node);
+  EXPECT_EQ(expandable(), (std::vector<std::string>{node}));
+  toggle_json_node(window, snapshot, node);
+  EXPECT_TRUE(expandable().empty());
+
+  ClipboardSnapshot empty("clipboard snapshot");
+  window.set_json_tree_rows({});
+  toggle_json_node(window, empty, node);
+  EXPECT_TRUE(window.get_json_tree_rows().empty()) << "no content: nothing changes";
+}
+
+TEST(PreviewSwitches, FontFilterKeepsTheCurrentFieldAndTheDefault) {
+  MainWindowProperties properties;
+  MainWindow window(&properties);
+  window.set_font_family_input("My Font");
+  filter_font_field(window, {"Noto Sans", "DejaVu Sans Mono", "noto sans"}, " sans ");
+  EXPECT_EQ(window.get_font_candidates(), (std::vector<std::string>{"DejaVu Sans Mono", "Noto Sans"}));
+  filter_font_field(window, {"Noto Sans"}, "");
+  const auto all = window.get_font_candidates();
+  EXPECT_NE(std::ranges::find(all, "My Font"), all.end());
+  EXPECT_NE(std::ranges::find(all, "Cascadia Mono"), all.end());
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,223 @@
+// The palette, the transformation search and the palette's commands as the running program binds them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/wiring/handler_table.h"
+#include "app/wiring/page_wiring.h"
+#include "app/home_page/transformation_run_handlers.h"
+#include "app/update_page/update_operations.h"
+#include "app/window/palette_handlers.h"
+#include "app/window/runtime_components.h"
+#include "settings/settings_file.h"
+#include "support/request_only_ai_service.h"
+#include "support/temp_folder.h"
+#include "transform/transformation_registry.h"
+#include "ui/offscreen_window.h"
+
+namespace rararodar {
+namespace {
+
+bool lists(const std::vector<CommandPaletteEntryData>& entries, std::string_view command) {
+  return std::ranges::any_of(entries, [&](const CommandPaletteEntryData& e) { return e.command_id == command; });
+}
+
+bool offers(const std::vector<TransformationChoiceData>& choices, std::string_view id) {
+  return std::ranges::any_of(choices, [&](const TransformationChoiceData& c) { return c.transformation_id == id; });
+}
+
+class PaletteWiring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensure_offscreen_application();
+    gate = LifecycleGate::create();
+    ASSERT_TRUE(lifecycle_gate_start(*gate));
+    SnippetItem memo;
+    memo.id = "s1";
+    memo.title = "JSON memo";
+    memo.text = "{}";
+    std::vector<SnippetItem> snippets{memo};
+    pages = std::make_shared<PageWiring>(PageWiringParts{
+        gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt,
+        std::move(snippets), std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget")});
+    HandlerContext context;
+    context.main_window = &main.window();
+    context.gate = gate;
+    context.pages = pages;
+    context.history = pages->history_context();
+    context.snippets = pages->snippet_context();
+    install_main_window_handlers(main.facade(), context);
+  }
+
+  test::TempFolder folder{"palette-wiring"};
+  test::OffscreenMainWindow main;
+  std::shared_ptr<LifecycleGate> gate;
+  std::shared_ptr<PageWiring> pages;
+};
+
+TEST_F(PaletteWiring, QueryListsTransformationsAndSnippetsForThePageInput) {
+  MainWindow& w = main.facade();
+  w.set_transform_input_from_clipboard(false);
+  w.set_transform_input_text("{\"b\":1}");
+  w.raise_command_palette_query_changed("JSON");
+  const auto entries = w.get_command_palette_entries();
+  EXPECT_TRUE(lists(entries, "transformation:text.json.format"));
+  EXPECT_TRUE(lists(entries, "snippet:s1"));
+  EXPECT_FALSE(lists(entries, "navigation:history"));
+  const auto json = std::ranges::find(entries, std::string("transformation:text.json.format"),
+                                      &CommandPaletteEntryData::command_id);
+  ASSERT_NE(json, entries.end());
+  EXPECT_TRUE(json->enabled);
+
+  w.raise_command_palette_query_changed("履歴");
+  EXPECT_TRUE(lists(w.get_command_palette_entries(), "navigation:history"));
+}
+
+TEST_F(PaletteWiring, TransformationSearchFiltersTheHomeList) {
+  MainWindow& w = main.facade();
+  w.set_transform_input_from_clipboard(false);
+  w.set_transform_input_text("hello");
+  w.raise_transformation_query_changed("");
+  ASSERT_TRUE(offers(w.get_transformation_choices(), "text.case.upper"));
+  ASSERT_TRUE(offers(w.get_transformation_choices(), "text.base64.encode"));
+  w.raise_transformation_query_changed("upper");
+  EXPECT_TRUE(offers(w.get_transformation_choices(), "text.case.upper"));
+  EXPECT_FALSE(offers(w.get_transformation_choices(), "text.base64.encode"));
+}
+
+TEST_F(PaletteWiring, AiSettingsSaveSwitchesAiTransformationsOnAndOff) {
+  const auto run = pages->run_context();
+  const auto ai_refused = [&] {
+    const TransformationPlan plan = run->worker_template.registry->execute_transformation("ai.custom", TextInput{"x"});
+    return is_failed_plan(plan) &&
+           std::get<FailedPlan>(plan).error.kind == TransformationErrorKind::AiTransportUnavailable;
+  };
+  EXPECT_TRUE(ai_refused());
+  auto service = std::make_shared<test::EmptyAnswerAiService>();
+  pages->ai_service_changed(service, nullptr);
+  EXPECT_FALSE(ai_refused());
+  EXPECT_EQ(run->worker_template.ai_service, std::shared_ptr<AiService>(service));
+  pages->ai_service_changed(nullptr, nullptr);
+  EXPECT_TRUE(ai_refused());
+  EXPECT_EQ(run->worker_template.ai_service, nullptr);
+}
+
+TEST_F(PaletteWiring, CommandsNavigateAndUnknownOnesAreRefused) {
+  MainWindow& w = main.facade();
+  w.set_current_page("home");
+  w.raise_execute_command_requested("navigation:history");
+  EXPECT_EQ(w.get_current_page(), "history");
+  w.raise_execute_command_requested("navigation:nowhere-at-all");
+  EXPECT_EQ(w.get_current_page(), "history");
+  EXPECT_EQ(w.get_status_text(), "Unknown command was rejected.");
+  // No capture workflow stands behind the palette yet: starting one says so instead of claiming a wait.
+  w.raise_execute_command_requested("system:screen-capture");
+  EXPECT_EQ(w.get_status_text(), kCaptureStartFailedText);
+}
+
+// The pinned transformations live in settings.json: the page starts with the stored pins and a toggle is
+// written back, so the next start shows it too.
+TEST(PinWiring, PinsComeFromTheSettingsFileAndAToggleIsSavedThere) {
+  test::ensure_offscreen_application();
+  test::TempFolder folder{"pin-wiring"};
+  const auto settings_path = folder.path() / "settings.json";
+  std::ofstream(settings_path) << R"({"PinnedTransformationIds": ["text.case.upper"]})";
+  auto gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*gate));
+
+  auto start_page = [&](test::OffscreenMainWindow& main) {
+    auto store = open_settings_store(settings_path);
+    EXPECT_TRUE(store.has_value());
+    auto pages = std::make_shared<PageWiring>(PageWiringParts{
+        gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt,
+        {}, std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget"), nullptr, nullptr,
+        std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(*store))});
+    HandlerContext context;
+    context.main_window = &main.window();
+    context.gate = gate;
+    context.pages = pages;
+    install_main_window_handlers(main.facade(), context);
+    main.facade().set_transform_input_from_clipboard(false);
+    main.facade().set_transform_input_text("hello");
+    main.facade().raise_transformation_query_changed("");
+    return pages;
+  };
+  auto pinned = [](MainWindow& w, std::string_view id) {
+    const auto choices = w.get_transformation_choices();
+    const auto found = std::ranges::find(choices, std::string(id), &TransformationChoiceData::transformation_id);
+    return found != choices.end() && found->pinned;
+  };
+
+  {
+    test::OffscreenMainWindow main;
+    auto pages = start_page(main);
+    EXPECT_TRUE(pinned(main.facade(), "text.case.upper"));
+    EXPECT_FALSE(pinned(main.facade(), "text.base64.encode"));
+    main.facade().raise_toggle_transformation_pin_requested("text.base64.encode");
+    EXPECT_EQ(main.facade().get_status_text(), "Transformation pin saved.");
+    EXPECT_TRUE(pinned(main.facade(), "text.base64.encode"));
+  }
+  const auto saved = nlohmann::json::parse(test::read_file_text(settings_path));
+  EXPECT_EQ(saved["PinnedTransformationIds"], nlohmann::json({"text.base64.encode", "text.case.upper"}));
+
+  test::OffscreenMainWindow restarted;
+  auto pages = start_page(restarted);
+  EXPECT_TRUE(pinned(restarted.facade(), "text.base64.encode"));
+  EXPECT_TRUE(pinned(restarted.facade(), "text.case.upper"));
+}
+
+}  // namespace
+}  // namespace rararodar
+
+namespace rararodar {
+namespace {
+
+// The update buttons go through the table to one set of operations: a check shows its progress, runs
+// the worker once and its completion writes the outcome; cancel reaches the same flag.
+TEST(UpdateWiring, ButtonsReachTheOperationsGivenAtStartUp) {
+  test::ensure_offscreen_application();
+  test::OffscreenMainWindow main;
+  std::vector<std::move_only_function<void()>> workers;
+  std::vector<UiCompletion> posted;
+  auto operations = std::make_shared<UpdateOperations>();
+  operations->creation_status = UpdateOutcome::Failed;  // as when the service could not be made
+  operations->cancel = std::make_shared<std::atomic<uint8_t>>(0);
+  operations->start_thread = [&](std::move_only_function<void()> body) -> std::expected<void, std::string> {
+    workers.push_back(std::move(body));
+    return {};
+  };
+  operations->post = [&](UiCompletion completion) {
+    posted.push_back(std::move(completion));
+    return true;
+  };
+  HandlerContext context;
+  context.main_window = &main.window();
+  context.gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+  context.update = operations;
+  install_main_window_handlers(main.facade(), context);
+  MainWindow& w = main.facade();
+
+  w.raise_check_for_updates_requested();
+  EXPECT_EQ(w.get_update_status_text(), "Checking for updates\u2026");
+  EXPECT_TRUE(w.get_update_check_running());
+  w.raise_cancel_update_download_requested();
+  EXPECT_EQ(operations->cancel->load(), 1);
+  ASSERT_EQ(workers.size(), 1u);
+  workers.front()();
+  ASSERT_EQ(posted.size(), 1u);
+  posted.front().run();
+  EXPECT_EQ(w.get_update_status_text(), update_status_text(UpdateOutcome::Failed));
+  EXPECT_FALSE(w.get_update_check_running());
+
+  w.raise_install_update_requested();
+  EXPECT_EQ(workers.size(), 2u);
+}
+
+}  // namespace
+}  // namespace rararodar

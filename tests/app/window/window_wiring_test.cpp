@@ -1,0 +1,145 @@
+// The main window as start-up leaves it: initial properties written and the handler table installed.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <set>
+#include <string>
+
+#include "app/wiring/handler_table.h"
+#include "app/startup/initial_window_state.h"
+#include "ui/offscreen_window.h"
+#include "ui/window_interface_reflection.h"
+
+namespace rararodar {
+namespace {
+
+// Callbacks whose handlers are still to come; each later handler file removes its names from here.
+const std::set<std::string> kCallbacksWithoutHandler = {
+    "load_clipboard_requested", "grant_ai_consent_requested",
+    "restore_ai_settings_requested",
+    "preview_smart_snippet_requested",
+    "sort_macros_requested", "emergency_stop_macros_requested",
+    "show_message_requested", "ui_flag_changed",
+};
+
+class WindowWiring : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ensure_offscreen_application(); }
+  test::OffscreenMainWindow main;
+};
+
+TEST_F(WindowWiring, EveryCallbackHasARowOrIsListedAsPending) {
+  std::set<std::string> rows;
+  for (const auto& row : main_window_handler_table()) {
+    EXPECT_TRUE(rows.insert(std::string(row.callback)).second) << "two rows for " << row.callback;
+    EXPECT_FALSE(kCallbacksWithoutHandler.contains(std::string(row.callback))) << row.callback;
+  }
+  std::set<std::string> pending;
+  for (const auto& callback : main_window_callbacks()) {
+    if (!rows.contains(callback.name)) pending.insert(callback.name);
+  }
+  EXPECT_EQ(pending, kCallbacksWithoutHandler);
+}
+
+TEST_F(WindowWiring, InstalledHandlersAnswerTheQmlRaiser) {
+  HandlerContext context;
+  context.main_window = &main.window();
+  context.gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+  install_main_window_handlers(main.facade(), context);
+  QObject* properties = main.facade().properties();
+
+  QString localized;
+  ASSERT_TRUE(QMetaObject::invokeMethod(properties, "raise_localize_text", Qt::DirectConnection,
+                                        Q_RETURN_ARG(QString, localized),
+                                        Q_ARG(QString, QStringLiteral("Monitoring text clipboard changes."))));
+  EXPECT_NE(localized, QStringLiteral("Monitoring text clipboard changes."));
+  EXPECT_FALSE(localized.isEmpty());
+
+  // A save with two equal hotkeys answers under the fields and saves nothing.
+  SaveSettingsRequest save;
+  save.main_hotkey = save.palette_hotkey = "Ctrl + Shift + V";
+  ASSERT_TRUE(QMetaObject::invokeMethod(properties, "raise_save_settings_requested", Qt::DirectConnection,
+                                        Q_ARG(QVariantMap, save.to_variant_map())));
+  EXPECT_EQ(main.facade().get_hotkey_main_error(), "This hotkey conflicts with another action.");
+  EXPECT_EQ(main.facade().get_settings_status_text(), "Settings were not saved. Correct the hotkey fields shown below.");
+
+  main.window().show();
+  ASSERT_TRUE(main.window().isVisible());
+  ASSERT_TRUE(QMetaObject::invokeMethod(properties, "raise_hide_window_requested", Qt::DirectConnection));
+  EXPECT_FALSE(main.window().isVisible());
+}
+
+TEST_F(WindowWiring, SettingsPageAndWindowHandlersAnswerTheQmlRaiser) {
+  HandlerContext context;
+  context.main_window = &main.window();
+  context.gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+  install_main_window_handlers(main.facade(), context);
+  MainWindow& w = main.facade();
+  QObject* properties = w.properties();
+  auto raise = [&](const char* callback) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(properties, (std::string("raise_") + callback).c_str(), Qt::DirectConnection))
+        << callback;
+  };
+
+  w.set_saved_theme_name("Dark");
+  w.set_theme_name("Light");
+  w.set_saved_widget_duration_text("1.5");
+  w.set_widget_duration_text("9");
+  w.set_hotkey_main_error("This hotkey conflicts with another action.");
+  w.set_hotkey_capture_field("hotkey");
+  raise("discard_settings_changes_requested");
+  EXPECT_EQ(w.get_theme_name(), "Dark");
+  EXPECT_EQ(w.get_widget_duration_text(), "1.5");
+  EXPECT_EQ(w.get_hotkey_main_error(), "");
+  EXPECT_EQ(w.get_hotkey_capture_field(), "theme");
+  EXPECT_EQ(w.get_settings_status_text(), "Unsaved settings discarded.");
+
+  raise("open_settings_requested");
+  EXPECT_EQ(w.get_settings_status_text(), "保存済み");
+
+  raise("show_license_requested");
+  EXPECT_TRUE(w.get_license_dialog_visible());
+  EXPECT_NE(w.get_license_text().find("Qt 6"), std::string::npos);
+
+  // The button is up by the time the move would start: nothing moves.
+  main.window().setPosition(40, 50);
+  raise("window_drag_started");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main.window().position(), QPoint(40, 50));
+
+  // Once the gate stops, the gated handlers do nothing.
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context.gate));
+  w.set_theme_name("Light");
+  raise("discard_settings_changes_requested");
+  EXPECT_EQ(w.get_theme_name(), "Light");
+}
+
+TEST_F(WindowWiring, InitialStateWritesFieldsAndTheirSavedTwins) {
+  AppSettings settings = default_settings();
+  settings.theme_mode = ThemeMode::Dark;
+  settings.floating_widget_display_duration_ms = 1999;
+  settings.auto_paste_enabled = true;
+  InitialStateInputs inputs;
+  inputs.general_summary = "Theme: Dark | History limit: 100 | Auto-paste: On | Hotkey: Ctrl + Shift + V";
+  apply_initial_window_state(main.facade(), compute_initial_window_state(settings, inputs, false));
+  MainWindow& w = main.facade();
+  EXPECT_EQ(w.get_theme_name(), "Dark");
+  EXPECT_EQ(w.get_saved_theme_name(), "Dark");
+  EXPECT_EQ(w.get_theme_mode(), "Dark");
+  EXPECT_EQ(w.get_settings_edit_value(), "Dark");
+  EXPECT_EQ(w.get_widget_duration_text(), "1.999");
+  EXPECT_EQ(w.get_saved_widget_duration_text(), "1.999");
+  EXPECT_EQ(w.get_auto_paste_mode(), "On");
+  EXPECT_EQ(w.get_saved_auto_paste_mode(), "On");
+  EXPECT_EQ(w.get_settings_summary_text(), inputs.general_summary);
+  EXPECT_EQ(w.get_settings_file_path_text(), "設定ファイルを利用できません");
+  EXPECT_EQ(w.get_clipboard_monitoring_status(), "Clipboard history monitoring unavailable.");
+  EXPECT_EQ(w.get_version_text(), "1.0.7");
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,82 @@
+// The program's capture road start-up on the real clipboard: xclip plays another program.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+#include <optional>
+
+#include "app/wiring/capture_road_start.h"
+#include "app/wiring/capture_threads.h"
+#include "support/xclip_runner.h"
+#include "support/temp_folder.h"
+
+namespace rararodar {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string file_text(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+class CaptureRoadStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.emplace("road-start");
+    root_ = folder_->path();
+  }
+  void TearDown() override {
+    if (getenv("KEEP")) folder_->keep();
+    folder_.reset();
+  }
+  CompletionPoster counting_poster() {
+    return [this](ClipboardChangeCompletion) {
+      ++completions_;
+      return true;
+    };
+  }
+  std::optional<test::TempFolder> folder_;
+  fs::path root_;
+  std::atomic<int> completions_{0};
+};
+
+TEST_F(CaptureRoadStartTest, CopyElsewhereReachesHistoryFileAndStopLeavesNoThread) {
+  auto road = start_capture_road({root_, default_settings(), counting_poster()});
+  ASSERT_TRUE(road.has_value()) << road.error();
+  const std::string text = "copied while the road runs " + root_.filename().string();
+  ASSERT_TRUE(test::xclip_copy(text));
+
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (file_text(root_ / "history.json").find(text) == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "history.json never held the copy";
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_GT(completions_.load(), 0) << "no completion reached the poster";
+  ASSERT_FALSE(test::capture_thread_names().empty());
+
+  (*road)->stop();
+  EXPECT_TRUE(test::capture_threads_end_within(1s));
+  EXPECT_FALSE(lifecycle_gate_enter((*road)->gate()).has_value()) << "the gate still lets work in";
+  road->reset();
+  EXPECT_TRUE(test::capture_threads_end_within(1s));
+}
+
+TEST_F(CaptureRoadStartTest, DataFolderThatIsAFileGivesAReasonAndLeavesNoThread) {
+  const fs::path not_a_folder = root_ / "plain-file";
+  std::ofstream(not_a_folder) << "x";
+  auto road = start_capture_road({not_a_folder, default_settings(), counting_poster()});
+  ASSERT_FALSE(road.has_value());
+  EXPECT_NE(road.error().find("history.json"), std::string::npos) << road.error();
+  EXPECT_TRUE(test::capture_threads_end_within(1s));
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,231 @@
+// The capture road on the real clipboard: xclip plays the other programs.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+#include <optional>
+
+#include "app/wiring/capture_road_start.h"
+#include "app/wiring/capture_threads.h"
+#include "support/x11_test_peer.h"
+#include "support/xclip_runner.h"
+#include "store/clipboard_temp_cache.h"
+#include "store/shared_history.h"
+#include "transform/png_codec.h"
+#include "support/temp_folder.h"
+
+namespace rararodar {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using rararodar::test::xclip_copy;
+using rararodar::test::xclip_paste;
+
+std::string png_bytes() {
+  auto image = make_bgra8_image(std::vector<std::byte>(8 * 6 * 4, std::byte{0x40}), 8, 6, 32, "image/bgra8", 1 << 20);
+  auto png = encode_png(*image);
+  return std::string(reinterpret_cast<const char*>(png->data()), png->size());
+}
+
+class CaptureRoadTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    folder_.emplace("capture-road");
+    root_ = folder_->path();
+    ASSERT_TRUE(xclip_copy("there before the start"));
+
+    AppSettings settings = default_settings();
+    settings.max_history_items = 10'000;
+    auto road = start_capture_road({root_, settings, [this](ClipboardChangeCompletion completion) {
+                                      std::lock_guard lock(statuses_mutex_);
+                                      statuses_.push_back(completion.status);
+                                      return true;
+                                    }});
+    ASSERT_TRUE(road.has_value()) << road.error();
+    road_ = std::move(*road);
+  }
+
+  void TearDown() override {
+    if (road_) road_->stop();
+    road_.reset();
+    folder_.reset();
+  }
+
+  ClipboardHistoryService& service() { return *road_->context()->history_service; }
+  std::vector<HistoryEntry> entries() {
+    return list_history_entries_locked(service().history()).value_or(std::vector<HistoryEntry>{});
+  }
+  // Newest first, as the store lists them.
+  std::vector<std::string> stored_texts() {
+    std::vector<std::string> texts;
+    for (const auto& entry : entries()) texts.push_back(entry.original_text.value_or("<no text>"));
+    return texts;
+  }
+  // Watches the list the capture road refreshes after every append: cheap, so the watching does not slow
+  // the road down.
+  size_t listed_count() { return road_->context()->history_entries->lock()->size(); }
+  std::string newest_listed_text() {
+    auto listed = road_->context()->history_entries->lock();
+    return listed->empty() ? std::string() : listed->front().original_text.value_or("");
+  }
+  bool wait_for_item_count(size_t count, std::chrono::seconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (listed_count() < count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+  // Copies each text with xclip so that the clipboard changes `spacing` after the previous copy took it; gives
+  // the texts in copy order. xclip returns before its background half takes the clipboard, and takes a few ms
+  // more or less to start, so each copy is started that much earlier than `spacing` as the quickest start so far
+  // allows, and the next waits until it owns the clipboard.
+  std::vector<std::string> copy_burst(const std::string& prefix, int count, std::chrono::milliseconds spacing) {
+    auto watcher = X11TestPeer::start();
+    EXPECT_NE(watcher, nullptr);
+    if (!watcher) return {};
+    std::vector<std::string> texts;
+    std::optional<std::chrono::steady_clock::time_point> previous_taken;
+    std::chrono::steady_clock::duration quickest_start = spacing;
+    for (int i = 0; i < count; ++i) {
+      texts.push_back(prefix + std::to_string(i));
+      if (previous_taken) std::this_thread::sleep_until(*previous_taken + spacing - quickest_start);
+      const std::uint64_t seen = watcher->clipboard_owner_changes();
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_TRUE(xclip_copy(texts.back()));
+      EXPECT_TRUE(watcher->wait_for_clipboard_owner_changes_beyond(seen, 2s));
+      previous_taken = std::chrono::steady_clock::now();
+      quickest_start = std::min(quickest_start, *previous_taken - started);
+    }
+    return texts;
+  }
+
+  std::optional<test::TempFolder> folder_;
+  fs::path root_;
+  std::unique_ptr<CaptureRoad> road_;
+  std::mutex statuses_mutex_;
+  std::vector<ClipboardCaptureStatus> statuses_;
+};
+
+TEST_F(CaptureRoadTest, EachKindCopiedElsewhereBecomesOneItemInOrder) {
+  ASSERT_TRUE(wait_for_item_count(1)) << "the content present at start was not captured";
+  ASSERT_TRUE(xclip_copy("plain words"));
+  ASSERT_TRUE(wait_for_item_count(2));
+  ASSERT_TRUE(xclip_copy("<b>bold</b> words", "text/html"));
+  ASSERT_TRUE(wait_for_item_count(3));
+  ASSERT_TRUE(xclip_copy(png_bytes(), "image/png"));
+  ASSERT_TRUE(wait_for_item_count(4));
+  ASSERT_TRUE(xclip_copy("file:///tmp/a.txt\r\nfile:///tmp/b%20c.txt\r\n", "text/uri-list"));
+  ASSERT_TRUE(wait_for_item_count(5));
+  std::this_thread::sleep_for(300ms);  // nothing more may come
+
+  auto listed = entries();
+  ASSERT_EQ(listed.size(), 5u);
+  EXPECT_EQ(listed[4].original_text, "there before the start");
+  EXPECT_EQ(listed[3].original_text, "plain words");
+  EXPECT_TRUE(listed[2].has_html);
+  EXPECT_TRUE(listed[1].has_image);
+  EXPECT_TRUE(listed[0].has_file_paths);
+  EXPECT_FALSE(listed[0].has_image || listed[1].has_file_paths || listed[3].has_html);
+}
+
+TEST_F(CaptureRoadTest, TransformationResultIsPastedElsewhereAndStoredOnce) {
+  ASSERT_TRUE(wait_for_item_count(1));
+  ASSERT_TRUE(publish_transformation_result(service(), *assemble_clipboard_data(std::string("RESULT"), {}, {}, {}, {}),
+                                            new_item_identity())
+                  .has_value());
+  EXPECT_EQ(xclip_paste(), "RESULT");
+  // Changes are handled in order: once the later copy is stored, the own publish was seen too.
+  ASSERT_TRUE(xclip_copy("later"));
+  ASSERT_TRUE(wait_for_item_count(3));
+  std::this_thread::sleep_for(200ms);
+
+  EXPECT_EQ(stored_texts(), (std::vector<std::string>{"later", "RESULT", "there before the start"}));
+  std::lock_guard lock(statuses_mutex_);
+  EXPECT_EQ(std::count(statuses_.begin(), statuses_.end(), ClipboardCaptureStatus::OwnWrite), 1);
+}
+
+// Copies 500 texts, then a marker, and waits for the marker to be stored. Gives the stored texts of the burst,
+// oldest first.
+std::vector<std::string> stored_of_burst(CaptureRoadTest& test, const std::function<void()>& copy_burst) {
+  copy_burst();
+  EXPECT_TRUE(xclip_copy("end of burst"));
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (test.newest_listed_text() != "end of burst" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  auto texts = test.stored_texts();
+  EXPECT_EQ(texts.front(), "end of burst");
+  std::reverse(texts.begin(), texts.end());
+  return std::vector<std::string>(texts.begin() + 1, texts.end() - 1);
+}
+
+TEST_F(CaptureRoadTest, BurstTenMillisecondsApartLosesNothingAndKeepsOrder) {
+  ASSERT_TRUE(wait_for_item_count(1));
+  std::vector<std::string> copied;
+  // Each copy has taken the clipboard before the next starts, so the clipboard changes in this order.
+  auto stored = stored_of_burst(*this, [&] { copied = copy_burst("burst ", 500, 10ms); });
+  std::printf("%zu of 500 copies made 10 ms apart were stored\n", stored.size());
+  EXPECT_EQ(stored, copied);
+}
+
+TEST_F(CaptureRoadTest, BurstStartedTwoMillisecondsApartStoresEachSurvivorOnce) {
+  ASSERT_TRUE(wait_for_item_count(1));
+  // One xclip run takes longer than 2 ms, so the copies overlap: several copiers start 2 ms apart in turn, and
+  // which of the overlapping ones owns the clipboard last is the X server's choice.
+  constexpr int copies = 500;
+  constexpr int copiers = 8;
+  std::vector<std::string> copied;
+  for (int i = 0; i < copies; ++i) copied.push_back("overlapping " + std::to_string(i));
+  auto stored = stored_of_burst(*this, [&] {
+    const auto start = std::chrono::steady_clock::now() + 20ms;
+    std::vector<std::thread> threads;
+    for (int copier = 0; copier < copiers; ++copier) {
+      threads.emplace_back([&, copier] {
+        for (int i = copier; i < copies; i += copiers) {
+          std::this_thread::sleep_until(start + i * 2ms);
+          EXPECT_TRUE(xclip_copy(copied[static_cast<size_t>(i)]));
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  });
+  RecordProperty("stored_of_500_started_2ms_apart", static_cast<int>(stored.size()));
+  std::printf("%zu of 500 copies started 2 ms apart were stored\n", stored.size());
+  std::set<std::string> distinct(stored.begin(), stored.end());
+  EXPECT_EQ(distinct.size(), stored.size()) << "a copy was stored twice";
+  for (const auto& text : stored) EXPECT_NE(std::ranges::find(copied, text), copied.end()) << text;
+  EXPECT_GT(stored.size(), 0u);
+}
+
+TEST_F(CaptureRoadTest, StopEndsEveryThreadAndReleasingTheRoadLeavesNoCacheFile) {
+  ASSERT_TRUE(wait_for_item_count(1));
+  ASSERT_TRUE(xclip_copy(png_bytes(), "image/png"));
+  ASSERT_TRUE(wait_for_item_count(2));
+  ASSERT_FALSE(test::capture_thread_names().empty());
+  auto cache_files = [this] {
+    size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      count += entry.path().filename().string().starts_with(TEMP_CACHE_FILE_PREFIX);
+    }
+    return count;
+  };
+  ASSERT_GT(cache_files(), 0u) << "the image was not cached";
+
+  const auto started = std::chrono::steady_clock::now();
+  road_->stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_TRUE(test::capture_threads_end_within(1s));
+
+  road_.reset();
+  EXPECT_EQ(cache_files(), 0u);
+}
+
+}  // namespace
+}  // namespace rararodar

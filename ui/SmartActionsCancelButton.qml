@@ -1,9 +1,0 @@
-// Cancels the running AI smart-action recommendation.
-AppButton {
-    property var page: null
-    readonly property var main_window: page ? page.main_window : null
-
-    objectName: "smart-actions-cancel"
-    text: "AIを中止"
-    onClicked: if (main_window) main_window.cancel_smart_actions_requested()
-}

@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Layouts
+import Rararodar.Ui
+import "../controls"
+
+// Asks before content leaves for an outside AI provider: why, to whom (the binding line) and what (the
+// payload line). Confirm records the consent through the logic and then resumes the action that asked;
+// Cancel and Escape drop it. The dialog keeps nothing: all it shows and resumes are main window values.
+Item {
+    id: dialog
+    objectName: "ai_consent_dialog_root"
+    required property var main_window
+
+    readonly property bool dark: main_window.ui_palette.palette_color_scheme === 1
+    readonly property color foreground: main_window.ui_palette.palette_text
+    readonly property real panel_width: Math.min(width - 32, 680)
+    readonly property real panel_height: Math.min(height - 32, 360)
+
+    x: 0
+    y: 0
+    width: main_window.width
+    height: main_window.height
+
+    function explanation(purpose) {
+        if (purpose === "smart-actions-recommendation")
+            return "有効化後に取得するクリップボードのテキスト本文をAIへ送信し、おすすめの変換を選定します。送信先と目的を確認してください。"
+        if (purpose === "macro-authoring")
+            return "入力したマクロ作成の指示と生成用プロンプトを外部AIへ送信します。クリップボードの内容は送りません。送信先と目的を確認してください。"
+        return "この変換はクリップボードの内容を外部AIへ送信します。送信先と目的を確認してください。"
+    }
+
+    // Each value is read after the confirm handler has returned: it decides whether consent now holds.
+    function confirm() {
+        const window = main_window
+        window.confirm_ai_consent_requested(window.ai_consent_purpose)
+        window.ai_consent_dialog_visible = false
+        const purpose = window.ai_consent_purpose
+        if (purpose === "macro-authoring" && window.ai_consent_granted && window.macro_editor_visible
+                && window.ai_consent_pending_argument !== "")
+            window.generate_macro_with_ai_requested(window.ai_consent_pending_argument)
+        if (purpose !== "smart-actions-recommendation" && window.ai_consent_granted
+                && window.ai_consent_pending_transformation_id !== "")
+            window.run_transformation_requested(window.ai_consent_pending_transformation_id,
+                                                window.ai_consent_pending_argument, window.ai_consent_pending_paste)
+        window.ai_consent_pending_transformation_id = ""
+        window.ai_consent_pending_argument = ""
+    }
+
+    function cancel() {
+        const window = main_window
+        window.ai_consent_dialog_visible = false
+        window.ai_consent_dismissed()
+        window.ai_consent_pending_transformation_id = ""
+        window.ai_consent_pending_argument = ""
+    }
+
+    Rectangle {
+        objectName: "ai_consent_backdrop"
+        anchors.fill: parent
+        color: "#66000000"
+    }
+    // A press beside the panel neither dismisses the dialog nor reaches the page below.
+    MouseArea {
+        objectName: "ai_consent_input_blocker"
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        onWheel: (wheel) => wheel.accepted = true
+    }
+
+    Rectangle {
+        id: panel
+        objectName: "ai-consent-dialog"
+        x: (dialog.width - width) / 2
+        y: (dialog.height - height) / 2
+        width: dialog.panel_width
+        height: dialog.panel_height
+        color: dialog.dark ? "#2B2B2B" : "#FFFFFF"
+        border.width: 1
+        border.color: dialog.dark ? "#555555" : "#C8C8C8"
+        radius: 8
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "AI送信の確認"
+
+        FocusScope {
+            id: key_scope
+            objectName: "ai_consent_key_scope"
+            anchors.fill: parent
+            activeFocusOnTab: true
+            Keys.onPressed: (event) => {
+                const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
+                if (key.text === KeyLayer.escape) {
+                    dialog.cancel()
+                    event.accepted = true
+                } else {
+                    event.accepted = false
+                }
+            }
+            TapHandler { onTapped: key_scope.forceActiveFocus(Qt.MouseFocusReason) }
+
+            component InfoText: Text {
+                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: dialog.foreground
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            ColumnLayout {
+                x: 22
+                y: 22
+                width: panel.width - 44
+                height: panel.height - 44
+                spacing: 14
+
+                InfoText {
+                    objectName: "ai_consent_title"
+                    text: "AI送信の確認"
+                    wrapMode: Text.NoWrap
+                    font.pixelSize: 20
+                    font.weight: 600
+                }
+                InfoText {
+                    objectName: "ai_consent_explanation"
+                    text: dialog.explanation(dialog.main_window.ai_consent_purpose)
+                }
+                InfoText {
+                    objectName: "ai-consent-binding-summary"
+                    text: dialog.main_window.ai_consent_binding_summary
+                }
+                InfoText {
+                    objectName: "ai-consent-payload-metadata"
+                    text: dialog.main_window.ai_consent_payload_text
+                }
+                Item { Layout.fillHeight: true; Layout.fillWidth: true; Layout.minimumHeight: 0 }
+                RowLayout {
+                    objectName: "ai_consent_buttons"
+                    Layout.fillWidth: true
+                    Layout.margins: 8
+                    spacing: 8
+                    Item { Layout.fillWidth: true }
+                    AppButton {
+                        objectName: "ai-consent-cancel"
+                        text: "キャンセル"
+                        Layout.preferredWidth: 120
+                        Layout.maximumWidth: 120
+                        Layout.minimumWidth: 120
+                        onClicked: dialog.cancel()
+                    }
+                    AppButton {
+                        objectName: "ai-consent-confirm"
+                        text: "同意して続行"
+                        primary: true
+                        Layout.preferredWidth: 150
+                        Layout.maximumWidth: 150
+                        Layout.minimumWidth: 150
+                        onClicked: dialog.confirm()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,166 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Window
+import Rararodar.Ui
+import "../controls"
+
+// The AI setup wizard: a window of its own over the main window, which the logic disables while it is
+// open. It shows one step at a time and reports through `wizard_logic`; before the logic installs its
+// handlers a report does nothing.
+ApplicationWindow {
+    id: wizard_window
+    objectName: "ai_setup_wizard_window"
+    title: "AI セットアップウィザード"
+    visible: false
+    width: 600
+    height: 520
+    minimumWidth: 440
+    minimumHeight: 400
+    color: ui_palette.palette_color_scheme === 1 ? Qt.rgba(43 / 255, 43 / 255, 43 / 255, 1) : "#FFFFFF"
+
+    required property UiPalette ui_palette
+    required property AiSetupWizardLogic wizard_logic
+
+    property int ai_setup_step: 0
+    property string ai_setup_api_key: ""
+    property int ai_setup_gemini_backend_index: 0
+    property bool ai_setup_checking_ollama: false
+    property string ai_setup_ollama_endpoint: "http://127.0.0.1:11434"
+    property string ai_setup_ollama_model: ""
+    property var ai_setup_ollama_model_ids: []
+    property var ai_setup_ollama_model_labels: []
+    property int ai_setup_cloud_provider_index: 0
+    property int ai_setup_check_serial: 0
+    property string content_font_family: "Cascadia Mono"
+    property string ai_setup_state_text: ""
+
+    readonly property color theme_text_color: ui_palette.palette_text
+    readonly property real content_width: width - 48
+
+    font.family: content_font_family
+
+    function ai_setup_cancel_requested() { wizard_logic.raise_cancel() }
+    function ai_setup_check_ollama_requested() { wizard_logic.raise_check_ollama() }
+    function ai_setup_finish_requested() { wizard_logic.raise_finish() }
+    function ai_setup_key_help_requested(page_key) { wizard_logic.raise_key_help(page_key) }
+    function ai_setup_focus_cancel_requested() { cancel_button.take_focus() }
+
+    // The title bar's close button cancels; the cancel path hides the window, which is never destroyed here.
+    onClosing: close => {
+        close.accepted = false
+        ai_setup_cancel_requested()
+    }
+
+    FocusScope {
+        id: key_scope
+        objectName: "ai_setup_focus_scope"
+        anchors.fill: parent
+        focus: true
+        Keys.onPressed: event => {
+            if (event.text === "\u001b" || event.key === Qt.Key_Escape) {
+                event.accepted = true
+                wizard_window.ai_setup_cancel_requested()
+            }
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 24
+            spacing: 20
+
+            Text {
+                objectName: "ai_setup_heading"
+                Layout.preferredWidth: wizard_window.content_width
+                text: "AI セットアップウィザード"
+                font.pixelSize: 20
+                font.weight: 600
+                color: wizard_window.theme_text_color
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            ScrollView {
+                id: scroll
+                objectName: "ai_setup_scroll"
+                Layout.preferredWidth: wizard_window.content_width
+                Layout.fillHeight: true
+                Layout.minimumHeight: 50
+                ScrollBar.horizontal.policy: ScrollBar.AsNeeded
+                ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                contentWidth: availableWidth
+
+                ColumnLayout {
+                    id: content_column
+                    objectName: "ai_setup_content"
+                    width: scroll.availableWidth
+                    spacing: 15
+
+                    Loader {
+                        objectName: "ai_setup_page_slot"
+                        Layout.topMargin: 8
+                        Layout.leftMargin: 8
+                        Layout.rightMargin: 8
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: item ? item.implicitHeight : 0
+                        sourceComponent: wizard_window.ai_setup_step === 0 ? type_step
+                                       : wizard_window.ai_setup_step === 1 ? ollama_step
+                                       : wizard_window.ai_setup_step === 2 ? cloud_step : null
+                    }
+                    Loader {
+                        objectName: "ai_setup_state_slot"
+                        Layout.leftMargin: 8
+                        Layout.rightMargin: 8
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 8
+                        Layout.preferredHeight: item ? item.implicitHeight : 0
+                        active: wizard_window.ai_setup_state_text !== ""
+                        visible: active
+                        sourceComponent: AiSetupStateLine { wizard: wizard_window }
+                    }
+                }
+            }
+
+            RowLayout {
+                id: button_row
+                objectName: "ai_setup_button_row"
+                Layout.preferredWidth: wizard_window.content_width
+                Layout.margins: 0
+                spacing: 8
+
+                Loader {
+                    Layout.topMargin: 8
+                    Layout.bottomMargin: 8
+                    Layout.leftMargin: 8
+                    active: wizard_window.ai_setup_step > 0
+                    visible: active
+                    Layout.preferredWidth: item ? item.implicitWidth : 0
+                    sourceComponent: AiSetupBackButton { wizard: wizard_window }
+                }
+                Item { Layout.fillWidth: true }
+                AppButton {
+                    id: cancel_button
+                    objectName: "settings-ai-setup-cancel"
+                    Layout.topMargin: 8
+                    Layout.bottomMargin: 8
+                    Layout.rightMargin: wizard_window.ai_setup_step > 0 ? 0 : 8
+                    text: "キャンセル"
+                    onClicked: wizard_window.ai_setup_cancel_requested()
+                }
+                Loader {
+                    Layout.topMargin: 8
+                    Layout.bottomMargin: 8
+                    Layout.rightMargin: 8
+                    active: wizard_window.ai_setup_step > 0
+                    visible: active
+                    Layout.preferredWidth: item ? item.implicitWidth : 0
+                    sourceComponent: AiSetupFinishButton { wizard: wizard_window }
+                }
+            }
+        }
+    }
+
+    Component { id: type_step; AiSetupTypeStep { wizard: wizard_window } }
+    Component { id: ollama_step; AiSetupOllamaStep { wizard: wizard_window } }
+    Component { id: cloud_step; AiSetupCloudStep { wizard: wizard_window } }
+}

@@ -1,0 +1,246 @@
+import QtQuick
+import QtQuick.Controls
+import Rararodar.Ui
+import "../controls/Icons.js" as Icons
+import "../controls"
+import "../settings"
+
+// The AI section at the top of the AI card: providers for text and images, the setup wizard, the
+// provider panels, where smart actions send the clipboard text, the consent and the smart-actions
+// switch. Every value lives in the main window; the section only links and reports.
+Column {
+    id: section
+    required property var main_window
+    property bool dark: false
+    property color foreground: "black"
+    property color description_color: "gray"
+    property bool inputs_enabled: true
+
+    readonly property var panels: SettingsAiRules.provider_panels(main_window.ai_text_provider_name,
+                                                                   main_window.ai_image_provider_name)
+    spacing: 12
+    // What the settings page's framed check box and switch read of their page.
+    readonly property QtObject look: QtObject {
+        readonly property bool dark: section.dark
+        readonly property color foreground: section.foreground
+        readonly property bool controls_enabled: section.inputs_enabled
+    }
+
+    function focus_provider() {
+        text_provider.forceActiveFocus()
+    }
+
+    Text {
+        objectName: "settings-ai-catalog-help"
+        width: section.width
+        text: "候補は生成方式や提供状態を示します。お使いのキーでの生成成功を保証するものではありません。IDの手入力もできます。"
+        font.pixelSize: 12
+        wrapMode: Text.WordWrap
+        color: section.description_color
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Loader {
+        objectName: "settings_ai_catalog_state_slot"
+        active: section.main_window.ai_catalog_state_text !== ""
+        visible: active
+        width: section.width
+        sourceComponent: Text {
+            objectName: "settings-ai-catalog-state"
+            width: section.width
+            text: section.main_window.ai_catalog_state_text
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            wrapMode: Text.WordWrap
+            color: section.description_color
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
+        }
+    }
+    Text {
+        objectName: "settings-ai-title"
+        width: section.width
+        text: "AI設定"
+        font.pixelSize: 18
+        font.weight: Font.DemiBold
+        color: section.foreground
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Item {
+        width: section.width
+        height: Math.max(provider_heading.implicitHeight, setup.implicitHeight)
+        Text {
+            id: provider_heading
+            anchors.verticalCenter: parent.verticalCenter
+            text: "AI プロバイダー"
+            font.weight: Font.DemiBold
+            color: section.foreground
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        AppButton {
+            id: setup
+            objectName: "settings-ai-setup-open"
+            anchors.right: parent.right
+            height: parent.height
+            text: "かんたんセットアップ"
+            icon: Icons.sparkle
+            colorize_icon: true
+            primary: true
+            enabled: section.inputs_enabled
+            onClicked: section.main_window.open_ai_setup_wizard_requested()
+        }
+    }
+    Text {
+        text: "テキスト生成"
+        color: section.foreground
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    ComboBox {
+        id: text_provider
+        objectName: "settings-ai-provider"
+        width: section.width
+        height: 32
+        model: ["Gemini", "OpenAI", "Anthropic", "Ollama"]
+        enabled: section.inputs_enabled
+        Accessible.name: "テキスト生成"
+        onActivated: index => section.main_window.ai_provider_changed(textAt(index))
+    }
+    SettingsLink {
+        control: text_provider; control_property: "currentIndex"
+        holder: section.main_window; holder_property: "ai_text_provider_index"
+    }
+    Text {
+        text: "画像生成"
+        color: section.foreground
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    ComboBox {
+        id: image_provider
+        objectName: "settings-ai-image-provider"
+        width: section.width
+        height: 32
+        model: ["テキスト生成と同じ", "Gemini", "OpenAI", "Anthropic", "Ollama"]
+        enabled: section.inputs_enabled
+        Accessible.name: "画像生成"
+        // The first entry means "the text provider draws too", stored as "None", never as its label.
+        onActivated: index => {
+            section.main_window.ai_image_provider_name = index === 0 ? "None" : textAt(index)
+            section.main_window.settings_changed("ai")
+        }
+    }
+    SettingsLink {
+        control: image_provider; control_property: "currentIndex"
+        holder: section.main_window; holder_property: "ai_image_provider_index"
+    }
+
+    Loader {
+        objectName: "settings_gemini_panel_slot"
+        active: section.panels.gemini
+        visible: active
+        width: section.width
+        sourceComponent: GeminiSettingsPanel {
+            objectName: "settings_gemini_panel"
+            width: section.width
+            main_window: section.main_window
+            dark: section.dark
+            foreground: section.foreground
+            inputs_enabled: section.inputs_enabled
+        }
+    }
+    Repeater {
+        model: [
+            { provider: "openai", title: "OpenAI 設定", label: "API Key", property: "openai_api_key_text",
+              id: "settings-openai-key", placeholder: "例: gpt-4o", secret: true },
+            { provider: "anthropic", title: "Anthropic 設定", label: "API Key", property: "anthropic_api_key_text",
+              id: "settings-anthropic-key", placeholder: "例: claude-sonnet-5-5", secret: true },
+            { provider: "ollama", title: "Ollama 設定", label: "Base URL", property: "ollama_endpoint",
+              id: "settings-ollama-endpoint", placeholder: "例: llama3", secret: false }
+        ]
+        delegate: Loader {
+            id: panel_slot
+            required property var modelData
+            objectName: "settings_" + modelData.provider + "_panel_slot"
+            active: section.panels[modelData.provider]
+            visible: active
+            width: section.width
+                sourceComponent: ProviderSettingsPanel {
+                objectName: "settings_" + panel_slot.modelData.provider + "_panel"
+                width: section.width
+                main_window: section.main_window
+                provider: panel_slot.modelData.provider
+                title: panel_slot.modelData.title
+                credential_label: panel_slot.modelData.label
+                credential_property: panel_slot.modelData.property
+                credential_id: panel_slot.modelData.id
+                model_placeholder: panel_slot.modelData.placeholder
+                secret: panel_slot.modelData.secret
+                dark: section.dark
+                foreground: section.foreground
+                inputs_enabled: section.inputs_enabled
+            }
+        }
+    }
+
+    Rectangle {
+        width: section.width
+        height: 1
+        color: section.dark ? "#555555" : "#C8C8C8"
+    }
+    Rectangle {
+        objectName: "settings_ai_disclosure_box"
+        width: section.width
+        height: disclosure.implicitHeight + 20
+        color: section.dark ? "#433519" : "#FFF4CE"
+        border.width: 1
+        border.color: section.dark ? "#F7C95C" : "#9D5D00"
+        radius: 4
+        Text {
+            id: disclosure
+            objectName: "settings-ai-disclosure"
+            x: 10
+            y: 10
+            width: parent.width - 20
+            text: SettingsAiRules.disclosure(section.main_window.ai_text_provider_name,
+                                             section.main_window.gemini_backend,
+                                             section.main_window.ollama_endpoint)
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: section.foreground
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    SettingsCheckBox {
+        id: consent
+        objectName: "settings-ai-smart-actions-consent"
+        settings_page: section.look
+        width: section.width
+        text: "上記の送信先と送信内容を確認し、AI分析への送信に同意します"
+        // The handler decides what sticks: ticking opens the consent dialog first.
+        onToggled: section.main_window.smart_actions_enabled_changed(checked)
+    }
+    SettingsLink {
+        control: consent; control_property: "checked"
+        holder: section.main_window; holder_property: "smart_actions_consent_checked"
+    }
+    SettingsSwitch {
+        id: smart_actions
+        objectName: "settings-ai-smart-actions-enabled"
+        settings_page: section.look
+        text: "AIスマートアクションを有効にする"
+        enabled: section.inputs_enabled && section.main_window.smart_actions_consent_checked
+        // Locked until the consent is given, and seen to be.
+        opacity: enabled ? 1 : 0.5
+        onToggled: section.main_window.ai_preference_changed(checked,
+                                                             section.main_window.auto_select_top_recommendation)
+    }
+    SettingsLink {
+        control: smart_actions; control_property: "checked"
+        holder: section.main_window; holder_property: "smart_actions_enabled"
+    }
+}

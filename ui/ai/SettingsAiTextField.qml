@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import Rararodar.Ui
+import "../settings"
+
+// A line edit of the AI card linked both ways with one main window property; every user edit reports
+// an AI settings change (the typed text is not passed: the handler reads the property). A secret field
+// masks its text and serves no value to assistive technology: it only ever holds a key typed since the
+// last save, which the save takes out of the window and empties.
+TextField {
+    id: field
+    required property var main_window
+    required property string property_name
+    property bool secret: false
+
+    height: 32
+    implicitHeight: 32
+    echoMode: secret ? TextInput.Password : TextInput.Normal
+    // No input method may keep or predict what is typed into a key field.
+    inputMethodHints: secret ? (Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText) : Qt.ImhNone
+    readOnly: false
+    Accessible.role: Accessible.EditableText
+    Accessible.passwordEdit: secret
+    Accessible.name: placeholderText
+    Accessible.description: ""
+
+    onTextEdited: main_window.settings_changed("ai")
+
+    // An assistive set-value replaces the text and counts as an edit.
+    function set_value_from_assistive(value) {
+        text = value
+        main_window.settings_changed("ai")
+    }
+
+    Component.onCompleted: if (secret) SettingsAiRules.mask_accessible_value(field)
+
+    SettingsLink {
+        control: field; control_property: "text"
+        holder: field.main_window; holder_property: field.property_name
+    }
+}

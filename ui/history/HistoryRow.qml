@@ -1,0 +1,228 @@
+import QtQuick
+import Rararodar.Ui
+import "../controls/Icons.js" as Icons
+import "../controls"
+
+// One history item as a 30-high line: pin button, format icons, thumbnail part, preview, short time and
+// the "…" menu button. The row keeps no state: everything comes from its model record and the window.
+Rectangle {
+    id: row
+
+    required property var row_data
+    required property int model_index
+    required property real list_width
+    required property var window
+    // The list's viewport offset (0 or negative): the tooltip is placed next to the row as it is in view.
+    property real list_offset: 0
+
+    readonly property bool is_selected: window.history_selected_index === row_data.index
+    readonly property bool is_copyable: row_data.has_source_data || row_data.has_result_data
+    readonly property bool dark: window.ui_palette.palette_dark
+    readonly property real content_width: Math.max(0, list_width - 270)
+    readonly property bool thumbnail_part_shown: row_data.thumbnail_state === "ready"
+        || row_data.thumbnail_state === "pending" || row_data.thumbnail_state === "unavailable"
+
+    width: list_width
+    height: 30
+    color: is_selected ? (dark ? "#3A4A63" : "#DCE8FB") : (dark ? "#2B2B2B" : "#FFFFFF")
+    border.width: 1
+    border.color: dark ? "#3C3C3C" : "#E4E4E4"
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row_data.title + ", " + row_data.preview_text + ", " + row_data.time_text
+    objectName: "history-row-" + row_data.item_id
+
+    function select_row() {
+        window.history_selected_index = row_data.index
+    }
+    function copy_row() {
+        if (!is_copyable)
+            return
+        select_row()
+        window.copy_history_item_requested(row_data.item_id)
+    }
+    // The menu acts on the row that was pressed: its id and y come from the press, never from a
+    // cursor position read later.
+    function open_menu(y) {
+        window.show_history_context_menu(row_data.index, row_data.item_id, row_data.is_pinned, y)
+    }
+
+    // Hovering a row shows its content (text, or the large thumbnail of an image) next to it; leaving lets
+    // the window hide it a moment later, unless another row took it over.
+    HoverHandler {
+        id: row_hover
+        onHoveredChanged: {
+            if (hovered)
+                row.window.show_history_tooltip(row.row_data.item_id, row.row_data.format_text, row.row_data.has_image,
+                                                row.row_data.thumbnail_large, row.row_data.thumbnail_state,
+                                                row.row_data.index, row.list_offset)
+            else
+                row.window.release_history_tooltip(row.row_data.item_id)
+        }
+    }
+
+    HistoryRowPointerArea {
+        id: row_hit_area
+        objectName: "history-row-hit-" + row.row_data.item_id
+        anchors.fill: parent
+        row_index: row.row_data.index
+        row_item_id: row.row_data.item_id
+        row_pinned: row.row_data.is_pinned
+        onRow_pressed: row.select_row()
+        onRow_context_menu_requested: (index, item_id, pinned, y) => row.open_menu(y)
+        onDoubleClicked: (mouse) => { if (mouse.button === Qt.LeftButton) row.copy_row() }
+    }
+
+    AppButton {
+        id: pin_button
+        objectName: "history-pin-" + row.row_data.item_id
+        x: 4
+        y: 2
+        width: 30
+        height: 26
+        compact: true
+        subtle: !row.row_data.is_pinned
+        icon: Icons.pin
+        icon_size: 16
+        colorize_icon: true
+        accessible_label: row.row_data.is_pinned ? "Unpin history item" : "Pin history item"
+        onClicked: row.window.toggle_history_pin_requested(row.row_data.item_id)
+    }
+
+    Row {
+        id: format_icons
+        objectName: "history-format-icons-" + row.row_data.item_id
+        x: 40
+        y: 2
+        width: 84
+        height: 26
+        leftPadding: 8
+        spacing: 2
+        Accessible.role: Accessible.Grouping
+        Accessible.name: row.row_data.kind_label
+        readonly property bool has_known: row.row_data.has_text || row.row_data.has_html
+            || row.row_data.has_image || row.row_data.has_files
+        Repeater {
+            model: [
+                { shown: row.row_data.has_text, path: Icons.format_text, name: "text" },
+                { shown: row.row_data.has_html, path: Icons.format_html, name: "html" },
+                { shown: row.row_data.has_image, path: Icons.format_image, name: "image" },
+                { shown: row.row_data.has_files, path: Icons.format_files, name: "files" },
+                { shown: !format_icons.has_known, path: Icons.format_other, name: "other" }
+            ]
+            delegate: Loader {
+                required property var modelData
+                active: modelData.shown
+                visible: active
+                width: active ? 16 : 0
+                height: 26
+                sourceComponent: AppIcon {
+                    objectName: "history-format-" + modelData.name
+                    y: 5
+                    path: modelData.path
+                    size: 16
+                    stroke_color: row.window.ui_palette.palette_text
+                }
+            }
+        }
+    }
+
+    Item {
+        id: content_area
+        objectName: "history-content-" + row.row_data.item_id
+        x: 130
+        y: 2
+        width: row.content_width
+        height: 26
+
+        Loader {
+            objectName: "history-thumbnail-part"
+            active: row.thumbnail_part_shown
+            x: 8
+            y: 0
+            width: 26
+            height: 26
+            sourceComponent: Rectangle {
+                objectName: "history-thumbnail-" + row.row_data.thumbnail_state + "-" + row.row_data.item_id
+                color: row.dark ? "#3C3C3C" : "#F0F0F0"
+                border.width: 1
+                border.color: row.dark ? "#555555" : "#CCCCCC"
+                radius: 3
+                ImageView {
+                    objectName: "history-thumbnail-picture-" + row.row_data.item_id
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    visible: row.row_data.thumbnail_state === "ready"
+                    image: row.row_data.thumbnail
+                }
+                Text {
+                    anchors.centerIn: parent
+                    visible: row.row_data.thumbnail_state !== "ready"
+                    text: row.row_data.thumbnail_state === "pending" ? "…" : "×"
+                    textFormat: Text.PlainText
+                    color: row.window.ui_palette.palette_text
+                    font.pixelSize: 11
+                }
+            }
+        }
+
+        Item {
+            id: preview_area
+            objectName: "history-preview-" + row.row_data.item_id
+            x: row.thumbnail_part_shown ? 40 : 8
+            y: 8
+            width: Math.max(0, content_area.width - x - 8)
+            height: 10
+            Accessible.role: Accessible.StaticText
+            Accessible.name: row.row_data.preview_text
+            Text {
+                id: preview_label
+                objectName: "history-preview-text-" + row.row_data.item_id
+                x: 4
+                y: -10
+                width: Math.max(0, preview_area.width - 8)
+                height: 30
+                text: row.row_data.preview_text
+                textFormat: Text.PlainText
+                font.pixelSize: 14
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.NoWrap
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: row.window.ui_palette.palette_text
+            }
+        }
+    }
+
+    Item {
+        id: timestamp_area
+        objectName: "history-timestamp-" + row.row_data.item_id
+        x: row.list_width - 4 - 32 - 6 - 92
+        y: 2
+        width: 92
+        height: 26
+        Accessible.role: Accessible.StaticText
+        Accessible.name: row.row_data.timestamp
+        Text {
+            anchors.fill: parent
+            text: row.row_data.time_text
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            verticalAlignment: Text.AlignVCenter
+            color: row.dark ? "#B0B0B0" : "#666666"
+        }
+    }
+
+    AppButton {
+        id: menu_button
+        objectName: "history-menu-" + row.row_data.item_id
+        x: row.list_width - 4 - 32
+        y: 2
+        width: 32
+        height: 26
+        compact: true
+        text: "…"
+        accessible_label: "History item menu"
+        onClicked: row.open_menu(row.mapToItem(null, 0, row.height).y)
+    }
+}

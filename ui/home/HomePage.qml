@@ -1,0 +1,389 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Rararodar.Ui
+import "../controls/Icons.js" as Icons
+import "../controls"
+
+// The home (transform) page: the clipboard preview card beside or above the transformation list. A
+// passive view of main window properties; the only property it writes itself is
+// transformation_scroll_index, back to -1 once the requested row is in view.
+Item {
+    id: home
+    objectName: "home_page"
+
+    // While the window is being torn down the reference is gone and every input reads as its default.
+    readonly property var main_window: Window.window
+    readonly property bool connected: main_window !== null && main_window !== undefined
+
+    // Layout information for the main window's page column.
+    readonly property real layout_minimum_height: 0
+    readonly property real layout_preferred_height: 0
+    readonly property real layout_stretch: 1
+
+    readonly property string selected_clipboard_format: connected ? main_window.preview_format : ""
+    readonly property bool clipboard_has_text: connected && main_window.clipboard_has_text
+    readonly property bool clipboard_has_html: connected && main_window.clipboard_has_html
+    readonly property bool clipboard_has_image: connected && main_window.clipboard_has_image
+    readonly property bool clipboard_has_files: connected && main_window.clipboard_has_files
+    readonly property bool rich_preview_available: connected && main_window.rich_preview_available
+    readonly property bool color_detected: connected && main_window.color_preview_available
+    readonly property string clipboard_detail_text: connected ? main_window.preview_detail_text : ""
+    readonly property string capability_status_text: connected ? main_window.settings_summary_text : ""
+    readonly property bool smart_actions_running: connected && main_window.smart_actions_running
+    readonly property string smart_actions_status_text: connected ? main_window.smart_actions_status_text : ""
+    readonly property int transformation_scroll_index: connected ? main_window.transformation_scroll_index : -1
+    readonly property real home_split_fraction: connected ? main_window.home_split_fraction : 0.5
+    readonly property real home_stack_fraction: connected ? main_window.home_stack_fraction : 0.46
+
+    readonly property bool dark: connected && main_window.ui_palette ? main_window.ui_palette.palette_dark : false
+    readonly property color foreground: dark ? "#FFFFFF" : "#E6000000"
+    readonly property color muted_foreground: dark ? "#14FFFFFF" : "#73000000"
+    readonly property color control_background: dark ? "#0FFFFFFF" : "#B3FFFFFF"
+    readonly property color accent: connected && main_window.ui_palette ? main_window.ui_palette.palette_accent : "#005FB8"
+    readonly property color on_accent: connected && main_window.ui_palette
+                                       ? main_window.ui_palette.palette_accent_foreground : "#FFFFFF"
+
+    function localize(text) {
+        return connected ? main_window.localize_text(text) : ""
+    }
+
+    readonly property real page_content_width: connected ? main_window.page_area_width - 24 : width
+    readonly property real side_by_side_fraction: HomeGeometry.effective_share(false, page_content_width, home_split_fraction)
+    readonly property real stacked_fraction: HomeGeometry.effective_share(true, height, home_stack_fraction)
+    readonly property var panes: HomeGeometry.panes(page_content_width, height, side_by_side_fraction, stacked_fraction)
+    readonly property bool wide_layout: panes.wide
+    readonly property real side_by_side_preview_width: panes.side_by_side_preview_width
+    readonly property real preview_pane_width: panes.preview_width
+    readonly property real preview_pane_height: panes.preview_height
+    readonly property real actions_pane_x: panes.actions_x
+    readonly property real actions_pane_y: panes.actions_y
+    readonly property real actions_pane_width: panes.actions_width
+    readonly property real actions_pane_height: panes.actions_height
+    readonly property real content_column_width: actions_scroll.width - 16
+
+    readonly property int available_format_count: (clipboard_has_text ? 1 : 0) + (clipboard_has_html ? 1 : 0)
+                                                  + (clipboard_has_image ? 1 : 0) + (clipboard_has_files ? 1 : 0)
+
+    Item {
+        objectName: "home-preview-pane"
+        x: 0
+        y: 0
+        width: home.preview_pane_width
+        height: home.preview_pane_height
+        Accessible.role: Accessible.Grouping
+
+        Item {
+            objectName: "home-scroll"
+            anchors.fill: parent
+            Accessible.role: Accessible.Grouping
+
+            Rectangle {
+                id: card
+                objectName: "clipboard-preview-card"
+                anchors.fill: parent
+                color: home.dark ? "#2B2B2B" : "#FFFFFF"
+                border.color: home.muted_foreground
+                border.width: 1
+                radius: 4
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "Clipboard preview"
+
+                ColumnLayout {
+                    objectName: "card_column"
+                    x: 0
+                    y: 10
+                    width: card.width
+                    height: card.height - 20
+                    spacing: 4
+
+                    Item {
+                        objectName: "card_header_row"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 10
+                        Layout.rightMargin: 10
+                        Layout.minimumHeight: 30
+                        Layout.maximumHeight: 30
+                        Layout.preferredHeight: 30
+
+                        AppIcon {
+                            objectName: "clipboard-detected-icon"
+                            x: 8
+                            y: 8
+                            size: 20
+                            path: Icons.format_icon(home.selected_clipboard_format)
+                            stroke_color: home.foreground
+                            Accessible.role: Accessible.Graphic
+                        }
+                        Text {
+                            objectName: "clipboard-detected-heading"
+                            x: 36
+                            y: 8
+                            width: Math.max(0, parent.width - 44)
+                            height: 12
+                            text: home.selected_clipboard_format === "image" ? "画像が検出されました"
+                                  : home.selected_clipboard_format === "files" ? "ファイルが検出されました"
+                                  : home.selected_clipboard_format === "html" ? "HTMLが検出されました"
+                                  : "テキストが検出されました"
+                            textFormat: Text.PlainText
+                            color: home.foreground
+                            font.weight: 600
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+
+                    Loader {
+                        objectName: "clipboard_format_bar_slot"
+                        active: home.available_format_count > 1
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 10
+                        Layout.rightMargin: 10
+                        Layout.preferredHeight: 50
+                        Layout.minimumHeight: 50
+                        Layout.maximumHeight: 50
+                        sourceComponent: ClipboardFormatBar { page: home }
+                    }
+
+                    Loader {
+                        objectName: "preview_mode_bar_slot"
+                        active: home.selected_clipboard_format === "html"
+                                || (home.selected_clipboard_format === "text" && home.rich_preview_available)
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 10
+                        Layout.rightMargin: 10
+                        Layout.preferredHeight: item ? item.implicitHeight : 0
+                        Layout.minimumHeight: item ? item.implicitHeight : 0
+                        Layout.maximumHeight: item ? item.implicitHeight : 0
+                        sourceComponent: PreviewModeBar { page: home }
+                    }
+
+                    Loader {
+                        objectName: "clipboard_text_preview_slot"
+                        active: home.selected_clipboard_format !== "image"
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.leftMargin: 10
+                        Layout.rightMargin: 10
+                        Layout.minimumHeight: 92
+                        Layout.preferredHeight: 0
+                        sourceComponent: ClipboardTextPreview { page: home }
+                    }
+
+                    Loader {
+                        objectName: "clipboard_image_summary_slot"
+                        active: home.selected_clipboard_format === "image"
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 10
+                        Layout.rightMargin: 10
+                        Layout.minimumHeight: 32
+                        Layout.maximumHeight: 32
+                        Layout.preferredHeight: 32
+                        sourceComponent: ClipboardImageSummaryField { page: home }
+                    }
+
+                    Loader {
+                        objectName: "clipboard_image_preview_slot"
+                        active: home.selected_clipboard_format === "image"
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.leftMargin: 10
+                        Layout.rightMargin: 10
+                        Layout.minimumHeight: 92
+                        Layout.preferredHeight: 0
+                        sourceComponent: ClipboardImagePreview { page: home }
+                    }
+
+                    TextField {
+                        objectName: "clipboard-detail"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 10
+                        Layout.rightMargin: 10
+                        Layout.minimumHeight: 32
+                        Layout.maximumHeight: 32
+                        Layout.preferredHeight: 32
+                        text: home.clipboard_detail_text
+                        color: home.dark ? "#FFFFFF" : "#000000"
+                        background: Rectangle {
+                            color: home.dark ? "#2B2B2B" : "#FFFFFF"
+                            border.color: home.dark ? "#505050" : "#C8C8C8"
+                            radius: 2
+                        }
+                        readOnly: true
+                        placeholderText: ""
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: home.clipboard_detail_text
+                        Accessible.readOnly: true
+                    }
+
+                    Loader {
+                        objectName: "color_swatch_slot"
+                        active: home.color_detected
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 10
+                        Layout.rightMargin: 10
+                        Layout.minimumHeight: 28
+                        Layout.maximumHeight: 28
+                        Layout.preferredHeight: 28
+                        sourceComponent: ColorSwatch { page: home }
+                    }
+                }
+            }
+        }
+    }
+
+    Loader {
+        objectName: "home_side_by_side_splitter_slot"
+        active: home.wide_layout
+        sourceComponent: HomeSideBySideSplitter { page: home }
+    }
+    Loader {
+        objectName: "home_stacked_splitter_slot"
+        active: !home.wide_layout
+        sourceComponent: HomeStackedSplitter { page: home }
+    }
+
+    Item {
+        objectName: "home-actions-pane"
+        x: home.actions_pane_x
+        y: home.actions_pane_y
+        width: home.actions_pane_width
+        height: home.actions_pane_height
+        Accessible.role: Accessible.Grouping
+
+        // The standard scroll view's frame over a Flickable that the wheel and the scroll bars move, not
+        // dragging; the content is as wide as the view and at least as tall as the column needs.
+        Flickable {
+            id: actions_scroll
+            objectName: "home-actions-scroll"
+            anchors.fill: parent
+            clip: true
+            interactive: false
+            contentWidth: width
+            contentHeight: Math.max(height, actions_column.minimum_height)
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            Accessible.role: Accessible.Grouping
+            WheelHandler {
+                target: null
+                onWheel: (event) => {
+                    const limit = Math.max(0, actions_scroll.contentHeight - actions_scroll.height)
+                    actions_scroll.contentY = Math.max(0, Math.min(limit, actions_scroll.contentY - event.angleDelta.y / 120 * 40))
+                }
+            }
+
+            ColumnLayout {
+                id: actions_column
+                objectName: "actions_column"
+                readonly property real minimum_height: 8 + title.implicitHeight + 6
+                                                      + (smart_actions_slot.active ? smart_actions_slot.implicitHeight : 0)
+                                                      + 6 + 156 + 6 + 20 + 8
+                x: 8
+                y: 8
+                width: actions_scroll.width - 16
+                height: Math.max(actions_scroll.height, minimum_height) - 16
+                spacing: 6
+
+                Text {
+                    id: title
+                    objectName: "transform-picker-label"
+                    Layout.fillWidth: true
+                    text: "操作メニュー"
+                    textFormat: Text.PlainText
+                    font.weight: 600
+                    color: home.foreground
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: "操作メニュー"
+                }
+
+                ColumnLayout {
+                    objectName: "smart_actions_slot"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: smart_actions_slot.active ? smart_actions_slot.implicitHeight : 0
+                    Layout.minimumHeight: Layout.preferredHeight
+                    Layout.maximumHeight: Layout.preferredHeight
+                    spacing: 4
+                    Loader {
+                        id: smart_actions_slot
+                        objectName: "smart_actions_state_slot"
+                        active: home.smart_actions_running || home.localize(home.smart_actions_status_text) !== ""
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: implicitHeight
+                        sourceComponent: SmartActionsState { page: home }
+                    }
+                }
+
+                ListView {
+                    id: transformation_list
+                    objectName: "transformation-list"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 156
+                    Layout.preferredHeight: 0
+                    clip: true
+                    orientation: ListView.Vertical
+                    boundsBehavior: Flickable.StopAtBounds
+                    interactive: false
+                    model: home.connected ? home.main_window.transformation_choices : null
+                    Accessible.role: Accessible.List
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    WheelHandler {
+                        target: null
+                        onWheel: (event) => {
+                            const limit = Math.max(0, transformation_list.contentHeight - transformation_list.height)
+                            transformation_list.contentY = Math.max(0, Math.min(limit,
+                                    transformation_list.contentY - event.angleDelta.y / 120 * 56))
+                        }
+                    }
+                    delegate: TransformationChoiceRow {
+                        required property int index
+                        required property var model
+                        page: home
+                        row_index: index
+                        choice: model
+                    }
+                }
+
+                Text {
+                    objectName: "capability-state"
+                    Layout.fillWidth: true
+                    Layout.minimumHeight: 20
+                    Layout.maximumHeight: 20
+                    Layout.preferredHeight: 20
+                    text: home.localize(home.capability_status_text)
+                    textFormat: Text.PlainText
+                    color: home.foreground
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+    }
+
+    // Brings the row the keyboard selected into view on a later turn of the event loop.
+    Timer {
+        objectName: "list_scroll_timer"
+        interval: 1
+        running: home.transformation_scroll_index >= 0
+        onTriggered: {
+            const offset = transformation_list.contentY - transformation_list.originY
+            const wanted = HomeGeometry.list_offset_showing(home.transformation_scroll_index, offset,
+                                                            transformation_list.height)
+            transformation_list.contentY = transformation_list.originY + wanted
+            if (home.connected)
+                home.main_window.transformation_scroll_index = -1
+        }
+    }
+}

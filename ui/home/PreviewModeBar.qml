@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Layouts
+import Rararodar.Ui
+import "../controls"
+
+// The other ways to look at the shown content: a browser preview of HTML, the rich preview of text and
+// the JSON and Markdown preview dialog. Each button exists only while it applies.
+Item {
+    id: bar
+    property var page: null
+    readonly property var main_window: page ? page.main_window : null
+    readonly property bool connected: main_window !== null && main_window !== undefined
+    readonly property string shown_format: connected ? main_window.preview_format : ""
+    readonly property bool rich_available: connected && main_window.rich_preview_available
+    readonly property bool rich_enabled: connected && main_window.rich_preview_enabled
+    readonly property int json_row_count: connected && main_window.json_tree_rows ? main_window.json_tree_rows.count : 0
+    readonly property int markdown_block_count: connected && main_window.markdown_blocks ? main_window.markdown_blocks.count : 0
+
+    implicitHeight: buttons.implicitHeight + 16
+
+    component HtmlRichPreviewButton: AppButton {
+        objectName: "clipboard-html-rich-preview"
+        text: "リッチプレビュー"
+        onClicked: if (bar.connected) bar.main_window.run_transformation_requested("html.browser.preview", "", true)
+    }
+    component TextRichPreviewToggle: AppButton {
+        objectName: "clipboard-text-rich-toggle"
+        text: bar.rich_enabled ? "テキスト" : "プレビュー"
+        primary: bar.rich_enabled
+        onClicked: if (bar.connected) bar.main_window.rich_preview_toggled(!bar.rich_enabled)
+    }
+    component JsonTreeOpenButton: AppButton {
+        objectName: "clipboard-json-tree-open"
+        text: "JSONツリー"
+        onClicked: if (bar.connected) bar.main_window.json_markdown_preview_visible = true
+    }
+    component MarkdownDetailOpenButton: AppButton {
+        objectName: "clipboard-markdown-open"
+        text: "Markdown詳細"
+        onClicked: if (bar.connected) bar.main_window.json_markdown_preview_visible = true
+    }
+
+    ColumnLayout {
+        id: buttons
+        objectName: "preview_mode_buttons"
+        x: 8
+        y: 8
+        width: bar.width - 16
+        spacing: 4
+        Loader {
+            active: bar.shown_format === "html"
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.minimum_height : 0
+            sourceComponent: HtmlRichPreviewButton {}
+        }
+        Loader {
+            active: bar.shown_format === "text" && bar.rich_available
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.minimum_height : 0
+            sourceComponent: TextRichPreviewToggle {}
+        }
+        Loader {
+            active: bar.shown_format === "text" && bar.rich_enabled && bar.json_row_count > 0
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.minimum_height : 0
+            sourceComponent: JsonTreeOpenButton {}
+        }
+        Loader {
+            active: bar.shown_format === "text" && bar.rich_enabled && bar.markdown_block_count > 0
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.minimum_height : 0
+            sourceComponent: MarkdownDetailOpenButton {}
+        }
+    }
+}

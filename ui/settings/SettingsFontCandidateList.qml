@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+import Rararodar.Ui
+import "../controls"
+
+// The panel under the font field: how many installed families match, and up to six of them at a time.
+// It keeps nothing itself; the page holds the highlight, the focused row and the scroll position.
+Rectangle {
+    id: panel
+    objectName: "settings_font_candidate_panel"
+    required property var settings_page
+    readonly property var main_window: settings_page.main_window
+    readonly property var candidates: main_window ? main_window.font_candidates : null
+    readonly property int count: candidates ? candidates.count : 0
+    readonly property var geometry: SettingsGeometry.font_candidate_panel(settings_page.width, count)
+    readonly property bool dark: main_window ? main_window.ui_palette.palette_dark : false
+
+    width: geometry.width
+    height: geometry.height
+    radius: 4
+    color: dark ? "#1C1C1C" : "#FAFAFA"
+    border.width: 1
+    border.color: dark ? "#14FFFFFF" : "#73000000"
+
+    Text {
+        objectName: "settings-font-match-count"
+        x: 8
+        y: 2
+        width: panel.geometry.count_width
+        height: 20
+        font.pixelSize: 12
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+        color: panel.main_window ? panel.main_window.ui_palette.palette_text : "#E6000000"
+        text: SettingsGeometry.font_candidate_count_text(panel.count)
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
+    }
+
+    ListView {
+        id: list
+        objectName: "settings-font-candidates"
+        x: 1
+        y: 24
+        width: panel.geometry.list_width
+        height: panel.geometry.list_height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: panel.candidates
+        Accessible.role: Accessible.List
+        Accessible.name: "フォント候補"
+        ScrollBar.vertical: ScrollBar {
+            id: vertical_bar
+            policy: panel.count > 6 ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        }
+
+        // The scroll position lives in the page and survives a close: the page's value is shown, and only
+        // the user's own scrolling (wheel, bar) writes it back.
+        function show_page_scroll() {
+            if (contentY !== panel.settings_page.font_candidate_scroll)
+                contentY = panel.settings_page.font_candidate_scroll
+        }
+        Component.onCompleted: show_page_scroll()
+        onCountChanged: show_page_scroll()
+        onContentHeightChanged: show_page_scroll()
+        onContentYChanged: {
+            if (moving || vertical_bar.pressed)
+                panel.settings_page.font_candidate_scroll = contentY
+        }
+        Connections {
+            target: panel.settings_page
+            function onFont_candidate_scrollChanged() { list.show_page_scroll() }
+        }
+
+        delegate: SelectableOptionButton {
+            id: row
+            required property string display
+            required property int index
+            objectName: "settings-font-option-" + index
+            width: list.width
+            height: 32
+            text: display
+            selected: index === panel.settings_page.font_candidate_index
+            onFocusedChanged: {
+                if (focused) {
+                    panel.settings_page.font_candidate_focus_index = index
+                } else if (panel.settings_page.font_candidate_focus_index === index) {
+                    panel.settings_page.font_candidate_focus_index = -1
+                    panel.settings_page.font_blur_pending = true
+                }
+            }
+            onClicked: panel.settings_page.choose_font_candidate(display)
+        }
+    }
+}

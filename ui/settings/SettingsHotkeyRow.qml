@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Layouts
+import Rararodar.Ui
+import "../controls"
+
+// One hotkey field's row: the record button, the double-press choice and the clear button. While the
+// field records, every key press in the row goes to the window's capture handler as it comes (Tab,
+// Escape, repeats and lone modifiers included); the handler decides what it means.
+FocusScope {
+    id: row
+    required property var settings_page
+    required property string capture_id
+    required property string text_property
+    required property string caption
+    required property string id_prefix
+    readonly property var window: settings_page.main_window
+    readonly property bool recording: window.hotkey_recording && window.hotkey_capture_field === capture_id
+
+    objectName: id_prefix + "-row"
+    width: parent ? parent.width : 0
+    height: layout.implicitHeight
+    Accessible.ignored: true
+
+    // Holds the keyboard focus while the field records; a click on the record button puts it here, so
+    // Space and Return reach the capture instead of pressing the button again.
+    Item {
+        id: key_catcher
+        objectName: row.id_prefix + "-keys"
+        Keys.onPressed: event => {
+            if (!row.recording)
+                return
+            const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
+            row.window.hotkey_key_captured(KeyLayer.hotkey_key_text(event.key, event.modifiers, event.text),
+                                           key.control, key.shift, key.alt, key.meta)
+            event.accepted = true
+        }
+    }
+
+    RowLayout {
+        id: layout
+        width: parent.width
+        spacing: 8
+
+        AppButton {
+            id: record
+            objectName: row.id_prefix + "-record"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 32
+            enabled: row.settings_page.controls_enabled
+            text: row.recording ? "キーを入力してください..."
+                  : row.window[row.text_property] === "" ? "クリックして設定" : row.window[row.text_property]
+            onClicked: {
+                row.window.hotkey_capture_field = row.capture_id
+                row.window.hotkey_recording = true
+                key_catcher.forceActiveFocus()
+            }
+        }
+        SettingsComboBox {
+            objectName: row.id_prefix + "-special"
+            settings_page: row.settings_page
+            Layout.preferredWidth: 130
+            Layout.minimumWidth: 130
+            Layout.maximumWidth: 130
+            Layout.preferredHeight: 32
+            model: ["特殊", "CTRLダブルクリック", "SHIFTダブルクリック", "ALTダブルクリック"]
+            Accessible.name: row.caption
+            onActivated: index => {
+                if (index <= 0)
+                    return
+                row.window[row.text_property] = textAt(index)
+                row.window.hotkey_recording = false
+                row.window.settings_changed("general")
+            }
+        }
+        AppButton {
+            objectName: row.id_prefix + "-clear"
+            Layout.minimumHeight: 32
+            enabled: row.settings_page.controls_enabled
+            text: "×"
+            accessible_label: row.caption + "をクリア"
+            onClicked: {
+                row.window[row.text_property] = ""
+                row.window.settings_changed("general")
+            }
+        }
+    }
+}

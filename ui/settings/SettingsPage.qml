@@ -1,0 +1,563 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Rararodar.Ui
+import "../controls/Icons.js" as Icons
+import "../ai/CustomAiEditorOpening.js" as CustomAiEditorOpening
+import "../ai"
+import "../controls"
+import "../macro"
+
+// The settings page frame: the jump buttons, the status line and one scrolling column of four cards.
+// It is built on every visit, so it starts at the top; everything that must outlive a visit lives in the
+// main window. The sections fill the cards; the frame holds the focus targets and shared slots they use.
+Item {
+    id: page
+    objectName: "settings_page"
+    required property var main_window
+
+    readonly property real layout_minimum_height: 0
+    readonly property real layout_stretch: 1
+
+    readonly property bool dark: main_window.ui_palette.palette_dark
+    readonly property color foreground: main_window.ui_palette.palette_text
+    readonly property var colors: SettingsGeometry.colors(dark)
+    readonly property var column_geometry: SettingsGeometry.column(width)
+    // Any modal dialog of the window (every settings dialog among them) locks the page's controls and
+    // holds back its focus requests.
+    readonly property bool dialog_open: main_window.modal_overlay_open
+    readonly property bool controls_enabled: !dialog_open
+
+    // Page-local state of the font field and its candidate list.
+    property bool font_candidates_open: false
+    property int font_candidate_index: -1
+    property int font_candidate_focus_index: -1
+    property real font_candidate_scroll: 0
+    property bool font_blur_pending: false
+
+    function close_font_candidates() {
+        font_candidates_open = false
+        font_candidate_index = -1
+        font_candidate_focus_index = -1
+    }
+
+    // A family picked from the list: the field shows it, the list closes, the window takes it.
+    function choose_font_candidate(family) {
+        font_input.text = family
+        close_font_candidates()
+        main_window.font_family_input = family
+        main_window.settings_changed("general")
+    }
+
+    // Moves the highlight and keeps it in view as the last visible row once it passes the sixth.
+    function highlight_font_candidate(index) {
+        font_candidate_index = index
+        if (index >= 0)
+            font_candidate_scroll = SettingsGeometry.font_candidate_scroll_for(index)
+    }
+
+    // The font field's own handling: every edit filters the candidates and opens the list on the first
+    // row; the arrows move the highlight or open the list; Return commits the highlighted row or the text
+    // as typed; Escape, Tab and Backtab put the applied family back (only Escape is consumed).
+    readonly property int font_candidate_count: main_window.font_candidates ? main_window.font_candidates.count : 0
+    function font_candidate_text(row) {
+        const model = main_window.font_candidates
+        const text = model.data(model.index(row, 0), Qt.DisplayRole)
+        return text === undefined || text === null ? "" : String(text)
+    }
+    function restore_font_input() {
+        font_input.text = main_window.font_family_input
+        close_font_candidates()
+    }
+    function open_font_candidates() {
+        if (!controls_enabled)
+            return
+        main_window.font_filter_changed("")
+        font_candidates_open = true
+        highlight_font_candidate(font_candidate_count > 0 ? 0 : -1)
+        font_input.forceActiveFocus()
+    }
+    function move_font_highlight(step) {
+        if (!font_candidates_open || font_candidate_count === 0) {
+            font_candidate_index = -1
+            return
+        }
+        highlight_font_candidate(Math.min(font_candidate_count - 1, Math.max(0, font_candidate_index + step)))
+    }
+    function font_text_edited() {
+        main_window.font_filter_changed(font_input.text)
+        font_candidates_open = true
+        highlight_font_candidate(font_candidate_count > 0 ? 0 : -1)
+    }
+    function confirm_font_input() {
+        const highlight = font_candidate_index
+        if (highlight >= 0 && highlight < font_candidate_count)
+            choose_font_candidate(font_candidate_text(highlight))
+        else if (font_input.text !== "")
+            choose_font_candidate(font_input.text)
+    }
+    function font_key_pressed(event) {
+        const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat).text
+        if (key === KeyLayer.up || key === KeyLayer.down) {
+            const up = key === KeyLayer.up
+            if (font_candidates_open) {
+                move_font_highlight(up ? -1 : 1)
+            } else {
+                open_font_candidates()
+                if (font_candidates_open)
+                    highlight_font_candidate(up ? font_candidate_count - 1 : (font_candidate_count > 0 ? 0 : -1))
+            }
+            event.accepted = true
+        } else if (key === KeyLayer.enter) {
+            confirm_font_input()
+            event.accepted = true
+        } else if (key === KeyLayer.escape) {
+            restore_font_input()
+            event.accepted = true
+        } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+            restore_font_input()
+            event.accepted = false
+        }
+    }
+
+    // Moves the viewport so that `target` comes to the top of the visible area, or as far as the end of the
+    // content allows.
+    function scroll_to(target) {
+        const top = target.mapToItem(scroll_area, 0, 0).y
+        flick.contentY = SettingsGeometry.jump_offset(flick.contentY, top, flick.height, flick.contentHeight)
+    }
+    function jump_general() {
+        scroll_to(general_card)
+        font_input.forceActiveFocus()
+    }
+    function jump_ai() {
+        flick.contentY = 0
+        ai_section.focus_provider()
+    }
+    function jump_macro() {
+        scroll_to(macro_title_row)
+        macro_add.take_focus()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        RowLayout {
+            objectName: "settings-navigation"
+            Layout.fillWidth: true
+            spacing: 8
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "設定セクション"
+
+            AppButton {
+                objectName: "settings-jump-general"
+                text: "一般"
+                enabled: page.controls_enabled
+                onClicked: page.jump_general()
+            }
+            AppButton {
+                objectName: "settings-jump-ai"
+                text: "AI"
+                enabled: page.controls_enabled
+                onClicked: page.jump_ai()
+            }
+            AppButton {
+                objectName: "settings-jump-macro"
+                text: "マクロ"
+                enabled: page.controls_enabled
+                onClicked: page.jump_macro()
+            }
+            Item { Layout.fillWidth: true }
+        }
+
+        Text {
+            objectName: "settings-state"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 16
+            text: page.main_window.localize_text(page.main_window.settings_status_text)
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            wrapMode: Text.WordWrap
+            color: page.colors.status_text
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
+        }
+
+        // The group around the scroll view: the view itself reports a pane.
+        Item {
+            id: scroll_area
+            objectName: "settings-scroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 0
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "設定"
+
+        ScrollView {
+            anchors.fill: parent
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+            Flickable {
+                id: flick
+                objectName: "settings_scroll_flickable"
+                // The wheel, the bars and the jumps move the page; a drag does not.
+                interactive: false
+                boundsBehavior: Flickable.StopAtBounds
+                contentWidth: width
+                contentHeight: content_column.height + 40
+                clip: true
+
+                WheelHandler {
+                    acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                    onWheel: event => {
+                        const last = Math.max(flick.contentHeight - flick.height, 0)
+                        flick.contentY = Math.min(Math.max(flick.contentY - event.angleDelta.y / 120 * 60, 0), last)
+                    }
+                }
+
+                Column {
+                    id: content_column
+                    objectName: "settings_content_column"
+                    x: page.column_geometry.x
+                    y: 20
+                    width: page.column_geometry.width
+                    spacing: 20
+
+                    SettingsCard {
+                        id: ai_card
+                        objectName: "settings_ai_macro_card"
+
+                        SettingsAiSection {
+                            id: ai_section
+                            width: parent.width
+                            main_window: page.main_window
+                            dark: page.dark
+                            foreground: page.foreground
+                            description_color: page.colors.help_text
+                            inputs_enabled: page.controls_enabled
+                        }
+                        SettingsTitleRow {
+                            title_id: "custom-ai-title"
+                            title: "カスタムAIコマンド"
+                            AppButton {
+                                id: custom_ai_add
+                                objectName: "custom-ai-add"
+                                enabled: page.controls_enabled
+                                text: "新規追加"
+                                icon: Icons.plus
+                                colorize_icon: true
+                                primary: true
+                                onClicked: CustomAiEditorOpening.open_new(page.main_window)
+                            }
+                        }
+                        SettingsCustomAiSection {
+                            id: custom_ai_section
+                            width: parent.width
+                            main_window: page.main_window
+                            dark: page.dark
+                            foreground: page.foreground
+                            inputs_enabled: page.controls_enabled
+                            dialog_open: page.dialog_open
+                        }
+                        SettingsTitleRow {
+                            id: macro_title_row
+                            objectName: "settings_macro_title_row"
+                            title: "クリップボード・マクロ"
+                            padding: 8
+                            AppButton {
+                                id: macro_add
+                                objectName: "macro-add"
+                                enabled: page.controls_enabled
+                                text: "新規追加"
+                                primary: true
+                                onClicked: macro_section.new_macro()
+                            }
+                        }
+                        SettingsMacroSection {
+                            id: macro_section
+                            page: page
+                            width: parent.width
+                        }
+                    }
+
+                    SettingsCard {
+                        id: general_card
+                        objectName: "settings_general_card"
+
+                        Text {
+                            objectName: "settings-general-title"
+                            text: "一般設定"
+                            font.pixelSize: 18
+                            font.weight: Font.DemiBold
+                            color: page.foreground
+                            width: parent.width
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                        SettingsText { settings_page: page; text: "表示・外観"; font.weight: Font.DemiBold }
+                        SettingsText { settings_page: page; text: "フォント"; wrapMode: Text.NoWrap }
+                        // The candidate panel opens inside the row, so the settings below move down with it.
+                        Item {
+                            objectName: "settings-font-family"
+                            width: parent.width
+                            height: font_candidates_slot.item ? 34 + font_candidates_slot.item.height : 32
+                            enabled: page.controls_enabled
+                            Accessible.role: Accessible.ComboBox
+                            Accessible.name: "フォント"
+
+                            TextField {
+                                id: font_input
+                                objectName: "settings-font-input"
+                                enabled: page.controls_enabled
+                                x: 0
+                                width: parent.width - 38 - 8
+                                height: 32
+                                Accessible.name: "フォントを検索"
+                                color: page.foreground
+                                background: Rectangle {
+                                    color: page.dark ? "#2B2B2B" : "#FFFFFF"
+                                    border.color: font_input.activeFocus ? (page.dark ? "#9E9E9E" : "#606060")
+                                                                         : (page.dark ? "#555555" : "#C8C8C8")
+                                    radius: 2
+                                }
+                                onActiveFocusChanged: if (!activeFocus) page.font_blur_pending = true
+                                onTextEdited: page.font_text_edited()
+                                Keys.onPressed: event => page.font_key_pressed(event)
+                            }
+                            Loader {
+                                id: font_candidates_slot
+                                objectName: "settings_font_candidates_slot"
+                                y: 34
+                                active: page.font_candidates_open
+                                sourceComponent: SettingsFontCandidateList { settings_page: page }
+                            }
+                            SelectableOptionButton {
+                                id: font_open
+                                objectName: "settings-font-open"
+                                enabled: page.controls_enabled
+                                x: parent.width - 38
+                                width: 38
+                                height: 32
+                                text: page.font_candidates_open ? "▲" : "▼"
+                                accessible_label: page.font_candidates_open ? "フォント候補を閉じる" : "フォント候補を開く"
+                                onClicked: {
+                                    if (page.font_candidates_open)
+                                        page.close_font_candidates()
+                                    else
+                                        page.open_font_candidates()
+                                }
+                            }
+                        }
+                        AppButton {
+                            id: font_help_toggle
+                            objectName: "settings-font-help-toggle"
+                            text: checked ? "フォントの説明を閉じる" : "フォントの説明"
+                            checkable: true
+                            subtle: true
+                            align_start: true
+                        }
+                        SettingsLink {
+                            control: font_help_toggle; control_property: "checked"
+                            holder: page.main_window; holder_property: "font_help_visible"
+                        }
+                        SettingsSlot {
+                            objectName: "settings_font_help_slot"
+                            active: page.main_window.font_help_visible
+                            sourceComponent: SettingsHelpText {
+                                objectName: "settings-font-help"
+                                dark: page.dark
+                                text: "入力すると候補を絞り込みます。候補を選択するかEnterで確定、Escで取消。既定: Cascadia Mono。未導入の保存済みフォントや未対応の文字は代替フォントで表示します。"
+                            }
+                        }
+                        SettingsDisplaySection { settings_page: page }
+                        SettingsWidgetSection { settings_page: page }
+                        Repeater {
+                            model: [
+                                { caption: "メインウィンドウ表示 (ホットキー 1: 変換)", error_id: "settings-hotkey-error", property: "hotkey_main_error",
+                                  capture_id: "hotkey", text_property: "hotkey_main_text", id_prefix: "settings-hotkey" },
+                                { caption: "メインウィンドウ表示 (ホットキー 2: 履歴)", error_id: "settings-hotkey-secondary-error", property: "hotkey_history_error",
+                                  capture_id: "hotkey-secondary", text_property: "hotkey_history_text", id_prefix: "settings-hotkey-secondary" },
+                                { caption: "定型文メニュー (ホットキー)", error_id: "settings-hotkey-snippets-error", property: "hotkey_snippets_error",
+                                  capture_id: "hotkey-snippets", text_property: "hotkey_snippets_text", id_prefix: "settings-hotkey-snippets" },
+                                { caption: "コマンドパレット (ホットキー)", error_id: "settings-hotkey-command-palette-error", property: "hotkey_command_palette_error",
+                                  capture_id: "hotkey-command-palette", text_property: "hotkey_command_palette_text", id_prefix: "settings-hotkey-command-palette" }
+                            ]
+                            delegate: Column {
+                                required property var modelData
+                                objectName: "settings_hotkey_block_" + modelData.property
+                                width: parent.width
+                                spacing: 12
+                                Text {
+                                    text: modelData.caption
+                                    color: page.foreground
+                                    width: parent.width
+                                    wrapMode: Text.WordWrap
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
+                                }
+                                SettingsHotkeyRow {
+                                    settings_page: page
+                                    caption: modelData.caption
+                                    capture_id: modelData.capture_id
+                                    text_property: modelData.text_property
+                                    id_prefix: modelData.id_prefix
+                                }
+                                SettingsSlot {
+                                    id: error_slot
+                                    readonly property string message: page.main_window[modelData.property]
+                                    objectName: "settings_hotkey_error_slot_" + modelData.property
+                                    active: message !== ""
+                                    readonly property string error_id: modelData.error_id
+                                    sourceComponent: SettingsHotkeyError {
+                                        objectName: error_slot.error_id
+                                        dark: page.dark
+                                        text: error_slot.message
+                                    }
+                                }
+                            }
+                        }
+                        SettingsSystemSection { settings_page: page }
+                    }
+
+                    SettingsCard {
+                        id: data_card
+                        objectName: "settings_data_card"
+                        Text {
+                            text: "データ・履歴"
+                            font.pixelSize: 18
+                            font.weight: Font.DemiBold
+                            color: page.foreground
+                            width: parent.width
+                            wrapMode: Text.WordWrap
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                        SettingsDataCard { settings_page: page }
+                    }
+
+                    SettingsCard {
+                        id: about_card
+                        objectName: "settings_about_card"
+                        Text {
+                            text: "アプリ情報"
+                            font.pixelSize: 18
+                            font.weight: Font.DemiBold
+                            color: page.foreground
+                            width: parent.width
+                            wrapMode: Text.WordWrap
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                        SettingsInfoCard { settings_page: page }
+                    }
+                }
+            }
+        }
+        }
+    }
+
+    // A card: a rounded rectangle whose children stack 12 px apart inside a 16 px padding.
+    component SettingsCard: Rectangle {
+        default property alias content: card_layout.data
+        width: content_column.width
+        height: card_layout.height + 32
+        color: page.colors.card_background
+        border.width: 1
+        border.color: page.colors.card_border
+        radius: 8
+
+        Column {
+            id: card_layout
+            x: 16
+            y: 16
+            width: Math.max(parent.width - 32, 0)
+            spacing: 12
+        }
+    }
+
+    // A heading with the row's buttons at its right end.
+    component SettingsTitleRow: Item {
+        id: title_row
+        property string title: ""
+        property string title_id: ""
+        property real padding: 0
+        default property alias buttons: title_buttons.data
+        width: parent ? parent.width : 0
+        height: Math.max(title_text.implicitHeight, title_buttons.implicitHeight) + 2 * padding
+
+        Text {
+            id: title_text
+            objectName: title_row.title_id
+            x: 0
+            y: title_row.padding
+            height: parent.height - 2 * title_row.padding
+            verticalAlignment: Text.AlignVCenter
+            text: title_row.title
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+            color: page.foreground
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Row {
+            id: title_buttons
+            anchors.right: parent.right
+            y: title_row.padding
+            spacing: 8
+        }
+    }
+
+    // A slot in a card that holds its component only while `active`; an empty slot takes no room.
+    // Only the width is set: the loader takes the item's height, and setting both would loop.
+    component SettingsSlot: Loader {
+        width: parent ? parent.width : 0
+        visible: item !== null
+    }
+
+    // A focus request waits until no settings dialog covers the page, then is honoured once and cleared.
+    Timer {
+        objectName: "settings_custom_ai_focus_timer"
+        interval: 1
+        repeat: true
+        running: !page.dialog_open && page.main_window.settings_focus_target === "custom-ai-add"
+        onTriggered: {
+            custom_ai_add.take_focus()
+            page.main_window.settings_focus_target = ""
+        }
+    }
+    Timer {
+        objectName: "settings_macro_focus_timer"
+        interval: 1
+        repeat: true
+        running: !page.dialog_open && page.main_window.settings_focus_target === "macro-add"
+        onTriggered: {
+            macro_add.take_focus()
+            page.main_window.settings_focus_target = ""
+        }
+    }
+
+    // The font field follows the applied family; leaving the field, its toggle and the candidates closes
+    // the candidate list and puts the applied family back.
+    Connections {
+        target: page.main_window
+        function onFont_family_inputChanged() {
+            font_input.text = page.main_window.font_family_input
+            page.close_font_candidates()
+        }
+    }
+    Timer {
+        objectName: "settings_font_close_timer"
+        interval: 50
+        running: page.font_blur_pending
+        onTriggered: {
+            page.font_blur_pending = false
+            if (font_input.activeFocus || font_open.focused || page.font_candidate_focus_index !== -1)
+                return
+            font_input.text = page.main_window.font_family_input
+            page.close_font_candidates()
+        }
+    }
+    Component.onCompleted: font_input.text = main_window.font_family_input
+}

@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Layouts
+import Rararodar.Ui
+import "../controls"
+
+// One row of the snippet list: title, group, content, update time and the "…" menu button. A click
+// selects, a double click copies and pastes, a right-button release or the menu button opens the row menu.
+Rectangle {
+    id: row
+    property var main_window: null
+    property var snippet: null
+    property int row_index: -1
+    readonly property bool window_alive: main_window !== null
+    readonly property string snippet_id: snippet ? snippet.snippet_id : ""
+    readonly property bool is_selected: window_alive && row_index === main_window.snippet_selected_index
+    readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
+    readonly property color text_color: !window_alive ? "#E6000000"
+                                        : is_selected ? main_window.ui_palette.palette_accent_foreground
+                                        : main_window.ui_palette.palette_text
+
+    objectName: "snippet-row-" + snippet_id
+    height: 36
+    color: is_selected && window_alive ? main_window.ui_palette.palette_accent : (dark ? "#1C1C1C" : "#FAFAFA")
+    border.width: 1
+    border.color: dark ? "#14FFFFFF" : "#73000000"
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: !snippet ? "" : snippet.title + " (" + snippet.group + "): " + snippet.content_preview
+                     + ", 更新日時: " + snippet.updated_text + ", Format: " + snippet.format_label
+                     + (snippet.memo !== "" ? ", Memo: " + snippet.memo : "") + (is_selected ? ", selected" : "")
+
+    // The row's top in window coordinates plus the offset the menu keeps below it.
+    function menu_y() {
+        return row.mapToItem(null, 0, 0).y + 28
+    }
+
+    function open_menu(bottom_reserve) {
+        if (window_alive && snippet)
+            main_window.show_snippet_context_menu(row_index, snippet, menu_y(), bottom_reserve)
+    }
+
+    MouseArea {
+        objectName: "row_touch"
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.LeftButton && row.window_alive)
+                row.main_window.snippet_selected_index = row.row_index
+        }
+        onDoubleClicked: (mouse) => {
+            if (mouse.button === Qt.LeftButton && row.window_alive && row.snippet && row.snippet.has_content)
+                row.main_window.copy_snippet_requested(row.snippet_id, true)
+        }
+        onReleased: (mouse) => {
+            if (mouse.button === Qt.RightButton)
+                row.open_menu(190)
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.rightMargin: 4
+        anchors.topMargin: 8
+        anchors.bottomMargin: 8
+        spacing: 6
+        component CellText: Text {
+            Layout.fillHeight: true
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            verticalAlignment: Text.AlignVCenter
+            color: row.text_color
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        CellText {
+            objectName: "title_cell"
+            text: row.snippet ? row.snippet.title : ""
+            font.weight: 600
+            Layout.preferredWidth: 120
+            Layout.maximumWidth: 120
+        }
+        CellText {
+            objectName: "group_cell"
+            text: row.snippet ? row.snippet.group : ""
+            Layout.preferredWidth: 100
+            Layout.maximumWidth: 100
+        }
+        CellText {
+            objectName: "content_cell"
+            text: row.snippet ? row.snippet.content_preview : ""
+            Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            Accessible.name: row.snippet ? row.snippet.content_preview + " · " + row.snippet.updated_raw : ""
+        }
+        CellText {
+            objectName: "updated_cell"
+            text: row.snippet ? row.snippet.updated_text : ""
+            font.pixelSize: 12
+            color: row.is_selected ? row.text_color : (row.dark ? "#C0C0C0" : "#5D5D5D")
+            Layout.preferredWidth: 92
+            Layout.maximumWidth: 92
+            Accessible.name: row.snippet ? row.snippet.updated_raw : ""
+        }
+        AppButton {
+            id: menu_button
+            objectName: "snippet-menu-" + row.snippet_id
+            text: "…"
+            compact: true
+            Layout.preferredWidth: 36
+            Layout.minimumWidth: 36
+            Layout.maximumWidth: 36
+            Layout.preferredHeight: 20
+            Layout.minimumHeight: 20
+            Layout.maximumHeight: 20
+            accessible_label: "Open snippet context menu " + (row.snippet ? row.snippet.title : "")
+            onClicked: row.open_menu(210)
+        }
+    }
+
+    // Takes the keyboard focus back once no snippet dialog is open, for the row the dialog came from.
+    Timer {
+        objectName: "focus_return_timer"
+        interval: 1
+        repeat: true
+        running: row.window_alive && row.snippet_id !== "" && !row.main_window.snippet_dialog_open
+                 && row.main_window.snippet_dialog_target_id === row.snippet_id
+        onTriggered: {
+            menu_button.take_focus()
+            row.main_window.snippet_dialog_target_id = ""
+            row.main_window.snippet_dialog_mode = ""
+        }
+    }
+}

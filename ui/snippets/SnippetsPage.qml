@@ -1,0 +1,268 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Rararodar.Ui
+import "../controls"
+
+// The snippets page: search, group filter and new-snippet button, the column labels, the list and the
+// inline preview. It keeps nothing of its own; everything lives in the main window.
+Rectangle {
+    id: page
+    objectName: "snippets_page"
+    property var main_window: null
+    readonly property bool window_alive: main_window !== null
+    readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
+    readonly property color foreground: window_alive ? main_window.ui_palette.palette_text : "#E6000000"
+    readonly property bool preview_shown: window_alive && main_window.snippet_preview_visible
+    readonly property bool toolbar_enabled: window_alive && !main_window.snippet_dialog_open
+                                            && !main_window.modal_overlay_open
+
+    readonly property real preview_height: preview_slot.item ? preview_slot.item.implicitHeight : 320
+    readonly property real layout_minimum_height: preview_shown ? 170 + 8 + preview_height : 170
+    readonly property real layout_stretch: 1
+
+    color: dark ? "#2B2B2B" : "#FFFFFF"
+    border.width: 1
+    border.color: dark ? "#14FFFFFF" : "#73000000"
+    radius: 4
+
+    // The key names the list reacts to, or "" for a key the field keeps.
+    function list_key_name(text, control) {
+        if (text === "c" && control) return "c"
+        if (text === "z" && control) return "z"
+        if (text === "\n") return "enter"
+        if (text === "\uF701") return "down"
+        if (text === "\uF700") return "up"
+        if (text === "\uF729") return "home"
+        if (text === "\uF72B") return "end"
+        return ""
+    }
+
+    function search_key_pressed(event) {
+        event.accepted = false
+        if (!window_alive)
+            return
+        const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
+        const name = list_key_name(key.text, key.control)
+        if (name === "")
+            return
+        event.accepted = main_window.shortcut_key_pressed(name, key.control, key.shift, key.alt) === true
+    }
+
+    function start_new_snippet() {
+        if (!window_alive)
+            return
+        const window = main_window
+        window.snippet_editor_id = ""
+        window.snippet_editor_title = ""
+        window.snippet_editor_group = "General"
+        window.snippet_editor_content = ""
+        window.snippet_editor_memo = ""
+        window.snippet_editor_format_label = "Text"
+        window.snippet_editor_keep_content = false
+        window.snippet_editor_content_editable = true
+        window.snippet_editor_visible = true
+    }
+
+    Item {
+        objectName: "hidden_texts"
+        anchors.fill: parent
+        opacity: 0
+        Text {
+            objectName: "snippets-page-title"
+            text: "定型文"
+            textFormat: Text.PlainText
+            color: page.foreground
+            height: 0
+            x: (page.width - width) / 2
+            y: page.height / 2
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Text {
+            objectName: "snippets-state"
+            text: page.window_alive ? page.main_window.localize_text(page.main_window.snippet_status_text) : ""
+            textFormat: Text.PlainText
+            color: page.foreground
+            height: 0
+            x: (page.width - width) / 2
+            y: page.height / 2
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
+        }
+    }
+
+    ColumnLayout {
+        objectName: "page_layout"
+        anchors.fill: parent
+        anchors.margins: 14
+        spacing: 8
+
+        Item {
+            objectName: "toolbar_row"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 42
+            Layout.minimumHeight: 42
+            Layout.maximumHeight: 42
+            implicitWidth: 506
+
+            TextField {
+                id: search_field
+                objectName: "search-input"
+                x: 8
+                y: 8
+                width: 220
+                height: 26
+                padding: 4
+                font.pixelSize: 13
+                placeholderText: "定型文を検索..."
+                enabled: page.toolbar_enabled
+                text: page.window_alive ? page.main_window.search_text : ""
+                onTextEdited: {
+                    if (!page.window_alive)
+                        return
+                    page.main_window.search_text = text
+                    page.main_window.snippet_search_changed(text)
+                }
+                Keys.onPressed: (event) => page.search_key_pressed(event)
+                Accessible.name: "Search snippets"
+            }
+            ComboBox {
+                id: group_filter
+                objectName: "snippet-group-filter-input"
+                x: 238
+                y: 8
+                width: 130
+                height: 26
+                font.pixelSize: 13
+                enabled: page.toolbar_enabled
+                model: page.window_alive ? page.main_window.snippet_groups : []
+                currentIndex: page.window_alive ? page.main_window.snippet_group_index : 0
+                onActivated: (index) => {
+                    if (!page.window_alive)
+                        return
+                    const value = textAt(index)
+                    page.main_window.snippet_group_index = index
+                    page.main_window.snippet_selected_group = value
+                    page.main_window.snippet_group_selected(value)
+                }
+                Accessible.name: "定型文グループ"
+            }
+            AppButton {
+                id: new_snippet_button
+                objectName: "snippet-add"
+                x: 378
+                y: 8
+                width: 120
+                height: 26
+                compact: true
+                text: "新規作成"
+                icon: "M12 4v16 M4 12h16"
+                colorize_icon: true
+                primary: true
+                enabled: page.toolbar_enabled
+                onClicked: page.start_new_snippet()
+            }
+        }
+
+        Rectangle {
+            objectName: "header_row"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 34
+            Layout.minimumHeight: 34
+            Layout.maximumHeight: 34
+            color: page.dark ? "#1C1C1C" : "#FAFAFA"
+            border.width: 1
+            border.color: page.dark ? "#14FFFFFF" : "#73000000"
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 4
+                anchors.rightMargin: 4
+                anchors.topMargin: 8
+                anchors.bottomMargin: 8
+                spacing: 6
+                component HeaderText: Text {
+                    Layout.fillHeight: true
+                    textFormat: Text.PlainText
+                    font.weight: 600
+                    verticalAlignment: Text.AlignVCenter
+                    color: page.foreground
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                HeaderText { objectName: "snippet-header-title"; text: "タイトル"; Layout.preferredWidth: 120; Layout.maximumWidth: 120 }
+                HeaderText { objectName: "snippet-header-group"; text: "グループ"; Layout.preferredWidth: 100; Layout.maximumWidth: 100 }
+                HeaderText { objectName: "snippet-header-content"; text: "内容"; Layout.fillWidth: true; Layout.preferredWidth: 0 }
+                HeaderText { objectName: "snippet-header-updated"; text: "更新日時"; Layout.preferredWidth: 92; Layout.maximumWidth: 92 }
+                Item { objectName: "menu_header_spacer"; Layout.preferredWidth: 36 }
+            }
+        }
+
+        ListView {
+            id: snippet_list
+            objectName: "snippet_list"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 50
+            Layout.minimumWidth: 50
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: page.window_alive ? page.main_window.snippet_rows : null
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            Accessible.role: Accessible.List
+            delegate: SnippetRow {
+                required property var model
+                required property int index
+                main_window: page.main_window
+                snippet: model
+                row_index: index
+                width: snippet_list.width
+            }
+        }
+
+        Loader {
+            id: preview_slot
+            objectName: "preview_panel_slot"
+            active: page.preview_shown
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: page.preview_height
+            Layout.minimumHeight: active ? page.preview_height : 0
+            Layout.maximumHeight: active ? page.preview_height : 0
+            sourceComponent: SnippetPreviewPanel { main_window: page.main_window }
+        }
+    }
+
+    // Keys move the selection: keep the selected row in view.
+    Connections {
+        target: page.main_window
+        ignoreUnknownSignals: true
+        function onSnippet_selected_indexChanged() {
+            const index = page.main_window.snippet_selected_index
+            if (index >= 0 && index < snippet_list.count)
+                snippet_list.positionViewAtIndex(index, ListView.Contain)
+        }
+    }
+
+    Timer {
+        objectName: "search_focus_timer"
+        interval: 1
+        running: page.window_alive && page.main_window.focus_list_on_show
+        onTriggered: {
+            search_field.forceActiveFocus()
+            page.main_window.focus_list_on_show = false
+        }
+    }
+    Timer {
+        objectName: "new_button_focus_timer"
+        interval: 1
+        running: page.window_alive && page.main_window.snippet_new_focus_request
+        onTriggered: {
+            new_snippet_button.take_focus()
+            page.main_window.snippet_new_focus_request = false
+        }
+    }
+}

@@ -1,0 +1,29 @@
+import QtQuick
+import Rararodar.Ui
+import "../controls"
+
+// One palette row: title and kind as a button, highlighted while selected; a click selects and runs it.
+AppButton {
+    id: option
+    required property var main_window
+    required property int index
+    required property var model
+    readonly property string kind_label: model.kind_label
+    readonly property string description: model.description
+    readonly property string command_id: model.command_id
+    readonly property string title: model.title
+    readonly property bool selected: index === main_window.command_palette_selected_index
+
+    objectName: "command-palette-option-" + command_id
+    height: 56
+    text: title + "    " + kind_label
+    enabled: model.enabled
+    primary: selected
+    align_start: true
+    accessible_label: title + ", " + kind_label + ", " + description + (selected ? ", selected" : "")
+    onClicked: {
+        main_window.command_palette_selected_index = index
+        main_window.execute_command_requested(command_id)
+        main_window.command_palette_visible = false
+    }
+}

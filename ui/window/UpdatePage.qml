@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Layouts
+import "../controls"
+
+// The update page: the state of the update check and its three actions. The filler below takes the
+// rest of the height.
+ColumnLayout {
+    id: update_page
+    objectName: "update_page"
+    required property var main_window
+    readonly property color foreground: main_window.ui_palette.palette_text
+    readonly property bool locked: main_window.modal_overlay_open
+    spacing: 12
+
+    Text {
+        objectName: "update-status"
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        text: update_page.main_window.localize_text(update_page.main_window.update_status_text)
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        color: update_page.foreground
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    RowLayout {
+        spacing: 8
+        AppButton {
+            objectName: "update-check"
+            text: "更新を確認"
+            enabled: !update_page.locked && !update_page.main_window.update_check_running
+            onClicked: update_page.main_window.check_for_updates_requested()
+        }
+        AppButton {
+            objectName: "update-install"
+            text: "取得済み更新をインストール"
+            primary: true
+            enabled: !update_page.locked && update_page.main_window.update_install_ready
+            onClicked: update_page.main_window.install_update_requested()
+        }
+        AppButton {
+            objectName: "update-cancel"
+            text: "取得をキャンセル"
+            enabled: !update_page.locked && update_page.main_window.update_check_running
+            onClicked: update_page.main_window.cancel_update_download_requested()
+        }
+    }
+}

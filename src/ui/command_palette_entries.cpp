@@ -30,7 +30,7 @@ constexpr std::array<FixedCommand, 8> kFixedCommands{{
     {"navigation:settings", "設定画面へ移動", kNavigation, "設定を表示します"},
     {"system:theme", "テーマ切り替え", kSystem, "ライトとダークを切り替えます"},
     {"system:shortcut-help", "ヘルプを表示 (ショートカット一覧)", kSystem, "現在のグローバルホットキーを表示します"},
-    {"system:screen-capture", "画面キャプチャ開始", kSystem, "Windowsの画面切り取りを起動して画像を待機します"},
+    {"system:screen-capture", "画面キャプチャ開始", kSystem, "デスクトップの画面切り取りを起動して画像を待機します"},
     {"system:screen-capture-cancel", "画面キャプチャ待機をキャンセル", kSystem, "待機中の画面キャプチャをキャンセルします"},
 }};
 

@@ -10,7 +10,7 @@ namespace {
 
 TEST(StatusTextTable, HasItsExactSizeAndUniqueEnglishTexts) {
   const std::string_view table = status_text_table();
-  EXPECT_EQ(table.size(), 11250u);
+  EXPECT_EQ(table.size(), 11353u);
   std::set<std::string_view> english;
   size_t lines = 0;
   for (size_t start = 0; start < table.size();) {
@@ -23,7 +23,7 @@ TEST(StatusTextTable, HasItsExactSizeAndUniqueEnglishTexts) {
     ++lines;
     start = end + 1;
   }
-  EXPECT_EQ(lines, 109u);
+  EXPECT_EQ(lines, 110u);
 }
 
 struct LocalizeCase {
@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocalizeCase{"History cleared. ", "History cleared. "},
         LocalizeCase{"history cleared.", "history cleared."},
         LocalizeCase{"Monitoring text clipboard changes.", "クリップボードのテキスト変更を監視しています。"},
+        LocalizeCase{"AI consent is required for this transformation.", "この変換にはAIへの送信同意が必要です。"},
+        LocalizeCase{"Win hotkeys are not supported.", "Superキーを使うホットキーには対応していません。"},
         LocalizeCase{"Auto-paste: available | AI: ai_transport_unavailable",
                      "自動貼り付け: 利用可能 / AI: 接続を利用できません"},
         // Two English texts share one Japanese text.

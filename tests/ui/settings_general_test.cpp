@@ -421,6 +421,24 @@ TEST(AboutPage, TheLicenceViewExistsExactlyWhileItIsRequested) {
   settle();
   EXPECT_EQ(main.item("about-license-text"), nullptr);
 
+  // The notices are the program's own Markdown: shown rendered, with no table pipes or heading marks.
+  window.set_license_text("# Libraries\n\n| Library | Licence |\n|---|---|\n| Qt | LGPL-3.0 |\n");
+  window.set_license_dialog_visible(true);
+  settle();
+  for (const char* name : {"about-license-body", "license-text"}) {
+    QQuickItem* body = main.item(name);
+    ASSERT_NE(body, nullptr) << name;
+    QString shown;
+    ASSERT_TRUE(QMetaObject::invokeMethod(body, "getText", Q_RETURN_ARG(QString, shown), Q_ARG(int, 0),
+                                          Q_ARG(int, body->property("length").toInt())));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Libraries"))) << name;
+    EXPECT_TRUE(shown.contains(QStringLiteral("LGPL-3.0"))) << name;
+    EXPECT_FALSE(shown.contains(QLatin1Char('|'))) << name << ": " << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1Char('#'))) << name << ": " << shown.toStdString();
+  }
+  window.set_license_dialog_visible(false);
+  settle();
+
   // The page's own button asks for the notices once.
   int requests = 0;
   window.on_show_license_requested([&] { ++requests; });

@@ -49,7 +49,8 @@ Rectangle {
                 objectName: "license-text"
                 readOnly: true
                 wrapMode: TextEdit.Wrap
-                textFormat: TextEdit.PlainText
+                // The program's own notices, written as Markdown: shown rendered, tables and headings included.
+                textFormat: TextEdit.MarkdownText
                 text: backdrop.main_window.license_text
                 color: backdrop.main_window.ui_palette.palette_text
                 background: null

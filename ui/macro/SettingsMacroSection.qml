@@ -87,7 +87,7 @@ Column {
     Text {
         objectName: "macro-migration-help"
         width: section.width
-        text: "旧マクロは対応形式なら元の有効状態で引き継ぎます。未対応形式のみ実行不可です。外部操作を使う定義は初回実行時のみ承認します。"
+        text: "旧マクロは対応形式なら無効にした状態で引き継ぎます。未対応形式のみ実行不可です。外部操作を使う定義は初回実行時のみ承認します。"
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         font.pixelSize: 12

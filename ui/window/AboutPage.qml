@@ -51,9 +51,11 @@ Item {
         sourceComponent: ScrollView {
             objectName: "about-license-text"
             TextArea {
+                objectName: "about-license-body"
                 readOnly: true
                 wrapMode: TextEdit.Wrap
-                textFormat: TextEdit.PlainText
+                // The program's own notices, written as Markdown: shown rendered.
+                textFormat: TextEdit.MarkdownText
                 text: about.main_window.license_text
                 color: about.foreground
                 background: null

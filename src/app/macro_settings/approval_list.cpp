@@ -7,7 +7,7 @@ namespace rararodar {
 
 std::string approval_expiry_text(int64_t expires_at_ms) {
   using namespace std::chrono;
-  // 0001-01-01T00:00:00Z and the first instant of the year 10000.
+  // 0001-01-01T00:00:00+00:00 and the first instant of the year 10000.
   constexpr int64_t kFirstMs = -62135596800000;
   constexpr int64_t kEndMs = 253402300800000;
   if (expires_at_ms < kFirstMs || expires_at_ms >= kEndMs) return "invalid expiry";
@@ -25,7 +25,7 @@ std::string approval_expiry_text(int64_t expires_at_ms) {
     std::snprintf(text, sizeof text, ".%03d", static_cast<int>(time.subseconds().count()));
     result += text;
   }
-  return result + "Z";
+  return result + "+00:00";
 }
 
 MacroApprovalRow approval_row_of(const ApprovalListing& listing) {

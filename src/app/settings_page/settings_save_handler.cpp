@@ -3,6 +3,8 @@
 #include "app/settings_page/settings_form_values.h"
 
 #include <algorithm>
+#include <expected>
+#include <utility>
 #include "common/text_trim.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/hotkey_conflicts.h"
@@ -22,7 +24,7 @@ std::optional<int64_t> in_range(std::string_view text, int64_t low, int64_t high
 
 std::string trimmed(std::string_view text) { return std::string(trim_unicode_whitespace(text)); }
 
-// What the form asks for, before the stored record is read. Nothing when a field is not acceptable.
+// What the form asks for, before the stored record is read.
 struct FormValues {
   std::string theme;
   uint64_t max_history = 0;
@@ -32,30 +34,44 @@ struct FormValues {
   uint64_t window_width = 0, window_height = 0;
 };
 
-std::optional<FormValues> read_form(const SaveSettingsRequest& r, const std::string& saved_duration_text) {
+// A field that is not acceptable: the status line, naming the field and its range where it has one.
+using FormRefusal = std::string;
+
+std::string range_refusal(std::string_view field, int64_t low, int64_t high) {
+  return "保存できません。" + std::string(field) + "は" + std::to_string(low) + "から" + std::to_string(high) +
+         "の範囲で入力してください。";
+}
+
+std::expected<uint64_t, FormRefusal> sized(std::string_view text, std::string_view field, int64_t low, int64_t high) {
+  auto value = in_range(text, low, high);
+  if (!value) return std::unexpected(range_refusal(field, low, high));
+  return static_cast<uint64_t>(*value);
+}
+
+std::expected<FormValues, FormRefusal> read_form(const SaveSettingsRequest& r, const std::string& saved_duration_text) {
   FormValues v;
   auto history = parse_form_integer(r.max_history);
   const std::string auto_paste = trimmed(r.auto_paste_mode);
-  if (!history || (auto_paste != "On" && auto_paste != "Off")) return std::nullopt;
+  if (!history || (auto_paste != "On" && auto_paste != "Off")) return std::unexpected(std::string(kSettingsNotSavedText));
   v.theme = trimmed(r.theme);
   v.max_history = static_cast<uint64_t>(*history);
   v.auto_paste = auto_paste == "On";
-  auto width = in_range(r.widget_width, 120, 360);
-  auto height = in_range(r.widget_height, 56, 180);
-  if (!width || !height) return std::nullopt;
-  v.widget_width = static_cast<uint64_t>(*width);
-  v.widget_height = static_cast<uint64_t>(*height);
+  const std::pair<uint64_t*, std::expected<uint64_t, FormRefusal>> sizes[] = {
+      {&v.widget_width, sized(r.widget_width, "ウィジェットの幅", 120, 360)},
+      {&v.widget_height, sized(r.widget_height, "ウィジェットの高さ", 56, 180)},
+      {&v.window_width, sized(r.window_width, "ウィンドウの幅", 640, 3840)},
+      {&v.window_height, sized(r.window_height, "ウィンドウの高さ", 600, 2160)},
+  };
+  for (const auto& [target, value] : sizes) {
+    if (!value) return std::unexpected(value.error());
+    *target = *value;
+  }
   // An untouched field saves the stored milliseconds back; an edited one takes 1 to 30 seconds.
   if (r.widget_duration != saved_duration_text) {
     auto duration = parse_duration_seconds(r.widget_duration);
-    if (!duration || *duration < 1000 || *duration > 30000) return std::nullopt;
+    if (!duration || *duration < 1000 || *duration > 30000) return std::unexpected(range_refusal("表示時間 (秒)", 1, 30));
     v.widget_duration_ms = *duration;
   }
-  auto window_width = in_range(r.window_width, 640, 3840);
-  auto window_height = in_range(r.window_height, 600, 2160);
-  if (!window_width || !window_height) return std::nullopt;
-  v.window_width = static_cast<uint64_t>(*window_width);
-  v.window_height = static_cast<uint64_t>(*window_height);
   return v;
 }
 
@@ -154,7 +170,8 @@ void handle_save_settings_requested(MainWindow& window, const SaveSettingsReques
   }
   auto fail = [&] { window.set_settings_status_text(std::string(kSettingsNotSavedText)); };
   const auto form = read_form(request, window.get_saved_widget_duration_text());
-  if (!form || !context.settings || !context.sealer) return fail();
+  if (!form) return window.set_settings_status_text(form.error());
+  if (!context.settings || !context.sealer) return fail();
 
   std::optional<StoredResult> stored;
   {

@@ -69,12 +69,18 @@ TEST_F(SettingsSave, FormEdgesSaveOrRefuseAsATable) {
     std::function<void(SaveSettingsRequest&)> edit;
     bool saved;
     std::function<void(const AppSettings&)> check;
+    // What the status line says on a refusal; none: the general line.
+    const char* refusal = nullptr;
   } cases[] = {
       {"+100 is a history limit", [](auto& r) { r.max_history = "+100"; }, true,
        [](const AppSettings& s) { EXPECT_EQ(s.max_history_items, 100u); }},
       {"auto-paste \"on\" is not \"On\"", [](auto& r) { r.auto_paste_mode = "on"; }, false, nullptr},
-      {"widget width 119", [](auto& r) { r.widget_width = "119"; }, false, nullptr},
-      {"widget width 361", [](auto& r) { r.widget_width = "361"; }, false, nullptr},
+      {"widget width 119", [](auto& r) { r.widget_width = "119"; }, false, nullptr,
+       "保存できません。ウィジェットの幅は120から360の範囲で入力してください。"},
+      {"widget width 361", [](auto& r) { r.widget_width = "361"; }, false, nullptr,
+       "保存できません。ウィジェットの幅は120から360の範囲で入力してください。"},
+      {"widget height 99999", [](auto& r) { r.widget_height = "99999"; }, false, nullptr,
+       "保存できません。ウィジェットの高さは56から180の範囲で入力してください。"},
       {"widget width 120 and height 180", [](auto& r) { r.widget_width = "120"; r.widget_height = "180"; }, true,
        [](const AppSettings& s) {
          EXPECT_EQ(s.floating_widget_width, 120u);
@@ -82,8 +88,12 @@ TEST_F(SettingsSave, FormEdgesSaveOrRefuseAsATable) {
        }},
       {"display time 30 s", [](auto& r) { r.widget_duration = "30"; }, true,
        [](const AppSettings& s) { EXPECT_EQ(s.floating_widget_display_duration_ms, 30000u); }},
-      {"display time 0 s", [](auto& r) { r.widget_duration = "0"; }, false, nullptr},
-      {"window width 639", [](auto& r) { r.window_width = "639"; }, false, nullptr},
+      {"display time 0 s", [](auto& r) { r.widget_duration = "0"; }, false, nullptr,
+       "保存できません。表示時間 (秒)は1から30の範囲で入力してください。"},
+      {"window width 639", [](auto& r) { r.window_width = "639"; }, false, nullptr,
+       "保存できません。ウィンドウの幅は640から3840の範囲で入力してください。"},
+      {"window height 99999", [](auto& r) { r.window_height = "99999"; }, false, nullptr,
+       "保存できません。ウィンドウの高さは600から2160の範囲で入力してください。"},
       {"theme \"dark\"", [](auto& r) { r.theme = "dark"; }, false, nullptr},
       {"history limit with a letter", [](auto& r) { r.max_history = "10a"; }, false, nullptr},
   };
@@ -95,7 +105,7 @@ TEST_F(SettingsSave, FormEdgesSaveOrRefuseAsATable) {
       EXPECT_EQ(main.facade().get_settings_status_text(), "保存済み") << c.name;
       c.check(stored());
     } else {
-      EXPECT_EQ(main.facade().get_settings_status_text(), kSettingsNotSavedText) << c.name;
+      EXPECT_EQ(main.facade().get_settings_status_text(), c.refusal ? c.refusal : kSettingsNotSavedText) << c.name;
       EXPECT_EQ(read_file_text(path), before) << c.name;
     }
   }

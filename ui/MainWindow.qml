@@ -600,9 +600,12 @@ MainWindowBase {
         watched: root.command_palette_visible
         onReacted: {
             if (root.command_palette_visible) {
-                root.command_palette_query = ""
-                root.command_palette_selected_index = root.command_palette_entries.count > 0 ? 0 : -1
-                root.command_palette_query_changed("")
+                // A reopened palette keeps its search text and selection; the list is rebuilt for that
+                // text, so it follows what changed meanwhile.
+                const kept = root.command_palette_selected_index
+                root.command_palette_query_changed(root.command_palette_query)
+                if (kept >= 0 && kept < root.command_palette_entries.count)
+                    root.command_palette_selected_index = kept
             } else if (!root.shortcut_help_visible) {
                 root.focus_root_scope()
             }

@@ -110,7 +110,7 @@ TEST(CommandPaletteOverlay, KeysMoveAndWrapTheSelectionAndReturnRunsOnlyEnabledR
   EXPECT_FALSE(w.main.facade().get_command_palette_visible()) << "closed whatever the handler did";
 
   w.open_palette();
-  EXPECT_EQ(w.selected(), 0) << "opening starts from the rebuilt list";
+  EXPECT_EQ(w.selected(), 2) << "reopening keeps the selection";
   w.key(Qt::Key_Escape);
   EXPECT_FALSE(w.main.facade().get_command_palette_visible());
 }

@@ -460,7 +460,10 @@ TEST(LicenseDialog, ShowsTheNoticesAndClosesOnItsButtonOrEscape) {
     window.set_license_dialog_visible(true);
     settle();
     ASSERT_NE(main.item("license-text"), nullptr);
-    EXPECT_EQ(main.item("license-text")->property("text").toString(), QStringLiteral("Library A: MIT"));
+    QString shown;  // what the rendered notices read as
+    ASSERT_TRUE(QMetaObject::invokeMethod(main.item("license-text"), "getText", Q_RETURN_ARG(QString, shown),
+                                          Q_ARG(int, 0), Q_ARG(int, main.item("license-text")->property("length").toInt())));
+    EXPECT_EQ(shown, QStringLiteral("Library A: MIT"));
     if (by_escape) {
       QTest::keyClick(&main.window(), Qt::Key_Escape);
     } else {

@@ -1,6 +1,7 @@
 #include "macro/network_policy/network_destination_policy.h"
 
 #include "common/ascii.h"
+#include "macro/network_policy/request_path.h"
 #include "net/address_policy.h"
 
 #include <algorithm>
@@ -89,8 +90,20 @@ std::optional<MacroFetchTarget> check_macro_fetch_url(std::string_view url) {
   target.host = std::move(host_port->host);
   target.port = host_port->port;
   std::string_view rest = url.substr(end);
-  target.path_and_query = rest.empty() ? "/" : rest.starts_with('?') ? "/" + std::string(rest) : std::string(rest);
+  auto path = normalise_request_path(rest.empty()            ? "/"
+                                     : rest.starts_with('?') ? "/" + std::string(rest)
+                                                             : std::string(rest));
+  if (!path) return std::nullopt;
+  target.path_and_query = std::move(*path);
   return target;
+}
+
+std::string macro_fetch_url_text(const MacroFetchTarget& target) {
+  const bool https = target.scheme == "https";
+  std::string url = https ? "https://" : "http://";
+  url += target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host;
+  if (target.port != (https ? 443 : 80)) url += ":" + std::to_string(target.port);
+  return url + target.path_and_query;
 }
 
 uint8_t check_fetch_address_set(bool loopback_only, std::span<const ResolvedAddress> addresses) {

@@ -18,7 +18,7 @@ namespace rararodar {
 
 struct MacroFetchTarget {
   std::string host;            // ASCII lower case; an IPv6 literal without brackets
-  std::string path_and_query;  // begins with "/", exactly as written
+  std::string path_and_query;  // begins with "/"; the path normalised (request_path.h), the query as written
   std::string scheme;          // "http" or "https"
   uint16_t port = 0;
   bool operator==(const MacroFetchTarget&) const = default;
@@ -28,8 +28,12 @@ inline constexpr size_t kMaxFetchUrlBytes = 32768;
 inline constexpr uint8_t kFetchAddressRefused = 2;
 
 // Nothing when the URL may not be fetched: not 1 to 32768 printable ASCII bytes, a fragment, a scheme other
-// than lower-case http or https, user information, or a host and port `parse_host_port` refuses.
+// than lower-case http or https, user information, a host and port `parse_host_port` refuses, or a path
+// `normalise_request_path` refuses. The allow-list matches, and the fetch sends, the normalised path.
 [[nodiscard]] std::optional<MacroFetchTarget> check_macro_fetch_url(std::string_view url);
+
+// The URL of a target as text, which `check_macro_fetch_url` reads back as the same target.
+[[nodiscard]] std::string macro_fetch_url_text(const MacroFetchTarget& target);
 
 struct HostPort {
   std::string host;

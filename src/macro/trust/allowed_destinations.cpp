@@ -63,6 +63,16 @@ bool matches(const AllowedDestination& entry, const MacroFetchTarget& target, st
   return wildcard_match(path, target.path_and_query);
 }
 
+DestinationVerdict decide_target(std::span<const AllowedDestination> destinations, const MacroFetchTarget& target,
+                                 std::string_view method) {
+  for (const AllowedDestination& entry : destinations) {
+    if (matches(entry, target, method)) {
+      return entry.skip_confirmation ? DestinationVerdict::Allowed : DestinationVerdict::Ask;
+    }
+  }
+  return DestinationVerdict::Refused;
+}
+
 }  // namespace
 
 std::vector<AllowedDestination> allowed_destinations_from_settings(const nlohmann::json& policies) {
@@ -92,25 +102,24 @@ DestinationVerdict decide_destination(std::span<const AllowedDestination> destin
                                       std::string_view method) {
   auto target = check_macro_fetch_url(url);
   if (!target) return DestinationVerdict::Refused;
-  for (const AllowedDestination& entry : destinations) {
-    if (matches(entry, *target, method)) {
-      return entry.skip_confirmation ? DestinationVerdict::Allowed : DestinationVerdict::Ask;
-    }
-  }
-  return DestinationVerdict::Refused;
+  return decide_target(destinations, *target, method);
 }
 
 FetchResult<std::string> AllowedDestinationFetch::get(std::string_view url) const {
-  switch (decide_destination(destinations_, url, "GET")) {
+  auto target = check_macro_fetch_url(url);
+  if (!target) return std::unexpected(MacroFetchError::UrlRefused);
+  // The user is asked about, and the fetch is given, the very URL that was matched.
+  const std::string matched = macro_fetch_url_text(*target);
+  switch (decide_target(destinations_, *target, "GET")) {
     case DestinationVerdict::Refused:
       return std::unexpected(MacroFetchError::UrlRefused);
     case DestinationVerdict::Ask:
-      if (!ask_ || !ask_(url)) return std::unexpected(MacroFetchError::UrlRefused);
+      if (!ask_ || !ask_(matched)) return std::unexpected(MacroFetchError::UrlRefused);
       break;
     case DestinationVerdict::Allowed:
       break;
   }
-  return fetch_(url);
+  return fetch_(matched);
 }
 
 }  // namespace rararodar

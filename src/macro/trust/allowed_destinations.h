@@ -28,14 +28,15 @@ std::vector<AllowedDestination> allowed_destinations_from_settings(const nlohman
 enum class DestinationVerdict : uint8_t { Refused = 0, Ask = 1, Allowed = 2 };
 
 // The first entry that passes `check_network_policy_entry` and matches the URL and the method decides.
-// The scheme, host and port must equal the pattern's; the path and query match it with "*" as any run of
-// characters and "?" as one character. Entries the check refuses (a "regex:" pattern among them) never
+// The scheme, host and port must equal the pattern's; the path and query, with the path normalised as the
+// fetch sends it, match it with "*" as any run of characters and "?" as one character. Entries the check refuses (a "regex:" pattern among them) never
 // match, so a doubtful entry closes rather than opens.
 DestinationVerdict decide_destination(std::span<const AllowedDestination> destinations, std::string_view url,
                                       std::string_view method);
 
 // A macro fetch behind the allow-list. `ask` is called only for a listed destination that asks; it
-// returns the user's answer. A refusal, either way, is UrlRefused and nothing is resolved or sent.
+// returns the user's answer. A refusal, either way, is UrlRefused and nothing is resolved or sent. Both
+// `ask` and `fetch` are given the URL as it was matched: normalised, not as the macro wrote it.
 class AllowedDestinationFetch {
  public:
   using Fetch = std::function<FetchResult<std::string>(std::string_view url)>;

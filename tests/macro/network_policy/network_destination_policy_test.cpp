@@ -25,7 +25,7 @@ TEST(MacroFetchUrl, SplitsAcceptedUrls) {
       {"http://[::1]:8080/", {"::1", "/", "http", 8080}},
       {"http://h:+80/", {"h", "/", "http", 80}},
       {"http://h:0080/", {"h", "/", "http", 80}},
-      {"http://A.B/P%41th", {"a.b", "/P%41th", "http", 80}},
+      {"http://A.B/P%41th%3a", {"a.b", "/PAth%3A", "http", 80}},
       {"https://[2001:DB8::1]/", {"2001:db8::1", "/", "https", 443}},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "macro/trust/macro_fetch.h"
 
+#include "macro/trust/allowed_destinations.h"
 #include "net/loopback.h"
 #include "net/tls_fixtures.h"
 #include "net/tls_test_server.h"
@@ -188,6 +189,37 @@ TEST(MacroFetch, SendsOneFixedGetWithTheHostAndPort) {
   EXPECT_EQ(server.request(), "GET /a/b?c=d%20e HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                                   "\r\nAccept: text/plain, application/json;q=0.9, */*;q=0.1\r\n"
                                   "Connection: close\r\n\r\n");
+}
+
+// The allow-list in front of the real fetch. The server answers one connection only: had an escape got
+// through, it would have taken that connection and the allowed fetch after it would fail.
+TEST(MacroFetch, TheRequestLineCarriesThePathTheAllowListMatched) {
+  OneShotServer server(ok_response("items"));
+  const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+  Fetch fetch;
+  AllowedDestinationFetch gate({{origin + "/api/*", {"GET"}, true}},
+                               [&](std::string_view url) { return fetch.get(url); }, nullptr);
+  for (const char* escape :
+       {"/api/../admin", "/api/%2e%2e/admin", "/api/..%2Fadmin", "/api/..\\admin", "/api//../admin",
+        "/api/%252e%252e/admin", "/api/..;/admin"}) {
+    auto refused = gate.get(origin + escape);
+    EXPECT_FALSE(refused) << escape;
+    if (!refused) {
+      EXPECT_EQ(refused.error(), MacroFetchError::UrlRefused) << escape;
+    }
+  }
+  EXPECT_EQ(fetch.lookups->started, 0);
+  auto body = gate.get(origin + "/api/v1/./%2E%2E/items?page=%2e%2e");
+  ASSERT_TRUE(body) << static_cast<int>(body.error());
+  EXPECT_EQ(*body, "items");
+  EXPECT_TRUE(server.request().starts_with("GET /api/items?page=%2e%2e HTTP/1.1\r\n")) << server.request();
+}
+
+TEST(MacroFetch, AFetchWithoutTheAllowListSendsTheNormalisedPathToo) {
+  OneShotServer server(ok_response("ok"));
+  Fetch fetch;
+  ASSERT_TRUE(fetch.get(url_of(server, "127.0.0.1", "/a/%2e%2e/b%2fc/./d\\e")));
+  EXPECT_TRUE(server.request().starts_with("GET /b/c/d/e HTTP/1.1\r\n")) << server.request();
 }
 
 TEST(MacroFetch, HostHeaderOmitsTheDefaultPortAndBracketsIpv6) {

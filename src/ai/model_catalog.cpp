@@ -166,7 +166,7 @@ Entry ollama_catalog_entry(const json& element) {
   if (!name) return kMalformed;
   return ModelCatalogEntry{.id = name->get<std::string>(),
                            .text_generation = TextGeneration::Undetermined,
-                           .image_input = ImageInput::Undetermined,
+                           .image_input = ImageInputSupport::Undetermined,
                            .lifecycle = ModelLifecycle::Active};
 }
 
@@ -317,7 +317,7 @@ ModelChoiceList model_deprecation_notes(AiProviderKind kind, bool vertex_ai,
     } else if (entry.text_generation == TextGeneration::Undetermined ||
                (kind == AiProviderKind::Anthropic && entry.lifecycle == ModelLifecycle::Undetermined)) {
       label = id + "（利用可否未確認）";
-    } else if (kind == AiProviderKind::Ollama && entry.image_input == ImageInput::No) {
+    } else if (kind == AiProviderKind::Ollama && entry.image_input == ImageInputSupport::No) {
       label = id + "（画像入力非対応）";
     } else {
       label = id;

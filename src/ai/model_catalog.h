@@ -17,13 +17,13 @@ inline constexpr size_t kMaxCatalogEntries = 256;
 
 // Judgements of one catalog model.
 enum class TextGeneration : uint8_t { Supported = 0, Unsupported = 1, Undetermined = 2 };
-enum class ImageInput : uint8_t { No = 0, Yes = 1, Undetermined = 2 };
+enum class ImageInputSupport : uint8_t { No = 0, Yes = 1, Undetermined = 2 };
 enum class ModelLifecycle : uint8_t { Active = 0, Deprecated = 1, Retired = 2, Undetermined = 3 };
 
 struct ModelCatalogEntry {
   std::string id;
   TextGeneration text_generation = TextGeneration::Undetermined;
-  ImageInput image_input = ImageInput::Undetermined;
+  ImageInputSupport image_input = ImageInputSupport::Undetermined;
   ModelLifecycle lifecycle = ModelLifecycle::Undetermined;
 
   friend bool operator==(const ModelCatalogEntry&, const ModelCatalogEntry&) = default;

@@ -122,7 +122,7 @@ AiResult<void> fill_ollama_capabilities(const AiTransportContext& context,
     if (!capabilities) continue;
     auto has = [&](std::string_view name) { return std::ranges::find(*capabilities, name) != capabilities->end(); };
     model.text_generation = has("completion") ? TextGeneration::Supported : TextGeneration::Unsupported;
-    model.image_input = has("vision") ? ImageInput::Yes : ImageInput::No;
+    model.image_input = has("vision") ? ImageInputSupport::Yes : ImageInputSupport::No;
   }
   return {};
 }

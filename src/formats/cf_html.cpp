@@ -144,13 +144,8 @@ std::expected<CfHtml, ClipboardDataError> parse_cf_html(std::string document, st
   const auto end_html_field = read_cf_html_header_field(header, "EndHTML");
   const auto start_fragment = read_cf_html_header_field(header, "StartFragment");
   const auto end_fragment = read_cf_html_header_field(header, "EndFragment");
+  // The comment markers win; the header's offsets count only when there is no pair of them.
   std::optional<Range> fragment = fragment_from_markers(bytes);
-  // Header bounds that hold both marker comments whole say the comments are part of the copied text
-  // (HTML that passed through an office program): they are kept, not taken as the bounds.
-  if (fragment && start_fragment && end_fragment && *start_fragment <= fragment->begin - START_MARKER.size() &&
-      *end_fragment >= fragment->end + END_MARKER.size()) {
-    fragment = Range{*start_fragment, *end_fragment};
-  }
   if (!fragment) {
     if (!start_fragment || !end_fragment) return std::unexpected(Error::InvalidCfHtml);
     fragment = Range{*start_fragment, *end_fragment};
@@ -190,29 +185,6 @@ std::expected<CfHtml, ClipboardDataError> build_cf_html_document(std::string_vie
   document += BODY_PREFIX;
   document += fragment;
   document += BODY_SUFFIX;
-  return parse_cf_html(std::move(document), max_length);
-}
-
-std::expected<CfHtml, ClipboardDataError> wrap_html_text(std::string_view text, std::uint64_t max_length) {
-  if (text.find(START_MARKER) == std::string_view::npos && text.find(END_MARKER) == std::string_view::npos) {
-    return build_cf_html_document(text, max_length);
-  }
-  if (text.find('\0') != std::string_view::npos) return std::unexpected(Error::EmbeddedNul);
-  // No marker comments of our own: the header bounds, which hold the text's own comments, name it whole.
-  constexpr std::string_view kPrefix = "<html><body>";
-  constexpr std::string_view kSuffix = "</body></html>";
-  const std::uint64_t start_fragment = BUILT_HEADER_BYTES + kPrefix.size();
-  const std::uint64_t end_fragment = start_fragment + text.size();
-  std::string document;
-  document.reserve(end_fragment + kSuffix.size());
-  document += "Version:1.0\r\n";
-  document += "StartHTML:" + ten_digits(BUILT_HEADER_BYTES) + "\r\n";
-  document += "EndHTML:" + ten_digits(end_fragment + kSuffix.size()) + "\r\n";
-  document += "StartFragment:" + ten_digits(start_fragment) + "\r\n";
-  document += "EndFragment:" + ten_digits(end_fragment) + "\r\n";
-  document += kPrefix;
-  document += text;
-  document += kSuffix;
   return parse_cf_html(std::move(document), max_length);
 }
 

@@ -50,10 +50,6 @@ class CfHtml {
 [[nodiscard]] std::expected<CfHtml, ClipboardDataError> build_cf_html_document(std::string_view fragment,
                                                                                std::uint64_t max_length);
 
-// Wraps HTML text received from another program so that the fragment is the whole text, also when the
-// text holds the fragment marker comments itself.
-[[nodiscard]] std::expected<CfHtml, ClipboardDataError> wrap_html_text(std::string_view text, std::uint64_t max_length);
-
 std::string cf_html_fragment(const CfHtml& html);
 
 // The number after "<name>:" on the header's only line that begins with it; nothing when the line is missing,

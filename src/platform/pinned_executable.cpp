@@ -55,7 +55,7 @@ std::expected<Sha256Digest, PinError> hash_content(int fd, int copy) {
   return hasher.finish();
 }
 
-std::expected<FileIdentity, PinError> identify(int fd, int copy) {
+std::expected<PinnedFileIdentity, PinError> identify(int fd, int copy) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return std::unexpected(PinError::ReadFailed);
   if (!S_ISREG(status.st_mode)) return std::unexpected(PinError::NotRegularFile);
@@ -63,8 +63,8 @@ std::expected<FileIdentity, PinError> identify(int fd, int copy) {
   if (!path) return std::unexpected(path.error());
   auto digest = hash_content(fd, copy);
   if (!digest) return std::unexpected(digest.error());
-  return FileIdentity{std::move(*path), static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
-                      *digest};
+  return PinnedFileIdentity{std::move(*path), static_cast<uint64_t>(status.st_dev),
+                            static_cast<uint64_t>(status.st_ino), *digest};
 }
 
 std::expected<FileDescriptor, PinError> open_absolute(std::string_view path) {
@@ -79,9 +79,9 @@ std::expected<FileDescriptor, PinError> open_absolute(std::string_view path) {
 
 }  // namespace
 
-std::expected<FileIdentity, PinError> identify_open_file(int fd) { return identify(fd, -1); }
+std::expected<PinnedFileIdentity, PinError> identify_open_file(int fd) { return identify(fd, -1); }
 
-std::expected<FileIdentity, PinError> identify_executable_path(std::string_view path) {
+std::expected<PinnedFileIdentity, PinError> identify_executable_path(std::string_view path) {
   auto file = open_absolute(path);
   if (!file) return std::unexpected(file.error());
   return identify(file->get(), -1);

@@ -13,12 +13,12 @@
 
 namespace rararodar {
 
-struct FileIdentity {
+struct PinnedFileIdentity {
   std::string final_path;
   uint64_t device = 0;
   uint64_t inode = 0;
   Sha256Digest sha256{};
-  bool operator==(const FileIdentity&) const = default;
+  bool operator==(const PinnedFileIdentity&) const = default;
 };
 
 enum class PinError { NotAbsolute, OpenFailed, NotRegularFile, ReadFailed, CopyFailed };
@@ -26,16 +26,16 @@ enum class PinError { NotAbsolute, OpenFailed, NotRegularFile, ReadFailed, CopyF
 struct PinnedExecutable {
   FileDescriptor file;     // held open so the file can be identified again before the launch
   FileDescriptor content;  // sealed copy of the hashed bytes; this is what the sandbox executes
-  FileIdentity identity;
+  PinnedFileIdentity identity;
 };
 
 // `path` must be absolute and free of NUL; links are followed and the identity names the final file.
 [[nodiscard]] std::expected<PinnedExecutable, PinError> pin_executable_file(std::string_view path);
 
 // Identifies the file behind an open descriptor again, reading its whole content.
-[[nodiscard]] std::expected<FileIdentity, PinError> identify_open_file(int fd);
+[[nodiscard]] std::expected<PinnedFileIdentity, PinError> identify_open_file(int fd);
 
 // Identifies the file at `path` and lets it go.
-[[nodiscard]] std::expected<FileIdentity, PinError> identify_executable_path(std::string_view path);
+[[nodiscard]] std::expected<PinnedFileIdentity, PinError> identify_executable_path(std::string_view path);
 
 }  // namespace rararodar

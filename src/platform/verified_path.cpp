@@ -22,7 +22,7 @@ std::expected<std::string, int> resolved_path_of(int fd) {
 
 int open_flags(bool folder) { return O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : 0); }
 
-std::expected<FileIdentity, int> identity_of_fresh_open(const std::filesystem::path& path, bool folder) {
+std::expected<VerifiedPathIdentity, int> identity_of_fresh_open(const std::filesystem::path& path, bool folder) {
   FileDescriptor second(::open(path.c_str(), open_flags(folder) | O_NONBLOCK));
   if (second.get() < 0) return std::unexpected(errno);
   return identity_of_handle(second.get(), folder);
@@ -44,7 +44,7 @@ bool path_has_no_links(const std::filesystem::path& path) {
   }
 }
 
-std::expected<FileIdentity, int> identity_of_handle(int fd, bool folder) {
+std::expected<VerifiedPathIdentity, int> identity_of_handle(int fd, bool folder) {
   struct stat info{};
   if (::fstat(fd, &info) != 0) return std::unexpected(errno);
   const bool kind_ok = folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
@@ -52,7 +52,7 @@ std::expected<FileIdentity, int> identity_of_handle(int fd, bool folder) {
   if (info.st_uid != ::geteuid()) return std::unexpected(EPERM);
   auto path = resolved_path_of(fd);
   if (!path) return std::unexpected(path.error());
-  return FileIdentity{std::move(*path), static_cast<uint64_t>(info.st_ino), static_cast<uint64_t>(info.st_dev)};
+  return VerifiedPathIdentity{std::move(*path), static_cast<uint64_t>(info.st_ino), static_cast<uint64_t>(info.st_dev)};
 }
 
 std::expected<VerifiedFile, int> open_verified_path(const std::filesystem::path& path, bool folder) {

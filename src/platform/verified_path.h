@@ -15,16 +15,16 @@
 namespace rararodar {
 
 // The identity of an open item: the path the kernel resolves its descriptor to, and its inode.
-struct FileIdentity {
+struct VerifiedPathIdentity {
   std::string final_path;
   uint64_t inode = 0;
   uint64_t device = 0;
-  bool operator==(const FileIdentity&) const = default;
+  bool operator==(const VerifiedPathIdentity&) const = default;
 };
 
 struct VerifiedFile {
   std::filesystem::path path;
-  FileIdentity identity;
+  VerifiedPathIdentity identity;
   FileDescriptor handle;
   bool folder = false;
 };
@@ -33,7 +33,7 @@ struct VerifiedFile {
 // still to be made is fine); an existing one that is a symbolic link, or cannot be examined, fails.
 [[nodiscard]] bool path_has_no_links(const std::filesystem::path& path);
 
-[[nodiscard]] std::expected<FileIdentity, int> identity_of_handle(int fd, bool folder);
+[[nodiscard]] std::expected<VerifiedPathIdentity, int> identity_of_handle(int fd, bool folder);
 
 // Opens an existing item of the expected kind, owned by this user, and checks that a second open of the
 // path leads to the same item.

@@ -63,7 +63,7 @@ TEST_F(OllamaCatalogTest, TheConfiguredModelIsAskedAboutFirstAndOnly32AreAsked) 
   EXPECT_EQ(asked.front(), "m40:latest");
   EXPECT_EQ(asked[1], "m1:latest");
   EXPECT_EQ((*catalog)[39].text_generation, TextGeneration::Supported);
-  EXPECT_EQ((*catalog)[30].image_input, ImageInput::Yes);
+  EXPECT_EQ((*catalog)[30].image_input, ImageInputSupport::Yes);
   // Models 32 to 39 of the list were never asked about.
   EXPECT_EQ((*catalog)[35].text_generation, TextGeneration::Undetermined);
 }
@@ -79,9 +79,9 @@ TEST_F(OllamaCatalogTest, CapabilitiesDecideOnlyWhenTheyAreAnArrayOfStrings) {
   ASSERT_TRUE(catalog.has_value());
   ASSERT_EQ(catalog->size(), 4u);
   EXPECT_EQ((*catalog)[0].text_generation, TextGeneration::Supported);
-  EXPECT_EQ((*catalog)[0].image_input, ImageInput::Yes);
+  EXPECT_EQ((*catalog)[0].image_input, ImageInputSupport::Yes);
   EXPECT_EQ((*catalog)[1].text_generation, TextGeneration::Unsupported);
-  EXPECT_EQ((*catalog)[1].image_input, ImageInput::No);
+  EXPECT_EQ((*catalog)[1].image_input, ImageInputSupport::No);
   EXPECT_EQ((*catalog)[2].text_generation, TextGeneration::Undetermined);
   EXPECT_EQ((*catalog)[3].text_generation, TextGeneration::Undetermined);
 }

@@ -12,6 +12,7 @@ namespace {
 using Kind = AiProviderKind;
 using TG = TextGeneration;
 using LC = ModelLifecycle;
+using II = ImageInputSupport;
 
 template <typename T>
 int kind_of(const std::expected<T, NetworkErrorKind>& result) {
@@ -34,7 +35,7 @@ TEST(GeminiModelList, JudgesEachModel) {
     ],"nextPageToken":"Chlt"})");
   ASSERT_TRUE(list.has_value());
   ASSERT_EQ(list->size(), 5u);
-  EXPECT_EQ((*list)[0], (ModelCatalogEntry{"gemini-2.5-flash", TG::Supported, ImageInput::Undetermined, LC::Undetermined}));
+  EXPECT_EQ((*list)[0], (ModelCatalogEntry{"gemini-2.5-flash", TG::Supported, II::Undetermined, LC::Undetermined}));
   EXPECT_EQ((*list)[1].text_generation, TG::Unsupported);
   EXPECT_EQ((*list)[2].text_generation, TG::Unsupported);
   EXPECT_EQ((*list)[3].text_generation, TG::Undetermined);
@@ -110,7 +111,7 @@ TEST(CollectCatalogEntries, DropsRepeatsAndCapsTheList) {
   auto full = parse_ollama_tags(body);
   ASSERT_TRUE(full.has_value());
   EXPECT_EQ(full->size(), 256u);
-  EXPECT_EQ(full->front(), (ModelCatalogEntry{"m0", TG::Undetermined, ImageInput::Undetermined, LC::Active}));
+  EXPECT_EQ(full->front(), (ModelCatalogEntry{"m0", TG::Undetermined, II::Undetermined, LC::Active}));
 
   body.insert(body.size() - 2, R"(,{"name":"m256"})");
   EXPECT_EQ(kind_of(parse_ollama_tags(body)), 8);
@@ -143,8 +144,8 @@ TEST(ModelDeprecationNotes, LabelsAndKeepsTheCurrentModel) {
     std::vector<std::string> ids;
     std::vector<std::string> labels;
   };
-  const ModelCatalogEntry tts{"gemini-2.5-flash-preview-tts", TG::Unsupported, ImageInput::Undetermined, LC::Undetermined};
-  const ModelCatalogEntry flash{"gemini-2.5-flash", TG::Supported, ImageInput::Undetermined, LC::Undetermined};
+  const ModelCatalogEntry tts{"gemini-2.5-flash-preview-tts", TG::Unsupported, II::Undetermined, LC::Undetermined};
+  const ModelCatalogEntry flash{"gemini-2.5-flash", TG::Supported, II::Undetermined, LC::Undetermined};
   const Case cases[] = {
       {"unusable model hidden", Kind::Gemini, false, std::vector{flash, tts}, "gemini-2.5-flash",
        {"gemini-2.5-flash"}, {"gemini-2.5-flash"}},
@@ -152,27 +153,27 @@ TEST(ModelDeprecationNotes, LabelsAndKeepsTheCurrentModel) {
        {"gemini-2.5-flash", "gemini-2.5-flash-preview-tts"},
        {"gemini-2.5-flash", "gemini-2.5-flash-preview-tts（テキスト生成非対応・保存中）"}},
       {"retired current model kept", Kind::Anthropic, false,
-       std::vector<ModelCatalogEntry>{{"claude-3-5-sonnet-20241022", TG::Supported, ImageInput::Undetermined, LC::Retired}},
+       std::vector<ModelCatalogEntry>{{"claude-3-5-sonnet-20241022", TG::Supported, II::Undetermined, LC::Retired}},
        "claude-3-5-sonnet-20241022", {"claude-3-5-sonnet-20241022"}, {"claude-3-5-sonnet-20241022（廃止済み・保存中）"}},
       {"ollama latest tag takes the saved spelling", Kind::Ollama, false,
-       std::vector<ModelCatalogEntry>{{"llama3", TG::Supported, ImageInput::No, LC::Active},
-                                      {"llava", TG::Supported, ImageInput::Yes, LC::Active}},
+       std::vector<ModelCatalogEntry>{{"llama3", TG::Supported, II::No, LC::Active},
+                                      {"llava", TG::Supported, II::Yes, LC::Active}},
        "llama3:latest", {"llama3:latest", "llava"}, {"llama3:latest（画像入力非対応）", "llava"}},
       {"current model not listed", Kind::OpenAI, false,
-       std::vector<ModelCatalogEntry>{{"gpt-4o", TG::Supported, ImageInput::Undetermined, LC::Undetermined}},
+       std::vector<ModelCatalogEntry>{{"gpt-4o", TG::Supported, II::Undetermined, LC::Undetermined}},
        "my-model", {"gpt-4o", "my-model"}, {"gpt-4o", "my-model（一覧未掲載・保存中）"}},
       {"vertex labels", Kind::Gemini, true, std::vector{flash}, "my-model", {"gemini-2.5-flash", "my-model"},
        {"gemini-2.5-flash", "my-model（利用可否未確認）"}},
       {"no catalog", Kind::OpenAI, false, std::nullopt, "gpt-4o", {"gpt-4o"}, {"gpt-4o（一覧取得失敗・保存中）"}},
       {"deprecated anthropic, support unknown", Kind::Anthropic, false,
-       std::vector<ModelCatalogEntry>{{"claude-x", TG::Undetermined, ImageInput::Undetermined, LC::Deprecated},
-                                      {"claude-y", TG::Supported, ImageInput::Undetermined, LC::Undetermined},
-                                      {"claude-z", TG::Supported, ImageInput::Undetermined, LC::Active}},
+       std::vector<ModelCatalogEntry>{{"claude-x", TG::Undetermined, II::Undetermined, LC::Deprecated},
+                                      {"claude-y", TG::Supported, II::Undetermined, LC::Undetermined},
+                                      {"claude-z", TG::Supported, II::Undetermined, LC::Active}},
        "", {"claude-x", "claude-y", "claude-z"},
        {"claude-x（終了予定・利用条件あり・利用可否未確認）", "claude-y（利用可否未確認）", "claude-z"}},
       {"deprecated openai chat model", Kind::OpenAI, false,
-       std::vector<ModelCatalogEntry>{{"gpt-5-2025-08-07", TG::Supported, ImageInput::Undetermined, LC::Deprecated},
-                                      {"gpt-4o-2024-8-06", TG::Undetermined, ImageInput::Undetermined, LC::Undetermined}},
+       std::vector<ModelCatalogEntry>{{"gpt-5-2025-08-07", TG::Supported, II::Undetermined, LC::Deprecated},
+                                      {"gpt-4o-2024-8-06", TG::Undetermined, II::Undetermined, LC::Undetermined}},
        "", {"gpt-5-2025-08-07", "gpt-4o-2024-8-06"}, {"gpt-5-2025-08-07（終了予定）", "gpt-4o-2024-8-06（利用可否未確認）"}},
   };
   for (const auto& c : cases) {

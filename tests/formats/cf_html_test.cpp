@@ -108,11 +108,6 @@ std::vector<ParseCase> parse_cases() {
            {"Version:1.0", "StartHTML:{SH}", "EndHTML:{EH}", "StartFragment:0000000000", "EndFragment:0000000001"},
            body),
        std::nullopt, "hi", full_html},
-      {"header bounds holding both marker comments keep them",
-       make_document({"Version:1.0", "StartHTML:{SH}", "EndHTML:{EH}", "StartFragment:{SF}", "EndFragment:{EF}"},
-                     "<html>[[<p><!--StartFragment-->hi<!--EndFragment--></p>]]</html>"),
-       std::nullopt, "<p><!--StartFragment-->hi<!--EndFragment--></p>",
-       "<html><p><!--StartFragment-->hi<!--EndFragment--></p></html>"},
       {"no markers and no StartFragment",
        make_document({"Version:1.0", "StartHTML:{SH}", "EndHTML:{EH}", "EndFragment:{EF}"}, plain_body),
        Error::InvalidCfHtml},
@@ -179,6 +174,56 @@ TEST(ParseCfHtml, Table) {
     EXPECT_EQ(html->document(), document) << c.what;
     EXPECT_EQ(cf_html_fragment(*html), c.fragment) << c.what;
     EXPECT_EQ(document.substr(html->start_html(), html->end_html() - html->start_html()), c.html) << c.what;
+  }
+}
+
+// Where the fragment comes from: a pair of comment markers (the first start marker and the first end marker
+// after it) whatever the header says; the header's StartFragment and EndFragment only without such a pair.
+TEST(ParseCfHtml, CommentMarkersBeforeHeaderOffsets) {
+  const std::vector<std::string> header = {"Version:1.0", "StartHTML:{SH}", "EndHTML:{EH}", "StartFragment:{SF}",
+                                           "EndFragment:{EF}"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> header;
+    std::string body;  // "[[" and "]]" mark where the header's StartFragment and EndFragment point
+    std::optional<std::string> fragment;  // none: InvalidCfHtml
+  };
+  const std::vector<Case> cases = {
+      {"header bounds on the markers' fragment", header,
+       "<html><body><!--StartFragment-->[[hi]]<!--EndFragment--></body></html>", "hi"},
+      {"header bounds around the whole body", header,
+       "[[<html><body><!--StartFragment-->hi<!--EndFragment--></body></html>]]", "hi"},
+      {"header bounds holding both markers", header,
+       "<html>[[<p><!--StartFragment-->hi<!--EndFragment--></p>]]</html>", "hi"},
+      {"header bounds inside the fragment", header,
+       "<html><body><!--StartFragment-->h[[i]]<!--EndFragment--></body></html>", "hi"},
+      {"header bounds before the markers", header,
+       "<html>[[<p>]]<!--StartFragment-->hi<!--EndFragment--></html>", "hi"},
+      {"no StartFragment or EndFragment in the header",
+       {"Version:1.0", "StartHTML:{SH}", "EndHTML:{EH}", "X:{SF}{EF}"},
+       "<html>[[<!--StartFragment-->hi<!--EndFragment-->]]</html>", "hi"},
+      {"StartFragment given twice", {"Version:1.0", "StartHTML:{SH}", "StartFragment:{SF}", "StartFragment:{SF}",
+                                     "EndFragment:{EF}"},
+       "<html>[[<!--StartFragment-->hi<!--EndFragment-->]]</html>", "hi"},
+      {"first start marker and the first end marker after it", header,
+       "<html>[[<!--StartFragment-->a<!--EndFragment-->b<!--StartFragment-->c<!--EndFragment-->]]</html>", "a"},
+      {"start marker only: the header", header, "<html><!--StartFragment-->[[x]]</html>", "x"},
+      {"end marker only: the header", header, "<html>[[x]]<!--EndFragment--></html>", "x"},
+      {"end marker before the start marker: the header", header,
+       "<html>[[a<!--EndFragment-->b<!--StartFragment-->c]]</html>",
+       "a<!--EndFragment-->b<!--StartFragment-->c"},
+      {"start marker only and no header bounds", {"Version:1.0", "StartHTML:{SH}", "EndHTML:{EH}", "X:{SF}{EF}"},
+       "<html><!--StartFragment-->[[x]]</html>", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto html = parse_cf_html(make_document(c.header, c.body), MAX);
+    if (!c.fragment) {
+      ASSERT_FALSE(html.has_value()) << c.what;
+      EXPECT_EQ(html.error(), Error::InvalidCfHtml) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(html.has_value()) << c.what << ": " << clipboard_data_error_name(html.error());
+    EXPECT_EQ(cf_html_fragment(*html), *c.fragment) << c.what;
   }
 }
 

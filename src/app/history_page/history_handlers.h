@@ -5,6 +5,7 @@
 // to the transform page, and filter the list. Each handler runs on the UI thread, finishes before it
 // returns and reports its outcome in the window's status line.
 
+#include "app/home_page/clipboard_snapshot.h"
 #include "app/history_page/history_row_table.h"
 #include "clipboard/clipboard_data.h"
 #include "common/named_mutex.h"
@@ -31,7 +32,6 @@ namespace rararodar {
 
 using HistoryEntryList = NamedMutex<std::vector<HistoryEntry>>;  // the "history" lock
 using ClipboardWorkflow = NamedMutex<ClipboardWorkflowState>;    // the "clipboard workflow" lock
-using ClipboardSnapshot = NamedMutex<std::optional<ClipboardData>>;  // the "clipboard" lock
 
 // The transform page's side of a copy: the content becomes the page's content and its transformation list
 // is rebuilt for it (both belong to the transform page; absent, nothing is done there).

@@ -8,14 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/home_page/clipboard_snapshot.h"
 #include "app/window/handler_context.h"
 #include "clipboard/clipboard_data.h"
 #include "common/named_mutex.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
-
-using ClipboardSnapshot = NamedMutex<std::optional<ClipboardData>>;
 
 void select_clipboard_format(MainWindow& window, ClipboardSnapshot& snapshot, std::string_view format);
 void toggle_json_node(MainWindow& window, ClipboardSnapshot& snapshot, std::string_view path);

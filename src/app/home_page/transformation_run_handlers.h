@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/home_page/clipboard_snapshot.h"
 #include "runtime/lifecycle_gate.h"
 #include "clipboard/clipboard_data.h"
 #include "services/transformation_worker.h"
@@ -42,7 +43,6 @@ class ConsentTargetPort {
 };
 
 using PinnedTransformations = NamedMutex<std::vector<std::string>>;  // "pinned transformations"
-using ClipboardSnapshot = NamedMutex<std::optional<ClipboardData>>;   // "clipboard snapshot"
 
 // Starts the worker's thread; false when no thread could be started (the work is dropped unrun).
 using WorkerThreadStarter = std::function<bool(std::move_only_function<void()>)>;

@@ -35,21 +35,32 @@ bool is_real_folder(const fs::path& folder) {
   return ::lstat(folder.c_str(), &own) == 0 && S_ISDIR(own.st_mode) && !path_has_reparse_point(folder);
 }
 
-// One level only: the parent must already be a real folder.
+std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
+
+// Makes every missing folder down to the data folder 0700, as a fresh account has no ~/.local/share yet. A
+// folder on the way that is a link or not a folder stops it, also one placed there while it runs.
 std::expected<void, StartupFailure> make_data_folder(const fs::path& folder) {
-  struct stat own {};
-  if (::lstat(folder.c_str(), &own) != 0) {
-    if (!is_real_folder(folder.parent_path())) {
-      return std::unexpected(startup_failure("the folder above the data folder is missing or a link: " +
-                                             folder.parent_path().string()));
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-      return std::unexpected(startup_failure("the data folder cannot be created: " + folder.string() + ": " +
-                                             std::error_code(errno, std::generic_category()).message()));
-    }
+  if (path_has_reparse_point(folder)) {
+    return std::unexpected(startup_failure("a folder on the data folder's path is a link: " + folder.string()));
   }
-  if (!is_real_folder(folder)) {
-    return std::unexpected(startup_failure("the data folder is not a real folder: " + folder.string()));
+  fs::path current;
+  for (const fs::path& part : folder) {
+    current /= part;
+    struct stat own {};
+    if (::lstat(current.c_str(), &own) != 0) {
+      if (errno != ENOENT) {
+        return std::unexpected(startup_failure("a folder on the data folder's path cannot be examined: " +
+                                               current.string() + ": " + errno_text()));
+      }
+      if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) {
+        return std::unexpected(startup_failure("the data folder cannot be created: " + current.string() + ": " +
+                                               errno_text()));
+      }
+    }
+    if (!is_real_folder(current)) {
+      return std::unexpected(startup_failure("a folder on the data folder's path is a link or not a folder: " +
+                                             current.string()));
+    }
   }
   return {};
 }

@@ -22,7 +22,7 @@ struct StartupSettings {
   std::vector<std::string> notices;  // what was repaired or created, for standard error
 };
 
-// Fresh install: the data folder (one level, 0700, never through a link) and settings.json with every
+// Fresh install: the data folder and its missing parents (0700, never through a link) and settings.json with every
 // default. A damaged file (unreadable JSON, wrong types or values) is set aside beside itself and rebuilt
 // from its backup or the defaults; an invalid or reserved hotkey is not damage but a refusal (2 or 3).
 [[nodiscard]] std::expected<StartupSettings, StartupFailure> open_startup_settings(const SettingsPathChoice& choice,

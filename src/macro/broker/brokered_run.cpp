@@ -36,7 +36,7 @@ MacroErrorCode launch_error_code(SandboxError error) {
 
 }  // namespace
 
-ExecutableIdentity executable_identity_of(const FileIdentity& file) {
+ExecutableIdentity executable_identity_of(const PinnedFileIdentity& file) {
   ExecutableIdentity identity;
   identity.final_path = file.final_path;
   identity.volume_serial = file.device;

@@ -22,7 +22,7 @@ struct BrokeredRun {
   std::filesystem::path bubblewrap = "/usr/bin/bwrap";
 };
 
-[[nodiscard]] ExecutableIdentity executable_identity_of(const FileIdentity& file);
+[[nodiscard]] ExecutableIdentity executable_identity_of(const PinnedFileIdentity& file);
 
 // The rules the receipt must pass, in order; success is none.
 [[nodiscard]] std::optional<MacroErrorCode> check_execution_receipt(const ProcessExecutionReceipt& receipt,

@@ -304,7 +304,7 @@ WireResult<ProcessExecutionReceipt> read_receipt(WireReader& reader) {
                      &r.environment_policy_enforced, &r.resource_limits_enforced, &r.termination_succeeded,
                      &r.active_processes_zero};
   bool* trailing[] = {&r.timed_out, &r.cancelled, &r.output_overflow};
-  const RecordShape shape{"ProcessExecutionReceipt", kReceiptKeys, uint64_t{1} << 11, true};
+  const WireRecordShape shape{"ProcessExecutionReceipt", kReceiptKeys, uint64_t{1} << 11, true};
   auto ok = read_record(reader, shape, [&](size_t i) -> WireResult<void> {
     if (i < 8) return assign(reader.read_bool(), *leading[i]);
     if (i == 8) return assign(reader.read_u64(), r.stdout_bytes);

@@ -144,7 +144,7 @@ void serialize_host_operation(std::string& out, const HostOperation& operation) 
 
 WireResult<MessagePayload> read_message_payload(WireReader& reader) {
   MessagePayload payload;
-  const RecordShape shape{"MessagePayload", kPayloadKeys};
+  const WireRecordShape shape{"MessagePayload", kPayloadKeys};
   auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
     if (index == 2) {
       auto buttons = read_message_buttons(reader);
@@ -169,8 +169,8 @@ WireResult<void> read_arguments(WireReader& reader, HostOperation& operation) {
   for (size_t i = 0; i < layout.count; ++i) {
     if (layout.keys[i].nullable) optional_mask |= uint64_t{1} << i;
   }
-  const RecordShape shape{host_operation_name(operation.kind), std::span(layout.names.data(), layout.count),
-                          optional_mask};
+  const WireRecordShape shape{host_operation_name(operation.kind), std::span(layout.names.data(), layout.count),
+                              optional_mask};
   return read_record(reader, shape, [&](size_t index) -> WireResult<void> {
     const ArgKey& key = layout.keys[index];
     switch (key.slot) {

@@ -255,7 +255,7 @@ std::string serialize_host_response_frame(const HostResponseFrame& frame) {
 
 WireResult<HostBinding> read_host_binding(WireReader& reader) {
   HostBinding binding;
-  const RecordShape shape{"HostBinding", kBindingKeys};
+  const WireRecordShape shape{"HostBinding", kBindingKeys};
   auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
     switch (index) {
       case 0:
@@ -315,7 +315,7 @@ WireResult<HostValue> read_host_value(WireReader& reader) {
   HostValue value;
   const char first = reader.peek();
   if (first == '[') {
-    const RecordShape shape{"HostValue", kValueKeys};
+    const WireRecordShape shape{"HostValue", kValueKeys};
     auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
       if (index == 1) return read_value_of_kind(reader, value);
       if (reader.peek() != '"' && reader.peek() != '\0') {
@@ -332,7 +332,7 @@ WireResult<HostValue> read_host_value(WireReader& reader) {
   // Object form: "value" may come before "kind"; it is then read once the kind is known.
   bool kind_seen = false;
   std::optional<size_t> pending_value;
-  const RecordShape shape{"HostValue", kValueKeys};
+  const WireRecordShape shape{"HostValue", kValueKeys};
   auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
     if (index == 0) {
       auto kind = read_host_value_kind(reader);
@@ -358,7 +358,7 @@ namespace {
 
 WireResult<HostCallFrame> read_host_call_frame(WireReader& reader) {
   HostCallFrame frame;
-  const RecordShape shape{"HostCallFrame", kCallKeys};
+  const WireRecordShape shape{"HostCallFrame", kCallKeys};
   auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
     switch (index) {
       case 0:
@@ -396,7 +396,7 @@ WireResult<HostCallFrame> read_host_call_frame(WireReader& reader) {
 
 WireResult<HostResponseFrame> read_host_response_frame(WireReader& reader) {
   HostResponseFrame frame;
-  const RecordShape shape{"HostResponseFrame", kResponseKeys, 0b0110000};
+  const WireRecordShape shape{"HostResponseFrame", kResponseKeys, 0b0110000};
   auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
     switch (index) {
       case 0:
@@ -424,7 +424,7 @@ WireResult<HostResponseFrame> read_host_response_frame(WireReader& reader) {
 
 WireResult<HandshakeFrame> read_handshake_frame(WireReader& reader) {
   HandshakeFrame frame;
-  const RecordShape shape{"HandshakeFrame", kHandshakeKeys};
+  const WireRecordShape shape{"HandshakeFrame", kHandshakeKeys};
   auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
     if (index == 2) {
       auto role = read_host_role(reader);

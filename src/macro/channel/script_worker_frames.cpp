@@ -34,7 +34,7 @@ WireResult<RpcBootstrap> read_rpc_bootstrap(WireReader& reader) {
 
 WireResult<ScriptRequest> read_script_request(WireReader& reader) {
   ScriptRequest request;
-  const RecordShape shape{"ScriptRequest", kRequestKeys, uint64_t{1} << 4, false, 4};
+  const WireRecordShape shape{"ScriptRequest", kRequestKeys, uint64_t{1} << 4, false, 4};
   auto ok = read_record(reader, shape, [&](size_t i) -> WireResult<void> {
     switch (i) {
       case 0: return assign(reader.read_string(), request.schema);
@@ -61,7 +61,7 @@ WireResult<BootstrapFrame> read_bootstrap(WireReader& reader) {
 
 WireResult<ScriptResponse> read_script_response(WireReader& reader) {
   ScriptResponse response;
-  const RecordShape shape{"ScriptResponse", kResponseKeys, 0b1100};
+  const WireRecordShape shape{"ScriptResponse", kResponseKeys, 0b1100};
   auto ok = read_record(reader, shape, [&](size_t i) -> WireResult<void> {
     if (i == 0) return assign(reader.read_string(), response.schema);
     if (i == 1) return assign(reader.read_string(), response.request_id);

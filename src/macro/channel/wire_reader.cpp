@@ -368,7 +368,7 @@ WireResult<void> read_optional_string(WireReader& reader, std::optional<std::str
   return read_nullable(reader, target, [](WireReader& r) { return r.read_string(); });
 }
 
-WireResult<void> read_record(WireReader& reader, const RecordShape& shape,
+WireResult<void> read_record(WireReader& reader, const WireRecordShape& shape,
                              const std::function<WireResult<void>(size_t)>& field) {
   const char first = reader.peek();
   if (first == '\0') return wire_error(WireErrorKind::UnexpectedEnd, std::string(shape.name) + " expected");

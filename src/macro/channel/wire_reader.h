@@ -110,7 +110,7 @@ template <typename T, typename Read>
 [[nodiscard]] WireResult<void> read_optional_string(WireReader& reader, std::optional<std::string>& target);
 
 // The keys of one record and how the record treats what it does not declare.
-struct RecordShape {
+struct WireRecordShape {
   std::string_view name;
   std::span<const std::string_view> keys;  // declared order
   uint64_t optional_mask = 0;              // bit i: key i may be absent
@@ -119,7 +119,7 @@ struct RecordShape {
 };
 
 // Reads one record in object or array form; `field(i)` reads the value of declared key i at the reader.
-[[nodiscard]] WireResult<void> read_record(WireReader& reader, const RecordShape& shape,
+[[nodiscard]] WireResult<void> read_record(WireReader& reader, const WireRecordShape& shape,
                                            const std::function<WireResult<void>(size_t)>& field);
 
 // One name of `names`, as a JSON string or as an object whose single key is the name with the value null.

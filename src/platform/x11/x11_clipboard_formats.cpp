@@ -6,6 +6,7 @@
 #include "formats/cf_hdrop.h"
 #include "formats/cf_html.h"
 #include "formats/cf_text.h"
+#include "platform/x11/x11_html_document.h"
 
 #include <algorithm>
 #include <array>
@@ -211,7 +212,7 @@ std::expected<std::string, FormatConversionError> windows_bytes_from_target(Targ
       }
       while (!html.empty() && html.back() == '\0') html.pop_back();
       const std::uint64_t max_document = max_bytes == 0 ? 0 : max_bytes - 1;
-      auto document = wrap_html_text(html, max_document);
+      auto document = html_format_from_offered_html(html, max_document);
       if (!document) {
         return std::unexpected(document.error() == ClipboardDataError::LimitExceeded
                                    ? FormatConversionError::TooLarge

@@ -2,9 +2,11 @@
 // programs copy, copies a history row back with the keyboard (and pastes it where the focus was), runs a
 // transformation from the palette, and answers its hotkeys and a second start; settings changed in its
 // page take effect at once; a stored macro runs from the palette, and its ui.message is answered in its window.
+// A fresh account, with no ~/.local/share yet, starts it as well.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +78,36 @@ TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart
   EXPECT_EQ(second->exit_status, 0);
   EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the second start showed nothing";
   EXPECT_EQ(::waitpid(program_, nullptr, WNOHANG), 0);
+}
+
+// A fresh account: HOME is an empty folder with no .local, and no XDG_DATA_HOME says otherwise.
+TEST_F(ProgramEndToEnd, StartsForAFreshAccountAndMakesItsPrivateDataFolder) {
+  namespace fs = std::filesystem;
+  const fs::path home = home_.path() / "fresh-home";
+  fs::create_directory(home);
+  const char* earlier = std::getenv("HOME");
+  const std::optional<std::string> earlier_home = earlier ? std::optional<std::string>(earlier) : std::nullopt;
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("LOCALAPPDATA");
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  if (earlier_home) {
+    ::setenv("HOME", earlier_home->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(::waitpid(program_, nullptr, WNOHANG), 0) << "the program ended";
+  EXPECT_TRUE(fs::is_regular_file(home / ".local" / "share" / "Rararodar" / "settings.json"));
+  for (const fs::path& folder :
+       {home / ".local", home / ".local" / "share", home / ".local" / "share" / "Rararodar"}) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+  }
 }
 
 TEST_F(ProgramEndToEnd, WithAutoPasteOnACopiedRowLandsInTheTerminalThatHadTheFocus) {

@@ -59,12 +59,36 @@ TEST_F(StartupSteps, FreshStartMakesAPrivateDataFolderAndTheDefaults) {
   EXPECT_EQ(read_file_text(settings), first);
 }
 
-TEST_F(StartupSteps, FreshStartNeedsTheFolderAboveTheDataFolder) {
-  settings = root.path() / "missing" / "Rararodar" / "settings.json";
+// A fresh account has no ~/.local/share: every missing folder is made, private.
+TEST_F(StartupSteps, FreshStartMakesTheMissingFoldersAboveTheDataFolder) {
+  const fs::path home = root.path() / "home";
+  fs::create_directory(home);
+  fs::permissions(home, fs::perms(0755));
+  data = home / ".local" / "share" / "Rararodar";
+  settings = data / "settings.json";
   auto started = start();
-  ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().code, 0);
-  EXPECT_FALSE(fs::exists(root.path() / "missing"));
+  ASSERT_TRUE(started) << started.error().message;
+  ASSERT_TRUE(*started);
+  EXPECT_TRUE(fs::is_regular_file(settings));
+  for (const fs::path& made : {home / ".local", home / ".local" / "share", data}) {
+    EXPECT_EQ(mode_of(made), 0700u) << made;
+  }
+  EXPECT_EQ(mode_of(home), 0755u);  // folders that were there are left as they are
+}
+
+TEST_F(StartupSteps, MissingFoldersAreNeverMadeThroughALinkOrAFile) {
+  fs::create_directory(root.path() / "real");
+  fs::create_directory_symlink(root.path() / "real", root.path() / "link");
+  write_file(root.path() / "file", "x");
+  for (const fs::path& folder : {root.path() / "link" / "share" / "Rararodar",
+                                 root.path() / "file" / "share" / "Rararodar"}) {
+    settings = folder / "settings.json";
+    auto started = start();
+    ASSERT_FALSE(started) << folder;
+    EXPECT_EQ(started.error().code, 0);
+  }
+  EXPECT_TRUE(fs::is_empty(root.path() / "real"));
+  EXPECT_EQ(read_file_text(root.path() / "file"), "x");
 }
 
 TEST_F(StartupSteps, DamagedSettingsAreSetAsideAndRebuilt) {

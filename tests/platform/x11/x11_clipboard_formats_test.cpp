@@ -147,16 +147,41 @@ TEST(X11ClipboardFormatsTest, HtmlGetsTheClipboardHeaderOnReadAndLosesItOnWrite)
     EXPECT_EQ(*offered[0].bytes, html);
   }
   EXPECT_EQ(windows_bytes_from_target(TargetConversion::Html, html, 50).error(), FormatConversionError::TooLarge);
-
-  // HTML that passed through an office program carries the fragment comments itself: all of it is kept.
-  for (const std::string& marked :
-       {"<html><body><!--StartFragment--><p>x</p><!--EndFragment--></body></html>"s, "a<!--EndFragment-->b"s,
-        "a<!--StartFragment-->b"s, "<!--EndFragment--><!--StartFragment-->"s}) {
-    const std::string document = windows_bytes_from_target(TargetConversion::Html, marked, 4096).value();
-    EXPECT_EQ(cf_html_fragment(parse_cf_html(document.substr(0, document.size() - 1), 4096).value()), marked);
-  }
   EXPECT_EQ(offered_targets_for_format(0xC001, "HTML Format", "not a document").error(),
             FormatConversionError::Malformed);
+}
+
+// HTML that another program already marked with fragment comments (as office programs do) is kept whole in
+// the document, gets no comments of ours, and its own pair marks the fragment, in the header as well.
+TEST(X11ClipboardFormatsTest, HtmlWithItsOwnFragmentCommentsKeepsThem) {
+  struct Case {
+    std::string offered;
+    std::string fragment;
+  };
+  const Case cases[] = {
+      {"<html><body><!--StartFragment--><p>x</p><!--EndFragment--></body></html>", "<p>x</p>"},
+      {"<p><!--StartFragment-->hi<!--EndFragment--></p>", "hi"},
+      {"<!--StartFragment-->a<!--EndFragment-->b<!--EndFragment-->", "a"},
+      // Without a complete pair the whole text is the fragment.
+      {"a<!--EndFragment-->b", "a<!--EndFragment-->b"},
+      {"a<!--StartFragment-->b", "a<!--StartFragment-->b"},
+      {"<!--EndFragment--><!--StartFragment-->", "<!--EndFragment--><!--StartFragment-->"},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = windows_bytes_from_target(TargetConversion::Html, c.offered, 4096).value();
+    ASSERT_TRUE(bytes.ends_with('\0')) << c.offered;
+    const std::string document = bytes.substr(0, bytes.size() - 1);
+    const CfHtml html = parse_cf_html(document, 4096).value();
+    EXPECT_EQ(cf_html_fragment(html), c.fragment) << c.offered;
+    EXPECT_EQ(document.substr(html.start_html(), html.end_html() - html.start_html()),
+              "<html><body>" + c.offered + "</body></html>")
+        << c.offered;
+    const std::string_view header = std::string_view(document).substr(0, html.start_html());
+    EXPECT_EQ(read_cf_html_header_field(header, "StartFragment"), html.start_fragment()) << c.offered;
+    EXPECT_EQ(read_cf_html_header_field(header, "EndFragment"), html.end_fragment()) << c.offered;
+    EXPECT_EQ(*offered_targets_for_format(0xC001, "HTML Format", bytes).value().at(0).bytes, c.fragment)
+        << c.offered;
+  }
 }
 
 TEST(X11ClipboardFormatsTest, PublishedFormatsMapToTheirTargets) {

@@ -89,6 +89,9 @@ struct SettingsField {
   SettingsChange group;
   T AppSettings::*member;
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17, used by the fuzz build).
+template <typename T>
+SettingsField(std::string_view, SettingsChange, T AppSettings::*) -> SettingsField<T>;
 
 // Each ordinary key once, in the order in which the reader reads them: the key list, the change groups and
 // the writer follow from this table, so a new key is added here and in the record only.

@@ -194,6 +194,9 @@ std::string_view trimmed_json_container(std::string_view text) {
 std::optional<std::string> parse_and_write(std::string_view text, bool write = true) {
   // nlohmann would skip a byte order mark, which is not JSON white space.
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  // nlohmann ends the input at a NUL byte, as at the end of a C string, and would drop what follows. A NUL
+  // is never part of a JSON text (inside a string it must be escaped).
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   JsonTreeBuilder builder(text.size());
   if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true)) {
     return std::nullopt;

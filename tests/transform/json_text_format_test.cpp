@@ -74,6 +74,8 @@ TEST(JsonFormat, RefusesWhatIsNotOneObjectOrArray) {
   const std::string refused[] = {
       "", "   ", "42", "\"x\"", "null", "[1] [2]", "{} x", "[1,", "{\"a\":1,}", "[1,]", "{'a':1}",
       "[1e400]", "[-1e400]", "[\"\\ud800\"]", "[\"\x01\"]", "{ \xC2\xA0}", "[NaN]", "x[1]",
+      // The parser stops at a NUL byte as at the end of a C string; what follows must not be dropped.
+      std::string("[1]\0]", 5), std::string("{\"a\":1}\0 }", 11),
   };
   for (const auto& input : refused) {
     EXPECT_EQ(format_json_text(input), fails("invalid_json")) << input;
@@ -93,6 +95,7 @@ TEST(JsonFormat, AnyValueFormatterAcceptsScalars) {
   EXPECT_EQ(format_any_json_value(" \"x\" "), "\"x\"");
   EXPECT_EQ(format_any_json_value("12"), "12");
   EXPECT_EQ(format_any_json_value("word"), std::nullopt);
+  EXPECT_EQ(format_any_json_value(std::string_view("11e1\0x", 6)), std::nullopt);
   EXPECT_EQ(format_any_json_value("\xC2\xA0{}"), std::nullopt);  // only JSON white space around the value
 }
 

@@ -1,0 +1,126 @@
+// libFuzzer target: settings.json as the program reads it, and the first start's repair of a damaged file.
+// A record that reads writes back to a document that reads as the same record; the repair always ends with
+// a default file, keeps the damaged bytes aside exactly, and leaves a pristine file as it is.
+#include "settings/settings_reader.h"
+#include "settings/settings_repair.h"
+#include "settings/settings_save.h"
+#include "settings/settings_update.h"
+
+#include "common/atomic_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+using namespace rararodar;
+namespace fs = std::filesystem;
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+constexpr std::string_view kTag = "fuzz";
+
+// A private folder for the whole run, on tmpfs where there is one, since every repair syncs its files.
+struct WorkFolder {
+  fs::path path;
+  WorkFolder() {
+    std::string pattern = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+                          "rararodar-fuzz-settings-XXXXXX";
+    require(::mkdtemp(pattern.data()) != nullptr);
+    path = pattern;
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& work_folder() {
+  static const WorkFolder folder;
+  return folder.path;
+}
+
+const SettingsDocument& defaults() {
+  static const SettingsDocument document = [] {
+    auto built = build_default_settings_document();
+    require(built.has_value());
+    return *built;
+  }();
+  return document;
+}
+
+std::string file_text(const fs::path& path) {
+  auto bytes = read_file_bounded(path, 2 * kMaxSettingsBytes);
+  require(bytes.has_value());
+  return *bytes;
+}
+
+void write_text(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  require(out.good());
+}
+
+void check_record(std::string_view bytes) {
+  auto document = load_settings_bytes(bytes);
+  if (!document) return;
+  auto settings = parse_and_validate_settings(*document);
+  if (!settings) return;
+  auto written = write_settings_json(*document, *settings);
+  if (!written) return;  // a record the writer refuses (a history limit beyond 31 bits)
+  auto rendered = render_settings_json(*written);
+  require(rendered.has_value());
+  auto again = load_settings_bytes(*rendered);
+  require(again.has_value());
+  auto reread = parse_and_validate_settings(*again);
+  require(reread && *reread == *settings);
+}
+
+// One first start over these bytes, with or without a pristine backup copy beside them.
+void check_repair(std::string_view bytes, bool with_backup) {
+  const fs::path settings_path = work_folder() / "settings.json";
+  const fs::path quarantine = work_folder() / ("settings.json.corrupt." + std::string(kTag));
+  const fs::path backup = settings_backup_path(settings_path);
+  std::error_code ignored;
+  fs::remove(quarantine, ignored);
+  fs::remove(backup, ignored);
+  write_text(settings_path, bytes);
+  std::string pristine;
+  if (with_backup) {
+    auto rendered = render_settings_json(defaults());
+    require(rendered.has_value());
+    pristine = *rendered;
+    write_text(backup, pristine);
+  }
+
+  auto outcome = write_json_with_backup(settings_path, defaults(), kTag);
+  require(outcome.has_value());
+  const std::string now = file_text(settings_path);
+  require(now == outcome->store.last_bytes);
+  require(is_default_settings_document(outcome->store.document));
+  if (!outcome->repaired) {
+    require(outcome->source == SettingsFileSource::Existing && now == bytes);
+    require(!fs::exists(quarantine));
+    return;
+  }
+  require(file_text(quarantine) == bytes);
+  require(outcome->source == (with_backup ? SettingsFileSource::Backup : SettingsFileSource::Defaults));
+  if (with_backup) require(now == pristine);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  check_record(bytes);
+  check_repair(bytes, false);
+  check_repair(bytes, true);
+  return 0;
+}

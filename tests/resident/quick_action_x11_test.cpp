@@ -2,6 +2,7 @@
 // taking the focus from the program being typed in, hidden after its time, replaced by a later show.
 #include "ui/quick_action_presenter.h"
 
+#include "support/window_manager.h"
 #include "x11_desktop.h"
 
 #include <QGuiApplication>
@@ -15,7 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::ChildProgram;
 using test::run_program;
-using test::selection_has_owner;
 
 QGuiApplication& application() {
   static int argc = 1;
@@ -40,10 +40,9 @@ bool typing_window_has_focus() { return run_program("xdotool getwindowfocus getw
 class DesktopWithTypingWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_manager_ = std::make_unique<ChildProgram>(std::vector<std::string>{"openbox", "--sm-disable", "--replace"});
-    ASSERT_TRUE(test::wait_until(
-        [] { return selection_has_owner("WM_S0") && run_program("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"); },
-        5s, 100ms));
+    window_manager_ = std::make_unique<test::WindowManager>(
+        test::window_manager_running, std::vector<std::string>{"openbox", "--sm-disable", "--replace"});
+    ASSERT_TRUE(window_manager_->ready());
     terminal_ = std::make_unique<ChildProgram>(std::vector<std::string>{"xterm", "-title", "qa-typing", "-geometry", "40x10+0+0"});
     ASSERT_TRUE(test::wait_until([] { return run_program("xdotool search --name '^qa-typing$'"); }, 5s, 100ms));
     ASSERT_TRUE(run_program("xdotool search --name '^qa-typing$' windowactivate --sync"));
@@ -62,7 +61,6 @@ class DesktopWithTypingWindow : public ::testing::Test {
     engine_.reset();
     terminal_.reset();
     window_manager_.reset();
-    test::wait_until([] { return !selection_has_owner("WM_S0"); });
   }
 
   QQuickWindow& window() { return *loaded_.window; }
@@ -76,7 +74,7 @@ class DesktopWithTypingWindow : public ::testing::Test {
     return centre;
   }
 
-  std::unique_ptr<ChildProgram> window_manager_;
+  std::unique_ptr<test::WindowManager> window_manager_;
   std::unique_ptr<ChildProgram> terminal_;
   std::unique_ptr<QQmlEngine> engine_;
   FixedColorSchemeProvider provider_{SystemColorScheme::light};

@@ -1,6 +1,7 @@
 #include "resident/resident_host.h"
 #include "resident/resident_tray.h"
 
+#include "support/window_manager.h"
 #include "x11_desktop.h"
 
 #include <QAction>
@@ -70,10 +71,9 @@ std::optional<QPoint> embedded_icon_centre() {
 class DesktopWithTray {
  public:
   bool start() {
-    window_manager_ = std::make_unique<ChildProgram>(std::vector<std::string>{"openbox", "--sm-disable", "--replace"});
-    if (!window_manager_->started() || !test::wait_until([] { return window_manager_running(); }, 5s, 100ms)) {
-      return false;
-    }
+    window_manager_ = std::make_unique<test::WindowManager>(
+        test::window_manager_running, std::vector<std::string>{"openbox", "--sm-disable", "--replace"});
+    if (!window_manager_->ready()) return false;
     tray_host_ = std::make_unique<ChildProgram>(std::vector<std::string>{
         "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32", "--SetDockType", "true"});
     return tray_host_->started() && test::wait_until(
@@ -87,14 +87,10 @@ class DesktopWithTray {
     tray_host_.reset();
     test::wait_until([] { return !selection_has_owner("_NET_SYSTEM_TRAY_S0"); });
     window_manager_.reset();
-    test::wait_until([] { return !selection_has_owner("WM_S0"); });
   }
 
  private:
-  static bool window_manager_running() {
-    return selection_has_owner("WM_S0") && run_program("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'");
-  }
-  std::unique_ptr<ChildProgram> window_manager_;
+  std::unique_ptr<test::WindowManager> window_manager_;
   std::unique_ptr<ChildProgram> tray_host_;
 };
 

@@ -57,9 +57,9 @@ void change_commands(MainWindow& window, CustomAiCommandContext& context, Change
   if (!token) return;
   auto state = context.state->lock();
   CustomAiCommandStore* store = state->store ? &*state->store : nullptr;
-  const NativeMacroStore* native = state->native_store ? &*state->native_store : nullptr;
-  const CustomAiHandlerOutcome outcome =
-      change(state->handlers, store, native, static_cast<int>(window.get_custom_ai_sort_state()));
+  const auto native = NativeMacroStore::load(state->native_folder);
+  const CustomAiHandlerOutcome outcome = change(state->handlers, store, native ? &*native : nullptr,
+                                                static_cast<int>(window.get_custom_ai_sort_state()));
   if (outcome.succeeded) publish(context, state->handlers.current());
   apply(window, context, outcome);
 }
@@ -75,7 +75,7 @@ std::shared_ptr<CustomAiCommandContext> make_custom_ai_command_context(MacroDefi
   publish(*context, loaded.definitions);
   context->state = std::make_shared<NamedMutex<CustomAiCommandState>>(
       "custom AI store",
-      CustomAiCommandState{std::move(loaded.custom_ai_store), std::move(loaded.native_store),
+      CustomAiCommandState{std::move(loaded.custom_ai_store), std::move(loaded.data_folder),
                            CustomAiCommandHandlers(std::move(loaded.loaded), std::move(loaded.definitions))});
   return context;
 }

@@ -3,6 +3,7 @@
 // The custom AI commands as the running program holds them: the store behind its "custom AI store" lock,
 // and after every change the registry's ids, the worker's run definitions and the settings table follow.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,9 +20,11 @@
 
 namespace rararodar {
 
+// The custom AI commands' one store: the macro runtime's reloads compose from it too, under its lock.
 struct CustomAiCommandState {
-  std::optional<CustomAiCommandStore> store;         // none: saving and deleting fail
-  std::optional<NativeMacroStore> native_store;      // composed beside the commands on every reload
+  std::optional<CustomAiCommandStore> store;  // none: saving and deleting fail
+  // The macro editor owns the native macros; every change composes with their file in this folder as it is then.
+  std::filesystem::path native_folder;
   CustomAiCommandHandlers handlers;
 };
 

@@ -86,8 +86,12 @@ class RuntimeMacroApprovals final : public MacroApprovalAdmin {
 std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
   std::shared_ptr<MacroWiring> wiring(new MacroWiring());
   wiring->parts_ = std::move(parts);
-  const MacroWiringParts& p = wiring->parts_;
-  wiring->start_ = load_macro_definitions_at_start(p.settings_path);
+  MacroWiringParts& p = wiring->parts_;
+  wiring->start_ = p.definitions ? std::move(*p.definitions) : load_macro_definitions_at_start(p.settings_path);
+  p.definitions.reset();
+  // The custom AI store has one owner: its editor's, or, with no editor, the wiring's own.
+  if (!p.custom_ai) p.custom_ai = make_custom_ai_command_context(wiring->start_, nullptr, nullptr)->state;
+  wiring->start_.custom_ai_store.reset();
   wiring->native_macros_ = native_entries_of(wiring->start_.native_store);
 
   wiring->runtime_ = std::make_shared<MacroDefinitionRuntime>(wiring->start_.definitions, ScriptWorkerProgram{p.program});
@@ -119,8 +123,12 @@ bool MacroWiring::reload() {
   auto store = NativeMacroStore::load(parts_.settings_path.parent_path());
   std::optional<NativeMacroStore> native = store ? std::optional(std::move(*store)) : std::nullopt;
   if (!start_.macro_runtime_enabled) return false;
-  auto composed = compose_runtime_definitions(start_.loaded, start_.custom_ai_store ? &*start_.custom_ai_store : nullptr,
-                                              native ? &*native : nullptr);
+  // Called under the macro editor's "macro authoring store" lock; "custom AI store" comes after it.
+  auto custom_ai = parts_.custom_ai->try_lock_tolerant();
+  if (!custom_ai) return false;
+  const std::optional<CustomAiCommandStore>& commands = (*custom_ai)->store;
+  auto composed =
+      compose_runtime_definitions(start_.loaded, commands ? &*commands : nullptr, native ? &*native : nullptr);
   if (!composed) return false;
   if (runtime_->replace_runtime_definitions(std::move(*composed)) != kMacroSuccess) return false;
   native_macros_ = native_entries_of(native);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/custom_ai/custom_ai_command_wiring.h"
 #include "app/macro_editor/approval_runtime_run_port.h"
 #include "app/macro_editor/macro_editor_context.h"
 #include "app/macro_settings/approval_list.h"
@@ -40,6 +41,11 @@ struct MacroWiringParts {
   std::function<std::vector<AllowedDestination>()> destinations = [] { return std::vector<AllowedDestination>{}; };
   // The network behind the allow-list; the system's by default.
   std::shared_ptr<MacroFetchService> network;
+  // What the start-up loaded once; none: the wiring loads it.
+  std::optional<MacroDefinitionsAtStart> definitions;
+  // The custom AI commands' one store, written by their editor, which every reload composes from; none: the
+  // wiring keeps the loaded store as its own.
+  std::shared_ptr<NamedMutex<CustomAiCommandState>> custom_ai;
 };
 
 class MacroWiring {
@@ -54,8 +60,8 @@ class MacroWiring {
   // The advanced consent epoch the definitions carry; none when no consent was stored.
   std::optional<Bytes16> stored_consent_epoch() const;
 
-  // Re-reads the native macro store from disk and replaces the runtime's definitions; false when the
-  // composed definitions were refused (the runtime keeps the previous ones).
+  // Re-reads the native macro store from disk and replaces the runtime's definitions, composed with the
+  // custom AI store as it stands; false when they were refused (the runtime keeps the previous ones).
   [[nodiscard]] bool reload();
   // The current runtime definitions and native macros, as the settings table shows them.
   RuntimeDefinitions definitions() const;

@@ -281,8 +281,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                                               MainWindow& shown, std::move_only_function<void()> open) {
     return wait_for_shown_question(shown, consent, std::move(open));
   };
-  context.custom_ai = make_custom_ai_command_context(load_macro_definitions_at_start(view.settings_path), stores.gate,
-                                                    pages->registry());
+  // Loaded once: the custom AI commands' store is their editor's, and the macro runtime composes from it.
+  MacroDefinitionsAtStart definitions = load_macro_definitions_at_start(view.settings_path);
+  context.custom_ai = make_custom_ai_command_context(definitions, stores.gate, pages->registry());
   pages->set_custom_ai_commands(context.custom_ai->run_definitions, context.custom_ai->list_entries);
   context.custom_ai->refresh_transformations = [pages = std::weak_ptr(pages)](MainWindow&) {
     if (auto held = pages.lock()) held->custom_ai_commands_changed();
@@ -308,7 +309,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
        .advanced_enabled = view.settings.advanced_macro_process_execution_enabled,
        .protector = sealer,
        .message_slot = message_slot,
-       .destinations = [settings = context.settings] { return allowed_destinations_in(*settings); }},
+       .destinations = [settings = context.settings] { return allowed_destinations_in(*settings); },
+       .definitions = std::move(definitions),
+       .custom_ai = context.custom_ai->state},
       context, *pages, facade);
   context.macro_approval = std::make_shared<MacroApprovalPrompt>(context.macro_editor->runs);
   pages->run_context()->ask_macro_approval = [prompt = context.macro_approval](

@@ -43,9 +43,9 @@ struct CustomAiHandlerOutcome {
   std::optional<CustomAiCommandList> list;  // the refreshed table, after a change that took effect
 };
 
-// Save and delete of custom AI commands. The caller holds the "custom AI store" (then "macro authoring
-// store") lock around each call, on the UI thread; the list, transformation and palette refreshes that
-// follow a success are the caller's.
+// Save and delete of custom AI commands. The caller holds the "custom AI store" lock around each call, on
+// the UI thread, and passes the native macros as they are at that moment; the list, transformation and
+// palette refreshes that follow a success are the caller's.
 class CustomAiCommandHandlers {
  public:
   using GuidSource = std::function<std::expected<std::string, std::error_code>()>;

@@ -79,6 +79,7 @@ std::expected<RuntimeDefinitions, RuntimeDefinitionsError> compose_runtime_defin
 MacroDefinitionsAtStart load_macro_definitions_at_start(const fs::path& settings_path) {
   fs::path data_folder = settings_path.parent_path();
   MacroDefinitionsAtStart start;
+  start.data_folder = data_folder;
   auto turn_off = [&](std::string_view file) {
     start.macro_runtime_enabled = false;
     if (start.macro_runtime_message.empty()) start.macro_runtime_message = turned_off_message(file);

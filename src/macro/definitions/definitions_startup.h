@@ -13,6 +13,7 @@ namespace rararodar {
 // What the start-up keeps of the macro definitions. A damaged or drifted macro file never stops the
 // program: the macro runtime is off for the run and `macro_runtime_message` names the file and what to do.
 struct MacroDefinitionsAtStart {
+  std::filesystem::path data_folder;  // where the stores keep their files
   RuntimeDefinitions loaded;       // the document's definitions, before the stores are composed over them
   RuntimeDefinitions definitions;  // what the program runs with
   std::optional<CustomAiCommandStore> custom_ai_store;  // none: the store cannot be used this run

@@ -86,7 +86,6 @@ std::expected<std::vector<MacroApprovalEntry>, MacroErrorCode> MacroApprovalRunt
   }
   const auto epoch = runtime_.advanced_consent_epoch();
   if (grants_ && epoch) {
-    std::lock_guard lock(grants_lock_);
     const auto grants = load_definition_grants(*grants_);
     if (!grants) return fail(MacroErrorCode::ApprovalUnavailable);
     const std::string epoch_text = hex_encode_lower(*epoch);
@@ -112,7 +111,6 @@ uint8_t MacroApprovalRuntime::approve_macro_definition(std::string_view macro_id
   const auto epoch = runtime_.advanced_consent_epoch();
   if (!epoch) return code_of(MacroErrorCode::ConsentInvalid);
   if (!grants_) return code_of(MacroErrorCode::ApprovalUnavailable);
-  std::lock_guard lock(grants_lock_);
   const DefinitionGrant grant{std::string(macro_id), subject->definition_hash, hex_encode_lower(*epoch)};
   if (!is_valid_definition_grant(grant) || !add_definition_grant(*grants_, grant)) {
     return code_of(MacroErrorCode::ApprovalUnavailable);
@@ -130,7 +128,6 @@ std::expected<bool, MacroErrorCode> MacroApprovalRuntime::macro_requires_approva
   const auto epoch = runtime_.advanced_consent_epoch();
   if (!epoch) return fail(MacroErrorCode::ConsentInvalid);
   if (!grants_) return fail(MacroErrorCode::ApprovalUnavailable);
-  std::lock_guard lock(grants_lock_);
   switch (has_definition_grant(*grants_, macro_id, subject->definition_hash, hex_encode_lower(*epoch))) {
     case GrantLookup::Granted: return false;
     case GrantLookup::Absent: return true;
@@ -141,16 +138,8 @@ std::expected<bool, MacroErrorCode> MacroApprovalRuntime::macro_requires_approva
 
 uint8_t MacroApprovalRuntime::revoke(std::optional<std::string_view> macro_id) {
   if (grants_) {
-    std::lock_guard lock(grants_lock_);
-    std::vector<DefinitionGrant> kept;
-    if (macro_id) {
-      auto grants = load_definition_grants(*grants_);
-      if (!grants) return code_of(MacroErrorCode::ApprovalUnavailable);
-      for (auto& grant : *grants) {
-        if (grant.macro_id != *macro_id) kept.push_back(std::move(grant));
-      }
-    }
-    if (!save_definition_grants(*grants_, std::move(kept))) return code_of(MacroErrorCode::ApprovalUnavailable);
+    const auto revoked = macro_id ? remove_definition_grants(*grants_, *macro_id) : save_definition_grants(*grants_, {});
+    if (!revoked) return code_of(MacroErrorCode::ApprovalUnavailable);
   }
   if (const auto store = approval_store()) {
     const auto now = clock_();
@@ -193,10 +182,7 @@ uint8_t MacroApprovalRuntime::apply_advanced_mode(bool on, std::optional<Bytes16
         return code_of(MacroErrorCode::ApprovalUnavailable);
       }
     }
-    if (grants_) {
-      std::lock_guard lock(grants_lock_);
-      if (!save_definition_grants(*grants_, {})) return code_of(MacroErrorCode::ApprovalUnavailable);
-    }
+    if (grants_ && !save_definition_grants(*grants_, {})) return code_of(MacroErrorCode::ApprovalUnavailable);
   }
   const bool was_on = runtime_.advanced_switch();
   const bool epoch_changed = runtime_.advanced_consent_epoch() != epoch;

@@ -86,7 +86,6 @@ class MacroApprovalRuntime {
   std::optional<DefinitionGrantsFile> grants_;
   std::shared_ptr<const SecretProtector> approval_protector_;
   UnixClock clock_;
-  std::mutex grants_lock_;
   std::mutex mode_lock_;
 };
 

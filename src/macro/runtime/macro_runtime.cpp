@@ -134,10 +134,7 @@ void MacroDefinitionRuntime::set_advanced_mode(bool on, std::optional<Bytes16> e
   if (stop_advanced_runs) stop_all_macro_runs();
 }
 
-void MacroDefinitionRuntime::set_grants_file(DefinitionGrantsFile file) {
-  std::lock_guard lock(grants_lock_);
-  grants_file_ = std::move(file);
-}
+void MacroDefinitionRuntime::set_grants_file(DefinitionGrantsFile file) { grants_file_ = std::move(file); }
 
 uint8_t MacroDefinitionRuntime::replace_runtime_definitions(RuntimeDefinitions definitions) {
   {
@@ -259,7 +256,6 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascrip
     if (!advanced_switch_.load()) return std::unexpected(E::AdvancedDisabled);
     const auto epoch = advanced_consent_epoch();
     if (!epoch) return std::unexpected(E::ConsentInvalid);
-    std::lock_guard lock(grants_lock_);
     if (!grants_file_) return std::unexpected(E::ApprovalUnavailable);
     switch (has_definition_grant(*grants_file_, definition.macro_id, definition_hash, hex_encode_lower(*epoch))) {
       case GrantLookup::Unreadable: return std::unexpected(E::ApprovalUnavailable);

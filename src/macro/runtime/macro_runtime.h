@@ -88,8 +88,7 @@ class MacroDefinitionRuntime final : public MacroRuntimeState {
   std::optional<Bytes16> advanced_epoch_;
   std::mutex advanced_runs_lock_;
   std::vector<std::weak_ptr<CancelFlagByte>> advanced_runs_;
-  std::mutex grants_lock_;
-  std::optional<DefinitionGrantsFile> grants_file_;
+  std::optional<DefinitionGrantsFile> grants_file_;  // its own lock guards the file
   std::optional<Bytes16> instance_id_;
   std::shared_ptr<AiTextService> ai_;
   std::shared_ptr<MacroUiService> ui_;

@@ -66,7 +66,9 @@ bool is_valid_definition_grant(const DefinitionGrant& grant) {
          is_hex_text(std::string_view(hash).substr(7), 64) && is_hex_text(grant.consent_epoch, 32);
 }
 
-GrantsResult<std::vector<DefinitionGrant>> load_definition_grants(const DefinitionGrantsFile& file) {
+namespace {
+
+GrantsResult<std::vector<DefinitionGrant>> load_unlocked(const DefinitionGrantsFile& file) {
   auto bytes = read_file_bounded(file.path, kMaxDefinitionGrantsFileBytes);
   if (!bytes) {
     if (bytes.error() == ReadFileError::NotFound) return std::vector<DefinitionGrant>{};
@@ -85,7 +87,7 @@ GrantsResult<std::vector<DefinitionGrant>> load_definition_grants(const Definiti
   return std::move(payload->grants);
 }
 
-GrantsResult<void> save_definition_grants(const DefinitionGrantsFile& file, std::vector<DefinitionGrant> grants) {
+GrantsResult<void> save_unlocked(const DefinitionGrantsFile& file, const std::vector<DefinitionGrant>& grants) {
   std::string payload;
   CompactObject object(payload);
   object.text("schema", kDefinitionGrantsSchema);
@@ -113,14 +115,35 @@ GrantsResult<void> save_definition_grants(const DefinitionGrantsFile& file, std:
   return {};
 }
 
+}  // namespace
+
+GrantsResult<std::vector<DefinitionGrant>> load_definition_grants(const DefinitionGrantsFile& file) {
+  std::lock_guard lock(*file.lock);
+  return load_unlocked(file);
+}
+
+GrantsResult<void> save_definition_grants(const DefinitionGrantsFile& file, std::vector<DefinitionGrant> grants) {
+  std::lock_guard lock(*file.lock);
+  return save_unlocked(file, grants);
+}
+
 GrantsResult<void> add_definition_grant(const DefinitionGrantsFile& file, const DefinitionGrant& grant) {
   if (!is_valid_definition_grant(grant)) return std::unexpected(GrantsFailure{});
-  auto grants = load_definition_grants(file);
+  std::lock_guard lock(*file.lock);
+  auto grants = load_unlocked(file);
   if (!grants) return std::unexpected(grants.error());
   std::erase_if(*grants, [&](const DefinitionGrant& stored) { return stored.macro_id == grant.macro_id; });
   if (grants->size() >= kMaxDefinitionGrants) return std::unexpected(GrantsFailure{});
   grants->push_back(grant);
-  return save_definition_grants(file, std::move(*grants));
+  return save_unlocked(file, *grants);
+}
+
+GrantsResult<void> remove_definition_grants(const DefinitionGrantsFile& file, std::string_view macro_id) {
+  std::lock_guard lock(*file.lock);
+  auto grants = load_unlocked(file);
+  if (!grants) return std::unexpected(grants.error());
+  std::erase_if(*grants, [&](const DefinitionGrant& stored) { return stored.macro_id == macro_id; });
+  return save_unlocked(file, *grants);
 }
 
 GrantLookup has_definition_grant(const DefinitionGrantsFile& file, std::string_view macro_id,

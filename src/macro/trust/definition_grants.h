@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +14,7 @@
 namespace rararodar {
 
 // The user's approvals of exact macro definitions, sealed in "macro-definition-grants.json" in the data
-// folder. Every call reads the file anew; callers serialise calls on one file.
+// folder. Every call reads the file anew, under the file's one lock.
 
 inline constexpr std::string_view kDefinitionGrantsFileName = "macro-definition-grants.json";
 inline constexpr std::string_view kDefinitionGrantsSchema = "rararodar-macro-definition-grants-v1";
@@ -29,6 +31,9 @@ struct DefinitionGrant {
 struct DefinitionGrantsFile {
   std::filesystem::path path;
   std::shared_ptr<const SecretProtector> protector;
+  // Shared by every copy: whoever holds one, each read and each read-change-write of the file waits for the
+  // others, so a grant check never meets a revoke half-done and two changes never lose one another.
+  std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
 };
 
 // Failures carry nothing: every one means "do not trust, do not overwrite".
@@ -45,6 +50,8 @@ bool is_valid_definition_grant(const DefinitionGrant& grant);
                                                         std::vector<DefinitionGrant> grants);
 // Replaces the macro's earlier grant and puts the new one last; never overwrites an unreadable file.
 [[nodiscard]] GrantsResult<void> add_definition_grant(const DefinitionGrantsFile& file, const DefinitionGrant& grant);
+// Drops the macro's grants; never overwrites an unreadable file.
+[[nodiscard]] GrantsResult<void> remove_definition_grants(const DefinitionGrantsFile& file, std::string_view macro_id);
 
 enum class GrantLookup : uint8_t { Absent = 0, Granted = 1, Unreadable = 2 };
 // Byte-exact comparison of all three texts.

@@ -92,5 +92,20 @@ TEST_F(CustomAiWiring, ARefusedCommandKeepsTheEditorOpenAndChangesNothing) {
   }
 }
 
+TEST_F(CustomAiWiring, ASaveAfterTheMacroEditorDeletedAMacroComposesWithTheMacrosAsTheyAreNow) {
+  // A native macro that was there when the program started.
+  auto macros = NativeMacroStore::load(folder_.path());
+  ASSERT_TRUE(macros);
+  ASSERT_TRUE(macros->add({"upper", "Upper", "", "return input.toUpperCase()", {"Text"}, "Text", true}));
+  context_ = make_custom_ai_command_context(load_macro_definitions_at_start(folder_.path() / "settings.json"),
+                                            context_->gate, registry_);
+  // The macro editor deletes it through its own store; its definition file goes with it.
+  ASSERT_TRUE(macros->remove("upper"));
+
+  save_custom_ai_command_requested(window_, *context_, form("Polite"));
+  EXPECT_EQ(window_.get_status_text(), custom_ai_saved_text);
+  EXPECT_EQ(window_.get_custom_ai_command_rows().size(), 1u);
+}
+
 }  // namespace
 }  // namespace rararodar

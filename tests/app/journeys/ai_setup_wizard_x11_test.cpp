@@ -7,8 +7,6 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +20,7 @@
 #include "app/startup/startup_settings_file.h"
 #include "platform/x11/x11_desktop_windows.h"
 #include "support/temp_folder.h"
+#include "support/window_manager.h"
 #include "ui/main_window_loader.h"
 
 namespace rararodar {
@@ -48,15 +47,8 @@ TEST(AiSetupWizardX11, OpensActiveOverTheMainWindowAndEscapeGivesItBack) {
 
   auto desktop = X11DesktopWindows::open();
   ASSERT_TRUE(desktop);
-  pid_t window_manager = -1;
-  if (!desktop->has_window_manager()) {
-    window_manager = ::fork();
-    if (window_manager == 0) {
-      ::execlp("openbox", "openbox", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ASSERT_TRUE(wait_for([&] { return desktop->has_window_manager(); }));
-  }
+  test::WindowManager window_manager([&] { return desktop->has_window_manager(); });
+  ASSERT_TRUE(window_manager.ready());
 
   {
     test::TempFolder root{"ai-setup-wizard-x11"};
@@ -101,11 +93,6 @@ TEST(AiSetupWizardX11, OpensActiveOverTheMainWindowAndEscapeGivesItBack) {
     EXPECT_FALSE(ai->wizard->open.has_value());
     EXPECT_TRUE(main->window->contentItem()->isEnabled());
     EXPECT_TRUE(wait_for([&] { return !desktop->is_mapped(ours); }));
-  }
-
-  if (window_manager > 0) {
-    ::kill(window_manager, SIGTERM);
-    ::waitpid(window_manager, nullptr, 0);
   }
 }
 

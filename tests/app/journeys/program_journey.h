@@ -21,6 +21,7 @@
 
 #include "platform/x11/x11_paste_desktop.h"
 #include "support/temp_folder.h"
+#include "support/window_manager.h"
 #include "support/x11_test_peer.h"
 #include "support/xclip_runner.h"
 
@@ -77,23 +78,14 @@ class ProgramJourney : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", (home_.path() / "run").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORM");
-    // Right after the clients of an earlier test went away the display can refuse a new client for some
-    // seconds: a window manager that could not connect has exited, and another one is started.
-    ASSERT_TRUE(wait_for(
-        [&] {
-          if (x11_window_manager_running("")) return true;
-          if (window_manager_ <= 0 || ::waitpid(window_manager_, nullptr, WNOHANG) != 0) {
-            window_manager_ = start_child({"openbox"});
-          }
-          return false;
-        },
-        30s));
+    window_manager_.emplace([] { return x11_window_manager_running(""); });
+    ASSERT_TRUE(window_manager_->ready());
   }
 
   void TearDown() override {
     stop_child(program_);
     stop_child(tray_);
-    stop_child(window_manager_);
+    window_manager_.reset();
   }
 
   std::string program_window_ids(bool only_visible) {
@@ -147,7 +139,7 @@ class ProgramJourney : public ::testing::Test {
   }
 
   test::TempFolder home_{"program-journey"};
-  pid_t window_manager_ = -1;
+  std::optional<test::WindowManager> window_manager_;
   pid_t tray_ = -1;
   pid_t program_ = -1;
   std::unique_ptr<X11TestPeer> peer_;

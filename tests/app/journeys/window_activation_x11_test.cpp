@@ -5,8 +5,6 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 
 #include "app/window/window_placement.h"
 #include "platform/x11/x11_desktop_windows.h"
+#include "support/window_manager.h"
 
 namespace rararodar {
 namespace {
@@ -48,15 +47,8 @@ TEST(WindowActivation, ActivateRaisesAboveAnotherClientAndHideUnmaps) {
 
   auto desktop = X11DesktopWindows::open();
   ASSERT_TRUE(desktop);
-  pid_t window_manager = -1;
-  if (!desktop->has_window_manager()) {
-    window_manager = ::fork();
-    if (window_manager == 0) {
-      ::execlp("openbox", "openbox", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ASSERT_TRUE(wait_for([&] { return desktop->has_window_manager(); }));
-  }
+  test::WindowManager window_manager([&] { return desktop->has_window_manager(); });
+  ASSERT_TRUE(window_manager.ready());
 
   {
     QQuickWindow main;
@@ -77,11 +69,6 @@ TEST(WindowActivation, ActivateRaisesAboveAnotherClientAndHideUnmaps) {
     EXPECT_TRUE(hide_main_window(main));
     EXPECT_TRUE(wait_for([&] { return !desktop->is_mapped(ours); }));
     desktop->destroy_window(other);
-  }
-
-  if (window_manager > 0) {
-    ::kill(window_manager, SIGTERM);
-    ::waitpid(window_manager, nullptr, 0);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "app/custom_ai/custom_ai_command_wiring.h"
 #include "app/macro_editor/macro_editor_handlers.h"
 #include "app/macro_editor/macro_editor_wiring.h"
 #include "app/macro_wiring/macro_test_run.h"
@@ -241,6 +242,37 @@ TEST(MacroWiring, TheApprovalsListIsTheRuntimesGrantsFile) {
   test::write_file(f.folder.path() / std::string(kDefinitionGrantsFileName), "not sealed");
   EXPECT_FALSE(admin->list().has_value());
   EXPECT_FALSE(admin->revoke_definition(id));
+}
+
+TEST(MacroWiring, AReloadComposesFromTheStoreTheCustomAiEditorWrites) {
+  application();
+  test::TempFolder folder{"macro-wiring-custom-ai"};
+  const auto settings_path = folder.path() / "settings.json";
+  // Loaded once at start, as the program does: the custom AI editor's store is the one the runtime reads.
+  MacroDefinitionsAtStart definitions = load_macro_definitions_at_start(settings_path);
+  auto gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*gate));
+  auto custom_ai = make_custom_ai_command_context(definitions, gate, nullptr);
+  auto wiring = MacroWiring::start({.settings_path = settings_path,
+                                    .program = RARARODAR_PROGRAM,
+                                    .protector = std::make_shared<test::PlainTextProtector>(),
+                                    .message_slot = std::make_shared<MacroMessageSlot>(),
+                                    .definitions = std::move(definitions),
+                                    .custom_ai = custom_ai->state});
+  MainWindowProperties properties;
+  MainWindow window{&properties};
+
+  window.set_custom_ai_editor_visible(true);
+  save_custom_ai_command_requested(window, *custom_ai, {"", "Polite", "desc", "Rewrite: {0}", "Wand", "Text", "Text", true});
+  ASSERT_EQ(window.get_status_text(), custom_ai_saved_text);
+  const std::string id = window.get_custom_ai_command_rows().at(0).id;
+  ASSERT_TRUE(wiring->reload());
+  EXPECT_TRUE(wiring->definitions().custom_ai.contains(id)) << "the reload composed from a stale copy of the store";
+
+  delete_custom_ai_command_requested(window, *custom_ai, id);
+  ASSERT_EQ(window.get_status_text(), custom_ai_deleted_text);
+  ASSERT_TRUE(wiring->reload());
+  EXPECT_FALSE(wiring->definitions().custom_ai.contains(id)) << "the reload brought a deleted command back";
 }
 
 TEST(AllowListedMacroFetch, OnlyListedDestinationsThatNeedNoQuestionReachTheNetwork) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace rararodar::test {
@@ -124,6 +126,25 @@ TEST_F(MacroRuntimeTest, FetchNeedsTheSwitchTheConsentAndAGrantForThisExactDefin
   ASSERT_TRUE(add_definition_grant(grants_file(), {"fetch", *hash, hex_encode_lower(epoch)}).has_value());
   EXPECT_EQ(run("fetch"), "body");
   EXPECT_EQ(fetch->calls, 1);
+}
+
+// The run's grant check and the approvals take the one lock that travels with the grants file.
+TEST_F(MacroRuntimeTest, TheRunsGrantCheckAndTheApprovalsWaitForTheGrantsFilesOneLock) {
+  add_macro("fetch", "return net.fetch('https://example.test/')", {"NetworkHttp"});
+  runtime().configure_advanced_mode(true, Bytes16{std::byte{3}});
+  const DefinitionGrantsFile grants = grants_file();
+  runtime().set_grants_file(grants);
+  MacroApprovalRuntime approvals(runtime(), grants, std::make_shared<PlainTextProtector>());
+
+  std::unique_lock held(*grants.lock);
+  auto checked_by_run = std::async(std::launch::async, [&] { return run("fetch"); });
+  auto checked_by_approvals = std::async(std::launch::async, [&] { return approvals.macro_requires_approval("fetch"); });
+  EXPECT_EQ(checked_by_run.wait_for(300ms), std::future_status::timeout) << "the run read the grants past the lock";
+  EXPECT_EQ(checked_by_approvals.wait_for(300ms), std::future_status::timeout)
+      << "the approvals read the grants past the lock";
+  held.unlock();
+  EXPECT_EQ(checked_by_run.get(), std::unexpected(MacroErrorCode::ApprovalRejected));
+  EXPECT_EQ(checked_by_approvals.get(), true);
 }
 
 TEST_F(MacroRuntimeTest, AnApprovalGivenThroughTheApprovalRuntimeLetsTheRunFetch) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace rararodar {
 namespace {
 
@@ -142,6 +145,46 @@ TEST(DefinitionGrants, AFileSealedForSomeoneElseIsNeverOverwrittenByAnAdd) {
   EXPECT_EQ(test::read_file(mine.file.path), before);
   ASSERT_TRUE(save_definition_grants(mine.file, {}));
   EXPECT_EQ(load_definition_grants(mine.file)->size(), 0u);
+}
+
+TEST(DefinitionGrants, ChangesAndReadsThroughCopiesOfOneFileNeitherLoseNorTearEachOther) {
+  GrantsFixture f;
+  // As the approvals and the runs hold it: each its own copy of the one value.
+  const DefinitionGrantsFile approvals = f.file;
+  const DefinitionGrantsFile runs = f.file;
+  constexpr int kRounds = 60;
+  std::thread approve_and_revoke([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      EXPECT_TRUE(add_definition_grant(approvals, grant("toggled")));
+      EXPECT_TRUE(remove_definition_grants(approvals, "toggled"));
+    }
+  });
+  std::thread approve_others([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      const std::string id = "kept-" + std::to_string(i);
+      EXPECT_TRUE(add_definition_grant(runs, grant(id)));
+      EXPECT_EQ(has_definition_grant(runs, id, kHash, kEpoch), GrantLookup::Granted) << id << " was lost";
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) EXPECT_TRUE(load_definition_grants(runs)) << "a read met a change half-done";
+  approve_and_revoke.join();
+  approve_others.join();
+
+  const auto grants = load_definition_grants(f.file);
+  ASSERT_TRUE(grants);
+  EXPECT_EQ(grants->size(), static_cast<size_t>(kRounds));
+  EXPECT_TRUE(std::ranges::none_of(*grants, [](const DefinitionGrant& g) { return g.macro_id == "toggled"; }));
+}
+
+TEST(DefinitionGrants, ARevokeDropsOnlyThatMacroAndNeverOverwritesAnUnreadableFile) {
+  GrantsFixture f;
+  ASSERT_TRUE(add_definition_grant(f.file, grant("a")));
+  ASSERT_TRUE(add_definition_grant(f.file, grant("b")));
+  ASSERT_TRUE(remove_definition_grants(f.file, "a"));
+  EXPECT_EQ(*load_definition_grants(f.file), std::vector{grant("b")});
+  test::write_file(f.file.path, "not sealed");
+  EXPECT_FALSE(remove_definition_grants(f.file, "b"));
+  EXPECT_EQ(test::read_file(f.file.path), "not sealed");
 }
 
 }  // namespace

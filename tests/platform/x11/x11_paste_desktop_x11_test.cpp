@@ -3,13 +3,10 @@
 
 #include "common/clock.h"
 #include "support/temp_folder.h"
+#include "support/window_manager.h"
 #include "support/xclip_runner.h"
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,32 +17,8 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace rararodar {
 namespace {
-
-// A program started for the test and ended with it.
-class Child {
- public:
-  explicit Child(std::vector<std::string> argv) {
-    std::vector<char*> raw;
-    for (auto& arg : argv) raw.push_back(arg.data());
-    raw.push_back(nullptr);
-    if (posix_spawnp(&pid_, raw[0], nullptr, nullptr, raw.data(), environ) != 0) pid_ = -1;
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 bool wait_for(const std::function<bool()>& condition) {
   for (int i = 0; i < 500; ++i) {
@@ -69,19 +42,18 @@ TEST(X11PasteDesktop, PastesTheClipboardIntoTheWindowThatHadTheFocusOnce) {
   ASSERT_FALSE(window_manager_running()) << "the test display already has a window manager";
   auto desktop = open_x11_paste_desktop("");
   ASSERT_NE(desktop, nullptr);
-  Child window_manager({"openbox", "--sm-disable"});
-  ASSERT_GT(window_manager.pid(), 0);
   // A window mapped before the window manager runs is never given the focus.
-  ASSERT_TRUE(wait_for(window_manager_running));
+  test::WindowManager window_manager(window_manager_running);
+  ASSERT_TRUE(window_manager.ready());
 
   test::TempFolder folder("paste");
   const auto ready = folder.path() / "ready";
   const auto typed = folder.path() / "typed";
   // xterm reads Ctrl+V as "insert the next key literally" unless told to paste the clipboard on it. The
   // shell marks when its terminal reads keys one by one, so nothing is typed before anyone listens.
-  Child terminal({"xterm", "-xrm", "XTerm*VT100.translations: #override Ctrl<Key>V: insert-selection(CLIPBOARD)",
-                  "-e", "sh", "-c",
-                  "stty -icanon -echo && touch '" + ready.string() + "' && head -c 12 > '" + typed.string() + "'"});
+  test::ChildProgram terminal(
+      {"xterm", "-xrm", "XTerm*VT100.translations: #override Ctrl<Key>V: insert-selection(CLIPBOARD)", "-e", "sh", "-c",
+       "stty -icanon -echo && touch '" + ready.string() + "' && head -c 12 > '" + typed.string() + "'"});
   ASSERT_GT(terminal.pid(), 0);
   ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(ready); }));
   std::optional<DesktopWindow> target;

@@ -1,0 +1,55 @@
+#pragma once
+
+// A window manager on the test display for the tests that need one: openbox, started when none runs there
+// and stopped again when the test is done with it.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/child_program.h"
+
+namespace rararodar::test {
+
+class WindowManager {
+ public:
+  // `running` tells whether a window manager runs on the display now. Right after the clients of an earlier
+  // test went away the display can refuse a new client for some seconds: a window manager that could not
+  // connect has exited, and another one is started, until `limit`.
+  explicit WindowManager(std::function<bool()> running,
+                         std::vector<std::string> command = {"openbox", "--sm-disable"},
+                         std::chrono::milliseconds limit = std::chrono::seconds(30))
+      : running_(std::move(running)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!(ready_ = running_())) {
+      if (std::chrono::steady_clock::now() >= deadline) return;
+      if (!started_ || started_->exited()) started_ = std::make_unique<ChildProgram>(command);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  // Stops the one it started, and waits until it is gone from the display so the next test starts clean.
+  ~WindowManager() {
+    if (!started_) return;
+    started_.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (running_() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  // Whether a window manager ran on the display within the limit, found there or started.
+  bool ready() const { return ready_; }
+
+ private:
+  std::function<bool()> running_;
+  std::unique_ptr<ChildProgram> started_;
+  bool ready_ = false;
+};
+
+}  // namespace rararodar::test

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -105,8 +106,11 @@ TEST_F(DesktopWithTypingWindow, CardAppearsNextToThePointerAndTheTypingWindowKee
 }
 
 TEST_F(DesktopWithTypingWindow, SecondShowReplacesTheFirstWhichLetsGoOnce) {
-  ASSERT_TRUE(run_program("xdotool mousemove 1900 1070"));
-  ASSERT_TRUE(process_until([] { return QCursor::pos() == QPoint(1900, 1070); }));
+  // Near the bottom right corner of whatever screen the test display has.
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QPoint corner = area.bottomRight() - QPoint(19, 9);
+  ASSERT_TRUE(run_program("xdotool mousemove " + std::to_string(corner.x()) + " " + std::to_string(corner.y())));
+  ASSERT_TRUE(process_until([&] { return QCursor::pos() == corner; }));
   int first_released = 0;
   int second_released = 0;
   presenter_->show({"TEXT", "first", {}}, {360, 180, 30000}, [&] { ++first_released; });
@@ -121,7 +125,7 @@ TEST_F(DesktopWithTypingWindow, SecondShowReplacesTheFirstWhichLetsGoOnce) {
   // Pushed into the bottom right corner of the screen.
   const auto centre = centre_once_mapped();
   ASSERT_TRUE(centre.has_value());
-  EXPECT_EQ(*centre, std::make_pair(1920 - 180, 1080 - 90));
+  EXPECT_EQ(*centre, std::make_pair(area.x() + area.width() - 180, area.y() + area.height() - 90));
   // The later show's own time (3 s), not the first one's 30 s, hides it.
   EXPECT_TRUE(process_until([&] { return !window().isVisible(); }, 10s));
   EXPECT_TRUE(typing_window_has_focus());

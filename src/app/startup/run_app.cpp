@@ -50,6 +50,7 @@
 #include "ui/color_scheme_provider.h"
 #include "ui/main_window_loader.h"
 #include "ui/quick_action_presenter.h"
+#include "ui/test_control_endpoint.h"
 
 namespace rararodar {
 
@@ -230,6 +231,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   QQuickWindow& window = *loaded->window;
   MainWindow& facade = loaded->facade;
   MainWindowRepaint::install(window);
+  start_test_control_endpoint(application);
 
   const auto& view = stores.settings.view;
   InitialStateInputs inputs;

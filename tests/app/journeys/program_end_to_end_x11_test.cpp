@@ -235,17 +235,7 @@ TEST_F(ProgramEndToEnd, AMacroMessageShowsItsWindowAndTheAnswerReachesTheScript)
       << "the answered window stays";
 }
 
-// Positions in the program's window at 1000 x 1000 once the "一般" jump has brought the general card to the
-// top (the card's own layout is the same on every run with the same fonts); the lower rows after the page
-// has been wheeled down by seven notches of 60 px. Everything stays on a 1920 x 1080 screen.
-constexpr Point kSettingsTab{50, 276};
-constexpr Point kJumpGeneral{136, 52};
-constexpr Point kThemeSelector{550, 431};
-constexpr Point kPageBackground{120, 950};
-constexpr int kWheelNotches = 7;
-constexpr Point kMainHotkeyRecord{459, 1027 - kWheelNotches * 60};
-constexpr Point kAutoStartSwitch{200, 1323 - kWheelNotches * 60};
-
+// The controls are found by their names wherever the screen's size puts the window.
 TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSession) {
   if (!x11_tray_running()) tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
   program_ = start_child({RARARODAR_EXECUTABLE});
@@ -253,38 +243,35 @@ TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSessio
   std::this_thread::sleep_for(500ms);
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
-  const std::string window = first_line(program_window_ids(true));
-  (void)run({"xdotool", "windowsize", "--sync", window, "1000", "1000"});
-  (void)run({"xdotool", "windowmove", "--sync", window, "0", "0"});
-  std::this_thread::sleep_for(500ms);
-  click(window, kSettingsTab);
-  click(window, kJumpGeneral);
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-jump-general"));
 
-  // Theme Dark repaints the window dark.
-  click(window, kThemeSelector);
+  // Theme Dark repaints the window dark: the empty end of the page's section bar shows the page's background,
+  // light before the change.
+  const auto bar = control_rect("settings-navigation");
+  ASSERT_TRUE(bar.has_value());
+  const Point background{bar->rect.x + bar->rect.width - 4, bar->rect.centre().y};
+  const auto shot = screenshot_folder() / "settings-theme-dark.png";
+  (void)run({"import", "-window", "root", shot.string()});
+  ASSERT_GT(pixel_brightness(shot, background), 0xC0) << "not the light page background: " << shot;
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-theme-selector"));
   press("Down");
   press("Down");
   press("Return");
-  const auto shot = screenshot_folder() / "settings-theme-dark.png";
   EXPECT_TRUE(wait_for([&] {
-    (void)run({"import", "-window", window, shot.string()});
-    return pixel_brightness(shot, kPageBackground) < 0x40;
+    (void)run({"import", "-window", "root", shot.string()});
+    return pixel_brightness(shot, background) < 0x40;
   })) << "the page background stayed light: " << shot;
-
-  for (int notch = 0; notch < kWheelNotches; ++notch) {
-    (void)run({"xdotool", "mousemove", "--window", window, "500", "600", "click", "5"});
-  }
-  std::this_thread::sleep_for(400ms);
 
   // Start with the session: on writes the entry, off removes it (each after the save settles).
   const auto entry = home_.path() / "config" / "autostart" / "rararodar.desktop";
-  click(window, kAutoStartSwitch);
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-auto-start"));
   EXPECT_TRUE(wait_for([&] { return std::filesystem::exists(entry); })) << "no autostart entry";
-  click(window, kAutoStartSwitch);
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-auto-start"));
   EXPECT_TRUE(wait_for([&] { return !std::filesystem::exists(entry); })) << "the autostart entry stayed";
 
   // A new main hotkey: recorded in the page, grabbed once saved; the old combination does nothing.
-  click(window, kMainHotkeyRecord);
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-hotkey-record"));
   press("ctrl+alt+k");
   std::this_thread::sleep_for(2500ms);
 
@@ -331,19 +318,7 @@ TEST_F(ProgramEndToEnd, ACustomAiCommandAsksForConsentAndThenCopiesTheProvidersA
     (void)run({"import", "-window", "root", (std::filesystem::path(shots) / "custom-ai-consent.png").string()});
   }
 
-  // The consent panel is centred in the window, its confirm button 30 px in from the panel's right edge.
-  const std::string window_id = program_window_ids(true).substr(0, program_window_ids(true).find('\n'));
-  auto geometry = run({"xdotool", "getwindowgeometry", "--shell", window_id});
-  ASSERT_TRUE(geometry && geometry->exit_status == 0);
-  const auto value = [&](const std::string& key) {
-    const auto at = geometry->output.find(key + "=");
-    return at == std::string::npos ? -1 : std::stoi(geometry->output.substr(at + key.size() + 1));
-  };
-  const int width = value("WIDTH"), height = value("HEIGHT");
-  const int panel_width = std::min(width - 32, 680), panel_height = std::min(height - 32, 360);
-  const int confirm_x = value("X") + (width - panel_width) / 2 + panel_width - 30 - 75;
-  const int confirm_y = value("Y") + (height - panel_height) / 2 + panel_height - 46;
-  (void)run({"xdotool", "mousemove", "--sync", std::to_string(confirm_x), std::to_string(confirm_y), "click", "1"});
+  ASSERT_NO_FATAL_FAILURE(click_control("ai-consent-confirm"));
 
   EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("the fake's answer"); }))
       << test::xclip_paste().value_or("<nothing>");

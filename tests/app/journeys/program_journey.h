@@ -1,11 +1,15 @@
 #pragma once
 
 // The real program on the test display, for journey tests: its own data, runtime and config folders,
-// a window manager, and helpers to start it, type into it, find its window and take screenshots.
+// a window manager, and helpers to start it, type into it, find its window and its controls (by
+// objectName, through the test build's control socket), click them and take screenshots.
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +19,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/x11/x11_paste_desktop.h"
 #include "support/temp_folder.h"
@@ -66,6 +73,56 @@ struct Point {
   int x, y;
 };
 
+// A rectangle on the screen, in its pixels.
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  Point centre() const { return {x + width / 2, y + height / 2}; }
+  bool contains(Point at) const { return at.x >= x && at.x < x + width && at.y >= y && at.y < y + height; }
+  bool operator==(const ScreenRect&) const = default;
+};
+
+// Where the program has a named control: its rectangle, the part of the screen it can be seen through
+// (its window cut by the scrolling views around it), and whether it is shown and enabled.
+struct ControlRect {
+  ScreenRect rect;
+  ScreenRect view;
+  bool visible = false;
+  bool enabled = false;
+  bool in_view() const { return visible && view.contains(rect.centre()); }
+  bool operator==(const ControlRect&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const ScreenRect& r) {
+  return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+inline std::ostream& operator<<(std::ostream& out, const ControlRect& c) {
+  return out << c.rect << " seen through " << c.view << (c.visible ? "" : ", hidden") << (c.enabled ? "" : ", disabled");
+}
+
+// One request line to a Unix socket and the line that answers it; empty when nothing answers in time.
+inline std::string ask_socket(const std::filesystem::path& path, const std::string& line) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.string().size() >= sizeof(address.sun_path)) return "";
+  path.string().copy(address.sun_path, sizeof(address.sun_path) - 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return "";
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      ::send(fd, (line + "\n").data(), line.size() + 1, MSG_NOSIGNAL) == static_cast<ssize_t>(line.size() + 1)) {
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    char buffer[512];
+    while (answer.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+      if (got <= 0) break;
+      answer.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  ::close(fd);
+  return answer.find('\n') == std::string::npos ? "" : answer.substr(0, answer.find('\n'));
+}
+
 class ProgramJourney : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,6 +134,8 @@ class ProgramJourney : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (home_.path() / "run").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
+    // Where the test build of the program answers where its controls are.
+    ::setenv("RARARODAR_TEST_CONTROL_SOCKET", control_socket().c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORM");
     window_manager_.emplace([] { return x11_window_manager_running(""); });
     ASSERT_TRUE(window_manager_->ready());
@@ -116,6 +175,50 @@ class ProgramJourney : public ::testing::Test {
   static std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
   void click(const std::string& window, Point at) {
     (void)run({"xdotool", "mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y), "click", "1"});
+    std::this_thread::sleep_for(400ms);
+  }
+  std::filesystem::path control_socket() const { return home_.path() / "controls"; }
+  // Where the program has the control named `name` (its objectName) now; nothing while the program does
+  // not answer or has no such control.
+  std::optional<ControlRect> control_rect(const std::string& name) {
+    const auto answer = nlohmann::json::parse(ask_socket(control_socket(), name), nullptr, false);
+    if (!answer.is_object() || answer.value("found", false) != true) return std::nullopt;
+    const auto rect_of = [](const nlohmann::json& value) {
+      return ScreenRect{value.value("x", 0), value.value("y", 0), value.value("width", 0), value.value("height", 0)};
+    };
+    return ControlRect{rect_of(answer), rect_of(answer.value("view", nlohmann::json::object())),
+                       answer.value("visible", false), answer.value("enabled", false)};
+  }
+  // Waits for the control to be shown and to stay in one place, wheels the view around it until it can be
+  // seen, and clicks its centre with `button` as a user would. Call inside ASSERT_NO_FATAL_FAILURE.
+  void click_control(const std::string& name, int button = 1) {
+    std::optional<ControlRect> control;
+    const auto settled = [&] {
+      auto first = control_rect(name);
+      if (!first || !first->visible) return false;
+      std::this_thread::sleep_for(150ms);
+      control = control_rect(name);
+      return control == first;
+    };
+    ASSERT_TRUE(wait_for(settled)) << "\"" << name << "\" is not shown";
+    // The first wheel notch after the pointer arrives can be taken as the wheel's starting point and move
+    // nothing; three notches that move nothing mean the view is at its end.
+    for (int notch = 0, unmoved = 0; notch < 100 && unmoved < 3 && !control->in_view(); ++notch) {
+      ASSERT_FALSE(control->view.width <= 0 || control->view.height <= 0) << "\"" << name << "\" has no view";
+      const Point over = control->view.centre();
+      const bool below = control->rect.centre().y >= over.y;
+      (void)run({"xdotool", "mousemove", std::to_string(over.x), std::to_string(over.y), "click", below ? "5" : "4"});
+      const ControlRect before = *control;
+      ASSERT_TRUE(wait_for(settled)) << "\"" << name << "\" went away while scrolling";
+      unmoved = *control == before ? unmoved + 1 : 0;
+    }
+    ASSERT_TRUE(control->in_view()) << "\"" << name << "\" could not be scrolled into view: " << *control;
+    ASSERT_TRUE(control->enabled) << "\"" << name << "\" is disabled: " << *control;
+    const Point at = control->rect.centre();
+    // The pointer rests a moment before the click, so the control has seen it arrive. (No --sync: it waits
+    // for a move that never comes when the pointer is already there.)
+    (void)run({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "sleep", "0.2", "click",
+               std::to_string(button)});
     std::this_thread::sleep_for(400ms);
   }
   // Screenshots go where RARARODAR_SCREENSHOT_DIR says, so they can be looked at after the run.

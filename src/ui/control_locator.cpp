@@ -1,0 +1,74 @@
+#include "ui/control_locator.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <nlohmann/json.hpp>
+
+namespace rararodar {
+namespace {
+
+// Delegates of views and popups have no QObject parent on the item's path; the visual tree reaches them.
+void collect_named(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
+  if (item->objectName() == name) found.push_back(item);
+  for (QQuickItem* child : item->childItems()) collect_named(child, name, found);
+}
+
+QRect to_screen(QQuickWindow& window, const QRectF& scene_rect) {
+  const qreal ratio = window.devicePixelRatio();
+  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+  return QRectF(origin.x() * ratio + scene_rect.x() * ratio, origin.y() * ratio + scene_rect.y() * ratio,
+                scene_rect.width() * ratio, scene_rect.height() * ratio)
+      .toAlignedRect();
+}
+
+ControlLocation location_of(QQuickWindow& window, QQuickItem& item) {
+  const QRectF scene = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+  QRectF view(0, 0, window.width(), window.height());
+  for (QQuickItem* ancestor = item.parentItem(); ancestor != nullptr; ancestor = ancestor->parentItem()) {
+    if (ancestor->clip()) view &= ancestor->mapRectToScene(QRectF(0, 0, ancestor->width(), ancestor->height()));
+  }
+  ControlLocation location;
+  location.rect = to_screen(window, scene);
+  location.view = view.isEmpty() ? QRect() : to_screen(window, view);
+  location.visible = window.isVisible() && item.isVisible();
+  location.enabled = item.isEnabled();
+  return location;
+}
+
+nlohmann::json rect_json(const QRect& rect) {
+  return {{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}};
+}
+
+}  // namespace
+
+std::optional<ControlLocation> locate_control(const QList<QWindow*>& windows, const QString& name) {
+  std::optional<ControlLocation> hidden;
+  for (QWindow* candidate : windows) {
+    auto* window = qobject_cast<QQuickWindow*>(candidate);
+    if (window == nullptr || window->contentItem() == nullptr) continue;
+    QList<QQuickItem*> found;
+    collect_named(window->contentItem(), name, found);
+    for (QQuickItem* item : found) {
+      ControlLocation location = location_of(*window, *item);
+      if (location.visible) return location;
+      if (!hidden) hidden = location;
+    }
+  }
+  return hidden;
+}
+
+QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArray& request_line) {
+  const QString name = QString::fromUtf8(request_line.trimmed());
+  nlohmann::json answer{{"name", name.toStdString()}, {"found", false}};
+  if (const auto location = locate_control(windows, name)) {
+    answer.update(rect_json(location->rect));
+    answer["found"] = true;
+    answer["visible"] = location->visible;
+    answer["enabled"] = location->enabled;
+    answer["view"] = rect_json(location->view);
+  }
+  return QByteArray::fromStdString(answer.dump() + "\n");
+}
+
+}  // namespace rararodar

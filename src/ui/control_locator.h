@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QWindow>
+
+#include <optional>
+
+namespace rararodar {
+
+// Where a named element of the running program is on the screen, for test automation only: journey tests
+// click controls by their objectName instead of by positions measured on one screen size.
+struct ControlLocation {
+  QRect rect;  // global, in the screen's pixels
+  QRect view;  // the part of the screen the element can be seen through: its window cut by clipping ancestors
+  bool visible = false;
+  bool enabled = false;
+};
+
+// The first shown element named `name` in the Qt Quick windows, else the first hidden one.
+[[nodiscard]] std::optional<ControlLocation> locate_control(const QList<QWindow*>& windows, const QString& name);
+
+// The answer to one request line (the objectName) as one line of JSON:
+// {"name":..,"found":true,"x":..,"y":..,"width":..,"height":..,"visible":..,"enabled":..,
+//  "view":{"x":..,"y":..,"width":..,"height":..}}, or "found":false.
+[[nodiscard]] QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArray& request_line);
+
+}  // namespace rararodar

@@ -256,6 +256,22 @@ void clear_unpinned_history_requested(HistoryHandlerContext& context, MainWindow
   show_new_entries(context, window, std::move(*entries), CLEARED);
 }
 
+void reload_history_list(HistoryHandlerContext& context, MainWindow& window) {
+  std::optional<std::vector<HistoryEntry>> entries;
+  if (context.service) {
+    if (auto listed = list_history_entries_locked(context.service->history())) entries = std::move(*listed);
+  } else if (context.workflow) {
+    auto workflow = context.workflow->lock();
+    if (workflow->legacy_history) {
+      if (auto listed = list_history_entries(*workflow->legacy_history)) entries = std::move(*listed);
+    }
+  }
+  if (!entries) return;
+  *context.entries->lock() = std::move(*entries);
+  auto held = context.entries->lock();
+  refresh_history_list(window, context.rows, *held, window.get_search_text(), context.history_available);
+}
+
 std::function<std::optional<double>()> window_cursor_y(QWindow* window) {
   QPointer<QWindow> weak(window);
   return [weak]() -> std::optional<double> {

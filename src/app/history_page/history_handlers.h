@@ -83,6 +83,10 @@ void undo_history_delete_requested(HistoryHandlerContext& context, MainWindow& w
 void clear_unpinned_history_requested(HistoryHandlerContext& context, MainWindow& window);
 std::int32_t history_row_under_cursor(HistoryHandlerContext& context, MainWindow& window, float a, float b);
 
+// After the program added to the history itself (a transformation's or a macro's result, which the capture
+// skips): the list is read again from the store and shown. A store that cannot be read leaves it as it was.
+void reload_history_list(HistoryHandlerContext& context, MainWindow& window);
+
 // Installs the handlers on the window's callbacks (the window is held weakly by the facade).
 void install_history_handlers(std::shared_ptr<HistoryHandlerContext> context, MainWindow window);
 

@@ -133,7 +133,8 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
     collapsed_json_.clear();
     load_transform_page_content(window, content);
   };
-  run_->refresh_history = [this](MainWindow&) { refresh_history(); };
+  // The run's result was recorded by its publish, which the capture skips: the list is read again.
+  run_->refresh_history = [this](MainWindow& window) { reload_history_list(*history_, window); };
   history_->load_transform_page = [this](MainWindow& window, const ClipboardData& content) {
     run_->load_transform_page_content(window, content);
     refresh_transformations(&content);

@@ -292,6 +292,36 @@ TEST_F(HistoryHandlersTest, SearchFiltersWithTheGivenTextAndNothingRunsOnceTheGa
   EXPECT_EQ(list_history_entries_locked(*history_)->size(), 2u);
 }
 
+// A result the program published itself is recorded by the publish, not by the capture: the list must be
+// read again from the store, or it shows the item only after the next outside copy.
+TEST_F(HistoryHandlersTest, AReloadShowsWhatTheStoreGainedBehindTheListWithTheSearchKept) {
+  add("old alpha");
+  *context_.entries->lock() = *list_history_entries_locked(*history_);
+  window_.set_search_text("alpha");
+  history_search_changed(context_, window_, "alpha");
+  add("new alpha result");
+  add("beta");
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"old alpha"}));
+
+  reload_history_list(context_, window_);
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"new alpha result", "old alpha"}));
+  EXPECT_EQ(context_.entries->lock()->size(), 3u);
+
+  // On the fallback road the plain document is read; without any store the list stays as it was.
+  context_.service.reset();
+  {
+    auto workflow = context_.workflow->lock();
+    workflow->legacy_history = HistoryStore{folder_.path() / "plain.json", {}, std::nullopt};
+    auto identity = *new_item_identity();
+    ASSERT_TRUE(append_history_item(*workflow->legacy_history, "plain alpha", identity.id, identity.timestamp, 10));
+  }
+  reload_history_list(context_, window_);
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"plain alpha"}));
+  context_.workflow->lock()->legacy_history.reset();
+  reload_history_list(context_, window_);
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"plain alpha"}));
+}
+
 TEST(HistoryRowAt, ClampsToTheRowsAndRefusesNonNumbers) {
   struct Case {
     double y, a, b;

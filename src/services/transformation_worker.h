@@ -41,6 +41,10 @@ inline constexpr std::string_view AI_ANSWER_TRUNCATED_STATUS_TEXT = "AI answer w
 inline constexpr std::string_view MACRO_APPROVAL_REQUIRED = "macro_approval_required";
 inline constexpr std::string_view MACRO_ADVANCED_DISABLED = "macro_advanced_disabled";
 inline constexpr std::string_view AUTO_PASTE_FAILED = "auto_paste_failed";
+// A macro run that ended with "macro_process_unavailable" because the script called what it may not: a host
+// function outside its capabilities, or process.run, which a stored macro cannot make.
+inline constexpr std::string_view MACRO_HOST_CALL_REFUSED = "macro_host_call_refused";
+inline constexpr std::string_view MACRO_PROCESS_RUN_REFUSED = "macro_process_run_refused";
 inline constexpr std::string_view HISTORY_AFTER_CLIPBOARD_COMMIT = "history_after_clipboard_commit";
 
 using TransformationOutcome = std::expected<ClipboardData, std::string>;

@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/home_page/macro_failure_status.h"
 #include "ui/transformation_list.h"
 
 namespace rararodar {
@@ -110,14 +111,16 @@ WorkerThreadStarter detached_thread_starter() {
   };
 }
 
-std::string_view transformation_outcome_status(std::string_view code) {
+std::string transformation_outcome_status(std::string_view code) {
   if (code == TRANSFORM_REJECTED) return "Transformation was not run because the ID or input is invalid.";
   if (code == AI_CONSENT_REQUIRED) return "AI consent is required for this transformation.";
   if (code == AI_REQUEST_FAILED) return "AI request failed.";
-  if (code == AI_ANSWER_TRUNCATED) return AI_ANSWER_TRUNCATED_STATUS_TEXT;
+  if (code == AI_ANSWER_TRUNCATED) return std::string(AI_ANSWER_TRUNCATED_STATUS_TEXT);
   if (code == MACRO_APPROVAL_REQUIRED) return "このマクロの初回承認が必要です。";
   if (code == MACRO_ADVANCED_DISABLED) return "上級者モードを有効にしてからマクロを実行してください。";
   if (code == HISTORY_AFTER_CLIPBOARD_COMMIT) return "Transformation was copied, but its history record could not be saved.";
+  // A macro run that failed says why it ended: the copy was never the problem.
+  if (auto macro = macro_failure_status(code)) return std::move(*macro);
   return "Transformation could not be copied to the clipboard.";
 }
 
@@ -223,11 +226,11 @@ void complete_transformation(MainWindow& window, TransformationRunContext& conte
     return;
   }
   if (code == MACRO_APPROVAL_REQUIRED) {
-    window.set_status_text(std::string(transformation_outcome_status(code)));
+    window.set_status_text(transformation_outcome_status(code));
     show_approval_question(window, context, completion);
     return;
   }
-  window.set_status_text(std::string(transformation_outcome_status(code)));
+  window.set_status_text(transformation_outcome_status(code));
 }
 
 void toggle_transformation_pin_requested(MainWindow& window, TransformationRunContext& context,

@@ -98,7 +98,7 @@ void generate_image_requested(MainWindow window, const std::shared_ptr<Transform
 void complete_ai_request(MainWindow& window, const std::expected<std::string, NetworkErrorKind>& result);
 
 // The status line for an outcome code.
-std::string_view transformation_outcome_status(std::string_view code);
+std::string transformation_outcome_status(std::string_view code);
 
 // The consent dialog's payload line.
 std::string consent_payload_text(const ConsentPayload& payload);

@@ -41,8 +41,9 @@ class WiredTransformationMacros final : public MacroRuntime {
   RunResult run_macro_definition(std::string_view macro_definition_id, const ClipboardData& input,
                                  bool /*from_host*/) override {
     // A transformation run never asks for advanced launches; those need the user's confirmation.
-    auto output = wiring_->runtime().run_macro_definition(macro_definition_id, input, false);
-    if (!output) return ErrorCode{std::string(macro_error_text(output.error()))};
+    const MacroRunNotes notes;
+    auto output = wiring_->runtime().run_macro_definition(macro_definition_id, input, false, nullptr, notes);
+    if (!output) return ErrorCode{std::string(transformation_macro_failure_code(output.error(), notes))};
     return OutputText{std::move(*output)};
   }
 
@@ -161,6 +162,14 @@ void connect_macro_editor(MacroEditorContext& editor, const std::shared_ptr<Macr
   editor.refresh_lists = [wiring](MainWindow& window) {
     refresh_macro_list(window, wiring->definitions(), wiring->native_macros());
   };
+}
+
+std::string_view transformation_macro_failure_code(MacroErrorCode code, const MacroRunNotes& notes) {
+  if (code == MacroErrorCode::ProcessUnavailable) {
+    if (notes.process_run_refused->load()) return MACRO_PROCESS_RUN_REFUSED;
+    if (notes.host_call_refused->load()) return MACRO_HOST_CALL_REFUSED;
+  }
+  return macro_error_text(code);
 }
 
 std::shared_ptr<MacroRuntime> transformation_macros(std::shared_ptr<MacroWiring> wiring) {

@@ -86,6 +86,10 @@ void connect_macro_editor(MacroEditorContext& editor, const std::shared_ptr<Macr
                           std::shared_ptr<TransformationRegistry> registry,
                           ApprovalRuntimeRunPort::TestRunStarter start_run);
 
+// The outcome code a failed transformation run of a macro reports: the macro error code's text, or a
+// closer code when the run ended because the script called what it may not.
+std::string_view transformation_macro_failure_code(MacroErrorCode code, const MacroRunNotes& notes);
+
 // What the transformation worker's "Macro::" plans run through: the approval question first, then the run.
 std::shared_ptr<MacroRuntime> transformation_macros(std::shared_ptr<MacroWiring> wiring);
 

@@ -11,6 +11,7 @@
 #include "macro/channel/run_snapshot.h"
 #include "platform/local_socket.h"
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -119,6 +120,8 @@ struct ScriptRunServices {
   std::shared_ptr<MacroFetchService> fetch;
   std::unique_ptr<ProcessService> process;
   std::unique_ptr<MacroFileService> files;
+  // Raised when a call is refused for a capability the run does not hold (may be absent).
+  std::shared_ptr<std::atomic<bool>> capability_refused;
 };
 
 }  // namespace rararodar

@@ -66,10 +66,15 @@ class HeldFile {
 // Every process function is refused: the run uses process.run, which no stored macro may reach here.
 class ProcessServiceWithoutBroker final : public ProcessService {
  public:
+  explicit ProcessServiceWithoutBroker(std::shared_ptr<std::atomic<bool>> refused) : refused_(std::move(refused)) {}
   std::expected<std::optional<HostValue>, uint8_t> dispatch_process_host_operation(const HostOperation&,
                                                                                   MacroRunSnapshot&) override {
+    refused_->store(true);
     return std::unexpected(uint8_t{3});
   }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> refused_;
 };
 
 std::vector<std::string> input_kind_names(const ClipboardData& input) {
@@ -176,7 +181,8 @@ uint8_t MacroDefinitionRuntime::register_advanced_run(const RunCancelFlag& cance
 std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_macro_definition(std::string_view macro_id,
                                                                               const ClipboardData& input,
                                                                               bool advanced_request,
-                                                                              RunCancelFlag cancel) {
+                                                                              RunCancelFlag cancel,
+                                                                              const MacroRunNotes& notes) {
   std::filesystem::path definition_path;
   std::filesystem::path document_path;
   {
@@ -218,7 +224,8 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_macro_def
   auto snapshot = new_macro_run_snapshot(text, std::move(kinds), html_fragment_text(input), input.file_paths());
   if (!snapshot) return std::unexpected(E::ProcessBoundaryInvalid);
   if (input.image()) *snapshot = set_run_snapshot_image(std::move(*snapshot), input.image());
-  return run_javascript_definition(*definition, *hash, text, advanced_request, std::move(*snapshot), std::move(cancel));
+  return run_javascript_definition(*definition, *hash, text, advanced_request, std::move(*snapshot), std::move(cancel),
+                                   notes);
 }
 
 std::expected<Bytes16, MacroErrorCode> MacroDefinitionRuntime::run_consent_epoch(const InterpretedDefinition& definition,
@@ -240,7 +247,7 @@ std::expected<Bytes16, MacroErrorCode> MacroDefinitionRuntime::run_consent_epoch
 
 std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascript_definition(
     const InterpretedDefinition& definition, std::string_view definition_hash, std::string_view input_text,
-    bool advanced_request, std::optional<MacroRunSnapshot> snapshot, RunCancelFlag cancel) {
+    bool advanced_request, std::optional<MacroRunSnapshot> snapshot, RunCancelFlag cancel, const MacroRunNotes& notes) {
   const auto* source = std::get_if<JavaScriptSource>(&definition.source);
   if (source == nullptr || !check_script_definition(definition)) return std::unexpected(E::DefinitionInvalid);
   const auto analysis = infer_script_capabilities(source->script);
@@ -275,7 +282,8 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascrip
 
   std::expected<std::string, ScriptErrorCode> result;
   if (names.empty()) {
-    result = run_plain_macro_script(program_, source->script, std::string(input_text), kScriptRunTimeout, cancel);
+    result = run_plain_macro_script(program_, source->script, std::string(input_text), kScriptRunTimeout, cancel,
+                                    notes.host_call_refused);
   } else {
     for (const auto& name : names) {
       if (std::ranges::find(kKnownHostApiNames, name) == kKnownHostApiNames.end()) {
@@ -301,6 +309,7 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascrip
       if (b.definition_hash != hash || b.consent_epoch != epoch_text || generation->load() != at_start) return 1;
       return permitted.contains(name) ? 255 : 3;
     };
+    services.capability_refused = notes.host_call_refused;
     services.ai = ai_;
     services.ui = ui_;
     if (authorized) services.fetch = fetch_;
@@ -312,7 +321,7 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascrip
                                                               *epoch, cancel, generation_, generation_->load()});
       }
     } else if (uses_process) {
-      services.process = std::make_unique<ProcessServiceWithoutBroker>();
+      services.process = std::make_unique<ProcessServiceWithoutBroker>(notes.process_run_refused);
     }
     if (file_factory_) services.files = file_factory_();
     result = run_macro_script(program_, source->script, std::string(input_text), kScriptRunTimeout, cancel,

@@ -35,6 +35,14 @@ using FileServiceFactory = std::function<std::unique_ptr<MacroFileService>()>;
 using LegacyProcessRunner =
     std::function<std::expected<std::string, MacroErrorCode>(std::string_view, std::string_view, bool)>;
 
+// What a failed run knows beyond its code, which the user is told: a host call that the run's check
+// refused (a capability the run does not hold), and a process.run, which a stored macro cannot make at all
+// (it has no broker; only the advanced process functions run, through the sandboxed one).
+struct MacroRunNotes {
+  std::shared_ptr<std::atomic<bool>> host_call_refused = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> process_run_refused = std::make_shared<std::atomic<bool>>(false);
+};
+
 class MacroDefinitionRuntime final : public MacroRuntimeState {
  public:
   // Generation 1, advanced switch off, no consent epoch, no runs, no grants file, no services.
@@ -67,13 +75,15 @@ class MacroDefinitionRuntime final : public MacroRuntimeState {
   [[nodiscard]] std::expected<std::string, MacroErrorCode> run_macro_definition(std::string_view macro_id,
                                                                                 const ClipboardData& input,
                                                                                 bool advanced_request,
-                                                                                RunCancelFlag cancel = nullptr);
+                                                                                RunCancelFlag cancel = nullptr,
+                                                                                const MacroRunNotes& notes = {});
 
   // Runs an already interpreted JavaScript definition (a test run of an unsaved draft, or a definition the
   // caller has loaded) on a text input under the same rules as a stored one.
   [[nodiscard]] std::expected<std::string, MacroErrorCode> run_javascript_definition(
       const InterpretedDefinition& definition, std::string_view definition_hash, std::string_view input_text,
-      bool advanced_request, std::optional<MacroRunSnapshot> snapshot, RunCancelFlag cancel = nullptr);
+      bool advanced_request, std::optional<MacroRunSnapshot> snapshot, RunCancelFlag cancel = nullptr,
+      const MacroRunNotes& notes = {});
 
  private:
   [[nodiscard]] std::expected<Bytes16, MacroErrorCode> run_consent_epoch(const InterpretedDefinition& definition,

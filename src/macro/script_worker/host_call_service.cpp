@@ -275,6 +275,9 @@ std::expected<ServedScriptRun, ScriptErrorCode> serve_host_calls(ScriptHostConte
     const uint8_t verdict = authorize_host_call(*session, *call, tick_count_now_ms(), cancelled(&flag),
                                                 context.services.host_api_check);
     if (verdict != static_cast<uint8_t>(HostCallVerdict::Accepted)) {
+      if (verdict == static_cast<uint8_t>(HostCallVerdict::CapabilityMissing) && context.services.capability_refused) {
+        context.services.capability_refused->store(true);
+      }
       return code(host_failure_code(run_deadline, flag, context.binding.deadline_monotonic_ms));
     }
     if (is_cancel_flag_set(flag)) return code(kHostOpCancelled);

@@ -218,7 +218,8 @@ std::expected<std::string, ScriptErrorCode> run_macro_script(const ScriptWorkerP
 
 std::expected<std::string, ScriptErrorCode> run_plain_macro_script(const ScriptWorkerProgram& program,
                                                                    std::string script, std::string input,
-                                                                   ScriptTimeout timeout, RunCancelFlag cancel) {
+                                                                   ScriptTimeout timeout, RunCancelFlag cancel,
+                                                                   std::shared_ptr<std::atomic<bool>> capability_refused) {
   const uint64_t now = tick_count_now_ms();
   const uint64_t span = timeout.seconds * 1000 + timeout.nanoseconds / 1'000'000;
   if (timeout.seconds > UINT64_MAX / 1000 || span > UINT64_MAX - now) {
@@ -231,6 +232,7 @@ std::expected<std::string, ScriptErrorCode> run_plain_macro_script(const ScriptW
   auto snapshot = new_text_input_snapshot(input);
   ScriptRunServices services;
   services.host_api_check = unapproved_run_host_api_check;
+  services.capability_refused = std::move(capability_refused);
   return run_macro_script(program, std::move(script), std::move(input), timeout, std::move(cancel),
                           std::move(binding), std::move(snapshot), std::move(services));
 }

@@ -8,9 +8,11 @@
 #include "macro/channel/script_run_services.h"
 #include "macro/channel/script_worker_frames.h"
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace rararodar {
@@ -43,11 +45,14 @@ inline constexpr uint64_t kWorkerMemoryLimitBytes = 268435456;
                                                                            ScriptRunServices services);
 
 // A script with no declared capabilities, no consent and no services: its binding carries the script's own
-// hash and the all-zero consent epoch, and only path.join and env.desktop may be called.
+// hash and the all-zero consent epoch, and only path.join and env.desktop may be called. `capability_refused`,
+// when given, is raised when the script calls anything else.
 [[nodiscard]] std::expected<std::string, ScriptErrorCode> run_plain_macro_script(const ScriptWorkerProgram& program,
                                                                                  std::string script,
                                                                                  std::string input,
                                                                                  ScriptTimeout timeout,
-                                                                                 RunCancelFlag cancel);
+                                                                                 RunCancelFlag cancel,
+                                                                                 std::shared_ptr<std::atomic<bool>>
+                                                                                     capability_refused = nullptr);
 
 }  // namespace rararodar

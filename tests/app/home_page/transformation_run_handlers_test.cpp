@@ -5,10 +5,12 @@
 #include <stdlib.h>
 
 #include <deque>
+#include <set>
 #include <filesystem>
 
 #include "services/clipboard_history_service.h"
 #include "clipboard/system_clipboard_port.h"
+#include "macro/channel/macro_error_code.h"
 #include "platform/memory/memory_clipboard_system.h"
 #include "store/history_full_store.h"
 #include "store/shared_history.h"
@@ -279,6 +281,31 @@ TEST(TransformationOutcomeStatus, EveryCodeHasItsText) {
       {"transform_rejected_", "Transformation could not be copied to the clipboard."},  // whole texts only
   };
   for (const auto& [code, status] : cases) EXPECT_EQ(transformation_outcome_status(code), status) << code;
+}
+
+// A failed macro run said only that the copy failed; it now says why the run ended, with the code.
+TEST(TransformationOutcomeStatus, AFailedMacroRunSaysWhyItEndedWithItsCode) {
+  std::set<std::string> reasons;
+  for (const std::string_view code : kMacroErrorCodeTexts) {
+    if (code == "macro_advanced_disabled") continue;  // has its own text, above
+    const std::string status = transformation_outcome_status(code);
+    EXPECT_TRUE(status.starts_with("マクロを実行できませんでした: ")) << code << ": " << status;
+    EXPECT_TRUE(status.ends_with("（" + std::string(code) + "）。")) << status;
+    reasons.insert(status);
+  }
+  EXPECT_EQ(reasons.size(), kMacroErrorCodeTexts.size() - 1) << "every code has its own reason";
+
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"macro_process_timed_out", "制限時間を超えました"},
+      {"macro_process_boundary_invalid", "実行時間・繰り返し・再帰・メモリの上限"},
+      {MACRO_HOST_CALL_REFUSED, "許可されていない機能を呼び出しました（macro_process_unavailable）"},
+      {MACRO_PROCESS_RUN_REFUSED, "process.run は隔離ブローカーが用意されるまで停止中"},
+      {MACRO_PROCESS_RUN_REFUSED, "process.runAdvanced"},
+  };
+  for (const auto& [code, part] : cases) {
+    EXPECT_NE(transformation_outcome_status(code).find(part), std::string::npos) << transformation_outcome_status(code);
+  }
+  EXPECT_EQ(transformation_outcome_status("macro_unknown_code"), "Transformation could not be copied to the clipboard.");
 }
 
 TransformationCompletion needing_consent(std::optional<ConsentPayload> payload) {

@@ -158,6 +158,38 @@ TEST(MacroWiring, TransformationRefusalsSayWhy) {
   EXPECT_EQ(std::get<MacroRuntime::ErrorCode>(failed).code, "macro_process_boundary_invalid");
 }
 
+// The status line names why a run ended; a call the script may not make is told apart from a failed one.
+TEST(MacroWiring, AFailedTransformationRunReportsWhyItEnded) {
+  Fixture f;
+  struct Case {
+    const char* script;
+    std::string_view code;
+  };
+  const Case cases[] = {
+      // A stored macro has no broker for process.run, whatever the machine offers.
+      {"return process.run('/usr/bin/id', [])", MACRO_PROCESS_RUN_REFUSED},
+      // A call hidden from the scan reaches the host without its capability.
+      {"const g = (function () { return this; })(); return g['u' + 'i'].message('Hidden')", MACRO_HOST_CALL_REFUSED},
+      {"while (true) {}", "macro_process_boundary_invalid"},
+      {"return ''", "macro_process_boundary_invalid"},
+  };
+  const auto macros = transformation_macros(f.wiring);
+  for (const auto& [script, code] : cases) {
+    const std::string id = f.save(script);
+    const auto failed = macros->run_macro_definition(id, text_input("abc"), false);
+    ASSERT_TRUE(std::holds_alternative<MacroRuntime::ErrorCode>(failed)) << script;
+    EXPECT_EQ(std::get<MacroRuntime::ErrorCode>(failed).code, code) << script;
+  }
+
+  MacroRunNotes plain;
+  EXPECT_EQ(transformation_macro_failure_code(MacroErrorCode::ProcessUnavailable, plain), "macro_process_unavailable");
+  EXPECT_EQ(transformation_macro_failure_code(MacroErrorCode::ProcessTimedOut, plain), "macro_process_timed_out");
+  MacroRunNotes refused;
+  refused.host_call_refused->store(true);
+  // Only a run that ended unavailable is put down to the refusal.
+  EXPECT_EQ(transformation_macro_failure_code(MacroErrorCode::ProcessTimedOut, refused), "macro_process_timed_out");
+}
+
 TEST(MacroWiring, AMessageWaitsInTheProgramsSlotAndItsAnswerReachesTheScript) {
   Fixture f;
   const std::string id = f.save("return ui.message('Proceed?', 'Title', 'okCancel')");

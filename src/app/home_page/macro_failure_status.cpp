@@ -1,0 +1,66 @@
+#include "app/home_page/macro_failure_status.h"
+
+#include <array>
+#include <utility>
+
+#include "services/transformation_worker.h"
+
+namespace rararodar {
+namespace {
+
+struct Reason {
+  std::string_view code;
+  std::string_view shown_code;  // the macro error code the run ended with
+  std::string_view reason;
+};
+
+constexpr std::string_view kProcessUnavailable = "macro_process_unavailable";
+
+// "macro_advanced_disabled" has a status text of its own and is not listed here.
+constexpr std::array<Reason, 22> kReasons{{
+    {"macro_definition_invalid", "macro_definition_invalid", "定義を読み込めないか、入力の種類が定義と合いません"},
+    {"macro_consent_invalid", "macro_consent_invalid", "上級者モードの同意が記録されていません"},
+    {"macro_authorization_invalid", "macro_authorization_invalid",
+     "宣言していない機能か、存在しない関数をスクリプトが使っています"},
+    {"macro_process_boundary_invalid", "macro_process_boundary_invalid",
+     "スクリプトがエラーで止まったか、実行時間・繰り返し・再帰・メモリの上限に達したか、空の結果を返しました"},
+    {"macro_executable_identity_invalid", "macro_executable_identity_invalid",
+     "実行ファイルが承認されたものと確認できません"},
+    {"macro_executable_not_pinned", "macro_executable_not_pinned", "実行ファイルが承認で固定されていません"},
+    {"macro_approval_rejected", "macro_approval_rejected", "このマクロの実行は承認されていません"},
+    {"macro_approval_unavailable", "macro_approval_unavailable", "承認の記録を読み込めません"},
+    {kProcessUnavailable, kProcessUnavailable,
+     "スクリプトの呼んだ操作が失敗したか、スクリプトの実行プロセスが途中で終了しました（メモリの上限を含む）"},
+    {MACRO_HOST_CALL_REFUSED, kProcessUnavailable, "スクリプトが許可されていない機能を呼び出しました"},
+    {MACRO_PROCESS_RUN_REFUSED, kProcessUnavailable,
+     "process.run は隔離ブローカーが用意されるまで停止中のため、外部コマンドを実行しません。"
+     "外部コマンドは上級者モードで process.runAdvanced を使って実行してください"},
+    {"macro_process_timed_out", "macro_process_timed_out", "制限時間を超えました"},
+    {"macro_process_cancelled", "macro_process_cancelled", "実行が取り消されました"},
+    {"macro_exit_code_rejected", "macro_exit_code_rejected", "外部コマンドが許可されていない終了コードで終わりました"},
+    {"macro_output_limit_exceeded", "macro_output_limit_exceeded", "出力が上限を超えました"},
+    {"macro_job_cleanup_failed", "macro_job_cleanup_failed", "実行プロセスを後始末できませんでした"},
+    {"macro_http_boundary_invalid", "macro_http_boundary_invalid", "ネットワーク要求が許可された範囲を外れています"},
+    {"macro_header_rejected", "macro_header_rejected", "ネットワークの応答ヘッダーが拒否されました"},
+    {"macro_dns_rejected", "macro_dns_rejected", "接続先のアドレスが許可されていません"},
+    {"macro_redirect_rejected", "macro_redirect_rejected", "ネットワークの転送（リダイレクト）は許可されていません"},
+    {"macro_response_limit_exceeded", "macro_response_limit_exceeded", "ネットワークの応答が上限を超えました"},
+    {"macro_network_unavailable", "macro_network_unavailable", "ネットワークに接続できません"},
+}};
+
+}  // namespace
+
+std::optional<std::string> macro_failure_status(std::string_view code) {
+  for (const Reason& entry : kReasons) {
+    if (entry.code != code) continue;
+    std::string text = "マクロを実行できませんでした: ";
+    text += entry.reason;
+    text += "（";
+    text += entry.shown_code;
+    text += "）。";
+    return text;
+  }
+  return std::nullopt;
+}
+
+}  // namespace rararodar

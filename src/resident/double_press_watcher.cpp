@@ -59,11 +59,17 @@ std::unique_ptr<DoublePressWatcher> DoublePressWatcher::start(const HotkeyConfig
   std::unique_ptr<DoublePressWatcher> watcher(new DoublePressWatcher());
   watcher->cell_ = cell;
   try {
-    watcher->thread_ = std::thread([cell, keys, generation, sender, period, stop = watcher->stop_] {
+    watcher->thread_ = std::thread([cell, keys, generation, sender, period, stop = watcher->stop_,
+                                    suspended = watcher->suspended_] {
       set_current_thread_name("rararodar-hotkey-double-press");
       const auto started = std::chrono::steady_clock::now();
       DoublePressDetector detector;
       while (!stop->load()) {
+        if (suspended->load()) {
+          detector = DoublePressDetector{};  // a press made while suspended never pairs with a later one
+          std::this_thread::sleep_for(period);
+          continue;
+        }
         const auto now_ms = static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
         {

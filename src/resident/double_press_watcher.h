@@ -46,6 +46,8 @@ class DoublePressWatcher {
                                                    std::chrono::milliseconds period = kDoublePressPollPeriod);
   // Stops the thread and empties the cell.
   ~DoublePressWatcher();
+  // While suspended no press counts: a hotkey field records the keys instead.
+  void set_suspended(bool suspended) { suspended_->store(suspended); }
   DoublePressWatcher(const DoublePressWatcher&) = delete;
   DoublePressWatcher& operator=(const DoublePressWatcher&) = delete;
 
@@ -53,6 +55,7 @@ class DoublePressWatcher {
   DoublePressWatcher() = default;
   std::shared_ptr<DoublePressConfigCell> cell_;
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> suspended_ = std::make_shared<std::atomic<bool>>(false);
   std::thread thread_;
 };
 

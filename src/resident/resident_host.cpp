@@ -89,6 +89,20 @@ std::expected<std::unique_ptr<ResidentHost>, ResidentError> ResidentHost::start(
   return host;
 }
 
+void ResidentHost::suspend_hotkeys(bool suspended) {
+  if (stopped_) return;
+  if (watcher_) watcher_->set_suspended(suspended);
+  // Waited for, so a later hotkey change runs on what this leaves.
+  (void)loop_->call([this, suspended] {
+    if (!hotkeys_) return false;
+    if (suspended) {
+      hotkeys_->suspend();
+      return true;
+    }
+    return hotkeys_->resume();
+  });
+}
+
 uint8_t ResidentHost::stop() {
   if (stopped_) return static_cast<uint8_t>(ResidentError::ResidentWindowFailed);
   stopped_ = true;

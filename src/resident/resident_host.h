@@ -40,6 +40,10 @@ class ResidentHost {
   // 255, or 6 when the connection broke while running; a second stop gives 6.
   uint8_t stop();
 
+  // While a hotkey field records, the program's own hotkeys are let go so their keys reach the field, and
+  // double presses do not count; both come back when it is called with false. Any thread but the resident one.
+  void suspend_hotkeys(bool suspended);
+
   // Where the settings ask for hotkey changes (any thread but the resident one). Held past the host, it
   // refuses every request.
   ResidentControl& control() { return *control_; }

@@ -176,6 +176,66 @@ TEST(ResidentHostX11, StopLetsEveryCombinationGoAndMakesQueuedPressesStale) {
   EXPECT_TRUE(checker->grab_key(kCtrlShift, 'P', LockKey::CapsLock));
 }
 
+// While a hotkey field records, its keys must reach the window: the grabs are let go and double presses do
+// not count; a change saved meanwhile holds when the hotkeys come back.
+TEST(ResidentHostX11, SuspendedHotkeysLetTheirKeysPassAndComeBackWithAChangeMadeMeanwhile) {
+  HostRig rig;
+  auto host = rig.start(config_of("Ctrl+Shift+V", "Ctrl+Shift+Alt+V", "ctrl*2", "Ctrl+Shift+P"));
+  ASSERT_NE(host, nullptr);
+  host->suspend_hotkeys(true);
+  ASSERT_TRUE(run_program("xdotool key ctrl+shift+v"));
+  auto keyboard = other_client();
+  for (int tap = 0; tap < 2; ++tap) {
+    keyboard->press(ModifierKey::LeftControl);
+    std::this_thread::sleep_for(100ms);
+    keyboard->release(ModifierKey::LeftControl);
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(collect_commands(rig.receiver(), 400ms).empty()) << "a suspended hotkey fired";
+  {
+    // Nothing holds the combination now: another client could take it, so a focused window gets it.
+    auto checker = other_client();
+    EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V'));
+    checker->ungrab_key(kCtrlShift, 'V');
+  }
+
+  // A change saved while suspended is checked against other programs and held once the hotkeys resume.
+  auto rival = other_client();
+  ASSERT_TRUE(rival->grab_key(kModControl | kModAlt, 'H'));
+  HotkeyConfig taken = config_of("Ctrl+Alt+H", "Ctrl+Shift+Alt+V", "ctrl*2", "Ctrl+Shift+P");
+  auto refused = PendingHotkeyChange::begin(host->control(), taken);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), ResidentError::HotkeyAlreadyRegistered);
+  HotkeyConfig changed = config_of("Ctrl+Alt+V", "Ctrl+Shift+Alt+V", "ctrl*2", "Ctrl+Shift+P");
+  auto pending = PendingHotkeyChange::begin(host->control(), changed);
+  ASSERT_TRUE(pending.has_value());
+  ASSERT_EQ(pending->commit(), kResidentOk);
+  ASSERT_TRUE(run_program("xdotool key ctrl+alt+v"));
+  EXPECT_TRUE(collect_commands(rig.receiver(), 500ms).empty());
+
+  host->suspend_hotkeys(false);
+  // Apart by more than the double-press window, so that their Ctrl presses do not make a double press.
+  ASSERT_TRUE(run_program("xdotool key ctrl+shift+v"));  // the old main hotkey, let go by the change
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(run_program("xdotool key ctrl+alt+v"));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(run_program("xdotool key ctrl+shift+p"));
+  auto resumed = collect_commands(rig.receiver(), 500ms);
+  ASSERT_EQ(resumed.size(), 2u);
+  EXPECT_EQ(resumed[0].page, kPageHome);
+  EXPECT_EQ(resumed[1].page, kPageCommandPalette);
+  for (int tap = 0; tap < 2; ++tap) {
+    keyboard->press(ModifierKey::LeftControl);
+    std::this_thread::sleep_for(100ms);
+    keyboard->release(ModifierKey::LeftControl);
+    std::this_thread::sleep_for(100ms);
+  }
+  auto double_press = collect_commands(rig.receiver(), 400ms);
+  ASSERT_EQ(double_press.size(), 1u);
+  EXPECT_EQ(double_press[0].page, kPageSnippets);
+  EXPECT_EQ(host->stop(), kResidentOk);
+}
+
 TEST(ResidentHostX11, NoDisplayOrAnUnreadableTriggerFailsTheStart) {
   HostRig rig;
   // No server runs on this display number.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QQmlEngine>
 #include <QFontDatabase>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "app/window/exit_poll.h"
 #include "app/window/main_window_repaint.h"
 #include "app/window/focus_watch.h"
+#include "app/window/hotkey_recording_watch.h"
 #include "app/ai_settings/ai_settings_context.h"
 #include "app/ai_settings/ai_setup_wizard_handlers.h"
 #include "app/wiring/ai_wiring.h"
@@ -43,6 +45,7 @@
 #include "resident/resident_runtime_components.h"
 #include "common/display_text.h"
 #include "platform/x11/x11_desktop_windows.h"
+#include "platform/termination_signals.h"
 #include "platform/x11/x11_display_probe.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/data_folder.h"
@@ -213,6 +216,10 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   StartedStores& stores = **started;
   auto resident_instance = claim.take_instance();
   for (const auto& notice : stores.settings.notices) report(notice);
+  // From here a session's end (SIGTERM) or Ctrl+C waits in the pipe for the event loop, which ends the
+  // program as the tray's exit does: the history settled, the endpoint gone, the helper processes ended.
+  auto termination = TerminationSignals::install();
+  if (!termination) report("the end of the session cannot be awaited (errno " + std::to_string(termination.error()) + ")");
 
   auto executable = current_executable_path();
   auto executable_text = executable ? executable_path_text(*executable) : std::nullopt;
@@ -296,6 +303,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
       {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target()});
   if (!resident) return fail(startup_failure(resident.error()));
   context.runtime.hotkey_component = std::make_shared<HotkeyRuntimeComponent>((*resident)->control());
+  HotkeyRecordingWatch hotkey_recording_watch(&window, facade, [resident = resident->get()](bool suspended) {
+    resident->suspend_hotkeys(suspended);
+  });
   if (auto entry = autostart_entry_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
     context.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(
         std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(*executable_text));
@@ -394,6 +404,17 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                        if (focus_watch_tick(state, view)) (void)hide_main_window(window);
                      });
     focus_watch.start(kFocusWatchInterval);
+  }
+
+  std::unique_ptr<QSocketNotifier> termination_notifier;
+  if (termination) {
+    termination_notifier = std::make_unique<QSocketNotifier>((*termination)->descriptor(), QSocketNotifier::Read);
+    QObject::connect(termination_notifier.get(), &QSocketNotifier::activated, &window,
+                     [watch = termination->get(), resident = resident->get()] {
+                       if (!watch->take()) return;
+                       // Behind the window start already posted, so the bridge is ready when the exit comes.
+                       (void)post_to_ui_thread([resident] { resident->request_exit(); });
+                     });
   }
 
   const int loop_status = QApplication::exec();

@@ -131,6 +131,14 @@ void ResidentWiring::request_show(uint8_t page) {
   if (own_sender_) (void)own_sender_->send(plain_resident_command(kResidentShow, page));
 }
 
+void ResidentWiring::request_exit() {
+  if (own_sender_) (void)own_sender_->send(plain_resident_command(kResidentExit));
+}
+
+void ResidentWiring::suspend_hotkeys(bool suspended) {
+  if (host_ && !host_stopped_) host_->suspend_hotkeys(suspended);
+}
+
 std::shared_ptr<ResidentControl> ResidentWiring::control() const {
   return host_ ? host_->shared_control() : nullptr;
 }

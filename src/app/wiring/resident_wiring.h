@@ -53,6 +53,10 @@ class ResidentWiring {
 
   // Asks the bridge to show the window on `page`, as the tray does.
   void request_show(uint8_t page);
+  // Asks the bridge to end the program, as the tray's exit does.
+  void request_exit();
+  // Lets go of the global hotkeys while a hotkey field records (true), takes them back after (false).
+  void suspend_hotkeys(bool suspended);
 
   std::shared_ptr<ResidentControl> control() const;
   void remove_close_hook();

@@ -70,7 +70,9 @@ X11GlobalHotkeys::X11GlobalHotkeys(xcb_connection_t* connection, xcb_window_t ro
 }
 
 X11GlobalHotkeys::~X11GlobalHotkeys() {
-  for (const auto& [id, grab] : grabs_) ungrab(grab);
+  if (!suspended_) {
+    for (const auto& [id, grab] : grabs_) ungrab(grab);
+  }
   xcb_flush(connection_);
   if (symbols_) xcb_key_symbols_free(symbols_);
 }
@@ -90,6 +92,17 @@ std::expected<void, HotkeyGrabError> X11GlobalHotkeys::grab(uint32_t id, uint32_
     }
   }
 
+  if (auto failure = grab_on_server(wanted)) return std::unexpected(*failure);
+  // Suspended, the combination is only checked to be free; it is taken when the grabs resume.
+  if (suspended_) {
+    ungrab(wanted);
+    xcb_flush(connection_);
+  }
+  grabs_.emplace(id, wanted);
+  return {};
+}
+
+std::optional<HotkeyGrabError> X11GlobalHotkeys::grab_on_server(const Grab& wanted) {
   const std::array<uint16_t, 4> lock_variants{0, XCB_MOD_MASK_LOCK, num_lock_mask_,
                                               static_cast<uint16_t>(XCB_MOD_MASK_LOCK | num_lock_mask_)};
   std::array<xcb_void_cookie_t, 4> cookies{};
@@ -108,10 +121,29 @@ std::expected<void, HotkeyGrabError> X11GlobalHotkeys::grab(uint32_t id, uint32_
     // Variants that did succeed belong to us and must not stay behind.
     ungrab(wanted);
     xcb_flush(connection_);
-    return std::unexpected(*failure);
   }
-  grabs_.emplace(id, wanted);
-  return {};
+  return failure;
+}
+
+void X11GlobalHotkeys::suspend() {
+  if (suspended_) return;
+  suspended_ = true;
+  for (auto& [id, grab] : grabs_) {
+    ungrab(grab);
+    grab.down = false;
+  }
+  xcb_flush(connection_);
+}
+
+bool X11GlobalHotkeys::resume() {
+  if (!suspended_) return true;
+  suspended_ = false;
+  bool all = true;
+  for (const auto& [id, grab] : grabs_) {
+    if (grab_on_server(grab)) all = false;
+  }
+  xcb_flush(connection_);
+  return all;
 }
 
 void X11GlobalHotkeys::ungrab(const Grab& grab) {
@@ -124,13 +156,14 @@ void X11GlobalHotkeys::ungrab(const Grab& grab) {
 bool X11GlobalHotkeys::release(uint32_t id) {
   auto found = grabs_.find(id);
   if (found == grabs_.end()) return false;
-  ungrab(found->second);
+  if (!suspended_) ungrab(found->second);
   grabs_.erase(found);
   xcb_flush(connection_);
   return true;
 }
 
 std::optional<uint32_t> X11GlobalHotkeys::pressed_id(const xcb_generic_event_t& event) {
+  if (suspended_) return std::nullopt;
   const uint8_t type = event.response_type & 0x7f;
   if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return std::nullopt;
   const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);

@@ -31,6 +31,13 @@ class X11GlobalHotkeys final : public GlobalHotkeys {
   // it) and the release give nothing.
   std::optional<uint32_t> pressed_id(const xcb_generic_event_t& event);
 
+  // While suspended every combination is let go, so its presses reach the focused window (a hotkey field
+  // that records them); grab still refuses what another client holds, and release forgets the id. Resuming
+  // grabs what is held now again; false when a combination could not be taken back.
+  void suspend();
+  bool resume();
+  [[nodiscard]] bool suspended() const { return suspended_; }
+
  private:
   struct Grab {
     uint16_t x_modifiers;
@@ -40,12 +47,14 @@ class X11GlobalHotkeys final : public GlobalHotkeys {
   };
 
   void ungrab(const Grab& grab);
+  std::optional<HotkeyGrabError> grab_on_server(const Grab& grab);
 
   xcb_connection_t* connection_;
   xcb_window_t root_;
   xcb_key_symbols_t* symbols_ = nullptr;
   uint16_t num_lock_mask_ = XCB_MOD_MASK_2;
   std::map<uint32_t, Grab> grabs_;
+  bool suspended_ = false;
 };
 
 }  // namespace rararodar

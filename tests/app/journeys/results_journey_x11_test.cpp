@@ -1,0 +1,129 @@
+// The program on the display at the seams between its parts: a transformation's result is in the history
+// list at once, a macro that fails says why on the status line, and a session's end (SIGTERM, Ctrl+C) runs
+// the same ordered exit as the tray's "終了".
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/journeys/program_journey.h"
+#include "macro/definitions/native_macro_store.h"
+
+namespace rararodar {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ResultsJourney : public ProgramJourney {
+ protected:
+  std::filesystem::path data_folder() { return home_.path() / "data" / "Rararodar"; }
+  nlohmann::json history() {
+    return nlohmann::json::parse(test::read_file_text(data_folder() / "history.json"), nullptr, false);
+  }
+  void screenshot(const std::string& name) {
+    (void)run({"import", "-window", "root", (screenshot_folder() / name).string()});
+  }
+  // The original text of a stored item, or empty.
+  static std::string original_text(const nlohmann::json& item) {
+    if (!item.is_object()) return "";
+    const auto original = item.find("OriginalClipboardData");
+    if (original == item.end() || !original->is_object()) return "";
+    const auto text = original->find("TextData");
+    return text != original->end() && text->is_string() ? text->get<std::string>() : "";
+  }
+  // The sockets under the program's runtime folder: its resident endpoint while it runs.
+  int sockets_in_runtime_folder() {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path() / "run", error)) {
+      if (entry.is_socket()) ++count;
+    }
+    return count;
+  }
+};
+
+// The result was recorded by its publish, which the capture skips as the program's own: the list showed it
+// only after the next copy made elsewhere.
+TEST_F(ResultsJourney, ATransformationsResultIsTheHistorysFirstRowAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("UPPER", "quiet words"));
+  std::string result;
+  ASSERT_TRUE(wait_for([&] {
+    result = test::xclip_paste().value_or("");
+    return !result.empty() && result != "quiet words";
+  })) << "the transformation published nothing";
+
+  // Recorded as the program's own captures are: the output as the original, no result, the capture's name.
+  ASSERT_TRUE(wait_for([&] {
+    const auto items = history();
+    return items.is_array() && !items.empty() && original_text(items[0]) == result;
+  })) << test::read_file_text(data_folder() / "history.json");
+  const auto newest = history()[0];
+  EXPECT_EQ(newest.value("TransformationName", ""), "クリップボード取得");
+  EXPECT_TRUE(!newest.contains("ResultClipboardData") || newest["ResultClipboardData"].is_null());
+
+  // The history page's first row is the result: Enter on it copies it back (a stale list copies the input).
+  press("ctrl+shift+alt+v");
+  std::this_thread::sleep_for(1s);
+  screenshot("history-after-transformation.png");
+  press("Down");
+  press("Return");
+  ASSERT_TRUE(wait_for([&] { return !window_shown(); })) << "no row was copied";
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), result);
+}
+
+// The status line said the copy failed, whatever ended the run. A stored macro has no broker for
+// process.run: the line says so, and nothing is published.
+TEST_F(ResultsJourney, AFailedMacroRunSaysWhyAndPublishesNothing) {
+  std::filesystem::create_directories(data_folder());
+  auto store = NativeMacroStore::load(data_folder());
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->add({"zebra-id", "Zebra Id", "", "return process.run('/usr/bin/id', [])", {"Text"}, "Text", true}));
+
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "left alone"));
+  // The reason shows on the window's notice: a screenshot to look at, when asked for.
+  std::this_thread::sleep_for(700ms);
+  screenshot("macro-process-run-refused.png");
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "left alone");
+  const auto items = history();
+  ASSERT_TRUE(items.is_array());
+  for (const auto& item : items) EXPECT_NE(item.value("TransformationName", ""), "zebra-id");
+}
+
+// The default action of SIGTERM ended the program at once with status 143: the endpoint stayed behind and
+// a copy made just before could be lost.
+TEST_F(ResultsJourney, ASessionsEndRunsTheOrderedExit) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    program_ = start_child({RARARODAR_EXECUTABLE});
+    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+    ASSERT_TRUE(wait_for([&] { return sockets_in_runtime_folder() > 0; })) << "no endpoint";
+    const std::string copied = "copied before the end " + std::to_string(signal);
+    ASSERT_TRUE(test::xclip_copy(copied));
+    std::this_thread::sleep_for(300ms);
+
+    ASSERT_EQ(::kill(program_, signal), 0);
+    int status = -1;
+    ASSERT_TRUE(wait_for([&] { return ::waitpid(program_, &status, WNOHANG) == program_; }, 30s)) << "still running";
+    program_ = -1;
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    EXPECT_EQ(sockets_in_runtime_folder(), 0) << "the endpoint stayed";
+    bool kept = false;
+    const auto items = history();
+    if (items.is_array()) {
+      for (const auto& item : items) kept = kept || original_text(item) == copied;
+    }
+    EXPECT_TRUE(kept) << test::read_file_text(data_folder() / "history.json");
+  }
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -88,14 +88,61 @@ TEST_F(ResultsJourney, AFailedMacroRunSaysWhyAndPublishesNothing) {
   ASSERT_TRUE(store->add({"zebra-id", "Zebra Id", "", "return process.run('/usr/bin/id', [])", {"Text"}, "Text", true}));
 
   ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "left alone"));
-  // The reason shows on the window's notice: a screenshot to look at, when asked for.
-  std::this_thread::sleep_for(700ms);
-  screenshot("macro-process-run-refused.png");
-  std::this_thread::sleep_for(2s);
+  // The reason shows on the window's notice once the run ends: screenshots to look at, when asked for.
+  for (int shot = 0; shot < 8; ++shot) {
+    std::this_thread::sleep_for(300ms);
+    screenshot("macro-process-run-refused-" + std::to_string(shot) + ".png");
+  }
   EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "left alone");
   const auto items = history();
   ASSERT_TRUE(items.is_array());
   for (const auto& item : items) EXPECT_NE(item.value("TransformationName", ""), "zebra-id");
+}
+
+// Positions in the window at 1000 x 1000 once the "一般" jump has brought the general card to the top and
+// the page has been wheeled down by seven notches, as the settings journey places them.
+constexpr Point kSettingsTab{50, 276};
+constexpr Point kSettingsTabEdge{32, 262};  // the tab's background, beside its icon
+constexpr Point kJumpGeneral{136, 52};
+constexpr int kWheelNotches = 7;
+constexpr Point kMainHotkeyRecord{459, 1027 - kWheelNotches * 60};
+
+// Recording the combination the program holds fired the hotkey instead, and the field went on recording:
+// the next keys pressed became the main hotkey.
+TEST_F(ResultsJourney, RecordingTheHeldMainHotkeyStoresItAndEndsTheRecording) {
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  std::this_thread::sleep_for(500ms);
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  const std::string window = first_line(program_window_ids(true));
+  (void)run({"xdotool", "windowsize", "--sync", window, "1000", "1000"});
+  (void)run({"xdotool", "windowmove", "--sync", window, "0", "0"});
+  std::this_thread::sleep_for(500ms);
+  click(window, kSettingsTab);
+  click(window, kJumpGeneral);
+  for (int notch = 0; notch < kWheelNotches; ++notch) {
+    (void)run({"xdotool", "mousemove", "--window", window, "500", "600", "click", "5"});
+  }
+  std::this_thread::sleep_for(400ms);
+
+  click(window, kMainHotkeyRecord);
+  press("ctrl+shift+v");
+  std::this_thread::sleep_for(1s);
+  // A fired hotkey would have brought the home page up; the settings tab stays the selected (dark) one.
+  const auto shot = screenshot_folder() / "hotkey-recorded.png";
+  (void)run({"import", "-window", window, shot.string()});
+  EXPECT_LT(pixel_brightness(shot, kSettingsTabEdge), 0xA0) << "the page changed: the hotkey fired " << shot;
+  press("ctrl+alt+k");  // reaches a field only if it still records
+  std::this_thread::sleep_for(2500ms);
+
+  press("alt+F4");
+  ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
+  press("ctrl+alt+k");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(window_shown()) << "the recording went on past the held combination";
+  press("ctrl+shift+v");
+  EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey did not come back";
 }
 
 // The default action of SIGTERM ended the program at once with status 143: the endpoint stayed behind and

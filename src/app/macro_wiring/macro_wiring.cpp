@@ -2,6 +2,7 @@
 
 #include "app/macro_settings/macro_list.h"
 #include "common/text_trim.h"
+#include "macro/host/ai_text_service.h"
 #include "macro/host/broker_process_service.h"
 #include "macro/host/desktop_macro_ui_service.h"
 #include "macro/host/fetch_confirmation.h"
@@ -11,6 +12,7 @@
 #include "macro/definitions/store_path_utilities.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace rararodar {
@@ -41,7 +43,7 @@ class WiredTransformationMacros final : public MacroRuntime {
   RunResult run_macro_definition(std::string_view macro_definition_id, const ClipboardData& input,
                                  bool /*from_host*/) override {
     // A transformation run never asks for advanced launches; those need the user's confirmation.
-    auto output = wiring_->runtime().run_macro_definition(macro_definition_id, input, false);
+    auto output = wiring_->run_counted(macro_definition_id, input, false);
     if (!output) return ErrorCode{std::string(macro_error_text(output.error()))};
     return OutputText{std::move(*output)};
   }
@@ -102,6 +104,7 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
   if (!data_folder.empty()) grants = DefinitionGrantsFile{data_folder / kDefinitionGrantsFileName, p.protector};
   if (grants) runtime.set_grants_file(*grants);
   runtime.set_ui_service(std::make_shared<DesktopMacroUiService>(p.shell, p.message_slot));
+  if (p.ai) runtime.set_ai_service(std::make_shared<RuntimeAiTextService>(p.ai));
   std::shared_ptr<MacroFetchService> network =
       p.network ? p.network : std::make_shared<NetworkMacroFetchService>(system_macro_fetcher());
   runtime.set_fetch_service(std::make_shared<AllowListedMacroFetchService>(
@@ -116,7 +119,30 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
       .approval_store = [held, protector = p.protector] { return approval_store_of(*held, protector); },
   }));
   wiring->approvals_ = std::make_shared<MacroApprovalRuntime>(runtime, grants, p.protector);
+  wiring->interaction_ = std::make_shared<MacroInteractionControl>(std::make_shared<std::atomic<bool>>(false));
+  wiring->interaction_->attach_message_slot(p.message_slot);
   return wiring;
+}
+
+std::expected<std::string, MacroErrorCode> MacroWiring::run_counted(std::string_view macro_id,
+                                                                    const ClipboardData& input, bool advanced) {
+  MacroInteractionControl::RunTicket ticket(*interaction_);
+  // Checked after the ticket is taken: a stop that began before it waits for this run or refused it.
+  if (interaction_->stopping()) return std::unexpected(MacroErrorCode::ProcessCancelled);
+  return runtime_->run_macro_definition(macro_id, input, advanced);
+}
+
+bool MacroWiring::stop_interaction(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  if (parts_.shell) parts_.shell->set_stopping();
+  runtime_->stop_all_macro_runs();
+  const bool runs_ended = interaction_->stop(limit);
+  bool dialogs_closed = true;
+  if (parts_.shell) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    dialogs_closed = parts_.shell->stop_and_wait(std::max(left, std::chrono::milliseconds(0)));
+  }
+  return runs_ended && dialogs_closed;
 }
 
 bool MacroWiring::reload() {

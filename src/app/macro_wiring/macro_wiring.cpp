@@ -6,6 +6,7 @@
 #include "macro/host/broker_process_service.h"
 #include "macro/host/desktop_macro_ui_service.h"
 #include "macro/host/fetch_confirmation.h"
+#include "macro/host/legacy_process_run.h"
 #include "macro/trust/macro_fetch_service.h"
 #include "macro/host/macro_file_service.h"
 #include "macro/definitions/native_macro_store.h"
@@ -112,8 +113,27 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
   runtime.set_file_service_factory([] { return new_local_macro_file_service(); });
   // The runtime outlives every run it starts: the wiring holds it for the program's life.
   MacroDefinitionRuntime* held = wiring->runtime_.get();
+  // One broker host for the program: script runs' process calls and migrated process steps alike.
+  auto broker_host = std::make_shared<MacroBrokerHost>();
+  runtime.set_legacy_process_runner([held, broker_host, program = p.program, protector = p.protector](
+                                        std::string_view macro_id, std::string_view, bool advanced_request)
+                                        -> std::expected<std::string, MacroErrorCode> {
+    // The switch, epoch and definitions as they stand when the step runs, not as they were at start.
+    const auto definitions = held->definitions();
+    if (!definitions) return std::unexpected(definitions.error());
+    const LegacyRunLinks links{
+        .program = program,
+        .host = broker_host,
+        .advanced_switch = held->advanced_switch(),
+        .advanced_epoch = held->advanced_consent_epoch(),
+        .approval_protector = protector,
+        .register_advanced_run = [held](const RunCancelFlag& cancel) { return held->register_advanced_run(cancel); },
+    };
+    return run_legacy_process_definition(*definitions, macro_id, advanced_request, links);
+  });
   runtime.set_process_service_factory(broker_process_service_factory(BrokerProcessLinks{
       .program = p.program,
+      .host = broker_host,
       .advanced_enabled = [held] { return held->advanced_switch(); },
       .current_epoch = [held] { return held->advanced_consent_epoch(); },
       .approval_store = [held, protector = p.protector] { return approval_store_of(*held, protector); },

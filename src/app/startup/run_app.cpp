@@ -301,7 +301,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   }
   context.confirm_advanced_mode = desktop_advanced_mode_confirmer();
   refresh_policy_lists(facade, context.settings.get());
-  context.macro_editor = make_macro_editor_context(stores.data_folder, ai.usable ? ai.runtime.service : nullptr);
+  // The editor drafts on the reloadable service, so a provider set up after start is used at once.
+  context.macro_editor = make_macro_editor_context(stores.data_folder, ai.runtime.service);
+  context.macro_editor->ai_present = [slot = ai.runtime.slot] { return slot && slot->current_service() != nullptr; };
   // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.
   auto message_slot = std::make_shared<MacroMessageSlot>();
   // One port for the file dialogs and browser opens of macros and transformations alike.

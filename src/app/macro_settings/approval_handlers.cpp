@@ -36,6 +36,11 @@ void revoke_all_approvals(MainWindow& window, MacroApprovalAdmin& approvals) {
   refresh_keeping_status(window, approvals);
 }
 
+void emergency_stop_macros(MainWindow& window, const std::function<void()>& stop_requests) {
+  if (stop_requests) stop_requests();
+  window.set_approvals_status_text(std::string(kEmergencyStopText));
+}
+
 void toggle_advanced_mode(MainWindow& window, NamedMutex<SettingsStore>* settings, std::atomic<bool>* runtime_flag,
                           const AdvancedModeConfirmer& confirm, MacroApprovalAdmin* approvals) {
   const bool saved = window.get_saved_advanced_mode_enabled();
@@ -72,6 +77,12 @@ void install_revoke_all_approvals_handler(MainWindow& window, const HandlerConte
   if (!context.macro_approvals) return;
   window.on_revoke_all_approvals_requested(
       [window, approvals = context.macro_approvals]() mutable { revoke_all_approvals(window, *approvals); });
+}
+
+void install_emergency_stop_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.stop_macro_requests) return;
+  window.on_emergency_stop_macros_requested(
+      [window, stop = context.stop_macro_requests]() mutable { emergency_stop_macros(window, stop); });
 }
 
 void install_advanced_mode_toggle_handler(MainWindow& window, const HandlerContext& context) {

@@ -19,6 +19,8 @@ using AdvancedModeConfirmer = std::function<bool(bool saved_enabled)>;
 void refresh_approvals_handler(MainWindow& window, MacroApprovalAdmin& approvals);
 void revoke_definition_approvals(MainWindow& window, MacroApprovalAdmin& approvals, std::string_view macro_id);
 void revoke_all_approvals(MainWindow& window, MacroApprovalAdmin& approvals);
+// Stops the program's own running and waiting macro requests first, then says so; approvals stay as stored.
+void emergency_stop_macros(MainWindow& window, const std::function<void()>& stop_requests);
 
 // After the user's OK, saves only "AdvancedMacroProcessExecutionEnabled" (the rest of the form keeps its
 // unsaved edits), applies it and rebuilds the approvals list. Cancel changes nothing.
@@ -28,6 +30,7 @@ void toggle_advanced_mode(MainWindow& window, NamedMutex<SettingsStore>* setting
 void install_refresh_approvals_handler(MainWindow& window, const HandlerContext& context);
 void install_revoke_definition_approvals_handler(MainWindow& window, const HandlerContext& context);
 void install_revoke_all_approvals_handler(MainWindow& window, const HandlerContext& context);
+void install_emergency_stop_handler(MainWindow& window, const HandlerContext& context);
 void install_advanced_mode_toggle_handler(MainWindow& window, const HandlerContext& context);
 
 }  // namespace rararodar

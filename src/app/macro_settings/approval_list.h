@@ -46,6 +46,9 @@ inline constexpr std::string_view kDefinitionNotRevokedText =
 inline constexpr std::string_view kAllRevokedText = "All definition approvals revoked. Global consent remains unchanged.";
 inline constexpr std::string_view kAllNotRevokedText =
     "Definition approvals could not be revoked. No success was recorded.";
+inline constexpr std::string_view kEmergencyStopText =
+    "Emergency stop requested for owned active requests. Already launched external apps may continue. Consent and "
+    "stored approvals were not changed.";
 
 // RFC 3339 in UTC ("2026-05-01T12:00:00Z", with ".mmm" when the milliseconds are not zero); "invalid
 // expiry" outside the years 0001 to 9999.

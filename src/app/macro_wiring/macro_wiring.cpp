@@ -2,15 +2,18 @@
 
 #include "app/macro_settings/macro_list.h"
 #include "common/text_trim.h"
+#include "macro/host/ai_text_service.h"
 #include "macro/host/broker_process_service.h"
 #include "macro/host/desktop_macro_ui_service.h"
 #include "macro/host/fetch_confirmation.h"
+#include "macro/host/legacy_process_run.h"
 #include "macro/trust/macro_fetch_service.h"
 #include "macro/host/macro_file_service.h"
 #include "macro/definitions/native_macro_store.h"
 #include "macro/definitions/store_path_utilities.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace rararodar {
@@ -42,7 +45,7 @@ class WiredTransformationMacros final : public MacroRuntime {
                                  bool /*from_host*/) override {
     // A transformation run never asks for advanced launches; those need the user's confirmation.
     const MacroRunNotes notes;
-    auto output = wiring_->runtime().run_macro_definition(macro_definition_id, input, false, nullptr, notes);
+    auto output = wiring_->run_counted(macro_definition_id, input, false, notes);
     if (!output) return ErrorCode{std::string(transformation_macro_failure_code(output.error(), notes))};
     return OutputText{std::move(*output)};
   }
@@ -103,6 +106,7 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
   if (!data_folder.empty()) grants = DefinitionGrantsFile{data_folder / kDefinitionGrantsFileName, p.protector};
   if (grants) runtime.set_grants_file(*grants);
   runtime.set_ui_service(std::make_shared<DesktopMacroUiService>(p.shell, p.message_slot));
+  if (p.ai) runtime.set_ai_service(std::make_shared<RuntimeAiTextService>(p.ai));
   std::shared_ptr<MacroFetchService> network =
       p.network ? p.network : std::make_shared<NetworkMacroFetchService>(system_macro_fetcher());
   runtime.set_fetch_service(std::make_shared<AllowListedMacroFetchService>(
@@ -110,14 +114,57 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
   runtime.set_file_service_factory([] { return new_local_macro_file_service(); });
   // The runtime outlives every run it starts: the wiring holds it for the program's life.
   MacroDefinitionRuntime* held = wiring->runtime_.get();
+  // One broker host for the program: script runs' process calls and migrated process steps alike.
+  auto broker_host = std::make_shared<MacroBrokerHost>();
+  runtime.set_legacy_process_runner([held, broker_host, program = p.program, protector = p.protector](
+                                        std::string_view macro_id, std::string_view, bool advanced_request)
+                                        -> std::expected<std::string, MacroErrorCode> {
+    // The switch, epoch and definitions as they stand when the step runs, not as they were at start.
+    const auto definitions = held->definitions();
+    if (!definitions) return std::unexpected(definitions.error());
+    const LegacyRunLinks links{
+        .program = program,
+        .host = broker_host,
+        .advanced_switch = held->advanced_switch(),
+        .advanced_epoch = held->advanced_consent_epoch(),
+        .approval_protector = protector,
+        .register_advanced_run = [held](const RunCancelFlag& cancel) { return held->register_advanced_run(cancel); },
+    };
+    return run_legacy_process_definition(*definitions, macro_id, advanced_request, links);
+  });
   runtime.set_process_service_factory(broker_process_service_factory(BrokerProcessLinks{
       .program = p.program,
+      .host = broker_host,
       .advanced_enabled = [held] { return held->advanced_switch(); },
       .current_epoch = [held] { return held->advanced_consent_epoch(); },
       .approval_store = [held, protector = p.protector] { return approval_store_of(*held, protector); },
   }));
   wiring->approvals_ = std::make_shared<MacroApprovalRuntime>(runtime, grants, p.protector);
+  wiring->interaction_ = std::make_shared<MacroInteractionControl>(std::make_shared<std::atomic<bool>>(false));
+  wiring->interaction_->attach_message_slot(p.message_slot);
   return wiring;
+}
+
+std::expected<std::string, MacroErrorCode> MacroWiring::run_counted(std::string_view macro_id,
+                                                                    const ClipboardData& input, bool advanced,
+                                                                    const MacroRunNotes& notes) {
+  MacroInteractionControl::RunTicket ticket(*interaction_);
+  // Checked after the ticket is taken: a stop that began before it waits for this run or refused it.
+  if (interaction_->stopping()) return std::unexpected(MacroErrorCode::ProcessCancelled);
+  return runtime_->run_macro_definition(macro_id, input, advanced, nullptr, notes);
+}
+
+bool MacroWiring::stop_interaction(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  if (parts_.shell) parts_.shell->set_stopping();
+  runtime_->stop_all_macro_runs();
+  const bool runs_ended = interaction_->stop(limit);
+  bool dialogs_closed = true;
+  if (parts_.shell) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    dialogs_closed = parts_.shell->stop_and_wait(std::max(left, std::chrono::milliseconds(0)));
+  }
+  return runs_ended && dialogs_closed;
 }
 
 bool MacroWiring::reload() {

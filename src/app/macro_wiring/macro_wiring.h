@@ -4,6 +4,8 @@
 // them, the approvals over that same runtime (the only writer of the grants file), and the seams the
 // transformation worker, the macro editor and the settings page reach them through.
 
+#include <chrono>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "macro/host/macro_interaction.h"
 #include "macro/runtime/macro_runtime.h"
 #include "services/transformation_worker.h"
+#include "transform/ai_service.h"
 #include "transform/transformation_registry.h"
 #include "ui/transformation_list.h"
 
@@ -37,6 +40,7 @@ struct MacroWiringParts {
   std::shared_ptr<const SecretProtector> protector;
   std::shared_ptr<MacroMessageSlot> message_slot;  // where ui.message requests wait for the message window
   std::shared_ptr<ShellDialogPort> shell;          // none: file dialogs and browser opens fail
+  std::shared_ptr<AiService> ai;                   // the reloadable service; none: ai.* calls fail
   // The user's allowed network destinations as they stand when a fetch is made.
   std::function<std::vector<AllowedDestination>()> destinations = [] { return std::vector<AllowedDestination>{}; };
   // The network behind the allow-list; the system's by default.
@@ -53,6 +57,13 @@ class MacroWiring {
   static std::shared_ptr<MacroWiring> start(MacroWiringParts parts);
 
   MacroDefinitionRuntime& runtime() { return *runtime_; }
+  // A run counted until it ends, so the program's end can wait for it; refused once the end has begun.
+  [[nodiscard]] std::expected<std::string, MacroErrorCode> run_counted(std::string_view macro_id,
+                                                                       const ClipboardData& input, bool advanced,
+                                                                       const MacroRunNotes& notes = {});
+  // The program's end: the runs and their advanced launches are told to stop, a waiting message is released,
+  // open dialogs are closed; waits up to `limit` and gives true when nothing is left running.
+  [[nodiscard]] bool stop_interaction(std::chrono::milliseconds limit);
   const std::shared_ptr<MacroApprovalRuntime>& approvals() const { return approvals_; }
   // The message that says why macros are off for this run; empty when they are on.
   const std::string& disabled_message() const { return start_.macro_runtime_message; }
@@ -77,6 +88,7 @@ class MacroWiring {
   std::vector<NativeMacroEntry> native_macros_;
   std::shared_ptr<MacroDefinitionRuntime> runtime_;
   std::shared_ptr<MacroApprovalRuntime> approvals_;
+  std::shared_ptr<MacroInteractionControl> interaction_;
 };
 
 // The macro editor's seams over the runtime: test runs through `start_run`, approvals through the wiring's

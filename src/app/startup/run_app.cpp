@@ -52,6 +52,7 @@
 #include "store/shared_history.h"
 #include "ui/color_scheme_provider.h"
 #include "ui/main_window_loader.h"
+#include "ui/qt_file_dialog_presenter.h"
 #include "ui/quick_action_presenter.h"
 #include "ui/test_control_endpoint.h"
 
@@ -154,9 +155,9 @@ class RunningParts final : public ShutdownParts {
     if (message_driver != nullptr) message_driver->stop();
   }
   std::shared_ptr<MacroWiring> macros;
-  // Runs still going end their host calls and advanced launches; the worker threads are detached.
-  void stop_macro_interaction(std::chrono::seconds) override {
-    if (macros) macros->runtime().stop_all_macro_runs();
+  // Runs still going end their host calls, dialogs and advanced launches; the worker threads are detached.
+  void stop_macro_interaction(std::chrono::seconds limit) override {
+    if (macros) (void)macros->stop_interaction(limit);
   }
   void delete_temporary_files() override { temporary_files.delete_all(); }
   void close_paste_port() override {}
@@ -312,15 +313,22 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   }
   context.confirm_advanced_mode = desktop_advanced_mode_confirmer();
   refresh_policy_lists(facade, context.settings.get());
-  context.macro_editor = make_macro_editor_context(stores.data_folder, ai.usable ? ai.runtime.service : nullptr);
+  // The editor drafts on the reloadable service, so a provider set up after start is used at once.
+  context.macro_editor = make_macro_editor_context(stores.data_folder, ai.runtime.service);
+  context.macro_editor->ai_present = [slot = ai.runtime.slot] { return slot && slot->current_service() != nullptr; };
   // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.
   auto message_slot = std::make_shared<MacroMessageSlot>();
+  // One port for the file dialogs and browser opens of macros and transformations alike.
+  auto shell = std::make_shared<ShellDialogPort>(std::make_shared<QtFileDialogPresenter>(), std::make_shared<XdgOpener>());
+  pages->run_context()->worker_template.shell = shell;
   auto macros = start_program_macros(
       {.settings_path = view.settings_path,
        .program = *executable,
        .advanced_enabled = view.settings.advanced_macro_process_execution_enabled,
        .protector = sealer,
        .message_slot = message_slot,
+       .shell = shell,
+       .ai = ai.runtime.service,
        .destinations = [settings = context.settings] { return allowed_destinations_in(*settings); },
        .definitions = std::move(definitions),
        .custom_ai = context.custom_ai->state},

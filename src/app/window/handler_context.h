@@ -47,6 +47,7 @@ struct HandlerContext {
   std::shared_ptr<const UpdateOperations> update;       // none: the update buttons stay unbound
   std::shared_ptr<const std::vector<std::string>> installed_font_families;  // none: the font filter stays unbound
   std::shared_ptr<MacroApprovalAdmin> macro_approvals;   // none: the approvals buttons stay unbound
+  std::function<void()> stop_macro_requests;             // none: the emergency stop button stays unbound
   std::function<bool(bool saved_enabled)> confirm_advanced_mode;  // none: the advanced-mode button stays unbound
   std::shared_ptr<MacroEditorContext> macro_editor;    // none: the macro editor's callbacks stay unbound
   std::shared_ptr<MacroApprovalPrompt> macro_approval;  // none: the approval dialog's callback stays unbound

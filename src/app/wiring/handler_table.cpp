@@ -310,6 +310,7 @@ constexpr std::array kRows = {
     HandlerRow{"refresh_approvals_requested", install_refresh_approvals_handler},
     HandlerRow{"revoke_definition_approvals_requested", install_revoke_definition_approvals_handler},
     HandlerRow{"revoke_all_approvals_requested", install_revoke_all_approvals_handler},
+    HandlerRow{"emergency_stop_macros_requested", install_emergency_stop_handler},
     HandlerRow{"advanced_mode_toggle_requested", install_advanced_mode_toggle_handler},
     HandlerRow{"check_macro_input_requested", install_macro_editor_row<install_check_macro_input_handler>},
     HandlerRow{"save_macro_requested", install_macro_editor_row<install_save_macro_handler>},

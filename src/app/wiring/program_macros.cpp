@@ -37,7 +37,7 @@ std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, Handle
     auto starter = macro_test_run_starter({
         .run_definition =
             [wiring](std::string_view id, const ClipboardData& input, bool advanced) {
-              return wiring->runtime().run_macro_definition(id, input, advanced);
+              return wiring->run_counted(id, input, advanced);
             },
         .history_service = [run] { return run->worker_template.history_service; },
         .start_thread = start_macro_request_thread,
@@ -51,6 +51,7 @@ std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, Handle
     });
     connect_macro_editor(editor, wiring, registry, std::move(starter));
   }
+  context.stop_macro_requests = [wiring] { wiring->runtime().stop_all_macro_runs(); };
   context.macro_approvals = runtime_macro_approvals(wiring->approvals(), wiring->stored_consent_epoch());
   refresh_macro_list(window, wiring->definitions(), wiring->native_macros());
   return wiring;

@@ -231,6 +231,19 @@ TEST(MacroDrafting, RefusesWhatCannotBeSentAndAsksForConsent) {
   generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
   EXPECT_EQ(f.window.get_macro_form_error(), "unchanged") << "no editor, no request";
 
+  // The reloadable service with no provider installed yet, then one installed by a settings save.
+  f.window.set_macro_editor_visible(true);
+  f.threads_start = true;
+  bool provider = false;
+  f.context->ai_present = [&] { return provider; };
+  generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
+  EXPECT_EQ(f.window.get_macro_form_error(), "AI接続を利用できません。");
+  EXPECT_EQ(f.ai->requests.size(), 2u);
+  provider = true;
+  generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
+  EXPECT_EQ(f.window.get_macro_form_error(), "AIがマクロ案を生成しています。");
+  EXPECT_EQ(f.ai->requests.size(), 3u);
+
   f.context->ai = nullptr;
   generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
   EXPECT_EQ(f.window.get_macro_form_error(), "AI接続を利用できません。");

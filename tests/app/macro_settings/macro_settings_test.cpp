@@ -177,6 +177,23 @@ TEST_F(ApprovalList, RevocationsKeepTheirOutcomeOnTheStateLineAfterTheRebuild) {
   }
 }
 
+TEST_F(ApprovalList, EmergencyStopStopsTheRequestsFirstAndLeavesTheApprovalsAlone) {
+  MainWindow& w = main.facade();
+  ScriptedApprovals approvals;
+  approvals.listing = std::vector<ApprovalListing>{{"m2", "h", "A", "K", 0}};
+  refresh_approvals(w, approvals);
+  w.set_approvals_status_text("before");
+  std::vector<std::string> status_at_stop;
+  emergency_stop_macros(w, [&] { status_at_stop.push_back(w.get_approvals_status_text()); });
+  EXPECT_EQ(status_at_stop, std::vector<std::string>{"before"});
+  EXPECT_EQ(w.get_approvals_status_text(),
+            "Emergency stop requested for owned active requests. Already launched external apps may continue. "
+            "Consent and stored approvals were not changed.");
+  EXPECT_EQ(approvals.all, 0);
+  EXPECT_TRUE(approvals.revoked.empty());
+  EXPECT_EQ(w.get_approval_rows().size(), 1u);
+}
+
 // A settings file on disk behind the store lock, as start-up opens it.
 class PolicySettings : public WithWindow {
  protected:

@@ -21,6 +21,7 @@
 #include "platform/memory/memory_clipboard_system.h"
 #include "store/history_full_store.h"
 #include "store/shared_history.h"
+#include "support/request_only_ai_service.h"
 #include "support/temp_folder.h"
 
 namespace rararodar {
@@ -47,6 +48,18 @@ class CountingNetwork final : public MacroFetchService {
     return "body";
   }
   std::vector<std::string> urls;
+};
+
+class PromptAi final : public test::EmptyAnswerAiService {
+ public:
+  bool consent = true;
+  std::vector<std::string> prompts;
+  AiResult<bool> consent_status(std::string_view) override { return consent; }
+  AiResult<std::string> generate_text_before_deadline(std::string_view purpose, std::string_view prompt, uint64_t,
+                                                      const CancelCheck&) override {
+    prompts.push_back(std::string(purpose) + ": " + std::string(prompt));
+    return std::string("answer to ") + std::string(prompt);
+  }
 };
 
 struct Fixture {
@@ -89,10 +102,12 @@ struct Fixture {
   std::shared_ptr<const SecretProtector> protector = std::make_shared<test::PlainTextProtector>();
   std::vector<AllowedDestination> destinations;
   std::shared_ptr<CountingNetwork> network = std::make_shared<CountingNetwork>();
+  std::shared_ptr<PromptAi> ai = std::make_shared<PromptAi>();
   std::shared_ptr<MacroWiring> wiring = MacroWiring::start({.settings_path = folder.path() / "settings.json",
                                                             .program = RARARODAR_PROGRAM,
                                                             .protector = protector,
                                                             .message_slot = slot,
+                                                            .ai = ai,
                                                             .destinations = [this] { return destinations; },
                                                             .network = network});
   std::shared_ptr<TransformationRegistry> registry = std::move(*create_transformation_registry(0));
@@ -202,6 +217,28 @@ TEST(MacroWiring, AMessageWaitsInTheProgramsSlotAndItsAnswerReachesTheScript) {
   EXPECT_EQ(pending->message.title, "Title");
   EXPECT_TRUE(f.slot->answer(pending->key, pending->sequence, {false, kMacroMessageCancel}));
   EXPECT_EQ(run.get(), "cancel");
+}
+
+TEST(MacroWiring, AiPromptAsksTheProgramsAiServiceOnlyUnderItsConsent) {
+  Fixture f;
+  const std::string id = f.save("try { return ai.prompt('hello ' + input) } catch (e) { return 'refused' }");
+  EXPECT_EQ(f.wiring->run_counted(id, text_input("abc"), false), "answer to hello abc");
+  EXPECT_EQ(f.ai->prompts, std::vector<std::string>{"macro-ai-prompt: hello abc"});
+  f.ai->consent = false;
+  EXPECT_EQ(f.wiring->run_counted(id, text_input("abc"), false), "refused");
+  EXPECT_EQ(f.ai->prompts.size(), 1u) << "nothing is sent without consent";
+}
+
+TEST(MacroWiring, TheProgramsEndReleasesAWaitingRunAndRefusesNewOnes) {
+  Fixture f;
+  const std::string id = f.save("return ui.message('Proceed?', 'Title', 'okCancel')");
+  auto run = std::async(std::launch::async, [&] { return f.wiring->run_counted(id, text_input("abc"), false); });
+  ASSERT_TRUE(test::wait_for_pending(*f.slot, kRunStartLimitMs)) << "the message never reached the slot";
+  EXPECT_TRUE(f.wiring->stop_interaction(std::chrono::milliseconds(kRunStartLimitMs)))
+      << "the waiting run did not end";
+  EXPECT_EQ(run.wait_for(0s), std::future_status::ready);
+  (void)run.get();
+  EXPECT_EQ(f.wiring->run_counted(id, text_input("abc"), false), std::unexpected(MacroErrorCode::ProcessCancelled));
 }
 
 TEST(MacroWiring, AFetchToAListedDestinationThatAsksWaitsForTheUsersOk) {

@@ -20,7 +20,7 @@ const std::set<std::string> kCallbacksWithoutHandler = {
     "load_clipboard_requested", "grant_ai_consent_requested",
     "restore_ai_settings_requested",
     "preview_smart_snippet_requested",
-    "sort_macros_requested", "emergency_stop_macros_requested",
+    "sort_macros_requested",
     "show_message_requested", "ui_flag_changed",
 };
 

@@ -1,0 +1,78 @@
+// The real program's services behind a macro's host calls: a saved macro run from the palette opens its
+// page through the desktop opener (a stand-in on PATH records what it was handed).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/journeys/program_journey.h"
+#include "macro/definitions/native_macro_store.h"
+
+namespace rararodar {
+namespace {
+
+class MacroServicesJourney : public ProgramJourney {
+ protected:
+  void TearDown() override {
+    ProgramJourney::TearDown();
+    if (!saved_path_.empty()) ::setenv("PATH", saved_path_.c_str(), 1);
+  }
+  // The desktop opener the program finds first: it writes its one argument to `opened`.
+  void put_opener_on_path() {
+    const auto bin = home_.path() / "bin";
+    std::filesystem::create_directories(bin);
+    const auto opener = bin / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened().string() << ".part'\nmv '"
+                          << opened().string() << ".part' '" << opened().string() << "'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "";
+    ::setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
+  }
+  std::filesystem::path opened() { return home_.path() / "opened.txt"; }
+  std::string opened_text() {
+    std::ifstream in(opened());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void save_macro(const std::string& id, const std::string& name, const std::string& script) {
+    const auto folder = home_.path() / "data" / "Rararodar";
+    std::filesystem::create_directories(folder);
+    auto store = NativeMacroStore::load(folder);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({id, name, "", script, {"Text"}, "Text", true}));
+  }
+
+ private:
+  std::string saved_path_;
+};
+
+TEST_F(MacroServicesJourney, BrowserOpenHandsTheCheckedAddressToTheDesktopOpener) {
+  put_opener_on_path();
+  ASSERT_NO_FATAL_FAILURE(save_macro("zebra-open", "Zebra Open",
+                                     "browser.open('https://example.com/zebra?q=' + input.length); return 'opened'"));
+
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "four"));
+  EXPECT_TRUE(wait_for([&] { return opened_text() == "https://example.com/zebra?q=4"; }, 20s)) << opened_text();
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("opened"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>");
+}
+
+TEST_F(MacroServicesJourney, BrowserOpenRefusesWhatIsNotAWebAddressAndOpensNothing) {
+  put_opener_on_path();
+  ASSERT_NO_FATAL_FAILURE(save_macro(
+      "zebra-file", "Zebra File",
+      "try { browser.open('file:///etc/passwd'); return 'opened' } catch (e) { return 'refused' }"));
+
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "anything"));
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("refused"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>");
+  EXPECT_FALSE(std::filesystem::exists(opened()));
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -302,7 +302,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   }
   context.confirm_advanced_mode = desktop_advanced_mode_confirmer();
   refresh_policy_lists(facade, context.settings.get());
-  context.macro_editor = make_macro_editor_context(stores.data_folder, ai.usable ? ai.runtime.service : nullptr);
+  // Both follow the reloadable runtime: a provider set up while the program runs is used at once.
+  context.macro_editor = make_macro_editor_context(stores.data_folder, ai.runtime.service);
+  context.macro_editor->ai_ready = ai_service_ready(ai);
   // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.
   auto message_slot = std::make_shared<MacroMessageSlot>();
   auto macros = start_program_macros(

@@ -46,6 +46,7 @@
 #include "platform/x11/x11_display_probe.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/data_folder.h"
+#include "settings/protected_settings.h"
 #include "store/shared_history.h"
 #include "ui/color_scheme_provider.h"
 #include "ui/main_window_loader.h"
@@ -241,6 +242,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   inputs.test_owned_root = std::getenv("RARARODAR_TEST_OWNED_ROOT") != nullptr;
   auto sealer = std::make_shared<UserSecretProtector>();
   const AiWiring ai = start_ai_wiring(view.store.document, view.settings, *sealer, view.settings_path);
+  // The advanced macro consent the file keeps, read before the store moves behind its lock.
+  const std::optional<ConsentIdentity> advanced_identity = read_global_macro_consent(view.store.document, *sealer);
   inputs.ai_service_present = ai.usable;
   if (ai.usable) {
     const auto consent = ai.runtime.service->consent_status("transform");
@@ -310,7 +313,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   auto macros = start_program_macros(
       {.settings_path = view.settings_path,
        .program = *executable,
-       .advanced_enabled = view.settings.advanced_macro_process_execution_enabled,
+       .advanced_consented = view.settings.advanced_macro_process_execution_enabled && advanced_identity.has_value(),
+       .consent_identity = advanced_identity,
        .protector = sealer,
        .message_slot = message_slot,
        .destinations = [settings = context.settings] { return allowed_destinations_in(*settings); },

@@ -20,6 +20,10 @@ void open_next_waiting(const std::shared_ptr<AiConsentContext>& context) {
   if (!context->post_to_ui(std::move(next))) context->waiting.clear();
 }
 
+bool settings_complete(const AiConsentContext& context) {
+  return context.service && (!context.service_ready || context.service_ready());
+}
+
 void confirm_smart_actions(MainWindow& window, const std::shared_ptr<AiConsentContext>& context) {
   window.set_smart_actions_running(false);
   const bool saved = context->service && context->commit_smart_actions_consent &&
@@ -59,7 +63,7 @@ void request_ai_consent(MainWindow& window, const std::shared_ptr<AiConsentConte
   context->slot->clear_pending_consent();
   window.set_ai_consent_granted(false);
   window.set_ai_consent_purpose(std::string(purpose));
-  if (!context->service) {
+  if (!settings_complete(*context)) {
     window.set_ai_status_text(std::string(kConsentIncompleteSettingsText));
     return;
   }

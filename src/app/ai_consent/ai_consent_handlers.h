@@ -35,7 +35,10 @@ inline constexpr std::string_view kSmartActionsConsentFailedText =
 
 struct AiConsentContext {
   std::shared_ptr<LifecycleGate> gate;
-  std::shared_ptr<AiService> service;  // none while the AI settings are incomplete
+  std::shared_ptr<AiService> service;  // the service every AI user holds; none: the program has no AI
+  // Whether the AI settings give a service to ask right now; empty: whenever there is a service. The
+  // running program asks its reloadable runtime, so a provider set up after start counts at once.
+  std::function<bool()> service_ready;
   std::shared_ptr<ConsentTargetSlot> slot = std::make_shared<ConsentTargetSlot>();
   // Records the smart-actions consent with the settings; true on success. None: that consent fails.
   std::function<bool(MainWindow&)> commit_smart_actions_consent;

@@ -27,8 +27,9 @@ struct MacroEditorContext {
   // Rebuilds the macro rows and the lists that show macros.
   std::function<void(MainWindow&)> refresh_lists = [](MainWindow&) {};
   std::shared_ptr<AiService> ai;            // none: AI drafting is unavailable
-  // Whether the reloadable service holds a provider now; none: `ai` alone decides.
-  std::function<bool()> ai_present;
+  // Whether `ai` has a provider to ask right now; empty: whenever there is one. The running program asks
+  // its reloadable runtime, so a provider set up after start drafts at once.
+  std::function<bool()> ai_ready;
   std::shared_ptr<MacroRunPort> runs;       // none: test runs and approvals are unavailable
   // Starts a worker thread; false when none could start (the work is dropped unrun).
   std::function<bool(std::move_only_function<void()>)> start_thread;

@@ -107,7 +107,7 @@ void delete_macro_requested(MacroEditorContext& context, MainWindow& window, con
 void generate_macro_with_ai_requested(const std::shared_ptr<MacroEditorContext>& shared, MainWindow& window,
                                       const std::string& instruction) {
   MacroEditorContext& context = *shared;
-  if (!context.ai || (context.ai_present && !context.ai_present())) return window.set_macro_form_error(kNoAiText);
+  if (!context.ai || (context.ai_ready && !context.ai_ready())) return window.set_macro_form_error(kNoAiText);
   const std::string trimmed = accepted_instruction(instruction);
   if (trimmed.empty()) return window.set_macro_form_error(kNoInstructionText);
   if (!window.get_macro_editor_visible()) return;

@@ -3,19 +3,47 @@
 #include "app/window/handler_context.h"
 #include "app/macro_settings/policy_handlers.h"
 #include "app/settings_page/settings_save_handler.h"
+#include "settings/protected_settings.h"
+#include "settings/settings_reader.h"
+#include "settings/settings_transaction.h"
 
+#include <array>
+#include <optional>
 #include <string>
 
 namespace rararodar {
 namespace {
-
-constexpr std::string_view kAdvancedModeKey = "AdvancedMacroProcessExecutionEnabled";
 
 // The list is rebuilt, and the outcome of the action stays on the state line instead of the list's summary.
 void refresh_keeping_status(MainWindow& window, MacroApprovalAdmin& approvals) {
   std::string status = window.get_approvals_status_text();
   refresh_approvals(window, approvals);
   window.set_approvals_status_text(status);
+}
+
+// The switch and its consent in one save: on always stores a new consent (the user has just agreed to
+// the warning), so a runtime epoch never outlives the consent that was given for it.
+bool save_advanced_mode(const AdvancedModeSave& save, bool on) {
+  if (save.settings == nullptr || save.sealer == nullptr || save.runtime == nullptr) return false;
+  auto store = save.settings->try_lock_tolerant();
+  if (!store) return false;
+  auto current = parse_and_validate_settings((*store)->document);
+  if (!current) return false;
+  AppSettings updated = *current;
+  updated.advanced_macro_process_execution_enabled = on;
+  SecretSettingUpdates secrets = {SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
+                                  SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
+                                  SecretSettingUpdate::clear()};
+  std::optional<ConsentIdentity> identity;
+  if (on) {
+    auto consent = new_global_macro_consent();
+    if (!consent) return false;
+    identity = check_global_consent_value(consent->view());
+    if (!identity) return false;
+    secrets[4] = SecretSettingUpdate::set(std::move(*consent));
+  }
+  const std::array<std::shared_ptr<RuntimeComponent>, 1> components = {macro_safety_component(*save.runtime, identity)};
+  return save_settings_with_secrets(**store, updated, secrets, *save.sealer, components).has_value();
 }
 
 }  // namespace
@@ -41,22 +69,18 @@ void emergency_stop_macros(MainWindow& window, const std::function<void()>& stop
   window.set_approvals_status_text(std::string(kEmergencyStopText));
 }
 
-void toggle_advanced_mode(MainWindow& window, NamedMutex<SettingsStore>* settings, std::atomic<bool>* runtime_flag,
-                          const AdvancedModeConfirmer& confirm, MacroApprovalAdmin* approvals) {
+void toggle_advanced_mode(MainWindow& window, const AdvancedModeSave& save, const AdvancedModeConfirmer& confirm,
+                          MacroApprovalAdmin* approvals) {
   const bool saved = window.get_saved_advanced_mode_enabled();
   if (!confirm || !confirm(saved)) return;
-  if (settings == nullptr || !update_settings_file_locked(*settings, kAdvancedModeKey, nlohmann::json(!saved))) {
+  if (!save_advanced_mode(save, !saved)) {
     window.set_settings_status_text(std::string(kSettingsNotSavedText));
     return;
   }
-  if (runtime_flag != nullptr) runtime_flag->store(!saved);
   window.set_advanced_mode_enabled(!saved);
   window.set_saved_advanced_mode_enabled(!saved);
   window.set_settings_status_text(std::string(kSettingsSavedText));
-  if (approvals != nullptr) {
-    (void)approvals->advanced_mode_changed(!saved);
-    refresh_approvals(window, *approvals);
-  }
+  if (approvals != nullptr) refresh_approvals(window, *approvals);
 }
 
 void install_refresh_approvals_handler(MainWindow& window, const HandlerContext& context) {
@@ -87,11 +111,10 @@ void install_emergency_stop_handler(MainWindow& window, const HandlerContext& co
 
 void install_advanced_mode_toggle_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.confirm_advanced_mode) return;
-  window.on_advanced_mode_toggle_requested([window, settings = context.settings,
-                                            flag = context.runtime.advanced_macro_execution,
-                                            confirm = context.confirm_advanced_mode,
+  window.on_advanced_mode_toggle_requested([window, settings = context.settings, sealer = context.sealer,
+                                            runtime = context.runtime, confirm = context.confirm_advanced_mode,
                                             approvals = context.macro_approvals]() mutable {
-    toggle_advanced_mode(window, settings.get(), flag.get(), confirm, approvals.get());
+    toggle_advanced_mode(window, {settings.get(), sealer.get(), &runtime}, confirm, approvals.get());
   });
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "app/macro_settings/approval_list.h"
+#include "app/window/runtime_components.h"
 #include "common/named_mutex.h"
+#include "platform/secret_sealing.h"
 #include "settings/settings_file.h"
 #include "ui/main_window.h"
 
-#include <atomic>
 #include <functional>
 #include <string_view>
 
@@ -22,10 +23,20 @@ void revoke_all_approvals(MainWindow& window, MacroApprovalAdmin& approvals);
 // Stops the program's own running and waiting macro requests first, then says so; approvals stay as stored.
 void emergency_stop_macros(MainWindow& window, const std::function<void()>& stop_requests);
 
+// Where the advanced mode is saved and what it moves: the settings file with its sealed fields, and the
+// running program's macro safety state.
+struct AdvancedModeSave {
+  NamedMutex<SettingsStore>* settings = nullptr;
+  const SecretProtector* sealer = nullptr;
+  const RuntimeSettingsState* runtime = nullptr;
+};
+
 // After the user's OK, saves only "AdvancedMacroProcessExecutionEnabled" (the rest of the form keeps its
-// unsaved edits), applies it and rebuilds the approvals list. Cancel changes nothing.
-void toggle_advanced_mode(MainWindow& window, NamedMutex<SettingsStore>* settings, std::atomic<bool>* runtime_flag,
-                          const AdvancedModeConfirmer& confirm, MacroApprovalAdmin* approvals);
+// unsaved edits) together with the consent it stands for: turning it on stores a new global consent, off
+// clears it. The macro runtime follows in the same save, then the approvals list is rebuilt. Cancel
+// changes nothing.
+void toggle_advanced_mode(MainWindow& window, const AdvancedModeSave& save, const AdvancedModeConfirmer& confirm,
+                          MacroApprovalAdmin* approvals);
 
 void install_refresh_approvals_handler(MainWindow& window, const HandlerContext& context);
 void install_revoke_definition_approvals_handler(MainWindow& window, const HandlerContext& context);

@@ -30,9 +30,6 @@ class MacroApprovalAdmin {
   [[nodiscard]] virtual std::expected<std::vector<ApprovalListing>, ApprovalStoreUnavailable> list() = 0;
   [[nodiscard]] virtual bool revoke_definition(std::string_view macro_id) = 0;
   [[nodiscard]] virtual bool revoke_all() = 0;
-  // The saved advanced switch changed; the runtime follows it (off also voids the grants and stops the
-  // advanced runs). False when the runtime refused.
-  [[nodiscard]] virtual bool advanced_mode_changed(bool /*on*/) { return true; }
 };
 
 inline constexpr std::string_view kApprovalsUnavailableText =

@@ -56,8 +56,7 @@ class WiredTransformationMacros final : public MacroRuntime {
 
 class RuntimeMacroApprovals final : public MacroApprovalAdmin {
  public:
-  RuntimeMacroApprovals(std::shared_ptr<MacroApprovalRuntime> approvals, std::optional<Bytes16> consent_epoch)
-      : approvals_(std::move(approvals)), consent_epoch_(consent_epoch) {}
+  explicit RuntimeMacroApprovals(std::shared_ptr<MacroApprovalRuntime> approvals) : approvals_(std::move(approvals)) {}
 
   std::expected<std::vector<ApprovalListing>, ApprovalStoreUnavailable> list() override {
     auto entries = approvals_->list_macro_approvals();
@@ -75,14 +74,9 @@ class RuntimeMacroApprovals final : public MacroApprovalAdmin {
     return approvals_->revoke_definition_scopes(trim_unicode_whitespace(macro_id)) == kMacroSuccess;
   }
   bool revoke_all() override { return approvals_->revoke_all_macro_approvals() == kMacroSuccess; }
-  // On needs the stored consent; without one the switch stays off.
-  bool advanced_mode_changed(bool on) override {
-    return approvals_->apply_advanced_mode(on, on ? consent_epoch_ : std::nullopt) == kMacroSuccess;
-  }
 
  private:
   std::shared_ptr<MacroApprovalRuntime> approvals_;
-  std::optional<Bytes16> consent_epoch_;
 };
 
 }  // namespace
@@ -100,7 +94,10 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
 
   wiring->runtime_ = std::make_shared<MacroDefinitionRuntime>(wiring->start_.definitions, ScriptWorkerProgram{p.program});
   MacroDefinitionRuntime& runtime = *wiring->runtime_;
-  runtime.configure_advanced_mode(p.advanced_enabled, wiring->stored_consent_epoch());
+  runtime.configure_advanced_mode(
+      advanced_mode_at_start(p.advanced_consented, p.consent_identity, approval_store_of(runtime, p.protector),
+                             system_unix_now_ms()),
+      p.consent_identity);
   const std::filesystem::path data_folder = p.settings_path.parent_path();
   std::optional<DefinitionGrantsFile> grants;
   if (!data_folder.empty()) grants = DefinitionGrantsFile{data_folder / kDefinitionGrantsFileName, p.protector};
@@ -231,13 +228,20 @@ std::vector<RuntimeMacroListEntry> macro_list_entries(const RuntimeDefinitions& 
   return entries;
 }
 
-std::shared_ptr<MacroApprovalAdmin> runtime_macro_approvals(std::shared_ptr<MacroApprovalRuntime> approvals,
-                                                            std::optional<Bytes16> consent_epoch) {
-  return std::make_shared<RuntimeMacroApprovals>(std::move(approvals), consent_epoch);
+std::shared_ptr<MacroApprovalAdmin> runtime_macro_approvals(std::shared_ptr<MacroApprovalRuntime> approvals) {
+  return std::make_shared<RuntimeMacroApprovals>(std::move(approvals));
 }
 
-std::optional<Bytes16> MacroWiring::stored_consent_epoch() const {
-  return decode_hex128(start_.definitions.consent_epoch.value_or(std::string()));
+bool advanced_mode_at_start(bool consented, std::optional<Bytes16> consent_identity,
+                            std::optional<ApprovalStore> approvals, std::optional<uint64_t> now_ms) {
+  if (!consented || !consent_identity) return false;
+  // A consent whose approvals were switched off is spent: the mode needs a new one.
+  if (approvals && now_ms) return !approval_epoch_matches(*approvals, *consent_identity, *now_ms);
+  return true;
+}
+
+bool apply_saved_advanced_mode(MacroWiring& wiring, bool on, std::optional<Bytes16> consent_identity) {
+  return wiring.approvals()->apply_advanced_mode(on, on ? consent_identity : std::nullopt) == kMacroSuccess;
 }
 
 }  // namespace rararodar

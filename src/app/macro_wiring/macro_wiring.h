@@ -36,7 +36,10 @@ class SecretProtector;
 struct MacroWiringParts {
   std::filesystem::path settings_path;  // the data folder is its parent
   std::filesystem::path program;        // the running executable, started as script worker and broker
-  bool advanced_enabled = false;        // the settings' advanced macro switch
+  // The settings' advanced macro switch is on and a global consent is stored with it.
+  bool advanced_consented = false;
+  // The identity of that stored consent: the consent epoch advanced macros run under.
+  std::optional<Bytes16> consent_identity;
   std::shared_ptr<const SecretProtector> protector;
   std::shared_ptr<MacroMessageSlot> message_slot;  // where ui.message requests wait for the message window
   std::shared_ptr<ShellDialogPort> shell;          // none: file dialogs and browser opens fail
@@ -68,8 +71,6 @@ class MacroWiring {
   // The message that says why macros are off for this run; empty when they are on.
   const std::string& disabled_message() const { return start_.macro_runtime_message; }
   bool macros_enabled() const { return start_.macro_runtime_enabled; }
-  // The advanced consent epoch the definitions carry; none when no consent was stored.
-  std::optional<Bytes16> stored_consent_epoch() const;
 
   // Re-reads the native macro store from disk and replaces the runtime's definitions, composed with the
   // custom AI store as it stands; false when they were refused (the runtime keeps the previous ones).
@@ -108,9 +109,16 @@ std::shared_ptr<MacroRuntime> transformation_macros(std::shared_ptr<MacroWiring>
 // The runtime's macros as the transformation list shows them, named as the store recorded them.
 std::vector<RuntimeMacroListEntry> macro_list_entries(const RuntimeDefinitions& definitions);
 
-// The settings page's approvals list over the approval runtime, so revocations also stop the runs; the
-// advanced switch turned on again uses `consent_epoch`.
-std::shared_ptr<MacroApprovalAdmin> runtime_macro_approvals(std::shared_ptr<MacroApprovalRuntime> approvals,
-                                                            std::optional<Bytes16> consent_epoch);
+// The settings page's approvals list over the approval runtime, so revocations also stop the runs.
+std::shared_ptr<MacroApprovalAdmin> runtime_macro_approvals(std::shared_ptr<MacroApprovalRuntime> approvals);
+
+// The advanced mode a run starts with: on only while the switch and its consent are stored, and the
+// approvals of that consent were not switched off (`now_ms` none: not checked).
+[[nodiscard]] bool advanced_mode_at_start(bool consented, std::optional<Bytes16> consent_identity,
+                                          std::optional<ApprovalStore> approvals, std::optional<uint64_t> now_ms);
+
+// A saved change of the advanced switch reaching the runtime: on under `consent_identity`, off voiding
+// the grants and stopping the advanced runs. False when the runtime refused.
+[[nodiscard]] bool apply_saved_advanced_mode(MacroWiring& wiring, bool on, std::optional<Bytes16> consent_identity);
 
 }  // namespace rararodar

@@ -213,14 +213,21 @@ void handle_save_settings_requested(MainWindow& window, const SaveSettingsReques
     SecretSettingUpdates secrets = {SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
                                     SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
                                     SecretSettingUpdate::keep()};
+    // The macro runtime runs advanced macros under the identity of the consent the file keeps.
+    std::optional<ConsentIdentity> identity;
     if (request.advanced_mode && !was_advanced) {
       auto consent = new_global_macro_consent();
       if (!consent) return fail();
+      identity = check_global_consent_value(consent->view());
+      if (!identity) identity = read_global_macro_consent(store->document, *context.sealer);
       secrets[4] = SecretSettingUpdate::set(std::move(*consent));
-    } else if (!request.advanced_mode) {
+    } else if (request.advanced_mode) {
+      identity = read_global_macro_consent(store->document, *context.sealer);
+      if (!identity) return fail();
+    } else {
       secrets[4] = SecretSettingUpdate::clear();
     }
-    const auto components = general_settings_components(context.runtime, context.temp_cache);
+    const auto components = general_settings_components(context.runtime, context.temp_cache, identity);
     auto saved = save_settings_with_secrets(*store, updated, secrets, *context.sealer, components);
     if (!saved) return fail();
     // The file now holds `updated`: when it cannot be read back, the form follows what was written.

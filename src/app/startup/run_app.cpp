@@ -49,6 +49,7 @@
 #include "platform/x11/x11_display_probe.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/data_folder.h"
+#include "settings/protected_settings.h"
 #include "store/shared_history.h"
 #include "ui/color_scheme_provider.h"
 #include "ui/main_window_loader.h"
@@ -249,6 +250,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   inputs.test_owned_root = std::getenv("RARARODAR_TEST_OWNED_ROOT") != nullptr;
   auto sealer = std::make_shared<UserSecretProtector>();
   const AiWiring ai = start_ai_wiring(view.store.document, view.settings, *sealer, view.settings_path);
+  // The advanced macro consent the file keeps, read before the store moves behind its lock.
+  const std::optional<ConsentIdentity> advanced_identity = read_global_macro_consent(view.store.document, *sealer);
   inputs.ai_service_present = ai.usable;
   if (ai.usable) {
     const auto consent = ai.runtime.service->consent_status("transform");
@@ -313,9 +316,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   }
   context.confirm_advanced_mode = desktop_advanced_mode_confirmer();
   refresh_policy_lists(facade, context.settings.get());
-  // The editor drafts on the reloadable service, so a provider set up after start is used at once.
+  // Both follow the reloadable runtime: a provider set up while the program runs is used at once.
   context.macro_editor = make_macro_editor_context(stores.data_folder, ai.runtime.service);
-  context.macro_editor->ai_present = [slot = ai.runtime.slot] { return slot && slot->current_service() != nullptr; };
+  context.macro_editor->ai_ready = ai_service_ready(ai);
   // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.
   auto message_slot = std::make_shared<MacroMessageSlot>();
   // One port for the file dialogs and browser opens of macros and transformations alike.
@@ -324,7 +327,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   auto macros = start_program_macros(
       {.settings_path = view.settings_path,
        .program = *executable,
-       .advanced_enabled = view.settings.advanced_macro_process_execution_enabled,
+       .advanced_consented = view.settings.advanced_macro_process_execution_enabled && advanced_identity.has_value(),
+       .consent_identity = advanced_identity,
        .protector = sealer,
        .message_slot = message_slot,
        .shell = shell,

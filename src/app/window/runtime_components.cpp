@@ -93,7 +93,47 @@ class TempCacheComponent final : public RuntimeComponent {
   std::shared_ptr<ClipboardTempCache> cache_;
 };
 
+class MacroSafetyComponent final : public RuntimeComponent {
+ public:
+  MacroSafetyComponent(const RuntimeSettingsState& state, std::optional<ConsentIdentity> identity)
+      : flag_(state.advanced_macro_execution),
+        apply_(state.apply_advanced_mode),
+        current_(state.advanced_consent_identity),
+        identity_(identity) {}
+
+  std::string name() const override { return "macro-safety-runtime"; }
+  std::vector<SettingsChange> watched_changes() const override { return {SettingsChange::MacroSafety}; }
+  bool watches_protected_fields() const override { return true; }
+  std::unique_ptr<PreparedRuntimeChange> apply(const AppSettings& old_settings, const AppSettings& new_settings,
+                                               const SettingsChangeSet&) override {
+    const bool was_on = old_settings.advanced_macro_process_execution_enabled;
+    const bool on = new_settings.advanced_macro_process_execution_enabled;
+    const std::optional<ConsentIdentity> previous = current_ ? current_() : std::nullopt;
+    // A save that keeps the mode and its consent (every save clears an absent consent again) leaves the
+    // runtime, its grants and its runs alone.
+    const bool moves = was_on != on || (on && identity_ != previous);
+    auto move_to = [flag = flag_, apply = moves ? apply_ : nullptr](bool to_on, std::optional<ConsentIdentity> to) {
+      return [flag, apply, to_on, to] {
+        flag->store(to_on);
+        return !apply || apply(to_on, to_on ? to : std::nullopt);
+      };
+    };
+    return std::make_unique<OneShotRuntimeChange>(move_to(on, identity_), move_to(was_on, previous), true);
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> flag_;
+  std::function<bool(bool, std::optional<ConsentIdentity>)> apply_;
+  std::function<std::optional<ConsentIdentity>()> current_;
+  std::optional<ConsentIdentity> identity_;
+};
+
 }  // namespace
+
+std::shared_ptr<RuntimeComponent> macro_safety_component(const RuntimeSettingsState& state,
+                                                         std::optional<ConsentIdentity> identity) {
+  return std::make_shared<MacroSafetyComponent>(state, identity);
+}
 
 void load_runtime_settings_state(RuntimeSettingsState& state, const AppSettings& s) {
   **state.history_limit->try_lock_tolerant() = s.max_history_items;
@@ -108,7 +148,8 @@ void load_runtime_settings_state(RuntimeSettingsState& state, const AppSettings&
 }
 
 std::vector<std::shared_ptr<RuntimeComponent>> general_settings_components(
-    const RuntimeSettingsState& state, std::shared_ptr<ClipboardTempCache> temp_cache) {
+    const RuntimeSettingsState& state, std::shared_ptr<ClipboardTempCache> temp_cache,
+    std::optional<ConsentIdentity> consent_identity) {
   auto history_store = [cell = into(state.history_limit), holder = state.history_limit_holder](const uint64_t& limit) {
     if (!cell(limit)) return false;
     if (holder) holder(limit);
@@ -133,10 +174,7 @@ std::vector<std::shared_ptr<RuntimeComponent>> general_settings_components(
                                                      into(state.auto_start)),
       cell_component<FloatingWidgetRuntimeState>("floating-widget-runtime", SettingsChange::FloatingWidget, widget_of,
                                                  into(state.floating_widget)),
-      cell_component<bool>(
-          "macro-safety-runtime", SettingsChange::MacroSafety,
-          [](const AppSettings& s) { return s.advanced_macro_process_execution_enabled; },
-          into(state.advanced_macro_execution), true),
+      macro_safety_component(state, consent_identity),
   };
   if (temp_cache) components.push_back(std::make_shared<TempCacheComponent>(std::move(temp_cache)));
   return components;

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/named_mutex.h"
 #include "settings/app_settings.h"
+#include "settings/protected_settings.h"
 #include "settings/settings_transaction.h"
 
 namespace rararodar {
@@ -52,6 +54,11 @@ struct RuntimeSettingsState {
   std::shared_ptr<NamedMutex<FloatingWidgetRuntimeState>> floating_widget =
       std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget state");
   std::shared_ptr<std::atomic<bool>> advanced_macro_execution = std::make_shared<std::atomic<bool>>(false);
+  // The macro runtime's side of "macro-safety-runtime": advanced macros on under the identity of the
+  // stored consent, or off (no identity); false when the runtime refused. And the identity it holds now,
+  // which a rollback puts back. None: only the flag above follows the settings.
+  std::function<bool(bool on, std::optional<ConsentIdentity> identity)> apply_advanced_mode;
+  std::function<std::optional<ConsentIdentity>()> advanced_consent_identity;
   // The running program's own "hotkey-runtime" and "startup-runtime" (the grabs and the auto-start entry);
   // without them the two steps only keep the values.
   std::shared_ptr<RuntimeComponent> hotkey_component;
@@ -61,10 +68,18 @@ struct RuntimeSettingsState {
 // The state as the settings give it, written without a transaction (start-up).
 void load_runtime_settings_state(RuntimeSettingsState& state, const AppSettings& settings);
 
+// "macro-safety-runtime": the advanced switch of the new settings reaches the macro runtime with
+// `identity`, the identity of the consent the save stores (none when it clears it); the rollback puts
+// back the old switch with the identity the runtime held before.
+std::shared_ptr<RuntimeComponent> macro_safety_component(const RuntimeSettingsState& state,
+                                                         std::optional<ConsentIdentity> identity);
+
 // The components of the general settings save, in their order: "history-runtime", "theme-runtime",
 // "font-runtime", "auto-paste-runtime", "hotkey-runtime", "window-runtime", "startup-runtime",
-// "floating-widget-runtime", "macro-safety-runtime", then "clipboard-temp-cache" when a cache is given.
+// "floating-widget-runtime", "macro-safety-runtime" (with the consent identity the save stores), then
+// "clipboard-temp-cache" when a cache is given.
 std::vector<std::shared_ptr<RuntimeComponent>> general_settings_components(
-    const RuntimeSettingsState& state, std::shared_ptr<ClipboardTempCache> temp_cache);
+    const RuntimeSettingsState& state, std::shared_ptr<ClipboardTempCache> temp_cache,
+    std::optional<ConsentIdentity> consent_identity);
 
 }  // namespace rararodar

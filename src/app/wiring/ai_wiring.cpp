@@ -25,10 +25,15 @@ AiWiring start_ai_wiring(const SettingsDocument& document, const AppSettings& se
   return wiring;
 }
 
+std::function<bool()> ai_service_ready(const AiWiring& wiring) {
+  return [slot = wiring.runtime.slot] { return slot && slot->current_service() != nullptr; };
+}
+
 std::shared_ptr<AiConsentContext> make_ai_consent_context(const AiWiring& wiring, std::shared_ptr<LifecycleGate> gate) {
   auto context = std::make_shared<AiConsentContext>();
   context->gate = std::move(gate);
-  if (wiring.usable) context->service = wiring.runtime.service;
+  context->service = wiring.runtime.service;
+  context->service_ready = ai_service_ready(wiring);
   context->slot = wiring.consent_slot;
   context->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };
   return context;

@@ -4,6 +4,7 @@
 // consent question's target kept between the dialog and the grant.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -38,8 +39,13 @@ struct AiWiring {
 AiWiring start_ai_wiring(const SettingsDocument& document, const AppSettings& settings, const SecretProtector& sealer,
                          const std::filesystem::path& settings_path, AiNetworkAccess network = {});
 
+// Whether the runtime holds a service now: what "the AI settings are complete" means to a user of the
+// reloadable service, which follows every save of the AI settings.
+std::function<bool()> ai_service_ready(const AiWiring& wiring);
+
 // The consent question's handlers on the same service and target slot as the transformation runs, so a
-// confirm records exactly the target a stopped run captured.
+// confirm records exactly the target a stopped run captured. They hold the reloadable service whether or
+// not a provider was usable at start, so a provider set up later is asked and recorded at once.
 std::shared_ptr<AiConsentContext> make_ai_consent_context(const AiWiring& wiring, std::shared_ptr<LifecycleGate> gate);
 
 }  // namespace rararodar

@@ -52,7 +52,14 @@ std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, Handle
     connect_macro_editor(editor, wiring, registry, std::move(starter));
   }
   context.stop_macro_requests = [wiring] { wiring->runtime().stop_all_macro_runs(); };
-  context.macro_approvals = runtime_macro_approvals(wiring->approvals(), wiring->stored_consent_epoch());
+  context.macro_approvals = runtime_macro_approvals(wiring->approvals());
+  // A save of the advanced switch moves the runtime with the consent the file now holds.
+  context.runtime.apply_advanced_mode = [wiring](bool on, std::optional<ConsentIdentity> identity) {
+    return apply_saved_advanced_mode(*wiring, on, identity);
+  };
+  context.runtime.advanced_consent_identity = [wiring] { return wiring->runtime().advanced_consent_epoch(); };
+  window.set_advanced_mode_enabled(wiring->runtime().advanced_switch());
+  window.set_saved_advanced_mode_enabled(wiring->runtime().advanced_switch());
   refresh_macro_list(window, wiring->definitions(), wiring->native_macros());
   return wiring;
 }

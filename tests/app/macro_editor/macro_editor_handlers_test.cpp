@@ -231,18 +231,17 @@ TEST(MacroDrafting, RefusesWhatCannotBeSentAndAsksForConsent) {
   generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
   EXPECT_EQ(f.window.get_macro_form_error(), "unchanged") << "no editor, no request";
 
-  // The reloadable service with no provider installed yet, then one installed by a settings save.
+  // The service follows the runtime: while it has no provider nothing is asked, once it has one it is.
   f.window.set_macro_editor_visible(true);
-  f.threads_start = true;
-  bool provider = false;
-  f.context->ai_present = [&] { return provider; };
+  bool ready = false;
+  f.context->ai_ready = [&] { return ready; };
+  const size_t sent = f.ai->requests.size();
   generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
   EXPECT_EQ(f.window.get_macro_form_error(), "AI接続を利用できません。");
-  EXPECT_EQ(f.ai->requests.size(), 2u);
-  provider = true;
+  EXPECT_EQ(f.ai->requests.size(), sent);
+  ready = true;
   generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
-  EXPECT_EQ(f.window.get_macro_form_error(), "AIがマクロ案を生成しています。");
-  EXPECT_EQ(f.ai->requests.size(), 3u);
+  EXPECT_EQ(f.window.get_macro_form_error(), "AI生成を開始できませんでした。") << "asked, though no thread starts";
 
   f.context->ai = nullptr;
   generate_macro_with_ai_requested(f.context, f.window, "大文字にして");

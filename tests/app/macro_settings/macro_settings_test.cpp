@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "app/macro_settings/approval_handlers.h"
+#include "app/settings_page/settings_save_handler.h"
 #include "app/macro_settings/macro_list.h"
 #include "app/macro_settings/policy_handlers.h"
 #include "app/macro_settings/policy_lists.h"
 #include "common/digest.h"
+#include "platform/secret_sealing.h"
+#include "settings/protected_settings.h"
 #include "macro/trust/trust_test_support.h"
 #include "support/temp_folder.h"
 #include "ui/offscreen_window.h"
@@ -328,11 +331,19 @@ TEST_F(PolicySettings, AFileChangedOnDiskIsNotOverwritten) {
   EXPECT_EQ(main.facade().get_network_policy_rows().size(), 1u);
 }
 
-TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesOnlyItsOwnSetting) {
+// The advanced switch is saved with the consent it stands for, and the macro runtime is moved under that
+// consent in the same save: on stores a new consent each time, off clears it.
+TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithItsConsent) {
   write(json::object({{"MaxHistoryItems", 100}}));
   MainWindow& w = main.facade();
   w.set_max_history_text("5");  // an unsaved edit of the form
-  std::atomic<bool> runtime_flag = false;
+  const KeyFolderSecretProtector sealer(root.path() / "key");
+  RuntimeSettingsState runtime;
+  std::vector<std::pair<bool, std::optional<ConsentIdentity>>> applied;
+  runtime.apply_advanced_mode = [&](bool on, std::optional<ConsentIdentity> identity) {
+    applied.emplace_back(on, identity);
+    return true;
+  };
   ScriptedApprovals approvals;
   approvals.listing = std::vector<ApprovalListing>{{"m", "h", "A", "K", 0}};
   std::vector<bool> asked;
@@ -341,27 +352,54 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesOnlyItsOwnSetting) 
     asked.push_back(saved);
     return answer;
   };
+  const AdvancedModeSave save{settings.get(), &sealer, &runtime};
+  auto stored_consent = [&] { return read_global_macro_consent(open_settings_store(path).value().document, sealer); };
 
   const std::string before = test::read_file(path);
-  toggle_advanced_mode(w, settings.get(), &runtime_flag, confirm, &approvals);
+  toggle_advanced_mode(w, save, confirm, &approvals);
   EXPECT_EQ(test::read_file(path), before);
   EXPECT_FALSE(w.get_saved_advanced_mode_enabled());
   EXPECT_TRUE(w.get_approval_rows().empty());
+  EXPECT_TRUE(applied.empty());
 
   answer = true;
-  toggle_advanced_mode(w, settings.get(), &runtime_flag, confirm, &approvals);
+  toggle_advanced_mode(w, save, confirm, &approvals);
   EXPECT_EQ(stored()["AdvancedMacroProcessExecutionEnabled"], true);
   EXPECT_EQ(stored()["MaxHistoryItems"], 100);
+  const auto first = stored_consent();
+  ASSERT_TRUE(first.has_value()) << "no consent was stored with the switch";
   EXPECT_TRUE(w.get_saved_advanced_mode_enabled());
   EXPECT_TRUE(w.get_advanced_mode_enabled());
-  EXPECT_TRUE(runtime_flag.load());
+  EXPECT_TRUE(runtime.advanced_macro_execution->load());
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0], std::make_pair(true, first)) << "the runtime runs under the stored consent";
   EXPECT_EQ(w.get_approval_rows().size(), 1u);
   EXPECT_EQ(w.get_max_history_text(), "5");
 
-  toggle_advanced_mode(w, settings.get(), &runtime_flag, confirm, &approvals);
+  toggle_advanced_mode(w, save, confirm, &approvals);
   EXPECT_EQ(stored()["AdvancedMacroProcessExecutionEnabled"], false);
-  EXPECT_FALSE(runtime_flag.load());
-  EXPECT_EQ(asked, (std::vector<bool>{false, false, true}));
+  EXPECT_FALSE(stored_consent().has_value());
+  EXPECT_FALSE(runtime.advanced_macro_execution->load());
+  ASSERT_EQ(applied.size(), 2u);
+  EXPECT_EQ(applied[1], std::make_pair(false, std::optional<ConsentIdentity>()));
+
+  // On again: a new consent, a new epoch, so grants given under the old one stay void.
+  toggle_advanced_mode(w, save, confirm, &approvals);
+  const auto second = stored_consent();
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(second, first);
+  ASSERT_EQ(applied.size(), 3u);
+  EXPECT_EQ(applied[2], std::make_pair(true, second));
+  EXPECT_EQ(asked, (std::vector<bool>{false, false, true, false}));
+
+  // A runtime that refuses undoes the save: the file and the page keep the mode as it was.
+  runtime.apply_advanced_mode = [](bool, std::optional<ConsentIdentity>) { return false; };
+  const std::string kept = test::read_file(path);
+  toggle_advanced_mode(w, save, confirm, &approvals);
+  EXPECT_EQ(test::read_file(path), kept);
+  EXPECT_EQ(stored_consent(), second);
+  EXPECT_TRUE(w.get_saved_advanced_mode_enabled());
+  EXPECT_EQ(w.get_settings_status_text(), kSettingsNotSavedText);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/macro_wiring/macro_test_run.h"
 #include "app/macro_wiring/macro_wiring.h"
 #include "clipboard/system_clipboard_port.h"
+#include "macro/trust/approval_matching.h"
 #include "macro/trust/macro_fetch_service.h"
 #include "macro/host/pending_message.h"
 #include "macro/trust/trust_test_support.h"
@@ -276,7 +277,7 @@ TEST(MacroWiring, TheApprovalsListIsTheRuntimesGrantsFile) {
   Fixture f;
   f.wiring->runtime().configure_advanced_mode(true, Bytes16{std::byte{7}});
   const std::string id = f.save("return net.fetch('https://example.test/')");
-  const auto admin = runtime_macro_approvals(f.wiring->approvals(), Bytes16{std::byte{7}});
+  const auto admin = runtime_macro_approvals(f.wiring->approvals());
   ASSERT_TRUE(admin->list().has_value());
   EXPECT_TRUE(admin->list()->empty());
   EXPECT_EQ(transformation_macros(f.wiring)->check_macro_runnable(id).awaiting_approval, true);
@@ -298,13 +299,13 @@ TEST(MacroWiring, TheApprovalsListIsTheRuntimesGrantsFile) {
   EXPECT_TRUE(admin->list()->empty());
   EXPECT_EQ(transformation_macros(f.wiring)->check_macro_runnable(id).awaiting_approval, true);
 
-  // Turning the advanced switch off voids the grants and refuses the fetch; on again, the stored consent
-  // counts once more, and the definition must be approved anew.
+  // Turning the advanced switch off voids the grants and refuses the fetch; on again under a new consent,
+  // the definition must be approved anew.
   ASSERT_TRUE(f.editor->runs->approve(id, question->definition_hash));
-  ASSERT_TRUE(admin->advanced_mode_changed(false));
+  ASSERT_TRUE(apply_saved_advanced_mode(*f.wiring, false, std::nullopt));
   EXPECT_TRUE(admin->list()->empty());
   EXPECT_EQ(transformation_macros(f.wiring)->check_macro_runnable(id).refusal_reason, MACRO_REFUSED_ADVANCED_OFF);
-  ASSERT_TRUE(admin->advanced_mode_changed(true));
+  ASSERT_TRUE(apply_saved_advanced_mode(*f.wiring, true, Bytes16{std::byte{8}}));
   EXPECT_TRUE(transformation_macros(f.wiring)->check_macro_runnable(id).awaiting_approval);
 
   // A damaged grants file is fail-closed: no listing, no revocation recorded as done.
@@ -342,6 +343,37 @@ TEST(MacroWiring, AReloadComposesFromTheStoreTheCustomAiEditorWrites) {
   ASSERT_EQ(window.get_status_text(), custom_ai_deleted_text);
   ASSERT_TRUE(wiring->reload());
   EXPECT_FALSE(wiring->definitions().custom_ai.contains(id)) << "the reload brought a deleted command back";
+}
+
+// The advanced mode a run starts with follows the consent the settings keep, not a flag alone.
+TEST(MacroWiring, TheAdvancedModeStartsOnlyWithItsStoredConsent) {
+  application();
+  test::TempFolder folder{"macro-wiring-start"};
+  const Bytes16 identity{std::byte{5}, std::byte{6}};
+  const auto protector = std::make_shared<test::PlainTextProtector>();
+  auto start = [&](bool consented, std::optional<Bytes16> epoch) {
+    return MacroWiring::start({.settings_path = folder.path() / "settings.json",
+                               .program = RARARODAR_PROGRAM,
+                               .advanced_consented = consented,
+                               .consent_identity = epoch,
+                               .protector = protector});
+  };
+  const auto on = start(true, identity);
+  EXPECT_TRUE(on->runtime().advanced_switch());
+  EXPECT_EQ(on->runtime().advanced_consent_epoch(), identity);
+  EXPECT_FALSE(start(false, identity)->runtime().advanced_switch()) << "the switch is off in the file";
+  EXPECT_FALSE(start(true, std::nullopt)->runtime().advanced_switch()) << "no consent is stored";
+
+  // Approvals switched off under this consent spend it; a store that does not exist yet does not.
+  const ApprovalStore approvals{folder.path() / "approvals.json", protector};
+  EXPECT_TRUE(advanced_mode_at_start(true, identity, approvals, 1000));
+  ASSERT_TRUE(enable_macro_approvals(approvals, identity, 100000, 1000).has_value());
+  EXPECT_TRUE(advanced_mode_at_start(true, identity, approvals, 1000));
+  ASSERT_TRUE(disable_macro_approvals(approvals, load_approval_store(approvals, 1000).value()).has_value());
+  EXPECT_FALSE(advanced_mode_at_start(true, identity, approvals, 1000));
+  EXPECT_TRUE(advanced_mode_at_start(true, Bytes16{std::byte{9}}, approvals, 1000)) << "a newer consent";
+  EXPECT_FALSE(advanced_mode_at_start(false, identity, std::nullopt, 1000));
+  EXPECT_FALSE(advanced_mode_at_start(true, std::nullopt, std::nullopt, 1000));
 }
 
 TEST(AllowListedMacroFetch, OnlyListedDestinationsThatNeedNoQuestionReachTheNetwork) {

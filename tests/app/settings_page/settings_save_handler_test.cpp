@@ -9,6 +9,7 @@
 #include "app/startup/initial_window_state.h"
 #include "app/settings_page/settings_save_handler.h"
 #include "app/startup/startup_settings_file.h"
+#include "settings/protected_settings.h"
 #include "settings/settings_reader.h"
 #include "support/temp_folder.h"
 #include "ui/offscreen_window.h"
@@ -128,6 +129,39 @@ TEST_F(SettingsSave, WindowOnlyChangePlacesTheWindowOnce) {
   EXPECT_EQ(main.facade().get_saved_window_width_text(), "1200");
   save([](auto&) {});  // nothing changed: no placement
   EXPECT_EQ(placements.size(), 1u);
+}
+
+// The advanced option carries its consent: on creates one and the macro runtime runs under it, saving
+// again keeps it and leaves the runtime alone, off clears it and turns the runtime off.
+TEST_F(SettingsSave, AdvancedModeSavesItsConsentAndMovesTheMacroRuntimeUnderIt) {
+  std::vector<std::pair<bool, std::optional<ConsentIdentity>>> applied;
+  std::optional<ConsentIdentity> held;
+  context.runtime.apply_advanced_mode = [&](bool on, std::optional<ConsentIdentity> identity) {
+    applied.emplace_back(on, identity);
+    held = identity;
+    return true;
+  };
+  context.runtime.advanced_consent_identity = [&] { return held; };
+  auto consent = [&] { return read_global_macro_consent(open_settings_store(path).value().document, *context.sealer); };
+
+  save([](auto& r) { r.advanced_mode = true; });
+  EXPECT_TRUE(stored().advanced_macro_process_execution_enabled);
+  const auto first = consent();
+  ASSERT_TRUE(first.has_value());
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0], std::make_pair(true, first));
+  EXPECT_TRUE(context.runtime.advanced_macro_execution->load());
+
+  save([](auto& r) { r.max_history = "300"; });
+  EXPECT_EQ(consent(), first) << "the stored consent is kept";
+  EXPECT_EQ(applied.size(), 1u) << "the runtime keeps running under it";
+
+  save([](auto& r) { r.advanced_mode = false; });
+  EXPECT_FALSE(consent().has_value());
+  ASSERT_EQ(applied.size(), 2u);
+  EXPECT_EQ(applied[1], std::make_pair(false, std::optional<ConsentIdentity>()));
+  save([](auto& r) { r.max_history = "200"; });
+  EXPECT_EQ(applied.size(), 2u) << "clearing an absent consent again moves nothing";
 }
 
 TEST_F(SettingsSave, ThemeAndFontReachTheWindowAfterTheSave) {

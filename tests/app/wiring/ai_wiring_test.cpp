@@ -8,6 +8,8 @@
 #include <string>
 
 #include "ai/fake_provider_server.h"
+#include "app/ai_settings/ai_settings_context.h"
+#include "app/ai_settings/smart_actions_switch.h"
 #include "app/wiring/ai_wiring.h"
 #include "clipboard/system_clipboard_port.h"
 #include "platform/memory/memory_clipboard_system.h"
@@ -126,6 +128,61 @@ TEST_F(AiWiringTest, ACloudProviderWithoutAKeyLeavesTheProgramWithoutAService) {
   EXPECT_FALSE(refused->outcome.has_value());
   EXPECT_EQ(server_.connections(), 0);
   EXPECT_TRUE(clipboard_text().empty());
+}
+
+// No provider was usable at start; then the settings page saves Ollama. The consent question, its confirm
+// and the Smart Actions consent reach the service that save installed, without a restart.
+TEST_F(AiWiringTest, AProviderSetUpWhileRunningIsAskedRecordedAndSentTo) {
+  settings_.selected_ai_provider = AiProviderKind::OpenAI;  // no key: nothing to ask at start
+  AiWiring ai = start();
+  ASSERT_FALSE(ai.usable);
+  auto gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*gate).has_value());
+  auto consent = make_ai_consent_context(ai, gate);
+  auto settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", open_settings_store(path_).value());
+  AiSettingsContext ai_settings;
+  ai_settings.slot = ai.runtime.slot;
+  ai_settings.service = ai.runtime.service;
+  ai_settings.consent_slot = ai.consent_slot;
+  consent->commit_smart_actions_consent = [&](MainWindow&) {
+    return commit_smart_actions_consent(ai_settings, settings.get());
+  };
+  MainWindowProperties properties;
+  MainWindow window{&properties};
+
+  request_ai_consent(window, consent, kSummarize, "a long text");
+  EXPECT_FALSE(window.get_ai_consent_dialog_visible());
+  EXPECT_EQ(window.get_ai_status_text(), kConsentIncompleteSettingsText);
+
+  // What the AI settings save does once the file is written.
+  settings_.selected_ai_provider = AiProviderKind::Ollama;
+  ASSERT_TRUE(reload_ai_runtime(*ai.runtime.slot,
+                                build_ai_service_for_settings(settings_, {}, path_, AiNetworkAccess{&resolver_, nullptr}),
+                                true)
+                  .has_value());
+
+  request_ai_consent(window, consent, kSummarize, "a long text");
+  ASSERT_TRUE(window.get_ai_consent_dialog_visible());
+  EXPECT_NE(window.get_ai_consent_binding_summary().find("Model: llama3 | Endpoint: " + server_.base_url()),
+            std::string::npos)
+      << window.get_ai_consent_binding_summary();
+  window.set_ai_consent_dialog_visible(false);
+  confirm_ai_consent_requested(window, consent, kSummarize);
+  EXPECT_TRUE(window.get_ai_consent_granted());
+  EXPECT_EQ(window.get_ai_status_text(), kConsentGrantedText);
+  EXPECT_EQ(ai.runtime.service->consent_status(kSummarize), AiResult<bool>(true));
+  EXPECT_EQ(ai.runtime.service->generate_text(kSummarize, "prompt"), AiResult<std::string>("the fake's summary"));
+  EXPECT_EQ(server_.connections(), 1);
+
+  // The Smart Actions switch captured the new provider's target; agreeing records it and saves it.
+  ASSERT_TRUE(ai.consent_slot->capture_pending_consent(*ai.runtime.service, kSmartActionsPurpose).has_value());
+  confirm_ai_consent_requested(window, consent, kSmartActionsPurpose);
+  EXPECT_EQ(window.get_settings_status_text(), kSmartActionsConsentSavedText);
+  EXPECT_TRUE(window.get_saved_smart_actions_consent());
+  EXPECT_EQ(ai.runtime.service->consent_status(kSmartActionsPurpose), AiResult<bool>(true));
+  const AppSettings saved = parse_and_validate_settings(open_settings_store(path_).value().document).value();
+  EXPECT_TRUE(saved.smart_actions_data_transmission_consent);
+  EXPECT_EQ(saved.smart_actions_consent_identity, ai.runtime.service->consent_target(kSmartActionsPurpose).value().binding);
 }
 
 }  // namespace

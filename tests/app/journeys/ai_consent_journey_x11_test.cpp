@@ -1,0 +1,284 @@
+// The real program on the display, set up while it runs: an AI provider chosen on the settings page is
+// asked and agreed to at once (the Smart Actions consent is saved, an AI transformation reaches the
+// provider); the advanced macro mode turned on there lets a fetching macro be approved and reach its
+// destination, and a restart finds the mode as the file keeps it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "ai/fake_provider_server.h"
+#include "app/journeys/program_journey.h"
+#include "macro/definitions/native_macro_store.h"
+
+namespace rararodar {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The Tab stops of the settings page, counted from the navigation rail that holds the focus when the
+// palette opens the page: the rail's five buttons, then the "一般", "AI" and "マクロ" jumps.
+constexpr int kTabsToAiJump = 7;
+constexpr int kTabsToMacroJump = 8;
+// From the text provider choice to the Ollama base URL: the image provider, then the OpenAI panel's key,
+// catalog choice and model id.
+constexpr int kTabsProviderToOllamaUrl = 5;
+// From the Ollama base URL past its catalog choice and model id to the consent box.
+constexpr int kTabsOllamaUrlToConsent = 3;
+// From the macro section's "新規追加" past the sort button and one macro row's edit and delete buttons to
+// the advanced mode button.
+constexpr int kTabsMacroAddToAdvancedToggle = 4;
+
+class ConsentJourney : public ProgramJourney {
+ protected:
+  std::filesystem::path data() const { return home_.path() / "data" / "Rararodar"; }
+  nlohmann::json settings_file() const {
+    std::ifstream in(data() / "settings.json");
+    auto parsed = nlohmann::json::parse(in, nullptr, false);
+    return parsed.is_object() ? parsed : nlohmann::json::object();
+  }
+  bool setting_is(const std::string& key, const nlohmann::json& value) const {
+    const auto file = settings_file();
+    return file.contains(key) && file[key] == value;
+  }
+
+  void start_and_show() {
+    program_ = start_child({RARARODAR_EXECUTABLE});
+    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+    std::this_thread::sleep_for(800ms);
+    press("ctrl+shift+v");
+    ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+    window_ = first_line(program_window_ids(true));
+    // Tall enough that the AI section down to the Smart Actions switch fits without scrolling.
+    (void)run({"xdotool", "windowsize", "--sync", window_, "1000", "1060"});
+    (void)run({"xdotool", "windowmove", "--sync", window_, "0", "0"});
+    std::this_thread::sleep_for(800ms);
+  }
+  // Keys go to the active window: the program's, once the window manager has given it the focus.
+  void activate() {
+    (void)run({"xdotool", "windowactivate", "--sync", window_});
+    (void)wait_for([&] {
+      auto active = run({"xdotool", "getactivewindow"});
+      return active && active->exit_status == 0 && first_line(active->output) == window_;
+    }, 5s);
+  }
+  void palette(const std::string& query) {
+    activate();
+    press("ctrl+shift+p");
+    std::this_thread::sleep_for(500ms);
+    press("ctrl+a");  // the palette may still hold the last search
+    (void)run({"xdotool", "type", "--delay", "30", query});
+    std::this_thread::sleep_for(400ms);
+    press("Return");
+    std::this_thread::sleep_for(1000ms);
+  }
+  static void tabs(int count) {
+    for (int i = 0; i < count; ++i) {
+      press("Tab");
+      std::this_thread::sleep_for(150ms);
+    }
+    std::this_thread::sleep_for(300ms);
+  }
+  std::filesystem::path shot(const std::string& name) {
+    const auto file = screenshot_folder() / name;
+    (void)run({"import", "-window", "root", file.string()});
+    return file;
+  }
+  // Clicks the primary button of a dialog panel centred in the main window, the panel at most
+  // `panel_height_limit` high, the button `button_width` wide with its right edge 30 px in from the panel's.
+  void click_dialog_confirm(int panel_height_limit, int button_width) {
+    auto geometry = run({"xdotool", "getwindowgeometry", "--shell", window_});
+    ASSERT_TRUE(geometry && geometry->exit_status == 0);
+    const auto value = [&](const std::string& key) {
+      const auto at = geometry->output.find(key + "=");
+      return at == std::string::npos ? -1 : std::stoi(geometry->output.substr(at + key.size() + 1));
+    };
+    const int width = value("WIDTH"), height = value("HEIGHT");
+    const int panel_width = std::min(width - 32, 680), panel_height = std::min(height - 32, panel_height_limit);
+    const int x = value("X") + (width - panel_width) / 2 + panel_width - 30 - button_width / 2;
+    const int y = value("Y") + (height - panel_height) / 2 + panel_height - 46;
+    // Without --sync: a pointer already resting there would wait for a motion that never comes.
+    (void)run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(300ms);
+    (void)run({"xdotool", "click", "1"});
+    std::this_thread::sleep_for(500ms);
+  }
+  // The id of the program's visible window titled `title` (a message box), empty when there is none.
+  std::string visible_window(const std::string& title) {
+    auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name",
+                      "^" + title + "$"});
+    return found && found->exit_status == 0 ? first_line(found->output) : "";
+  }
+
+  std::string window_;
+};
+
+std::string request_path(const std::string& request) {
+  const auto start = request.find(' ');
+  const auto end = request.find(' ', start + 1);
+  return start == std::string::npos || end == std::string::npos ? "" : request.substr(start + 1, end - start - 1);
+}
+
+// A fresh home: no provider is usable at start. Ollama on a fake server is set on the settings page; the
+// Smart Actions consent is agreed to and saved, and an AI transformation's consent lets its request
+// reach the fake, all without a restart.
+TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest) {
+  test::FakeProviderServer ollama;
+  ollama.respond_with([](const std::string& request) {
+    if (request_path(request) == "/api/tags") {
+      return test::http_answer(200, R"({"models":[{"name":"llama3","model":"llama3"}]})");
+    }
+    return test::http_answer(200, R"({"model":"llama3","response":"the fake's summary","done":true})");
+  });
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  // A loaded machine may still be building the page when the first keys arrive: the way in is tried
+  // again from the palette until the file shows the choice.
+  bool chosen = false;
+  for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+    if (attempt > 0) {
+      shot("ai-provider-attempt-" + std::to_string(attempt) + ".png");
+      press("Escape");  // a choice left open; with none the window hides and the hotkey shows it again
+      std::this_thread::sleep_for(500ms);
+      if (!window_shown()) press("ctrl+shift+v");
+      ASSERT_TRUE(wait_for([&] { return window_shown(); }));
+    }
+    palette("設定");
+    std::this_thread::sleep_for(1000ms);
+    tabs(kTabsToAiJump);
+    press("space");  // the jump puts the focus on the text provider's choice
+    std::this_thread::sleep_for(600ms);
+    for (int i = 0; i < 3; ++i) press("Down");  // Gemini, OpenAI, Anthropic, Ollama
+    press("Return");
+    chosen = wait_for([&] { return setting_is("SelectedAIProvider", "Ollama"); }, 5s);
+  }
+  ASSERT_TRUE(chosen) << "the provider was not saved: " << shot("ai-provider-not-saved.png");
+
+  tabs(kTabsProviderToOllamaUrl);
+  press("ctrl+a");
+  (void)run({"xdotool", "type", "--delay", "20", ollama.base_url()});
+  ASSERT_TRUE(wait_for([&] { return setting_is("OllamaBaseUrl", ollama.base_url()); }))
+      << "the endpoint was not saved: " << shot("ai-endpoint-not-saved.png");
+  // The saved endpoint's model list is fetched; once it is shown the page's Tab stops are settled.
+  ASSERT_TRUE(wait_for([&] {
+    const auto requests = ollama.requests();
+    return std::ranges::any_of(requests, [](const std::string& r) { return request_path(r) == "/api/tags"; });
+  }));
+  std::this_thread::sleep_for(1500ms);
+
+  // Smart Actions: the box asks, the question names the fake, and agreeing saves the consent.
+  tabs(kTabsOllamaUrlToConsent);
+  press("space");
+  std::this_thread::sleep_for(1000ms);
+  shot("ai-consent-smart-actions.png");
+  ASSERT_NO_FATAL_FAILURE(click_dialog_confirm(360, 150));
+  EXPECT_TRUE(wait_for([&] { return setting_is("SmartActionsDataTransmissionConsent", true); }))
+      << "the Smart Actions consent was not saved: " << shot("ai-consent-smart-actions-after.png");
+  EXPECT_NE(settings_file().value("SmartActionsConsentIdentity", ""), "");
+  shot("ai-consent-smart-actions-saved.png");
+
+  // An AI transformation on a copied text: the question, the agreement, and the request at the fake.
+  ASSERT_TRUE(test::xclip_copy("a text to be summarized"));
+  std::this_thread::sleep_for(1000ms);
+  palette("要約");
+  std::this_thread::sleep_for(1000ms);
+  const auto generations = [&] {
+    const auto requests = ollama.requests();
+    return std::ranges::count_if(requests, [](const std::string& r) { return request_path(r) == "/api/generate"; });
+  };
+  EXPECT_EQ(generations(), 0) << "nothing is sent before the consent";
+  shot("ai-consent-transformation.png");
+  ASSERT_NO_FATAL_FAILURE(click_dialog_confirm(360, 150));
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("the fake's summary"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>") << " " << shot("ai-consent-transformation-after.png");
+  ASSERT_EQ(generations(), 1);
+  const auto requests = ollama.requests();
+  const auto sent = std::ranges::find_if(requests, [](const std::string& r) { return request_path(r) == "/api/generate"; });
+  EXPECT_NE(sent->find("a text to be summarized"), std::string::npos);
+}
+
+// Advanced mode turned on in the running program: a macro that fetches from a listed loopback
+// destination asks for its first-run approval, and once approved its request reaches the server. After a
+// restart the page offers to turn the mode off, as the file says it is on, and the approval still holds.
+TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvivesARestart) {
+  test::FakeProviderServer server;
+  std::atomic<int> served = 0;
+  server.respond_with([&](const std::string&) { return test::http_answer(200, "fetched " + std::to_string(++served)); });
+  std::filesystem::create_directories(data());
+  std::filesystem::permissions(data(), std::filesystem::perms::owner_all);
+  const nlohmann::json destination = {{"Name", "loopback"},
+                                      {"UrlPattern", server.base_url() + "/*"},
+                                      {"AllowedMethods", {"GET"}},
+                                      {"SkipConfirmation", true}};
+  std::ofstream(data() / "settings.json") << nlohmann::json{{"ApprovedNetworkPolicies", {destination}}}.dump();
+  {
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({"zebra-fetch", "Zebra Fetch", "", "return net.fetch('" + server.base_url() + "/items')",
+                            {"Text"}, "Text", true}));
+  }
+
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  palette("設定");
+  tabs(kTabsToMacroJump);
+  press("space");  // the jump puts the focus on the macro section's "新規追加"
+  std::this_thread::sleep_for(600ms);
+  tabs(kTabsMacroAddToAdvancedToggle);
+  press("space");
+  std::string box;
+  ASSERT_TRUE(wait_for([&] { return !(box = visible_window("上級者モードを有効化")).empty(); }))
+      << "the warning did not ask to turn the mode on: " << shot("advanced-no-warning.png");
+  shot("advanced-warning.png");
+  (void)run({"xdotool", "windowactivate", "--sync", box});
+  press("shift+Tab");  // from the preselected Cancel to OK
+  press("space");
+  ASSERT_TRUE(wait_for([&] { return setting_is("AdvancedMacroProcessExecutionEnabled", true); }))
+      << shot("advanced-not-saved.png");
+  EXPECT_NE(settings_file().value("AdvancedMacroProcessGlobalConsent", ""), "") << "no consent stored with the mode";
+  shot("advanced-on.png");
+
+  // The macro from the palette: the first-run approval, then the fetch.
+  ASSERT_TRUE(test::xclip_copy("anything"));
+  std::this_thread::sleep_for(1000ms);
+  palette("Zebra");
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(server.connections(), 0) << "nothing is fetched before the approval";
+  shot("advanced-approval.png");
+  ASSERT_NO_FATAL_FAILURE(click_dialog_confirm(340, 180));
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("fetched 1"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>") << " " << shot("advanced-approval-after.png");
+  EXPECT_EQ(server.connections(), 1);
+
+  // A restart: the mode is on as the file says, and the approved macro fetches without asking again.
+  stop_child(program_);
+  program_ = -1;
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_TRUE(test::xclip_copy("again"));
+  std::this_thread::sleep_for(1000ms);
+  palette("Zebra");
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("fetched 2"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>") << " " << shot("advanced-restart-run.png");
+  palette("設定");
+  tabs(kTabsToMacroJump);
+  press("space");
+  std::this_thread::sleep_for(600ms);
+  shot("advanced-restart-page.png");
+  tabs(kTabsMacroAddToAdvancedToggle);
+  press("space");
+  EXPECT_TRUE(wait_for([&] { return !(box = visible_window("上級者モードの無効化")).empty(); }))
+      << "after a restart the page does not show the mode on: " << shot("advanced-restart-no-warning.png");
+  if (!box.empty()) {
+    (void)run({"xdotool", "windowactivate", "--sync", box});
+    press("Escape");
+  }
+  EXPECT_TRUE(setting_is("AdvancedMacroProcessExecutionEnabled", true));
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -274,11 +274,29 @@ MainWindowBase {
         objectName: "slot_18_HistoryConfirmDialog"
         active: root.history_confirm_mode !== ""
         sourceComponent: HistoryConfirmDialog { main_window: root }
+        onActiveChanged: root.confirmation_shown(active)
     }
     Loader {
         objectName: "slot_19_SnippetDeleteDialog"
         active: root.snippet_delete_target_id !== ""
         sourceComponent: SnippetDeleteDialog { main_window: root }
+        onActiveChanged: root.confirmation_shown(active)
+    }
+
+    // A confirmation takes the keyboard focus; when it goes, the focus would stay in its empty slot, where
+    // no key reaches a handler. What had the focus before gets it back, or the root scope when that is gone.
+    property Item focus_before_confirmation: null
+    function confirmation_shown(shown) {
+        if (shown) {
+            focus_before_confirmation = activeFocusItem
+            return
+        }
+        const before = focus_before_confirmation
+        focus_before_confirmation = null
+        if (before && before.visible && before.enabled)
+            before.forceActiveFocus()
+        else
+            focus_root_scope()
     }
     Loader {
         objectName: "slot_20_SnippetEditorDialog"

@@ -30,7 +30,12 @@ std::optional<MainWindowKeyDecision> decide_in_palette(const QString& text, cons
     decision.palette_index = palette_index_after_key(text, count, index);
     return decision;
   }
-  if (text == key_text::enter && index >= 0 && index < count && state.palette_rows[static_cast<std::size_t>(index)].enabled) {
+  if (text == key_text::enter) {
+    // Return belongs to the palette while it is shown: with nothing to run it must not reach the page
+    // behind, whose Return would run a transformation or copy a row over the user's clipboard.
+    if (index < 0 || index >= count || !state.palette_rows[static_cast<std::size_t>(index)].enabled) {
+      return act(MainWindowKeyAction::swallow);
+    }
     MainWindowKeyDecision decision = act(MainWindowKeyAction::execute_palette_command);
     decision.command_id = state.palette_rows[static_cast<std::size_t>(index)].command_id;
     return decision;

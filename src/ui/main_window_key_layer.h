@@ -54,7 +54,8 @@ struct MainWindowKeyDecision {
 
 // The window-wide keyboard layer as one decision over the normalised key text (see key_text.h).
 // While a confirmation dialog is open, keys that would move the selection or delete (and so change
-// what the dialog's accept acts on) are swallowed instead of reaching the logic.
+// what the dialog's accept acts on) are swallowed instead of reaching the logic; so is Return while the
+// palette is shown and has no enabled row selected.
 MainWindowKeyDecision decide_main_window_key(const QString& text, const MainWindowKeyState& state);
 
 // The name the logic receives for a key: "up", "down", "home", "end", "enter", "delete", else the text.

@@ -190,6 +190,148 @@ TEST(HistoryPage, SearchFieldKeyTable) {
   }
 }
 
+// The window's callbacks that rows, menus and keys reach, recorded as text in the order they came.
+struct HistoryCalls {
+  explicit HistoryCalls(HistoryPageWindow& page) {
+    MainWindow& window = page.main.facade();
+    window.on_shortcut_key_pressed([this](const std::string& key, bool control, bool, bool) {
+      if (key.empty()) return false;  // a modifier key on its own
+      calls.push_back("key " + key + (control ? "+ctrl" : ""));
+      return true;
+    });
+    window.on_copy_history_item_requested([this](const std::string& id) { calls.push_back("copy " + id); });
+    window.on_toggle_history_pin_requested([this](const std::string& id) { calls.push_back("pin " + id); });
+  }
+  std::vector<std::string> calls;
+};
+
+QPoint centre_of(HistoryPageWindow& page, const std::string& name) {
+  QQuickItem* target = page.item(name);
+  EXPECT_NE(target, nullptr) << name;
+  return target ? target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint() : QPoint();
+}
+
+// The menu's copy entry follows whether the item holds something to copy, never its pin; Return on it
+// copies that item.
+TEST(HistoryPage, RowMenuCopyFollowsWhatTheItemHoldsNotItsPin) {
+  struct Case {
+    const char* id;
+    bool pinned, source, result, copies;
+  };
+  const Case cases[] = {
+      {"unpinned-source", false, true, false, true},
+      {"unpinned-result", false, false, true, true},
+      {"pinned-source", true, true, false, true},
+      {"pinned-empty", true, false, false, false},
+  };
+  std::vector<HistoryRowData> rows;
+  for (const Case& c : cases) {
+    rows.push_back(fixture_row(c.id, c.id, "Text"));
+    rows.back().is_pinned = c.pinned;
+    rows.back().has_source_data = c.source;
+    rows.back().has_result_data = c.result;
+    rows.back().index = static_cast<int>(rows.size() - 1);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    HistoryPageWindow page;
+    HistoryCalls recorded(page);
+    page.main.facade().set_history_rows(rows);
+    QTest::qWait(20);
+    const QPoint on_row = centre_of(page, std::string("history-preview-") + c.id);
+    QTest::mousePress(&page.main.window(), Qt::RightButton, {}, on_row);
+    QTest::mouseRelease(&page.main.window(), Qt::RightButton, {}, on_row);
+    QQuickItem* copy = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (copy = page.item("context-menu-copy")) != nullptr; }, 1000));
+    EXPECT_EQ(copy->isEnabled(), c.copies);
+    QTest::keyClick(&page.main.window(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorded.calls, c.copies ? std::vector<std::string>{std::string("copy ") + c.id}
+                                       : std::vector<std::string>{});
+  }
+}
+
+// A click on a row leaves the search field: the row keys then act on the row instead of typing.
+TEST(HistoryPage, AClickOnARowTakesTheRowKeysOutOfTheSearchField) {
+  struct Case {
+    const char* part;  // where on the row the click lands
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"history-preview-h", {"key p", "key delete"}},
+      {"history-timestamp-h", {"key p", "key delete"}},
+      // The pin button also pins, and leaves the keys to the row rather than to itself.
+      {"history-pin-h", {"pin h", "key p", "key delete"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    HistoryPageWindow page;
+    HistoryCalls recorded(page);
+    page.item("search-input")->forceActiveFocus();
+    QTest::mouseClick(&page.main.window(), Qt::LeftButton, {}, centre_of(page, c.part));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.main.facade().get_history_selected_index(), 1);
+    QTest::keyClick(&page.main.window(), Qt::Key_P);
+    QTest::keyClick(&page.main.window(), Qt::Key_Delete);
+    EXPECT_EQ(recorded.calls, c.calls);
+    EXPECT_EQ(page.main.facade().get_search_text(), "") << "nothing was typed into the search";
+    EXPECT_FALSE(page.item("search-input")->hasActiveFocus());
+  }
+}
+
+// Once a confirmation is gone, the keys work again without a click: Ctrl+Z reaches the page.
+TEST(HistoryPage, AClosedConfirmationGivesTheFocusBack) {
+  struct Case {
+    const char* name;
+    bool from_menu;   // asked through the row menu's delete entry, else by the Delete key
+    const char* close;  // "escape", or the button clicked
+  };
+  const Case cases[] = {
+      {"Delete key, Escape", false, "escape"},
+      {"Delete key, cancel", false, "history-confirm-cancel"},
+      {"Delete key, accept", false, "history-confirm-accept"},
+      {"row menu, Escape", true, "escape"},
+      {"row menu, cancel", true, "history-confirm-cancel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryPageWindow page;
+    HistoryCalls recorded(page);
+    page.main.facade().on_delete_history_item_requested([&](const std::string& id) {
+      recorded.calls.push_back("delete " + id);
+    });
+    QTest::mouseClick(&page.main.window(), Qt::LeftButton, {}, centre_of(page, "history-preview-h"));
+    if (c.from_menu) {
+      const QPoint on_row = centre_of(page, "history-preview-h");
+      QTest::mousePress(&page.main.window(), Qt::RightButton, {}, on_row);
+      QTest::mouseRelease(&page.main.window(), Qt::RightButton, {}, on_row);
+      QCoreApplication::processEvents();
+      for (int i = 0; i < 3; ++i) QTest::keyClick(&page.main.window(), Qt::Key_Down);
+      QTest::keyClick(&page.main.window(), Qt::Key_Return);
+    } else {
+      // What the logic does with Delete on the history page.
+      page.main.facade().set_history_confirm_mode("delete");
+      page.main.facade().set_history_confirm_item_id("h");
+    }
+    ASSERT_EQ(page.main.facade().get_history_confirm_mode(), "delete");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      QQuickItem* cancel = page.item("history-confirm-cancel");
+      return cancel && cancel->property("focused").toBool();
+    }, 1000));
+    if (std::string(c.close) == "escape") {
+      QTest::keyClick(&page.main.window(), Qt::Key_Escape);
+    } else {
+      QTest::mouseClick(&page.main.window(), Qt::LeftButton, {}, centre_of(page, c.close));
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(page.main.facade().get_history_confirm_mode(), "");
+    recorded.calls.clear();
+    QTest::keyClick(&page.main.window(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(recorded.calls, std::vector<std::string>{"key z+ctrl"});
+  }
+}
+
 TEST(HistoryPage, ThumbnailArrivesWithoutResettingTheList) {
   HistoryPageWindow page;
   std::vector<HistoryRowData> rows;

@@ -128,11 +128,15 @@ TEST(MainWindowKeys, DecisionTable) {
        true, {}, true, palette_index_is(-1)},
       {"palette Return runs the selected command", [](OffscreenMainWindow& main) { set_palette(main, 5, 3); },
        Qt::Key_Return, {}, ret, true, {"execute cmd-3"}, true, nothing},
-      {"palette Return on a disabled row reaches the logic",
-       [](OffscreenMainWindow& main) { set_palette(main, 5, 3, 3); }, Qt::Key_Return, {}, ret, false,
-       {"key enter"}, false, nothing},
-      {"palette Return with no selection reaches the logic", [](OffscreenMainWindow& main) { set_palette(main, 5, -1); },
-       Qt::Key_Return, {}, ret, true, {"key enter"}, true, nothing},
+      // The page behind would run its own Return (a transformation, a copy) over the user's clipboard.
+      {"palette Return on a disabled row stays in the palette",
+       [](OffscreenMainWindow& main) { set_palette(main, 5, 3, 3); }, Qt::Key_Return, {}, ret, true, {}, true,
+       root_is("command_palette_visible", true)},
+      {"palette Return with no selection stays in the palette",
+       [](OffscreenMainWindow& main) { set_palette(main, 5, -1); }, Qt::Key_Return, {}, ret, true, {}, true,
+       root_is("command_palette_visible", true)},
+      {"palette Ctrl+Return with no rows stays in the palette", [](OffscreenMainWindow& main) { set_palette(main, 0, -1); },
+       Qt::Key_Return, Qt::ControlModifier, ret, true, {}, true, root_is("command_palette_visible", true)},
       // Letters typed into the search field filter; once the panel's key scope holds the focus they pass on.
       {"palette passes letters to the logic", [](OffscreenMainWindow& main) {
          set_palette(main, 5, 0);

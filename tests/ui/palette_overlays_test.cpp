@@ -31,6 +31,12 @@ struct OverlayWindow {
   explicit OverlayWindow(SystemColorScheme scheme = SystemColorScheme::light) : main(scheme, 1000, 760) {
     main.facade().on_localize_text([](const std::string& text) { return text; });
     main.facade().on_execute_command_requested([this](const std::string& id) { executed.push_back(id); });
+    // The page behind the palette: on the home page "enter" runs the selected transformation.
+    main.facade().on_shortcut_key_pressed([this](const std::string& name, bool, bool, bool) {
+      if (name.empty()) return false;  // a modifier key on its own
+      keys_to_page.push_back(name);
+      return true;
+    });
     main.facade().on_command_palette_query_changed([this](const std::string& query) {
       queries.push_back(query);
       // Stands in for the logic: one entry per keystroke left, none for "zz".
@@ -68,6 +74,7 @@ struct OverlayWindow {
   OffscreenMainWindow main;
   std::vector<std::string> executed;
   std::vector<std::string> queries;
+  std::vector<std::string> keys_to_page;
 };
 
 TEST(CommandPaletteOverlay, KeysMoveAndWrapTheSelectionAndReturnRunsOnlyEnabledRows) {
@@ -93,10 +100,12 @@ TEST(CommandPaletteOverlay, KeysMoveAndWrapTheSelectionAndReturnRunsOnlyEnabledR
     w.key(step.key, step.modifiers);
     EXPECT_EQ(w.selected(), step.expected) << "key " << step.key;
   }
-  // Row 1 is disabled: Return runs nothing and the palette stays.
+  // Row 1 is disabled: Return runs nothing, neither there nor on the page behind, and the palette stays.
   w.key(Qt::Key_Return);
   EXPECT_TRUE(w.executed.empty());
+  EXPECT_TRUE(w.keys_to_page.empty());
   EXPECT_TRUE(w.main.facade().get_command_palette_visible());
+  EXPECT_EQ(w.selected(), 1);
   QQuickItem* option = w.item("command-palette-option-snippet:s1");
   ASSERT_NE(option, nullptr);
   EXPECT_TRUE(option->property("primary").toBool());
@@ -129,8 +138,11 @@ TEST(CommandPaletteOverlay, EditsRequeryAndTheHintFollowsTheRows) {
     EXPECT_EQ(w.selected(), -1);
   }
   w.key(Qt::Key_Return);
+  w.key(Qt::Key_Return, Qt::ControlModifier);
   EXPECT_TRUE(w.executed.empty());
+  EXPECT_TRUE(w.keys_to_page.empty()) << "no Return reaches the page behind";
   EXPECT_TRUE(w.main.facade().get_command_palette_visible());
+  EXPECT_EQ(w.main.root_property("command_palette_query").toString(), QStringLiteral("zz"));
 
   w.key(Qt::Key_Backspace);
   EXPECT_EQ(w.text_of("command-palette-state"), QStringLiteral("Use Up/Down, Home/End, Enter, or Escape."));

@@ -235,6 +235,54 @@ TEST(SnippetsPage, NewSnippetResetsTheEditorAndToolbarFollowsDialogs) {
   EXPECT_FALSE(page.item("search-input")->isEnabled());
 }
 
+// After the new-snippet button was used (its editor gives it the focus back on closing), a snippet
+// picked with a click or with the arrows gets Return: it is copied, and no new editor opens.
+TEST(SnippetsPage, AfterTheNewButtonReturnActsOnThePickedSnippet) {
+  struct Case {
+    const char* name;
+    bool by_click;
+    std::vector<std::string> offered;
+  };
+  const Case cases[] = {
+      {"picked with a click", true, {"enter"}},
+      {"picked with Down", false, {"down", "enter"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page;
+    MainWindow& window = page.main.facade();
+    page.click("snippet-add");
+    ASSERT_TRUE(window.get_snippet_editor_visible());
+    QTest::keyClick(&page.main.window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("snippet-add")->property("focused").toBool(); }, 1000));
+    if (c.by_click) {
+      page.click("snippet-row-id-2");
+    } else {
+      QTest::keyClick(&page.main.window(), Qt::Key_Down);
+    }
+    QTest::keyClick(&page.main.window(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(window.get_snippet_editor_visible());
+    EXPECT_EQ(page.offered, c.offered);
+  }
+}
+
+TEST(SnippetsPage, AClosedDeleteConfirmationGivesTheFocusBack) {
+  Page page;
+  page.click("snippet-row-id-2");
+  page.main.facade().set_snippet_delete_target_id("id-2");  // what the logic does with Delete
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* cancel = page.item("snippet-delete-cancel");
+    return cancel && cancel->property("focused").toBool();
+  }, 1000));
+  QTest::keyClick(&page.main.window(), Qt::Key_Escape);
+  settle();
+  ASSERT_EQ(page.main.facade().get_snippet_delete_target_id(), "");
+  page.offered.clear();
+  QTest::keyClick(&page.main.window(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(page.offered, std::vector<std::string>{"z+ctrl"});
+}
+
 // The format the preview shows, read from the bodies that exist.
 std::string shown_body(Page& page) {
   std::string shown;
@@ -343,14 +391,24 @@ TEST(SnippetsPage, InputDialogRepeatsTheCopyOrForgetsIt) {
   open();
   test::type_text(page.main.window(), "abc");
   settle();
-  QTest::keyClick(&page.main.window(), Qt::Key_Return);  // Enter does nothing
-  settle();
-  EXPECT_TRUE(window.get_snippet_input_dialog_visible());
   EXPECT_EQ(window.get_snippet_input_value(), "abc");
   page.click("snippet-input-accept");
   EXPECT_FALSE(window.get_snippet_input_dialog_visible());
   EXPECT_TRUE(window.get_snippet_input_submitted());
   EXPECT_EQ(page.calls, std::vector<std::string>{"copy(id-0,paste)"});
+
+  // Enter in the field answers as OK does, and the page behind does not see it.
+  window.set_snippet_input_submitted(false);
+  open();
+  test::type_text(page.main.window(), "xyz");
+  QTest::keyClick(&page.main.window(), Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(window.get_snippet_input_dialog_visible());
+  EXPECT_TRUE(window.get_snippet_input_submitted());
+  EXPECT_EQ(window.get_snippet_input_value(), "xyz");
+  EXPECT_EQ(page.calls, (std::vector<std::string>{"copy(id-0,paste)", "copy(id-0,paste)"}));
+  EXPECT_TRUE(page.offered.empty()) << page.offered.front();
+  page.calls.pop_back();
 
   open();
   QTest::keyClick(&page.main.window(), Qt::Key_Escape, Qt::ShiftModifier);

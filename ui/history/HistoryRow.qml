@@ -32,8 +32,11 @@ Rectangle {
     Accessible.name: row_data.title + ", " + row_data.preview_text + ", " + row_data.time_text
     objectName: "history-row-" + row_data.item_id
 
+    // The row keys (p, Delete, Return, Ctrl+Z) are the root scope's: a press hands the focus there, out of
+    // the search field.
     function select_row() {
         window.history_selected_index = row_data.index
+        window.focus_root_scope()
     }
     function copy_row() {
         if (!is_copyable)
@@ -44,7 +47,7 @@ Rectangle {
     // The menu acts on the row that was pressed: its id and y come from the press, never from a
     // cursor position read later.
     function open_menu(y) {
-        window.show_history_context_menu(row_data.index, row_data.item_id, row_data.is_pinned, y)
+        window.show_history_context_menu(row_data.index, row_data.item_id, is_copyable, y)
     }
 
     // Hovering a row shows its content (text, or the large thumbnail of an image) next to it; leaving lets
@@ -86,7 +89,10 @@ Rectangle {
         icon_size: 16
         colorize_icon: true
         accessible_label: row.row_data.is_pinned ? "Unpin history item" : "Pin history item"
-        onClicked: row.window.toggle_history_pin_requested(row.row_data.item_id)
+        onClicked: {
+            row.select_row()
+            row.window.toggle_history_pin_requested(row.row_data.item_id)
+        }
     }
 
     Row {

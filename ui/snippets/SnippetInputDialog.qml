@@ -57,10 +57,15 @@ Rectangle {
             objectName: "snippet_input_key_scope"
             anchors.fill: parent
             focus: true
+            // Return from the value field (which lets it through) confirms as OK does; were it let on, the
+            // page behind would take it for its own Return on the selected snippet.
             Keys.onPressed: (event) => {
                 const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
                 if (key.text === "\u001b") {
                     backdrop.cancel()
+                    event.accepted = true
+                } else if (key.text === KeyLayer.enter) {
+                    backdrop.accept()
                     event.accepted = true
                 }
             }

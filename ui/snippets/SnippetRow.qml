@@ -43,9 +43,13 @@ Rectangle {
         objectName: "row_touch"
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
+        // A selected row is worked from the keyboard through the root scope: the click takes the focus
+        // there, or a button that kept it (the new-snippet button) would take Return for itself.
         onClicked: (mouse) => {
-            if (mouse.button === Qt.LeftButton && row.window_alive)
+            if (mouse.button === Qt.LeftButton && row.window_alive) {
                 row.main_window.snippet_selected_index = row.row_index
+                row.main_window.focus_root_scope()
+            }
         }
         onDoubleClicked: (mouse) => {
             if (mouse.button === Qt.LeftButton && row.window_alive && row.snippet && row.snippet.has_content)

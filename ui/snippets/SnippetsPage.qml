@@ -64,6 +64,18 @@ Rectangle {
         window.snippet_editor_visible = true
     }
 
+    // A key that moves the list selection and comes up from one of the page's buttons (the new-snippet
+    // button keeps the focus after its editor closes) takes the focus along to the root scope, so the
+    // next Return acts on the selected snippet and not on the button. The key itself goes on as before.
+    Keys.onPressed: (event) => {
+        event.accepted = false
+        if (!window_alive || search_field.activeFocus)
+            return
+        const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat).text
+        if (key === KeyLayer.up || key === KeyLayer.down || key === KeyLayer.home || key === KeyLayer.end)
+            main_window.focus_root_scope()
+    }
+
     Item {
         objectName: "hidden_texts"
         anchors.fill: parent

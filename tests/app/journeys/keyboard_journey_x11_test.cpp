@@ -1,0 +1,99 @@
+// Keyboard journeys through the real program on the test display, where one part hands a key or the focus
+// to the next: Return in a command palette that has nothing to run stays there (the page behind would
+// copy or transform over the user's clipboard), and the history row menu copies an unpinned row.
+// RARARODAR_SCREENSHOT_DIR keeps the screenshots for a look.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/journeys/program_journey.h"
+
+namespace rararodar {
+namespace {
+
+using namespace std::chrono_literals;
+
+class KeyboardJourney : public ProgramJourney {
+ protected:
+  void start_with_copies(const std::vector<std::string>& copies) {
+    program_ = start_child({RARARODAR_EXECUTABLE});
+    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+    for (const std::string& text : copies) {
+      ASSERT_TRUE(test::xclip_copy(text));
+      std::this_thread::sleep_for(600ms);
+    }
+  }
+  void show_with(const std::string& hotkey) {
+    press(hotkey);
+    ASSERT_TRUE(wait_for([&] { return window_shown(); })) << hotkey << " showed nothing";
+    std::this_thread::sleep_for(800ms);
+  }
+  void open_palette_with(const std::string& query) {
+    press("ctrl+shift+p");
+    std::this_thread::sleep_for(500ms);
+    (void)run({"xdotool", "type", "--delay", "30", query});
+    std::this_thread::sleep_for(400ms);
+  }
+  void screenshot(const std::string& name) {
+    (void)run({"import", "-window", "root", (screenshot_folder() / (name + ".png")).string()});
+  }
+  static bool clipboard_stays(const std::string& text) {
+    std::this_thread::sleep_for(1500ms);
+    return test::xclip_paste() == std::optional<std::string>(text);
+  }
+  static bool clipboard_becomes(const std::string& text) {
+    return wait_for([&] { return test::xclip_paste() == std::optional<std::string>(text); });
+  }
+};
+
+TEST_F(KeyboardJourney, ReturnInAPaletteWithNothingToRunLeavesThePageBehindAlone) {
+  ASSERT_NO_FATAL_FAILURE(start_with_copies({"older words", "keep these words"}));
+
+  // History: the second row is selected, so Return on the page would copy it and hide the window.
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
+  press("Down");
+  press("Down");
+  open_palette_with("zzqqxx");
+  press("Return");
+  EXPECT_TRUE(clipboard_stays("keep these words")) << test::xclip_paste().value_or("<nothing>");
+  EXPECT_TRUE(window_shown()) << "the palette's Return reached the history page";
+  screenshot("palette-no-match-return");
+  // The palette goes with Escape; then Return is the page's again.
+  press("Escape");
+  std::this_thread::sleep_for(300ms);
+  press("Return");
+  EXPECT_TRUE(clipboard_becomes("older words")) << test::xclip_paste().value_or("<nothing>");
+
+  // Home: a transformation is selected; the palette's only match is disabled (the text is no JSON).
+  ASSERT_TRUE(test::xclip_copy("keep these words"));
+  std::this_thread::sleep_for(600ms);
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
+  press("Down");
+  open_palette_with("Format JSON");
+  screenshot("palette-disabled-entry");
+  press("Return");
+  EXPECT_TRUE(clipboard_stays("keep these words")) << test::xclip_paste().value_or("<nothing>");
+  EXPECT_TRUE(window_shown());
+  screenshot("palette-disabled-entry-return");
+}
+
+TEST_F(KeyboardJourney, TheRowMenuCopiesAnUnpinnedHistoryRowWithReturn) {
+  ASSERT_NO_FATAL_FAILURE(start_with_copies({"older words", "newest words"}));
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
+  const std::string window = first_line(program_window_ids(true));
+  // Rows are 30 high from y 97 of the window, newest first: the older copy is the second row.
+  (void)run({"xdotool", "mousemove", "--window", window, "420", "142", "click", "3"});
+  std::this_thread::sleep_for(600ms);
+  screenshot("history-row-menu");
+  press("Return");
+  EXPECT_TRUE(clipboard_becomes("older words")) << test::xclip_paste().value_or("<nothing>");
+  EXPECT_TRUE(wait_for([&] { return !window_shown(); })) << "a copied row hides the window";
+}
+
+}  // namespace
+}  // namespace rararodar

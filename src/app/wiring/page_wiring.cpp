@@ -54,16 +54,50 @@ class SerializedPasteDesktop final : public PasteDesktop {
   std::unique_ptr<PasteDesktop> inner_;
 };
 
+using WorkerPasteSlot = NamedMutex<std::optional<PasteTarget>>;
+
+// The hotkey arms one target for every paste: the history and snippet copies take it from `slot`, and the
+// transformation worker sees it in `worker_slot`, which only says whether one was armed and which window.
 class ArmedPasteTarget final : public HotkeyPasteTarget {
  public:
-  ArmedPasteTarget(std::shared_ptr<PasteTargetSlot> slot, std::shared_ptr<PasteDesktop> desktop,
-                   std::shared_ptr<const Clock> clock)
-      : slot_(std::move(slot)), desktop_(std::move(desktop)), clock_(std::move(clock)) {}
+  ArmedPasteTarget(std::shared_ptr<PasteTargetSlot> slot, std::shared_ptr<WorkerPasteSlot> worker_slot,
+                   std::shared_ptr<PasteDesktop> desktop, std::shared_ptr<const Clock> clock)
+      : slot_(std::move(slot)),
+        worker_slot_(std::move(worker_slot)),
+        desktop_(std::move(desktop)),
+        clock_(std::move(clock)) {}
   void capture_for_hotkey() override {
-    if (desktop_) (void)arm_paste_target(*slot_, *desktop_, *clock_);
+    if (!desktop_) return;
+    const bool armed = arm_paste_target(*slot_, *desktop_, *clock_);
+    std::optional<PasteTarget> target;
+    if (armed) {
+      if (auto guard = slot_->try_lock_tolerant(); guard && **guard) target = PasteTarget{(**guard)->window.window};
+    }
+    if (auto guard = worker_slot_->try_lock_tolerant()) **guard = target;
   }
   void clear() override {
     if (auto guard = slot_->try_lock_tolerant()) **guard = std::nullopt;
+    if (auto guard = worker_slot_->try_lock_tolerant()) **guard = std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<PasteTargetSlot> slot_;
+  std::shared_ptr<WorkerPasteSlot> worker_slot_;
+  std::shared_ptr<PasteDesktop> desktop_;
+  std::shared_ptr<const Clock> clock_;
+};
+
+// A transformation's result pasted into the armed target, checked as a history copy's paste is. A target
+// already taken by another paste leaves nothing to do; one that expired or changed is a failed paste.
+class ArmedTargetPasteExecutor final : public PasteExecutor {
+ public:
+  ArmedTargetPasteExecutor(std::shared_ptr<PasteTargetSlot> slot, std::shared_ptr<PasteDesktop> desktop,
+                           std::shared_ptr<const Clock> clock)
+      : slot_(std::move(slot)), desktop_(std::move(desktop)), clock_(std::move(clock)) {}
+  bool paste(const PasteTarget&, uint32_t, const ClipboardDataKinds&) override {
+    if (!desktop_) return false;
+    const PasteOutcome outcome = paste_to_target(*slot_, *desktop_, *clock_);
+    return outcome == PasteOutcome::Pasted || outcome == PasteOutcome::NoTarget;
   }
 
  private:
@@ -98,7 +132,9 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   };
   history_->cursor_y = window_cursor_y(parts_.window.data());
   history_->history_available = false;
-  hotkey_target_ = std::make_shared<ArmedPasteTarget>(history_->paste_target, history_->paste_desktop, history_->clock);
+  auto worker_paste_slot = std::make_shared<WorkerPasteSlot>("paste target");
+  hotkey_target_ = std::make_shared<ArmedPasteTarget>(history_->paste_target, worker_paste_slot,
+                                                      history_->paste_desktop, history_->clock);
 
   run_ = std::make_shared<TransformationRunContext>();
   run_->gate = parts_.gate;
@@ -119,7 +155,9 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   run_->worker_template.ai_service = parts_.ai_service;
   run_->consent = parts_.consent;
   run_->worker_template.auto_paste_enabled = parts_.auto_paste_enabled;
-  run_->worker_template.paste_target = std::make_shared<NamedMutex<std::optional<PasteTarget>>>("paste target");
+  run_->worker_template.paste_target = worker_paste_slot;
+  run_->worker_template.paste_executor =
+      std::make_shared<ArmedTargetPasteExecutor>(history_->paste_target, history_->paste_desktop, history_->clock);
   run_->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };
   run_->refresh_list = [this](MainWindow& window, std::string_view search, const ClipboardData* input,
                               std::span<const std::string> pinned) {

@@ -74,5 +74,18 @@ TEST_F(MacroServicesJourney, BrowserOpenRefusesWhatIsNotAWebAddressAndOpensNothi
   EXPECT_FALSE(std::filesystem::exists(opened()));
 }
 
+TEST_F(MacroServicesJourney, WithAutoPasteOnAMacroResultLandsInTheTerminalThatHadTheFocus) {
+  ASSERT_NO_FATAL_FAILURE(save_macro("zebra-shout", "Zebra Shout", "return input.toUpperCase() + '!\\n'"));
+  std::ofstream(home_.path() / "data" / "Rararodar" / "settings.json") << R"({"AutoPasteEnabled": true})";
+  const auto received = home_.path() / "received.txt";
+  ASSERT_NO_FATAL_FAILURE(start_reading_terminal(received));
+
+  // The main hotkey, pressed over the terminal, makes it the paste target of the run that follows.
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "quiet words"));
+  // The terminal reads up to the line's end, which the macro adds.
+  EXPECT_TRUE(wait_for([&] { return test::read_file_text(received) == "QUIET WORDS!"; }, 20s))
+      << "the terminal received: " << test::read_file_text(received);
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -118,19 +118,8 @@ TEST_F(ProgramEndToEnd, WithAutoPasteOnACopiedRowLandsInTheTerminalThatHadTheFoc
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
 
-  // A terminal that pastes the clipboard on Ctrl+V and writes the first line it reads to a file.
   const auto received = home_.path() / "received.txt";
-  const std::string reader = "IFS= read -r line; printf %s \"$line\" > '" + received.string() + "'";
-  const pid_t terminal = start_child({"xterm", "-xrm", "XTerm*VT100.translations: #override Ctrl <Key>V: "
-                                      "insert-selection(CLIPBOARD)", "-e", "sh", "-c", reader});
-  std::string terminal_window;
-  ASSERT_TRUE(wait_for([&] {
-    auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(terminal)});
-    if (!found || found->exit_status != 0 || found->output.empty()) return false;
-    terminal_window = found->output.substr(0, found->output.find('\n'));
-    return true;
-  })) << "the terminal did not come up";
-  (void)run({"xdotool", "windowactivate", "--sync", terminal_window});
+  ASSERT_NO_FATAL_FAILURE(start_reading_terminal(received));
 
   ASSERT_TRUE(test::xclip_copy("an older copy\n"));
   std::this_thread::sleep_for(600ms);
@@ -146,7 +135,6 @@ TEST_F(ProgramEndToEnd, WithAutoPasteOnACopiedRowLandsInTheTerminalThatHadTheFoc
   press("Return");
   EXPECT_TRUE(wait_for([&] { return test::read_file_text(received) == "pasted into the terminal"; }))
       << "the terminal received: " << test::read_file_text(received);
-  stop_child(terminal);
 }
 
 TEST_F(ProgramEndToEnd, HtmlWithTextShowsBothFormatsAndATransformationPublishesItsResultOnce) {

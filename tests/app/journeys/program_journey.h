@@ -142,6 +142,7 @@ class ProgramJourney : public ::testing::Test {
   }
 
   void TearDown() override {
+    stop_child(terminal_);
     stop_child(program_);
     stop_child(tray_);
     window_manager_.reset();
@@ -171,6 +172,21 @@ class ProgramJourney : public ::testing::Test {
     (void)run({"xdotool", "type", "--delay", "30", query});
     std::this_thread::sleep_for(300ms);
     press("Return");
+  }
+  // A terminal that pastes the clipboard on Ctrl+V and writes the first line it reads to `received`; it
+  // has the focus when this returns. Its process id is `terminal_`, ended with the test.
+  void start_reading_terminal(const std::filesystem::path& received) {
+    const std::string reader = "IFS= read -r line; printf %s \"$line\" > '" + received.string() + "'";
+    terminal_ = start_child({"xterm", "-xrm", "XTerm*VT100.translations: #override Ctrl <Key>V: "
+                             "insert-selection(CLIPBOARD)", "-e", "sh", "-c", reader});
+    std::string terminal_window;
+    ASSERT_TRUE(wait_for([&] {
+      auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(terminal_)});
+      if (!found || found->exit_status != 0 || found->output.empty()) return false;
+      terminal_window = found->output.substr(0, found->output.find('\n'));
+      return true;
+    })) << "the terminal did not come up";
+    (void)run({"xdotool", "windowactivate", "--sync", terminal_window});
   }
   static std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
   void click(const std::string& window, Point at) {
@@ -245,6 +261,7 @@ class ProgramJourney : public ::testing::Test {
   std::optional<test::WindowManager> window_manager_;
   pid_t tray_ = -1;
   pid_t program_ = -1;
+  pid_t terminal_ = -1;
   std::unique_ptr<X11TestPeer> peer_;
 };
 

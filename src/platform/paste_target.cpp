@@ -4,9 +4,11 @@
 
 namespace rararodar {
 
-bool arm_paste_target(PasteTargetSlot& slot, PasteDesktop& desktop, const Clock& clock) {
+bool arm_paste_target(PasteTargetSlot& slot, PasteDesktop& desktop, const Clock& clock,
+                      std::int32_t own_process_id) {
   auto window = desktop.active_window();
   auto target = slot.lock_ignoring_poison();
+  if (window && own_process_id != 0 && window->process_id == own_process_id) return target->has_value();
   if (!window) {
     target->reset();
     return false;

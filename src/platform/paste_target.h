@@ -52,8 +52,11 @@ enum class PasteOutcome : std::uint8_t {
   PlatformFailed,
 };
 
-// Records the window that has the focus now (replacing an earlier target); false when there is none.
-bool arm_paste_target(PasteTargetSlot& slot, PasteDesktop& desktop, const Clock& clock);
+// Records the window that has the focus now (replacing an earlier target); false when there is none. A
+// window of `own_process_id` (the program's own, when given) is never a target: the earlier one is kept,
+// since a hotkey pressed over our own window still means to paste where the user was before.
+bool arm_paste_target(PasteTargetSlot& slot, PasteDesktop& desktop, const Clock& clock,
+                      std::int32_t own_process_id = 0);
 
 // One attempt: takes the target out of the slot, checks it, brings it to the front and sends the keys.
 // The content's kinds are not needed: every kind is pasted with the same keystroke.

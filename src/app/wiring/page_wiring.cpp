@@ -1,5 +1,6 @@
 #include "app/wiring/page_wiring.h"
 
+#include <unistd.h>
 #include <ctime>
 #include <mutex>
 
@@ -68,7 +69,7 @@ class ArmedPasteTarget final : public HotkeyPasteTarget {
         clock_(std::move(clock)) {}
   void capture_for_hotkey() override {
     if (!desktop_) return;
-    const bool armed = arm_paste_target(*slot_, *desktop_, *clock_);
+    const bool armed = arm_paste_target(*slot_, *desktop_, *clock_, static_cast<std::int32_t>(::getpid()));
     std::optional<PasteTarget> target;
     if (armed) {
       if (auto guard = slot_->try_lock_tolerant(); guard && **guard) target = PasteTarget{(**guard)->window.window};

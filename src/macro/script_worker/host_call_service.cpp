@@ -114,13 +114,9 @@ OperationResult show_message(ScriptHostContext& context, const HostCallFrame& ca
   return text_answer(*choice == MessageChoice::Ok ? "ok" : "cancel");
 }
 
-// A page opened in the browser leaves the machine like a fetch: the run must hold the network capability
-// and the address must pass the fetch's URL rule.
-bool browser_open_allowed(const ScriptHostContext& context, const HostCallFrame& call) {
-  if (!call.binding.declared_capabilities.contains("NetworkHttp")) return false;
-  if (!context.services.host_api_check || context.services.host_api_check(call.binding, "NetworkHttp") != 255) {
-    return false;
-  }
+// Every run may open a page (no capability names it), but only an address the fetch's URL rule accepts:
+// a web page, never a local file or a program's own scheme.
+bool browser_open_allowed(const HostCallFrame& call) {
   return check_macro_fetch_url(call.operation.text).has_value();
 }
 
@@ -177,7 +173,7 @@ OperationResult perform_host_operation(ScriptHostContext& context, const HostCal
     case K::TransformRun: return run_transformation(context, op, deadline_ms, cancel);
     case K::AiPrompt: return generate_with_ai(context, kAiPromptPurpose, op.text, deadline_ms, cancel);
     case K::BrowserOpen:
-      if (!services.ui || !browser_open_allowed(context, call)) return fail(kHostOpUnavailable);
+      if (!services.ui || !browser_open_allowed(call)) return fail(kHostOpUnavailable);
       if (services.ui->open_in_browser(op.text, deadline_ms, cancel) != 255) return fail(kHostOpUnavailable);
       return no_answer();
     case K::UiMessage: return show_message(context, call, environment);

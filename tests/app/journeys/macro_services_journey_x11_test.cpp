@@ -62,6 +62,7 @@ TEST_F(MacroServicesJourney, BrowserOpenHandsTheCheckedAddressToTheDesktopOpener
       << test::xclip_paste().value_or("<nothing>");
 }
 
+// A refused host call ends the run: the script cannot catch it and go on.
 TEST_F(MacroServicesJourney, BrowserOpenRefusesWhatIsNotAWebAddressAndOpensNothing) {
   put_opener_on_path();
   ASSERT_NO_FATAL_FAILURE(save_macro(
@@ -69,8 +70,8 @@ TEST_F(MacroServicesJourney, BrowserOpenRefusesWhatIsNotAWebAddressAndOpensNothi
       "try { browser.open('file:///etc/passwd'); return 'opened' } catch (e) { return 'refused' }"));
 
   ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "anything"));
-  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("refused"); }, 20s))
-      << test::xclip_paste().value_or("<nothing>");
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "anything") << "a failed run publishes nothing";
   EXPECT_FALSE(std::filesystem::exists(opened()));
 }
 

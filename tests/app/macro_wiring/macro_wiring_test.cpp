@@ -24,6 +24,8 @@
 #include "store/shared_history.h"
 #include "support/request_only_ai_service.h"
 #include "support/temp_folder.h"
+#include "platform/desktop_opener.h"
+#include "transform/file_dialog_requests.h"
 
 namespace rararodar {
 namespace {
@@ -226,7 +228,10 @@ TEST(MacroWiring, AiPromptAsksTheProgramsAiServiceOnlyUnderItsConsent) {
   EXPECT_EQ(f.wiring->run_counted(id, text_input("abc"), false), "answer to hello abc");
   EXPECT_EQ(f.ai->prompts, std::vector<std::string>{"macro-ai-prompt: hello abc"});
   f.ai->consent = false;
-  EXPECT_EQ(f.wiring->run_counted(id, text_input("abc"), false), "refused");
+  // Without consent the call is refused at the host and the run ends there: the script cannot catch it.
+  const auto refused = f.wiring->run_counted(id, text_input("abc"), false);
+  ASSERT_FALSE(refused.has_value()) << *refused;
+  EXPECT_EQ(refused.error(), MacroErrorCode::ProcessUnavailable);
   EXPECT_EQ(f.ai->prompts.size(), 1u) << "nothing is sent without consent";
 }
 
@@ -408,6 +413,32 @@ TEST(AllowListedMacroFetch, OnlyListedDestinationsThatNeedNoQuestionReachTheNetw
                                       [](std::string_view, const CancelFlagByte&, uint64_t) { return true; });
   const CancelFlagByte cancel{};
   EXPECT_EQ(asking.fetch("https://ask.example.test/x", false, 0, cancel), "body");
+}
+
+class RecordingOpener final : public DesktopOpener {
+ public:
+  std::expected<void, LaunchError> open(const std::string& target) override {
+    opened.push_back(target);
+    return {};
+  }
+  std::vector<std::string> opened;
+};
+// The program hands a macro's browser.open to its desktop opener; a macro needs no capability for it.
+TEST(MacroWiring, BrowserOpenReachesTheDesktopOpener) {
+  Fixture f;
+  auto opener = std::make_shared<RecordingOpener>();
+  auto shell = std::make_shared<ShellDialogPort>(nullptr, opener);
+  auto wiring = MacroWiring::start({.settings_path = f.folder.path() / "settings.json",
+                                    .program = RARARODAR_PROGRAM,
+                                    .protector = f.protector,
+                                    .message_slot = f.slot,
+                                    .shell = shell});
+  const std::string id = f.save("browser.open('https://example.com/z'); return 'opened'");
+  ASSERT_TRUE(wiring->reload());
+  auto out = wiring->run_counted(id, text_input("abc"), false);
+  ASSERT_TRUE(out.has_value()) << macro_error_text(out.error());
+  EXPECT_EQ(*out, "opened");
+  EXPECT_EQ(opener->opened, std::vector<std::string>{"https://example.com/z"});
 }
 
 }  // namespace

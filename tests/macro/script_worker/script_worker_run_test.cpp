@@ -220,7 +220,7 @@ TEST_F(ScriptWorkerRunTest, AFailedOrRefusedHostOperationEndsTheWholeRun) {
       {"try { clip.readText(); } catch (e) {} return 'went on'", {}},
       {"try { ui.selectFolder(); } catch (e) {} return 'went on'", {"UserInteraction"}},
       {"try { transform.run('text.qr.generate', 'x'); } catch (e) {} return 'went on'", {"ClipboardRead", "ClipboardWrite"}},
-      {"try { browser.open('https://example.test/'); } catch (e) {} return 'went on'", {}},
+      {"try { browser.open('file:///etc/passwd'); } catch (e) {} return 'went on'", {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run({.script = c.script, .capabilities = c.capabilities}),
@@ -230,8 +230,9 @@ TEST_F(ScriptWorkerRunTest, AFailedOrRefusedHostOperationEndsTheWholeRun) {
   EXPECT_TRUE(ui->opened.empty());
 }
 
-TEST_F(ScriptWorkerRunTest, BrowserOpenNeedsTheNetworkCapabilityAndAnAcceptableUrl) {
-  EXPECT_EQ(run({.script = "browser.open('https://example.test/'); return 'ok'", .capabilities = {"NetworkHttp"}}), "ok");
+// No capability names browser.open: a macro that declares nothing may open a web page, and only that.
+TEST_F(ScriptWorkerRunTest, BrowserOpenNeedsNoCapabilityButAnAcceptableUrl) {
+  EXPECT_EQ(run({.script = "browser.open('https://example.test/'); return 'ok'", .capabilities = {}}), "ok");
   EXPECT_EQ(run({.script = "browser.open('file:///etc/passwd'); return 'ok'", .capabilities = {"NetworkHttp"}}),
             std::unexpected(ScriptErrorCode::WorkerUnavailable));
   EXPECT_EQ(ui->opened, std::vector<std::string>{"https://example.test/"});

@@ -372,11 +372,17 @@ TEST_F(SmartActionRun, NewClipboardContentThroughThePagesReplacesTheOlderRecomme
 
 uint64_t active_work(LifecycleGate& gate) { return (*gate.lock().try_lock_tolerant())->active; }
 
+// The request clock counts from its first reading; read it before any window is built, so that it is past
+// its start when a test reads it.
+const uint64_t kRequestClockStarted = monotonic_now_ms();
+
 TEST_F(SmartActionRun, TheExitWaitsForTheWorkerUntilItsCompletionHasRun) {
   const uint64_t before = monotonic_now_ms();
   start_smart_action_recommendation(w(), parts(), text("hello"));
   ASSERT_TRUE(test::wait_until_processed([&] { return service->requests() == 1; }));
+  ASSERT_GT(before, kRequestClockStarted);
   EXPECT_GE(service->deadline(0), before + kRecommendationDeadlineMs) << "15 s from now on the request clock";
+  EXPECT_LE(service->deadline(0), monotonic_now_ms() + kRecommendationDeadlineMs);
 
   ASSERT_TRUE(lifecycle_gate_begin_shutdown(*gate));
   EXPECT_FALSE(lifecycle_gate_may_exit(*gate, false)) << "the recommendation worker holds the gate";
@@ -404,7 +410,7 @@ TEST_F(SmartActionRun, LoadingAHistoryItemOrCopyingASnippetStopsTheRecommendatio
 
   auto full_store = open_history_full_store(root.path() / "history.json");
   ASSERT_TRUE(full_store);
-  auto history = new_shared_history(std::move(*full_store), 100);
+  std::shared_ptr<SharedHistory> history = new_shared_history(std::move(*full_store), 100);
   auto clipboard = std::make_shared<MemoryClipboardSystem>();
   clipboard->place({});
   auto capture = std::make_shared<ClipboardCaptureContext>();

@@ -51,8 +51,9 @@ void start_smart_action_recommendation(MainWindow& window, const SmartActionRunP
   window.set_smart_actions_status_text(std::string(kRecommendationRunning));
   // The gate's token goes with the worker and comes back with its completion, which releases it last
   // (or, dropped unrun, on its destruction): the exit waits for both.
-  auto post = [window, ui_thread = parts.ui_thread, slot = parts.ai->recommendation, preferences = parts.ai->preferences](
-                  uint64_t generation, RecommendationOutcome outcome, LifecycleToken gate_token) mutable {
+  auto post = [window, ui_thread = parts.ui_thread, slot = parts.ai->recommendation,
+               preferences = parts.ai->preferences](uint64_t generation, RecommendationOutcome outcome,
+                                                    LifecycleToken gate_token) mutable {
     (void)post_to_ui_thread([window, ui_thread, gate_token = std::move(gate_token),
                              completion = RecommendationCompletion{generation, std::move(outcome), slot,
                                                                    preferences}]() mutable {
@@ -63,8 +64,8 @@ void start_smart_action_recommendation(MainWindow& window, const SmartActionRunP
     });
   };
   start_recommendation_worker(parts.ai->service, std::move(std::get<RecommendationWork>(prepared)),
-                              recommendation_deadline_ms(monotonic_now_ms()), started.token, started.generation, std::move(*token),
-                              std::move(post));
+                              recommendation_deadline_ms(monotonic_now_ms()), started.token, started.generation,
+                              std::move(*token), std::move(post));
 }
 
 void apply_recommendation_completion(MainWindow& window, RecommendationCompletion completion) {

@@ -44,6 +44,11 @@ std::variant<RecommendationWork, std::string_view> prepare_smart_action_recommen
   return work;
 }
 
+uint64_t recommendation_deadline_ms(uint64_t now_ms) {
+  constexpr uint64_t kLatest = std::numeric_limits<uint64_t>::max();
+  return now_ms > kLatest - kRecommendationDeadlineMs ? kLatest : now_ms + kRecommendationDeadlineMs;
+}
+
 std::string build_recommendation_prompt(const std::set<std::string, std::less<>>& allowed_ids,
                                         std::string_view trimmed_text) {
   std::string prompt =
@@ -60,19 +65,20 @@ std::string build_recommendation_prompt(const std::set<std::string, std::less<>>
   return prompt;
 }
 
-void start_recommendation_worker(std::shared_ptr<AiService> service, RecommendationWork work, uint64_t deadline_ms,
-                                 RecommendationToken token, uint64_t generation,
-                                 std::function<void(uint64_t, RecommendationOutcome)> post_completion) {
-  std::thread([service = std::move(service), work = std::move(work), deadline_ms, token = std::move(token),
-               generation, post_completion = std::move(post_completion)] {
-    TokenCancel cancel(token);
+void start_recommendation_worker(
+    std::shared_ptr<AiService> service, RecommendationWork work, uint64_t deadline_ms, RecommendationToken cancel_flag,
+    uint64_t generation, LifecycleToken gate_token,
+    std::function<void(uint64_t, RecommendationOutcome, LifecycleToken)> post_completion) {
+  std::thread([service = std::move(service), work = std::move(work), deadline_ms, cancel_flag = std::move(cancel_flag),
+               generation, gate_token = std::move(gate_token), post_completion = std::move(post_completion)]() mutable {
+    TokenCancel cancel(cancel_flag);
     auto answer = service->generate_text_before_deadline(kSmartActionsPurpose, work.prompt, deadline_ms, cancel);
     RecommendationOutcome outcome = std::unexpected(answer ? NetworkErrorKind::MalformedAnswer : answer.error());
     if (answer) {
       auto checked = check_recommendation_answer(*answer, work.allowed_ids);
       if (checked) outcome = std::move(*checked);
     }
-    post_completion(generation, std::move(outcome));
+    post_completion(generation, std::move(outcome), std::move(gate_token));
   }).detach();
 }
 

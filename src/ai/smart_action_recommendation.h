@@ -15,6 +15,7 @@
 #include "ai/recommendation_answer.h"
 #include "ai/smart_action_state.h"
 #include "clipboard/clipboard_data.h"
+#include "runtime/lifecycle_gate.h"
 #include "transform/ai_service.h"
 #include "transform/transformation_registry.h"
 
@@ -49,16 +50,21 @@ struct RecommendationWork {
     bool smart_actions_enabled, const ClipboardData& clipboard, AiService* service,
     const TransformationRegistry& registry);
 
+// The request's deadline on the monotonic clock of the AI requests: 15000 ms after `now_ms`, saturating.
+uint64_t recommendation_deadline_ms(uint64_t now_ms);
+
 // Four lines: the version tag, the instruction with the allowed ids, "Clipboard text:", the text.
 std::string build_recommendation_prompt(const std::set<std::string, std::less<>>& allowed_ids,
                                         std::string_view trimmed_text);
 
 // Runs one recommendation on a thread of its own and posts the outcome with its generation. A refused
-// answer is MalformedAnswer.
+// answer is MalformedAnswer. The worker holds `gate_token` until it hands it to `post_completion`, so an
+// exit waits for the worker and its completion; `cancel` ends the request at its next check.
 using RecommendationOutcome = AiResult<SmartActionRecommendation>;
-void start_recommendation_worker(std::shared_ptr<AiService> service, RecommendationWork work, uint64_t deadline_ms,
-                                 RecommendationToken token, uint64_t generation,
-                                 std::function<void(uint64_t generation, RecommendationOutcome)> post_completion);
+void start_recommendation_worker(
+    std::shared_ptr<AiService> service, RecommendationWork work, uint64_t deadline_ms, RecommendationToken cancel,
+    uint64_t generation, LifecycleToken gate_token,
+    std::function<void(uint64_t generation, RecommendationOutcome, LifecycleToken)> post_completion);
 
 // One row of the home page's transformation list, as the recommendation reads and rewrites it.
 struct RecommendationRow {

@@ -14,8 +14,6 @@ struct ApiEntry {
   std::vector<std::string_view> code_lines;  // empty: the card has no code box
 };
 
-// The texts describe what the script worker offers on this desktop: functions that give nothing back
-// are documented as such, and the advanced process calls name this system's interpreters and opener.
 constexpr std::string_view kTitle = "JavaScript マクロ Host API リファレンス";
 constexpr std::string_view kLead =
     "Rararodar のクリップボード・マクロで使える host API の一覧です。host API はすべて同期呼び出しです。await や "
@@ -27,7 +25,7 @@ constexpr std::array<std::string_view, 5> kFirstSteps = {
     "• net.fetch は特権操作として確認が出る場合がある。HTTP redirectは追従しない",
     "• process.run は安全な隔離ブローカーが利用可能になるまで停止中",
     "• process.runAdvanced / process.openAdvanced "
-    "は設定で上級者モードへ同意し、マクロ定義を承認した場合だけ利用可能。現在の利用者権限で動き、sandboxではない",
+    "は設定で上級者モードへ同意し、マクロ定義を承認した場合だけ利用可能。現在のWindows利用者権限で動き、sandboxではない",
 };
 constexpr std::array<std::string_view, 4> kMinimalExample = {
     "const input = clip.readText();",
@@ -54,35 +52,35 @@ const std::vector<ApiEntry>& api_entries() {
        {"現在のクリップボード入力画像の一時ファイルパスを返します。画像がない場合、または画像ファイルパスがない場合はエラーに"
         "なります。"},
        {"const imagePath = clip.readImageFile();", "return imagePath;"}},
-      {"clip.saveImage(path): undefined",
+      {"clip.saveImage(path): string",
        {"現在のクリップボード入力画像を PNG として指定パスへ保存します。画像がファイル由来かメモリ上だけかは host API "
-        "が吸収します。戻り値はありません。"},
+        "が吸収します。戻り値は保存先パスです。"},
        {"const fileName = `clipboard_image_${Date.now()}.png`;", "const target = path.join(env.desktop, fileName);",
-        "clip.saveImage(target);", "clip.writeText(`画像を保存しました:\\n${target}`);", "return target;"}},
+        "const saved = clip.saveImage(target);", "clip.writeText(`画像を保存しました:\\n${saved}`);", "return saved;"}},
       {"clip.readFilePaths(): string[]",
        {"現在のクリップボード入力ファイルパス一覧を返します。"},
        {"const files = clip.readFilePaths();", "return files.join(\"\\n\");"}},
-      {"clip.writeText(text): undefined",
-       {"最終出力テキストを設定します。戻り値はありません。"},
+      {"clip.writeText(text): string",
+       {"最終出力テキストを設定します。戻り値は書き込んだ文字列です。"},
        {"clip.writeText(\"done\");", "return \"done\";"}},
       {"ai.prompt(prompt): string",
        {"設定済み AI プロバイダーへテキスト生成を依頼します。"},
        {"const input = clip.readText();", "const summary = ai.prompt(`次の文章を3点で要約してください:\\n\\n${input}`);",
         "clip.writeText(summary);", "return summary;"}},
-      {"browser.open(url): undefined",
+      {"browser.open(url): string",
        {"http / https URL を既定ブラウザで開きます。"},
        {"browser.open(\"https://example.com/\");", "return \"opened\";"}},
       {"ui.saveFile(title, defaultFileName, filter, initialDirectory): string",
-       {"「名前を付けて保存」ダイアログを表示し、利用者が選択した保存先ファイルパスを返します。キャンセル時はマクロを中断します。"},
+       {"Windows の「名前を付けて保存」ダイアログを表示し、利用者が選択した保存先ファイルパスを返します。キャンセル時はマクロを中断します。"},
        {"const input = clip.readText();",
         "const target = ui.saveFile(\"テキストを保存\", \"rararodar-output.txt\", \"Text files (*.txt)|*.txt\");",
         "fs.writeText(target, input);", "return target;"}},
       {"ui.selectFolder(title, initialDirectory): string",
-       {"フォルダ選択ダイアログを表示し、利用者が選択したフォルダパスを返します。"},
+       {"Windows のフォルダ選択ダイアログを表示し、利用者が選択したフォルダパスを返します。"},
        {"const folder = ui.selectFolder(\"保存先フォルダを選択\", env.desktop);",
         "const target = path.join(folder, `rararodar-${Date.now()}.txt`);", "fs.writeText(target, clip.readText());",
         "return target;"}},
-      {"fs.writeText(path, text): undefined",
+      {"fs.writeText(path, text): string",
        {"UTF-8 でローカルファイルへ書き込みます。必要なら親ディレクトリも作成します。"},
        {"const input = clip.readText();", "const filePath = path.join(env.desktop, \"rararodar-output.txt\");",
         "fs.writeText(filePath, input);", "return filePath;"}},
@@ -94,15 +92,15 @@ const std::vector<ApiEntry>& api_entries() {
       {"process.runAdvanced(target) / process.runAdvanced(target, argumentsArray) / process.runAdvanced(target, "
        "argumentsArray, workingDirectory, timeoutMs): string",
        {"上級者モード: ユーザー権限・非隔離。 "
-        "シェルを介さずtargetを起動し、標準出力を返します。PATH探索と、明示したshやpython等のinterpreterを許可します。引数は配列の要素"
-        "境界を維持します。引数は64個まで、timeoutMs は省略時 10000 で 1000 から 30000 の整数です。",
-        "現在の利用者と同じファイル・ネットワーク・資格情報への権限を持ちます。timeoutと出力上限は故障処理でありsecurity "
+        "UseShellExecute=falseでtargetを起動し、標準出力を返します。PATH探索と、明示したcmd.exeやPowerShell等のinterpreterを許可"
+        "します。引数は配列の要素境界を維持します。",
+        "現在のWindows利用者と同じファイル・ネットワーク・資格情報への権限を持ちます。timeoutと出力上限は故障処理でありsecurity "
         "sandboxではありません。"},
        {"const output = process.runAdvanced(\"my-tool\", [\"--input\", clip.readText()]);", "return output;"}},
       {"process.openAdvanced(target) / process.openAdvanced(target, argumentsArray): boolean",
-       {"上級者モード: デスクトップの関連付け起動。 "
-        "URL、文書、関連付け対象をデスクトップの既定アプリ (xdg-open) へ渡し、起動要求が受理された場合だけtrueを返します。",
-        "既存processへ委譲される場合があるため、対象の終了、exit code、stdout/stderr、timeout、緊急停止は追跡しません。"},
+       {"上級者モード: Windows shell起動。 "
+        "URL、shortcut、文書、関連付け対象をWindows shellへ渡し、起動要求が受理された場合だけtrueを返します。",
+        "DDEや既存processへ委譲される場合があるため、対象の終了、exit code、stdout/stderr、timeout、緊急停止は追跡しません。"},
        {"process.openAdvanced(\"report.pdf\");", "return \"起動要求を送信しました\";"}},
       {"net.fetch(url): string",
        {"http / https の GET を実行し、レスポンス本文を返します。"},
@@ -118,12 +116,6 @@ const std::vector<ApiEntry>& api_entries() {
        {"const input = clip.readText();",
         "const encoded = transform.run(\"Rararodar.Transformations.Base64EncodeTransformation\", input);",
         "clip.writeText(encoded);", "return encoded;"}},
-      {"ui.message(text) / ui.message(text, title) / ui.message(text, title, buttons): string",
-       {"メッセージウィンドウを表示し、利用者の応答を待ちます。title の既定値は「マクロのメッセージ」、buttons は \"ok\"（既定）"
-        "または \"okCancel\" です。OK で \"ok\"、キャンセル・Esc・ウィンドウを閉じた場合は \"cancel\" を返し、「マクロを中止」で"
-        "マクロを終了します。text は 1 から 16384 バイト、title は 1 から 256 バイトの1行です。"},
-       {"const answer = ui.message(\"大文字に変換しますか？\", \"確認\", \"okCancel\");", "if (answer !== \"ok\") {",
-        "  return input;", "}", "return input.toUpperCase();"}},
   };
   return entries;
 }

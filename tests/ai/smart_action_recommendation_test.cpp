@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <future>
+#include <limits>
+#include <thread>
 
 #include "ai/fake_provider_server.h"
 #include "ai/provider_ai_service.h"
@@ -151,10 +153,12 @@ TEST(RecommendationWorker, AUserRequestPreemptsARunningRecommendation) {
 
   SmartActionState state;
   auto started = state.begin_recommendation();
+  auto gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*gate));
   std::promise<std::pair<uint64_t, RecommendationOutcome>> posted;
-  start_recommendation_worker(ai, {"prompt", {"text.base64.encode"}}, monotonic_now_ms() + kRecommendationDeadlineMs,
-                              started.token, started.generation,
-                              [&](uint64_t generation, RecommendationOutcome outcome) {
+  start_recommendation_worker(ai, {"prompt", {"text.base64.encode"}}, recommendation_deadline_ms(monotonic_now_ms()),
+                              started.token, started.generation, std::move(*lifecycle_gate_enter(gate)),
+                              [&](uint64_t generation, RecommendationOutcome outcome, LifecycleToken) {
                                 posted.set_value({generation, std::move(outcome)});
                               });
   ASSERT_TRUE(server.wait_until_holding());
@@ -166,6 +170,52 @@ TEST(RecommendationWorker, AUserRequestPreemptsARunningRecommendation) {
   EXPECT_EQ(outcome.error(), NetworkErrorKind::Cancelled);
   server.release();
   EXPECT_EQ(user.get().value(), "summary");
+}
+
+// Answers once it is cancelled; says when the request has arrived.
+class CancelledOnlyService final : public test::EmptyAnswerAiService {
+ public:
+  AiResult<std::string> generate_text_before_deadline(std::string_view, std::string_view, uint64_t deadline_ms,
+                                                      const CancelCheck& cancel) override {
+    deadline.set_value(deadline_ms);
+    while (!cancel.cancelled()) std::this_thread::yield();
+    return std::unexpected(NetworkErrorKind::Cancelled);
+  }
+  std::promise<uint64_t> deadline;
+};
+
+TEST(RecommendationWorker, HoldsTheGateUntilItsCompletionGivesTheTokenBack) {
+  auto gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*gate));
+  auto service = std::make_shared<CancelledOnlyService>();
+  auto arrived = service->deadline.get_future();
+  SmartActionState state;
+  auto started = state.begin_recommendation();
+  std::promise<LifecycleToken> handed_back;
+  start_recommendation_worker(service, {"prompt", {"text.base64.encode"}}, 1234, started.token, started.generation,
+                              std::move(*lifecycle_gate_enter(gate)),
+                              [&](uint64_t, RecommendationOutcome outcome, LifecycleToken token) {
+                                EXPECT_EQ(outcome.error(), NetworkErrorKind::Cancelled);
+                                handed_back.set_value(std::move(token));
+                              });
+  EXPECT_EQ(arrived.get(), 1234u);
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*gate));
+  EXPECT_FALSE(lifecycle_gate_may_exit(*gate, false)) << "the worker still runs";
+
+  state.cancel_current_recommendation();
+  LifecycleToken token = handed_back.get_future().get();
+  EXPECT_FALSE(lifecycle_gate_may_exit(*gate, false)) << "its completion has not run yet";
+  token.release();
+  EXPECT_TRUE(lifecycle_gate_may_exit(*gate, false));
+  EXPECT_TRUE(lifecycle_gate_drained_cleanly(*gate));
+}
+
+TEST(RecommendationWorker, DeadlineIsFifteenSecondsAheadAndSaturates) {
+  constexpr uint64_t kLatest = std::numeric_limits<uint64_t>::max();
+  EXPECT_EQ(recommendation_deadline_ms(0), 15000u);
+  EXPECT_EQ(recommendation_deadline_ms(1'000'000), 1'015'000u);
+  EXPECT_EQ(recommendation_deadline_ms(kLatest - 15000), kLatest);
+  EXPECT_EQ(recommendation_deadline_ms(kLatest - 14999), kLatest);
 }
 
 }  // namespace

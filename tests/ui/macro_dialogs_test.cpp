@@ -399,7 +399,7 @@ TEST(HostApiReference, ShowsEveryReferenceTextWithItsId) {
   EXPECT_EQ(editor.item("host-reference-text-9"), nullptr) << "the number after a card is skipped";
   // The page is as tall as its column: the last bullet ends 20 above the page's bottom.
   QQuickItem* root = editor.item("host_api_reference_root");
-  QQuickItem* last = editor.item("host-reference-text-104");
+  QQuickItem* last = editor.item("host-reference-text-100");
   ASSERT_NE(last, nullptr);
   EXPECT_NEAR(root->mapFromItem(last, {0, last->height()}).y(), root->height() - 20, 0.5);
 }

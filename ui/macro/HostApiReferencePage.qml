@@ -17,7 +17,7 @@ Rectangle {
         bullet: { size: 16, weight: 400, color: "#1F1F1F" },
         signature: { size: 16, weight: 700, color: "#0F766E" },
         description: { size: 16, weight: 400, color: "#1F1F1F" },
-        code: { size: 15.2, weight: 400, color: "#F9FAFB" }
+        code: { size: 15.2, color: "#F9FAFB" }  // no weight of its own
     })
     readonly property var box_styles: ({
         first_steps: { fill: "#D7F0EB", border: "#9FD4CA", radius: 12, padding: 16, spacing: 10 },
@@ -33,7 +33,7 @@ Rectangle {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: style.size
-        font.weight: style.weight
+        font.weight: style.weight !== undefined ? style.weight : Qt.application.font.weight
         color: style.color
         Accessible.role: Accessible.StaticText
         Accessible.name: text

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ai_settings/smart_actions_switch.h"
+#include "common/clock.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/settings_reader.h"
 
@@ -48,16 +49,23 @@ void start_smart_action_recommendation(MainWindow& window, const SmartActionRunP
   auto started = parts.ai->recommendation->begin_recommendation();
   window.set_smart_actions_running(true);
   window.set_smart_actions_status_text(std::string(kRecommendationRunning));
+  // The gate's token goes with the worker and comes back with its completion, which releases it last
+  // (or, dropped unrun, on its destruction): the exit waits for both.
   auto post = [window, ui_thread = parts.ui_thread, slot = parts.ai->recommendation,
-               preferences = parts.ai->preferences](uint64_t generation, RecommendationOutcome outcome) mutable {
-    (void)post_to_ui_thread([window, ui_thread, completion = RecommendationCompletion{
-                                                    generation, std::move(outcome), slot, preferences}]() mutable {
-      if (std::this_thread::get_id() != ui_thread || !window.alive()) return;
-      apply_recommendation_completion(window, std::move(completion));
+               preferences = parts.ai->preferences](uint64_t generation, RecommendationOutcome outcome,
+                                                    LifecycleToken gate_token) mutable {
+    (void)post_to_ui_thread([window, ui_thread, gate_token = std::move(gate_token),
+                             completion = RecommendationCompletion{generation, std::move(outcome), slot,
+                                                                   preferences}]() mutable {
+      if (std::this_thread::get_id() == ui_thread && window.alive()) {
+        apply_recommendation_completion(window, std::move(completion));
+      }
+      gate_token.release();
     });
   };
   start_recommendation_worker(parts.ai->service, std::move(std::get<RecommendationWork>(prepared)),
-                              kRecommendationDeadlineMs, started.token, started.generation, std::move(post));
+                              recommendation_deadline_ms(monotonic_now_ms()), started.token, started.generation,
+                              std::move(*token), std::move(post));
 }
 
 void apply_recommendation_completion(MainWindow& window, RecommendationCompletion completion) {

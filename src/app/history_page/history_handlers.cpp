@@ -1,6 +1,7 @@
 #include "app/history_page/history_handlers.h"
 
 #include "app/history_page/history_list.h"
+#include "app/home_page/recommendation_stop.h"
 #include "clipboard/clipboard_text_access.h"
 #include "common/ascii.h"
 #include "store/history_store.h"
@@ -111,6 +112,7 @@ void run_item_change(HistoryHandlerContext& context, MainWindow& window, std::st
 
 // The published content becomes the transform page's content and the current snapshot.
 void take_published_content(HistoryHandlerContext& context, MainWindow& window, const ClipboardData& content) {
+  stop_recommendation_for_loaded_content(context.recommendation, window);
   if (context.load_transform_page) context.load_transform_page(window, content);
   if (context.snapshot) {
     auto snapshot = context.snapshot->lock();

@@ -7,6 +7,7 @@
 
 #include "app/home_page/clipboard_snapshot.h"
 #include "app/history_page/history_row_table.h"
+#include "ai/smart_action_state.h"
 #include "clipboard/clipboard_data.h"
 #include "common/named_mutex.h"
 #include "platform/clipboard_system.h"
@@ -49,6 +50,8 @@ struct HistoryHandlerContext {
   std::shared_ptr<PasteDesktop> paste_desktop;
   std::shared_ptr<const Clock> clock;
   TransformPageLoader load_transform_page;
+  // The smart-action recommendation that an item loaded into the transform page cancels.
+  std::shared_ptr<SmartActionState> recommendation;
   std::function<void()> hide_window;
   // The mouse cursor's vertical position in the window's client area, in logical pixels; nothing when
   // it cannot be read.

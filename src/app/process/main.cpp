@@ -5,6 +5,7 @@
 #include "app/process/macro_broker_mode.h"
 #include "app/process/macro_script_worker_mode.h"
 #include "app/process/process_entry.h"
+#include "app/process/update_artifact_marker.h"
 #include "app/startup/run_app.h"
 
 namespace {
@@ -18,6 +19,7 @@ int run_internal_mode(rararodar::ProcessMode mode, std::span<const std::string> 
 }  // namespace
 
 int main(int argc, char** argv) {
+  rararodar::touch_update_artifact_marker();
   const std::vector<std::string> arguments(argv, argv + argc);
   const auto mode = rararodar::choose_process_mode(arguments);
   if (mode != rararodar::ProcessMode::resident_ui) return run_internal_mode(mode, arguments);

@@ -1,5 +1,6 @@
 #include "app/snippets_page/snippet_handlers.h"
 
+#include "app/home_page/recommendation_stop.h"
 #include "app/snippets_page/snippet_form_validation.h"
 #include "app/snippets_page/snippet_list.h"
 #include "common/ascii.h"
@@ -216,7 +217,10 @@ void copy_snippet_requested(SnippetHandlerContext& context, MainWindow& window, 
   } else if (context.copy.write_text && text && !text->empty()) {
     copied = context.copy.write_text(*text);
   }
-  if (copied && content && context.copy.after_copy) context.copy.after_copy(*content);
+  if (copied && content) {
+    stop_recommendation_for_loaded_content(context.recommendation, window);
+    if (context.copy.after_copy) context.copy.after_copy(*content);
+  }
 
   std::optional<bool> pasted;
   if (paste && copied && through_service && context.copy.paste) pasted = context.copy.paste(*content);

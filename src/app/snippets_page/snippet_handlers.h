@@ -5,6 +5,7 @@
 // smart placeholders, pasting when asked), fill the preview, filter the list and move its selection by
 // key. Each handler runs on the UI thread, finishes before it returns and reports in the status line.
 
+#include "ai/smart_action_state.h"
 #include "app/snippets_page/snippet_preview.h"
 #include "clipboard/clipboard_data.h"
 #include "clipboard/item_identity.h"
@@ -35,7 +36,7 @@ struct SnippetCopyRoad {
   std::function<bool(std::string_view)> write_text;
   // The text of the current clipboard snapshot, for the clipboard placeholder.
   std::function<std::optional<std::string>()> snapshot_text;
-  // After a copy that went through: the recommendation, the transform page and the snapshot follow it.
+  // After a copy that went through: the transform page and the snapshot follow it.
   std::function<void(const ClipboardData&)> after_copy;
   // Pastes into the window that had the focus: nothing when no paste is attempted (auto-paste off, no
   // armed target), else whether it worked.
@@ -48,6 +49,8 @@ struct SnippetHandlerContext {
   std::shared_ptr<SnippetList> snippets;
   std::shared_ptr<SnippetStoreSlot> store;
   SnippetCopyRoad copy;
+  // The smart-action recommendation that a copied snippet cancels.
+  std::shared_ptr<SmartActionState> recommendation;
   std::function<LocalMoment()> now = current_local_moment;
   std::function<std::optional<ItemIdentity>()> new_identity = new_item_identity;
   PreviewImageLoader load_image = load_preview_image;

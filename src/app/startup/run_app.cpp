@@ -279,10 +279,12 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
     if (window) apply_window_placement(*window, facade, width, height);
   };
   if (!context.update->service) facade.set_update_status_text(update_status_text(context.update->creation_status));
+  // One recommendation state for the program: new content, the pages, the AI settings and the exit stop it.
+  auto recommendation = std::make_shared<SmartActionState>();
   auto pages = std::make_shared<PageWiring>(
       PageWiringParts{stores.gate, &window, facade, stores.data_folder, context.runtime.auto_paste_enabled,
                       std::move(stores.snippet_store), std::move(stores.snippets), context.runtime.floating_widget,
-                      ai.usable ? ai.runtime.service : nullptr, ai.consent, context.settings});
+                      ai.usable ? ai.runtime.service : nullptr, ai.consent, context.settings, recommendation});
   context.history = pages->history_context();
   context.pages = pages;
   context.snippets = pages->snippet_context();
@@ -304,7 +306,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   show_custom_ai_commands(facade, *context.custom_ai);
   auto resident = ResidentWiring::start(
       std::move(commands), std::move(command_receiver),
-      {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target()});
+      {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target(),
+       recommendation});
   if (!resident) return fail(startup_failure(resident.error()));
   context.runtime.hotkey_component = std::make_shared<HotkeyRuntimeComponent>((*resident)->control());
   HotkeyRecordingWatch hotkey_recording_watch(&window, facade, [resident = resident->get()](bool suspended) {
@@ -343,6 +346,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                                  const std::string& transformation, const std::string& argument,
                                                  bool paste) { prompt->ask(window, {id, transformation, argument, paste}); };
   context.ai_settings = std::make_shared<AiSettingsContext>();
+  context.ai_settings->recommendation = recommendation;
   context.ai_settings->slot = ai.runtime.slot;
   context.ai_settings->service = ai.runtime.service;
   context.ai_settings->build_service = real_ai_service_builder(view.settings_path);

@@ -174,6 +174,7 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   };
   // The run's result was recorded by its publish, which the capture skips: the list is read again.
   run_->refresh_history = [this](MainWindow& window) { reload_history_list(*history_, window); };
+  history_->recommendation = parts_.recommendation;
   history_->load_transform_page = [this](MainWindow& window, const ClipboardData& content) {
     run_->load_transform_page_content(window, content);
     refresh_transformations(&content);
@@ -184,6 +185,7 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   snippets_->snippets = std::make_shared<SnippetList>("snippet", std::move(parts_.snippets));
   snippets_->list_available = parts_.snippet_store.has_value();
   snippets_->store = std::make_shared<SnippetStoreSlot>("snippet store", std::move(parts_.snippet_store));
+  snippets_->recommendation = parts_.recommendation;
   snippets_->copy.publish = [history = history_](const ClipboardData& content) {
     return history->service && publish_clipboard_via_port(*history->service, content).has_value();
   };

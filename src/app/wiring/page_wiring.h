@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ai/smart_action_state.h"
 #include "resident/resident_bridge.h"
 #include "common/named_mutex.h"
 #include "runtime/lifecycle_gate.h"
@@ -53,6 +54,8 @@ struct PageWiringParts {
   std::shared_ptr<ConsentTargetPort> consent = {};
   // settings.json, where the pinned transformations are kept; none without a settings file.
   std::shared_ptr<NamedMutex<SettingsStore>> settings = {};
+  // The smart-action recommendation that loading a history item or copying a snippet cancels.
+  std::shared_ptr<SmartActionState> recommendation = {};
 };
 
 class PageWiring {

@@ -29,8 +29,12 @@ std::string resident_error_text(ResidentError error) {
 // Every call only posts: the work, the acknowledgement and the token's release happen on the UI thread.
 class WindowResidentUi final : public ResidentUi {
  public:
-  WindowResidentUi(QPointer<QQuickWindow> window, MainWindow facade, std::shared_ptr<LifecycleGate> gate)
-      : window_(std::move(window)), facade_(std::move(facade)), gate_(std::move(gate)) {}
+  WindowResidentUi(QPointer<QQuickWindow> window, MainWindow facade, std::shared_ptr<LifecycleGate> gate,
+                   std::shared_ptr<SmartActionState> recommendation)
+      : window_(std::move(window)),
+        facade_(std::move(facade)),
+        gate_(std::move(gate)),
+        recommendation_(std::move(recommendation)) {}
 
   void show(ResidentCommand command, LifecycleToken token) override {
     (void)post_to_ui_thread([window = window_, facade = facade_, command = std::move(command),
@@ -59,13 +63,17 @@ class WindowResidentUi final : public ResidentUi {
   }
 
   void exit() override {
-    (void)post_to_ui_thread([gate = gate_]() { request_exit(gate); });
+    (void)post_to_ui_thread([gate = gate_, recommendation = recommendation_]() {
+      if (recommendation) recommendation->cancel_current_recommendation();
+      request_exit(gate);
+    });
   }
 
  private:
   QPointer<QQuickWindow> window_;
   MainWindow facade_;
   std::shared_ptr<LifecycleGate> gate_;
+  std::shared_ptr<SmartActionState> recommendation_;
 };
 
 }  // namespace
@@ -100,7 +108,7 @@ std::expected<std::unique_ptr<ResidentWiring>, std::string> ResidentWiring::star
   bridge.state = std::make_shared<SharedResidentState>("resident state", ResidentState::NotReady);
   bridge.auto_paste_enabled = parts.auto_paste_enabled;
   bridge.paste_target = parts.paste_target;
-  bridge.ui = std::make_shared<WindowResidentUi>(parts.window, parts.facade, parts.gate);
+  bridge.ui = std::make_shared<WindowResidentUi>(parts.window, parts.facade, parts.gate, parts.recommendation);
   wiring->bridge_fault_ = std::make_shared<std::exception_ptr>();
   wiring->bridge_ = std::thread([receiver = std::move(receiver), bridge = std::move(bridge),
                                  fault = wiring->bridge_fault_]() mutable {

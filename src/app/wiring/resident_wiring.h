@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "ai/smart_action_state.h"
 #include "resident/resident_bridge.h"
 #include "resident/resident_command.h"
 #include "runtime/lifecycle_gate.h"
@@ -34,6 +35,8 @@ struct ResidentWiringParts {
   MainWindow facade;
   std::shared_ptr<const std::atomic<bool>> auto_paste_enabled;
   std::shared_ptr<HotkeyPasteTarget> paste_target;  // may be empty
+  // The exit cancels a running recommendation, so its worker gives the gate's token back at once.
+  std::shared_ptr<SmartActionState> recommendation = {};
 };
 
 // The page name a show command asks for.

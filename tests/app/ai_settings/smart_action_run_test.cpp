@@ -16,6 +16,15 @@
 #include "app/ai_settings/smart_action_run.h"
 #include "app/ai_settings/smart_actions_switch.h"
 #include "app/window/handler_context.h"
+#include "app/history_page/history_handlers.h"
+#include "app/snippets_page/snippet_handlers.h"
+#include "clipboard/item_identity.h"
+#include "clipboard/system_clipboard_port.h"
+#include "common/clock.h"
+#include "platform/memory/memory_clipboard_system.h"
+#include "store/history_full_store.h"
+#include "store/history_store.h"
+#include "store/shared_history.h"
 #include "app/wiring/page_wiring.h"
 #include "app/startup/startup_settings_file.h"
 #include "platform/secret_sealing.h"
@@ -50,10 +59,11 @@ class HeldRecommendationService : public test::RequestOnlyAiService {
   AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
   AiResult<bool> consent_status(std::string_view) override { return granted; }
 
-  AiResult<std::string> generate_text_before_deadline(std::string_view, std::string_view prompt, uint64_t,
+  AiResult<std::string> generate_text_before_deadline(std::string_view, std::string_view prompt, uint64_t deadline_ms,
                                                       const CancelCheck& cancel) override {
     std::unique_lock lock(mutex_);
     prompts_.emplace_back(prompt);
+    deadlines_.push_back(deadline_ms);
     while (!released_ && !cancel.cancelled()) changed_.wait_for(lock, 2ms);
     ++finished_;
     if (cancel.cancelled()) return std::unexpected(NetworkErrorKind::Cancelled);
@@ -63,6 +73,14 @@ class HeldRecommendationService : public test::RequestOnlyAiService {
   void release() {
     std::lock_guard lock(mutex_);
     released_ = true;
+  }
+  void hold() {
+    std::lock_guard lock(mutex_);
+    released_ = false;
+  }
+  uint64_t deadline(size_t index) {
+    std::lock_guard lock(mutex_);
+    return deadlines_.at(index);
   }
   size_t requests() {
     std::lock_guard lock(mutex_);
@@ -86,6 +104,7 @@ class HeldRecommendationService : public test::RequestOnlyAiService {
   bool released_ = false;
   size_t finished_ = 0;
   std::vector<std::string> prompts_;
+  std::vector<uint64_t> deadlines_;
 };
 
 TransformationChoiceData row(std::string id, std::string title, bool pinned = false) {
@@ -349,6 +368,93 @@ TEST_F(SmartActionRun, NewClipboardContentThroughThePagesReplacesTheOlderRecomme
   ASSERT_NE(upper, choices.end());
   EXPECT_TRUE(upper->suggested);
   EXPECT_EQ(upper->suggestion, kRecommendationReason);
+}
+
+uint64_t active_work(LifecycleGate& gate) { return (*gate.lock().try_lock_tolerant())->active; }
+
+// The request clock counts from its first reading; read it before any window is built, so that it is past
+// its start when a test reads it.
+const uint64_t kRequestClockStarted = monotonic_now_ms();
+
+TEST_F(SmartActionRun, TheExitWaitsForTheWorkerUntilItsCompletionHasRun) {
+  const uint64_t before = monotonic_now_ms();
+  start_smart_action_recommendation(w(), parts(), text("hello"));
+  ASSERT_TRUE(test::wait_until_processed([&] { return service->requests() == 1; }));
+  ASSERT_GT(before, kRequestClockStarted);
+  EXPECT_GE(service->deadline(0), before + kRecommendationDeadlineMs) << "15 s from now on the request clock";
+  EXPECT_LE(service->deadline(0), monotonic_now_ms() + kRecommendationDeadlineMs);
+
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*gate));
+  EXPECT_FALSE(lifecycle_gate_may_exit(*gate, false)) << "the recommendation worker holds the gate";
+  // What the exit does: the request stops at its next check, and its completion gives the token back.
+  ai->recommendation->cancel_current_recommendation();
+  ASSERT_TRUE(test::wait_until_processed([&] { return lifecycle_gate_may_exit(*gate, false); }));
+  EXPECT_EQ(service->finished(), 1u);
+  EXPECT_TRUE(lifecycle_gate_drained_cleanly(*gate));
+}
+
+// The pages as the program wires them: a clipboard change starts a recommendation; loading a history item
+// and copying a snippet each stop it, and the stopped request's answer never reaches the home page.
+TEST_F(SmartActionRun, LoadingAHistoryItemOrCopyingASnippetStopsTheRecommendationForTheOlderContent) {
+  auto snippet_store = open_snippet_store(root.path() / "snippets.json");
+  ASSERT_TRUE(snippet_store);
+  auto pages = std::make_shared<PageWiring>(PageWiringParts{
+      gate, &main.window(), main.facade(), root.path(), std::make_shared<std::atomic<bool>>(false),
+      std::move(*snippet_store), {}, std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget"),
+      service, nullptr, settings, ai->recommendation});
+  pages->set_content_loaded_hook([window = w(), parts = SmartActionRunParts{gate, std::this_thread::get_id(), ai,
+                                                                            settings, pages->registry()}](
+                                     const ClipboardData& content) mutable {
+    start_smart_action_recommendation(window, parts, content);
+  });
+
+  auto full_store = open_history_full_store(root.path() / "history.json");
+  ASSERT_TRUE(full_store);
+  std::shared_ptr<SharedHistory> history = new_shared_history(std::move(*full_store), 100);
+  auto clipboard = std::make_shared<MemoryClipboardSystem>();
+  clipboard->place({});
+  auto capture = std::make_shared<ClipboardCaptureContext>();
+  capture->gate = gate;
+  capture->history_entries = new_history_entries_lock();
+  capture->clipboard_system = clipboard;
+  capture->history_service = std::make_shared<ClipboardHistoryService>(
+      history, std::make_shared<SystemClipboardPort>(*clipboard, ClipboardLimits{}, [](std::chrono::milliseconds) {}));
+  pages->capture_started(capture);
+  const auto item = *new_item_identity();
+  ASSERT_TRUE(append_history_locked(*history, item.id, item.timestamp, text("from history"), nullptr, "capture"));
+  save_snippet_requested(*pages->snippet_context(), w(), SnippetForm{"", "Greeting", "General", "", "from a snippet"});
+  ASSERT_EQ(w().get_snippet_rows().size(), 1u);
+  const std::string snippet_id = w().get_snippet_rows()[0].snippet_id;
+
+  const struct {
+    const char* name;
+    std::function<void()> load;
+    std::string loaded_text;
+  } roads[] = {
+      {"history item", [&] { copy_history_item_requested(*pages->history_context(), w(), item.id); }, "from history"},
+      {"snippet", [&] { copy_snippet_requested(*pages->snippet_context(), w(), snippet_id, false); }, "from a snippet"},
+  };
+  size_t requests = 0;
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    service->hold();
+    ClipboardChangeCompletion change;
+    change.new_clipboard_content = text(std::string("copied before ") + road.name);
+    pages->clipboard_changed(change);
+    ASSERT_TRUE(test::wait_until_processed([&] { return service->requests() == requests + 1; }));
+    ++requests;
+    EXPECT_TRUE(w().get_smart_actions_running());
+
+    road.load();
+    EXPECT_FALSE(w().get_smart_actions_running());
+    EXPECT_EQ(w().get_smart_actions_status_text(), "AI Smart Actions are idle.");
+    EXPECT_EQ(w().get_transform_input_text(), road.loaded_text);
+    // Released now, the older request would have answered; it was stopped and its completion is dropped.
+    service->release();
+    ASSERT_TRUE(test::wait_until_processed([&] { return active_work(*gate) == 0; }));
+    EXPECT_EQ(w().get_smart_actions_status_text(), "AI Smart Actions are idle.");
+    EXPECT_TRUE(std::ranges::none_of(w().get_transformation_choices(), [](const auto& c) { return c.suggested; }));
+  }
 }
 
 }  // namespace

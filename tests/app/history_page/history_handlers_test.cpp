@@ -235,6 +235,36 @@ TEST_F(HistoryHandlersTest, CopyResultAndSendToTransformReportTheirCodes) {
   EXPECT_EQ(window_.get_status_text(), "履歴の変換結果をコピーできませんでした。もう一度お試しください。");
 }
 
+TEST_F(HistoryHandlersTest, LoadingAnItemCancelsTheRunningRecommendationAndAFailedLoadLeavesIt) {
+  const auto id = add("loaded");
+  const std::string unknown = "00000000-0000-0000-0000-000000000000";
+  context_.recommendation = std::make_shared<SmartActionState>();
+  const struct {
+    const char* name;
+    void (*handler)(HistoryHandlerContext&, MainWindow&, std::string_view);
+    std::string id;
+    bool loaded;
+  } cases[] = {
+      {"copy item", &copy_history_item_requested, id, true},
+      {"send to transform", &send_history_to_transform_requested, id, true},
+      {"copy of an unknown item", &copy_history_item_requested, unknown, false},
+      {"send of an unknown item", &send_history_to_transform_requested, unknown, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto running = context_.recommendation->begin_recommendation();
+    window_.set_smart_actions_running(true);
+    window_.set_smart_actions_status_text("AI recommendation is running\u2026");
+    c.handler(context_, window_, c.id);
+    EXPECT_EQ(running.token->load(), c.loaded) << "the request is told to stop";
+    EXPECT_EQ(window_.get_smart_actions_running(), !c.loaded);
+    EXPECT_EQ(window_.get_smart_actions_status_text(),
+              c.loaded ? "AI Smart Actions are idle." : "AI recommendation is running\u2026");
+    // A late answer of a cancelled request is never applied; the one a failed load left is.
+    EXPECT_EQ(context_.recommendation->finish_recommendation(running.generation), !c.loaded);
+  }
+}
+
 TEST_F(HistoryHandlersTest, FallbackRoadWorksOnThePlainDocument) {
   context_.service.reset();
   std::string id;

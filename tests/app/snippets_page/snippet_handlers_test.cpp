@@ -210,6 +210,25 @@ TEST_F(SnippetHandlersTest, CopyWithoutTheServiceWritesTheText) {
   EXPECT_EQ(window_.get_status_text(), "Snippet copied to clipboard.");
 }
 
+TEST_F(SnippetHandlersTest, ACopyCancelsTheRunningRecommendationAndAFailedOneLeavesIt) {
+  const std::string id = add("Mail", "Dear");
+  context_.recommendation = std::make_shared<SmartActionState>();
+  for (const bool works : {false, true}) {
+    SCOPED_TRACE(works);
+    publish_works = works;
+    const auto running = context_.recommendation->begin_recommendation();
+    window_.set_smart_actions_running(true);
+    window_.set_smart_actions_status_text("AI recommendation is running\u2026");
+    copy_snippet_requested(context_, window_, id, false);
+    EXPECT_EQ(running.token->load(), works) << "the request is told to stop";
+    EXPECT_EQ(window_.get_smart_actions_running(), !works);
+    EXPECT_EQ(window_.get_smart_actions_status_text(),
+              works ? "AI Smart Actions are idle." : "AI recommendation is running\u2026");
+    // A late answer of a cancelled request is never applied; the one a failed copy left is.
+    EXPECT_EQ(context_.recommendation->finish_recommendation(running.generation), !works);
+  }
+}
+
 TEST_F(SnippetHandlersTest, PreviewFillsThePanelOrReportsAnUnknownId) {
   const std::string id = add("Shown", "line1\r\nline2");
   preview_snippet_requested(context_, window_, "missing");

@@ -1,5 +1,7 @@
 #include "ui/image_view.h"
 
+#include "ui/image_placement.h"
+
 #include <QPainter>
 
 namespace rararodar {
@@ -16,13 +18,19 @@ void ImageView::set_image(const QVariant& image) {
   update();
 }
 
+void ImageView::set_cover(bool cover) {
+  if (cover == cover_) return;
+  cover_ = cover;
+  emit cover_changed();
+  update();
+}
+
 void ImageView::paint(QPainter* painter) {
-  if (image_.isNull() || width() <= 0 || height() <= 0) return;
-  QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(width(), height()), Qt::KeepAspectRatio);
-  const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
-                      fitted.height());
+  const ImagePlacement placement =
+      place_image(image_.size(), QSizeF(width(), height()), cover_ ? ImageFit::cover : ImageFit::contain);
+  if (placement.target.isEmpty()) return;
   painter->setRenderHint(QPainter::SmoothPixmapTransform);
-  painter->drawImage(target, image_);
+  painter->drawImage(placement.target, image_, placement.source);
 }
 
 }  // namespace rararodar

@@ -9,15 +9,6 @@
 #include <memory>
 
 namespace rararodar {
-namespace {
-
-std::string_view file_name_or_path(std::string_view path) {
-  const size_t slash = path.find_last_of("\\/");
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return name.empty() ? path : name;
-}
-
-}  // namespace
 
 std::optional<FormatPreview> build_format_preview(const ClipboardData& content, std::string_view format) {
   if (format == "html" && content.html()) {
@@ -32,13 +23,14 @@ std::optional<FormatPreview> build_format_preview(const ClipboardData& content, 
                          scale_image_preview(image, kPagePreviewBox, kPagePreviewBox)};
   }
   if (format == "files" && !content.file_paths().empty()) {
+    // Whole paths: two files of the same name in different folders must not read alike.
     const std::vector<std::string> paths = file_path_texts(content.file_paths());
-    std::string names;
+    std::string shown;
     for (size_t i = 0; i < paths.size() && i < 3; ++i) {
-      if (i > 0) names += ", ";
-      names += file_name_or_path(paths[i]);
+      if (i > 0) shown += ", ";
+      shown += paths[i];
     }
-    return FormatPreview{"files", single_line_summary(names, kSummaryCharacters),
+    return FormatPreview{"files", single_line_summary(shown, kSummaryCharacters),
                          std::to_string(paths.size()) + " file path(s)", {}};
   }
   if (format == "other" && !content.unknown_formats().empty()) {

@@ -3,6 +3,8 @@
 // RARARODAR_UPDATE_GOLDENS=1 rewrites the goldens.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QColor>
 #include <QImage>
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "offscreen_window.h"
+#include "ui/ui_palette.h"
 
 namespace rararodar {
 namespace {
@@ -348,7 +351,7 @@ TEST(HistoryPage, ThumbnailArrivesWithoutResettingTheList) {
   QTest::qWait(20);
   QQuickItem* before = page.item("history-row-r25");
   ASSERT_NE(before, nullptr);
-  EXPECT_NE(page.item("history-thumbnail-pending-r25"), nullptr);
+  EXPECT_NE(page.item("history-thumbnail-state-r25"), nullptr);
 
   rows[25].thumbnail_state = "ready";
   rows[25].thumbnail = checker(24);
@@ -357,8 +360,8 @@ TEST(HistoryPage, ThumbnailArrivesWithoutResettingTheList) {
 
   EXPECT_EQ(list->property("contentY").toDouble(), 600.0);
   EXPECT_EQ(page.item("history-row-r25"), before) << "the row was rebuilt";
-  EXPECT_EQ(page.item("history-thumbnail-pending-r25"), nullptr);
-  EXPECT_NE(page.item("history-thumbnail-ready-r25"), nullptr);
+  EXPECT_EQ(page.item("history-thumbnail-state-r25"), nullptr);
+  EXPECT_NE(page.item("history-thumbnail-r25"), nullptr);
   QQuickItem* picture = page.item("history-thumbnail-picture-r25");
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->property("image").value<QImage>().size(), QSize(24, 24));
@@ -396,6 +399,154 @@ TEST(HistoryPage, HoveringARowShowsItsContentAndLeavingHidesIt) {
   QTest::mouseMove(&page.main.window(), QPoint(5, 740));
   EXPECT_TRUE(QTest::qWaitFor([&] { return ui("history_tooltip_text").toString().isEmpty(); }, 2000));
   EXPECT_EQ(page.item("history-content-tooltip"), nullptr);
+}
+
+QString accessible_name(HistoryPageWindow& page, const std::string& name) {
+  QQuickItem* target = page.item(name);
+  QAccessibleInterface* node = target ? QAccessible::queryAccessibleInterface(target) : nullptr;
+  return node ? node->text(QAccessible::Name) : QStringLiteral("<missing %1>").arg(QString::fromStdString(name));
+}
+
+// The thumbnail slot follows the row's state exactly: the picture's accessible image when ready, a state
+// text while pending or when none can be made, nothing otherwise.
+TEST(HistoryPage, ThumbnailSlotShowsItsStateAndNamesTheImage) {
+  HistoryPageWindow page;
+  struct Case {
+    const char* id;
+    bool picture, state;
+    const char* text;   // the state text, when there is one
+    const char* label;  // of the slot
+  };
+  const Case cases[] = {
+      {"i-ready", true, false, "", "履歴画像 クリップボード取得"},
+      {"i-pending", false, true, "読込中", "履歴画像を読込中"},
+      {"i-unavailable", false, true, "画像なし", "履歴画像を表示できません"},
+      {"t", false, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string picture = std::string("history-thumbnail-") + c.id;
+    const std::string state = std::string("history-thumbnail-state-") + c.id;
+    EXPECT_EQ(page.item(picture) != nullptr, c.picture);
+    EXPECT_EQ(page.item(state) != nullptr, c.state);
+    if (c.picture) {
+      EXPECT_EQ(accessible_name(page, picture), QString::fromUtf8(c.label));
+    }
+    if (c.state) {
+      EXPECT_EQ(accessible_name(page, state), QString::fromUtf8(c.label));
+      QQuickItem* text = page.item(std::string("history-thumbnail-state-text-") + c.id);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(text->property("text").toString(), QString::fromUtf8(c.text));
+      EXPECT_EQ(accessible_name(page, std::string("history-thumbnail-state-text-") + c.id), QString::fromUtf8(c.text));
+    }
+  }
+
+  std::vector<HistoryRowData> rows = six_rows();
+  // pending to unavailable keeps the state part and changes its texts
+  QQuickItem* pending = page.item("history-thumbnail-state-i-pending");
+  rows[2].thumbnail_state = "unavailable";
+  page.main.facade().set_history_rows_row(2, rows[2]);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page.item("history-thumbnail-state-i-pending"), pending);
+  EXPECT_EQ(accessible_name(page, "history-thumbnail-state-i-pending"), QString::fromUtf8("履歴画像を表示できません"));
+  EXPECT_EQ(page.item("history-thumbnail-state-text-i-pending")->property("text").toString(), QString::fromUtf8("画像なし"));
+
+  // An empty title keeps the label's trailing space; a state the row does not know (the comparison is
+  // exact) leaves the slot empty.
+  rows[3].title = "";
+  page.main.facade().set_history_rows_row(3, rows[3]);
+  rows[4].thumbnail_state = "Pending";
+  page.main.facade().set_history_rows_row(4, rows[4]);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(accessible_name(page, "history-thumbnail-i-ready"), QString::fromUtf8("履歴画像 "));
+  EXPECT_EQ(page.item("history-thumbnail-state-i-unavailable"), nullptr);
+  EXPECT_EQ(page.item("history-thumbnail-i-unavailable"), nullptr);
+  EXPECT_EQ(page.item("history-preview-i-unavailable")->x(), 8) << "the content closes the gap";
+}
+
+// A wide thumbnail fills the whole square, cropped at its sides, with no bands of row colour above or
+// below it.
+TEST(HistoryPage, AWideThumbnailCoversTheSquare) {
+  HistoryPageWindow page;
+  std::vector<HistoryRowData> rows = six_rows();
+  QImage wide(96, 32, QImage::Format_RGBA8888);
+  wide.fill(QColor("#FF0000"));
+  rows[3].thumbnail = wide;
+  page.main.facade().set_history_rows_row(3, rows[3]);
+  QTest::qWait(20);
+  QQuickItem* picture = page.item("history-thumbnail-picture-i-ready");
+  ASSERT_NE(picture, nullptr);
+  const QImage shot = page.main.window().grabWindow();
+  const QPointF top_left = picture->mapToScene(QPointF(0, 0));
+  for (const QPointF corner : {QPointF(2, 2), QPointF(23, 2), QPointF(2, 23), QPointF(23, 23), QPointF(13, 13)}) {
+    EXPECT_EQ(shot.pixelColor((top_left + corner).toPoint()), QColor("#FF0000")) << corner.x() << "," << corner.y();
+  }
+}
+
+// The selected row takes the accent; its texts and icons switch to the colour that reads on it, and back
+// when the selection moves on. The time of an unselected row keeps its own grey per scheme.
+TEST(HistoryPage, TheSelectedRowTakesTheAccentAndRecoloursItsContent) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    HistoryPageWindow page(dark);
+    if (dark) page.main.loaded.palette->set_palette_color_scheme(1);
+    const UiPalette& palette = *page.main.loaded.palette;
+    auto color_of = [&](const std::string& name, const char* property) {
+      QQuickItem* target = page.item(name);
+      return target ? target->property(property).value<QColor>() : QColor();
+    };
+    auto icon_color = [&](const std::string& id) {
+      for (QQuickItem* slot : page.item("history-format-icons-" + id)->childItems()) {
+        for (QQuickItem* icon : slot->childItems()) return icon->property("stroke_color").value<QColor>();
+      }
+      return QColor();
+    };
+    auto time_color = [&](const std::string& id) {
+      return page.item("history-timestamp-" + id)->childItems().at(0)->property("color").value<QColor>();
+    };
+    const QColor surface(dark ? "#1C1C1C" : "#FAFAFA");
+    const QColor grey(dark ? "#C0C0C0" : "#5D5D5D");
+
+    page.main.facade().set_history_selected_index(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(color_of("history-row-i-pending", "color"), palette.palette_accent());
+    EXPECT_EQ(color_of("history-thumbnail-state-text-i-pending", "color"), palette.palette_accent_foreground());
+    EXPECT_EQ(color_of("history-preview-text-i-pending", "color"), palette.palette_accent_foreground());
+    EXPECT_EQ(icon_color("i-pending"), palette.palette_accent_foreground());
+    EXPECT_EQ(time_color("i-pending"), palette.palette_accent_foreground());
+    EXPECT_EQ(color_of("history-row-i-unavailable", "color"), surface);
+    EXPECT_EQ(color_of("history-thumbnail-state-text-i-unavailable", "color"), palette.palette_text());
+    EXPECT_EQ(icon_color("i-unavailable"), palette.palette_text());
+    EXPECT_EQ(time_color("i-unavailable"), grey);
+
+    page.main.facade().set_history_selected_index(4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(color_of("history-row-i-pending", "color"), surface);
+    EXPECT_EQ(color_of("history-thumbnail-state-text-i-pending", "color"), palette.palette_text());
+    EXPECT_EQ(icon_color("i-pending"), palette.palette_text());
+    EXPECT_EQ(time_color("i-pending"), grey);
+    EXPECT_EQ(color_of("history-thumbnail-state-text-i-unavailable", "color"), palette.palette_accent_foreground());
+    EXPECT_EQ(icon_color("i-unavailable"), palette.palette_accent_foreground());
+  }
+}
+
+// The row, pin and menu labels name the item by its title; the row's says when it is the selected one.
+TEST(HistoryPage, RowAndButtonLabelsNameTheItem) {
+  HistoryPageWindow page;
+  EXPECT_EQ(accessible_name(page, "history-row-t"), QString::fromUtf8("クリップボード取得 (Text): plain text copied from an editor"));
+  EXPECT_EQ(accessible_name(page, "history-pin-t"), QString::fromUtf8("Unpin history item クリップボード取得"));
+  EXPECT_EQ(accessible_name(page, "history-pin-h"), QString::fromUtf8("Pin history item クリップボード取得"));
+  EXPECT_EQ(accessible_name(page, "history-menu-h"), QString::fromUtf8("Open history context menu クリップボード取得"));
+
+  page.main.facade().set_history_selected_index(0);
+  std::vector<HistoryRowData> rows = six_rows();
+  rows[1].title = "";
+  page.main.facade().set_history_rows_row(1, rows[1]);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(accessible_name(page, "history-row-t"),
+            QString::fromUtf8("クリップボード取得 (Text): plain text copied from an editor, selected"));
+  EXPECT_EQ(accessible_name(page, "history-row-h"), QString::fromUtf8(" (Text + HTML): <b>bold</b> as HTML with its text"));
+  EXPECT_EQ(accessible_name(page, "history-menu-h"), QString::fromUtf8("Open history context menu "));
 }
 
 QImage grab(bool dark) {

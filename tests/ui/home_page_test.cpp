@@ -464,7 +464,7 @@ TEST(HomePage, SmartActionsCancelAndCapabilityLine) {
   int cancels = 0;
   w.on_cancel_smart_actions_requested([&] { ++cancels; });
   w.on_localize_text([](const std::string& text) { return text == "Auto-paste: Off | AI: Ready" ? "自動: オフ" : ""; });
-  w.set_settings_summary_text("Auto-paste: Off | AI: Ready");
+  w.set_runtime_availability_text("Auto-paste: Off | AI: Ready");
   home.settle();
   EXPECT_EQ(home.property_of("capability-state", "text").toString(), QString::fromUtf8("自動: オフ"));
   EXPECT_FALSE(home.exists("smart-actions-state"));  // idle text localizes to nothing

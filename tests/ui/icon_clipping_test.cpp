@@ -33,7 +33,7 @@ TransformationChoiceData choice(int n) {
 struct IconWindow {
   explicit IconWindow(int rows, const char* page = "home") : main(SystemColorScheme::light, 1000, 760) {
     main.facade().on_localize_text([](const std::string& text) { return text; });
-    main.facade().set_settings_summary_text("capability line under the list");
+    main.facade().set_runtime_availability_text("capability line under the list");
     std::vector<TransformationChoiceData> choices;
     for (int n = 0; n < rows; ++n) choices.push_back(choice(n));
     main.facade().set_transformation_choices(choices);

@@ -133,7 +133,7 @@ void fill_home(MainWindow& w, HomeState state) {
       row("url.open", "URLを開く", "url", "", false, true, false),
   });
   w.set_selected_transformation_id("text.case.upper");
-  w.set_settings_summary_text("Auto-paste: Off | AI: Not configured");
+  w.set_runtime_availability_text("Auto-paste: Off | AI: Not configured");
   w.set_smart_actions_running(true);
   switch (state) {
     case HomeState::text:

@@ -78,7 +78,7 @@ TEST_F(TransformPageContent, FormatPreviewsWriteBodySummaryAndImage) {
   EXPECT_EQ(window.get_preview_image().pixelColor(0, 0), QColor(0x40, 0x40, 0x40, 0x40));
 
   show_clipboard_preview(window, content, "files");
-  EXPECT_EQ(window.get_preview_text(), "one.txt, two.txt, C:\\");
+  EXPECT_EQ(window.get_preview_text(), "C:\\x\\one.txt, C:\\x\\two.txt, C:\\");
   EXPECT_EQ(window.get_preview_detail_text(), "4 file path(s)");
   EXPECT_FALSE(window.get_preview_image_available());
   EXPECT_TRUE(window.get_preview_image().isNull());

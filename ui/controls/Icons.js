@@ -51,8 +51,8 @@ function category_icon(category) {
 }
 
 // History row: the formats an item holds.
-var format_text = "M5 6h14 M5 10h14 M5 14h10 M5 18h12"
-var format_html = "M9 7l-5 5 5 5 M15 7l5 5-5 5"
-var format_image = "M4 5h16v14H4z M4 16l5-5 4 4 3-3 4 4 M15 9h0.01"
-var format_files = "M4 6h6l2 2h8v11H4z"
-var format_other = "M12 4a8 8 0 1 0 0.01 0 M12 8v5 M12 16h0.01"
+var format_text = "M4 5h16 M12 5v15 M8 20h8"
+var format_html = "M8 5l-6 7 6 7 M16 5l6 7-6 7 M14 3l-4 18"
+var format_image = "M3 3h18v18H3z M3 17l6-6 4 4 3-3 5 5 M16 6h1v1h-1z"
+var format_files = "M5 2h9l5 5v15H5z M14 2v6h5"
+var format_other = "M12 3a9 9 0 1 0 0 18 9 9 0 0 0 0-18 M12 10v7 M12 7v1"

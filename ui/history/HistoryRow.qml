@@ -18,18 +18,22 @@ Rectangle {
     readonly property bool is_selected: window.history_selected_index === row_data.index
     readonly property bool is_copyable: row_data.has_source_data || row_data.has_result_data
     readonly property bool dark: window.ui_palette.palette_dark
+    // Texts and icons stay readable on the accent fill of the selected row.
+    readonly property color content_color: is_selected ? window.ui_palette.palette_accent_foreground
+                                                       : window.ui_palette.palette_text
     readonly property real content_width: Math.max(0, list_width - 270)
     readonly property bool thumbnail_part_shown: row_data.thumbnail_state === "ready"
         || row_data.thumbnail_state === "pending" || row_data.thumbnail_state === "unavailable"
 
     width: list_width
     height: 30
-    color: is_selected ? (dark ? "#3A4A63" : "#DCE8FB") : (dark ? "#2B2B2B" : "#FFFFFF")
+    color: is_selected ? window.ui_palette.palette_accent : (dark ? "#1C1C1C" : "#FAFAFA")
     border.width: 1
-    border.color: dark ? "#3C3C3C" : "#E4E4E4"
+    border.color: dark ? "#14FFFFFF" : "#73000000"
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: row_data.title + ", " + row_data.preview_text + ", " + row_data.time_text
+    Accessible.name: row_data.title + " (" + row_data.kind_label + "): " + row_data.preview_text
+                     + (is_selected ? ", selected" : "")
     objectName: "history-row-" + row_data.item_id
 
     // The row keys (p, Delete, Return, Ctrl+Z) are the root scope's: a press hands the focus there, out of
@@ -88,7 +92,7 @@ Rectangle {
         icon: Icons.pin
         icon_size: 16
         colorize_icon: true
-        accessible_label: row.row_data.is_pinned ? "Unpin history item" : "Pin history item"
+        accessible_label: (row.row_data.is_pinned ? "Unpin history item " : "Pin history item ") + row.row_data.title
         onClicked: {
             row.select_row()
             row.window.toggle_history_pin_requested(row.row_data.item_id)
@@ -127,7 +131,7 @@ Rectangle {
                     y: 5
                     path: modelData.path
                     size: 16
-                    stroke_color: row.window.ui_palette.palette_text
+                    stroke_color: row.content_color
                 }
             }
         }
@@ -141,35 +145,17 @@ Rectangle {
         width: row.content_width
         height: 26
 
+        // The thumbnail slot: the picture once it is ready, a state text while it is pending or when
+        // there is none to show; absent for items without an image.
         Loader {
-            objectName: "history-thumbnail-part"
-            active: row.thumbnail_part_shown
+            active: row.row_data.thumbnail_state === "ready"
             x: 8
-            y: 0
-            width: 26
-            height: 26
-            sourceComponent: Rectangle {
-                objectName: "history-thumbnail-" + row.row_data.thumbnail_state + "-" + row.row_data.item_id
-                color: row.dark ? "#3C3C3C" : "#F0F0F0"
-                border.width: 1
-                border.color: row.dark ? "#555555" : "#CCCCCC"
-                radius: 3
-                ImageView {
-                    objectName: "history-thumbnail-picture-" + row.row_data.item_id
-                    anchors.fill: parent
-                    anchors.margins: 1
-                    visible: row.row_data.thumbnail_state === "ready"
-                    image: row.row_data.thumbnail
-                }
-                Text {
-                    anchors.centerIn: parent
-                    visible: row.row_data.thumbnail_state !== "ready"
-                    text: row.row_data.thumbnail_state === "pending" ? "…" : "×"
-                    textFormat: Text.PlainText
-                    color: row.window.ui_palette.palette_text
-                    font.pixelSize: 11
-                }
-            }
+            sourceComponent: HistoryThumbnail { history_row: row }
+        }
+        Loader {
+            active: row.row_data.thumbnail_state === "pending" || row.row_data.thumbnail_state === "unavailable"
+            x: 8
+            sourceComponent: HistoryThumbnailState { history_row: row }
         }
 
         Item {
@@ -195,7 +181,7 @@ Rectangle {
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: row.window.ui_palette.palette_text
+                color: row.content_color
             }
         }
     }
@@ -215,7 +201,8 @@ Rectangle {
             textFormat: Text.PlainText
             font.pixelSize: 12
             verticalAlignment: Text.AlignVCenter
-            color: row.dark ? "#B0B0B0" : "#666666"
+            color: row.is_selected ? row.content_color
+                                   : row.window.ui_palette.palette_color_scheme === 1 ? "#C0C0C0" : "#5D5D5D"
         }
     }
 
@@ -228,7 +215,7 @@ Rectangle {
         height: 26
         compact: true
         text: "…"
-        accessible_label: "History item menu"
+        accessible_label: "Open history context menu " + row.row_data.title
         onClicked: row.open_menu(row.mapToItem(null, 0, row.height).y)
     }
 }

@@ -6,6 +6,7 @@
 #include "ai/model_id_rules.h"
 #include "ai/provider_configuration.h"
 #include "app/ai_settings/ai_settings_context.h"
+#include "app/ai_settings/runtime_capabilities_text.h"
 #include "common/secret_buffer.h"
 #include "common/text_trim.h"
 #include "settings/settings_reader.h"
@@ -175,9 +176,7 @@ void finish_saved(MainWindow& w, const HandlerContext& c, bool configured) {
     w.set_saved_smart_actions_enabled(stored->smart_actions_enabled);
     w.set_smart_actions_enabled(stored->smart_actions_enabled);
   }
-  w.set_runtime_availability_text(std::string("Auto-paste: ") +
-                                  (ai.auto_paste_available ? "available" : "auto_paste_unavailable") +
-                                  " | AI: " + (configured ? "available" : "ai_transport_unavailable"));
+  w.set_runtime_availability_text(runtime_capabilities_text(ai.auto_paste_available, configured));
   w.set_ai_api_key_text("");
   w.set_ai_secondary_key_text("");
   w.set_gemini_api_key_text("");

@@ -1,6 +1,7 @@
 #include "app/startup/initial_window_state.h"
 
 #include "ai/provider_endpoint.h"
+#include "app/ai_settings/runtime_capabilities_text.h"
 #include "app/settings_page/settings_form_values.h"
 #include "ui/main_window.h"
 
@@ -89,6 +90,7 @@ InitialWindowState compute_initial_window_state(const AppSettings& s, const Init
   st.auto_select_top_recommendation = s.auto_select_top_recommendation;
   st.clipboard_monitoring_status =
       history_available ? "Monitoring text clipboard changes." : "Clipboard history monitoring unavailable.";
+  st.runtime_availability_text = runtime_capabilities_text(in.auto_paste_available, in.ai_service_present);
   st.ai_consent_granted = in.ai_service_present && !in.ai_consent_failed && in.ai_consent_granted;
   st.ai_status_text = consent_text(in.ai_service_present, in.ai_consent_failed ? std::optional<bool>(false)
                                                                                 : std::optional<bool>(in.ai_consent_granted));
@@ -173,6 +175,7 @@ void apply_initial_window_state(MainWindow& w, const InitialWindowState& st) {
   w.set_auto_select_top_recommendation(st.auto_select_top_recommendation);
 
   w.set_clipboard_monitoring_status(st.clipboard_monitoring_status);
+  w.set_runtime_availability_text(st.runtime_availability_text);
   w.set_ai_consent_granted(st.ai_consent_granted);
   w.set_ai_status_text(st.ai_status_text);
   w.set_update_status_text(st.update_status_text);

@@ -19,7 +19,8 @@ struct InitialStateInputs {
   std::string general_summary;                    // "Theme: ... | Hotkey: ..."
   bool advanced_macro_mode = false;
   bool smart_actions_consent_valid = false;  // false without an AI service
-  bool ai_service_present = false;
+  bool ai_service_present = false;  // also what the transformations see of the AI transport
+  bool auto_paste_available = true;  // the desktop lets the program paste into other windows
   bool ai_consent_granted = false;  // the service's answer for the "transform" purpose
   bool ai_consent_failed = false;   // the service could not answer
   bool update_service_present = false;
@@ -44,6 +45,7 @@ struct InitialWindowState {
   int gemini_backend_index = 0, ai_image_provider_index = 0;
   bool smart_actions_enabled = false, smart_actions_consent_checked = false, auto_select_top_recommendation = false;
   std::string clipboard_monitoring_status;
+  std::string runtime_availability_text;
   bool ai_consent_granted = false;
   std::string ai_status_text;
   std::string update_status_text;

@@ -46,6 +46,7 @@ TEST(InitialWindowState, DefaultsGiveTheWholeSnapshot) {
   expected.ollama_endpoint = "http://127.0.0.1:11434";
   expected.auto_select_top_recommendation = true;
   expected.clipboard_monitoring_status = "Monitoring text clipboard changes.";
+  expected.runtime_availability_text = "Auto-paste: available | AI: ai_transport_unavailable";
   expected.ai_status_text = "AI execution is unavailable for the current settings.";
   expected.update_status_text = "The installer update could not be verified or started.";
   expected.font_family_input = "Cascadia Mono";
@@ -107,15 +108,23 @@ TEST(InitialWindowState, SettingsMapToTheirProperties) {
        [](auto& st) {
          st.smart_actions_enabled = st.smart_actions_consent_checked = true;
          st.ai_status_text = "Consent is required for the current provider, model, endpoint, and purpose.";
+         st.runtime_availability_text = "Auto-paste: available | AI: available";
        }},
       {"consent granted for transform", [](auto&, InitialStateInputs& in) { in.ai_service_present = in.ai_consent_granted = true; },
        [](auto& st) {
          st.ai_consent_granted = true;
          st.ai_status_text = "Consent is active for the current binding.";
+         st.runtime_availability_text = "Auto-paste: available | AI: available";
        }},
+      {"no paste into other windows and no AI transport",
+       [](auto&, InitialStateInputs& in) { in.auto_paste_available = false; },
+       [](auto& st) { st.runtime_availability_text = "Auto-paste: auto_paste_unavailable | AI: ai_transport_unavailable"; }},
       {"consent answer failed",
        [](auto&, InitialStateInputs& in) { in.ai_service_present = in.ai_consent_granted = in.ai_consent_failed = true; },
-       [](auto& st) { st.ai_status_text = "Consent is required for the current provider, model, endpoint, and purpose."; }},
+       [](auto& st) {
+         st.ai_status_text = "Consent is required for the current provider, model, endpoint, and purpose.";
+         st.runtime_availability_text = "Auto-paste: available | AI: available";
+       }},
       {"no settings file, update service, test root",
        [](auto&, InitialStateInputs& in) {
          in.settings_path_text.reset();

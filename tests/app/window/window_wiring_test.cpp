@@ -138,6 +138,7 @@ TEST_F(WindowWiring, InitialStateWritesFieldsAndTheirSavedTwins) {
   EXPECT_EQ(w.get_settings_summary_text(), inputs.general_summary);
   EXPECT_EQ(w.get_settings_file_path_text(), "設定ファイルを利用できません");
   EXPECT_EQ(w.get_clipboard_monitoring_status(), "Clipboard history monitoring unavailable.");
+  EXPECT_EQ(w.get_runtime_availability_text(), "Auto-paste: available | AI: ai_transport_unavailable");
   EXPECT_EQ(w.get_version_text(), "1.0.7");
 }
 

@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 5> kFirstSteps = {
     "• net.fetch は特権操作として確認が出る場合がある。HTTP redirectは追従しない",
     "• process.run は安全な隔離ブローカーが利用可能になるまで停止中",
     "• process.runAdvanced / process.openAdvanced "
-    "は設定で上級者モードへ同意し、マクロ定義を承認した場合だけ利用可能。現在のWindows利用者権限で動き、sandboxではない",
+    "は設定で上級者モードへ同意し、マクロ定義を承認した場合だけ利用可能。現在の利用者権限で動き、sandboxではない",
 };
 constexpr std::array<std::string_view, 4> kMinimalExample = {
     "const input = clip.readText();",
@@ -71,12 +71,12 @@ const std::vector<ApiEntry>& api_entries() {
        {"http / https URL を既定ブラウザで開きます。"},
        {"browser.open(\"https://example.com/\");", "return \"opened\";"}},
       {"ui.saveFile(title, defaultFileName, filter, initialDirectory): string",
-       {"Windows の「名前を付けて保存」ダイアログを表示し、利用者が選択した保存先ファイルパスを返します。キャンセル時はマクロを中断します。"},
+       {"「名前を付けて保存」ダイアログを表示し、利用者が選択した保存先ファイルパスを返します。キャンセル時はマクロを中断します。"},
        {"const input = clip.readText();",
         "const target = ui.saveFile(\"テキストを保存\", \"rararodar-output.txt\", \"Text files (*.txt)|*.txt\");",
         "fs.writeText(target, input);", "return target;"}},
       {"ui.selectFolder(title, initialDirectory): string",
-       {"Windows のフォルダ選択ダイアログを表示し、利用者が選択したフォルダパスを返します。"},
+       {"フォルダ選択ダイアログを表示し、利用者が選択したフォルダパスを返します。"},
        {"const folder = ui.selectFolder(\"保存先フォルダを選択\", env.desktop);",
         "const target = path.join(folder, `rararodar-${Date.now()}.txt`);", "fs.writeText(target, clip.readText());",
         "return target;"}},
@@ -92,15 +92,15 @@ const std::vector<ApiEntry>& api_entries() {
       {"process.runAdvanced(target) / process.runAdvanced(target, argumentsArray) / process.runAdvanced(target, "
        "argumentsArray, workingDirectory, timeoutMs): string",
        {"上級者モード: ユーザー権限・非隔離。 "
-        "UseShellExecute=falseでtargetを起動し、標準出力を返します。PATH探索と、明示したcmd.exeやPowerShell等のinterpreterを許可"
+        "シェルを介さずtargetを起動し、標準出力を返します。PATH探索と、明示したshやpython等のinterpreterを許可"
         "します。引数は配列の要素境界を維持します。",
-        "現在のWindows利用者と同じファイル・ネットワーク・資格情報への権限を持ちます。timeoutと出力上限は故障処理でありsecurity "
+        "現在の利用者と同じファイル・ネットワーク・資格情報への権限を持ちます。timeoutと出力上限は故障処理でありsecurity "
         "sandboxではありません。"},
        {"const output = process.runAdvanced(\"my-tool\", [\"--input\", clip.readText()]);", "return output;"}},
       {"process.openAdvanced(target) / process.openAdvanced(target, argumentsArray): boolean",
-       {"上級者モード: Windows shell起動。 "
-        "URL、shortcut、文書、関連付け対象をWindows shellへ渡し、起動要求が受理された場合だけtrueを返します。",
-        "DDEや既存processへ委譲される場合があるため、対象の終了、exit code、stdout/stderr、timeout、緊急停止は追跡しません。"},
+       {"上級者モード: デスクトップの関連付け起動。 "
+        "URL、文書、関連付け対象をデスクトップの既定アプリ (xdg-open) へ渡し、起動要求が受理された場合だけtrueを返します。",
+        "既存processへ委譲される場合があるため、対象の終了、exit code、stdout/stderr、timeout、緊急停止は追跡しません。"},
        {"process.openAdvanced(\"report.pdf\");", "return \"起動要求を送信しました\";"}},
       {"net.fetch(url): string",
        {"http / https の GET を実行し、レスポンス本文を返します。"},

@@ -123,11 +123,12 @@ TEST(HostApiReferenceContent, DocumentsHostFunctionsAScriptCanCallAllButTheMessa
   }
 }
 
+// Word for word, but for the texts that name a facility of another desktop: those say what this one does.
 TEST(HostApiReferenceContent, ShowsSignaturesAndDescriptionsWordForWord) {
   const std::pair<const char*, const char*> cases[] = {
       {"host-reference-text-8",
        "• process.runAdvanced / process.openAdvanced "
-       "は設定で上級者モードへ同意し、マクロ定義を承認した場合だけ利用可能。現在のWindows利用者権限で動き、sandboxではない"},
+       "は設定で上級者モードへ同意し、マクロ定義を承認した場合だけ利用可能。現在の利用者権限で動き、sandboxではない"},
       {"host-reference-text-33", "clip.saveImage(path): string"},
       {"host-reference-text-34",
        "現在のクリップボード入力画像を PNG として指定パスへ保存します。画像がファイル由来かメモリ上だけかは host API "
@@ -139,21 +140,21 @@ TEST(HostApiReferenceContent, ShowsSignaturesAndDescriptionsWordForWord) {
       {"host-reference-text-42", "最終出力テキストを設定します。戻り値は書き込んだ文字列です。"},
       {"host-reference-text-49", "browser.open(url): string"},
       {"host-reference-text-54",
-       "Windows の「名前を付けて保存」ダイアログを表示し、利用者が選択した保存先ファイルパスを返します。キャンセル時はマクロを"
+       "「名前を付けて保存」ダイアログを表示し、利用者が選択した保存先ファイルパスを返します。キャンセル時はマクロを"
        "中断します。"},
-      {"host-reference-text-58", "Windows のフォルダ選択ダイアログを表示し、利用者が選択したフォルダパスを返します。"},
+      {"host-reference-text-58", "フォルダ選択ダイアログを表示し、利用者が選択したフォルダパスを返します。"},
       {"host-reference-text-61", "fs.writeText(path, text): string"},
       {"host-reference-text-69",
-       "上級者モード: ユーザー権限・非隔離。 UseShellExecute=falseでtargetを起動し、標準出力を返します。PATH探索と、明示した"
-       "cmd.exeやPowerShell等のinterpreterを許可します。引数は配列の要素境界を維持します。"},
+       "上級者モード: ユーザー権限・非隔離。 シェルを介さずtargetを起動し、標準出力を返します。PATH探索と、明示した"
+       "shやpython等のinterpreterを許可します。引数は配列の要素境界を維持します。"},
       {"host-reference-text-70",
-       "現在のWindows利用者と同じファイル・ネットワーク・資格情報への権限を持ちます。timeoutと出力上限は故障処理でありsecurity "
+       "現在の利用者と同じファイル・ネットワーク・資格情報への権限を持ちます。timeoutと出力上限は故障処理でありsecurity "
        "sandboxではありません。"},
       {"host-reference-text-74",
-       "上級者モード: Windows shell起動。 URL、shortcut、文書、関連付け対象をWindows "
-       "shellへ渡し、起動要求が受理された場合だけtrueを返します。"},
+       "上級者モード: デスクトップの関連付け起動。 URL、文書、関連付け対象をデスクトップの既定アプリ (xdg-open) "
+       "へ渡し、起動要求が受理された場合だけtrueを返します。"},
       {"host-reference-text-75",
-       "DDEや既存processへ委譲される場合があるため、対象の終了、exit code、stdout/stderr、timeout、緊急停止は追跡しません。"},
+       "既存processへ委譲される場合があるため、対象の終了、exit code、stdout/stderr、timeout、緊急停止は追跡しません。"},
       {"host-reference-text-100", "• マクロの最終出力は現時点でテキストのみです"},
   };
   for (const auto& [id, expected] : cases) {

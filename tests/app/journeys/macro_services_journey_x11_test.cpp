@@ -88,5 +88,36 @@ TEST_F(MacroServicesJourney, WithAutoPasteOnAMacroResultLandsInTheTerminalThatHa
       << "the terminal received: " << test::read_file_text(received);
 }
 
+// The program's own file dialog answers ui.saveFile: the user types where, and the macro writes there.
+TEST_F(MacroServicesJourney, SaveFileAsksWithTheProgramsDialogAndTheMacroWritesWhereTheUserChose) {
+  ASSERT_NO_FATAL_FAILURE(save_macro("zebra-save", "Zebra Save",
+                                     "const where = ui.saveFile('zebra.txt'); fs.writeText(where, input); return where"));
+  const auto chosen = home_.path() / "chosen.txt";
+
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "kept in a file"));
+  std::string dialog;
+  ASSERT_TRUE(wait_for([&] {
+    auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program_)});
+    if (!found || found->exit_status != 0) return false;
+    for (std::string rest = found->output; !rest.empty();) {
+      const std::string id = rest.substr(0, rest.find('\n'));
+      rest = rest.find('\n') == std::string::npos ? "" : rest.substr(rest.find('\n') + 1);
+      auto name = run({"xdotool", "getwindowname", id});
+      if (name && name->output.rfind("Rararodar Native", 0) != 0 && !id.empty()) dialog = id;
+    }
+    return !dialog.empty();
+  }, 20s)) << "no file dialog came up";
+  (void)run({"xdotool", "windowactivate", "--sync", dialog});
+  std::this_thread::sleep_for(500ms);
+  press("ctrl+a");
+  (void)run({"xdotool", "type", "--delay", "20", chosen.string()});
+  press("Return");
+
+  EXPECT_TRUE(wait_for([&] { return test::read_file_text(chosen) == "kept in a file"; }, 20s))
+      << "the file holds: " << test::read_file_text(chosen);
+  EXPECT_TRUE(wait_for([&] { return test::xclip_paste() == std::optional<std::string>(chosen.string()); }, 20s))
+      << test::xclip_paste().value_or("<nothing>");
+}
+
 }  // namespace
 }  // namespace rararodar

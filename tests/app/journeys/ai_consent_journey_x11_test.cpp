@@ -24,17 +24,13 @@ namespace {
 using namespace std::chrono_literals;
 
 // The Tab stops of the settings page, counted from the navigation rail that holds the focus when the
-// palette opens the page: the rail's five buttons, then the "一般", "AI" and "マクロ" jumps.
+// palette opens the page: the rail's five buttons, then the "一般" and "AI" jumps.
 constexpr int kTabsToAiJump = 7;
-constexpr int kTabsToMacroJump = 8;
 // From the text provider choice to the Ollama base URL: the image provider, then the OpenAI panel's key,
 // catalog choice and model id.
 constexpr int kTabsProviderToOllamaUrl = 5;
 // From the Ollama base URL past its catalog choice and model id to the consent box.
 constexpr int kTabsOllamaUrlToConsent = 3;
-// From the macro section's "新規追加" past the sort button and one macro row's edit and delete buttons to
-// the advanced mode button.
-constexpr int kTabsMacroAddToAdvancedToggle = 4;
 
 class ConsentJourney : public ProgramJourney {
  protected:
@@ -70,9 +66,17 @@ class ConsentJourney : public ProgramJourney {
     }, 5s);
   }
   void palette(const std::string& query) {
-    activate();
-    press("ctrl+shift+p");
-    std::this_thread::sleep_for(500ms);
+    // A loaded machine can drop the first press while the window is still coming to the front.
+    const auto palette_shown = [&] {
+      const auto panel = control_rect("command-palette-panel");
+      return panel && panel->visible;
+    };
+    for (int attempt = 0; attempt < 3 && !palette_shown(); ++attempt) {
+      activate();
+      press("ctrl+shift+p");
+      (void)wait_for(palette_shown, 3s);
+    }
+    std::this_thread::sleep_for(300ms);
     press("ctrl+a");  // the palette may still hold the last search
     (void)run({"xdotool", "type", "--delay", "30", query});
     std::this_thread::sleep_for(400ms);
@@ -226,11 +230,7 @@ TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvives
 
   ASSERT_NO_FATAL_FAILURE(start_and_show());
   palette("設定");
-  tabs(kTabsToMacroJump);
-  press("space");  // the jump puts the focus on the macro section's "新規追加"
-  std::this_thread::sleep_for(600ms);
-  tabs(kTabsMacroAddToAdvancedToggle);
-  press("space");
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-advanced-macro-toggle"));
   std::string box;
   ASSERT_TRUE(wait_for([&] { return !(box = visible_window("上級者モードを有効化")).empty(); }))
       << "the warning did not ask to turn the mode on: " << shot("advanced-no-warning.png");
@@ -265,12 +265,8 @@ TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvives
   EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("fetched 2"); }, 20s))
       << test::xclip_paste().value_or("<nothing>") << " " << shot("advanced-restart-run.png");
   palette("設定");
-  tabs(kTabsToMacroJump);
-  press("space");
-  std::this_thread::sleep_for(600ms);
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-advanced-macro-toggle"));
   shot("advanced-restart-page.png");
-  tabs(kTabsMacroAddToAdvancedToggle);
-  press("space");
   EXPECT_TRUE(wait_for([&] { return !(box = visible_window("上級者モードの無効化")).empty(); }))
       << "after a restart the page does not show the mode on: " << shot("advanced-restart-no-warning.png");
   if (!box.empty()) {

@@ -4,12 +4,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "ai/consent_store.h"
+#include "ai/fake_provider_server.h"
+#include "ai/provider_configuration.h"
 #include "app/journeys/program_journey.h"
 #include "macro/definitions/native_macro_store.h"
 
@@ -117,6 +121,45 @@ TEST_F(MacroServicesJourney, SaveFileAsksWithTheProgramsDialogAndTheMacroWritesW
       << "the file holds: " << test::read_file_text(chosen);
   EXPECT_TRUE(wait_for([&] { return test::xclip_paste() == std::optional<std::string>(chosen.string()); }, 20s))
       << test::xclip_paste().value_or("<nothing>");
+}
+
+// Consent for macros' AI prompts, as agreeing to it records it for the provider in `settings`.
+void record_macro_ai_consent(const std::filesystem::path& data_folder, const AppSettings& settings) {
+  auto configuration = build_ai_provider_configuration(settings, {}, kConsentDisclosureIdentifier, kAiRequestTimeoutSeconds, 0);
+  ASSERT_TRUE(configuration);
+  auto binding = consent_binding(configuration->text, "macro-ai-prompt");
+  ASSERT_TRUE(binding);
+  FileConsentStore store(text_consent_path(data_folder / kGeneralConsentFileName, "macro-ai-prompt"));
+  ASSERT_TRUE(store.load());
+  ASSERT_TRUE(store.save(std::nullopt, {*binding, true, 1}));
+}
+
+// ai.prompt reaches the provider the program was set up with, under the consent recorded for it.
+TEST_F(MacroServicesJourney, AiPromptAsksTheProgramsProviderUnderItsConsent) {
+  test::FakeProviderServer ollama;
+  ollama.respond_with([](const std::string& request) {
+    if (request.find("/api/generate") == std::string::npos) {
+      return test::http_answer(200, R"({"models":[{"name":"llama3","model":"llama3"}]})");
+    }
+    return test::http_answer(200, R"({"model":"llama3","response":"the fake's words","done":true})");
+  });
+  ASSERT_NO_FATAL_FAILURE(save_macro("zebra-ask", "Zebra Ask", "return ai.prompt('Shorten: ' + input)"));
+  const auto data = home_.path() / "data" / "Rararodar";
+  std::ofstream(data / "settings.json") << R"({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": ")"
+                                        << ollama.base_url() << R"(", "OllamaModelId": "llama3"})";
+  AppSettings settings;
+  settings.selected_ai_provider = AiProviderKind::Ollama;
+  settings.ollama_base_url = ollama.base_url();
+  settings.ollama_model_id = "llama3";
+  ASSERT_NO_FATAL_FAILURE(record_macro_ai_consent(data, settings));
+
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "a long text"));
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("the fake's words"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>");
+  const auto requests = ollama.requests();
+  ASSERT_EQ(std::ranges::count_if(requests, [](const std::string& r) { return r.find("/api/generate") != std::string::npos; }),
+            1);
+  EXPECT_NE(requests.back().find("Shorten: a long text"), std::string::npos) << requests.back();
 }
 
 }  // namespace

@@ -216,7 +216,8 @@ class ProgramJourney : public ::testing::Test {
       control = control_rect(name);
       return control == first;
     };
-    ASSERT_TRUE(wait_for(settled)) << "\"" << name << "\" is not shown";
+    // A page built for the first time on a loaded machine can take a while.
+    ASSERT_TRUE(wait_for(settled, 20s)) << "\"" << name << "\" is not shown";
     // The first wheel notch after the pointer arrives can be taken as the wheel's starting point and move
     // nothing; three notches that move nothing mean the view is at its end.
     for (int notch = 0, unmoved = 0; notch < 100 && unmoved < 3 && !control->in_view(); ++notch) {

@@ -242,7 +242,8 @@ TEST(MacroWiring, TheProgramsEndReleasesAWaitingRunAndRefusesNewOnes) {
   ASSERT_TRUE(test::wait_for_pending(*f.slot, kRunStartLimitMs)) << "the message never reached the slot";
   EXPECT_TRUE(f.wiring->stop_interaction(std::chrono::milliseconds(kRunStartLimitMs)))
       << "the waiting run did not end";
-  EXPECT_EQ(run.wait_for(0s), std::future_status::ready);
+  // The count falls as the run returns; its result reaches the future a moment later.
+  EXPECT_EQ(run.wait_for(std::chrono::milliseconds(kRunStartLimitMs)), std::future_status::ready);
   (void)run.get();
   EXPECT_EQ(f.wiring->run_counted(id, text_input("abc"), false), std::unexpected(MacroErrorCode::ProcessCancelled));
 }

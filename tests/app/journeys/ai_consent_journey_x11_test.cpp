@@ -66,17 +66,10 @@ class ConsentJourney : public ProgramJourney {
     }, 5s);
   }
   void palette(const std::string& query) {
-    // A loaded machine can drop the first press while the window is still coming to the front.
-    const auto palette_shown = [&] {
-      const auto panel = control_rect("command-palette-panel");
-      return panel && panel->visible;
-    };
-    for (int attempt = 0; attempt < 3 && !palette_shown(); ++attempt) {
-      activate();
-      press("ctrl+shift+p");
-      (void)wait_for(palette_shown, 3s);
-    }
-    std::this_thread::sleep_for(300ms);
+    activate();
+    press("ctrl+shift+p");
+    // Its field must hold the focus before the first key: a key typed earlier is lost.
+    std::this_thread::sleep_for(1000ms);
     press("ctrl+a");  // the palette may still hold the last search
     (void)run({"xdotool", "type", "--delay", "30", query});
     std::this_thread::sleep_for(400ms);
@@ -229,7 +222,15 @@ TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvives
   }
 
   ASSERT_NO_FATAL_FAILURE(start_and_show());
-  palette("設定");
+  // As above, the way in is tried again while the page has not come up.
+  const auto toggle_shown = [&] {
+    const auto toggle = control_rect("settings-advanced-macro-toggle");
+    return toggle && toggle->visible;
+  };
+  for (int attempt = 0; attempt < 3 && !toggle_shown(); ++attempt) {
+    palette("設定");
+    (void)wait_for(toggle_shown, 5s);
+  }
   ASSERT_NO_FATAL_FAILURE(click_control("settings-advanced-macro-toggle"));
   std::string box;
   ASSERT_TRUE(wait_for([&] { return !(box = visible_window("上級者モードを有効化")).empty(); }))
@@ -264,7 +265,10 @@ TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvives
   palette("Zebra");
   EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("fetched 2"); }, 20s))
       << test::xclip_paste().value_or("<nothing>") << " " << shot("advanced-restart-run.png");
-  palette("設定");
+  for (int attempt = 0; attempt < 3 && !toggle_shown(); ++attempt) {
+    palette("設定");
+    (void)wait_for(toggle_shown, 5s);
+  }
   ASSERT_NO_FATAL_FAILURE(click_control("settings-advanced-macro-toggle"));
   shot("advanced-restart-page.png");
   EXPECT_TRUE(wait_for([&] { return !(box = visible_window("上級者モードの無効化")).empty(); }))

@@ -168,7 +168,8 @@ class ProgramJourney : public ::testing::Test {
     ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
     std::this_thread::sleep_for(800ms);
     press("ctrl+shift+p");
-    std::this_thread::sleep_for(500ms);
+    // Its field must hold the focus before the first key: a key typed earlier is lost.
+    std::this_thread::sleep_for(1000ms);
     (void)run({"xdotool", "type", "--delay", "30", query});
     std::this_thread::sleep_for(300ms);
     press("Return");

@@ -23,15 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The Tab stops of the settings page, counted from the navigation rail that holds the focus when the
-// palette opens the page: the rail's five buttons, then the "一般" and "AI" jumps.
-constexpr int kTabsToAiJump = 7;
-// From the text provider choice to the Ollama base URL: the image provider, then the OpenAI panel's key,
-// catalog choice and model id.
-constexpr int kTabsProviderToOllamaUrl = 5;
-// From the Ollama base URL past its catalog choice and model id to the consent box.
-constexpr int kTabsOllamaUrlToConsent = 3;
-
 class ConsentJourney : public ProgramJourney {
  protected:
   std::filesystem::path data() const { return home_.path() / "data" / "Rararodar"; }
@@ -76,12 +67,18 @@ class ConsentJourney : public ProgramJourney {
     press("Return");
     std::this_thread::sleep_for(1000ms);
   }
-  static void tabs(int count) {
-    for (int i = 0; i < count; ++i) {
-      press("Tab");
-      std::this_thread::sleep_for(150ms);
+  // Opens the settings page from the palette until the control named `name` is shown: a loaded machine can
+  // take the first keys before the palette's field has the focus.
+  void open_settings_showing(const std::string& name) {
+    const auto shown = [&] {
+      const auto control = control_rect(name);
+      return control && control->visible;
+    };
+    for (int attempt = 0; attempt < 3 && !shown(); ++attempt) {
+      if (attempt > 0) press("Escape");  // a palette left open
+      palette("設定");
+      (void)wait_for(shown, 5s);
     }
-    std::this_thread::sleep_for(300ms);
   }
   std::filesystem::path shot(const std::string& name) {
     const auto file = screenshot_folder() / name;
@@ -146,10 +143,8 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
       if (!window_shown()) press("ctrl+shift+v");
       ASSERT_TRUE(wait_for([&] { return window_shown(); }));
     }
-    palette("設定");
-    std::this_thread::sleep_for(1000ms);
-    tabs(kTabsToAiJump);
-    press("space");  // the jump puts the focus on the text provider's choice
+    open_settings_showing("settings-ai-provider");
+    ASSERT_NO_FATAL_FAILURE(click_control("settings-ai-provider"));  // opens the text provider's choice
     std::this_thread::sleep_for(600ms);
     for (int i = 0; i < 3; ++i) press("Down");  // Gemini, OpenAI, Anthropic, Ollama
     press("Return");
@@ -157,7 +152,7 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
   }
   ASSERT_TRUE(chosen) << "the provider was not saved: " << shot("ai-provider-not-saved.png");
 
-  tabs(kTabsProviderToOllamaUrl);
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-ollama-endpoint"));
   press("ctrl+a");
   (void)run({"xdotool", "type", "--delay", "20", ollama.base_url()});
   ASSERT_TRUE(wait_for([&] { return setting_is("OllamaBaseUrl", ollama.base_url()); }))
@@ -170,8 +165,7 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
   std::this_thread::sleep_for(1500ms);
 
   // Smart Actions: the box asks, the question names the fake, and agreeing saves the consent.
-  tabs(kTabsOllamaUrlToConsent);
-  press("space");
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-ai-smart-actions-consent"));
   std::this_thread::sleep_for(1000ms);
   shot("ai-consent-smart-actions.png");
   ASSERT_NO_FATAL_FAILURE(click_dialog_confirm(360, 150));
@@ -183,8 +177,15 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
   // An AI transformation on a copied text: the question, the agreement, and the request at the fake.
   ASSERT_TRUE(test::xclip_copy("a text to be summarized"));
   std::this_thread::sleep_for(1000ms);
-  palette("要約");
-  std::this_thread::sleep_for(1000ms);
+  const auto question_shown = [&] {
+    const auto confirm = control_rect("ai-consent-confirm");
+    return confirm && confirm->visible;
+  };
+  for (int attempt = 0; attempt < 3 && !question_shown(); ++attempt) {
+    if (attempt > 0) press("Escape");  // a palette left open
+    palette("要約");
+    (void)wait_for(question_shown, 5s);
+  }
   const auto generations = [&] {
     const auto requests = ollama.requests();
     return std::ranges::count_if(requests, [](const std::string& r) { return request_path(r) == "/api/generate"; });
@@ -222,15 +223,7 @@ TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvives
   }
 
   ASSERT_NO_FATAL_FAILURE(start_and_show());
-  // As above, the way in is tried again while the page has not come up.
-  const auto toggle_shown = [&] {
-    const auto toggle = control_rect("settings-advanced-macro-toggle");
-    return toggle && toggle->visible;
-  };
-  for (int attempt = 0; attempt < 3 && !toggle_shown(); ++attempt) {
-    palette("設定");
-    (void)wait_for(toggle_shown, 5s);
-  }
+  open_settings_showing("settings-advanced-macro-toggle");
   ASSERT_NO_FATAL_FAILURE(click_control("settings-advanced-macro-toggle"));
   std::string box;
   ASSERT_TRUE(wait_for([&] { return !(box = visible_window("上級者モードを有効化")).empty(); }))
@@ -265,10 +258,7 @@ TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvives
   palette("Zebra");
   EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("fetched 2"); }, 20s))
       << test::xclip_paste().value_or("<nothing>") << " " << shot("advanced-restart-run.png");
-  for (int attempt = 0; attempt < 3 && !toggle_shown(); ++attempt) {
-    palette("設定");
-    (void)wait_for(toggle_shown, 5s);
-  }
+  open_settings_showing("settings-advanced-macro-toggle");
   ASSERT_NO_FATAL_FAILURE(click_control("settings-advanced-macro-toggle"));
   shot("advanced-restart-page.png");
   EXPECT_TRUE(wait_for([&] { return !(box = visible_window("上級者モードの無効化")).empty(); }))

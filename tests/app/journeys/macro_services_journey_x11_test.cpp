@@ -123,6 +123,20 @@ TEST_F(MacroServicesJourney, SaveFileAsksWithTheProgramsDialogAndTheMacroWritesW
       << test::xclip_paste().value_or("<nothing>");
 }
 
+// A saved macro is a row of the home list like any transformation: a click runs it on the copied text.
+TEST_F(MacroServicesJourney, AClickOnAMacrosRowInTheHomeListRunsIt) {
+  ASSERT_NO_FATAL_FAILURE(save_macro("zebra-click", "Zebra Click", "return '[' + input + ']'"));
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  ASSERT_TRUE(test::xclip_copy("clicked"));
+  std::this_thread::sleep_for(800ms);
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  ASSERT_NO_FATAL_FAILURE(click_control("transform-choice-Macro::zebra-click"));
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("[clicked]"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>");
+}
+
 // Consent for macros' AI prompts, as agreeing to it records it for the provider in `settings`.
 void record_macro_ai_consent(const std::filesystem::path& data_folder, const AppSettings& settings) {
   auto configuration = build_ai_provider_configuration(settings, {}, kConsentDisclosureIdentifier, kAiRequestTimeoutSeconds, 0);

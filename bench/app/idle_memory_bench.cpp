@@ -1,155 +1,169 @@
-// The program as the user starts it (set DISPLAY to an Xvfb display; xclip and xdotool must be installed), on a
-// fresh data folder: the time from its start until its window is shown, then its resident and proportional
-// memory (RSS, PSS from /proc) once idle after the start and once idle after 1,000 copies by another program.
-// Argument 0 starts it as it is; 1 with QT_QUICK_BACKEND=rhi, the accelerated scene graph it used before.
+// The program's footprint beside its goals (Release build; set DISPLAY to an Xvfb display with no other
+// program of ours on it; xclip and xdotool must be installed). Each run starts the real program on a fresh
+// data folder:
+// - BM_IdleMemory: RSS and PSS 5 s after the start with the window never shown, and after 1,000 copies by
+//   another program. Argument 1 draws with QT_QUICK_BACKEND=rhi, the accelerated scene graph.
+// - BM_ShowAndHide: the time from the main hotkey to the first drawn frame for the first show and a later
+//   one, and RSS and PSS 30 s after the window was shown and hidden.
+// Each goal is printed beside its figure (<figure>_goal). RARARODAR_BENCH_PROGRAM names another build of the
+// program to measure, for a figure before and after a change.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/global_hotkeys.h"
+#include "platform/x11/x11_desktop_test_client.h"
+#include "resident_program.h"
 #include "support/xclip_runner.h"
 
 #ifndef RARARODAR_PROGRAM
 #error "RARARODAR_PROGRAM names the program"
 #endif
 
-namespace rararodar {
+namespace rararodar::bench {
 namespace {
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-constexpr int copies = 1000;
+using namespace std::chrono_literals;
 
-struct Memory {
-  double rss_mb = 0;
-  double pss_mb = 0;
-};
+constexpr int kCopies = 1000;
+constexpr double kGoalIdleRssMb = 48;
+constexpr double kGoalBackAfterHideMb = 10;
+constexpr double kGoalFirstShowMs = 150;
+constexpr double kGoalLaterShowMs = 50;
+// Ctrl + Shift + V, the main hotkey of a fresh data folder, and Escape, in hotkey key codes.
+constexpr uint32_t kMainHotkeyKey = 'V';
+constexpr uint32_t kEscapeKey = 27;
 
-std::optional<Memory> memory_of(pid_t pid) {
-  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  if (!rollup) return std::nullopt;
-  Memory memory;
-  std::string key;
-  double kilobytes = 0;
-  std::string unit;
-  std::string line;
-  while (rollup >> key) {
-    if (key == "Rss:" || key == "Pss:") {
-      rollup >> kilobytes >> unit;
-      (key == "Rss:" ? memory.rss_mb : memory.pss_mb) = kilobytes / 1024;
-    } else {
-      std::getline(rollup, line);
-    }
-  }
-  return memory;
+std::string program_path() {
+  const char* other = std::getenv("RARARODAR_BENCH_PROGRAM");
+  return other != nullptr && *other != '\0' ? other : RARARODAR_PROGRAM;
 }
 
-bool window_shown() {
-  auto found = rararodar::test::run_program({"xdotool", "search", "--onlyvisible", "--name", "^Rararodar Native$"}, "",
-                                            true, std::chrono::seconds(5));
-  return found && found->exit_status == 0 && !found->output.empty();
-}
-
-// The program on its own data folder; ended when this goes.
-class RunningProgram {
- public:
-  bool start(bool accelerated) {
-    char pattern[] = "/tmp/rararodar-idle-bench-XXXXXX";
-    home_ = mkdtemp(pattern);
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string_view text(*entry);
-      if (text.starts_with("HOME=") || text.starts_with("XDG_") || text.starts_with("QT_QUICK_BACKEND=")) continue;
-      environment.emplace_back(text);
-    }
-    environment.push_back("HOME=" + home_.string());
-    environment.push_back("XDG_DATA_HOME=" + (home_ / "data").string());
-    environment.push_back("XDG_CONFIG_HOME=" + (home_ / "config").string());
-    if (accelerated) environment.push_back("QT_QUICK_BACKEND=rhi");
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(RARARODAR_PROGRAM), nullptr};
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data());
-    ::posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0;
-  }
-
-  ~RunningProgram() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    if (!home_.empty()) fs::remove_all(home_);
-  }
-
-  pid_t pid() const { return pid_; }
-
- private:
-  fs::path home_;
-  pid_t pid_ = -1;
-};
-
-void BM_StartAndIdleMemory(benchmark::State& state) {
-  const bool accelerated = state.range(0) == 1;
+bool display_ready(benchmark::State& state) {
+  // Right after the clients of an earlier run went away the display can refuse new ones for a moment.
+  std::this_thread::sleep_for(3s);
   if (!rararodar::test::xclip_copy("before the program starts") || window_shown()) {
     state.SkipWithError("xclip cannot reach an X display, or a window of the program is already shown");
-    return;
+    return false;
   }
+  return true;
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+void BM_IdleMemory(benchmark::State& state) {
+  if (!display_ready(state)) return;
+  std::vector<std::string> environment;
+  if (state.range(0) == 1) environment.push_back("QT_QUICK_BACKEND=rhi");
   for (auto _ : state) {
-    RunningProgram program;
+    ResidentProgram program;
     const auto started = Clock::now();
-    if (!program.start(accelerated)) {
+    if (!program.start(program_path(), environment)) {
       state.SkipWithError("the program did not start");
       return;
     }
-    while (!window_shown()) {
-      if (Clock::now() - started > std::chrono::seconds(30)) {
-        state.SkipWithError("no window within 30 s");
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(5s);
+    if (!program.running()) {
+      state.SkipWithError(("the program ended at start: " + program.messages()).c_str());
+      return;
     }
-    state.counters["start_to_window_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
     const auto idle = memory_of(program.pid());
-    for (int copy = 0; copy < copies; ++copy) {
+    for (int copy = 0; copy < kCopies; ++copy) {
       if (!rararodar::test::xclip_copy("copy " + std::to_string(copy))) {
         state.SkipWithError("a copy failed");
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(5ms);
     }
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::this_thread::sleep_for(5s);
     const auto after_copies = memory_of(program.pid());
-    if (!idle || !after_copies) {
-      state.SkipWithError("the program's memory could not be read");
+    if (!idle || !after_copies || window_shown()) {
+      state.SkipWithError("the program's memory could not be read, or it showed its window");
       return;
     }
     state.counters["idle_rss_mb"] = idle->rss_mb;
+    state.counters["idle_rss_mb_goal"] = kGoalIdleRssMb;
     state.counters["idle_pss_mb"] = idle->pss_mb;
     state.counters["copies_rss_mb"] = after_copies->rss_mb;
     state.counters["copies_pss_mb"] = after_copies->pss_mb;
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
   }
 }
-BENCHMARK(BM_StartAndIdleMemory)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleMemory)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Presses the main hotkey and returns the milliseconds until the first frame; nothing when no frame came.
+std::optional<double> show_by_hotkey(ResidentProgram& program, X11DesktopTestClient& keyboard) {
+  const auto pressed = Clock::now();
+  if (!keyboard.tap(kModControl | kModShift, kMainHotkeyKey)) return std::nullopt;
+  const auto frame = program.wait_for_frame_after(pressed, 10s);
+  if (!frame) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(*frame - pressed).count();
+}
+
+bool hide_by_escape(X11DesktopTestClient& keyboard) {
+  std::this_thread::sleep_for(1s);
+  return keyboard.tap(0, kEscapeKey) && wait_until([] { return !window_shown(); }, 10s);
+}
+
+void BM_ShowAndHide(benchmark::State& state) {
+  if (!display_ready(state)) return;
+  auto keyboard = X11DesktopTestClient::open();
+  if (!keyboard) {
+    state.SkipWithError("no X display for the keys");
+    return;
+  }
+  for (auto _ : state) {
+    ResidentProgram program;
+    const auto started = Clock::now();
+    if (!program.start(program_path())) {
+      state.SkipWithError("the program did not start");
+      return;
+    }
+    std::this_thread::sleep_for(5s);
+    if (!program.running()) {
+      state.SkipWithError(("the program ended at start: " + program.messages()).c_str());
+      return;
+    }
+    const auto idle = memory_of(program.pid());
+    const auto first = show_by_hotkey(program, *keyboard);
+    if (!first || !hide_by_escape(*keyboard)) {
+      state.SkipWithError(
+          ("the hotkey drew no frame, or Escape did not hide the window: " + program.messages()).c_str());
+      return;
+    }
+    std::this_thread::sleep_for(30s);
+    const auto after_hide = memory_of(program.pid());
+    const auto later = show_by_hotkey(program, *keyboard);
+    if (!later || !hide_by_escape(*keyboard) || !idle || !after_hide) {
+      state.SkipWithError("the second show drew no frame, or the memory could not be read");
+      return;
+    }
+    state.counters["first_show_ms"] = *first;
+    state.counters["first_show_ms_goal"] = kGoalFirstShowMs;
+    state.counters["later_show_ms"] = *later;
+    state.counters["later_show_ms_goal"] = kGoalLaterShowMs;
+    state.counters["idle_rss_mb"] = idle->rss_mb;
+    state.counters["hidden_30s_rss_mb"] = after_hide->rss_mb;
+    state.counters["hidden_30s_rss_mb_goal"] = idle->rss_mb + kGoalBackAfterHideMb;
+    state.counters["hidden_30s_pss_mb"] = after_hide->pss_mb;
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+  }
+}
+BENCHMARK(BM_ShowAndHide)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
-}  // namespace rararodar
+}  // namespace rararodar::bench

@@ -1,18 +1,19 @@
 #include "transform/image_text_recognition.h"
 
-#include <tesseract/baseapi.h>
-
-#include <exception>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "common/text_trim.h"
 #include "common/utf.h"
+#include "platform/engine_library.h"
+#include "transform/engines/engine_entry_points.h"
 
 namespace rararodar {
 namespace {
 
-constexpr const char* kLanguages = "eng+jpn";
+constexpr std::string_view kOcrEngineLibrary = "librararodar_ocr_engine.so";
 // Rendered screen text has no resolution of its own; this keeps the engine from guessing one.
 constexpr int kAssumedPixelsPerInch = 300;
 
@@ -71,25 +72,29 @@ std::expected<std::string, OcrError> recognize_image_text(const Bgra8Image& imag
   if (image.width() > kMaxOcrImageDimension || image.height() > kMaxOcrImageDimension) {
     return std::unexpected(OcrError::ImageTooLarge);
   }
+  auto symbol = engine_library_symbol(kOcrEngineLibrary, "rararodar_ocr_recognize");
+  if (!symbol) return std::unexpected(OcrError::Platform);
+  const auto recognize = reinterpret_cast<OcrRecognizeEntry>(*symbol);
+  std::vector<unsigned char> grey;
   try {
-    const std::vector<unsigned char> grey = to_grey(image);
-    tesseract::TessBaseAPI engine;
-    if (engine.Init(nullptr, kLanguages, tesseract::OEM_LSTM_ONLY) != 0) return std::unexpected(OcrError::NoEngine);
-    engine.SetVariable("debug_file", "/dev/null");
-    engine.SetPageSegMode(tesseract::PSM_AUTO);
-    engine.SetImage(grey.data(), static_cast<int>(image.width()), static_cast<int>(image.height()), 1,
-                    static_cast<int>(image.width()));
-    engine.SetSourceResolution(kAssumedPixelsPerInch);
-    std::unique_ptr<char[]> text(engine.GetUTF8Text());
-    engine.End();
-    if (!text) return std::unexpected(OcrError::RecognitionFailed);
-    const std::string raw(text.get());
-    if (!is_valid_utf8(raw)) return std::unexpected(OcrError::RecognitionFailed);
-    // The engine ends the page with a line feed and a form feed.
-    return std::string(trim_unicode_whitespace(join_cjk_characters(raw)));
-  } catch (const std::exception&) {
+    grey = to_grey(image);
+  } catch (const std::bad_alloc&) {
     return std::unexpected(OcrError::Platform);
   }
+  char* text = nullptr;
+  const int status = recognize(grey.data(), static_cast<int>(image.width()), static_cast<int>(image.height()),
+                               kAssumedPixelsPerInch, &text);
+  const std::unique_ptr<char, decltype(&std::free)> held(text, &std::free);
+  switch (status) {
+    case kOcrEngineDone: break;
+    case kOcrEngineNoData: return std::unexpected(OcrError::NoEngine);
+    case kOcrEngineFailed: return std::unexpected(OcrError::RecognitionFailed);
+    default: return std::unexpected(OcrError::Platform);
+  }
+  const std::string raw(text);
+  if (!is_valid_utf8(raw)) return std::unexpected(OcrError::RecognitionFailed);
+  // The engine ends the page with a line feed and a form feed.
+  return std::string(trim_unicode_whitespace(join_cjk_characters(raw)));
 }
 
 }  // namespace rararodar

@@ -1,39 +1,53 @@
 #include "transform/qr_codes.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
-#include <ZXing/ReadBarcode.h>
-
 #include <algorithm>
-#include <exception>
-#include <optional>
+#include <cstdlib>
+#include <memory>
 
+#include "platform/engine_library.h"
+#include "transform/engines/engine_entry_points.h"
 #include "transform/png_codec.h"
 
 namespace rararodar {
 namespace {
 
 constexpr uint64_t kMaxQrSide = 1073741822;
-// The writer's level scale runs 0 to 8; 4 is level M for QR codes.
-constexpr int kEccLevelM = 4;
+constexpr std::string_view kQrEngineLibrary = "librararodar_qr_engine.so";
 
 bool is_ascii(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Module grid without quiet zone; nothing when no version holds the data.
-std::optional<ZXing::BitMatrix> encode_modules(std::string_view text) {
-  try {
-    ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
-    writer.setEccLevel(kEccLevelM).setMargin(0);
-    // ASCII needs no character set marker; anything else is sent as UTF-8 with its ECI marker, which
-    // readers follow instead of guessing.
-    if (!is_ascii(text)) writer.setEncoding(ZXing::CharacterSet::UTF8);
-    return writer.encode(std::string(text), 0, 0);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+struct FreeBuffer {
+  void operator()(void* buffer) const { std::free(buffer); }
+};
+
+template <typename Entry>
+std::expected<Entry, QrError> qr_entry(const char* name) {
+  auto symbol = engine_library_symbol(kQrEngineLibrary, name);
+  if (!symbol) return std::unexpected(QrError::Unavailable);
+  return reinterpret_cast<Entry>(*symbol);
+}
+
+struct ModuleGrid {
+  std::unique_ptr<unsigned char[], FreeBuffer> modules;
+  uint64_t side = 0;
+
+  bool dark(uint64_t x, uint64_t y) const { return modules[y * side + x] != 0; }
+};
+
+// Module grid without quiet zone; DataTooLong when no version holds the data.
+std::expected<ModuleGrid, QrError> encode_modules(std::string_view text) {
+  auto encode = qr_entry<QrEncodeEntry>("rararodar_qr_encode");
+  if (!encode) return std::unexpected(encode.error());
+  unsigned char* modules = nullptr;
+  int side = 0;
+  // ASCII needs no character set marker; anything else is sent as UTF-8 with its ECI marker.
+  const int status = (*encode)(text.data(), text.size(), is_ascii(text) ? 0 : 1, &modules, &side);
+  ModuleGrid grid{std::unique_ptr<unsigned char[], FreeBuffer>(modules), 0};
+  if (status != kQrEngineDone || side <= 0) return std::unexpected(QrError::DataTooLong);
+  grid.side = static_cast<uint64_t>(side);
+  return grid;
 }
 
 }  // namespace
@@ -46,6 +60,7 @@ TransformationError to_transformation_error(QrError error) {
     case QrError::PngEncodeFailed: return TransformationError::rejected("png_encode_failed");
     case QrError::NotFound: return TransformationError::rejected("qr_not_found");
     case QrError::DecodeFailed: return TransformationError::rejected("qr_decode_failed");
+    case QrError::Unavailable: return TransformationError::unavailable();
   }
   return TransformationError::rejected("qr_decode_failed");
 }
@@ -53,10 +68,8 @@ TransformationError to_transformation_error(QrError error) {
 std::expected<RenderedQrCode, QrError> render_qr_code(std::string_view text, uint64_t max_image_bytes) {
   if (text.empty()) return std::unexpected(QrError::EmptyText);
   const auto modules = encode_modules(text);
-  if (!modules || modules->width() <= 0 || modules->width() != modules->height()) {
-    return std::unexpected(QrError::DataTooLong);
-  }
-  const uint64_t module_count = static_cast<uint64_t>(modules->width());
+  if (!modules) return std::unexpected(modules.error());
+  const uint64_t module_count = modules->side;
   const uint64_t side = module_count * kQrModulePixels + 2 * kQrQuietZonePixels;
   if (side > kMaxQrSide || side * side * 4 > max_image_bytes) return std::unexpected(QrError::ImageTooLarge);
 
@@ -64,7 +77,7 @@ std::expected<RenderedQrCode, QrError> render_qr_code(std::string_view text, uin
   std::vector<std::byte> pixels(stride * side, std::byte{255});
   for (uint64_t module_y = 0; module_y < module_count; ++module_y) {
     for (uint64_t module_x = 0; module_x < module_count; ++module_x) {
-      if (!modules->get(static_cast<int>(module_x), static_cast<int>(module_y))) continue;
+      if (!modules->dark(module_x, module_y)) continue;
       const uint64_t left = kQrQuietZonePixels + module_x * kQrModulePixels;
       const uint64_t top = kQrQuietZonePixels + module_y * kQrModulePixels;
       for (uint64_t y = top; y < top + kQrModulePixels; ++y) {
@@ -106,23 +119,15 @@ std::expected<std::string, QrError> read_qr_code(const Bgra8Image& image) {
   if (width > static_cast<uint32_t>(INT32_MAX) || height > static_cast<uint32_t>(INT32_MAX)) {
     return std::unexpected(QrError::NotFound);
   }
-  ZXing::Results results;
-  try {
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode).setTryHarder(true).setReturnErrors(true);
-    results = ZXing::ReadBarcodes(
-        ZXing::ImageView(grey.data(), static_cast<int>(width), static_cast<int>(height), ZXing::ImageFormat::Lum),
-        hints);
-  } catch (const std::exception&) {
-    return std::unexpected(QrError::DecodeFailed);
-  }
-  if (results.empty()) return std::unexpected(QrError::NotFound);
-  for (const ZXing::Result& result : results) {
-    if (!result.isValid()) continue;
-    std::string text = result.text();
-    if (!text.empty()) return text;
-  }
-  return std::unexpected(QrError::DecodeFailed);
+  auto decode = qr_entry<QrDecodeEntry>("rararodar_qr_decode");
+  if (!decode) return std::unexpected(decode.error());
+  char* text = nullptr;
+  size_t size = 0;
+  const int status = (*decode)(grey.data(), static_cast<int>(width), static_cast<int>(height), &text, &size);
+  const std::unique_ptr<char[], FreeBuffer> held(text);
+  if (status == kQrEngineNotFound) return std::unexpected(QrError::NotFound);
+  if (status != kQrEngineDone) return std::unexpected(QrError::DecodeFailed);
+  return std::string(text, size);
 }
 
 }  // namespace rararodar

@@ -12,7 +12,15 @@
 
 namespace rararodar {
 
-enum class QrError : uint8_t { EmptyText, DataTooLong, ImageTooLarge, PngEncodeFailed, NotFound, DecodeFailed };
+enum class QrError : uint8_t {
+  EmptyText,
+  DataTooLong,
+  ImageTooLarge,
+  PngEncodeFailed,
+  NotFound,
+  DecodeFailed,
+  Unavailable,  // the QR engine library could not be opened
+};
 
 TransformationError to_transformation_error(QrError error);
 

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace rararodar {
 
@@ -99,6 +100,24 @@ void X11DesktopTestClient::release(ModifierKey key) {
   state_->sync();
 }
 
+bool X11DesktopTestClient::tap(uint32_t modifiers, uint32_t virtual_key) {
+  const auto keysym = keysym_for_virtual_key(virtual_key);
+  if (!keysym) return false;
+  std::vector<xcb_keycode_t> held;
+  if (modifiers & kModControl) held.push_back(state_->keycode(XK_Control_L));
+  if (modifiers & kModShift) held.push_back(state_->keycode(XK_Shift_L));
+  if (modifiers & kModAlt) held.push_back(state_->keycode(XK_Alt_L));
+  held.push_back(state_->keycode(*keysym));
+  for (const xcb_keycode_t code : held) {
+    xcb_test_fake_input(state_->connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, state_->root, 0, 0, 0);
+  }
+  for (auto code = held.rbegin(); code != held.rend(); ++code) {
+    xcb_test_fake_input(state_->connection, XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, state_->root, 0, 0, 0);
+  }
+  state_->sync();
+  return true;
+}
+
 bool X11DesktopTestClient::selection_has_owner(std::string_view name) {
   const xcb_atom_t selection = state_->atom(name);
   if (selection == XCB_ATOM_NONE) return false;
@@ -110,8 +129,8 @@ bool X11DesktopTestClient::selection_has_owner(std::string_view name) {
 }
 
 std::optional<std::pair<int, int>> X11DesktopTestClient::window_centre(uint32_t window) {
-  auto* attributes = xcb_get_window_attributes_reply(
-      state_->connection, xcb_get_window_attributes(state_->connection, window), nullptr);
+  auto* attributes = xcb_get_window_attributes_reply(state_->connection,
+                                                     xcb_get_window_attributes(state_->connection, window), nullptr);
   const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
   std::free(attributes);
   if (!viewable) return std::nullopt;

@@ -30,6 +30,10 @@ class X11DesktopTestClient {
   void press(ModifierKey key);
   void release(ModifierKey key);
 
+  // Presses the combination (kMod* flags, hotkey key code) and lets go of it, as a user types it; false when
+  // the key has no key code here.
+  bool tap(uint32_t modifiers, uint32_t virtual_key);
+
   bool selection_has_owner(std::string_view name);
   // The centre of `window` in screen coordinates; nothing when it is not on the screen.
   std::optional<std::pair<int, int>> window_centre(uint32_t window);

@@ -1,0 +1,145 @@
+#include "resident_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string_view>
+
+#include "support/xclip_runner.h"
+
+namespace rararodar::bench {
+namespace fs = std::filesystem;
+
+std::optional<Memory> memory_of(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  if (!rollup) return std::nullopt;
+  Memory memory;
+  std::string key;
+  double kilobytes = 0;
+  std::string unit;
+  std::string line;
+  while (rollup >> key) {
+    if (key == "Rss:" || key == "Pss:") {
+      rollup >> kilobytes >> unit;
+      (key == "Rss:" ? memory.rss_mb : memory.pss_mb) = kilobytes / 1024;
+    } else {
+      std::getline(rollup, line);
+    }
+  }
+  return memory;
+}
+
+bool window_shown() {
+  auto found = rararodar::test::run_program({"xdotool", "search", "--onlyvisible", "--name", "^Rararodar Native$"}, "",
+                                            true, std::chrono::seconds(5));
+  return found && found->exit_status == 0 && !found->output.empty();
+}
+
+bool ResidentProgram::start(const std::string& program, const std::vector<std::string>& extra_environment) {
+  char pattern[] = "/tmp/rararodar-footprint-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return false;
+  home_ = pattern;
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (text.starts_with("HOME=") || text.starts_with("XDG_") || text.starts_with("QT_")) continue;
+    environment.emplace_back(text);
+  }
+  environment.push_back("HOME=" + home_.string());
+  environment.push_back("XDG_DATA_HOME=" + (home_ / "data").string());
+  environment.push_back("XDG_CONFIG_HOME=" + (home_ / "config").string());
+  environment.push_back("XDG_STATE_HOME=" + (home_ / "state").string());
+  // One line on standard error for each frame the scene graph draws.
+  environment.push_back("QT_LOGGING_RULES=qt.scenegraph.time.renderloop=true");
+  environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return false;
+  std::string path = program;
+  char* argv[] = {path.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
+  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_ends[1]);
+  if (spawned != 0) {
+    pid_ = -1;
+    ::close(pipe_ends[0]);
+    return false;
+  }
+  reader_ = std::thread([this, descriptor = pipe_ends[0]] { read_frames(descriptor); });
+  return true;
+}
+
+bool ResidentProgram::running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  pid_ = -1;
+  return false;
+}
+
+std::string ResidentProgram::messages() {
+  const std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+ResidentProgram::~ResidentProgram() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  if (reader_.joinable()) reader_.join();
+  if (!home_.empty()) fs::remove_all(home_);
+}
+
+void ResidentProgram::read_frames(int descriptor) {
+  std::string pending;
+  char buffer[4096];
+  while (true) {
+    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+    if (count <= 0) break;
+    const auto now = Clock::now();
+    pending.append(buffer, static_cast<size_t>(count));
+    size_t end = 0;
+    while ((end = pending.find('\n')) != std::string::npos) {
+      const std::lock_guard lock(mutex_);
+      if (pending.substr(0, end).find("Frame rendered") != std::string::npos) {
+        frames_.push_back(now);
+        frame_seen_.notify_all();
+      } else {
+        messages_.append(pending, 0, end + 1);
+      }
+      pending.erase(0, end + 1);
+    }
+  }
+  ::close(descriptor);
+}
+
+std::optional<Clock::time_point> ResidentProgram::wait_for_frame_after(Clock::time_point since,
+                                                                       std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  std::optional<Clock::time_point> found;
+  frame_seen_.wait_for(lock, limit, [&] {
+    for (const auto& frame : frames_) {
+      if (frame >= since) {
+        found = frame;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+}  // namespace rararodar::bench

@@ -1,0 +1,64 @@
+#pragma once
+
+// The program as the user starts it, on a fresh data folder, for the benchmarks of its footprint: its memory
+// from /proc, and the moment it draws a frame (Qt's render loop timing lines on its standard error).
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rararodar::bench {
+
+using Clock = std::chrono::steady_clock;
+
+struct Memory {
+  double rss_mb = 0;
+  double pss_mb = 0;
+};
+
+// RSS and PSS of the process from smaps_rollup.
+std::optional<Memory> memory_of(pid_t pid);
+
+// Whether a window of the program is mapped.
+bool window_shown();
+
+class ResidentProgram {
+ public:
+  ResidentProgram() = default;
+  ResidentProgram(const ResidentProgram&) = delete;
+  ResidentProgram& operator=(const ResidentProgram&) = delete;
+  // Ended (SIGTERM, waited for) and its folder removed.
+  ~ResidentProgram();
+
+  // Starts `program` with HOME and the XDG folders in a new temporary folder; extra "NAME=value" entries
+  // are added to its environment.
+  bool start(const std::string& program, const std::vector<std::string>& extra_environment = {});
+
+  pid_t pid() const { return pid_; }
+  // False once the program has ended.
+  bool running();
+  // What it wrote on standard error besides the frame lines.
+  std::string messages();
+  // The time the first frame drawn after `since` was reported; nothing when none came within `limit`.
+  std::optional<Clock::time_point> wait_for_frame_after(Clock::time_point since, std::chrono::milliseconds limit);
+
+ private:
+  void read_frames(int descriptor);
+
+  std::filesystem::path home_;
+  pid_t pid_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable frame_seen_;
+  std::vector<Clock::time_point> frames_;
+  std::string messages_;
+};
+
+}  // namespace rararodar::bench

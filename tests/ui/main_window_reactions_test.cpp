@@ -15,8 +15,12 @@ namespace {
 
 using test::OffscreenMainWindow;
 
+// Posted events and the timers a change starts (a focus handed on a moment later) have all run.
 void settle() {
-  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  for (int i = 0; i < 4; ++i) {
+    QCoreApplication::processEvents();
+    QTest::qWait(5);
+  }
 }
 
 using Step = std::function<void(OffscreenMainWindow&)>;

@@ -255,6 +255,8 @@ TEST(SnippetsPage, AfterTheNewButtonReturnActsOnThePickedSnippet) {
     ASSERT_TRUE(window.get_snippet_editor_visible());
     QTest::keyClick(&page.main.window(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("snippet-add")->property("focused").toBool(); }, 1000));
+    // The editor's closing transition ends before the user acts, as it does for a person.
+    QTest::qWait(400);
     if (c.by_click) {
       page.click("snippet-row-id-2");
     } else {

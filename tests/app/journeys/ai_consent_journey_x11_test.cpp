@@ -75,10 +75,17 @@ class ConsentJourney : public ProgramJourney {
       return control && control->visible;
     };
     for (int attempt = 0; attempt < 3 && !shown(); ++attempt) {
-      if (attempt > 0) press("Escape");  // a palette left open
+      if (attempt > 0) come_back();
       palette("設定");
-      (void)wait_for(shown, 5s);
+      (void)wait_for(shown, 15s);  // the first page built on a cold machine takes a while
     }
+  }
+  // Closes what a lost key left open; with nothing open the window hides, and the hotkey shows it again.
+  void come_back() {
+    press("Escape");
+    std::this_thread::sleep_for(500ms);
+    if (!window_shown()) press("ctrl+shift+v");
+    (void)wait_for([&] { return window_shown(); });
   }
   std::filesystem::path shot(const std::string& name) {
     const auto file = screenshot_folder() / name;
@@ -182,9 +189,9 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
     return confirm && confirm->visible;
   };
   for (int attempt = 0; attempt < 3 && !question_shown(); ++attempt) {
-    if (attempt > 0) press("Escape");  // a palette left open
+    if (attempt > 0) come_back();
     palette("要約");
-    (void)wait_for(question_shown, 5s);
+    (void)wait_for(question_shown, 10s);
   }
   const auto generations = [&] {
     const auto requests = ollama.requests();

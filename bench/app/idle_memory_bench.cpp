@@ -65,6 +65,21 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
   return true;
 }
 
+// Starts the program and lets it settle 5 s; false (with the reason on `state`) when it did not stay up.
+bool start_and_idle(ResidentProgram& program, benchmark::State& state,
+                    const std::vector<std::string>& environment = {}) {
+  if (!program.start(program_path(), environment)) {
+    state.SkipWithError("the program did not start");
+    return false;
+  }
+  std::this_thread::sleep_for(5s);
+  if (!program.running()) {
+    state.SkipWithError(("the program ended at start: " + program.messages()).c_str());
+    return false;
+  }
+  return true;
+}
+
 void BM_IdleMemory(benchmark::State& state) {
   if (!display_ready(state)) return;
   std::vector<std::string> environment;
@@ -72,15 +87,7 @@ void BM_IdleMemory(benchmark::State& state) {
   for (auto _ : state) {
     ResidentProgram program;
     const auto started = Clock::now();
-    if (!program.start(program_path(), environment)) {
-      state.SkipWithError("the program did not start");
-      return;
-    }
-    std::this_thread::sleep_for(5s);
-    if (!program.running()) {
-      state.SkipWithError(("the program ended at start: " + program.messages()).c_str());
-      return;
-    }
+    if (!start_and_idle(program, state, environment)) return;
     const auto idle = memory_of(program.pid());
     for (int copy = 0; copy < kCopies; ++copy) {
       if (!rararodar::test::xclip_copy("copy " + std::to_string(copy))) {
@@ -129,15 +136,7 @@ void BM_ShowAndHide(benchmark::State& state) {
   for (auto _ : state) {
     ResidentProgram program;
     const auto started = Clock::now();
-    if (!program.start(program_path())) {
-      state.SkipWithError("the program did not start");
-      return;
-    }
-    std::this_thread::sleep_for(5s);
-    if (!program.running()) {
-      state.SkipWithError(("the program ended at start: " + program.messages()).c_str());
-      return;
-    }
+    if (!start_and_idle(program, state)) return;
     const auto idle = memory_of(program.pid());
     const auto first = show_by_hotkey(program, *keyboard);
     if (!first || !hide_by_escape(*keyboard)) {

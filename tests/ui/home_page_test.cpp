@@ -35,13 +35,7 @@ struct HomeWindow {
     QQuickItem* item = main.item(QString::fromUtf8(name));
     return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
   }
-  // Runs the queued work and a frame, so that views have polished (list rows created, layouts solved).
-  void settle() {
-    QCoreApplication::processEvents();
-    (void)main.window().grabWindow();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // removed children go now
-  }
+  void settle() { main.settle_with_frame(); }
   OffscreenMainWindow main;
 };
 

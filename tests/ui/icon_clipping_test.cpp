@@ -40,12 +40,7 @@ struct IconWindow {
     main.facade().set_current_page(page);
     settle();
   }
-  void settle() {
-    QCoreApplication::processEvents();
-    (void)main.window().grabWindow();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  void settle() { main.settle_with_frame(); }
   QImage render() {
     settle();
     return main.window().grabWindow().convertToFormat(QImage::Format_RGB32);

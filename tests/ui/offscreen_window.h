@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QImage>
@@ -27,6 +29,14 @@ struct OffscreenMainWindow {
   MainWindow& facade() { return loaded.facade; }
   QObject* object(const QString& name);  // a named element anywhere in the window
   QQuickItem* item(const QString& name);
+  // Runs the queued work and one frame, so that views have polished (list rows made, layouts solved), and
+  // then the deletions of what was removed.
+  void settle_with_frame() {
+    QCoreApplication::processEvents();
+    (void)window().grabWindow();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   QVariant root_property(const char* name) { return loaded.window->property(name); }
   void set_root_property(const char* name, const QVariant& value) { loaded.window->setProperty(name, value); }
   QUrl fixture(const QString& file) const;

@@ -48,12 +48,7 @@ struct OverlayWindow {
     });
     settle();
   }
-  void settle() {
-    QCoreApplication::processEvents();
-    (void)main.window().grabWindow();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  void settle() { main.settle_with_frame(); }
   void open_palette() {
     main.facade().set_command_palette_visible(true);
     settle();

@@ -23,12 +23,7 @@ struct PreviewWindow {
     main.facade().on_localize_text([](const std::string& text) { return text; });
     settle();
   }
-  void settle() {
-    QCoreApplication::processEvents();
-    (void)main.window().grabWindow();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  void settle() { main.settle_with_frame(); }
   QQuickItem* item(const char* name) { return main.item(QString::fromUtf8(name)); }
   // Position of a named element inside the item that holds it.
   QPointF position_in(QQuickItem* container, const char* name) {

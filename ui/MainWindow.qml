@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
-import "controls/Icons.js" as Icons
 import "ai"
 import "controls"
 import "dialogs"
@@ -11,9 +10,9 @@ import "settings"
 import "snippets"
 import "window"
 
-// The main window: frameless, resizable from a 6 px border, with the drag bar, the navigation, the page
-// area and the 30 conditional slots that pages, overlays and dialogs fill. A slot holds an instance
-// exactly while its condition holds; a slot whose component has not been given stays empty.
+// The main window: frameless, resizable from a 6 px border. It holds the state the logic and the content
+// share, the window-wide key layer and the reactions to changes; the content (MainWindowContent.qml)
+// exists only while the window is shown or was shown a moment ago.
 //
 // A page in the page container may declare layout_minimum_height, layout_preferred_height,
 // layout_maximum_height and layout_stretch; without them it asks for its implicit height and no stretch.
@@ -31,8 +30,9 @@ MainWindowBase {
     font.pixelSize: 14
 
     readonly property int resize_border_width: 6
-    readonly property var page_slots: [update_page_slot, home_page_slot, settings_page_slot, about_page_slot,
-        history_page_slot, snippets_page_slot, update_page_filler_slot]
+    // Whether the content exists; the window's owner builds it before a show and lets it go after a hide.
+    property bool scene_active: true
+    readonly property var page_slots: scene_loader.item ? scene_loader.item.page_slots : []
 
     page_layout_cache: {
         const cells = []
@@ -64,223 +64,14 @@ MainWindowBase {
         return -1
     }
 
-    component PageSlot: Loader {
-        readonly property int cache_position: root.page_cache_position(this)
-        x: 12
-        width: root.page_area_width - 24
-        y: cache_position >= 0 && root.page_layout_cache.length > 2 * cache_position + 1
-           ? root.page_layout_cache[2 * cache_position] : 0
-        height: cache_position >= 0 && root.page_layout_cache.length > 2 * cache_position + 1
-                ? root.page_layout_cache[2 * cache_position + 1] : 0
-    }
-
-    // Status announcer: invisible, for assistive technology.
-    Item {
-        objectName: "status_announcer"
-        x: 0
-        y: 0
-        width: 1
-        height: 1
-        opacity: 0
-        Text {
-            objectName: "status-text"
-            width: 1
-            height: 1
-            text: root.localize_text(root.status_text)
-            textFormat: Text.PlainText
-            color: root.ui_palette.palette_text
-            // The accessible id is the object name. Qt 6.4 has no live regions: each new text is
-            // announced through a name-changed event.
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
-        }
-    }
-
-    // Test automation controls exist only in the test build.
+    // The content: built when the window is about to show, let go a while after it was hidden. What the
+    // logic writes lives in the properties above, so a new content shows the state as it is.
     Loader {
-        objectName: "slot_1_MacroTestRunButton"
-        active: root.test_owned_root_active
-        source: BuildFeatures.test_controls ? "macro/MacroTestRunButton.qml" : ""
-    }
-    Loader {
-        objectName: "slot_2_MacroTestRunInput"
-        active: root.test_owned_root_active
-        source: BuildFeatures.test_controls ? "macro/MacroTestRunInput.qml" : ""
-    }
-
-    FocusScope {
-        id: root_focus_scope
-        objectName: "root_focus_scope"
-        x: 0
-        y: 0
-        width: root.width
-        height: root.height
+        id: scene_loader
+        objectName: "main_scene"
+        anchors.fill: parent
         focus: true
-        activeFocusOnTab: true
-        Keys.onPressed: (event) => root.main_window_key_pressed(event)
-
-        Item {
-            id: content_holder
-            objectName: "content_holder"
-            anchors.fill: parent
-
-            // A click in the content gives the keyboard focus back to the root scope unless a focusable
-            // element inside takes it.
-            TapHandler {
-                onTapped: if (!root_focus_scope.activeFocus) root_focus_scope.forceActiveFocus()
-            }
-
-            Rectangle {
-                id: drag_bar
-                objectName: "window-drag-bar"
-                x: 0
-                y: 0
-                width: root.width
-                height: 24
-                color: root.ui_palette.palette_dark ? "#2B2B2B" : "#FFFFFF"
-                Accessible.role: Accessible.Grouping
-                Accessible.name: "ドラッグしてウィンドウを移動"
-
-                AppIcon {
-                    objectName: "drag_bar_grip"
-                    x: (root.width - 18) / 2
-                    y: 3
-                    size: 18
-                    path: Icons.move_grip
-                    stroke_color: root.ui_palette.palette_text
-                }
-
-                MouseArea {
-                    objectName: "drag_area"
-                    anchors.fill: parent
-                    cursorShape: Qt.SizeAllCursor
-                    enabled: !root.modal_overlay_open
-                    acceptedButtons: Qt.LeftButton
-                    onPressed: root.window_drag_started()
-                }
-            }
-
-            Loader {
-                objectName: "slot_3_NavigationBar"
-                active: !root.compact_navigation
-                sourceComponent: NavigationBar { main_window: root }
-            }
-
-            Item {
-                id: page_area
-                objectName: "page_area"
-                x: root.compact_navigation ? 0 : 100
-                y: 24
-                width: root.page_area_width
-                height: root.height - 24
-
-                // While the keyboard help is shown the pages are clipped away and get no pointer input.
-                Item {
-                    objectName: "page_visibility_wrapper"
-                    x: 0
-                    y: 0
-                    width: 0
-                    height: 0
-                    clip: root.shortcut_help_visible
-
-                    Item {
-                        objectName: "page_container"
-                        x: 0
-                        y: 0
-                        width: root.page_area_width
-                        height: root.height - 24
-
-                        PageSlot {
-                            id: update_page_slot
-                            objectName: "slot_4_UpdatePage"
-                            active: root.current_page === "update"
-                            sourceComponent: UpdatePage { main_window: root }
-                        }
-                        PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "home/HomePage.qml" }
-                        PageSlot {
-                            id: settings_page_slot
-                            objectName: "slot_6_SettingsPage"
-                            active: root.current_page === "settings"
-                            sourceComponent: SettingsPage { main_window: root }
-                        }
-                        PageSlot {
-                            id: about_page_slot
-                            objectName: "slot_7_AboutPage"
-                            active: root.current_page === "about"
-                            sourceComponent: AboutPage { main_window: root }
-                        }
-                        PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history"; source: "history/HistoryPage.qml" }
-                        PageSlot {
-                            id: snippets_page_slot
-                            objectName: "slot_9_SnippetsPage"
-                            active: root.current_page === "snippets"
-                            sourceComponent: SnippetsPage { main_window: root }
-                        }
-                        PageSlot {
-                            id: update_page_filler_slot
-                            objectName: "slot_10_UpdatePageFiller"
-                            active: root.current_page === "update"
-                            source: "window/UpdatePageFiller.qml"
-                        }
-                    }
-                }
-
-                Loader {
-                    objectName: "slot_11_JsonMarkdownPreviewDialog"
-                    active: root.json_markdown_preview_visible
-                    x: 40
-                    y: 40
-                    width: parent.width - 80
-                    height: parent.height - 80
-                    source: "home/JsonMarkdownPreviewDialog.qml"
-                }
-                Loader {
-                    objectName: "slot_12_CommandPalette"
-                    active: root.command_palette_visible
-                    sourceComponent: CommandPalette { main_window: root }
-                }
-                Loader {
-                    objectName: "slot_13_ShortcutHelpOverlay"
-                    active: root.shortcut_help_visible
-                    sourceComponent: ShortcutHelpOverlay { main_window: root }
-                }
-            }
-        }
-    }
-
-    Loader {
-        objectName: "slot_14_NotificationToast"
-        active: root.notification_visible
-        sourceComponent: NotificationToast { main_window: root }
-    }
-    Loader {
-        objectName: "slot_15_HistoryContentTooltip"
-        active: root.history_tooltip_text !== ""
-        sourceComponent: HistoryContentTooltip { main_window: root }
-    }
-    Loader {
-        objectName: "slot_16_CompactNavigationBar"
-        active: root.compact_navigation && root.compact_menu_open && !root.command_palette_visible
-                && !root.shortcut_help_visible
-        sourceComponent: CompactNavigationBar { main_window: root }
-    }
-    Loader {
-        objectName: "slot_17_CompactMenuButton"
-        active: root.compact_navigation && !root.shortcut_help_visible
-        sourceComponent: CompactMenuButton { main_window: root }
-    }
-    Loader {
-        objectName: "slot_18_HistoryConfirmDialog"
-        active: root.history_confirm_mode !== ""
-        sourceComponent: HistoryConfirmDialog { main_window: root }
-        onActiveChanged: root.confirmation_shown(active)
-    }
-    Loader {
-        objectName: "slot_19_SnippetDeleteDialog"
-        active: root.snippet_delete_target_id !== ""
-        sourceComponent: SnippetDeleteDialog { main_window: root }
-        onActiveChanged: root.confirmation_shown(active)
+        source: root.scene_active ? "MainWindowContent.qml" : ""
     }
 
     // A confirmation takes the keyboard focus; when it goes, the focus would stay in its empty slot, where
@@ -298,62 +89,6 @@ MainWindowBase {
         else
             focus_root_scope()
     }
-    Loader {
-        objectName: "slot_20_SnippetEditorDialog"
-        active: root.snippet_editor_visible
-        width: root.width
-        height: root.height
-        sourceComponent: SnippetEditorDialog { main_window: root }
-    }
-    Loader {
-        objectName: "slot_21_CustomAiEditorDialog"
-        active: root.custom_ai_editor_visible
-        width: root.width
-        height: root.height
-        sourceComponent: CustomAiEditorDialog { main_window: root }
-    }
-    Loader {
-        objectName: "slot_22_MacroEditorDialog"
-        active: root.macro_editor_visible
-        width: root.width
-        height: root.height
-        sourceComponent: MacroEditorDialog { main_window: root }
-    }
-    Loader {
-        objectName: "slot_23_SnippetInputDialog"
-        active: root.snippet_input_dialog_visible
-        width: root.width
-        height: root.height
-        sourceComponent: SnippetInputDialog { main_window: root }
-    }
-    Loader {
-        objectName: "slot_24_AiConsentDialog"
-        active: root.ai_consent_dialog_visible
-        width: root.width
-        height: root.height
-        sourceComponent: AiConsentDialog { main_window: root }
-    }
-    Loader {
-        objectName: "slot_25_MacroApprovalDialog"
-        active: root.macro_approval_dialog_visible
-        width: root.width
-        height: root.height
-        sourceComponent: MacroApprovalDialog { main_window: root }
-    }
-    Loader {
-        objectName: "slot_26_HostApiReferenceDialog"
-        active: root.macro_editor_visible && root.host_api_dialog_visible
-        width: root.width
-        height: root.height
-        sourceComponent: HostApiReferenceDialog { main_window: root }
-    }
-    Loader {
-        objectName: "slot_27_SettingsDeleteDialog"
-        active: root.custom_ai_delete_target_id !== "" || root.macro_delete_target_id !== ""
-        width: root.width
-        height: root.height
-        sourceComponent: SettingsDeleteDialog { main_window: root }
-    }
 
     // Keeps the pending item and gives the focus back to its row's delete button once the dialog is gone.
     function cancel_settings_delete() {
@@ -361,27 +96,6 @@ MainWindowBase {
                                                                    : "macro-delete-" + macro_delete_target_id
         custom_ai_delete_target_id = ""
         macro_delete_target_id = ""
-    }
-    Loader {
-        objectName: "slot_28_NetworkPolicyEditorDialog"
-        active: root.network_policy_editor_visible
-        width: root.width
-        height: root.height
-        sourceComponent: NetworkDestinationEditorDialog { main_window: root }
-    }
-    Loader {
-        objectName: "slot_29_PolicyDeleteDialog"
-        active: root.policy_delete_kind !== ""
-        width: root.width
-        height: root.height
-        sourceComponent: PolicyDeleteDialog { main_window: root }
-    }
-    Loader {
-        objectName: "slot_30_LicenseDialog"
-        active: root.license_dialog_visible
-        width: root.width
-        height: root.height
-        sourceComponent: LicenseDialog { main_window: root }
     }
 
     // The window-wide keyboard layer: every key that no focused element inside consumed. KeyLayer
@@ -457,10 +171,13 @@ MainWindowBase {
     // Makes the root scope itself the focus item, as a click on it would: the focus chain inside it
     // (loaders are scopes too) is cleared, or forcing the focus would hand it straight back down.
     function focus_root_scope() {
-        root_focus_scope.forceActiveFocus()
-        for (let depth = 0; depth < 64 && activeFocusItem && activeFocusItem !== root_focus_scope; ++depth)
+        const scope = scene_loader.item ? scene_loader.item.focus_scope : null
+        if (!scope)
+            return
+        scope.forceActiveFocus()
+        for (let depth = 0; depth < 64 && activeFocusItem && activeFocusItem !== scope; ++depth)
             activeFocusItem.focus = false
-        root_focus_scope.forceActiveFocus()
+        scope.forceActiveFocus()
     }
 
     // Row context menu. The menu comes from the component given here (tests may put a probe in); the
@@ -722,20 +439,4 @@ MainWindowBase {
         }
     }
 
-    // The resize border: edges and corners hand the resize to the window system.
-    component ResizeEdge: MouseArea {
-        required property int edges
-        acceptedButtons: Qt.LeftButton
-        onPressed: root.startSystemResize(edges)
-    }
-    ResizeEdge { edges: Qt.TopEdge; x: root.resize_border_width; y: 0; width: root.width - 2 * root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeVerCursor }
-    ResizeEdge { edges: Qt.BottomEdge; x: root.resize_border_width; y: root.height - root.resize_border_width; width: root.width - 2 * root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeVerCursor }
-    ResizeEdge { edges: Qt.LeftEdge; x: 0; y: root.resize_border_width; width: root.resize_border_width; height: root.height - 2 * root.resize_border_width; cursorShape: Qt.SizeHorCursor }
-    ResizeEdge { edges: Qt.RightEdge; x: root.width - root.resize_border_width; y: root.resize_border_width; width: root.resize_border_width; height: root.height - 2 * root.resize_border_width; cursorShape: Qt.SizeHorCursor }
-    ResizeEdge { edges: Qt.TopEdge | Qt.LeftEdge; x: 0; y: 0; width: root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeFDiagCursor }
-    ResizeEdge { edges: Qt.TopEdge | Qt.RightEdge; x: root.width - root.resize_border_width; y: 0; width: root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeBDiagCursor }
-    ResizeEdge { edges: Qt.BottomEdge | Qt.LeftEdge; x: 0; y: root.height - root.resize_border_width; width: root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeBDiagCursor }
-    ResizeEdge { edges: Qt.BottomEdge | Qt.RightEdge; x: root.width - root.resize_border_width; y: root.height - root.resize_border_width; width: root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeFDiagCursor }
-
-    Component.onCompleted: root_focus_scope.forceActiveFocus()
 }

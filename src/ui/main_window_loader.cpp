@@ -27,7 +27,7 @@ void serve_preview_image(QQmlEngine& engine, MainWindowProperties& properties) {
 
 std::expected<LoadedMainWindow, MainWindowLoadError> load_main_window(QQmlEngine& engine,
                                                                        ColorSchemeProvider& provider,
-                                                                       QString* errors) {
+                                                                       QString* errors, MainWindowContent content) {
   choose_scene_graph_backend();
   register_qml_types();
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ui/MainWindow.qml")));
@@ -38,7 +38,8 @@ std::expected<LoadedMainWindow, MainWindowLoadError> load_main_window(QQmlEngine
   }
   auto palette = std::make_unique<UiPalette>(provider);
   std::unique_ptr<QObject> root(
-      component.createWithInitialProperties({{QStringLiteral("ui_palette"), QVariant::fromValue(palette.get())}}));
+      component.createWithInitialProperties({{QStringLiteral("ui_palette"), QVariant::fromValue(palette.get())},
+                                             {QStringLiteral("scene_active"), content == MainWindowContent::built}}));
   if (!root) {
     if (errors != nullptr) *errors = component.errorString();
     return std::unexpected(MainWindowLoadError::component_error);

@@ -53,6 +53,7 @@
 #include "store/shared_history.h"
 #include "ui/color_scheme_provider.h"
 #include "ui/main_window_loader.h"
+#include "ui/main_window_scene.h"
 #include "ui/qt_file_dialog_presenter.h"
 #include "ui/quick_action_presenter.h"
 #include "ui/test_control_endpoint.h"
@@ -63,6 +64,8 @@ namespace {
 
 constexpr auto kTempFileWarningInterval = std::chrono::seconds(1);
 constexpr auto kFocusWatchInterval = std::chrono::milliseconds(100);
+// A window shown again soon after a hide keeps its content; one left hidden longer gives its memory back.
+constexpr auto kMainSceneDropDelay = std::chrono::seconds(10);
 constexpr std::string_view kTempFileWarning =
     "一時ファイルを保存できませんでした。クリップボードの取得は継続しています。保存先と空き容量を確認してください。";
 
@@ -235,7 +238,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   QQmlEngine engine;
   DesktopColorSchemeProvider scheme_provider;
   QString errors;
-  auto loaded = load_main_window(engine, scheme_provider, &errors);
+  auto loaded = load_main_window(engine, scheme_provider, &errors, MainWindowContent::deferred);
   if (!loaded) return fail(startup_failure("the main window could not be built: " + errors.toStdString()));
   QQuickWindow& window = *loaded->window;
   MainWindow& facade = loaded->facade;
@@ -390,9 +393,11 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
     report("the quick action window could not be built: " + quick_action.error().toStdString());
   }
 
-  // Showing once creates the native window that the start closure places.
+  // Showing once creates the native window that the start closure places; the content is built at the
+  // first real show.
   window.show();
   window.hide();
+  new MainWindowSceneLifetime(window, kMainSceneDropDelay);
   auto hook_result = std::make_shared<uint8_t>(kWindowStartNotReported);
   const bool posted = post_to_ui_thread(
       [start = WindowStart{stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,

@@ -1,0 +1,58 @@
+#include "ui/main_window_scene.h"
+
+#include <malloc.h>
+
+#include <QEvent>
+#include <QQmlEngine>
+
+namespace rararodar {
+namespace {
+
+constexpr char kSceneActive[] = "scene_active";
+// The content's items are deleted by the event loop after the loader lets them go; the heap is handed
+// back once they are.
+constexpr std::chrono::milliseconds kReturnHeapDelay{250};
+
+}  // namespace
+
+MainWindowSceneLifetime::MainWindowSceneLifetime(QQuickWindow& window, std::chrono::milliseconds drop_delay)
+    : QObject(&window), window_(window) {
+  drop_timer_.setSingleShot(true);
+  drop_timer_.setInterval(drop_delay);
+  connect(&drop_timer_, &QTimer::timeout, this, &MainWindowSceneLifetime::drop_when_unseen);
+  window.installEventFilter(this);
+}
+
+bool MainWindowSceneLifetime::scene_built(const QQuickWindow& window) {
+  return window.property(kSceneActive).toBool();
+}
+
+bool MainWindowSceneLifetime::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != &window_) return false;
+  // The show event comes before the window is mapped, so the first frame already draws the content.
+  if (event->type() == QEvent::Show) {
+    drop_timer_.stop();
+    if (!scene_built(window_)) window_.setProperty(kSceneActive, true);
+  } else if (event->type() == QEvent::Hide) {
+    drop_timer_.start();
+  }
+  return false;
+}
+
+void MainWindowSceneLifetime::drop_when_unseen() {
+  if (window_.isVisible() || !scene_built(window_)) return;
+  if (window_.property("modal_overlay_open").toBool()) {
+    drop_timer_.start();
+    return;
+  }
+  QMetaObject::invokeMethod(&window_, "close_row_context_menu");
+  window_.setProperty(kSceneActive, false);
+  ++drops_;
+  QTimer::singleShot(kReturnHeapDelay, this, [this] {
+    if (scene_built(window_)) return;
+    if (QQmlEngine* engine = qmlEngine(&window_)) engine->collectGarbage();
+    malloc_trim(0);
+  });
+}
+
+}  // namespace rararodar

@@ -1,6 +1,7 @@
 // Keyboard journeys through the real program on the test display, where one part hands a key or the focus
 // to the next: Return in a command palette that has nothing to run stays there (the page behind would
-// copy or transform over the user's clipboard), and the history row menu copies an unpinned row.
+// copy or transform over the user's clipboard), the history row menu copies an unpinned row, and a window
+// whose content was let go while hidden comes back with what was copied meanwhile and takes the keys.
 // RARARODAR_SCREENSHOT_DIR keeps the screenshots for a look.
 #include <gtest/gtest.h>
 
@@ -93,6 +94,28 @@ TEST_F(KeyboardJourney, TheRowMenuCopiesAnUnpinnedHistoryRowWithReturn) {
   press("Return");
   EXPECT_TRUE(clipboard_becomes("older words")) << test::xclip_paste().value_or("<nothing>");
   EXPECT_TRUE(wait_for([&] { return !window_shown(); })) << "a copied row hides the window";
+}
+
+TEST_F(KeyboardJourney, AWindowWhoseContentWasLetGoComesBackWithTheNewCopiesAndTakesTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(start_with_copies({"older words"}));
+  // Never shown yet: the window has no content.
+  EXPECT_FALSE(control_rect("root_focus_scope").has_value());
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
+  ASSERT_TRUE(control_rect("root_focus_scope").has_value());
+  press("Escape");
+  ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
+  ASSERT_TRUE(wait_for([&] { return !control_rect("root_focus_scope").has_value(); }, 30s))
+      << "the hidden window kept its content";
+  ASSERT_TRUE(test::xclip_copy("copied while hidden"));
+  std::this_thread::sleep_for(600ms);
+
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
+  screenshot("history-after-content-rebuilt");
+  // The newest copy is the first row; the second is the older one.
+  press("Down");
+  press("Down");
+  press("Return");
+  EXPECT_TRUE(clipboard_becomes("older words")) << test::xclip_paste().value_or("<nothing>");
 }
 
 }  // namespace

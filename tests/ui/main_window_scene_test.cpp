@@ -1,0 +1,118 @@
+// The main window's content exists while the window is seen: built as the window shows, with what the logic
+// wrote meanwhile, and let go a while after a hide unless a dialog holds input.
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+#include "ui/main_window_loader.h"
+#include "ui/main_window_scene.h"
+
+#include "offscreen_window.h"
+
+namespace rararodar {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kDropDelay = 50ms;
+
+struct DeferredMainWindow {
+  DeferredMainWindow() {
+    test::ensure_offscreen_application();
+    engine = std::make_unique<QQmlEngine>();
+    QString errors;
+    auto result = load_main_window(*engine, provider, &errors, MainWindowContent::deferred);
+    if (!result) {
+      ADD_FAILURE() << "main window did not load: " << errors.toStdString();
+      return;
+    }
+    loaded = std::move(*result);
+    lifetime = new MainWindowSceneLifetime(*loaded.window, kDropDelay);
+  }
+  ~DeferredMainWindow() {
+    loaded.window.reset();
+    engine.reset();
+  }
+
+  QQuickWindow& window() { return *loaded.window; }
+  QQuickItem* item(const char* name) { return window().findChild<QQuickItem*>(QString::fromLatin1(name)); }
+  bool has_content() { return item("root_focus_scope") != nullptr; }
+  // Lets the drop delay pass and the content's deletions run.
+  void wait_past_drop_delay() {
+    QTest::qWait(static_cast<int>(kDropDelay.count()) * 3);
+    test::settle();
+  }
+
+  std::unique_ptr<QQmlEngine> engine;
+  FixedColorSchemeProvider provider{SystemColorScheme::light};
+  LoadedMainWindow loaded;
+  MainWindowSceneLifetime* lifetime = nullptr;  // the window's child
+};
+
+TEST(MainWindowScene, ContentIsBuiltAsTheWindowShowsWithWhatWasWrittenBefore) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  EXPECT_FALSE(main.has_content());
+  main.loaded.facade.set_current_page("history");
+  main.window().show();
+  // Already there when show() returns, before the first frame is drawn.
+  ASSERT_TRUE(main.has_content());
+  auto* history = main.item("slot_8_HistoryPage");
+  ASSERT_NE(history, nullptr);
+  EXPECT_NE(history->property("item").value<QObject*>(), nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  EXPECT_EQ(main.window().activeFocusItem(), main.item("root_focus_scope"));
+}
+
+TEST(MainWindowScene, ContentGoesAfterTheHideAndComesBackWithTheKeyboardFocus) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  main.window().hide();
+  main.wait_past_drop_delay();
+  EXPECT_FALSE(main.has_content());
+  EXPECT_EQ(main.lifetime->drops(), 1);
+
+  main.loaded.facade.set_current_page("snippets");
+  main.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  auto* snippets = main.item("slot_9_SnippetsPage");
+  ASSERT_NE(snippets, nullptr);
+  EXPECT_NE(snippets->property("item").value<QObject*>(), nullptr);
+  EXPECT_EQ(main.window().activeFocusItem(), main.item("root_focus_scope"));
+}
+
+TEST(MainWindowScene, AShowBeforeTheDelayKeepsTheContent) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.window().show();
+  QQuickItem* first = main.item("root_focus_scope");
+  main.window().hide();
+  main.window().show();
+  main.wait_past_drop_delay();
+  EXPECT_EQ(main.item("root_focus_scope"), first);
+  EXPECT_EQ(main.lifetime->drops(), 0);
+}
+
+TEST(MainWindowScene, AnOpenDialogKeepsTheContentUntilItCloses) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.window().show();
+  main.window().setProperty("license_dialog_visible", true);
+  ASSERT_TRUE(main.window().property("modal_overlay_open").toBool());
+  main.window().hide();
+  main.wait_past_drop_delay();
+  EXPECT_TRUE(main.has_content());
+  main.window().setProperty("license_dialog_visible", false);
+  main.wait_past_drop_delay();
+  EXPECT_FALSE(main.has_content());
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -37,13 +37,25 @@ std::expected<LoadedQuickActionWindow, QString> load_quick_action_window(QQmlEng
 
 QuickActionPresenter::QuickActionPresenter(QQuickWindow* window, QuickActionWindow facade,
                                            std::function<void()> show_main_on_home)
-    : window_(window), facade_(facade), show_main_on_home_(std::move(show_main_on_home)) {
+    : QuickActionPresenter(QuickActionWindowLoader(), std::move(show_main_on_home)) {
+  attach(window, facade);
+}
+
+QuickActionPresenter::QuickActionPresenter(QuickActionWindowLoader loader, std::function<void()> show_main_on_home)
+    : loader_(std::move(loader)), show_main_on_home_(std::move(show_main_on_home)) {
   show_timer_.setSingleShot(true);
   hide_timer_.setSingleShot(true);
   connect(&show_timer_, &QTimer::timeout, this, &QuickActionPresenter::show_step);
   connect(&hide_timer_, &QTimer::timeout, this, [this] {
     if (window_) window_->hide();
   });
+}
+
+QuickActionPresenter::~QuickActionPresenter() { release_pending(); }
+
+void QuickActionPresenter::attach(QQuickWindow* window, QuickActionWindow facade) {
+  window_ = window;
+  facade_ = facade;
   facade_.on_dismiss_requested([this] { hide(); });
   facade_.on_open_main_window_requested([this] {
     hide();
@@ -51,7 +63,15 @@ QuickActionPresenter::QuickActionPresenter(QQuickWindow* window, QuickActionWind
   });
 }
 
-QuickActionPresenter::~QuickActionPresenter() { release_pending(); }
+void QuickActionPresenter::load_window() {
+  // One attempt: a window that failed to build once fails the same way again.
+  auto loader = std::exchange(loader_, nullptr);
+  if (!loader) return;
+  auto loaded = loader();
+  if (!loaded) return;
+  owned_window_ = std::move(loaded->window);
+  attach(owned_window_.get(), loaded->facade);
+}
 
 void QuickActionPresenter::release_pending() {
   if (auto release = std::exchange(pending_release_, nullptr)) release();
@@ -75,6 +95,7 @@ void QuickActionPresenter::show(QuickActionShowContent content, const QuickActio
   hide_timer_.stop();
   release_pending();
   pending_release_ = std::move(release);
+  if (!window_) load_window();
   if (!window_) return fall_back();
 
   const QImage thumbnail = thumbnail_of(content.image);

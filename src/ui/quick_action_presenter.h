@@ -49,12 +49,18 @@ struct QuickActionSettingsValues {
 // gone): what the caller holds for the show's duration, such as its lifecycle token, goes then.
 using QuickActionRelease = std::function<void()>;
 
+// Builds the window when the first show needs it.
+using QuickActionWindowLoader = std::function<std::expected<LoadedQuickActionWindow, QString>()>;
+
 class QuickActionPresenter : public QObject {
   Q_OBJECT
 
  public:
   // Installs the window's two handlers: dismiss hides it, open hides it and runs `show_main_on_home`.
   QuickActionPresenter(QQuickWindow* window, QuickActionWindow facade, std::function<void()> show_main_on_home);
+  // Builds the window at the first show, so a program whose quick actions never show holds none; when it
+  // cannot be built, every show falls back to the main window.
+  QuickActionPresenter(QuickActionWindowLoader loader, std::function<void()> show_main_on_home);
   ~QuickActionPresenter() override;
 
   void show(QuickActionShowContent content, const QuickActionSettingsValues& values, QuickActionRelease release);
@@ -66,7 +72,11 @@ class QuickActionPresenter : public QObject {
   void show_step();
   void fall_back();
   void release_pending();
+  void attach(QQuickWindow* window, QuickActionWindow facade);
+  void load_window();
 
+  QuickActionWindowLoader loader_;
+  std::unique_ptr<QQuickWindow> owned_window_;
   QPointer<QQuickWindow> window_;
   QuickActionWindow facade_;
   std::function<void()> show_main_on_home_;

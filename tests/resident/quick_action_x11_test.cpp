@@ -146,5 +146,44 @@ TEST_F(DesktopWithTypingWindow, OpenAndDismissHideTheCard) {
   EXPECT_EQ(main_shown_, 1);
 }
 
+TEST_F(DesktopWithTypingWindow, ALazyCardIsBuiltAtItsFirstShowAndOneThatCannotBeBuiltOpensTheMainWindow) {
+  ASSERT_TRUE(run_program("xdotool mousemove 300 300"));
+  ASSERT_TRUE(process_until([] { return QCursor::pos() == QPoint(300, 300); }));
+  int builds = 0;
+  QPointer<QQuickWindow> built;
+  QuickActionPresenter lazy(
+      [&]() -> std::expected<LoadedQuickActionWindow, QString> {
+        ++builds;
+        auto loaded = load_quick_action_window(*engine_, provider_);
+        if (loaded) built = loaded->window.get();
+        return loaded;
+      },
+      [this] { ++main_shown_; });
+  EXPECT_EQ(builds, 0);
+  lazy.show({"TEXT", "first", {}}, {180, 72, 30000}, [] {});
+  ASSERT_TRUE(process_until([&] { return lazy.hide_generation() == 1; }));
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->property("quick_action_preview_text").toString(), "first");
+  lazy.show({"TEXT", "second", {}}, {180, 72, 30000}, [] {});
+  ASSERT_TRUE(process_until([&] { return lazy.hide_generation() == 2; }));
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(main_shown_, 0);
+  EXPECT_TRUE(typing_window_has_focus());
+
+  int failed_builds = 0;
+  int released = 0;
+  QuickActionPresenter broken(
+      [&]() -> std::expected<LoadedQuickActionWindow, QString> {
+        ++failed_builds;
+        return std::unexpected(QStringLiteral("no window"));
+      },
+      [this] { ++main_shown_; });
+  broken.show({"TEXT", "x", {}}, {180, 72, 3000}, [&] { ++released; });
+  broken.show({"TEXT", "y", {}}, {180, 72, 3000}, [&] { ++released; });
+  EXPECT_EQ(main_shown_, 2);
+  EXPECT_EQ(released, 2);
+  EXPECT_EQ(failed_builds, 1);
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -382,16 +382,14 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
       [facade] { return QString::fromStdString(facade.get_content_font_family()); });
   message_driver.start();
 
-  auto quick_action = load_quick_action_window(engine, scheme_provider);
-  std::unique_ptr<QuickActionPresenter> quick_action_presenter;
-  if (quick_action) {
-    quick_action_presenter = std::make_unique<QuickActionPresenter>(
-        quick_action->window.get(), quick_action->facade,
-        [resident = resident->get()] { resident->request_show(kPageHome); });
-    pages->set_quick_action(quick_action_presenter.get());
-  } else {
-    report("the quick action window could not be built: " + quick_action.error().toStdString());
-  }
+  QuickActionPresenter quick_action_presenter(
+      [&engine, &scheme_provider]() -> std::expected<LoadedQuickActionWindow, QString> {
+        auto loaded = load_quick_action_window(engine, scheme_provider);
+        if (!loaded) report("the quick action window could not be built: " + loaded.error().toStdString());
+        return loaded;
+      },
+      [resident = resident->get()] { resident->request_show(kPageHome); });
+  pages->set_quick_action(&quick_action_presenter);
 
   // Showing once creates the native window that the start closure places; the content is built at the
   // first real show.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Rararodar.Ui
 import "ai"
 import "controls"
@@ -26,8 +25,6 @@ MainWindowBase {
     minimumWidth: Math.min(window_available_width, 640)
     minimumHeight: Math.min(window_available_height, 600)
     color: ui_palette.palette_dark ? "#202020" : "#F0F0F0"
-    font.family: content_font_family
-    font.pixelSize: 14
 
     readonly property int resize_border_width: 6
     // Whether the content exists; the window's owner builds it before a show and lets it go after a hide.
@@ -180,42 +177,10 @@ MainWindowBase {
         scope.forceActiveFocus()
     }
 
-    // Row context menu. The menu comes from the component given here (tests may put a probe in); the
-    // popup around it is placed at the window's right side and holds the keyboard focus while open.
-    property Component row_context_menu: Component { RowContextMenu { main_window: root } }
+    // Row context menu. The menu comes from the component given here, or the content's own when none is
+    // given (tests may put a probe in); the content makes the popup around it.
+    property Component row_context_menu: null
     property var row_context_popup: null
-
-    component RowContextPopup: Popup {
-        id: popup
-        objectName: "row_context_menu_popup"
-        parent: Overlay.overlay
-        x: root.context_menu_x
-        y: root.context_menu_y
-        padding: 0
-        modal: false
-        focus: true
-        closePolicy: Popup.CloseOnPressOutside
-        background: Item {}
-        contentItem: FocusScope {
-            objectName: "row_context_menu_focus"
-            implicitWidth: menu_loader.implicitWidth
-            implicitHeight: menu_loader.implicitHeight
-            Loader {
-                id: menu_loader
-                objectName: "row_context_menu"
-                width: parent.width
-                sourceComponent: root.row_context_menu
-                focus: true
-            }
-        }
-        onClosed: {
-            if (root.row_context_popup === popup) {
-                root.row_context_popup = null
-                root.context_menu_open = false
-            }
-            popup.destroy()
-        }
-    }
 
     function close_row_context_menu() {
         const held = row_context_popup
@@ -231,7 +196,9 @@ MainWindowBase {
     }
 
     function open_row_context_popup() {
-        const popup = row_context_popup_component.createObject(root)
+        if (!scene_loader.item)
+            return
+        const popup = scene_loader.item.row_context_popup_component.createObject(root)
         close_row_context_menu()
         row_context_popup = popup
         popup.open()
@@ -242,11 +209,6 @@ MainWindowBase {
     function focus_context_menu() {
         if (row_context_popup)
             row_context_popup.contentItem.forceActiveFocus()
-    }
-
-    Component {
-        id: row_context_popup_component
-        RowContextPopup {}
     }
 
     // `can_copy`: the item has captured data or a result to copy; it enables the menu's copy entry.

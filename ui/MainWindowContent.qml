@@ -13,9 +13,16 @@ import "window"
 
 // The main window's content: the drag bar, the navigation, the page area and the 30 conditional slots that
 // pages, overlays and dialogs fill. A slot holds an instance exactly while its condition holds. `root` is
-// the window (MainWindow.qml), whose properties hold every value shown here.
+// the window (MainWindow.qml), whose properties hold every value shown here. The root is a control so
+// that the controls inside take the content font from it.
 
-Item {
+Control {
+    id: content
+    font.family: root.content_font_family
+    font.pixelSize: 14
+    padding: 0
+    hoverEnabled: false
+
     component PageSlot: Loader {
         readonly property int cache_position: root.page_cache_position(this)
         x: 12
@@ -31,6 +38,47 @@ Item {
         required property int edges
         acceptedButtons: Qt.LeftButton
         onPressed: root.startSystemResize(edges)
+    }
+
+    // The row context menu's popup, placed at the window's right side; it holds the keyboard focus while
+    // open. Its menu is the window's row_context_menu when one is given.
+    component RowContextPopup: Popup {
+        id: popup
+        objectName: "row_context_menu_popup"
+        parent: Overlay.overlay
+        x: root.context_menu_x
+        y: root.context_menu_y
+        font.family: root.content_font_family
+        font.pixelSize: 14
+        padding: 0
+        modal: false
+        focus: true
+        closePolicy: Popup.CloseOnPressOutside
+        background: Item {}
+        contentItem: FocusScope {
+            objectName: "row_context_menu_focus"
+            implicitWidth: menu_loader.implicitWidth
+            implicitHeight: menu_loader.implicitHeight
+            Loader {
+                id: menu_loader
+                objectName: "row_context_menu"
+                width: parent.width
+                sourceComponent: root.row_context_menu ? root.row_context_menu : default_row_context_menu
+                focus: true
+            }
+        }
+        onClosed: {
+            if (root.row_context_popup === popup) {
+                root.row_context_popup = null
+                root.context_menu_open = false
+            }
+            popup.destroy()
+        }
+    }
+    readonly property Component row_context_popup_component: Component { RowContextPopup {} }
+    Component {
+        id: default_row_context_menu
+        RowContextMenu { main_window: root }
     }
 
     readonly property Item focus_scope: root_focus_scope

@@ -570,10 +570,11 @@ def gen_reflection(table):
 
 def gen_qml_base(table):
     lines = ['// Generated from ui/main_window_interface.json. Do not edit.',
-             'import QtQuick', 'import QtQuick.Controls', 'import Rararodar.Ui', '',
+             'import QtQuick', 'import Rararodar.Ui', '',
              '// The declarations of MainWindow: every property of the interface table and one function per',
-             '// callback. MainWindow.qml builds the window on top of this.',
-             'ApplicationWindow {',
+             '// callback. MainWindow.qml builds the window on top of this. A plain window: the controls module',
+             '// is loaded with the content, not while the window has never been shown.',
+             'Window {',
              '    // The per-window palette record; the loader passes it in.',
              '    required property UiPalette ui_palette',
              '    // The C++ side of the interface, which the facade attaches to.',

@@ -378,6 +378,27 @@ TEST(SettingsAiSection, ProviderChoicesReportAndSameAsTextIsStoredAsNone) {
   EXPECT_EQ(page.changes, (std::vector<std::string>{"ai", "ai"}));
 }
 
+// The lists open in the window's overlay, outside the content; they must still show the content font.
+TEST(SettingsAiSection, DropDownListsOpenInTheContentFont) {
+  AiPage page;
+  page.w().set_content_font_family("DejaVu Serif");
+  settle();
+  for (const char* name : {"settings-ai-provider", "settings-ai-image-provider"}) {
+    SCOPED_TRACE(name);
+    QQuickItem* box = page.item(name);
+    ASSERT_NE(box, nullptr);
+    auto* popup = box->property("popup").value<QObject*>();
+    ASSERT_NE(popup, nullptr);
+    QMetaObject::invokeMethod(popup, "open");
+    settle();
+    const QFont font = popup->property("font").value<QFont>();
+    EXPECT_EQ(font.family().toStdString(), "DejaVu Serif");
+    EXPECT_EQ(font.pixelSize(), 14);
+    QMetaObject::invokeMethod(popup, "close");
+    settle();
+  }
+}
+
 TEST(SettingsAiSection, SmartActionsSwitchWaitsForTheConsent) {
   AiPage page;
   std::vector<bool> consent_calls;

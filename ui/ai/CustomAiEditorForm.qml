@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "../controls"
 
 // The custom AI editor's form column: name, description and prompt template linked both ways with their
 // main window properties, the three choosers, and the error lines between them. It calls nothing.
@@ -123,7 +124,7 @@ ColumnLayout {
         wrapMode: Text.WordWrap
     }
     FormLabel { text: "アイコン" }
-    ComboBox {
+    AppComboBox {
         objectName: "custom-ai-icon"
         Layout.fillWidth: true
         Layout.leftMargin: 16
@@ -146,7 +147,7 @@ ColumnLayout {
             Layout.preferredWidth: 1
             spacing: 4
             FormLabel { text: "入力形式"; Layout.leftMargin: 0; Layout.rightMargin: 0 }
-            ComboBox {
+            AppComboBox {
                 id: input_chooser
                 objectName: "custom-ai-input-type"
                 Layout.fillWidth: true
@@ -165,7 +166,7 @@ ColumnLayout {
             Layout.preferredWidth: 1
             spacing: 4
             FormLabel { text: "出力形式"; Layout.leftMargin: 0; Layout.rightMargin: 0 }
-            ComboBox {
+            AppComboBox {
                 objectName: "custom-ai-output-type"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 160

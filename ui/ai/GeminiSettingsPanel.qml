@@ -34,7 +34,7 @@ Column {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    ComboBox {
+    AppComboBox {
         id: backend
         objectName: "settings-ai-backend"
         width: panel.width

@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
 import "../settings"
+import "../controls"
 
 // A provider's model catalog as a drop-down. The selected row lives in the window (two-way); a user's
 // pick writes the model id behind that row (empty without one) and reports an AI settings change. An
 // index written by the logic after a fetch picks nothing.
-ComboBox {
+AppComboBox {
     id: choice
     required property var main_window
     required property string provider   // "gemini", "openai", "anthropic", "ollama"

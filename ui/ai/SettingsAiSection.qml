@@ -99,7 +99,7 @@ Column {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    ComboBox {
+    AppComboBox {
         id: text_provider
         objectName: "settings-ai-provider"
         width: section.width
@@ -119,7 +119,7 @@ Column {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    ComboBox {
+    AppComboBox {
         id: image_provider
         objectName: "settings-ai-image-provider"
         width: section.width

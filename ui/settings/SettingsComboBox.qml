@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
+import "../controls"
 
 // The toolkit's ComboBox drawn in the settings page's scheme.
-ComboBox {
+AppComboBox {
     required property var settings_page
     enabled: settings_page.controls_enabled
     palette.windowText: settings_page.foreground

@@ -140,7 +140,7 @@ Rectangle {
                 Keys.onPressed: (event) => page.search_key_pressed(event)
                 Accessible.name: "Search snippets"
             }
-            ComboBox {
+            AppComboBox {
                 id: group_filter
                 objectName: "snippet-group-filter-input"
                 x: 238

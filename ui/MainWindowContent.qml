@@ -23,7 +23,14 @@ Control {
     padding: 0
     hoverEnabled: false
 
-    component PageSlot: Loader {
+    // A slot whose file is compiled the first time the slot holds an instance, so that a show compiles only
+    // what it draws. The instance gets the window as its main_window.
+    component FileSlot: Loader {
+        property string file: ""
+        Component.onCompleted: if (file !== "") setSource(file, {main_window: root})
+    }
+
+    component PageSlot: FileSlot {
         readonly property int cache_position: root.page_cache_position(this)
         x: 12
         width: root.page_area_width - 24
@@ -173,10 +180,10 @@ Control {
                 }
             }
 
-            Loader {
+            FileSlot {
                 objectName: "slot_3_NavigationBar"
                 active: !root.compact_navigation
-                sourceComponent: NavigationBar { main_window: root }
+                file: "window/NavigationBar.qml"
             }
 
             Item {
@@ -207,27 +214,27 @@ Control {
                             id: update_page_slot
                             objectName: "slot_4_UpdatePage"
                             active: root.current_page === "update"
-                            sourceComponent: UpdatePage { main_window: root }
+                            file: "window/UpdatePage.qml"
                         }
                         PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "home/HomePage.qml" }
                         PageSlot {
                             id: settings_page_slot
                             objectName: "slot_6_SettingsPage"
                             active: root.current_page === "settings"
-                            sourceComponent: SettingsPage { main_window: root }
+                            file: "settings/SettingsPage.qml"
                         }
                         PageSlot {
                             id: about_page_slot
                             objectName: "slot_7_AboutPage"
                             active: root.current_page === "about"
-                            sourceComponent: AboutPage { main_window: root }
+                            file: "window/AboutPage.qml"
                         }
                         PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history"; source: "history/HistoryPage.qml" }
                         PageSlot {
                             id: snippets_page_slot
                             objectName: "slot_9_SnippetsPage"
                             active: root.current_page === "snippets"
-                            sourceComponent: SnippetsPage { main_window: root }
+                            file: "snippets/SnippetsPage.qml"
                         }
                         PageSlot {
                             id: update_page_filler_slot
@@ -247,131 +254,131 @@ Control {
                     height: parent.height - 80
                     source: "home/JsonMarkdownPreviewDialog.qml"
                 }
-                Loader {
+                FileSlot {
                     objectName: "slot_12_CommandPalette"
                     active: root.command_palette_visible
-                    sourceComponent: CommandPalette { main_window: root }
+                    file: "window/CommandPalette.qml"
                 }
-                Loader {
+                FileSlot {
                     objectName: "slot_13_ShortcutHelpOverlay"
                     active: root.shortcut_help_visible
-                    sourceComponent: ShortcutHelpOverlay { main_window: root }
+                    file: "window/ShortcutHelpOverlay.qml"
                 }
             }
         }
     }
 
-    Loader {
+    FileSlot {
         objectName: "slot_14_NotificationToast"
         active: root.notification_visible
-        sourceComponent: NotificationToast { main_window: root }
+        file: "window/NotificationToast.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_15_HistoryContentTooltip"
         active: root.history_tooltip_text !== ""
-        sourceComponent: HistoryContentTooltip { main_window: root }
+        file: "history/HistoryContentTooltip.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_16_CompactNavigationBar"
         active: root.compact_navigation && root.compact_menu_open && !root.command_palette_visible
                 && !root.shortcut_help_visible
-        sourceComponent: CompactNavigationBar { main_window: root }
+        file: "window/CompactNavigationBar.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_17_CompactMenuButton"
         active: root.compact_navigation && !root.shortcut_help_visible
-        sourceComponent: CompactMenuButton { main_window: root }
+        file: "controls/CompactMenuButton.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_18_HistoryConfirmDialog"
         active: root.history_confirm_mode !== ""
-        sourceComponent: HistoryConfirmDialog { main_window: root }
+        file: "history/HistoryConfirmDialog.qml"
         onActiveChanged: root.confirmation_shown(active)
     }
-    Loader {
+    FileSlot {
         objectName: "slot_19_SnippetDeleteDialog"
         active: root.snippet_delete_target_id !== ""
-        sourceComponent: SnippetDeleteDialog { main_window: root }
+        file: "snippets/SnippetDeleteDialog.qml"
         onActiveChanged: root.confirmation_shown(active)
     }
 
-    Loader {
+    FileSlot {
         objectName: "slot_20_SnippetEditorDialog"
         active: root.snippet_editor_visible
         width: root.width
         height: root.height
-        sourceComponent: SnippetEditorDialog { main_window: root }
+        file: "snippets/SnippetEditorDialog.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_21_CustomAiEditorDialog"
         active: root.custom_ai_editor_visible
         width: root.width
         height: root.height
-        sourceComponent: CustomAiEditorDialog { main_window: root }
+        file: "ai/CustomAiEditorDialog.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_22_MacroEditorDialog"
         active: root.macro_editor_visible
         width: root.width
         height: root.height
-        sourceComponent: MacroEditorDialog { main_window: root }
+        file: "macro/MacroEditorDialog.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_23_SnippetInputDialog"
         active: root.snippet_input_dialog_visible
         width: root.width
         height: root.height
-        sourceComponent: SnippetInputDialog { main_window: root }
+        file: "snippets/SnippetInputDialog.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_24_AiConsentDialog"
         active: root.ai_consent_dialog_visible
         width: root.width
         height: root.height
-        sourceComponent: AiConsentDialog { main_window: root }
+        file: "ai/AiConsentDialog.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_25_MacroApprovalDialog"
         active: root.macro_approval_dialog_visible
         width: root.width
         height: root.height
-        sourceComponent: MacroApprovalDialog { main_window: root }
+        file: "macro/MacroApprovalDialog.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_26_HostApiReferenceDialog"
         active: root.macro_editor_visible && root.host_api_dialog_visible
         width: root.width
         height: root.height
-        sourceComponent: HostApiReferenceDialog { main_window: root }
+        file: "macro/HostApiReferenceDialog.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_27_SettingsDeleteDialog"
         active: root.custom_ai_delete_target_id !== "" || root.macro_delete_target_id !== ""
         width: root.width
         height: root.height
-        sourceComponent: SettingsDeleteDialog { main_window: root }
+        file: "settings/SettingsDeleteDialog.qml"
     }
 
-    Loader {
+    FileSlot {
         objectName: "slot_28_NetworkPolicyEditorDialog"
         active: root.network_policy_editor_visible
         width: root.width
         height: root.height
-        sourceComponent: NetworkDestinationEditorDialog { main_window: root }
+        file: "macro/NetworkDestinationEditorDialog.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_29_PolicyDeleteDialog"
         active: root.policy_delete_kind !== ""
         width: root.width
         height: root.height
-        sourceComponent: PolicyDeleteDialog { main_window: root }
+        file: "macro/PolicyDeleteDialog.qml"
     }
-    Loader {
+    FileSlot {
         objectName: "slot_30_LicenseDialog"
         active: root.license_dialog_visible
         width: root.width
         height: root.height
-        sourceComponent: LicenseDialog { main_window: root }
+        file: "dialogs/LicenseDialog.qml"
     }
 
     ResizeEdge { edges: Qt.TopEdge; x: root.resize_border_width; y: 0; width: root.width - 2 * root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeVerCursor }

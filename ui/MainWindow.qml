@@ -1,13 +1,5 @@
 import QtQuick
 import Rararodar.Ui
-import "ai"
-import "controls"
-import "dialogs"
-import "history"
-import "macro"
-import "settings"
-import "snippets"
-import "window"
 
 // The main window: frameless, resizable from a 6 px border. It holds the state the logic and the content
 // share, the window-wide key layer and the reactions to changes; the content (MainWindowContent.qml)

@@ -2,14 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
 import "controls/Icons.js" as Icons
-import "ai"
 import "controls"
-import "dialogs"
-import "history"
-import "macro"
-import "settings"
-import "snippets"
-import "window"
 
 // The main window's content: the drag bar, the navigation, the page area and the 30 conditional slots that
 // pages, overlays and dialogs fill. A slot holds an instance exactly while its condition holds. `root` is

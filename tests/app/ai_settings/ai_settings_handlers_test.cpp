@@ -21,6 +21,7 @@
 #include "app/startup/initial_window_state.h"
 #include "app/startup/startup_settings_file.h"
 #include "net/name_resolver.h"
+#include "runtime/lifecycle_gate.h"
 #include "settings/settings_reader.h"
 #include "support/request_only_ai_service.h"
 #include "support/event_loop_wait.h"
@@ -47,9 +48,19 @@ std::optional<std::string> key_text(const std::optional<SecretBuffer>& key) {
 class AiSettingsHandlers : public ::testing::Test {
  protected:
   void SetUp() override { open_with(R"({"SelectedAIProvider": "Gemini"})"); }
+  void TearDown() override { drain_background_work(); }
+
+  // A catalog worker still running would use the resolver and the server after the fixture freed them: let the
+  // gate drain first, as the program's exit does.
+  void drain_background_work() {
+    if (!context.gate) return;
+    ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context.gate));
+    ASSERT_TRUE(test::wait_until_processed([&] { return lifecycle_gate_may_exit(*context.gate, false); }));
+  }
 
   void open_with(const std::string& json) {
     test::ensure_offscreen_application();
+    drain_background_work();
     path = root.path() / "Rararodar" / "settings.json";
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::trunc) << json;

@@ -195,7 +195,8 @@ TEST(SnippetPreviewFill, FirstFormatAndImageState) {
 
   snippet.content.image_file_path = "/images/a.png";
   snippet.content.kinds |= 4;
-  const QImage wide(1000, 10, QImage::Format_ARGB32);
+  QImage wide(1000, 10, QImage::Format_ARGB32);
+  wide.fill(Qt::red);
   preview = build_snippet_preview(snippet, [&](const std::filesystem::path&) { return wide; });
   EXPECT_EQ(preview.format, "Image");
   EXPECT_EQ(preview.image_state, "Image preview");

@@ -75,11 +75,12 @@ struct HotkeyRig {
   AppSettings new_settings;
   MemoryGlobalHotkeys keys;
   HotkeyTable table{keys, std::make_shared<HotkeyGeneration>(), std::make_shared<DoublePressConfigCell>("double press")};
-  TaskThread thread;  // after the table: it goes first
   std::shared_ptr<ResidentControl> control = std::make_shared<ResidentControl>(
       [this](std::function<void()> task) { return thread.post(std::move(task)); }, table,
       std::make_shared<MonotonicClock>());
   HotkeyRuntimeComponent component{control};
+  // Last: it is joined first, so a task still running never outlives the control or the table it uses.
+  TaskThread thread;
 };
 
 TEST(HotkeyRuntime, CommitPutsTheNewHotkeysInForceAndALaterRollbackPutsTheOldOnesBack) {

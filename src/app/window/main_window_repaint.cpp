@@ -16,7 +16,7 @@ void repaint_whole_window(QQuickWindow& window) {
 }
 
 MainWindowRepaint::MainWindowRepaint(QQuickWindow& window, Repaint repaint)
-    : QObject(&window), window_(&window), ui_thread_(QThread::currentThread()), repaint_(std::move(repaint)) {}
+    : QObject(&window), window_(&window), watched_window_(&window), ui_thread_(QThread::currentThread()), repaint_(std::move(repaint)) {}
 
 MainWindowRepaint* MainWindowRepaint::install(QQuickWindow& window, Repaint repaint) {
   auto* hook = new MainWindowRepaint(window, std::move(repaint));
@@ -55,7 +55,7 @@ void MainWindowRepaint::repaint_if_latest_activation(uint64_t activation) {
 }
 
 bool MainWindowRepaint::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != window_.data()) return false;
+  if (watched != watched_window_) return false;
   const bool left_release = event->type() == QEvent::MouseButtonRelease &&
                             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
   if (event->type() == QEvent::Wheel || left_release) {

@@ -53,6 +53,8 @@ class MainWindowRepaint : public QObject {
   void repaint_if_latest_activation(uint64_t activation);
 
   QPointer<QQuickWindow> window_;
+  // Compared without a cast: the filter still sees events while the window is being destroyed.
+  const QObject* watched_window_;
   QThread* ui_thread_;
   Repaint repaint_;
   uint64_t request_number_ = 0;

@@ -16,7 +16,11 @@ void repaint_whole_window(QQuickWindow& window) {
 }
 
 MainWindowRepaint::MainWindowRepaint(QQuickWindow& window, Repaint repaint)
-    : QObject(&window), window_(&window), watched_window_(&window), ui_thread_(QThread::currentThread()), repaint_(std::move(repaint)) {}
+    : QObject(&window),
+      window_(&window),
+      watched_window_(&window),
+      ui_thread_(QThread::currentThread()),
+      repaint_(std::move(repaint)) {}
 
 MainWindowRepaint* MainWindowRepaint::install(QQuickWindow& window, Repaint repaint) {
   auto* hook = new MainWindowRepaint(window, std::move(repaint));

@@ -41,12 +41,12 @@ class SingleInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::chmod(temp_.path().c_str(), 0700);
-    fs::create_directory(runtime());
+    fs::create_directories(runtime());
     ::chmod(runtime().c_str(), 0700);
   }
   fs::path settings_folder() const { return temp_.path(); }
   fs::path resident() const { return temp_.path() / ".resident"; }
-  fs::path runtime() const { return temp_.path() / "run"; }
+  fs::path runtime() const { return runtime_; }
   fs::path endpoint_file() const { return resident() / "resident-endpoint.json"; }
   fs::path log(std::string_view name) const { return temp_.path() / name; }
   std::vector<std::string> claim_args(std::string_view log_name, bool serve) const {
@@ -57,6 +57,17 @@ class SingleInstanceTest : public ::testing::Test {
 
 
   test::TempFolder temp_{"single-instance"};
+  fs::path runtime_ = temp_.path() / "run";
+};
+
+// A runtime folder whose socket path does not fit a socket address (108 bytes), as a long
+// $XDG_RUNTIME_DIR gives: every start used to fail.
+class LongRuntimeFolder : public SingleInstanceTest {
+ protected:
+  void SetUp() override {
+    runtime_ = temp_.path() / std::string(60, 'r') / std::string(60, 'u') / "rararodar";
+    SingleInstanceTest::SetUp();
+  }
 };
 
 TEST(SingleInstanceName, ProductionProfileGivesTheFixedLockName) {
@@ -86,6 +97,36 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsRequestToTheOwnerAndExitsZero) {
   EXPECT_EQ(read_file(log("third.log")), "owned\nreleased 255\n");
 }
 
+TEST_F(LongRuntimeFolder, TheOwnerServesAndASecondStartReachesIt) {
+  ASSERT_GE(runtime().native().size() + 38, 108u);
+  Child first(claim_args("first.log", true));
+  ASSERT_TRUE(wait_for_text(log("first.log"), "owned")) << read_file(log("first.log"));
+  size_t sockets = 0;
+  for (const auto& entry : fs::directory_iterator(runtime())) {
+    if (entry.path().extension() != ".sock") continue;
+    ++sockets;
+    EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_EQ(sockets, 1u);
+  Child second(claim_args("second.log", false));
+  EXPECT_EQ(second.wait(), 0);
+  EXPECT_EQ(read_file(log("second.log")), "forwarded\n");
+  std::ofstream(log("first.log.stop")).put('\n');
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_EQ(read_file(log("first.log")), "owned\ncommand 1 page 0\nreleased 255\n");
+  for (const auto& entry : fs::directory_iterator(runtime())) EXPECT_NE(entry.path().extension(), ".sock");
+}
+
+// A data folder the resident folder cannot be made in: the start says so, not that another copy may run.
+TEST_F(SingleInstanceTest, AnUnwritableDataFolderIsNamedAsTheCause) {
+  std::ofstream(temp_.path() / "file") << "x";
+  const fs::path resident = temp_.path() / "file" / ".resident";
+  Child start({kPeer, "claim", resident, runtime(), log("claim.log")});
+  EXPECT_EQ(start.wait(), 2);
+  EXPECT_EQ(read_file(log("claim.log")), "failed 0: the data folder cannot be written: " + resident.string() +
+                                              " cannot be made: Not a directory\n");
+}
+
 TEST_F(SingleInstanceTest, SecondStartWithoutAVerifiableOwnerFailsAfterItsWait) {
   Child first(claim_args("first.log", true));
   ASSERT_TRUE(wait_for_text(log("first.log"), "owned"));
@@ -97,7 +138,8 @@ TEST_F(SingleInstanceTest, SecondStartWithoutAVerifiableOwnerFailsAfterItsWait) 
   std::ofstream(endpoint_file()) << record;
   Child second(claim_args("second.log", false));
   EXPECT_EQ(second.wait(), 2);
-  EXPECT_EQ(read_file(log("second.log")), "failed 1\n");
+  EXPECT_EQ(read_file(log("second.log")),
+            "failed 1: another copy may be running, but it could not be reached or verified\n");
   std::ofstream(log("first.log.stop")).put('\n');
 }
 

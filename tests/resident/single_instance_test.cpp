@@ -60,12 +60,12 @@ class SingleInstanceTest : public ::testing::Test {
   fs::path runtime_ = temp_.path() / "run";
 };
 
-// A runtime folder whose socket path does not fit a socket address (108 bytes), as a long
+// Also with a runtime folder whose socket path does not fit a socket address (108 bytes), as a long
 // $XDG_RUNTIME_DIR gives: every start used to fail.
-class LongRuntimeFolder : public SingleInstanceTest {
+class SecondStart : public SingleInstanceTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
-    runtime_ = temp_.path() / std::string(60, 'r') / std::string(60, 'u') / "rararodar";
+    if (GetParam()) runtime_ = temp_.path() / std::string(60, 'r') / std::string(60, 'u') / "rararodar";
     SingleInstanceTest::SetUp();
   }
 };
@@ -75,11 +75,18 @@ TEST(SingleInstanceName, ProductionProfileGivesTheFixedLockName) {
   EXPECT_EQ(fnv1a_64(""), 0xcbf29ce484222325ull);
 }
 
-TEST_F(SingleInstanceTest, SecondStartHandsItsRequestToTheOwnerAndExitsZero) {
+TEST_P(SecondStart, HandsItsRequestToTheOwnerAndExitsZero) {
   Child first(claim_args("first.log", true));
-  ASSERT_TRUE(wait_for_text(log("first.log"), "owned"));
+  ASSERT_TRUE(wait_for_text(log("first.log"), "owned")) << read_file(log("first.log"));
   EXPECT_TRUE(fs::is_regular_file(endpoint_file()));
   EXPECT_EQ(fs::status(resident()).permissions() & fs::perms::all, fs::perms::owner_all);
+  size_t sockets = 0;
+  for (const auto& entry : fs::directory_iterator(runtime())) {
+    if (!entry.is_socket()) continue;
+    ++sockets;
+    EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_EQ(sockets, 1u);
 
   Child second(claim_args("second.log", false));
   EXPECT_EQ(second.wait(), 0);
@@ -97,25 +104,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsRequestToTheOwnerAndExitsZero) {
   EXPECT_EQ(read_file(log("third.log")), "owned\nreleased 255\n");
 }
 
-TEST_F(LongRuntimeFolder, TheOwnerServesAndASecondStartReachesIt) {
-  ASSERT_GE(runtime().native().size() + 38, 108u);
-  Child first(claim_args("first.log", true));
-  ASSERT_TRUE(wait_for_text(log("first.log"), "owned")) << read_file(log("first.log"));
-  size_t sockets = 0;
-  for (const auto& entry : fs::directory_iterator(runtime())) {
-    if (entry.path().extension() != ".sock") continue;
-    ++sockets;
-    EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  }
-  EXPECT_EQ(sockets, 1u);
-  Child second(claim_args("second.log", false));
-  EXPECT_EQ(second.wait(), 0);
-  EXPECT_EQ(read_file(log("second.log")), "forwarded\n");
-  std::ofstream(log("first.log.stop")).put('\n');
-  EXPECT_EQ(first.wait(), 0);
-  EXPECT_EQ(read_file(log("first.log")), "owned\ncommand 1 page 0\nreleased 255\n");
-  for (const auto& entry : fs::directory_iterator(runtime())) EXPECT_NE(entry.path().extension(), ".sock");
-}
+INSTANTIATE_TEST_SUITE_P(ShortAndLongRuntimeFolder, SecondStart, ::testing::Bool());
 
 // A data folder the resident folder cannot be made in: the start says so, not that another copy may run.
 TEST_F(SingleInstanceTest, AnUnwritableDataFolderIsNamedAsTheCause) {

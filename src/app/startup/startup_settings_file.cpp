@@ -101,24 +101,15 @@ std::expected<std::optional<std::string>, StartupFailure> secure_data_folder(con
          folder.string();
 }
 
-std::expected<SettingsDocument, StartupFailure> defaults_document(const fs::path& path) {
+// write_json_with_backup for a first start, repair_damaged_settings for a damaged file.
+using SettingsFileStep = std::expected<SettingsFileOutcome, SettingsError> (*)(const fs::path&,
+                                                                               const SettingsDocument&,
+                                                                               std::string_view);
+
+std::expected<SettingsFileOutcome, StartupFailure> with_defaults(const fs::path& path, SettingsFileStep step) {
   auto defaults = build_default_settings_document();
   if (!defaults) return std::unexpected(settings_failure(path, defaults.error()));
-  return std::move(*defaults);
-}
-
-std::expected<SettingsFileOutcome, StartupFailure> write_defaults(const fs::path& path) {
-  auto defaults = defaults_document(path);
-  if (!defaults) return std::unexpected(defaults.error());
-  auto outcome = write_json_with_backup(path, *defaults, kFreshInstallTag);
-  if (!outcome) return std::unexpected(settings_failure(path, outcome.error()));
-  return std::move(*outcome);
-}
-
-std::expected<SettingsFileOutcome, StartupFailure> repair_damaged(const fs::path& path) {
-  auto defaults = defaults_document(path);
-  if (!defaults) return std::unexpected(defaults.error());
-  auto outcome = repair_damaged_settings(path, *defaults, kFreshInstallTag);
+  auto outcome = step(path, *defaults, kFreshInstallTag);
   if (!outcome) return std::unexpected(settings_failure(path, outcome.error()));
   return std::move(*outcome);
 }
@@ -166,7 +157,7 @@ std::expected<StartupSettings, StartupFailure> open_startup_settings(const Setti
     } else if (!is_damage(opened.error())) {
       return std::unexpected(settings_failure(path, opened.error()));
     } else {
-      auto repaired = repair_damaged(path);
+      auto repaired = with_defaults(path, repair_damaged_settings);
       if (!repaired) return std::unexpected(repaired.error());
       result.notices.push_back(repair_notice(path, *repaired, opened.error()));
       store = std::move(repaired->store);
@@ -183,7 +174,7 @@ std::expected<StartupSettings, StartupFailure> open_startup_settings(const Setti
     auto secured = secure_data_folder(path.parent_path());
     if (!secured) return std::unexpected(secured.error());
     if (*secured) result.notices.push_back(std::move(**secured));
-    auto written = write_defaults(path);
+    auto written = with_defaults(path, write_json_with_backup);
     if (!written) return std::unexpected(written.error());
     if (written->repaired || written->source != SettingsFileSource::Defaults) {
       return std::unexpected(startup_failure("a settings file appeared while the first one was written: " +
@@ -200,7 +191,7 @@ std::expected<StartupSettings, StartupFailure> open_startup_settings(const Setti
   }
   // Values the file holds but the program does not accept are damage as well; hotkeys are refused.
   if (!is_damage(view.error())) return std::unexpected(settings_failure(path, view.error()));
-  auto repaired = repair_damaged(path);
+  auto repaired = with_defaults(path, repair_damaged_settings);
   if (!repaired) return std::unexpected(repaired.error());
   result.notices.push_back(repair_notice(path, *repaired, view.error()));
   auto rebuilt = apply_startup_settings(std::move(repaired->store), path);

@@ -165,7 +165,10 @@ std::expected<std::filesystem::path, SettingsError> quarantine_corrupt_file(cons
     quarantine = settings_path.parent_path() / (first_name + "." + std::to_string(number));
     fd = create_new_file(quarantine);
   }
-  if (fd < 0) return std::unexpected(SettingsError::io(last_error(), quarantine.string()));
+  if (fd < 0) {
+    const std::error_code error = last_error();
+    return std::unexpected(SettingsError::io(error, quarantine.string()));
+  }
 
   auto written = write_whole(fd, bytes);
   if (written && ::fsync(fd) != 0) written = std::unexpected(SettingsError::io(last_error()));

@@ -1,6 +1,7 @@
-// libFuzzer target: settings.json as the program reads it, and the first start's repair of a damaged file.
-// A record that reads writes back to a document that reads as the same record; the repair always ends with
-// a default file, keeps the damaged bytes aside exactly, and leaves a pristine file as it is.
+// libFuzzer target: settings.json as the program reads it, and the repairs of a damaged file. A record that
+// reads writes back to a document that reads as the same record; the first start's repair always ends with
+// a default file, keeps the damaged bytes aside exactly, and leaves a pristine file as it is; a later
+// start's repair always ends with a file that reads and keeps every value it does not reset.
 #include "settings/settings_reader.h"
 #include "settings/settings_repair.h"
 #include "settings/settings_save.h"
@@ -8,6 +9,7 @@
 
 #include "common/atomic_file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -115,6 +117,36 @@ void check_repair(std::string_view bytes, bool with_backup) {
   if (with_backup) require(now == pristine);
 }
 
+// A later start over these bytes: the file always ends up readable as a record, the damaged bytes are kept
+// aside exactly, and a value the rebuilt file keeps is the stored one.
+void check_later_repair(std::string_view bytes) {
+  const fs::path settings_path = work_folder() / "settings.json";
+  std::error_code ignored;
+  fs::remove(settings_backup_path(settings_path), ignored);
+  write_text(settings_path, bytes);
+
+  auto outcome = repair_damaged_settings(settings_path, defaults(), kTag);
+  require(outcome.has_value());
+  const std::string now = file_text(settings_path);
+  require(now == outcome->store.last_bytes);
+  require(parse_and_validate_settings(outcome->store.document).has_value());
+  if (!outcome->repaired) {
+    require(outcome->source == SettingsFileSource::Existing && now == bytes);
+    return;
+  }
+  require(file_text(outcome->set_aside) == bytes);
+  fs::remove(outcome->set_aside, ignored);
+  if (outcome->source != SettingsFileSource::Salvaged) return;
+  auto damaged = parse_settings_document(bytes);
+  require(damaged.has_value() && damaged->is_object());
+  const nlohmann::json& kept = outcome->store.document.root;
+  for (const auto& [key, value] : damaged->items()) {
+    const bool reset = std::find(outcome->reset_keys.begin(), outcome->reset_keys.end(), key) !=
+                       outcome->reset_keys.end();
+    require(reset ? !kept.contains(key) : kept.contains(key) && kept.at(key) == value);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -122,5 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_record(bytes);
   check_repair(bytes, false);
   check_repair(bytes, true);
+  check_later_repair(bytes);
   return 0;
 }

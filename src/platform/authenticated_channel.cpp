@@ -27,13 +27,37 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kPipePrefix = "\\\\.\\pipe\\";
 
-std::expected<sockaddr_un, PipeError> socket_address(const fs::path& path) {
+// Where bind and connect find a socket. A path too long for the address is reached through an open
+// descriptor of its folder ("/proc/self/fd/N/name"), which the kernel resolves as the folder itself; the
+// descriptor is held until the call is done.
+struct SocketTarget {
   sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string& text = path.native();
-  if (text.size() >= sizeof address.sun_path) return std::unexpected(PipeError::InvalidName);
+  FileDescriptor folder;
+};
+
+bool copy_into_address(sockaddr_un& address, const std::string& text) {
+  if (text.size() >= sizeof address.sun_path) return false;
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-  return address;
+  return true;
+}
+
+std::expected<SocketTarget, PipeError> socket_target(const fs::path& path) {
+  SocketTarget target;
+  target.address.sun_family = AF_UNIX;
+  if (copy_into_address(target.address, path.native())) return target;
+  target.folder = FileDescriptor(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!target.folder.valid()) return std::unexpected(PipeError::InvalidName);
+  const std::string through = "/proc/self/fd/" + std::to_string(target.folder.get()) + "/" + path.filename().native();
+  if (!copy_into_address(target.address, through)) return std::unexpected(PipeError::InvalidName);
+  return target;
+}
+
+const sockaddr* address_of(const SocketTarget& target) {
+  return reinterpret_cast<const sockaddr*>(&target.address);
+}
+
+bool same_item(const struct stat& first, const struct stat& second) {
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 FileDescriptor new_stream_socket() {
@@ -107,9 +131,7 @@ bool is_valid_pipe_name(std::string_view name) {
 std::expected<fs::path, PipeError> channel_socket_path(const fs::path& folder, std::string_view name) {
   if (!is_valid_pipe_name(name)) return std::unexpected(PipeError::InvalidName);
   const std::string digest = sha256_hex(name.substr(kPipePrefix.size()));
-  fs::path path = folder / (digest.substr(0, 32) + ".sock");
-  if (!socket_address(path)) return std::unexpected(PipeError::InvalidName);
-  return path;
+  return folder / (digest.substr(0, 32) + ".sock");
 }
 
 ChannelServer& ChannelServer::operator=(ChannelServer&& other) noexcept {
@@ -139,11 +161,16 @@ std::expected<ChannelServer, PipeError> create_authenticated_pipe_server(const f
       (st.st_mode & 077) != 0) {
     return std::unexpected(PipeError::SecurityDescriptor);
   }
+  auto target = socket_target(*path);
+  if (!target) return std::unexpected(target.error());
+  struct stat held {};
+  if (target->folder.valid() && (::fstat(target->folder.get(), &held) != 0 || !same_item(held, st))) {
+    return std::unexpected(PipeError::SecurityDescriptor);  // the folder checked is not the folder reached
+  }
   FileDescriptor listener = new_stream_socket();
   if (!listener.valid()) return std::unexpected(PipeError::CreateFailed);
-  const auto address = *socket_address(*path);
   // bind never replaces an existing file, so a name in use (or a leftover) fails here.
-  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (::bind(listener.get(), address_of(*target), sizeof target->address) != 0) {
     return std::unexpected(PipeError::CreateFailed);
   }
   ChannelServer server(std::move(listener), *path);
@@ -194,13 +221,14 @@ std::expected<AuthenticatedPipe, PipeError> connect_authenticated_pipe_client(co
                                                                               ChannelDeadline deadline) {
   auto path = channel_socket_path(folder, name);
   if (!path) return std::unexpected(path.error());
-  const auto address = *socket_address(*path);
+  auto target = socket_target(*path);
+  if (!target) return std::unexpected(PipeError::ConnectFailed);
   AuthenticatedPipe pipe;
   while (true) {
     if (Clock::now() >= deadline) return std::unexpected(PipeError::TimedOut);
     FileDescriptor socket = new_stream_socket();
     if (!socket.valid()) return std::unexpected(PipeError::ConnectFailed);
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    if (::connect(socket.get(), address_of(*target), sizeof target->address) == 0) {
       pipe.socket = std::move(socket);
       break;
     }

@@ -17,7 +17,8 @@ namespace rararodar {
 
 // A logical channel name is "\\.\pipe\" and a leaf of at least one byte without NUL, backslash or slash
 // that is neither "." nor "..". The socket in the private folder is named by a digest of the leaf, so any
-// leaf fits the 108 bytes of a socket address.
+// leaf gives a short name; a folder whose path is too long for the 108 bytes of a socket address is
+// reached through a descriptor of it.
 [[nodiscard]] bool is_valid_pipe_name(std::string_view name);
 [[nodiscard]] std::expected<std::filesystem::path, PipeError> channel_socket_path(const std::filesystem::path& folder,
                                                                                 std::string_view name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace rararodar {
 
@@ -17,5 +18,22 @@ enum class PipeError : uint8_t {
   IoFailed,            // a socket operation failed, a message did not fit the buffer, or the peer hung up
   MessageTooLarge,     // a message of 4,294,967,296 bytes or more was to be written
 };
+
+// A few words for a diagnostic line.
+constexpr std::string_view describe(PipeError error) {
+  switch (error) {
+    case PipeError::InvalidName: return "the channel's name or socket path is not usable";
+    case PipeError::SecurityDescriptor: return "the folder is not private to this user";
+    case PipeError::CreateFailed: return "the socket could not be made";
+    case PipeError::ConnectFailed: return "the socket could not be reached";
+    case PipeError::QueryFailed: return "the peer could not be identified";
+    case PipeError::PeerMismatch: return "the peer is not the expected process";
+    case PipeError::TimedOut: return "the time ran out";
+    case PipeError::Cancelled: return "cancelled";
+    case PipeError::IoFailed: return "a socket operation failed";
+    case PipeError::MessageTooLarge: return "a message was too large";
+  }
+  return "unknown channel failure";
+}
 
 }  // namespace rararodar

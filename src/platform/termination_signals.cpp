@@ -6,14 +6,23 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <iterator>
 
 namespace rararodar {
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+// SIGHUP: the terminal or the session that started the program went away.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kSignalCount = static_cast<int>(std::size(kSignals));
 
 std::atomic<int> g_write_end{-1};
-struct sigaction g_previous[2];
+struct sigaction g_previous[kSignalCount];
+
+// A hang-up that is ignored already (started with nohup) stays ignored: the program is to outlive its terminal.
+bool stays_as_it_is(int signal) {
+  struct sigaction current {};
+  return signal == SIGHUP && ::sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
 
 extern "C" void on_termination_signal(int) {
   const int saved = errno;
@@ -39,7 +48,11 @@ std::expected<std::unique_ptr<TerminationSignals>, int> TerminationSignals::inst
   action.sa_handler = on_termination_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (stays_as_it_is(kSignals[i])) {
+      (void)::sigaction(kSignals[i], nullptr, &g_previous[i]);
+      continue;
+    }
     if (::sigaction(kSignals[i], &action, &g_previous[i]) != 0) {
       const int error = errno;
       for (int done = 0; done < i; ++done) (void)::sigaction(kSignals[done], &g_previous[done], nullptr);
@@ -53,7 +66,7 @@ std::expected<std::unique_ptr<TerminationSignals>, int> TerminationSignals::inst
 
 TerminationSignals::~TerminationSignals() {
   if (installed_) {
-    for (int i = 0; i < 2; ++i) (void)::sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (int i = 0; i < kSignalCount; ++i) (void)::sigaction(kSignals[i], &g_previous[i], nullptr);
     g_write_end.store(-1);
   }
   if (read_end_ >= 0) ::close(read_end_);

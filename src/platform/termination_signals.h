@@ -1,7 +1,8 @@
 #pragma once
 
-// SIGTERM and SIGINT (a desktop session ending, Ctrl+C) turned into a readable descriptor: the handler only
-// writes one byte into a pipe, so the program can end in its own order on the thread that reads it.
+// SIGTERM, SIGINT and SIGHUP (a desktop session ending, Ctrl+C, the terminal closing) turned into a readable
+// descriptor: the handler only writes one byte into a pipe, so the program can end in its own order on the
+// thread that reads it. A SIGHUP that was ignored when the watch began (nohup) stays ignored.
 
 #include <expected>
 #include <memory>

@@ -24,7 +24,11 @@ constexpr auto kForwardRetry = 40ms;
 constexpr auto kConnectWindow = 2s;
 constexpr auto kReadyWait = 2000ms;
 
-ResidentClaim failed(uint8_t code) { return ResidentClaim{ResidentClaimKind::Failed, nullptr, code}; }
+ResidentClaim failed(uint8_t code, std::string failure) {
+  return ResidentClaim{ResidentClaimKind::Failed, nullptr, code, std::move(failure)};
+}
+
+std::string error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 bool path_exists(const std::filesystem::path& path) {
   struct stat info{};
@@ -85,21 +89,21 @@ std::optional<VerifiedOwner> find_verified_owner(const std::filesystem::path& en
 ResidentClaim forward_to_owner(const ResidentClaimPlaces& places) {
   const auto deadline = Clock::now() + kForwardWindow;
   auto self = read_current_process_identity();
-  if (!self) return failed(0);
+  if (!self) return failed(0, "this process's own identity cannot be read from /proc");
   const auto endpoint_path = places.resident_folder / kResidentEndpointFileName;
   std::optional<VerifiedOwner> owner;
   while (!(owner = find_verified_owner(endpoint_path, *self))) {
-    if (Clock::now() >= deadline) return failed(1);
+    if (Clock::now() >= deadline) return failed(1, std::string(kUnreachedOwnerFailure));
     std::this_thread::sleep_for(kForwardRetry);
   }
   // The owner raises its own window: X11 has no permission to hand over, so nothing is granted here.
   auto pipe = connect_authenticated_pipe_client(places.runtime_folder, owner->endpoint.pipe_name, owner->identity,
                                                 Clock::now() + kConnectWindow);
-  if (!pipe) return failed(1);
+  if (!pipe) return failed(1, std::string(kUnreachedOwnerFailure));
   const bool shown = forward_show_request(*pipe, owner->endpoint.owner_process_id,
                                           owner->endpoint.owner_started_utc_ticks, owner->identity);
-  if (!shown) return failed(1);
-  return ResidentClaim{ResidentClaimKind::Forwarded, nullptr, 0};
+  if (!shown) return failed(1, std::string(kUnreachedOwnerFailure));
+  return ResidentClaim{ResidentClaimKind::Forwarded, nullptr, 0, {}};
 }
 
 // 0 when nothing is left behind or the leftover was removed; else the failure code.
@@ -145,26 +149,39 @@ struct ResidentClaimSteps {
   ResidentClaim own() {
     if (::mkdir(places.resident_folder.c_str(), 0700) == 0) {
       created_folder = true;
-    } else if (errno != EEXIST) {
-      return failed(0);
+    } else if (const int error = errno; error != EEXIST) {
+      // Typically a read-only data folder, or one this user may not write.
+      return failed(0, "the data folder cannot be written: " + places.resident_folder.string() + " cannot be made: " +
+                           error_text(error));
     }
     auto opened_folder = open_verified_path(places.resident_folder, true);
-    if (!opened_folder) return failed(0);
+    if (!opened_folder) {
+      return failed(0, places.resident_folder.string() + " is not a folder of this user's own, or is reached "
+                       "through a link: " + error_text(opened_folder.error()));
+    }
     folder = std::move(*opened_folder);
     auto self = read_current_process_identity();
-    if (!self) return failed(0);
+    if (!self) return failed(0, "this process's own identity cannot be read from /proc");
     const auto endpoint_path = places.resident_folder / kResidentEndpointFileName;
-    if (auto code = clear_leftover_endpoint(endpoint_path, *self)) return failed(*code);
+    if (auto code = clear_leftover_endpoint(endpoint_path, *self)) {
+      return failed(*code, "the endpoint file left by an earlier copy cannot be read or removed: " +
+                               endpoint_path.string());
+    }
 
     auto token = new_pipe_token();
-    if (!token) return failed(1);
+    if (!token) return failed(1, "no random bytes for the channel's name");
     Endpoint endpoint = new_resident_endpoint(std::string(kResidentPipePrefix) + *token, *self);
     auto created = create_authenticated_pipe_server(places.runtime_folder, endpoint.pipe_name);
-    if (!created) return failed(1);
+    if (!created) {
+      return failed(1, "the channel socket cannot be made in " + places.runtime_folder.string() + ": " +
+                           std::string(describe(created.error())));
+    }
     server = std::move(*created);
     const std::string bytes = write_resident_endpoint(endpoint);
     auto written = write_new_verified_file(endpoint_path, std::as_bytes(std::span(bytes.data(), bytes.size())));
-    if (!written) return failed(written.error());
+    if (!written) {
+      return failed(written.error(), "the endpoint file cannot be written: " + endpoint_path.string());
+    }
     endpoint_file = std::move(*written);
 
     auto stop = std::make_shared<CancelFlagByte>(0);
@@ -176,7 +193,7 @@ struct ResidentClaimSteps {
     if (!ready_value || *ready_value != 255) {
       stop->store(1);
       thread.join();
-      return failed(1);
+      return failed(1, "the channel's server did not start");
     }
 
     auto instance = std::make_unique<ResidentInstance>();
@@ -191,7 +208,7 @@ struct ResidentClaimSteps {
     lock.reset();
     folder.reset();
     endpoint_file.reset();
-    return ResidentClaim{ResidentClaimKind::Owned, std::move(instance), 0};
+    return ResidentClaim{ResidentClaimKind::Owned, std::move(instance), 0, {}};
   }
 };
 
@@ -211,15 +228,21 @@ std::string single_instance_lock_name(std::string_view profile) {
 ResidentClaim claim_resident_instance(const std::filesystem::path& resident_folder, std::string_view profile,
                                       ResidentCommandSender commands) {
   auto runtime = private_runtime_folder();
-  if (!runtime) return failed(0);
+  if (!runtime) {
+    return failed(0, "no private folder for the program's socket: " + std::string(describe(runtime.error())) +
+                         " (in $XDG_RUNTIME_DIR, else $TMPDIR or /tmp)");
+  }
   return claim_resident_instance_at({resident_folder, *runtime}, profile, std::move(commands));
 }
 
 ResidentClaim claim_resident_instance_at(const ResidentClaimPlaces& places, std::string_view profile,
                                          ResidentCommandSender commands) {
-  if (!path_has_no_links(places.resident_folder) || !path_has_no_links(places.runtime_folder)) return failed(0);
-  auto lock = try_instance_lock(places.runtime_folder / (single_instance_lock_name(profile) + ".lock"));
-  if (!lock) return failed(0);
+  for (const auto& place : {places.resident_folder, places.runtime_folder}) {
+    if (!path_has_no_links(place)) return failed(0, "a symbolic link is on the path of " + place.string());
+  }
+  const auto lock_path = places.runtime_folder / (single_instance_lock_name(profile) + ".lock");
+  auto lock = try_instance_lock(lock_path);
+  if (!lock) return failed(0, "the lock file cannot be used: " + lock_path.string() + ": " + error_text(lock.error()));
   if (!*lock) {
     // The command sender goes with this function: a forwarding start never serves anything.
     return forward_to_owner(places);

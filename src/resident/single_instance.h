@@ -62,7 +62,12 @@ struct ResidentClaim {
   ResidentClaimKind kind = ResidentClaimKind::Failed;
   std::unique_ptr<ResidentInstance> instance;  // only when Owned
   uint8_t failure_code = 0;                    // 0 or 1 when Failed; start-up treats both alike (exit 2)
+  std::string failure;                         // Failed: what went wrong, one line for standard error
 };
+
+// The failure when a running copy holds the lock but could not be reached or verified.
+inline constexpr std::string_view kUnreachedOwnerFailure =
+    "another copy may be running, but it could not be reached or verified";
 
 // In the user's private runtime folder. Owned: the server turns each verified request into a show
 // command on `commands`. Forwarded: the process ends with status 0. Failed: status 2, silently.

@@ -84,7 +84,7 @@ std::expected<SettingsStore, SettingsError> open_settings_store(const std::files
   return SettingsStore{path, std::move(*document), std::move(*bytes), 0};
 }
 
-bool path_has_reparse_point(const std::filesystem::path& path) {
+std::optional<std::filesystem::path> first_reparse_point(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::path current = std::filesystem::absolute(path, error);
   if (error) current = path;
@@ -92,12 +92,14 @@ bool path_has_reparse_point(const std::filesystem::path& path) {
     struct stat followed {};
     if (::stat(current.c_str(), &followed) == 0) {
       struct stat own {};
-      if (::lstat(current.c_str(), &own) != 0 || S_ISLNK(own.st_mode)) return true;
+      if (::lstat(current.c_str(), &own) != 0 || S_ISLNK(own.st_mode)) return current;
     }
     std::filesystem::path parent = current.parent_path();
-    if (parent.empty() || parent == current) return false;
+    if (parent.empty() || parent == current) return std::nullopt;
     current = std::move(parent);
   }
 }
+
+bool path_has_reparse_point(const std::filesystem::path& path) { return first_reparse_point(path).has_value(); }
 
 }  // namespace rararodar

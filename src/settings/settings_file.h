@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,5 +59,8 @@ GeneralPreferences default_theme_and_hotkey();
 // True when the path or any existing ancestor is a symbolic link (or cannot be inspected without
 // following one). Missing entries are skipped.
 bool path_has_reparse_point(const std::filesystem::path& path);
+// The link (or the entry that cannot be inspected) that makes path_has_reparse_point true, the one nearest
+// the path first.
+std::optional<std::filesystem::path> first_reparse_point(const std::filesystem::path& path);
 
 }  // namespace rararodar

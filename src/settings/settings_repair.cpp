@@ -2,6 +2,7 @@
 
 #include "settings/settings_io_error.h"
 #include "settings/settings_reader.h"
+#include "settings/settings_salvage.h"
 #include "settings/settings_save.h"
 
 #include "common/atomic_file.h"
@@ -20,6 +21,8 @@ namespace {
 
 // A damaged file is read whole so that all of it can be set aside; beyond this it is left alone.
 constexpr size_t kMaxDamagedFileBytes = 256u << 20;
+// Copies of damaged files are never removed by the program; past this many the next repair stops.
+constexpr int kMaxQuarantineCopies = 1000;
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
@@ -57,7 +60,17 @@ std::expected<void, SettingsError> write_whole(int fd, std::string_view bytes) {
 struct NewContent {
   std::string bytes;
   SettingsFileSource source;
+  std::vector<std::string> reset_keys;
 };
+
+// What the damaged file still holds, when it is a JSON object.
+std::optional<NewContent> salvaged_content(std::string_view damaged, const SettingsDocument& defaults) {
+  auto salvage = salvage_settings_bytes(damaged, defaults);
+  if (!salvage) return std::nullopt;
+  auto rendered = render_settings_json(salvage->document);
+  if (!rendered) return std::nullopt;
+  return NewContent{std::move(*rendered), SettingsFileSource::Salvaged, std::move(salvage->reset_keys)};
+}
 
 // The backup copy when it is a pristine default file, else the rendered defaults.
 std::expected<NewContent, SettingsError> repaired_content(const std::filesystem::path& settings_path,
@@ -66,13 +79,13 @@ std::expected<NewContent, SettingsError> repaired_content(const std::filesystem:
   if (backup) {
     auto document = load_settings_bytes(*backup);
     if (document && is_default_settings_document(*document)) {
-      return NewContent{std::move(*backup), SettingsFileSource::Backup};
+      return NewContent{std::move(*backup), SettingsFileSource::Backup, {}};
     }
   }
   if (!is_default_settings_document(defaults)) return std::unexpected(SettingsError::invalid_defaults());
   auto rendered = render_settings_json(defaults);
   if (!rendered) return std::unexpected(rendered.error());
-  return NewContent{std::move(*rendered), SettingsFileSource::Defaults};
+  return NewContent{std::move(*rendered), SettingsFileSource::Defaults, {}};
 }
 
 std::expected<std::string, SettingsError> read_settings_bytes(const std::filesystem::path& path, size_t max_bytes) {
@@ -81,13 +94,18 @@ std::expected<std::string, SettingsError> read_settings_bytes(const std::filesys
   return std::move(*bytes);
 }
 
+// A first start rebuilds only a pristine default file; a later start keeps what the damaged file still holds.
+enum class RepairKind { FirstStart, LaterStart };
+
 std::expected<SettingsFileOutcome, SettingsError> repair(const std::filesystem::path& settings_path,
                                                          const SettingsDocument& defaults, std::string_view tag,
-                                                         const std::string& damaged) {
-  if (auto set_aside = quarantine_corrupt_file(settings_path, tag, damaged); !set_aside) {
-    return std::unexpected(set_aside.error());
-  }
-  auto content = repaired_content(settings_path, defaults);
+                                                         const std::string& damaged, RepairKind kind) {
+  auto set_aside = quarantine_corrupt_file(settings_path, tag, damaged);
+  if (!set_aside) return std::unexpected(set_aside.error());
+  std::optional<NewContent> salvaged;
+  if (kind == RepairKind::LaterStart) salvaged = salvaged_content(damaged, defaults);
+  auto content = salvaged ? std::expected<NewContent, SettingsError>(std::move(*salvaged))
+                          : repaired_content(settings_path, defaults);
   if (!content) return std::unexpected(content.error());
 
   auto before = read_settings_bytes(settings_path, kMaxDamagedFileBytes);
@@ -102,9 +120,18 @@ std::expected<SettingsFileOutcome, SettingsError> repair(const std::filesystem::
   if (*after != content->bytes) return std::unexpected(SettingsError::external_change());
   auto document = load_settings_bytes(*after);
   if (!document) return std::unexpected(document.error());
-  if (!is_default_settings_document(*document)) return std::unexpected(SettingsError::invalid_defaults());
+  if (content->source == SettingsFileSource::Salvaged) {
+    if (auto record = parse_and_validate_settings(*document); !record) return std::unexpected(record.error());
+  } else if (!is_default_settings_document(*document)) {
+    return std::unexpected(SettingsError::invalid_defaults());
+  }
   return SettingsFileOutcome{SettingsStore{settings_path, std::move(*document), std::move(*after), 0}, true,
-                             content->source};
+                             content->source, std::move(*set_aside), std::move(content->reset_keys)};
+}
+
+// A new file in create-new mode, 0600; EEXIST when the name is taken.
+int create_new_file(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 }  // namespace
@@ -122,27 +149,37 @@ bool is_default_settings_document(const SettingsDocument& document) {
   return parse_and_validate_settings(document).has_value() && document.general == default_theme_and_hotkey();
 }
 
-std::expected<void, SettingsError> quarantine_corrupt_file(const std::filesystem::path& settings_path,
-                                                           std::string_view tag, std::string_view bytes) {
-  if (auto tag_ok = validate_file_tag(tag); !tag_ok) return tag_ok;
-  if (auto links = refuse_links_on_path(settings_path); !links) return links;
+std::expected<std::filesystem::path, SettingsError> quarantine_corrupt_file(const std::filesystem::path& settings_path,
+                                                                            std::string_view tag,
+                                                                            std::string_view bytes) {
+  if (auto tag_ok = validate_file_tag(tag); !tag_ok) return std::unexpected(tag_ok.error());
+  if (auto links = refuse_links_on_path(settings_path); !links) return std::unexpected(links.error());
   std::string file_name = settings_path.filename().string();
   if (file_name.empty() || !is_valid_utf8(file_name)) return std::unexpected(SettingsError::invalid_tag());
 
-  std::filesystem::path quarantine = settings_path.parent_path() / (file_name + ".corrupt." + std::string(tag));
-  int fd = ::open(quarantine.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(SettingsError::io(last_error()));
+  const std::string first_name = file_name + ".corrupt." + std::string(tag);
+  std::filesystem::path quarantine = settings_path.parent_path() / first_name;
+  int fd = create_new_file(quarantine);
+  // Every earlier copy is kept: a later one takes the next free number.
+  for (int number = 2; fd < 0 && errno == EEXIST && number <= kMaxQuarantineCopies; ++number) {
+    quarantine = settings_path.parent_path() / (first_name + "." + std::to_string(number));
+    fd = create_new_file(quarantine);
+  }
+  if (fd < 0) {
+    const std::error_code error = last_error();
+    return std::unexpected(SettingsError::io(error, quarantine.string()));
+  }
 
   auto written = write_whole(fd, bytes);
   if (written && ::fsync(fd) != 0) written = std::unexpected(SettingsError::io(last_error()));
   ::close(fd);
   if (!written) {
     ::unlink(quarantine.c_str());
-    return written;
+    return std::unexpected(written.error());
   }
   // The copy must outlive a crash before the damaged file is replaced.
   (void)fsync_folder(settings_path.parent_path());
-  return {};
+  return quarantine;
 }
 
 std::expected<SettingsFileOutcome, SettingsError> write_json_with_backup(const std::filesystem::path& settings_path,
@@ -160,15 +197,28 @@ std::expected<SettingsFileOutcome, SettingsError> write_json_with_backup(const s
     }
     auto store = open_settings_store(settings_path);
     if (!store) return std::unexpected(store.error());
-    return SettingsFileOutcome{std::move(*store), false, SettingsFileSource::Defaults};
+    return SettingsFileOutcome{std::move(*store), false, SettingsFileSource::Defaults, {}, {}};
   }
   if (!existing) return std::unexpected(settings_error_from_read(existing.error()));
 
   if (auto document = load_settings_bytes(*existing); document && is_default_settings_document(*document)) {
     return SettingsFileOutcome{SettingsStore{settings_path, std::move(*document), std::move(*existing), 0}, false,
-                               SettingsFileSource::Existing};
+                               SettingsFileSource::Existing, {}, {}};
   }
-  return repair(settings_path, defaults, tag, *existing);
+  return repair(settings_path, defaults, tag, *existing, RepairKind::FirstStart);
+}
+
+std::expected<SettingsFileOutcome, SettingsError> repair_damaged_settings(const std::filesystem::path& settings_path,
+                                                                          const SettingsDocument& defaults,
+                                                                          std::string_view tag) {
+  if (auto tag_ok = validate_file_tag(tag); !tag_ok) return std::unexpected(tag_ok.error());
+  auto damaged = read_settings_bytes(settings_path, kMaxDamagedFileBytes);
+  if (!damaged) return std::unexpected(damaged.error());
+  if (auto document = load_settings_bytes(*damaged); document && parse_and_validate_settings(*document)) {
+    return SettingsFileOutcome{SettingsStore{settings_path, std::move(*document), std::move(*damaged), 0}, false,
+                               SettingsFileSource::Existing, {}, {}};
+  }
+  return repair(settings_path, defaults, tag, *damaged, RepairKind::LaterStart);
 }
 
 }  // namespace rararodar

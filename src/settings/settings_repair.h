@@ -6,17 +6,22 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace rararodar {
 
-// Where the content of the settings file came from at a first start.
-enum class SettingsFileSource : uint8_t { Existing = 0, Backup = 1, Defaults = 2 };
+// Where the content of the settings file came from: kept, rebuilt from the backup copy or the defaults,
+// or rebuilt from what the damaged file still held.
+enum class SettingsFileSource : uint8_t { Existing = 0, Backup = 1, Defaults = 2, Salvaged = 3 };
 
 struct SettingsFileOutcome {
   SettingsStore store;  // generation 0
   bool repaired = false;  // a damaged file was quarantined and rebuilt
   SettingsFileSource source = SettingsFileSource::Defaults;
+  std::filesystem::path set_aside;      // the copy of the damaged bytes, when one was made
+  std::vector<std::string> reset_keys;  // Salvaged: the keys that went back to their defaults
 };
 
 // The tag first starts pass.
@@ -28,10 +33,12 @@ inline constexpr std::string_view kFreshInstallTag = "fresh-install-v1";
 // True when the record reads and the general preferences are all at their defaults.
 bool is_default_settings_document(const SettingsDocument& document);
 
-// Copies the damaged bytes to "<file name>.corrupt.<tag>" beside the settings file: created new (an existing
-// copy is an Io error), 0600, flushed. Links on the path are refused ("reparse point rejected").
-[[nodiscard]] std::expected<void, SettingsError> quarantine_corrupt_file(const std::filesystem::path& settings_path,
-                                                           std::string_view tag, std::string_view bytes);
+// Copies the damaged bytes to "<file name>.corrupt.<tag>" beside the settings file, or, while that name is
+// taken by an earlier copy, to the first free "<file name>.corrupt.<tag>.<n>" (n from 2): always a new file,
+// 0600, flushed; no earlier copy is touched. Links on the path are refused ("reparse point rejected").
+// Returns the copy's path.
+[[nodiscard]] std::expected<std::filesystem::path, SettingsError> quarantine_corrupt_file(
+    const std::filesystem::path& settings_path, std::string_view tag, std::string_view bytes);
 
 // First start: writes the defaults when there is no file; keeps a pristine default file; otherwise sets the
 // damaged bytes aside and rebuilds the file from a pristine backup copy or the defaults. Never overwrites
@@ -39,5 +46,12 @@ bool is_default_settings_document(const SettingsDocument& document);
 [[nodiscard]] std::expected<SettingsFileOutcome, SettingsError> write_json_with_backup(const std::filesystem::path& settings_path,
                                                                          const SettingsDocument& defaults,
                                                                          std::string_view tag);
+
+// A later start whose settings file does not read: sets the damaged bytes aside as above and rebuilds the
+// file from what it still holds (every value the record accepts, and every key it does not read), or,
+// when it is not a JSON object, from a pristine backup copy or the defaults. A file that reads by now is
+// kept unwritten. Never overwrites bytes it has not first copied away, nor a file that changes meanwhile.
+[[nodiscard]] std::expected<SettingsFileOutcome, SettingsError> repair_damaged_settings(
+    const std::filesystem::path& settings_path, const SettingsDocument& defaults, std::string_view tag);
 
 }  // namespace rararodar

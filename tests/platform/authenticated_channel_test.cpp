@@ -99,6 +99,39 @@ TEST_F(ChannelTest, OneServerPerNameAndASocketOnlyTheUserReaches) {
   EXPECT_EQ(create_authenticated_pipe_server(folder_, name_).error(), PipeError::SecurityDescriptor);
 }
 
+// A folder whose socket path is longer than a socket address holds: the socket is bound and reached through
+// a descriptor of the folder, and the folder is checked as strictly as a short one.
+TEST_F(ChannelTest, AFolderTooLongForASocketAddressIsServedAndChecked) {
+  const fs::path long_folder = folder_ / std::string(100, 'l');
+  ASSERT_EQ(::mkdir(long_folder.c_str(), 0700), 0);
+  const auto path = *channel_socket_path(long_folder, name_);
+  ASSERT_GE(path.native().size(), sizeof(sockaddr_un{}.sun_path));
+  auto server = create_authenticated_pipe_server(long_folder, name_);
+  ASSERT_TRUE(server) << static_cast<int>(server.error());
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(create_authenticated_pipe_server(long_folder, name_).error(), PipeError::CreateFailed);
+
+  Child child({kHelper, "connect", long_folder.string(), name_, std::to_string(::getpid()), "send:1000"});
+  auto pipe = accept_verified_pipe_client(std::move(*server), *read_process_identity(child.pid()), in(10s), nullptr);
+  ASSERT_TRUE(pipe) << static_cast<int>(pipe.error());
+  std::vector<std::byte> buffer(1000);
+  ASSERT_TRUE(pipe_read_until(*pipe, buffer, in(10s)));
+  EXPECT_EQ(buffer, pattern(1000));
+  pipe->socket.reset();
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_FALSE(fs::exists(path)) << "the socket goes with its server";
+
+  ASSERT_EQ(::chmod(long_folder.c_str(), 0755), 0);
+  EXPECT_EQ(create_authenticated_pipe_server(long_folder, name_).error(), PipeError::SecurityDescriptor);
+  ASSERT_EQ(::chmod(long_folder.c_str(), 0700), 0);
+  const fs::path linked = folder_ / (std::string(100, 'k'));
+  fs::create_directory_symlink(long_folder, linked);
+  EXPECT_EQ(create_authenticated_pipe_server(linked, name_).error(), PipeError::SecurityDescriptor);
+}
+
 TEST(PrivateRuntimeFolder, IsMadeOwnerOnly) {
   rararodar::test::TempFolder temp;
   const fs::path runtime = temp.path() / "xdg";

@@ -25,6 +25,7 @@ TEST(TerminationSignals, EachSignalBecomesReadableNewsAndTheEarlierHandlersComeB
   sigemptyset(&earlier.sa_mask);
   ASSERT_EQ(::sigaction(SIGTERM, &earlier, nullptr), 0);
   ASSERT_EQ(::sigaction(SIGINT, &earlier, nullptr), 0);
+  ASSERT_EQ(::sigaction(SIGHUP, &earlier, nullptr), 0);
   {
     auto signals = TerminationSignals::install();
     ASSERT_TRUE(signals.has_value()) << signals.error();
@@ -32,7 +33,7 @@ TEST(TerminationSignals, EachSignalBecomesReadableNewsAndTheEarlierHandlersComeB
     EXPECT_FALSE((*signals)->take());
     EXPECT_FALSE(TerminationSignals::install().has_value()) << "one watch at a time";
 
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
       ASSERT_EQ(::raise(signal), 0);
       EXPECT_TRUE(readable((*signals)->descriptor())) << signal;
       EXPECT_TRUE((*signals)->take());
@@ -45,10 +46,30 @@ TEST(TerminationSignals, EachSignalBecomesReadableNewsAndTheEarlierHandlersComeB
   }
   ASSERT_EQ(::raise(SIGTERM), 0);
   ASSERT_EQ(::raise(SIGINT), 0);
-  EXPECT_EQ(g_earlier_handler_calls.load(), 2);
+  ASSERT_EQ(::raise(SIGHUP), 0);
+  EXPECT_EQ(g_earlier_handler_calls.load(), 3);
   EXPECT_TRUE(TerminationSignals::install().has_value()) << "a new watch may start once the old one is gone";
   signal(SIGTERM, SIG_DFL);
   signal(SIGINT, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
+}
+
+// Started with nohup, the program is meant to outlive its terminal.
+TEST(TerminationSignals, AnIgnoredHangUpStaysIgnored) {
+  ASSERT_NE(::signal(SIGHUP, SIG_IGN), SIG_ERR);
+  {
+    auto signals = TerminationSignals::install();
+    ASSERT_TRUE(signals.has_value()) << signals.error();
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    EXPECT_FALSE((*signals)->take());
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE((*signals)->take());
+  }
+  struct sigaction after {};
+  ASSERT_EQ(::sigaction(SIGHUP, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  signal(SIGHUP, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
 }
 
 }  // namespace

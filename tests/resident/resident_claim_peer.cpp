@@ -31,7 +31,7 @@ int claim(const ResidentClaimPlaces& places, const std::string& log, bool serve)
     return 0;
   }
   if (claimed.kind == ResidentClaimKind::Failed) {
-    log_line(log, "failed " + std::to_string(claimed.failure_code));
+    log_line(log, "failed " + std::to_string(claimed.failure_code) + ": " + claimed.failure);
     return 2;
   }
   log_line(log, "owned");

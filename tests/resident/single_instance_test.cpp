@@ -41,12 +41,12 @@ class SingleInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::chmod(temp_.path().c_str(), 0700);
-    fs::create_directory(runtime());
+    fs::create_directories(runtime());
     ::chmod(runtime().c_str(), 0700);
   }
   fs::path settings_folder() const { return temp_.path(); }
   fs::path resident() const { return temp_.path() / ".resident"; }
-  fs::path runtime() const { return temp_.path() / "run"; }
+  fs::path runtime() const { return runtime_; }
   fs::path endpoint_file() const { return resident() / "resident-endpoint.json"; }
   fs::path log(std::string_view name) const { return temp_.path() / name; }
   std::vector<std::string> claim_args(std::string_view log_name, bool serve) const {
@@ -57,6 +57,17 @@ class SingleInstanceTest : public ::testing::Test {
 
 
   test::TempFolder temp_{"single-instance"};
+  fs::path runtime_ = temp_.path() / "run";
+};
+
+// Also with a runtime folder whose socket path does not fit a socket address (108 bytes), as a long
+// $XDG_RUNTIME_DIR gives: every start used to fail.
+class SecondStart : public SingleInstanceTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) runtime_ = temp_.path() / std::string(60, 'r') / std::string(60, 'u') / "rararodar";
+    SingleInstanceTest::SetUp();
+  }
 };
 
 TEST(SingleInstanceName, ProductionProfileGivesTheFixedLockName) {
@@ -64,11 +75,18 @@ TEST(SingleInstanceName, ProductionProfileGivesTheFixedLockName) {
   EXPECT_EQ(fnv1a_64(""), 0xcbf29ce484222325ull);
 }
 
-TEST_F(SingleInstanceTest, SecondStartHandsItsRequestToTheOwnerAndExitsZero) {
+TEST_P(SecondStart, HandsItsRequestToTheOwnerAndExitsZero) {
   Child first(claim_args("first.log", true));
-  ASSERT_TRUE(wait_for_text(log("first.log"), "owned"));
+  ASSERT_TRUE(wait_for_text(log("first.log"), "owned")) << read_file(log("first.log"));
   EXPECT_TRUE(fs::is_regular_file(endpoint_file()));
   EXPECT_EQ(fs::status(resident()).permissions() & fs::perms::all, fs::perms::owner_all);
+  size_t sockets = 0;
+  for (const auto& entry : fs::directory_iterator(runtime())) {
+    if (!entry.is_socket()) continue;
+    ++sockets;
+    EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_EQ(sockets, 1u);
 
   Child second(claim_args("second.log", false));
   EXPECT_EQ(second.wait(), 0);
@@ -86,6 +104,18 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsRequestToTheOwnerAndExitsZero) {
   EXPECT_EQ(read_file(log("third.log")), "owned\nreleased 255\n");
 }
 
+INSTANTIATE_TEST_SUITE_P(ShortAndLongRuntimeFolder, SecondStart, ::testing::Bool());
+
+// A data folder the resident folder cannot be made in: the start says so, not that another copy may run.
+TEST_F(SingleInstanceTest, AnUnwritableDataFolderIsNamedAsTheCause) {
+  std::ofstream(temp_.path() / "file") << "x";
+  const fs::path resident = temp_.path() / "file" / ".resident";
+  Child start({kPeer, "claim", resident, runtime(), log("claim.log")});
+  EXPECT_EQ(start.wait(), 2);
+  EXPECT_EQ(read_file(log("claim.log")), "failed 0: the data folder cannot be written: " + resident.string() +
+                                              " cannot be made: Not a directory\n");
+}
+
 TEST_F(SingleInstanceTest, SecondStartWithoutAVerifiableOwnerFailsAfterItsWait) {
   Child first(claim_args("first.log", true));
   ASSERT_TRUE(wait_for_text(log("first.log"), "owned"));
@@ -97,7 +127,8 @@ TEST_F(SingleInstanceTest, SecondStartWithoutAVerifiableOwnerFailsAfterItsWait) 
   std::ofstream(endpoint_file()) << record;
   Child second(claim_args("second.log", false));
   EXPECT_EQ(second.wait(), 2);
-  EXPECT_EQ(read_file(log("second.log")), "failed 1\n");
+  EXPECT_EQ(read_file(log("second.log")),
+            "failed 1: another copy may be running, but it could not be reached or verified\n");
   std::ofstream(log("first.log.stop")).put('\n');
 }
 

@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace rararodar {
 namespace {
 
@@ -111,20 +114,107 @@ TEST_F(SettingsRepairTest, DamagedFileWithoutUsableBackupIsRebuiltFromTheDefault
   }
 }
 
-TEST_F(SettingsRepairTest, ExistingQuarantineCopyStopsTheRepairWithTheFileUntouched) {
+// A second damaged file used to stop every start: its copy's name was taken by the first one.
+TEST_F(SettingsRepairTest, EveryDamagedFileKeepsACopyUnderANameOfItsOwn) {
   std::filesystem::create_directories(path_.parent_path());
-  write_file(path_, "first damage");
-  ASSERT_TRUE(first_start().has_value());
-  write_file(path_, "second damage");
-  auto outcome = first_start();
-  ASSERT_FALSE(outcome.has_value());
-  EXPECT_EQ(outcome.error().kind, SettingsErrorKind::Io);
-  EXPECT_EQ(read_file(path_), "second damage");
-  EXPECT_EQ(read_file(quarantine_), "first damage");
-  // Another tag sets it aside under its own name.
+  const std::string numbered = quarantine_.string() + ".";
+  // A name taken by a link is passed over, never written through.
+  const auto target = folder_.path() / "target";
+  write_file(target, "not ours");
+  std::filesystem::create_symlink(target, numbered + "3");
+  const std::pair<std::string, std::filesystem::path> repairs[] = {
+      {"first damage", quarantine_}, {"second damage", numbered + "2"}, {"third damage", numbered + "4"}};
+  for (const auto& [damage, copy] : repairs) {
+    write_file(path_, damage);
+    auto outcome = first_start();
+    ASSERT_TRUE(outcome.has_value()) << describe(outcome.error());
+    EXPECT_EQ(outcome->set_aside, copy);
+  }
+  for (const auto& [damage, copy] : repairs) EXPECT_EQ(read_file(copy), damage);
+  EXPECT_EQ(read_file(target), "not ours");
+  EXPECT_EQ(read_file(path_), rendered_defaults());
+  // Another tag starts its own names.
+  write_file(path_, "fourth damage");
   auto retagged = first_start("fresh-install-v2");
   ASSERT_TRUE(retagged.has_value());
-  EXPECT_EQ(read_file(path_.parent_path() / "settings.json.corrupt.fresh-install-v2"), "second damage");
+  EXPECT_EQ(read_file(path_.parent_path() / "settings.json.corrupt.fresh-install-v2"), "fourth damage");
+}
+
+// One refused value used to send every setting back to its default.
+TEST_F(SettingsRepairTest, LaterStartKeepsEveryValueTheRecordAccepts) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> reset;  // in the order the record is read
+  };
+  const Case cases[] = {
+      {"a wrongly typed key among others",
+       R"({"WindowWidth": "wide", "ThemeMode": "Dark", "UiFontFamily": "Noto Sans Mono", "GeminiApiKey": "c2VhbGVk",
+           "PinnedTransformationIds": ["upper"], "ApprovedNetworkPolicies": [], "KeyOfNoOne": {"a": [1, 2]}})",
+       {"WindowWidth"}},
+      {"one member of a group out of range", R"({"WindowWidth": 1200, "WindowHeight": 5})", {"WindowHeight"}},
+      {"general keys wrongly typed",
+       R"({"ThemeMode": 5, "MaxHistoryItems": 500, "AutoPasteEnabled": "yes", "UiHotKey": "Ctrl + Alt + H"})",
+       {"ThemeMode", "AutoPasteEnabled"}},
+      {"values never clamped",
+       R"({"MaxTotalTempSizeBytes": 1099511627777, "FloatingWidgetDisplayDurationMs": 99, "OllamaBaseUrl": null,
+           "SelectedAIProvider": "Nobody", "MaxHistoryItems": -1, "AutoStart": true})",
+       {"MaxHistoryItems", "MaxTotalTempSizeBytes", "OllamaBaseUrl", "SelectedAIProvider",
+        "FloatingWidgetDisplayDurationMs"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path_.parent_path());
+    std::filesystem::create_directories(path_.parent_path());
+    write_file(path_, c.file);
+    auto outcome = repair_damaged_settings(path_, defaults_, kFreshInstallTag);
+    ASSERT_TRUE(outcome.has_value()) << describe(outcome.error());
+    EXPECT_TRUE(outcome->repaired);
+    EXPECT_EQ(outcome->source, SettingsFileSource::Salvaged);
+    EXPECT_EQ(outcome->reset_keys, c.reset);
+    EXPECT_EQ(read_file(quarantine_), c.file);
+    EXPECT_EQ(outcome->store.last_bytes, read_file(path_));
+    ASSERT_TRUE(parse_and_validate_settings(outcome->store.document).has_value());
+
+    const auto damaged = nlohmann::json::parse(c.file);
+    const auto rebuilt = nlohmann::json::parse(read_file(path_));
+    for (const auto& [key, value] : damaged.items()) {
+      const bool was_reset = std::ranges::find(c.reset, key) != c.reset.end();
+      EXPECT_EQ(rebuilt.contains(key), !was_reset) << key;  // a reset key is left out and so takes its default
+      if (!was_reset) {
+        EXPECT_EQ(rebuilt.at(key), value) << key;
+      }
+    }
+    EXPECT_EQ(rebuilt.size(), damaged.size() - c.reset.size());
+  }
+}
+
+TEST_F(SettingsRepairTest, LaterStartWithNoObjectLeftTakesTheBackupOrTheDefaults) {
+  std::filesystem::create_directories(path_.parent_path());
+  write_file(path_, "{\"ThemeMode\": \"Da");
+  auto broken = repair_damaged_settings(path_, defaults_, kFreshInstallTag);
+  ASSERT_TRUE(broken.has_value()) << describe(broken.error());
+  EXPECT_EQ(broken->source, SettingsFileSource::Defaults);
+  EXPECT_EQ(read_file(path_), rendered_defaults());
+
+  const std::string backup = "{\"UiFontFamily\": \"Cascadia Mono\"}\n";
+  write_file(backup_, backup);
+  write_file(path_, "[]");
+  auto from_backup = repair_damaged_settings(path_, defaults_, kFreshInstallTag);
+  ASSERT_TRUE(from_backup.has_value()) << describe(from_backup.error());
+  EXPECT_EQ(from_backup->source, SettingsFileSource::Backup);
+  EXPECT_EQ(from_backup->set_aside, quarantine_.string() + ".2");
+  EXPECT_EQ(read_file(path_), backup);
+
+  // A file that reads by now is kept as it is, and nothing is copied.
+  const std::string dark = "{\"ThemeMode\": \"Dark\"}";
+  write_file(path_, dark);
+  auto fine = repair_damaged_settings(path_, defaults_, kFreshInstallTag);
+  ASSERT_TRUE(fine.has_value());
+  EXPECT_FALSE(fine->repaired);
+  EXPECT_EQ(fine->source, SettingsFileSource::Existing);
+  EXPECT_EQ(read_file(path_), dark);
+  EXPECT_FALSE(std::filesystem::exists(quarantine_.string() + ".3"));
 }
 
 TEST_F(SettingsRepairTest, BadTagsAreRefusedBeforeTheFileIsRead) {

@@ -27,8 +27,9 @@ std::expected<InstanceClaimOutcome, StartupFailure> ResidentInstanceClaim::claim
     case ResidentClaimKind::Failed:
       break;
   }
-  return std::unexpected(StartupFailure{claimed.failure_code,
-                                        "another copy may be running, but it could not be reached or verified"});
+  return std::unexpected(StartupFailure{claimed.failure_code, claimed.failure.empty()
+                                                                  ? std::string(kUnreachedOwnerFailure)
+                                                                  : std::move(claimed.failure)});
 }
 
 }  // namespace rararodar

@@ -221,8 +221,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   StartedStores& stores = **started;
   auto resident_instance = claim.take_instance();
   for (const auto& notice : stores.settings.notices) report(notice);
-  // From here a session's end (SIGTERM) or Ctrl+C waits in the pipe for the event loop, which ends the
-  // program as the tray's exit does: the history settled, the endpoint gone, the helper processes ended.
+  // From here a session's end (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C waits in the pipe for the event
+  // loop, which ends the program as the tray's exit does: the history settled, the endpoint gone, the helper
+  // processes ended.
   auto termination = TerminationSignals::install();
   if (!termination) report("the end of the session cannot be awaited (errno " + std::to_string(termination.error()) + ")");
 

@@ -18,6 +18,18 @@ bool has_parent_component(const std::filesystem::path& path) {
   return std::ranges::any_of(path, [](const std::filesystem::path& part) { return part == ".."; });
 }
 
+// Why the path is refused: another path than the default, or the default one through a link.
+std::string refusal_text(const std::filesystem::path& path, const std::filesystem::path& default_path) {
+  if (path.is_absolute() && !has_parent_component(path) && normalised_text(path) == normalised_text(default_path)) {
+    if (auto link = first_reparse_point(path)) {
+      const std::string where = *link == default_path.parent_path() ? "the data folder is a symbolic link: "
+                                                                     : "a symbolic link is on the settings path: ";
+      return where + link->string() + "; the data folder and the folders above it must be real folders";
+    }
+  }
+  return "the settings path is not allowed: " + path.string() + " (only " + default_path.string() + ")";
+}
+
 }  // namespace
 
 bool is_allowed_settings_path(const std::filesystem::path& path, const std::filesystem::path& default_path) {
@@ -43,8 +55,7 @@ std::expected<SettingsPathChoice, StartupFailure> choose_settings_path(
                                            default_path->string()));
   }
   if (!is_allowed_settings_path(choice.path, *default_path)) {
-    return std::unexpected(startup_failure("the settings path is not allowed: " + choice.path.string() +
-                                           " (only " + default_path->string() + ")"));
+    return std::unexpected(startup_failure(refusal_text(choice.path, *default_path)));
   }
   // The same file; its plain spelling ("settings.json/" would not open).
   choice.path = *default_path;

@@ -1,9 +1,13 @@
 #include "app/startup/startup_settings_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
+#include "common/file_descriptor.h"
 #include "settings/settings_file.h"
 #include "settings/settings_repair.h"
 #include "settings/settings_update.h"
@@ -37,6 +41,13 @@ bool is_real_folder(const fs::path& folder) {
 
 std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
 
+// "0777" for a folder's permission bits.
+std::string mode_text(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
 // Makes every missing folder down to the data folder 0700, as a fresh account has no ~/.local/share yet. A
 // folder on the way that is a link or not a folder stops it, also one placed there while it runs.
 std::expected<void, StartupFailure> make_data_folder(const fs::path& folder) {
@@ -65,18 +76,61 @@ std::expected<void, StartupFailure> make_data_folder(const fs::path& folder) {
   return {};
 }
 
-std::expected<SettingsFileOutcome, StartupFailure> write_defaults_or_repair(const fs::path& path) {
+// The data folder holds the settings, the history and the sealed keys: it must be this user's own, and
+// no other user may write it. One that others may write is closed (0700) and said so.
+std::expected<std::optional<std::string>, StartupFailure> secure_data_folder(const fs::path& folder) {
+  FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!opened.valid() || ::fstat(opened.get(), &info) != 0) {
+    return std::unexpected(startup_failure("the data folder cannot be opened: " + folder.string() + ": " +
+                                           errno_text()));
+  }
+  if (info.st_uid != ::geteuid()) {
+    return std::unexpected(startup_failure("the data folder belongs to another user (uid " +
+                                           std::to_string(info.st_uid) + ", this user is uid " +
+                                           std::to_string(::geteuid()) + "): " + folder.string()));
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return std::nullopt;
+  const std::string mode = mode_text(info.st_mode);
+  if (::fchmod(opened.get(), 0700) != 0) {
+    return std::unexpected(startup_failure("the data folder can be written by other users (mode " + mode +
+                                           ") and cannot be made private: " + folder.string() + ": " +
+                                           errno_text()));
+  }
+  return "the data folder could be written by other users (mode " + mode + "); it was made 0700: " +
+         folder.string();
+}
+
+// write_json_with_backup for a first start, repair_damaged_settings for a damaged file.
+using SettingsFileStep = std::expected<SettingsFileOutcome, SettingsError> (*)(const fs::path&,
+                                                                               const SettingsDocument&,
+                                                                               std::string_view);
+
+std::expected<SettingsFileOutcome, StartupFailure> with_defaults(const fs::path& path, SettingsFileStep step) {
   auto defaults = build_default_settings_document();
   if (!defaults) return std::unexpected(settings_failure(path, defaults.error()));
-  auto outcome = write_json_with_backup(path, *defaults, kFreshInstallTag);
+  auto outcome = step(path, *defaults, kFreshInstallTag);
   if (!outcome) return std::unexpected(settings_failure(path, outcome.error()));
   return std::move(*outcome);
 }
 
+std::string joined(const std::vector<std::string>& keys) {
+  std::string text;
+  for (const auto& key : keys) text += (text.empty() ? "" : ", ") + key;
+  return text;
+}
+
 std::string repair_notice(const fs::path& path, const SettingsFileOutcome& outcome, const SettingsError& damage) {
-  return "settings.json was damaged (" + describe(damage) + "); it was set aside as " + path.string() +
-         ".corrupt." + std::string(kFreshInstallTag) + " and rebuilt from " +
-         (outcome.source == SettingsFileSource::Backup ? "its backup" : "the defaults");
+  std::string notice = path.filename().string() + " was damaged (" + describe(damage) + "); ";
+  if (!outcome.repaired) return notice + "it reads by now and was kept as it is";
+  notice += "a copy of it was kept as " + outcome.set_aside.string() + "; ";
+  switch (outcome.source) {
+    case SettingsFileSource::Salvaged:
+      return notice + "these settings went back to their defaults and every other one was kept: " +
+             joined(outcome.reset_keys);
+    case SettingsFileSource::Backup: return notice + "every setting was taken from its backup copy";
+    default: return notice + "every setting went back to its default";
+  }
 }
 
 }  // namespace
@@ -94,13 +148,16 @@ std::expected<StartupSettings, StartupFailure> open_startup_settings(const Setti
   std::optional<SettingsStore> store;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
+    auto secured = secure_data_folder(path.parent_path());
+    if (!secured) return std::unexpected(secured.error());
+    if (*secured) result.notices.push_back(std::move(**secured));
     auto opened = open_settings_store(path);
     if (opened) {
       store = std::move(*opened);
     } else if (!is_damage(opened.error())) {
       return std::unexpected(settings_failure(path, opened.error()));
     } else {
-      auto repaired = write_defaults_or_repair(path);
+      auto repaired = with_defaults(path, repair_damaged_settings);
       if (!repaired) return std::unexpected(repaired.error());
       result.notices.push_back(repair_notice(path, *repaired, opened.error()));
       store = std::move(repaired->store);
@@ -114,7 +171,10 @@ std::expected<StartupSettings, StartupFailure> open_startup_settings(const Setti
       return std::unexpected(startup_failure("the settings path is not allowed: " + path.string()));
     }
     if (auto made = make_data_folder(path.parent_path()); !made) return std::unexpected(made.error());
-    auto written = write_defaults_or_repair(path);
+    auto secured = secure_data_folder(path.parent_path());
+    if (!secured) return std::unexpected(secured.error());
+    if (*secured) result.notices.push_back(std::move(**secured));
+    auto written = with_defaults(path, write_json_with_backup);
     if (!written) return std::unexpected(written.error());
     if (written->repaired || written->source != SettingsFileSource::Defaults) {
       return std::unexpected(startup_failure("a settings file appeared while the first one was written: " +
@@ -131,7 +191,7 @@ std::expected<StartupSettings, StartupFailure> open_startup_settings(const Setti
   }
   // Values the file holds but the program does not accept are damage as well; hotkeys are refused.
   if (!is_damage(view.error())) return std::unexpected(settings_failure(path, view.error()));
-  auto repaired = write_defaults_or_repair(path);
+  auto repaired = with_defaults(path, repair_damaged_settings);
   if (!repaired) return std::unexpected(repaired.error());
   result.notices.push_back(repair_notice(path, *repaired, view.error()));
   auto rebuilt = apply_startup_settings(std::move(repaired->store), path);

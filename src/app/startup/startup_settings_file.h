@@ -23,8 +23,10 @@ struct StartupSettings {
 };
 
 // Fresh install: the data folder and its missing parents (0700, never through a link) and settings.json with every
-// default. A damaged file (unreadable JSON, wrong types or values) is set aside beside itself and rebuilt
-// from its backup or the defaults; an invalid or reserved hotkey is not damage but a refusal (2 or 3).
+// default. The data folder must be this user's own; one that others may write is made 0700. A damaged file
+// (unreadable JSON, wrong types or values) is copied aside under a name of its own, and rebuilt from the
+// values it still holds, else from its backup or the defaults; an invalid or reserved hotkey is not damage
+// but a refusal (2 or 3).
 [[nodiscard]] std::expected<StartupSettings, StartupFailure> open_startup_settings(const SettingsPathChoice& choice,
                                                                                    const std::filesystem::path& default_path);
 

@@ -1,6 +1,6 @@
 // The program on the display at the seams between its parts: a transformation's result is in the history
-// list at once, a macro that fails says why on the status line, and a session's end (SIGTERM, Ctrl+C) runs
-// the same ordered exit as the tray's "終了".
+// list at once, a macro that fails says why on the status line, and a session's end (SIGTERM, Ctrl+C, a
+// closed terminal's SIGHUP) runs the same ordered exit as the tray's "終了".
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -148,7 +148,7 @@ TEST_F(ResultsJourney, RecordingTheHeldMainHotkeyStoresItAndEndsTheRecording) {
 // The default action of SIGTERM ended the program at once with status 143: the endpoint stayed behind and
 // a copy made just before could be lost.
 TEST_F(ResultsJourney, ASessionsEndRunsTheOrderedExit) {
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     program_ = start_child({RARARODAR_EXECUTABLE});
     ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
     ASSERT_TRUE(wait_for([&] { return sockets_in_runtime_folder() > 0; })) << "no endpoint";

@@ -18,8 +18,10 @@ struct Run {
   std::string error_output;
 };
 
-// Runs the program with `arguments` and `environment` only, collecting its standard error.
-Run run_program(std::vector<std::string> arguments, std::vector<std::string> environment) {
+// Runs the program with `arguments` and `environment` only, collecting its standard error; `wrapper` (a
+// program and its arguments) runs it when given.
+Run run_program(std::vector<std::string> arguments, std::vector<std::string> environment,
+                std::vector<std::string> wrapper = {}) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return {};
   pid_t child = ::fork();
@@ -29,10 +31,12 @@ Run run_program(std::vector<std::string> arguments, std::vector<std::string> env
     std::vector<char*> env;
     for (auto& entry : environment) env.push_back(entry.data());
     env.push_back(nullptr);
-    std::vector<char*> argv{const_cast<char*>(RARARODAR_EXECUTABLE)};
+    std::vector<char*> argv;
+    for (auto& part : wrapper) argv.push_back(part.data());
+    argv.push_back(const_cast<char*>(RARARODAR_EXECUTABLE));
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    ::execve(RARARODAR_EXECUTABLE, argv.data(), env.data());
+    ::execve(argv[0], argv.data(), env.data());
     ::_exit(127);
   }
   ::close(pipe_ends[1]);
@@ -92,6 +96,69 @@ TEST_F(ProgramExit, RefusedStartsEndWithStatusTwo) {
     EXPECT_EQ(run.status, 2) << run.error_output;
     EXPECT_NE(run.error_output.find(c.message), std::string::npos) << run.error_output;
   }
+}
+
+// Each refusal names what is wrong with the data folder; a read-only one said that another copy might be
+// running, a linked one named the same path twice.
+TEST_F(ProgramExit, DataFolderRefusalsSayWhatIsWrong) {
+  const auto data = settings.parent_path();
+  const std::string display_failure = "no X display";
+  // The user of the run: this one, or, for root, whom read-only folders bind.
+  const bool as_root = ::geteuid() == 0;
+  std::vector<std::string> as_user;
+  if (as_root) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/setpriv"));
+    as_user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  const auto run_dir = home.path() / "run";
+  std::filesystem::create_directory(run_dir);
+  std::filesystem::permissions(run_dir, std::filesystem::perms::owner_all);
+  const std::vector<std::string> environment{data_home, "XDG_RUNTIME_DIR=" + run_dir.string()};
+  auto hand_over = [&] {
+    if (!as_root) return;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+    ASSERT_EQ(::chown(home.path().c_str(), 65534, 65534), 0);
+  };
+
+  // A first run makes the data folder, then stops for the missing display.
+  hand_over();
+  auto first = run_program({}, environment, as_user);
+  if (first.status == 126 || first.status == 127) GTEST_SKIP() << "the program cannot run as uid 65534 here";
+  ASSERT_EQ(first.status, 2) << first.error_output;
+  ASSERT_NE(first.error_output.find(display_failure), std::string::npos) << first.error_output;
+  hand_over();
+  const std::string before = rararodar::test::read_file_text(settings);
+  ASSERT_FALSE(before.empty());
+
+  ASSERT_EQ(::chmod(data.c_str(), 0500), 0);
+  auto read_only = run_program({}, environment, as_user);
+  EXPECT_EQ(read_only.status, 2);
+  EXPECT_EQ(read_only.error_output, "rararodar: start-up failed (code 0): the data folder cannot be written: " +
+                                        (data / ".resident").string() + " cannot be made: Permission denied\n");
+  ASSERT_EQ(::chmod(data.c_str(), 0700), 0);
+
+  const auto real = home.path() / "real";
+  std::filesystem::rename(data, real);
+  std::filesystem::create_directory_symlink(real, data);
+  auto linked = run_program({}, environment);
+  EXPECT_EQ(linked.status, 2);
+  EXPECT_EQ(linked.error_output, "rararodar: start-up failed (code 0): the data folder is a symbolic link: " +
+                                     data.string() + "; the data folder and the folders above it must be real "
+                                     "folders\n");
+  std::filesystem::remove(data);
+  std::filesystem::rename(real, data);
+  EXPECT_EQ(rararodar::test::read_file_text(settings), before);
+
+  if (!as_root) GTEST_SKIP() << "a data folder of another user needs root to make";
+  auto foreign = run_program({}, environment);  // root meets the folder of uid 65534
+  EXPECT_EQ(foreign.status, 2);
+  EXPECT_EQ(foreign.error_output,
+            "rararodar: start-up failed (code 0): the data folder belongs to another user (uid 65534, this user is "
+            "uid 0): " + data.string() + "\n");
+  EXPECT_EQ(rararodar::test::read_file_text(settings), before);
+  EXPECT_FALSE(std::filesystem::exists(data / ".resident"));
 }
 
 TEST_F(ProgramExit, InternalModesWithoutTheirSetUpEndAtOnce) {

@@ -91,19 +91,73 @@ TEST_F(StartupSteps, MissingFoldersAreNeverMadeThroughALinkOrAFile) {
   EXPECT_EQ(read_file_text(root.path() / "file"), "x");
 }
 
-TEST_F(StartupSteps, DamagedSettingsAreSetAsideAndRebuilt) {
+// Each damaged file is kept under a name of its own, and what it still says that the program takes stays.
+TEST_F(StartupSteps, DamagedSettingsAreKeptAsideAndRebuiltFromWhatTheyStillSay) {
   fs::create_directory(data);
-  for (std::string_view damaged : {std::string_view("{\"ThemeMode\": "), std::string_view("[]"),
-                                   std::string_view("{\"WindowWidth\": \"wide\"}")}) {
-    write_file(settings, damaged);
-    fs::remove(data / "settings.json.corrupt.fresh-install-v1");
+  const std::string copy = (data / "settings.json.corrupt.fresh-install-v1").string();
+  struct Case {
+    std::string damaged;
+    std::string copy;
+    const char* said;
+    ThemeMode theme;
+  } cases[] = {
+      {"{\"ThemeMode\": ", copy, "every setting went back to its default", ThemeMode::System},
+      {"[]", copy + ".2", "every setting went back to its default", ThemeMode::System},
+      {R"({"WindowWidth": "wide", "ThemeMode": "Dark"})", copy + ".3",
+       "these settings went back to their defaults and every other one was kept: WindowWidth", ThemeMode::Dark},
+  };
+  for (const auto& c : cases) {
+    write_file(settings, c.damaged);
     auto started = start();
-    ASSERT_TRUE(started) << damaged << ": " << started.error().message;
-    EXPECT_EQ(read_file_text(data / "settings.json.corrupt.fresh-install-v1"), damaged);
-    EXPECT_EQ((*started)->settings.view.settings, default_settings());
+    ASSERT_TRUE(started) << c.damaged << ": " << started.error().message;
+    EXPECT_EQ(read_file_text(c.copy), c.damaged);
+    AppSettings expected = default_settings();
+    expected.theme_mode = c.theme;
+    EXPECT_EQ((*started)->settings.view.settings, expected);
     ASSERT_EQ((*started)->settings.notices.size(), 1u);
-    EXPECT_NE((*started)->settings.notices[0].find("damaged"), std::string::npos);
+    const std::string& notice = (*started)->settings.notices[0];
+    EXPECT_NE(notice.find("settings.json was damaged"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("a copy of it was kept as " + c.copy + ";"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(c.said), std::string::npos) << notice;
   }
+  EXPECT_EQ(read_file_text(copy), "{\"ThemeMode\": ");  // the first copy is never rewritten
+}
+
+// The data folder holds the settings, the history and the sealed keys.
+TEST_F(StartupSteps, DataFolderMustBeTheUsersOwnAndIsClosedToOthers) {
+  for (const bool settings_exist : {false, true}) {
+    SCOPED_TRACE(settings_exist);
+    fs::remove_all(data);
+    fs::create_directory(data);
+    if (settings_exist) {
+      ASSERT_TRUE(start());
+    }
+    ASSERT_EQ(::chmod(data.c_str(), 0777), 0);
+    auto started = start();
+    ASSERT_TRUE(started) << started.error().message;
+    EXPECT_EQ(mode_of(data), 0700u);
+    const auto& notices = (*started)->settings.notices;
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices[0], "the data folder could be written by other users (mode 0777); it was made 0700: " +
+                              data.string());
+  }
+  // Readable by others is left as the user made it.
+  ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+  auto readable = start();
+  ASSERT_TRUE(readable);
+  EXPECT_TRUE((*readable)->settings.notices.empty());
+  EXPECT_EQ(mode_of(data), 0755u);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "handing the folder to another user needs root";
+  const std::string before = read_file_text(settings);
+  ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+  auto foreign = start();
+  ASSERT_FALSE(foreign);
+  EXPECT_EQ(foreign.error().code, 0);
+  EXPECT_EQ(foreign.error().message,
+            "the data folder belongs to another user (uid 65534, this user is uid 0): " + data.string());
+  EXPECT_EQ(read_file_text(settings), before);
+  EXPECT_EQ(mode_of(data), 0755u);
 }
 
 TEST_F(StartupSteps, SettingsSwitchAcceptsOnlyTheDefaultPath) {
@@ -148,6 +202,8 @@ TEST_F(StartupSteps, LinkedDataFolderOrSettingsFileIsRefused) {
   auto through_folder = start();
   ASSERT_FALSE(through_folder);
   EXPECT_EQ(through_folder.error().code, 0);
+  EXPECT_EQ(through_folder.error().message, "the data folder is a symbolic link: " + data.string() +
+                                                "; the data folder and the folders above it must be real folders");
   EXPECT_FALSE(fs::exists(root.path() / "real" / "settings.json"));
 
   fs::remove(data);

@@ -1,0 +1,122 @@
+// The program started on the display over data a user may have: damaged settings beside an earlier copy of
+// damaged settings, a data folder open to others, a long runtime folder; and ended by a closed terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/journeys/program_journey.h"
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class StartupJourney : public ProgramJourney {
+ protected:
+  fs::path data_folder() { return home_.path() / "data" / "Rararodar"; }
+  fs::path error_log() { return home_.path() / "stderr.log"; }
+  // Starts the program with its standard error in error_log().
+  void start_program() {
+    program_ = ::fork();
+    if (program_ == 0) {
+      const int log = ::open(error_log().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      ::dup2(log, STDERR_FILENO);
+      ::execl(RARARODAR_EXECUTABLE, RARARODAR_EXECUTABLE, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  int sockets_under(const fs::path& folder) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) count += entry.is_socket() ? 1 : 0;
+    return count;
+  }
+  // Sends `signal` and waits for the end: the exit status, or -1 for an end by a signal or none in time.
+  int end_with(int signal) {
+    EXPECT_EQ(::kill(program_, signal), 0);
+    int status = -1;
+    const bool ended = wait_for([&] { return ::waitpid(program_, &status, WNOHANG) == program_; }, 30s);
+    program_ = -1;
+    if (!ended) return -1;
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+// A second damaged settings file stopped every start (its copy's name was taken); one wrongly typed key
+// sent every setting back to its default; a closed terminal (SIGHUP) killed the program with status 129
+// and left its endpoint behind.
+TEST_F(StartupJourney, DamagedSettingsAgainKeepEveryCopyAndAHangUpEndsInOrder) {
+  fs::create_directories(data_folder());
+  ASSERT_EQ(::chmod(data_folder().c_str(), 0777), 0);
+  const std::string earlier_copy = "{\"ThemeMode\": ";
+  std::ofstream(data_folder() / "settings.json.corrupt.fresh-install-v1") << earlier_copy;
+  const std::string damaged = R"({"WindowWidth": "wide", "ThemeMode": "Dark", "UiFontFamily": "DejaVu Sans Mono"})";
+  std::ofstream(data_folder() / "settings.json") << damaged;
+
+  start_program();
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); }, 30s))
+      << test::read_file_text(error_log());
+  ASSERT_TRUE(wait_for([&] { return sockets_under(home_.path() / "run") > 0; })) << "no endpoint";
+  EXPECT_EQ(end_with(SIGHUP), 0);
+  EXPECT_EQ(sockets_under(home_.path() / "run"), 0) << "the endpoint's socket stayed";
+  EXPECT_FALSE(fs::exists(data_folder() / ".resident")) << "the endpoint file stayed";
+
+  const std::string said = test::read_file_text(error_log());
+  EXPECT_NE(said.find("rararodar: the data folder could be written by other users (mode 0777); it was made 0700: " +
+                      data_folder().string() + "\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("a copy of it was kept as " + data_folder().string() +
+                      "/settings.json.corrupt.fresh-install-v1.2; these settings went back to their defaults and "
+                      "every other one was kept: WindowWidth\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(test::read_file_text(data_folder() / "settings.json.corrupt.fresh-install-v1"), earlier_copy);
+  EXPECT_EQ(test::read_file_text(data_folder() / "settings.json.corrupt.fresh-install-v1.2"), damaged);
+  const auto kept = nlohmann::json::parse(test::read_file_text(data_folder() / "settings.json"), nullptr, false);
+  ASSERT_TRUE(kept.is_object());
+  EXPECT_EQ(kept.value("ThemeMode", ""), "Dark");
+  EXPECT_EQ(kept.value("UiFontFamily", ""), "DejaVu Sans Mono");
+  EXPECT_EQ(kept.value("WindowWidth", nlohmann::json(1000)), 1000);
+  struct stat folder {};
+  ASSERT_EQ(::stat(data_folder().c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+}
+
+// With the runtime folder's path 71 characters or longer the socket's path did not fit a socket address,
+// and every start failed with "another copy may be running".
+TEST_F(StartupJourney, ALongRuntimeFolderStartsAndASecondStartFindsTheFirst) {
+  const fs::path runtime = home_.path() / "run" / std::string(90, 'r');
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  ASSERT_GE((runtime / "rararodar").native().size(), 71u);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+  start_program();
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); }, 30s))
+      << test::read_file_text(error_log());
+  ASSERT_TRUE(wait_for([&] { return sockets_under(runtime / "rararodar") > 0; })) << "no endpoint";
+  EXPECT_FALSE(window_shown());
+  auto second = test::run_program({RARARODAR_EXECUTABLE}, "", false, 20s);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->exit_status, 0) << test::read_file_text(error_log());
+  EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the first copy did not show its window";
+  EXPECT_EQ(end_with(SIGTERM), 0);
+  EXPECT_EQ(sockets_under(runtime), 0);
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -351,7 +351,8 @@ TEST_F(AiSettingsHandlers, CatalogRequestsFollowTheOllamaChoice) {
   } cases[] = {
       {R"({"SelectedAIProvider": "Gemini"})", false},
       {R"({"SelectedAIProvider": "Ollama"})", true},
-      {R"({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": "   "})", false},
+      // A blank address is refused at load and goes back to its default; the provider choice stays.
+      {R"({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": "   "})", true},
       {R"({"SelectedAIProvider": "Gemini", "ImageGenerationProvider": "Ollama"})", true},
   };
   for (const auto& c : cases) {

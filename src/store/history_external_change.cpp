@@ -1,5 +1,6 @@
 #include "store/history_external_change.h"
 
+#include "common/ascii.h"
 #include "store/history_document_recovery.h"
 #include "store/history_full_store_operations.h"
 
@@ -15,11 +16,7 @@ std::optional<std::string> lower_id_of(const nlohmann::json& item) {
   if (!item.is_object()) return std::nullopt;
   auto found = item.find("Id");
   if (found == item.end() || !found->is_string()) return std::nullopt;
-  std::string id = found->get<std::string>();
-  for (auto& c : id) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return id;
+  return ascii_lowercase(found->get_ref<const std::string&>());
 }
 
 std::set<std::string> lower_ids(const std::vector<nlohmann::json>& items) {

@@ -72,7 +72,7 @@ std::optional<Damage> damage_of_read(ReadFileError error) {
 }
 
 HistoryFullStoreError error_of_read(ReadFileError error, const fs::path& path) {
-  if (error == ReadFileError::IsLink) return HistoryFullStoreError::invalid();
+  if (error == ReadFileError::IsLink) return HistoryFullStoreError::link_refused(path);
   return HistoryFullStoreError::io(std::make_error_code(std::errc::io_error), path.string());
 }
 
@@ -130,37 +130,52 @@ std::string describe_history_damage(const HistoryStoreError& error, std::string_
   return "unreadable";
 }
 
+std::expected<HistoryFileReading, HistoryFullStoreError> read_history_document_file(const fs::path& path) {
+  // Links are refused, never followed nor moved: someone else may have placed them.
+  if (auto checked = ensure_no_reparse_points(path, path.parent_path()); !checked) return std::unexpected(checked.error());
+  HistoryFileReading reading;
+  auto bytes = read_file_bounded(path, kHistoryDocumentMaxBytes);
+  if (!bytes && bytes.error() == ReadFileError::NotFound) return reading;
+  if (!bytes) {
+    auto damage = damage_of_read(bytes.error());
+    if (!damage) return std::unexpected(error_of_read(bytes.error(), path));
+    reading.damage = std::move(damage->reason);
+    return reading;
+  }
+  if (bytes->empty()) {
+    reading.damage = "the file is empty";
+  } else if (auto document = read_history_document_lenient(*bytes)) {
+    reading.document = std::move(*document);
+  } else {
+    reading.damage = describe_history_damage(document.error(), *bytes);
+  }
+  reading.bytes = std::move(*bytes);
+  return reading;
+}
+
+std::expected<std::string, HistoryFullStoreError> set_damaged_document_aside(const fs::path& path) {
+  const std::string aside = aside_name(path, "corrupt");
+  if (auto moved = move_without_replacing(path, path.parent_path() / aside); !moved) return std::unexpected(moved.error());
+  return aside;
+}
+
 std::expected<LoadedHistoryDocument, HistoryFullStoreError> load_history_document(const fs::path& path) {
   const fs::path folder = path.parent_path();
-  if (auto checked = ensure_no_reparse_points(path, folder); !checked) {
-    auto error = checked.error();
-    // Links are refused, never followed nor moved: someone else may have placed them.
-    if (error.kind == HistoryFullStoreErrorKind::Invalid) error.message = path.filename().string() + " is a link";
-    return std::unexpected(error);
-  }
+  auto reading = read_history_document_file(path);
+  if (!reading) return std::unexpected(reading.error());
   LoadedHistoryDocument loaded;
-  auto bytes = read_file_bounded(path, kHistoryDocumentMaxBytes);
-  if (!bytes && bytes.error() == ReadFileError::NotFound) return loaded;
-
-  std::optional<Damage> damage;
-  if (!bytes) {
-    damage = damage_of_read(bytes.error());
-    if (!damage) return std::unexpected(error_of_read(bytes.error(), path));
-  } else if (bytes->empty()) {
-    damage = Damage{"the file is empty"};
-  } else if (auto document = read_history_document_lenient(*bytes)) {
-    loaded.rejected = document->element_count - document->items.size();
-    loaded.items = std::move(document->items);
-    loaded.bytes = std::move(*bytes);
+  if (reading->document) {
+    loaded.rejected = reading->document->element_count - reading->document->items.size();
+    loaded.items = std::move(reading->document->items);
+    loaded.bytes = std::move(reading->bytes);
     return loaded;
-  } else {
-    damage = Damage{describe_history_damage(document.error(), *bytes)};
   }
+  if (reading->damage.empty()) return loaded;
 
   // Set aside, never deleted: the damaged file keeps whatever can still be saved by hand.
-  const std::string aside = aside_name(path, "corrupt");
-  if (auto moved = move_without_replacing(path, folder / aside); !moved) return std::unexpected(moved.error());
-  std::string notice = path.filename().string() + " is damaged (" + damage->reason + "); it was set aside as " + aside;
+  auto aside = set_damaged_document_aside(path);
+  if (!aside) return std::unexpected(aside.error());
+  std::string notice = path.filename().string() + " is damaged (" + reading->damage + "); it was set aside as " + *aside;
 
   const fs::path backup = path.string() + ".bak";
   if (auto copy = valid_backup(backup)) {

@@ -23,6 +23,20 @@ struct LoadedHistoryDocument {
   std::vector<std::string> notices;  // what was found and done, one line each, for the user
 };
 
+// history.json as it is now, read as opening reads it.
+struct HistoryFileReading {
+  std::optional<std::string> bytes;                // none when there is no file (or it cannot be read whole)
+  std::optional<LenientHistoryDocument> document;  // the accepted items, when the file is usable
+  std::string damage;                              // why it is not usable; empty when it is, or is absent
+};
+
+// A link on the path is refused (Invalid), a failed read is Io; a damaged file is a reading with `damage`.
+[[nodiscard]] std::expected<HistoryFileReading, HistoryFullStoreError> read_history_document_file(
+    const std::filesystem::path& path);
+
+// Renames the damaged document to "history.json.corrupt.<tag>", never replacing a file; returns that name.
+[[nodiscard]] std::expected<std::string, HistoryFullStoreError> set_damaged_document_aside(const std::filesystem::path& path);
+
 // Reads history.json. A damaged file (syntax error, empty, too large, not a regular file, no valid item)
 // is renamed to "history.json.corrupt.<tag>" and the safety copy .bak is opened in its place when it is
 // valid; otherwise the history starts empty. A link on the path or a failed read is an error.

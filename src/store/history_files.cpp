@@ -77,7 +77,7 @@ std::expected<void, HistoryFullStoreError> ensure_no_reparse_points(const fs::pa
     if (::lstat(current.c_str(), &status) != 0) {
       if (errno != ENOENT && errno != ENOTDIR) return std::unexpected(HistoryFullStoreError::io(last_error(), current.string()));
     } else if (S_ISLNK(status.st_mode)) {
-      return std::unexpected(HistoryFullStoreError::invalid());
+      return std::unexpected(HistoryFullStoreError::link_refused(current));
     }
     if (!root.empty() && current.lexically_normal() == root) break;
     fs::path parent = current.parent_path();
@@ -93,7 +93,7 @@ std::expected<std::string, HistoryFullStoreError> read_file_limited(const fs::pa
   switch (bytes.error()) {
     case ReadFileError::NotFound:
       return std::unexpected(HistoryFullStoreError::io(std::make_error_code(std::errc::no_such_file_or_directory)));
-    case ReadFileError::IsLink:
+    case ReadFileError::IsLink: return std::unexpected(HistoryFullStoreError::link_refused(path));
     case ReadFileError::NotRegular:
     case ReadFileError::TooLarge: return std::unexpected(HistoryFullStoreError::invalid());
     case ReadFileError::Io: break;

@@ -6,6 +6,7 @@
 #include "store/history_asset_ledger.h"
 #include "store/history_document.h"
 #include "store/history_document_recovery.h"
+#include "store/history_external_change.h"
 #include "store/history_files.h"
 
 #include <set>
@@ -59,6 +60,28 @@ std::expected<void, HistoryFullStoreError> check_unchanged(const HistoryFullStor
   if (!current) return std::unexpected(current.error());
   if (*current != store.document_bytes) return std::unexpected(HistoryFullStoreError::conflict());
   return {};
+}
+
+// Step 1 with recovery: a history.json that another program changed is taken in, and the items to write get
+// the file's items the store never held. Refused are only a file the store may not touch (a link) and a
+// failed read.
+std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> settle_with_file(HistoryFullStore& store,
+                                                                                   std::vector<nlohmann::json> items) {
+  auto unchanged = check_unchanged(store);
+  if (unchanged) return items;
+  if (unchanged.error().kind != HistoryFullStoreErrorKind::Conflict) return std::unexpected(unchanged.error());
+  return take_in_changed_document(store, std::move(items));
+}
+
+// A write refused for a link is reported once, and so is the first write that succeeds after it.
+std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::expected<void, HistoryFullStoreError> result) {
+  if (result && store.writes_refused) {
+    store.writes_refused = false;
+    store.events.push_back({HistoryStoreEventKind::WritesResumed, store.path, {}, {}, 0, 0});
+  } else if (!result) {
+    note_link_refusal(store, result.error());
+  }
+  return result;
 }
 
 // The text that will be written, checked by the strict reader's rules. The items are checked as values:
@@ -138,6 +161,8 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
     }
   }
 
+  // The safety copy is written at every change: a link there would refuse each of them.
+  if (auto checked = ensure_no_reparse_points(store.backup_path(), folder); !checked) return std::unexpected(checked.error());
   auto undo_bytes = read_history_file_limited(store.undo_path(), folder);
   if (!undo_bytes) return std::unexpected(undo_bytes.error());
   if (*undo_bytes) {
@@ -159,8 +184,18 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   return store;
 }
 
-std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items) {
-  if (auto unchanged = check_unchanged(store); !unchanged) return unchanged;
+void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& error) {
+  if (error.link.empty() || store.writes_refused) return;
+  store.writes_refused = true;
+  store.events.push_back({HistoryStoreEventKind::LinkRefused, error.link, {}, {}, 0, 0});
+}
+
+namespace {
+
+std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store, std::vector<nlohmann::json> items) {
+  auto settled = settle_with_file(store, std::move(items));
+  if (!settled) return std::unexpected(settled.error());
+  std::vector<nlohmann::json> new_items = std::move(*settled);
   if (auto kept = keep_rejected_items(store); !kept) return kept;
   auto bytes = serialize_checked(new_items);
   if (!bytes) return std::unexpected(bytes.error());
@@ -206,9 +241,11 @@ std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& stor
   return {};
 }
 
-std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<nlohmann::json> new_items,
-                                                            std::vector<nlohmann::json> undo_items, uint64_t undo_count) {
-  if (auto unchanged = check_unchanged(store); !unchanged) return unchanged;
+std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStore& store, std::vector<nlohmann::json> items,
+                                                                 std::vector<nlohmann::json> undo_items, uint64_t undo_count) {
+  auto settled = settle_with_file(store, std::move(items));
+  if (!settled) return std::unexpected(settled.error());
+  std::vector<nlohmann::json> new_items = std::move(*settled);
   const fs::path undo = store.undo_path();
   const fs::path root = store.data_folder();
   auto previous = read_history_file_limited(undo, root);
@@ -216,7 +253,7 @@ std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& st
   auto undo_bytes = serialize_checked(undo_items);
   if (!undo_bytes) return std::unexpected(undo_bytes.error());
   if (auto written = write_store_file(undo, *undo_bytes, root); !written) return written;
-  if (auto written = write_document(store, std::move(new_items)); !written) {
+  if (auto written = write_document_once(store, std::move(new_items)); !written) {
     restore_file_bytes(undo, *previous, root);
     return written;
   }
@@ -224,6 +261,17 @@ std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& st
   store.undo_items = std::move(undo_items);
   store.undo_count = undo_count;
   return {};
+}
+
+}  // namespace
+
+std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items) {
+  return noted(store, write_document_once(store, std::move(new_items)));
+}
+
+std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<nlohmann::json> new_items,
+                                                            std::vector<nlohmann::json> undo_items, uint64_t undo_count) {
+  return noted(store, commit_with_undo_once(store, std::move(new_items), std::move(undo_items), undo_count));
 }
 
 }  // namespace rararodar

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -27,6 +28,23 @@ enum class HistoryWriteStep {
   BackupWritten,      // history.json.bak replaced, history.json not yet
   DocumentWritten,    // history.json replaced, ledgers not yet DocumentCommitted
   LedgerCommitted,    // one pending ledger set to DocumentCommitted
+};
+
+// What the store did or met on its own while the program ran, for the user; the caller takes them.
+enum class HistoryStoreEventKind : uint8_t {
+  ChangedFileMerged,    // history.json was changed by another program: its items and the store's were kept
+  DamagedFileSetAside,  // history.json was made unreadable by another program: set aside, the store's items kept
+  LinkRefused,          // a write was refused: `path` is a symbolic link
+  WritesResumed,        // a write succeeded again after a refusal
+};
+
+struct HistoryStoreEvent {
+  HistoryStoreEventKind kind;
+  std::filesystem::path path;  // LinkRefused: the link
+  std::string damage;          // DamagedFileSetAside: what is wrong with the file
+  std::string aside_name;      // DamagedFileSetAside: the name it has now
+  size_t kept_items = 0;       // ChangedFileMerged: the store's items that the file lacked, kept
+  size_t taken_items = 0;      // ChangedFileMerged: the file's items that the store lacked, taken in
 };
 
 // The clipboard history on disk: history.json, its safety copy .bak, the undo copy .undo, the image
@@ -58,6 +76,10 @@ struct HistoryFullStore {
   std::vector<std::string> notices;
   // The document holds items the reader refused and no copy of it is kept yet: no rewrite until there is.
   bool rejected_items_unkept = false;
+  // Taken by the caller after each operation.
+  std::vector<HistoryStoreEvent> events;
+  // The last write was refused for a link (LinkRefused was reported, WritesResumed is due).
+  bool writes_refused = false;
   // Reconciliation parses a document file again only when its bytes differ from what the store last
   // read or wrote there.
   mutable std::map<std::filesystem::path, CachedImageReferences> reference_cache;
@@ -73,8 +95,12 @@ struct HistoryFullStore {
 
 [[nodiscard]] std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(const std::filesystem::path& path);
 
-// Replaces history.json with `new_items` through the safety copy; on success the store holds them.
+// Replaces history.json with `new_items` through the safety copy; on success the store holds them. A file
+// changed by another program is taken in first (take_in_changed_document), never overwritten unread.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items);
+
+// Records a refusal for a symbolic link as a LinkRefused event, once until a write succeeds again.
+void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& error);
 
 // Writes the undo copy, then the document; the undo copy is put back when the document write fails.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<nlohmann::json> new_items,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -23,18 +24,25 @@ struct HistoryFullStoreError {
   std::string message;           // Io, Json
   bool backup_restored = false;  // ConflictDuringWrite, WriteFailed
   uint8_t stage = 0;             // WriteFailed: 0 safety copy check, 1 re-read of history.json, 2 its write
+  std::filesystem::path link;    // Invalid: the symbolic link that was refused, when that was the reason
 
-  static HistoryFullStoreError of(HistoryFullStoreErrorKind kind) { return {kind, {}, {}, false, 0}; }
+  static HistoryFullStoreError of(HistoryFullStoreErrorKind kind) { return {kind, {}, {}, false, 0, {}}; }
   static HistoryFullStoreError invalid() { return of(HistoryFullStoreErrorKind::Invalid); }
+  static HistoryFullStoreError link_refused(std::filesystem::path link) {
+    auto error = invalid();
+    error.message = link.string() + " is a symbolic link";
+    error.link = std::move(link);
+    return error;
+  }
   static HistoryFullStoreError conflict() { return of(HistoryFullStoreErrorKind::Conflict); }
   static HistoryFullStoreError io(std::error_code code, std::string message = {}) {
-    return {HistoryFullStoreErrorKind::Io, code, std::move(message), false, 0};
+    return {HistoryFullStoreErrorKind::Io, code, std::move(message), false, 0, {}};
   }
   static HistoryFullStoreError json(std::string message) {
-    return {HistoryFullStoreErrorKind::Json, {}, std::move(message), false, 0};
+    return {HistoryFullStoreErrorKind::Json, {}, std::move(message), false, 0, {}};
   }
   static HistoryFullStoreError system_call(std::error_code code, std::string message = {}) {
-    return {HistoryFullStoreErrorKind::SystemCall, code, std::move(message), false, 0};
+    return {HistoryFullStoreErrorKind::SystemCall, code, std::move(message), false, 0, {}};
   }
 };
 

@@ -45,9 +45,9 @@ bool valid_append_arguments(std::string_view id, std::string_view timestamp, std
          is_limited_plain_text(name, kTransformationNameMaxCharacters);
 }
 
-// The removed items go back before the first item that followed them in the snapshot and is still in the
-// list; those with no such follower go to the end.
-std::pair<std::vector<nlohmann::json>, uint64_t> merge_undo_snapshot(const std::vector<nlohmann::json>& current,
+}  // namespace
+
+std::pair<std::vector<nlohmann::json>, uint64_t> merge_missing_items(const std::vector<nlohmann::json>& current,
                                                                      const std::vector<nlohmann::json>& snapshot) {
   std::unordered_map<std::string, size_t> current_positions;
   for (size_t index = 0; index < current.size(); ++index) {
@@ -74,8 +74,6 @@ std::pair<std::vector<nlohmann::json>, uint64_t> merge_undo_snapshot(const std::
   }
   return {std::move(merged), restored.size()};
 }
-
-}  // namespace
 
 const nlohmann::json* find_item_by_id(const std::vector<nlohmann::json>& items, std::string_view id) {
   for (const auto& item : items) {
@@ -115,6 +113,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
   auto fail = [&](size_t index, HistoryFullStoreError error) {
     roll_back_asset_publications(store.images_dir, pending[index].ledgers);
     pending[index] = Pending{};
+    note_link_refusal(store, error);
     results[index] = std::unexpected(std::move(error));
   };
 
@@ -269,7 +268,7 @@ std::expected<HistoryChangeResult, HistoryFullStoreError> clear_unpinned(History
 
 std::expected<HistoryChangeResult, HistoryFullStoreError> undo_removal(HistoryFullStore& store) {
   if (!store.undo_items) return HistoryChangeResult{};
-  auto [merged, restored] = merge_undo_snapshot(store.items, *store.undo_items);
+  auto [merged, restored] = merge_missing_items(store.items, *store.undo_items);
   bool maintenance_failed = false;
   if (restored > 0) {
     if (auto written = write_document(store, std::move(merged)); !written) return std::unexpected(written.error());

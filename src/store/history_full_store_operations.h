@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rararodar {
@@ -73,6 +74,12 @@ using HistoryAppendResult = std::expected<HistoryAppendOutcome, HistoryFullStore
 // while history.json changed.
 [[nodiscard]] std::expected<std::optional<Bgra8Image>, HistoryFullStoreError> read_history_item_image(
     const std::filesystem::path& history_path, std::string_view id);
+
+// The items of `snapshot` whose Id (ignoring ASCII case) is not in `current`, put into it: each goes before the
+// first item that followed it in the snapshot and is in `current`, those without such a follower to the end.
+// Also gives how many were put in.
+std::pair<std::vector<nlohmann::json>, uint64_t> merge_missing_items(const std::vector<nlohmann::json>& current,
+                                                                     const std::vector<nlohmann::json>& snapshot);
 
 const nlohmann::json* find_item_by_id(const std::vector<nlohmann::json>& items, std::string_view id);
 std::optional<size_t> find_item_by_content_hash(const std::vector<nlohmann::json>& items, std::string_view hash);

@@ -1,6 +1,7 @@
 #include "store/shared_history.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace rararodar {
 
@@ -10,9 +11,23 @@ SharedHistory::SharedHistory(HistoryFullStore store, uint64_t max_items)
 template <typename Operation>
 auto with_open_store(SharedHistory& history, Operation operation)
     -> decltype(operation(std::declval<HistoryFullStore&>(), uint64_t{})) {
-  auto guard = history.state_.try_lock_tolerant();
-  if (!guard || !guard->operator*().has_value()) return std::unexpected(HistoryFullStoreError::invalid());
-  return operation(**(*guard), history.max_items_.load());
+  std::vector<HistoryStoreEvent> events;
+  auto result = [&]() -> decltype(operation(std::declval<HistoryFullStore&>(), uint64_t{})) {
+    auto guard = history.state_.try_lock_tolerant();
+    if (!guard || !guard->operator*().has_value()) return std::unexpected(HistoryFullStoreError::invalid());
+    auto& store = **(*guard);
+    auto outcome = operation(store, history.max_items_.load());
+    events = std::exchange(store.events, {});
+    return outcome;
+  }();
+  if (history.event_sink_) {
+    for (auto& event : events) history.event_sink_(std::move(event));
+  }
+  return result;
+}
+
+void set_history_event_sink(SharedHistory& history, std::function<void(HistoryStoreEvent)> sink) {
+  history.event_sink_ = std::move(sink);
 }
 
 std::unique_ptr<SharedHistory> new_shared_history(HistoryFullStore store, uint64_t max_items) {

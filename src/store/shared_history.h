@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -26,20 +27,28 @@ class SharedHistory {
 
  private:
   friend bool history_is_ready(SharedHistory& history);
+// Gets what the store reports on its own (changed files taken in, refused links), after the operation that
+// met it, outside the lock, on that operation's thread. Set before any other call.
+void set_history_event_sink(SharedHistory& history, std::function<void(HistoryStoreEvent)> sink);
   friend void set_max_history_items(SharedHistory& history, uint64_t max_items);
   template <typename Operation>
   friend auto with_open_store(SharedHistory& history, Operation operation)
       -> decltype(operation(std::declval<HistoryFullStore&>(), uint64_t{}));
   friend void mark_history_state_poisoned_for_test(SharedHistory& history);
+  friend void set_history_event_sink(SharedHistory& history, std::function<void(HistoryStoreEvent)> sink);
 
   NamedMutex<std::optional<HistoryFullStore>> state_;
   std::atomic<uint64_t> max_items_;
+  std::function<void(HistoryStoreEvent)> event_sink_;
 };
 
 // Created once at start-up with the opened store and the MaxHistoryItems setting (0 counts as 1).
 std::unique_ptr<SharedHistory> new_shared_history(HistoryFullStore store, uint64_t max_items);
 
 bool history_is_ready(SharedHistory& history);
+// Gets what the store reports on its own (changed files taken in, refused links), after the operation that
+// met it, outside the lock, on that operation's thread. Set before any other call.
+void set_history_event_sink(SharedHistory& history, std::function<void(HistoryStoreEvent)> sink);
 // 0 counts as 1.
 void set_max_history_items(SharedHistory& history, uint64_t max_items);
 

@@ -33,6 +33,7 @@ ControlLocation location_of(QQuickWindow& window, QQuickItem& item) {
   location.view = view.isEmpty() ? QRect() : to_screen(window, view);
   location.visible = window.isVisible() && item.isVisible();
   location.enabled = item.isEnabled();
+  location.text = item.property("text").toString();
   return location;
 }
 
@@ -66,6 +67,7 @@ QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArr
     answer["found"] = true;
     answer["visible"] = location->visible;
     answer["enabled"] = location->enabled;
+    answer["text"] = location->text.toStdString();
     answer["view"] = rect_json(location->view);
   }
   return QByteArray::fromStdString(answer.dump() + "\n");

@@ -17,13 +17,14 @@ struct ControlLocation {
   QRect view;  // the part of the screen the element can be seen through: its window cut by clipping ancestors
   bool visible = false;
   bool enabled = false;
+  QString text;  // the element's `text` property (a label, a notice), empty when it has none
 };
 
 // The first shown element named `name` in the Qt Quick windows, else the first hidden one.
 [[nodiscard]] std::optional<ControlLocation> locate_control(const QList<QWindow*>& windows, const QString& name);
 
 // The answer to one request line (the objectName) as one line of JSON:
-// {"name":..,"found":true,"x":..,"y":..,"width":..,"height":..,"visible":..,"enabled":..,
+// {"name":..,"found":true,"x":..,"y":..,"width":..,"height":..,"visible":..,"enabled":..,"text":..,
 //  "view":{"x":..,"y":..,"width":..,"height":..}}, or "found":false.
 [[nodiscard]] QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArray& request_line);
 

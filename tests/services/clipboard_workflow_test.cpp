@@ -158,7 +158,8 @@ TEST_F(ClipboardWorkflowTest, AChangeTheHistoryCannotSaveCarriesTheReason) {
   fs::create_symlink(root_ / "elsewhere", root_ / "history.json.bak");
   run_clipboard_workflow(context_, copy_text_elsewhere("second"));
   EXPECT_EQ(completions_.back().status, ClipboardCaptureStatus::NotSaved);
-  EXPECT_EQ(completions_.back().failure, "the history could not save it: invalid");
+  EXPECT_EQ(completions_.back().failure, "the history could not save it: invalid: " +
+                                            (root_ / "history.json.bak").string() + " is a symbolic link");
 }
 
 TEST_F(ClipboardWorkflowTest, TransformationResultIsRecordedOnceAndItsChangeIsAnOwnWrite) {

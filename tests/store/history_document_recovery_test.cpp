@@ -140,7 +140,7 @@ TEST(HistoryDocumentRecovery, LinkedDocumentIsStillRefused) {
   fs::create_symlink(elsewhere.path() / "target.json", folder.path() / "history.json");
   auto refused = open_history_full_store(folder.path() / "history.json");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(describe(refused.error()), "invalid: history.json is a link");
+  EXPECT_EQ(describe(refused.error()), "invalid: " + (folder.path() / "history.json").string() + " is a symbolic link");
   EXPECT_TRUE(fs::is_symlink(folder.path() / "history.json"));
   EXPECT_TRUE(names_starting(folder.path(), "history.json.corrupt.").empty());
 }

@@ -90,34 +90,147 @@ TEST_F(HistoryFullStoreTest, OpeningKeepsGoodItemsAndRestorableUndo) {
   EXPECT_EQ(open_history_full_store(history_path()).error().kind, HistoryFullStoreErrorKind::Invalid);
 }
 
-TEST_F(HistoryFullStoreTest, LinkedImagesFolderIsRefused) {
+// Each is named in the error, so the user can be told which one it is.
+TEST_F(HistoryFullStoreTest, LinksInTheDataFolderAreRefusedByName) {
   test::TempFolder other;
-  fs::remove_all(store_.images_dir);
-  fs::create_directory_symlink(other.path(), store_.images_dir);
-  EXPECT_EQ(open_history_full_store(history_path()).error().kind, HistoryFullStoreErrorKind::Invalid);
+  write_file(other.path() / "target", "[]");
+  const fs::path links[] = {store_.images_dir, history_path(), store_.backup_path()};
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.filename().string());
+    fs::remove_all(link);
+    fs::create_symlink(link == store_.images_dir ? other.path() : other.path() / "target", link);
+    auto refused = open_history_full_store(history_path());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, HistoryFullStoreErrorKind::Invalid);
+    EXPECT_EQ(refused.error().link, link);
+    EXPECT_EQ(describe(refused.error()), "invalid: " + link.string() + " is a symbolic link");
+    fs::remove(link);
+  }
 }
 
-TEST_F(HistoryFullStoreTest, OutsideChangesAreNeverOverwritten) {
-  capture(1, test::text_data("a"));
+std::vector<std::string> ids_of(const std::string& document) {
+  std::vector<std::string> out;
+  for (const auto& item : json::parse(document)) out.push_back(item["Id"]);
+  return out;
+}
+
+// Another program rewrote history.json while the store held it (a sync or backup tool, an editor): the
+// next change takes the file in and keeps every item of both; what the file held stays in the safety copy.
+TEST_F(HistoryFullStoreTest, OutsideChangesAreTakenInWithoutLosingAnItem) {
   struct Case {
     const char* name;
-    std::function<void()> change;
+    std::function<std::vector<json>(const std::vector<json>& held)> file;  // what the other program leaves
+    std::vector<std::string> expected;                                      // after capturing test_id(5)
+    HistoryStoreEventKind event;
   };
   const Case cases[] = {
-      {"edited", [&] { write_file(history_path(), "[]"); }},
-      {"deleted", [&] { fs::remove(history_path()); }},
+      {"the same items, other bytes", [](const auto& held) { return held; },
+       {test_id(5), test_id(2), test_id(1)}, HistoryStoreEventKind::ChangedFileMerged},
+      {"an older copy put back", [](const auto& held) { return std::vector<json>{held[1]}; },
+       {test_id(5), test_id(2), test_id(1)}, HistoryStoreEventKind::ChangedFileMerged},
+      {"an item added elsewhere", [](const auto& held) { return std::vector<json>{held[0], stored_item(test_id(7)), held[1]}; },
+       {test_id(5), test_id(2), test_id(7), test_id(1)}, HistoryStoreEventKind::ChangedFileMerged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    c.change();
-    auto backup = read_file(store_.backup_path());
-    auto result = append_item(store_, test_id(5), kTime, test::text_data("b"), nullptr, kCapture, 100);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::Conflict);
-    EXPECT_EQ(read_file(store_.backup_path()), backup);
-    EXPECT_EQ(store_.items.size(), 1u);
-    EXPECT_TRUE(file_names(store_.images_dir).empty());
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+    reopen();
+    capture(1, test::text_data("one"));
+    capture(2, test::text_data("two"));
+    const std::string outside = json(c.file(store_.items)).dump();  // compact: other bytes
+    write_file(history_path(), outside);
+
+    EXPECT_EQ(capture(5, test::text_data("five")), HistoryAppendOutcome::Appended);
+    EXPECT_EQ(ids(), c.expected);
+    EXPECT_EQ(ids_of(read_file(history_path())), c.expected);
+    EXPECT_EQ(read_file(store_.backup_path()), outside);
+    ASSERT_EQ(store_.events.size(), 1u);
+    EXPECT_EQ(store_.events[0].kind, c.event);
+    store_.events.clear();
+    // From now on the store is the writer again.
+    EXPECT_EQ(capture(6, test::text_data("six")), HistoryAppendOutcome::Appended);
+    EXPECT_TRUE(store_.events.empty());
+    reopen();
+    EXPECT_EQ(ids().size(), c.expected.size() + 1);
   }
+}
+
+// A delete or clear keeps the items another program added meanwhile, and does not bring back what it removes.
+TEST_F(HistoryFullStoreTest, RemovalsOverAnOutsideChangeKeepWhatItAdded) {
+  capture(1, test::text_data("one"));
+  capture(2, test::text_data("two"));
+  write_file(history_path(), json{stored_item(test_id(7)), store_.items[0], store_.items[1]}.dump());
+  ASSERT_TRUE(delete_item(store_, test_id(1)));
+  EXPECT_EQ(ids(), (std::vector<std::string>{test_id(7), test_id(2)}));
+  EXPECT_EQ(ids_of(read_file(history_path())), ids());
+
+  write_file(history_path(), json{stored_item(test_id(8), "eight", true), store_.items[0], store_.items[1]}.dump());
+  ASSERT_TRUE(clear_unpinned(store_));
+  EXPECT_EQ(ids(), (std::vector<std::string>{test_id(8)}));
+  ASSERT_TRUE(undo_removal(store_));
+  EXPECT_EQ(ids(), (std::vector<std::string>{test_id(8), test_id(7), test_id(2)}));
+}
+
+// A file the readers refuse is set aside, never overwritten, and the store's items are written anew; a
+// deleted file is written anew; a link is refused once, and writing resumes when it is gone.
+TEST_F(HistoryFullStoreTest, DamagedDeletedOrLinkedDocumentsAreNeverOverwritten) {
+  capture(1, test::text_data("one"));
+  write_file(history_path(), "[{\"Id\": ");
+  EXPECT_EQ(capture(2, test::text_data("two")), HistoryAppendOutcome::Appended);
+  EXPECT_EQ(ids_of(read_file(history_path())), (std::vector<std::string>{test_id(2), test_id(1)}));
+  ASSERT_EQ(store_.events.size(), 1u);
+  EXPECT_EQ(store_.events[0].kind, HistoryStoreEventKind::DamagedFileSetAside);
+  EXPECT_EQ(store_.events[0].damage, "syntax error at line 1, column 9");
+  EXPECT_TRUE(store_.events[0].aside_name.starts_with("history.json.corrupt."));
+  EXPECT_EQ(read_file(folder_.path() / store_.events[0].aside_name), "[{\"Id\": ");
+  store_.events.clear();
+
+  fs::remove(history_path());
+  EXPECT_EQ(capture(3, test::text_data("three")), HistoryAppendOutcome::Appended);
+  EXPECT_EQ(ids_of(read_file(history_path())), (std::vector<std::string>{test_id(3), test_id(2), test_id(1)}));
+  store_.events.clear();
+
+  test::TempFolder other;
+  const std::string written = read_file(history_path());
+  write_file(other.path() / "target", written);
+  fs::remove(history_path());
+  fs::create_symlink(other.path() / "target", history_path());
+  for (int id : {4, 5}) {
+    auto refused = append_item(store_, test_id(id), kTime, test::text_data("refused"), nullptr, kCapture, 100);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().link, history_path());
+  }
+  ASSERT_EQ(store_.events.size(), 1u);  // once, not for every copy
+  EXPECT_EQ(store_.events[0].kind, HistoryStoreEventKind::LinkRefused);
+  EXPECT_EQ(store_.events[0].path, history_path());
+  EXPECT_TRUE(fs::is_symlink(history_path()));
+  EXPECT_EQ(read_file(other.path() / "target"), written);
+  EXPECT_TRUE(file_names(store_.images_dir).empty());
+  store_.events.clear();
+
+  fs::remove(history_path());
+  write_file(history_path(), written);
+  EXPECT_EQ(capture(6, test::text_data("six")), HistoryAppendOutcome::Appended);
+  ASSERT_EQ(store_.events.size(), 1u);
+  EXPECT_EQ(store_.events[0].kind, HistoryStoreEventKind::WritesResumed);
+}
+
+// The shared history hands what the store reported to its sink, after the operation.
+TEST_F(HistoryFullStoreTest, SharedHistoryPassesTheStoresEventsOn) {
+  capture(1, test::text_data("one"));
+  write_file(history_path(), json(store_.items).dump());
+  auto shared = new_shared_history(std::move(store_), 100);
+  std::vector<HistoryStoreEvent> seen;
+  set_history_event_sink(*shared, [&](HistoryStoreEvent event) {
+    EXPECT_TRUE(list_history_entries_locked(*shared)) << "called with the lock held";
+    seen.push_back(std::move(event));
+  });
+  ASSERT_TRUE(append_history_locked(*shared, test_id(2), kTime, test::text_data("two"), nullptr, kCapture));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, HistoryStoreEventKind::ChangedFileMerged);
+  EXPECT_EQ(seen[0].kept_items, 0u);
+  EXPECT_EQ(list_history_entries_locked(*shared)->size(), 2u);
 }
 
 // A change of history.json between the safety copy and the document write puts the old safety copy back.

@@ -121,13 +121,23 @@ Rectangle {
         }
     }
 
+    // What is wrong with the history files and what to do about it, while it lasts.
+    NoticeText {
+        id: notice
+        objectName: "history-notice"
+        x: 14
+        y: 62
+        width: page.width - 28
+        text: page.window.history_notice_text
+    }
+
     ListView {
         id: list
         objectName: "history-list"
         x: 14
-        y: 62
+        y: notice.visible ? notice.y + notice.height + 8 : 62
         width: page.width - 28
-        height: Math.max(50, page.height - 76)
+        height: Math.max(50, page.height - y - 14)
         clip: true
         model: page.window.history_rows
         boundsBehavior: Flickable.StopAtBounds

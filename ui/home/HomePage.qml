@@ -30,6 +30,7 @@ Item {
     readonly property bool color_detected: connected && main_window.color_preview_available
     readonly property string clipboard_detail_text: connected ? main_window.preview_detail_text : ""
     readonly property string capability_status_text: connected ? main_window.runtime_availability_text : ""
+    readonly property string history_notice_text: connected ? main_window.history_notice_text : ""
     readonly property bool smart_actions_running: connected && main_window.smart_actions_running
     readonly property string smart_actions_status_text: connected ? main_window.smart_actions_status_text : ""
     readonly property int transformation_scroll_index: connected ? main_window.transformation_scroll_index : -1
@@ -351,6 +352,13 @@ Item {
                         row_index: index
                         choice: model
                     }
+                }
+
+                NoticeText {
+                    objectName: "home-history-notice"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: height
+                    text: home.history_notice_text
                 }
 
                 Text {

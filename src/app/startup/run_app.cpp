@@ -15,6 +15,7 @@
 #include "app/wiring/capture_road_start.h"
 #include "app/custom_ai/custom_ai_command_wiring.h"
 #include "app/wiring/clipboard_change_completion.h"
+#include "app/wiring/history_notice.h"
 #include "app/window/exit_poll.h"
 #include "app/window/main_window_repaint.h"
 #include "app/window/focus_watch.h"
@@ -105,13 +106,14 @@ void start_capture(WindowStart& start) {
     pages->clipboard_changed(completion);
     complete_clipboard_change(facade, std::move(completion), {});
   };
-  auto road = start_capture_road(
-      {start.data_folder, start.settings, ui_thread_completion_poster(consume), start.gate, start.temp_cache});
+  auto road = start_capture_road({start.data_folder, start.settings, ui_thread_completion_poster(consume), start.gate,
+                                  start.temp_cache, ui_history_event_sink(start.facade)});
   if (!road) {
     const std::string message = "Clipboard history monitoring unavailable.";
     start.facade.set_clipboard_monitoring_status(message);
     start.facade.set_status_text(message);
-    report("clipboard history is off: " + escape_for_display(road.error()));
+    start.facade.set_history_notice_text(road.error().history_notice);
+    report("clipboard history is off: " + escape_for_display(road.error().message));
     start.pages->capture_started(nullptr);
     return;
   }

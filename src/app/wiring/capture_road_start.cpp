@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/wiring/history_notice.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "services/clipboard_history_service.h"
 #include "clipboard/clipboard_listener.h"
@@ -23,19 +24,25 @@ void CaptureRoad::stop() {
   if (capture_) capture_->stop();
 }
 
-std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(CaptureRoadConfig config) {
+std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road(CaptureRoadConfig config) {
   auto road = std::make_unique<CaptureRoad>();
+  auto failed = [](std::string message) { return std::unexpected(CaptureRoadError{std::move(message), {}}); };
 
   auto clipboard = X11ClipboardSystem::start();
-  if (!clipboard) return std::unexpected(std::string("the X11 clipboard: ") + describe(clipboard.error()));
+  if (!clipboard) return failed(std::string("the X11 clipboard: ") + describe(clipboard.error()));
   road->clipboard_ = std::shared_ptr<X11ClipboardSystem>(std::move(*clipboard));
 
   const auto history_path = config.data_folder / "history.json";
   auto store = open_history_full_store(history_path);
-  if (!store) return std::unexpected(history_path.string() + ": " + describe(store.error()));
+  if (!store) {
+    // A refused link is named by the error itself, which need not be history.json.
+    std::string where = store.error().link.empty() ? history_path.string() + ": " : "the history: ";
+    return std::unexpected(CaptureRoadError{where + describe(store.error()), history_open_failure_notice(store.error())});
+  }
   road->history_notices_ = store->notices;
   road->history_ = new_shared_history(std::move(*store),
                                       std::min(config.settings.max_history_items, kHistoryDocumentItemLimit));
+  if (config.history_events) set_history_event_sink(*road->history_, std::move(config.history_events));
 
   const auto settings_path = config.data_folder / "settings.json";
   auto cache = config.cache ? std::expected<std::shared_ptr<ClipboardTempCache>, TempCacheError>(config.cache)
@@ -43,7 +50,7 @@ std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(Capt
                                          config.settings.max_total_temp_size_bytes,
                                          config.settings.clipboard_max_memory_size_threshold_in_bytes},
                                         default_temp_cache_folder(settings_path));
-  if (!cache) return std::unexpected("the temporary cache: " + cache.error().message);
+  if (!cache) return failed("the temporary cache: " + cache.error().message);
   road->cache_ = std::move(*cache);
 
   auto port = new_caching_clipboard(std::make_shared<SystemClipboardPort>(*road->clipboard_), road->cache_);
@@ -52,7 +59,7 @@ std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(Capt
     road->gate_ = config.gate;
   } else {
     road->gate_ = LifecycleGate::create();
-    if (!lifecycle_gate_start(*road->gate_)) return std::unexpected(std::string("the lifecycle gate did not start"));
+    if (!lifecycle_gate_start(*road->gate_)) return failed("the lifecycle gate did not start");
   }
 
   auto context = std::make_shared<ClipboardCaptureContext>();
@@ -69,10 +76,10 @@ std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(Capt
 
   auto listener = start_clipboard_listener(*road->clipboard_);
   if (!listener) {
-    return std::unexpected(std::string("the clipboard listener: ") + clipboard_listener_error_message(listener.error()));
+    return failed(std::string("the clipboard listener: ") + clipboard_listener_error_message(listener.error()));
   }
   auto capture = start_clipboard_capture(std::move(*listener), context);
-  if (!capture) return std::unexpected("the capture threads: " + capture.error());
+  if (!capture) return failed("the capture threads: " + capture.error());
   road->capture_ = std::move(*capture);
   return road;
 }

@@ -13,6 +13,7 @@
 #include "runtime/lifecycle_gate.h"
 #include "services/clipboard_capture.h"
 #include "settings/app_settings.h"
+#include "store/history_full_store.h"
 
 namespace rararodar {
 
@@ -29,6 +30,13 @@ struct CaptureRoadConfig {
   std::shared_ptr<LifecycleGate> gate;
   // The program's temporary cache; none opens one for the data folder.
   std::shared_ptr<ClipboardTempCache> cache;
+  // Gets what the history store reports on its own while the road runs (see set_history_event_sink).
+  std::function<void(HistoryStoreEvent)> history_events;
+};
+
+struct CaptureRoadError {
+  std::string message;         // one line naming what could not be opened
+  std::string history_notice;  // for the user when it was the history: what is wrong and where; else empty
 };
 
 // The running road. Members are released in the reverse order of their start, after the threads ended.
@@ -50,7 +58,7 @@ class CaptureRoad {
   const std::vector<std::string>& history_notices() const { return history_notices_; }
 
  private:
-  friend std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(CaptureRoadConfig config);
+  friend std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road(CaptureRoadConfig config);
 
   std::shared_ptr<X11ClipboardSystem> clipboard_;
   std::shared_ptr<SharedHistory> history_;
@@ -62,8 +70,8 @@ class CaptureRoad {
   std::vector<std::string> history_notices_;
 };
 
-// Builds and starts everything; the error is one line naming what could not be opened.
-[[nodiscard]] std::expected<std::unique_ptr<CaptureRoad>, std::string> start_capture_road(CaptureRoadConfig config);
+// Builds and starts everything.
+[[nodiscard]] std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road(CaptureRoadConfig config);
 
 // What the UI thread does with a finished change. Not set yet: the record is released there.
 using CompletionConsumer = std::function<void(ClipboardChangeCompletion)>;

@@ -50,7 +50,7 @@ class CaptureRoadStartTest : public ::testing::Test {
 
 TEST_F(CaptureRoadStartTest, CopyElsewhereReachesHistoryFileAndStopLeavesNoThread) {
   auto road = start_capture_road({root_, default_settings(), counting_poster()});
-  ASSERT_TRUE(road.has_value()) << road.error();
+  ASSERT_TRUE(road.has_value()) << road.error().message;
   const std::string text = "copied while the road runs " + root_.filename().string();
   ASSERT_TRUE(test::xclip_copy(text));
 
@@ -74,7 +74,7 @@ TEST_F(CaptureRoadStartTest, DataFolderThatIsAFileGivesAReasonAndLeavesNoThread)
   std::ofstream(not_a_folder) << "x";
   auto road = start_capture_road({not_a_folder, default_settings(), counting_poster()});
   ASSERT_FALSE(road.has_value());
-  EXPECT_NE(road.error().find("history.json"), std::string::npos) << road.error();
+  EXPECT_NE(road.error().message.find("history.json"), std::string::npos) << road.error().message;
   EXPECT_TRUE(test::capture_threads_end_within(1s));
 }
 

@@ -46,7 +46,7 @@ class CaptureRoadTest : public ::testing::Test {
                                       statuses_.push_back(completion.status);
                                       return true;
                                     }});
-    ASSERT_TRUE(road.has_value()) << road.error();
+    ASSERT_TRUE(road.has_value()) << road.error().message;
     road_ = std::move(*road);
   }
 

@@ -1,0 +1,82 @@
+#include "app/wiring/history_notice.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "common/display_text.h"
+#include "runtime/ui_thread_dispatch.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The link is to be replaced by what it stands for: a folder when it leads to one, else a file.
+std::string link_replacement(const fs::path& link) {
+  std::error_code error;
+  return fs::is_directory(link, error) ? "フォルダー" : "ファイル";
+}
+
+std::string shown_path(const fs::path& path) { return escape_for_display(path.string()); }
+
+}  // namespace
+
+std::string history_open_failure_notice(const HistoryFullStoreError& error) {
+  if (!error.link.empty()) {
+    return "履歴を利用できません。" + shown_path(error.link) + " はシンボリックリンクです。通常の" +
+           link_replacement(error.link) + "に置き換えてから、もう一度起動してください。";
+  }
+  return "履歴を利用できません（" + escape_for_display(describe(error)) + "）。";
+}
+
+std::optional<std::string> history_event_notice(const HistoryStoreEvent& event) {
+  switch (event.kind) {
+    case HistoryStoreEventKind::ChangedFileMerged: return std::nullopt;  // nothing was lost: nothing to do
+    case HistoryStoreEventKind::DamagedFileSetAside:
+      return "他のプログラムが " + shown_path(event.path.filename()) + " を読めない内容に書き換えたため、" +
+             shown_path(event.path.parent_path() / event.aside_name) + " として退避し、履歴を保存し直しました。";
+    case HistoryStoreEventKind::LinkRefused:
+      return "履歴を保存できません。" + shown_path(event.path) + " はシンボリックリンクです。通常の" +
+             link_replacement(event.path) + "に置き換えると、次のコピーから保存されます。";
+    case HistoryStoreEventKind::WritesResumed: return std::string();
+  }
+  return std::nullopt;
+}
+
+std::string history_event_log_line(const HistoryStoreEvent& event) {
+  std::string line;
+  switch (event.kind) {
+    case HistoryStoreEventKind::ChangedFileMerged:
+      line = event.path.string() + " was changed by another program; it was read again and saved with its " +
+             std::to_string(event.taken_items) + " new item(s) and " + std::to_string(event.kept_items) +
+             " of the program's item(s) that it lacked";
+      break;
+    case HistoryStoreEventKind::DamagedFileSetAside:
+      line = event.path.string() + " was made unreadable by another program (" + event.damage + "); it was set aside as " +
+             event.aside_name + " and the history was saved anew";
+      break;
+    case HistoryStoreEventKind::LinkRefused:
+      line = "the history is not saved: " + event.path.string() + " is a symbolic link";
+      break;
+    case HistoryStoreEventKind::WritesResumed: line = "the history is saved again"; break;
+  }
+  return "rararodar: clipboard history: " + escape_for_display(line) + "\n";
+}
+
+void show_history_notice(MainWindow& window, const std::string& notice) {
+  if (!window.alive()) return;
+  window.set_history_notice_text(notice);
+  if (!notice.empty()) window.set_status_text(notice);
+}
+
+std::function<void(HistoryStoreEvent)> ui_history_event_sink(MainWindow window) {
+  return [window](HistoryStoreEvent event) {
+    std::fputs(history_event_log_line(event).c_str(), stderr);
+    auto notice = history_event_notice(event);
+    if (!notice) return;
+    (void)post_to_ui_thread([window, notice = std::move(*notice)]() mutable { show_history_notice(window, notice); });
+  };
+}
+
+}  // namespace rararodar

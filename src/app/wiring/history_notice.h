@@ -1,0 +1,32 @@
+#pragma once
+
+// What goes wrong with the history files reaches the user as a notice on the history and home pages, which
+// stays while it lasts, and once on the status line (the toast); standard error gets a line as well.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "store/history_full_store.h"
+#include "store/history_full_store_error.h"
+
+namespace rararodar {
+
+class MainWindow;
+
+// The notice for a history that could not be opened at start: names the link when that was the reason.
+std::string history_open_failure_notice(const HistoryFullStoreError& error);
+
+// The notice for what the store reported while running: none leaves the notice as it is, "" clears it.
+std::optional<std::string> history_event_notice(const HistoryStoreEvent& event);
+
+// The standard-error line for it, with its line break.
+std::string history_event_log_line(const HistoryStoreEvent& event);
+
+// A sink for SharedHistory that writes the line at once and hands the notice to the UI thread.
+std::function<void(HistoryStoreEvent)> ui_history_event_sink(MainWindow window);
+
+// Shows the notice in the window: the pages' notice line, and the status line when there is one.
+void show_history_notice(MainWindow& window, const std::string& notice);
+
+}  // namespace rararodar

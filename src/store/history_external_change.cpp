@@ -1,0 +1,80 @@
+#include "store/history_external_change.h"
+
+#include "common/ascii.h"
+#include "store/history_document_recovery.h"
+#include "store/history_full_store_operations.h"
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace rararodar {
+
+namespace {
+
+std::optional<std::string> lower_id_of(const nlohmann::json& item) {
+  if (!item.is_object()) return std::nullopt;
+  auto found = item.find("Id");
+  if (found == item.end() || !found->is_string()) return std::nullopt;
+  return ascii_lowercase(found->get_ref<const std::string&>());
+}
+
+std::set<std::string> lower_ids(const std::vector<nlohmann::json>& items) {
+  std::set<std::string> ids;
+  for (const auto& item : items) {
+    if (auto id = lower_id_of(item)) ids.insert(std::move(*id));
+  }
+  return ids;
+}
+
+}  // namespace
+
+std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_changed_document(
+    HistoryFullStore& store, std::vector<nlohmann::json> new_items) {
+  auto reading = read_history_document_file(store.path);
+  if (!reading) return std::unexpected(reading.error());
+  HistoryStoreEvent event{HistoryStoreEventKind::ChangedFileMerged, store.path, {}, {}, 0, 0};
+  std::vector<nlohmann::json> file_items;
+  std::optional<std::string> file_bytes;
+  size_t rejected = 0;
+  if (reading->document) {
+    rejected = reading->document->element_count - reading->document->items.size();
+    file_items = std::move(reading->document->items);
+    file_bytes = std::move(reading->bytes);
+  } else if (!reading->damage.empty()) {
+    // Never overwritten: what the other program wrote stays beside the document.
+    auto aside = set_damaged_document_aside(store.path);
+    if (!aside) return std::unexpected(aside.error());
+    event.kind = HistoryStoreEventKind::DamagedFileSetAside;
+    event.damage = std::move(reading->damage);
+    event.aside_name = std::move(*aside);
+  }
+
+  // The file's items that the change removes from the store's (a delete, a clear, the trimming) stay removed;
+  // those the store never held are added.
+  const std::set<std::string> held = lower_ids(store.items);
+  const std::set<std::string> kept = lower_ids(new_items);
+  std::vector<nlohmann::json> placed;
+  for (const auto& item : file_items) {
+    auto id = lower_id_of(item);
+    if (id && held.contains(*id) && !kept.contains(*id)) continue;
+    placed.push_back(item);
+  }
+  auto [merged, taken] = merge_missing_items(new_items, placed);
+  auto [base, own] = merge_missing_items(file_items, store.items);
+  if (event.kind == HistoryStoreEventKind::ChangedFileMerged) {
+    event.kept_items = own;
+    event.taken_items = taken;
+  }
+
+  store.items = std::move(base);
+  store.document_bytes = std::move(file_bytes);
+  store.document_bytes_written_here = false;
+  store.rejected_items_unkept = rejected > 0;
+  // The cached references described the store's former bytes.
+  store.reference_cache.erase(store.path);
+  store.events.push_back(std::move(event));
+  return std::move(merged);
+}
+
+}  // namespace rararodar

@@ -1,0 +1,23 @@
+#pragma once
+
+// history.json changed by another program while the store held it: a sync or backup tool, an editor.
+
+#include "store/history_full_store.h"
+#include "store/history_full_store_error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <vector>
+
+namespace rararodar {
+
+// Takes in history.json as it is now, read as opening reads it, so that the write of `new_items` (made from
+// the store's items) can go on without losing anything. The store then holds the file's bytes, and as its
+// items the file's items with the store's own items that the file lacks in their places. Returns `new_items`
+// with the file's items that the store never held put in their places. A damaged file is set aside first and
+// counts as none; a link or a failed read is an error and changes nothing. Reports what it did as an event.
+[[nodiscard]] std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_changed_document(
+    HistoryFullStore& store, std::vector<nlohmann::json> new_items);
+
+}  // namespace rararodar

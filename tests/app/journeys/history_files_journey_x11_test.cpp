@@ -1,0 +1,157 @@
+// The history files changed by someone else while the program runs or before it starts: another program
+// rewriting history.json (a sync or backup tool, an editor) costs no copy, a damaged file is set aside and
+// said on screen, and a symbolic link in the data folder is named on screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/journeys/program_journey.h"
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class HistoryFilesJourney : public ProgramJourney {
+ protected:
+  fs::path data() const { return home_.path() / "data" / "Rararodar"; }
+  fs::path history() const { return data() / "history.json"; }
+
+  // The texts of the stored items, newest first; none while the file is not a list.
+  std::optional<std::vector<std::string>> stored_texts() {
+    const auto items = nlohmann::json::parse(test::read_file_text(history()), nullptr, false);
+    if (!items.is_array()) return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& item : items) texts.push_back(item["OriginalClipboardData"].value("TextData", ""));
+    return texts;
+  }
+
+  static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+  // The text of the history page's notice once it shows one.
+  std::string history_notice() {
+    press("ctrl+shift+alt+v");
+    std::string text;
+    (void)wait_for([&] {
+      const auto answer = nlohmann::json::parse(ask_socket(control_socket(), "history-notice"), nullptr, false);
+      if (!answer.is_object() || !answer.value("visible", false)) return false;
+      text = answer.value("text", "");
+      return !text.empty();
+    });
+    return text;
+  }
+
+  void start_program() {
+    program_ = start_child({RARARODAR_EXECUTABLE});
+    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+    // The capture road starts with the event loop, a moment after the window exists.
+    std::this_thread::sleep_for(1500ms);
+  }
+};
+
+TEST_F(HistoryFilesJourney, AnotherProgramRewritingTheHistoryCostsNoCopy) {
+  // Whatever an earlier run left on the clipboard must not equal a copy of this one.
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_TRUE(test::xclip_copy("first copy"));
+  // What the clipboard held when the program started is stored first: it stays below the copies made here.
+  std::vector<std::string> before;
+  ASSERT_TRUE(wait_for([&] {
+    auto texts = stored_texts();
+    if (!texts || texts->empty() || texts->front() != "first copy") return false;
+    before.assign(texts->begin() + 1, texts->end());
+    return true;
+  })) << test::read_file_text(history());
+  const auto stored = [&](std::vector<std::string> texts) {
+    texts.insert(texts.end(), before.begin(), before.end());
+    return stored_texts() == texts;
+  };
+
+  // Same items, other bytes: what a sync tool or an editor's save leaves.
+  write(history(), nlohmann::json::parse(test::read_file_text(history())).dump());
+  ASSERT_TRUE(test::xclip_copy("second copy"));
+  EXPECT_TRUE(wait_for([&] { return stored({"second copy", "first copy"}); })) << test::read_file_text(history());
+
+  // An older copy put back by a backup tool lacks the second copy: it is kept all the same.
+  auto items = nlohmann::json::parse(test::read_file_text(history()));
+  items.erase(items.begin());
+  write(history(), items.dump(1));
+  ASSERT_TRUE(test::xclip_copy("third copy"));
+  EXPECT_TRUE(wait_for([&] { return stored({"third copy", "second copy", "first copy"}); }))
+      << test::read_file_text(history());
+
+  // A file no reader takes is set aside, never overwritten, and the user is told where it went.
+  write(history(), "[{\"Id\": ");
+  ASSERT_TRUE(test::xclip_copy("fourth copy"));
+  EXPECT_TRUE(wait_for([&] { return stored({"fourth copy", "third copy", "second copy", "first copy"}); }))
+      << test::read_file_text(history());
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(data())) {
+    if (entry.path().filename().string().starts_with("history.json.corrupt.")) aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(test::read_file_text(aside[0]), "[{\"Id\": ");
+  const std::string notice = history_notice();
+  EXPECT_NE(notice.find(aside[0].string()), std::string::npos) << notice;
+  EXPECT_NE(notice.find("退避"), std::string::npos) << notice;
+
+  // A link put in place of the document is refused, and the user reads which file it is; once it is a file
+  // again the next copy is saved and the notice goes.
+  const std::string document = test::read_file_text(history());
+  write(home_.path() / "elsewhere.json", document);
+  fs::remove(history());
+  fs::create_symlink(home_.path() / "elsewhere.json", history());
+  ASSERT_TRUE(test::xclip_copy("fifth copy"));
+  std::string refused;
+  EXPECT_TRUE(wait_for([&] {
+    refused = history_notice();
+    return refused.find("シンボリックリンク") != std::string::npos;
+  })) << refused;
+  EXPECT_NE(refused.find(history().string()), std::string::npos) << refused;
+  EXPECT_EQ(test::read_file_text(home_.path() / "elsewhere.json"), document);
+  fs::remove(history());
+  write(history(), document);
+  ASSERT_TRUE(test::xclip_copy("sixth copy"));
+  EXPECT_TRUE(wait_for([&] { return stored({"sixth copy", "fourth copy", "third copy", "second copy", "first copy"}); }))
+      << test::read_file_text(history());
+  EXPECT_TRUE(wait_for([&] {
+    const auto shown = control_rect("history-notice");
+    return shown && !shown->visible;
+  })) << "the notice stays after the history is saved again";
+}
+
+// Each link is refused, and the user reads which one it is and what to do, on the history page.
+TEST_F(HistoryFilesJourney, ALinkInTheDataFolderIsNamedOnScreen) {
+  fs::create_directories(data());
+  fs::permissions(data(), fs::perms::owner_all);
+  const fs::path elsewhere = home_.path() / "elsewhere";
+  fs::create_directories(elsewhere / "folder");
+  write(elsewhere / "file.json", "[]");
+  for (const std::string name : {"Images", "history.json", "history.json.bak"}) {
+    SCOPED_TRACE(name);
+    const fs::path link = data() / name;
+    fs::remove_all(data() / "Images");
+    fs::create_symlink(name == "Images" ? elsewhere / "folder" : elsewhere / "file.json", link);
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    const std::string notice = history_notice();
+    EXPECT_NE(notice.find(link.string() + " はシンボリックリンクです。"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(name == "Images" ? "通常のフォルダー" : "通常のファイル"), std::string::npos) << notice;
+    EXPECT_TRUE(fs::is_symlink(link)) << "a link is never replaced";
+    EXPECT_EQ(test::read_file_text(elsewhere / "file.json"), "[]");
+    stop_child(program_);
+    program_ = -1;
+    fs::remove(link);
+  }
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -584,6 +584,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     // The owner's window was destroyed or its client closed: what it was asked will never come.
     if (event.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) owner_gone(current_owner_);
     current_owner_ = event.owner;
+    reader_.selection_owner_changed(clipboard_);
     // Only this thread writes the number.
     const std::uint32_t sequence = sequence_.load() + 1;
     if (latest_kept_) {

@@ -1,12 +1,11 @@
 // A Qt program that copies one picture and owns the clipboard until it is ended, as a user's Qt program
 // does when it copies an image: Qt offers the picture in every encoding it can write. Its arguments are the
-// picture's width and height; it prints "ready" once the copy is made.
+// picture's width and height.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -29,7 +28,5 @@ int main(int argc, char** argv) {
     }
   }
   QGuiApplication::clipboard()->setImage(picture);
-  std::puts("ready");
-  std::fflush(stdout);
   return app.exec();
 }

@@ -15,6 +15,8 @@ namespace rararodar {
 inline constexpr std::string_view CLIPBOARD_BUSY = "clipboard_busy";
 inline constexpr std::string_view CLIPBOARD_UNAVAILABLE = "clipboard_unavailable";
 inline constexpr std::string_view CLIPBOARD_PARTIAL_PUBLISH = "clipboard_partial_publish";
+// A read that found nothing to keep but an image larger than the image limit.
+inline constexpr std::string_view CLIPBOARD_TOO_LARGE = "clipboard_too_large";
 
 class ClipboardPort {
  public:

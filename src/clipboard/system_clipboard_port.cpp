@@ -109,16 +109,26 @@ std::optional<Bgra8Image> SystemClipboardPort::read_image(ClipboardFormat png_fo
   if (system_.format_available(CF_BITMAP)) {
     if (auto image = capture_bitmap_handle(system_, limits_.max_image_bytes)) return image;
   }
+  auto read_image_bytes = [&](ClipboardFormat format, std::uint64_t max_bytes) -> std::optional<std::vector<std::byte>> {
+    auto bytes = system_.read_format(format, max_bytes);
+    if (!bytes && bytes.error() == ClipboardSystemError::TooLarge) image_too_large_ = true;
+    if (!bytes || bytes->empty()) return std::nullopt;
+    return std::move(*bytes);
+  };
   // First success wins: a DIB that cannot be decoded still leaves the other forms to try.
   for (ClipboardFormat dib_format : {CF_DIBV5, CF_DIB}) {
     if (!system_.format_available(dib_format)) continue;
-    if (auto bytes = read_clipboard_global(dib_format, limits_.max_image_bytes + DIB_HEADER_ALLOWANCE)) {
-      if (auto image = decode_dib(*bytes, limits_.max_image_bytes)) return std::move(*image);
+    if (auto bytes = read_image_bytes(dib_format, limits_.max_image_bytes + DIB_HEADER_ALLOWANCE)) {
+      auto image = decode_dib(*bytes, limits_.max_image_bytes);
+      if (image) return std::move(*image);
+      if (image.error() == DibError::TooLarge) image_too_large_ = true;
     }
   }
   if (system_.format_available(png_format)) {
-    if (auto bytes = read_clipboard_global(png_format, limits_.max_image_bytes)) {
-      if (auto image = decode_png_image(*bytes, limits_.max_image_bytes)) return std::move(*image);
+    if (auto bytes = read_image_bytes(png_format, limits_.max_image_bytes)) {
+      auto image = decode_png_image(*bytes, limits_.max_image_bytes);
+      if (image) return std::move(*image);
+      if (image.error() == PngImageError::TooLarge) image_too_large_ = true;
     }
   }
   return std::nullopt;
@@ -161,6 +171,7 @@ void SystemClipboardPort::read_other_formats(std::vector<UnknownFormatSummary>& 
 
 std::expected<ClipboardData, ClipboardDataError> SystemClipboardPort::read_open_clipboard(ClipboardFormat html_format,
                                                                                           ClipboardFormat png_format) {
+  image_too_large_ = false;
   ClipboardParts parts;
   parts.text = read_text();
 
@@ -191,6 +202,12 @@ std::expected<ClipboardData, ClipboardDataError> SystemClipboardPort::read_then_
   return read_open_clipboard(html_format, png_format);
 }
 
+std::string SystemClipboardPort::read_failure(ClipboardDataError error) const {
+  // Nothing else was there to keep: the user is told why the copy was not kept.
+  if (error == ClipboardDataError::Empty && image_too_large_) return std::string(CLIPBOARD_TOO_LARGE);
+  return std::string(CLIPBOARD_UNAVAILABLE);
+}
+
 std::expected<ClipboardData, std::string> SystemClipboardPort::read_clipboard_item() {
   const auto html_format = html_format_id();
   const auto png_format = png_format_id();
@@ -204,7 +221,7 @@ std::expected<ClipboardData, std::string> SystemClipboardPort::read_clipboard_it
     }
     auto result = read_then_close(*html_format, *png_format);
     if (system_.sequence_number() == sequence) {
-      if (!result) return std::unexpected(std::string(CLIPBOARD_UNAVAILABLE));
+      if (!result) return std::unexpected(read_failure(result.error()));
       return std::move(*result);
     }
     // The content changed under the read. Another program can replace it at any moment here (an open
@@ -225,7 +242,7 @@ std::expected<ClipboardData, std::string> SystemClipboardPort::read_clipboard_ch
   }
   // A kept content cannot change under the read.
   auto result = read_then_close(*html_format, *png_format);
-  if (!result) return std::unexpected(std::string(CLIPBOARD_UNAVAILABLE));
+  if (!result) return std::unexpected(read_failure(result.error()));
   return std::move(*result);
 }
 

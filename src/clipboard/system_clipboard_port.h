@@ -65,6 +65,8 @@ class SystemClipboardPort final : public ClipboardPort {
   [[nodiscard]] std::expected<ClipboardData, ClipboardDataError> read_then_close(ClipboardFormat html_format,
                                                                                  ClipboardFormat png_format);
   std::optional<std::vector<std::byte>> read_clipboard_global(ClipboardFormat format, std::uint64_t max_bytes);
+  // The error code of a read that failed as a whole.
+  std::string read_failure(ClipboardDataError error) const;
   std::optional<std::vector<ClipboardFormat>> enumerate_clipboard_formats();
   std::optional<std::string> read_text();
   std::optional<Bgra8Image> read_image(ClipboardFormat png_format);
@@ -78,6 +80,8 @@ class SystemClipboardPort final : public ClipboardPort {
   ClipboardWait wait_;
   std::optional<ClipboardFormat> html_format_id_;
   std::optional<ClipboardFormat> png_format_id_;
+  // Set by the last read when an offered image was too large to read or decode.
+  bool image_too_large_ = false;
 };
 
 // No bitmap handles exist here; kept so the image choice order reads as it is meant.

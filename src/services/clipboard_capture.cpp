@@ -123,6 +123,11 @@ std::optional<ObservedClipboardChange> observe_clipboard_change(ClipboardCapture
     }
     change.status =
         std::holds_alternative<OwnPublish>(read) ? ClipboardCaptureStatus::OwnWrite : ClipboardCaptureStatus::NotSaved;
+    if (const auto* error = std::get_if<std::string>(&read); error && *error == CLIPBOARD_TOO_LARGE) {
+      change.failure = CAPTURE_TOO_LARGE_FAILURE;
+      // Read again it would only be too large again.
+      return change;
+    }
   } else {
     change.status = run_fallback_road(context, sequence_number, change.identity);
   }
@@ -163,6 +168,7 @@ void settle_clipboard_changes(ClipboardCaptureContext& context, std::vector<Obse
       completion.new_clipboard_content = content;
     } else {
       completion.status = change.status.value_or(ClipboardCaptureStatus::NotSaved);
+      completion.failure = std::move(change.failure);
       content = std::move(change.fresh_content);
     }
 

@@ -44,6 +44,8 @@ inline constexpr size_t CAPTURE_QUEUE_ITEMS = 4096;
 inline constexpr size_t CAPTURE_QUEUE_BYTES = size_t{256} << 20;
 // At most this many waiting changes are stored with one history write.
 inline constexpr size_t STORE_GROUP_ITEMS = 64;
+// The failure of a copy whose only content was an image over the image limit.
+inline constexpr std::string_view CAPTURE_TOO_LARGE_FAILURE = "the copy is too large: images are kept up to 64 MiB";
 
 enum class ClipboardCaptureStatus : uint8_t {
   AlreadySeen = 0,
@@ -109,6 +111,8 @@ struct ObservedClipboardChange {
   std::optional<ClipboardCaptureStatus> status;
   // Content for the later steps when nothing is stored: a fresh read through the context's port.
   std::optional<ClipboardData> fresh_content;
+  // Why a change the history should have had was not read, in one line; empty otherwise.
+  std::string failure;
 
   size_t weight() const;
 };

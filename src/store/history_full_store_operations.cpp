@@ -180,10 +180,20 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
 
   // Trimming after the last insert drops what trimming after each would have: always the oldest unpinned. An
   // item that a later one of the group pushed out was saved as far as its caller can tell, as it would have
-  // been one write earlier; an item too large to be kept on its own is not kept.
+  // been one write earlier; an item too large to be kept on its own, or to fit beside the older items, is
+  // not kept.
   if (inserted > 0) {
-    trim_history_items(items, max_items, store.document_bytes ? store.document_bytes->size() : 0, inserted,
-                       store.document_bytes_written_here);
+    std::vector<std::string> new_ids;
+    for (size_t index = 0; index < requests.size(); ++index) {
+      if (pending[index].change == Change::Inserted) new_ids.emplace_back(requests[index].id);
+    }
+    trim_to_history_limit(items, max_items);
+    std::vector<bool> within_item_limit(requests.size(), false);
+    for (size_t index = 0; index < requests.size(); ++index) {
+      within_item_limit[index] = find_item_by_id(items, requests[index].id) != nullptr;
+    }
+    trim_to_document_limit(items, store.document_bytes ? store.document_bytes->size() : 0, new_ids,
+                           store.document_bytes_written_here);
     bool newer_item_kept = false;
     for (size_t index = requests.size(); index-- > 0;) {
       if (pending[index].change != Change::Inserted) continue;
@@ -191,7 +201,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
         newer_item_kept = true;
         continue;
       }
-      if (!newer_item_kept) {
+      if (!newer_item_kept || within_item_limit[index]) {
         fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
         continue;
       }

@@ -115,7 +115,8 @@ std::expected<bool, HistoryStoreError> append_history_item(HistoryStore& store, 
     break;
   }
   if (!refreshed) document.insert(document.begin(), plain_capture_item(text, id, timestamp));
-  trim_history_items(document, max_items, store.persisted_bytes ? store.persisted_bytes->size() : 0);
+  trim_history_items(document, max_items, store.persisted_bytes ? store.persisted_bytes->size() : 0,
+                     refreshed ? std::vector<std::string>{} : std::vector<std::string>{std::string(id)});
   if (!refreshed && (document.empty() || !document.front().is_object() ||
                      document.front().value("Id", std::string()) != id)) {
     return error_of(HistoryStoreErrorKind::ItemNotKept);

@@ -17,6 +17,10 @@ std::optional<size_t> oldest_unpinned(const std::vector<nlohmann::json>& items) 
   return std::nullopt;
 }
 
+bool is_new_item(const nlohmann::json& item, const std::vector<std::string>& new_ids) {
+  return std::ranges::any_of(new_ids, [&](const std::string& id) { return item_id_matches(item, id); });
+}
+
 }  // namespace
 
 uint64_t effective_history_limit(uint64_t maximum) {
@@ -29,19 +33,22 @@ size_t written_item_bytes(const nlohmann::json& item) {
   return pretty.size() + 2 * lines + 2;
 }
 
-void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, size_t previous_document_bytes,
-                        size_t new_items, bool previous_written_here) {
+void trim_to_history_limit(std::vector<nlohmann::json>& items, uint64_t maximum) {
   const uint64_t limit = effective_history_limit(maximum);
   while (items.size() > limit) {
     auto index = oldest_unpinned(items);
     if (!index) break;
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(*index));
   }
+}
+
+void trim_to_document_limit(std::vector<nlohmann::json>& items, size_t previous_document_bytes,
+                            const std::vector<std::string>& new_ids, bool previous_written_here) {
   // Pretty output is at most a few times larger than any form the previous file had, so a document far
   // below the limit needs no measuring.
   size_t new_item_bytes = 0;
-  for (size_t index = 0; index < std::min(new_items, items.size()); ++index) {
-    new_item_bytes += written_item_bytes(items[index]);
+  for (const auto& item : items) {
+    if (is_new_item(item, new_ids)) new_item_bytes += written_item_bytes(item);
   }
   // Our own writing grows only by the new items, give or take a refreshed item's time.
   const size_t estimate = previous_written_here ? previous_document_bytes + new_item_bytes + (size_t{64} << 10)
@@ -50,18 +57,37 @@ void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, si
 
   std::vector<size_t> sizes;
   sizes.reserve(items.size());
-  size_t total = 2;
+  size_t older_total = 2;
   for (const auto& item : items) {
     sizes.push_back(written_item_bytes(item));
-    total += sizes.back();
+    if (!is_new_item(item, new_ids)) older_total += sizes.back();
   }
-  while (total > kHistoryDocumentMaxBytes) {
-    auto index = oldest_unpinned(items);
-    if (!index) break;
-    total -= sizes[*index];
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(*index));
-    sizes.erase(sizes.begin() + static_cast<std::ptrdiff_t>(*index));
+  auto remove = [&](size_t index) {
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+    sizes.erase(sizes.begin() + static_cast<std::ptrdiff_t>(index));
+  };
+  // Older items too large for any document: they were written before the limit was kept.
+  for (size_t index = items.size(); older_total > kHistoryDocumentMaxBytes && index-- > 0;) {
+    if (is_new_item(items[index], new_ids) || is_pinned_item(items[index])) continue;
+    older_total -= sizes[index];
+    remove(index);
   }
+  // The new items in the order they came, each kept when it fits beside what is kept: as one write each.
+  size_t total = older_total;
+  for (size_t index = items.size(); index-- > 0;) {
+    if (!is_new_item(items[index], new_ids)) continue;
+    if (total + sizes[index] <= kHistoryDocumentMaxBytes) {
+      total += sizes[index];
+    } else {
+      remove(index);
+    }
+  }
+}
+
+void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, size_t previous_document_bytes,
+                        const std::vector<std::string>& new_ids, bool previous_written_here) {
+  trim_to_history_limit(items, maximum);
+  trim_to_document_limit(items, previous_document_bytes, new_ids, previous_written_here);
 }
 
 }  // namespace rararodar

@@ -147,6 +147,38 @@ TEST_F(WindowsClipboardTest, FormatFailuresLeaveOnlyThatPartOut) {
   EXPECT_EQ(data->text(), "t");
 }
 
+TEST_F(WindowsClipboardTest, AnImageOverTheLimitWithNothingElseToKeepIsTooLarge) {
+  ClipboardLimits limits;
+  limits.max_image_bytes = 8;  // smaller than each fixture's pixels and files
+  limits.max_unknown_format_bytes = 4;
+  auto port = make_port(limits);
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    bool too_large;
+  };
+  const std::vector<Case> cases = {
+      {"PNG", {{png_format(), read_fixture("png_gray8.png")}}, true},
+      {"DIB", {{CF_DIB, dib_of_bitmap_file(read_fixture("bmp3_24.bmp"))}}, true},
+      {"broken PNG", {{png_format(), bytes_of({1, 2, 3, 4, 5, 6})}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    system_.place(c.entries);
+    auto read = port.read_clipboard_item();
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), c.too_large ? CLIPBOARD_TOO_LARGE : CLIPBOARD_UNAVAILABLE);
+    // With something else to keep the copy is read without its image.
+    auto entries = c.entries;
+    entries.push_back({CF_UNICODETEXT, unicode("caption")});
+    system_.place(entries);
+    auto with_text = port.read_clipboard_item();
+    ASSERT_TRUE(with_text.has_value()) << with_text.error();
+    EXPECT_EQ(with_text->text(), "caption");
+    EXPECT_FALSE(with_text->image().has_value());
+  }
+}
+
 TEST_F(WindowsClipboardTest, UnknownFormatLimits) {
   ClipboardLimits limits;
   limits.max_unknown_format_bytes = 4;

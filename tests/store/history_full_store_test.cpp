@@ -411,30 +411,71 @@ TEST_F(HistoryFullStoreTest, MaximumAboveTheDocumentLimitTrimsToTenThousand) {
   EXPECT_EQ(store_.items.back()["Id"], test_id(9'999));
 }
 
-// Trimming by count alone could leave a document the readers refuse, failing every later append.
-TEST(HistoryTrimming, OldestUnpinnedItemsGoUntilTheDocumentFits) {
+// A copy never pushes older items out for the size of the document: it is not kept itself. Only older items
+// that alone are too large for a document (the readers would refuse every later write) lose their oldest.
+TEST(HistoryTrimming, TheDocumentLimitDropsTheNewItemsAndOlderOnesOnlyWhenTheyAloneAreTooLarge) {
   // The measure of each item adds up to the written document exactly.
   std::vector<json> small = {stored_item(test_id(1), "a\nb"), stored_item(test_id(2), "c", true)};
   EXPECT_EQ(2 + written_item_bytes(small[0]) + written_item_bytes(small[1]), serialize_history_items(small)->size());
 
   const std::string big(4'000'000, 'x');
-  // Whatever form the previous file had, or our own writing of the older items exactly (the new item at the
-  // front takes that one past the limit).
-  for (const bool written_here : {false, true}) {
-    SCOPED_TRACE(written_here ? "previous document written here" : "previous document of unknown form");
-    std::vector<json> items;
-    for (int i = 0; i < 17; ++i) items.push_back(stored_item(test_id(i), big, i == 16));
-    const size_t each = written_item_bytes(items[0]);
-    const size_t previous = written_here ? 2 + each * 16 : kHistoryDocumentMaxBytes;
-    trim_history_items(items, 100, previous, 1, written_here);
-    const size_t total = 2 + each * items.size();
-    EXPECT_LE(total, kHistoryDocumentMaxBytes);
-    EXPECT_GT(total + each, kHistoryDocumentMaxBytes);  // nothing more was removed than needed
-    EXPECT_EQ(items.back()["Id"], test_id(16));  // the oldest item is pinned and stays
-    EXPECT_EQ(items[items.size() - 2]["Id"], test_id(static_cast<int>(items.size()) - 2));
+  const size_t each = written_item_bytes(stored_item(test_id(0), big));
+  struct Case {
+    const char* name;
+    int older;  // older items, the oldest pinned; 16 fit a document, 17 do not
+    std::vector<std::string> kept;
+  };
+  const auto older_ids = [](int from, int to) {
+    std::vector<std::string> ids;
+    for (int i = from; i <= to; ++i) ids.push_back(test_id(i));
+    return ids;
+  };
+  std::vector<std::string> without_16 = older_ids(1, 15);
+  without_16.push_back(test_id(17));
+  const std::vector<Case> cases = {
+      {"the new item does not fit beside the older ones", 16, older_ids(1, 16)},
+      {"the older items alone are too large", 17, without_16},
+  };
+  // Whatever form the previous file had, or our own writing of the older items exactly.
+  for (const Case& c : cases) {
+    for (const bool written_here : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (written_here ? ", previous document written here" : ""));
+      std::vector<json> items;
+      for (int i = 0; i <= c.older; ++i) items.push_back(stored_item(test_id(i), big, i == c.older));
+      const size_t previous = written_here ? 2 + each * static_cast<size_t>(c.older) : kHistoryDocumentMaxBytes;
+      trim_history_items(items, 100, previous, {test_id(0)}, written_here);
+      std::vector<std::string> kept;
+      for (const auto& item : items) kept.push_back(item["Id"].get<std::string>());
+      EXPECT_EQ(kept, c.kept);
+      EXPECT_LE(2 + each * items.size(), kHistoryDocumentMaxBytes);
+    }
   }
   EXPECT_EQ(effective_history_limit(0), 1u);
   EXPECT_EQ(effective_history_limit(10'001), 10'000u);
+}
+
+// Of a group of copies stored with one write, the ones that do not fit are not kept; older items all stay.
+TEST_F(HistoryFullStoreTest, CopiesTooLargeForTheDocumentAreNotKeptAndPushNothingOut) {
+  std::vector<json> items;
+  for (int i = 1; i <= 16; ++i) items.push_back(stored_item(test_id(i), std::string(4'000'000, 'o')));
+  write_file(history_path(), write_json_pretty(json(items)));
+  reopen();
+  const ClipboardData fits = test::text_data(std::string(2'000'000, 'f'));
+  const ClipboardData too_large = test::text_data(std::string(4'000'000, 'l'));  // 16 x 4 + 2 + 4 MB > 64 MiB
+  const ClipboardData small = test::text_data("small");
+  const auto results = append_items(store_,
+                                    {{test_id(20), kTime, &fits, nullptr, kCapture},
+                                     {test_id(21), kTime, &too_large, nullptr, kCapture},
+                                     {test_id(22), kTime, &small, nullptr, kCapture}},
+                                    100);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_TRUE(results[0]);
+  ASSERT_FALSE(results[1]);
+  EXPECT_EQ(results[1].error().kind, HistoryFullStoreErrorKind::ItemNotKept);
+  EXPECT_TRUE(results[2]);
+  std::vector<std::string> expected = {test_id(22), test_id(20)};
+  for (int i = 1; i <= 16; ++i) expected.push_back(test_id(i));
+  EXPECT_EQ(ids(), expected);
 }
 
 TEST_F(HistoryFullStoreTest, PinDeleteClear) {

@@ -123,6 +123,23 @@ std::expected<std::uint64_t, FormatConversionError> packed_dib_pixel_offset(std:
 
 constexpr size_t bmp_file_header_bytes = 14;
 
+bool is_readable_picture_target(std::string_view name) {
+  const TargetMeaning meaning = classify_target(name);
+  return meaning.conversion == TargetConversion::Png || meaning.conversion == TargetConversion::Bmp;
+}
+
+// A raster encoding of a picture: an image type other than a vector drawing, Qt's own image target, or a
+// drawable on the X server.
+bool is_picture_encoding_target(std::string_view name) {
+  if (name == "PIXMAP" || name == "BITMAP") return true;
+  const std::string lower = ascii_lowercase(name);
+  if (lower == "application/x-qt-image") return true;
+  if (!lower.starts_with("image/")) return false;
+  const std::string_view subtype = std::string_view(lower).substr(6);
+  static constexpr std::array<std::string_view, 4> drawings = {"x-emf", "x-wmf", "emf", "wmf"};
+  return subtype.find("svg") == std::string_view::npos && std::ranges::find(drawings, subtype) == drawings.end();
+}
+
 }  // namespace
 
 TargetMeaning classify_target(std::string_view name) {
@@ -146,6 +163,15 @@ TargetMeaning classify_target(std::string_view name) {
   if (lower == "image/x-bmp" || lower == "image/x-ms-bmp") return content(CF_DIB, TargetConversion::Bmp, 1);
   // Anything else is a registered format of the same name; a target named like one of ours comes last.
   return registered_content(name, TargetConversion::Raw, 10);
+}
+
+std::vector<std::string> targets_without_other_picture_encodings(const std::vector<std::string>& target_names) {
+  if (std::ranges::none_of(target_names, is_readable_picture_target)) return target_names;
+  std::vector<std::string> kept;
+  for (const std::string& name : target_names) {
+    if (is_readable_picture_target(name) || !is_picture_encoding_target(name)) kept.push_back(name);
+  }
+  return kept;
 }
 
 std::expected<std::vector<OfferedTarget>, FormatConversionError> offered_targets_for_format(

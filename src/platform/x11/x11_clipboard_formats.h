@@ -48,6 +48,12 @@ struct TargetMeaning {
 
 TargetMeaning classify_target(std::string_view target_name);
 
+// The targets that stand for formats, in their order. An owner that offers a picture as PNG or BMP, which we
+// read, makes its other encodings (JPEG, PPM, ICO, ... and the PIXMAP and BITMAP drawables) from the same
+// picture: those are the one image again, not formats of their own. Vector drawings (SVG, metafiles) are
+// what the picture was made from and stay.
+std::vector<std::string> targets_without_other_picture_encodings(const std::vector<std::string>& target_names);
+
 // One target that we offer for a published format: its name, the type its data is announced with (empty: the
 // target's own atom) and the bytes, shared between the targets that carry the same data.
 struct OfferedTarget {

@@ -185,21 +185,16 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     // An owner that let one read time out is not asked again while the clipboard stays open: a reader that
     // walks through every format would otherwise wait out the timeout once per format.
     if (current.owner_silent) return std::unexpected(ClipboardSystemError::TimedOut);
-    ClipboardSystemError last_error = ClipboardSystemError::NotOffered;
-    for (const Candidate& candidate : current.candidates.at(format)) {
-      auto data = read_target(candidate.target, target_bytes_limit(candidate.conversion, max_bytes));
-      if (!data) {
-        last_error = system_error_from(data.error());
-        if (last_error == ClipboardSystemError::Refused) continue;
-        if (last_error == ClipboardSystemError::TimedOut) current.owner_silent = true;
-        return std::unexpected(last_error);
-      }
-      auto converted = windows_bytes_from_target(candidate.conversion, data->bytes, max_bytes);
-      if (converted) return to_bytes(*converted);
-      last_error = system_error_from(converted.error());
-      if (last_error == ClipboardSystemError::TooLarge) return std::unexpected(last_error);
+    // Nor is a format that was too large for a maximum at least this large: its transfer is long for nothing.
+    if (auto known = current.too_large_for.find(format);
+        known != current.too_large_for.end() && max_bytes <= known->second) {
+      return std::unexpected(ClipboardSystemError::TooLarge);
     }
-    return std::unexpected(last_error);
+    auto read = read_offered_format(current, format, max_bytes);
+    if (!read && read.error() == ClipboardSystemError::TooLarge) {
+      current.too_large_for[format] = std::max(current.too_large_for[format], max_bytes);
+    }
+    return read;
   }
 
   std::optional<std::string> format_name(ClipboardFormat format) {
@@ -384,6 +379,8 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     std::shared_ptr<const KeptChange> kept;
     std::optional<ClipboardSystemError> targets_error;
     bool owner_silent = false;
+    // The largest maximum that a read of each format was too large for.
+    std::map<ClipboardFormat, std::uint64_t> too_large_for;
     std::vector<ClipboardFormat> formats;
     std::map<ClipboardFormat, std::vector<Candidate>> candidates;
   };
@@ -413,6 +410,26 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   };
 
   bool opened_here() const { return opener_ && *opener_ == std::this_thread::get_id(); }
+
+  std::expected<std::vector<std::byte>, ClipboardSystemError> read_offered_format(Snapshot& current,
+                                                                                  ClipboardFormat format,
+                                                                                  std::uint64_t max_bytes) {
+    ClipboardSystemError last_error = ClipboardSystemError::NotOffered;
+    for (const Candidate& candidate : current.candidates.at(format)) {
+      auto data = read_target(candidate.target, target_bytes_limit(candidate.conversion, max_bytes));
+      if (!data) {
+        last_error = system_error_from(data.error());
+        if (last_error == ClipboardSystemError::Refused) continue;
+        if (last_error == ClipboardSystemError::TimedOut) current.owner_silent = true;
+        return std::unexpected(last_error);
+      }
+      auto converted = windows_bytes_from_target(candidate.conversion, data->bytes, max_bytes);
+      if (converted) return to_bytes(*converted);
+      last_error = system_error_from(converted.error());
+      if (last_error == ClipboardSystemError::TooLarge) return std::unexpected(last_error);
+    }
+    return std::unexpected(last_error);
+  }
 
   std::expected<Snapshot*, ClipboardSystemError> current_snapshot() {
     bool writing = false;
@@ -469,7 +486,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   // The formats that these targets stand for, each with its targets in the order they are read.
   Snapshot offered_snapshot(const std::vector<std::string>& names) {
     Snapshot snapshot;
-    for (const std::string& name : names) add_candidate(snapshot, name);
+    for (const std::string& name : targets_without_other_picture_encodings(names)) add_candidate(snapshot, name);
     for (auto& [format, candidates] : snapshot.candidates) {
       std::ranges::stable_sort(candidates, {}, &Candidate::preference);
     }
@@ -584,6 +601,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     // The owner's window was destroyed or its client closed: what it was asked will never come.
     if (event.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) owner_gone(current_owner_);
     current_owner_ = event.owner;
+    reader_.selection_owner_changed(clipboard_);
     // Only this thread writes the number.
     const std::uint32_t sequence = sequence_.load() + 1;
     if (latest_kept_) {

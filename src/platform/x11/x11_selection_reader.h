@@ -3,7 +3,12 @@
 // Asks the owner of a selection for targets (ConvertSelection) and collects each answer, whole or in INCR
 // chunks, within a byte limit and an idle timeout. Several conversions run at once, so that asking for a few
 // targets costs one round trip to the owner; each has a window of its own, since some owners send the next
-// chunk on any property deleted on the requestor's window. Runs on the connection's thread.
+// chunk on any property deleted on the requestor's window.
+// Some owners serve one requestor at a time and drop every request that reaches them while they send in
+// chunks. So while an answer comes in chunks, nothing more is asked of that selection's owner, what was asked
+// after it is asked again once it ends, and a chunked answer that is not wanted after all (too large) is
+// still taken to its end, its chunks thrown away: an owner left waiting for us would answer nobody again.
+// Runs on the connection's thread.
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_event_loop.h"
@@ -44,6 +49,8 @@ class X11SelectionReader {
                X11ReadCallback done, X11AnswerCallback answered = {}, xcb_window_t owner = XCB_WINDOW_NONE);
   // Ends at once, with OwnerGone, every conversion asked of `owner`: a window that is gone never answers.
   void fail_owner(xcb_window_t owner);
+  // The selection has a new owner: a chunked answer of the previous one holds back nothing asked from now on.
+  void selection_owner_changed(xcb_atom_t selection);
 
   bool handle_selection_notify(const xcb_selection_notify_event_t& event);
   bool handle_property_notify(const xcb_property_notify_event_t& event);
@@ -68,13 +75,28 @@ class X11SelectionReader {
     std::uint32_t request_sequence = 0;
     X11Clock::time_point deadline{};
     X11SelectionData data;
+    // Asked after a conversion that the owner then answered in chunks: it may have been dropped, so it waits,
+    // without a deadline, and is asked again when those chunks end.
+    bool held = false;
+    // Answered in chunks by the selection's current owner: nothing more is asked of that selection meanwhile.
+    bool holds_back = false;
+    // `done` already ran (the answer was too large); the rest of the chunks are taken and thrown away.
+    bool draining = false;
+    std::uint64_t drained_bytes = 0;
   };
 
   using Requests = std::list<Request>;
 
   void start_queued();
   void start(Request& request, std::size_t slot);
+  void convert(Request& request);
   void finish(Requests::iterator request, X11ReadResult result);
+  // Reports `error` now and drains the rest of a chunked answer.
+  void abandon(Requests::iterator request, X11ReadError error);
+  void begin_incremental(Request& request);
+  void hold_later_conversions(const Request& incremental);
+  bool selection_busy(xcb_atom_t selection) const;
+  void drain_chunk(Requests::iterator request);
   Requests::iterator awaiting_notify(const xcb_selection_notify_event_t& event);
 
   X11Connection& connection_;

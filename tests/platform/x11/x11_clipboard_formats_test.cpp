@@ -61,6 +61,35 @@ TEST(X11ClipboardFormatsTest, TargetsAreClassifiedAsProtocolAliasesOrFormats) {
   }
 }
 
+TEST(X11ClipboardFormatsTest, OtherEncodingsOfAPictureReadAsPngOrBmpAreNotFormats) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    Names offered;
+    Names kept;
+  };
+  const std::vector<Case> cases = {
+      // What Qt offers for one copied image.
+      {"Qt image",
+       {"application/x-qt-image", "image/png", "image/bmp", "image/cur", "image/ico", "image/jpeg", "image/jpg",
+        "image/pbm", "BITMAP", "image/pgm", "image/ppm", "PIXMAP", "image/xbm", "image/xpm", "TARGETS", "MULTIPLE",
+        "TIMESTAMP", "SAVE_TARGETS"},
+       {"image/png", "image/bmp", "TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS"}},
+      {"BMP only", {"image/x-MS-bmp", "image/webp", "PIXMAP"}, {"image/x-MS-bmp"}},
+      // Text, drawings and formats of other kinds beside the picture stay.
+      {"drawing with a rendering",
+       {"image/svg+xml", "image/x-inkscape-svg", "image/x-emf", "image/png", "image/tiff", "UTF8_STRING",
+        "application/x-custom"},
+       {"image/svg+xml", "image/x-inkscape-svg", "image/x-emf", "image/png", "UTF8_STRING", "application/x-custom"}},
+      // Without a picture that we read, every encoding is a format of its own.
+      {"no PNG or BMP", {"image/jpeg", "PIXMAP", "UTF8_STRING"}, {"image/jpeg", "PIXMAP", "UTF8_STRING"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(targets_without_other_picture_encodings(c.offered), c.kept);
+  }
+}
+
 TEST(X11ClipboardFormatsTest, UriListsGiveLocalPathsOnly) {
   const std::string list =
       "# copied by a file manager\r\n"

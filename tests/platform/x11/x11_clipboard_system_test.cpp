@@ -197,6 +197,22 @@ TEST_F(X11ClipboardSystemTest, TenMebibyteImageTravelsInIncrChunksBothWays) {
   EXPECT_EQ(read_once(*clipboard, registered("PNG"), png.size() - 1).error(), ClipboardSystemError::TooLarge);
 }
 
+// xclip answers every target with its one content and, while it sends in chunks, drops every other request
+// that reaches it. Listening makes us ask for the copy's text at once, which xclip answers with the image.
+TEST_F(X11ClipboardSystemTest, XclipGoesOnAnsweringWhileAndAfterItSendsAnImageInChunks) {
+  ASSERT_TRUE(clipboard->add_update_listener([](std::uint32_t) {}));
+  const std::string png = random_bytes(3 << 20);
+  const std::uint32_t before = clipboard->sequence_number();
+  copy_with_xclip(png, "image/png");
+  const ClipboardFormat png_format = registered("PNG");
+  ASSERT_EQ(clipboard->open_change(before + 1), OpenedContent::Current);
+  EXPECT_TRUE(clipboard->format_available(png_format));
+  // Cut short by our maximum: the chunks still go on to the end, so xclip is not left waiting for us.
+  EXPECT_EQ(clipboard->read_format(png_format, 1 << 20).error(), ClipboardSystemError::TooLarge);
+  clipboard->close();
+  for (int read = 0; read < 2; ++read) EXPECT_TRUE(read_once(*clipboard, png_format).value() == png) << read;
+}
+
 TEST_F(X11ClipboardSystemTest, TextLargerThanTheReadersMaximumIsTooLarge) {
   copy_with_xclip(std::string(300000, 'a'));
   EXPECT_EQ(read_once(*clipboard, CF_UNICODETEXT, 600000).error(), ClipboardSystemError::TooLarge);

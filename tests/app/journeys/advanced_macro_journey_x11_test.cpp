@@ -95,6 +95,15 @@ class AdvancedMacroJourney : public SettingsJourney {
       (void)wait_for(expected, 15s);
     }
   }
+  // Wheels the page down until some of the control can be seen; the clicks then find it in its view.
+  void wheel_down_until_seen(const std::string& name) {
+    for (int notch = 0; notch < 30; ++notch) {
+      const auto control = control_rect(name);
+      if (control && control->view.width > 0 && control->view.height > 0) return;
+      (void)run({"xdotool", "mousemove", "--window", window_, "300", "300", "click", "5"});
+      std::this_thread::sleep_for(200ms);
+    }
+  }
   static bool clipboard_is(const std::string& text) { return test::xclip_paste() == std::optional<std::string>(text); }
 
  private:
@@ -135,8 +144,9 @@ TEST_F(AdvancedMacroJourney, AnApprovedAdvancedRunGoesThroughTheBrokerAndItsAppr
   ASSERT_NO_FATAL_FAILURE(click_control("macro-approvals-refresh"));
   EXPECT_TRUE(wait_for([&] { return shown(std::string(kGrantRow)) && shown(std::string(kLaunchRow)); }))
       << shot("advanced-approvals-missing.png");
-  shot("advanced-approvals-listed.png");
   const std::string revoke = "macro-approval-revoke-zebra-id-ProcessExecuteAdvanced-AdvancedRun";
+  wheel_down_until_seen(revoke);
+  shot("advanced-approvals-listed.png");
   ASSERT_NO_FATAL_FAILURE(click_control(revoke));  // arms
   ASSERT_NO_FATAL_FAILURE(click_control(revoke));  // confirms
   EXPECT_TRUE(wait_for([&] { return !shown(std::string(kGrantRow)) && !shown(std::string(kLaunchRow)); }))

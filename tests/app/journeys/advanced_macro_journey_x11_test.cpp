@@ -95,11 +95,11 @@ class AdvancedMacroJourney : public SettingsJourney {
       (void)wait_for(expected, 15s);
     }
   }
-  // Wheels the page down until some of the control can be seen; the clicks then find it in its view.
+  // Wheels the page down until the control can be seen, where a click finds it even inside a list.
   void wheel_down_until_seen(const std::string& name) {
     for (int notch = 0; notch < 30; ++notch) {
       const auto control = control_rect(name);
-      if (control && control->view.width > 0 && control->view.height > 0) return;
+      if (control && control->in_view()) return;
       (void)run({"xdotool", "mousemove", "--window", window_, "300", "300", "click", "5"});
       std::this_thread::sleep_for(200ms);
     }
@@ -140,7 +140,7 @@ TEST_F(AdvancedMacroJourney, AnApprovedAdvancedRunGoesThroughTheBrokerAndItsAppr
   EXPECT_EQ(sealed.find("zebra-id"), std::string::npos) << "the approval store is sealed";
 
   // The settings page lists the definition's approval and the launch's; revoking takes both.
-  open_settings_showing("macro-approvals-refresh");
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
   ASSERT_NO_FATAL_FAILURE(click_control("macro-approvals-refresh"));
   EXPECT_TRUE(wait_for([&] { return shown(std::string(kGrantRow)) && shown(std::string(kLaunchRow)); }))
       << shot("advanced-approvals-missing.png");
@@ -231,8 +231,10 @@ TEST_F(AdvancedMacroJourney, AReviewedLegacyProcessStepRunsInTheIsolatedSandbox)
   ASSERT_NO_FATAL_FAILURE(start_and_show());
 
   // Listed in the settings table, the reviewed one enabled, the other not runnable.
-  open_settings_showing("macro-enabled-legacy-probe");
-  EXPECT_TRUE(shown("macro-enabled-legacy-held"));
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
+  ASSERT_TRUE(wait_for([&] { return shown("macro-enabled-legacy-probe") && shown("macro-enabled-legacy-held"); }, 20s))
+      << shot("legacy-settings-missing.png");
+  wheel_down_until_seen("macro-enabled-legacy-held");
   shot("legacy-settings-table.png");
   come_back();
 

@@ -26,10 +26,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kSandboxHome = "/home/sandbox";
 constexpr std::string_view kProgramInside = "/tmp/.rararodar-program";  // /tmp is always a private tmpfs
 constexpr size_t kMaxOutputRead = 65536;
+constexpr uid_t kNobodyId = 65534;
 // Descriptor numbers the child hands bubblewrap.
 constexpr int kInfoFd = 3;
 constexpr int kBlockFd = 4;
 constexpr int kContentFd = 5;
+constexpr int kHandedFds = 6;
 
 int pidfd_open(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 int pidfd_kill(int pidfd) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0)); }
@@ -54,7 +56,7 @@ void add_system_folder(std::vector<std::string>& args, const std::string& folder
   args.insert(args.end(), {"--ro-bind", folder, folder});
 }
 
-std::vector<std::string> bubblewrap_arguments(const SandboxLaunchRequest& request) {
+std::vector<std::string> bubblewrap_arguments(const SandboxLaunchRequest& request, bool as_nobody) {
   std::vector<std::string> args{
       request.bubblewrap.string(), "--unshare-user", "--unshare-pid", "--unshare-ipc", "--unshare-uts",
       "--unshare-cgroup-try"};
@@ -67,7 +69,12 @@ std::vector<std::string> bubblewrap_arguments(const SandboxLaunchRequest& reques
       add_system_folder(args, folder);
     }
     args.insert(args.end(), {"--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp"});
-    args.insert(args.end(), {"--bind", request.home_folder.string(), std::string(kSandboxHome)});
+    // Run as nobody, bubblewrap cannot reach root's private folders: root's sandbox gets a fresh home.
+    if (as_nobody) {
+      args.insert(args.end(), {"--tmpfs", std::string(kSandboxHome)});
+    } else {
+      args.insert(args.end(), {"--bind", request.home_folder.string(), std::string(kSandboxHome)});
+    }
   }
   if (!request.working_directory.empty()) {
     const std::string folder = request.working_directory.string();
@@ -222,7 +229,10 @@ std::expected<SandboxedProcess, SandboxError> launch_sandboxed_process(const San
     return std::unexpected(SandboxError::BoundaryInvalid);
   }
 
-  std::vector<std::string> args = bubblewrap_arguments(request);
+  // bubblewrap run by root keeps every privilege until the program starts, where nothing could confirm
+  // them gone: root's sandbox is started as nobody.
+  const bool as_nobody = ::geteuid() == 0;
+  std::vector<std::string> args = bubblewrap_arguments(request, as_nobody);
   std::vector<char*> argv = c_array(args);
   std::vector<char*> envp = c_array(environment);
 
@@ -250,17 +260,28 @@ std::expected<SandboxedProcess, SandboxError> launch_sandboxed_process(const San
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    const std::array<int, 6> sources{null_input.get(), out_write.get(),  err_write.get(),
-                                     info_write.get(), block_read.get(), request.program_content};
-    std::array<int, 6> moved{};
+    const std::array<int, kHandedFds> sources{null_input.get(), out_write.get(),  err_write.get(),
+                                              info_write.get(), block_read.get(), request.program_content};
+    std::array<int, kHandedFds> moved{};
     for (size_t i = 0; i < sources.size(); ++i) {
       moved[i] = ::fcntl(sources[i], F_DUPFD, 10);
       if (moved[i] < 0) ::_exit(127);
     }
-    for (int target = 0; target < 6; ++target) {
+    for (int target = 0; target < kHandedFds; ++target) {
       if (::dup2(moved[static_cast<size_t>(target)], target) < 0) ::_exit(127);
     }
-    ::close_range(6, ~0U, 0);
+    ::close_range(kHandedFds, ~0U, 0);
+    if (as_nobody) {
+      // Raw calls: they change this one thread, the only one the child has.
+      if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
+          ::syscall(SYS_setresgid, kNobodyId, kNobodyId, kNobodyId) != 0 ||
+          ::syscall(SYS_setresuid, kNobodyId, kNobodyId, kNobodyId) != 0) {
+        ::_exit(127);
+      }
+      // A change of identity clears the death signal.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

@@ -3,8 +3,9 @@
 // Runs one program inside a bubblewrap sandbox: new user, pid, ipc and uts namespaces (and a new network
 // namespace unless allowed), read-only system folders, a private home, no capabilities, NoNewPrivs, a
 // minimal environment, stdin at end of data and limits set inside. The program gets an argv array; no
-// shell ever reads it. The sandbox's facts are read from the child before it executes the program.
-// Without bubblewrap the launch fails: there is no unsandboxed fallback.
+// shell ever reads it. Started by root, the sandbox runs as nobody with a fresh private home each time. The
+// sandbox's facts are read from the child before it executes the program. Without bubblewrap the launch
+// fails: there is no unsandboxed fallback.
 
 #include "common/file_descriptor.h"
 

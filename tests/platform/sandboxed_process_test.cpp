@@ -129,6 +129,15 @@ TEST_F(SandboxedProcessTest, TheProcessLimitStopsAForkPastIt) {
   EXPECT_EQ(text.find("done"), std::string::npos) << text;
 }
 
+// Started by root, the sandbox runs as nobody, with every restriction confirmed and a home it can write.
+TEST(SandboxAsRoot, RootsProgramRunsAsNobodyInItsOwnHome) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root's launch changes identity";
+  test::TempFolder home("sandbox-home");
+  EXPECT_EQ(run_to_end("/usr/bin/id", {"-un"}, home.path()), "facts 1111\nexit 0\nnobody\n");
+  EXPECT_EQ(run_to_end("/bin/sh", {"-c", "echo kept > $HOME/note && /bin/cat $HOME/note"}, home.path()),
+            "facts 1111\nexit 0\nkept\n");
+}
+
 TEST(SandboxAvailability, WithoutBubblewrapTheLaunchFailsClosed) {
   test::TempFolder home("sandbox-home");
   EXPECT_EQ(run_to_end("/bin/echo", {"hi"}, home.path(), "/nonexistent/bwrap"), "error 0");

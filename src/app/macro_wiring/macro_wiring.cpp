@@ -9,6 +9,7 @@
 #include "macro/host/legacy_process_run.h"
 #include "macro/trust/macro_fetch_service.h"
 #include "macro/host/macro_file_service.h"
+#include "macro/definitions/definition_v2.h"
 #include "macro/definitions/native_macro_store.h"
 #include "macro/definitions/store_path_utilities.h"
 
@@ -189,6 +190,13 @@ MacroFormats MacroWiring::macro_formats() const {
   MacroFormats formats;
   for (const NativeMacroEntry& entry : native_macros_) {
     formats[entry.id] = std::set<std::string, std::less<>>(entry.input_types.begin(), entry.input_types.end());
+  }
+  // A runnable macro of the runtime document takes what its definition file says; the run checks it again.
+  for (const auto& [id, macro] : definitions().macros) {
+    if (macro.display_name || !macro.enabled || macro.needs_review || formats.contains(id)) continue;
+    const auto definition = load_macro_definition_file(macro.definition_path);
+    if (!definition || definition->macro_id != id || !definition->is_enabled) continue;
+    formats[id] = std::set<std::string, std::less<>>(definition->input_types.begin(), definition->input_types.end());
   }
   return formats;
 }

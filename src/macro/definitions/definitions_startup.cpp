@@ -34,6 +34,15 @@ RuntimeDefinitions empty_definitions(const fs::path& data_folder) {
   return empty;
 }
 
+// Advanced launches record their approvals somewhere even when no document names a store, as on a first
+// start; a store the document names is kept.
+RuntimeDefinitions with_approval_store(RuntimeDefinitions definitions, const fs::path& data_folder) {
+  if (!definitions.approval_file && !data_folder.empty()) {
+    definitions.approval_file = data_folder / kDefaultApprovalFileName;
+  }
+  return definitions;
+}
+
 std::expected<RuntimeDefinitions, RuntimeDefinitionsError> load_or_migrate(const fs::path& settings_path,
                                                                           const fs::path& data_folder) {
   auto loaded = load_runtime_transformations(data_folder);
@@ -114,14 +123,14 @@ MacroDefinitionsAtStart load_macro_definitions_at_start(const fs::path& settings
     loaded = empty_definitions(data_folder);
   }
 
-  start.loaded = loaded;
-  auto composed = compose_runtime_definitions(loaded, start.custom_ai_store ? &*start.custom_ai_store : nullptr,
+  start.loaded = with_approval_store(std::move(loaded), data_folder);
+  auto composed = compose_runtime_definitions(start.loaded, start.custom_ai_store ? &*start.custom_ai_store : nullptr,
                                               start.native_store ? &*start.native_store : nullptr);
   if (composed) {
     start.definitions = std::move(*composed);
   } else {
     turn_off(composed.error().file.empty() ? runtime_transformations_file_name : composed.error().file);
-    start.loaded = empty_definitions(data_folder);
+    start.loaded = with_approval_store(empty_definitions(data_folder), data_folder);
     start.definitions = start.loaded;
   }
   return start;

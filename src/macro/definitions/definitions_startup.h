@@ -10,6 +10,9 @@
 
 namespace rararodar {
 
+// The approval store of advanced launches when the runtime document names none.
+inline constexpr std::string_view kDefaultApprovalFileName = "macro-approvals.json";
+
 // What the start-up keeps of the macro definitions. A damaged or drifted macro file never stops the
 // program: the macro runtime is off for the run and `macro_runtime_message` names the file and what to do.
 struct MacroDefinitionsAtStart {

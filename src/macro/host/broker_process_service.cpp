@@ -7,6 +7,8 @@
 #include "common/utf.h"
 #include "macro/channel/broker_digest.h"
 #include "macro/broker/brokered_run.h"
+#include "macro/host/launch_approval_record.h"
+#include "macro/host/macro_approval_runtime.h"
 #include "macro/channel/process_request_bounds.h"
 #include "platform/pinned_executable.h"
 
@@ -220,6 +222,11 @@ std::expected<ProcessExecutionReceipt, MacroErrorCode> BrokerProcessService::lau
   launch.launch_kind = probe.launch_kind;
   launch.capability = launch.requested_capability = probe.capability;
   if (!fill_random(launch.nonce) || !nonzero(launch.nonce)) return fail(MacroErrorCode::ProcessUnavailable);
+  if (launch.advanced_enabled && setup_.record_approval) {
+    const ApprovalQuery query{macro_id_,         definition_hash_, probe.executable, consent_epoch_, 1,
+                              probe.launch_kind, probe.capability};
+    if (auto recorded = setup_.record_approval(query); !recorded) return fail(recorded.error());
+  }
   const auto wire = authorize_advanced_launch(launch, request, probe.executable, setup_.approvals);
   if (!wire) return fail(wire.error());
   const bool gate_holds = open_identity ? gate_.check_open(probe, generation, *open_identity)
@@ -323,6 +330,12 @@ ProcessServiceFactory broker_process_service_factory(BrokerProcessLinks links) {
       const auto store = approval_store ? approval_store() : std::nullopt;
       if (!store) return false;
       return approval_store_check(*store)(query);
+    };
+    setup.record_approval = [approval_store =
+                                 links.approval_store](const ApprovalQuery& query) -> std::expected<void, MacroErrorCode> {
+      const auto store = approval_store ? approval_store() : std::nullopt;
+      if (!store) return std::unexpected(MacroErrorCode::ApprovalUnavailable);
+      return record_launch_approval(*store, query, system_unix_now_ms());
     };
     return std::make_unique<BrokerProcessService>(ticket, links.current_epoch, std::move(setup));
   };

@@ -2,8 +2,9 @@
 
 // The process operations of one script run, answered in the main process. Plain runs are always refused;
 // advanced runs and opens go through the broker only after the run's approval gate has pinned the target
-// and an approval that existed before the run matches it. The first process operation of a run fixes
-// the executable, launch kind and capability for the rest of it.
+// and the approval store holds a matching approval: the one the run records for the target, since the
+// run exists only once the user approved the definition. The first process operation of a run fixes the
+// executable, launch kind and capability for the rest of it.
 
 #include "macro/trust/approval_matching.h"
 #include "macro/broker/macro_broker.h"
@@ -66,6 +67,8 @@ class ApprovalGate {
 using ApprovalCheck = std::function<std::expected<bool, MacroErrorCode>(const ApprovalQuery& query)>;
 // The check against the approval store at `store`, loaded anew for each launch.
 [[nodiscard]] ApprovalCheck approval_store_check(ApprovalStore store);
+// Writes the approval of one launch of an approved run before the launch is checked against the store.
+using ApprovalRecorder = std::function<std::expected<void, MacroErrorCode>(const ApprovalQuery& query)>;
 
 struct AdvancedLaunchRequest {
   std::string macro_id;
@@ -92,6 +95,7 @@ struct BrokerProcessSetup {
   std::shared_ptr<MacroBrokerHost> host;
   std::function<bool()> advanced_enabled;
   ApprovalCheck approvals;
+  ApprovalRecorder record_approval;  // none: only approvals already in the store count
   uint64_t window_ms = 30'000;
   std::string desktop_opener = "/usr/bin/xdg-open";
 };
@@ -134,7 +138,8 @@ class BrokerProcessService final : public ProcessService {
 };
 
 // What the macro runtime makes each advanced run's process service from: one broker host for the program,
-// the runtime's live switch and epoch, and the approval store the definitions name at launch time.
+// the runtime's live switch and epoch, and the approval store the definitions name at launch time, which
+// each launch records its approval into.
 struct BrokerProcessLinks {
   std::filesystem::path program;  // the running executable, started in broker mode
   std::shared_ptr<MacroBrokerHost> host = std::make_shared<MacroBrokerHost>();

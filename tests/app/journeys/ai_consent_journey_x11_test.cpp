@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/fake_provider_server.h"
-#include "app/journeys/program_journey.h"
+#include "app/journeys/settings_journey.h"
 #include "macro/definitions/native_macro_store.h"
 
 namespace rararodar {
@@ -23,103 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ConsentJourney : public ProgramJourney {
- protected:
-  std::filesystem::path data() const { return home_.path() / "data" / "Rararodar"; }
-  nlohmann::json settings_file() const {
-    std::ifstream in(data() / "settings.json");
-    auto parsed = nlohmann::json::parse(in, nullptr, false);
-    return parsed.is_object() ? parsed : nlohmann::json::object();
-  }
-  bool setting_is(const std::string& key, const nlohmann::json& value) const {
-    const auto file = settings_file();
-    return file.contains(key) && file[key] == value;
-  }
-
-  void start_and_show() {
-    program_ = start_child({RARARODAR_EXECUTABLE});
-    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-    std::this_thread::sleep_for(800ms);
-    press("ctrl+shift+v");
-    ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
-    window_ = first_line(program_window_ids(true));
-    // Tall enough that the AI section down to the Smart Actions switch fits without scrolling.
-    (void)run({"xdotool", "windowsize", "--sync", window_, "1000", "1060"});
-    (void)run({"xdotool", "windowmove", "--sync", window_, "0", "0"});
-    std::this_thread::sleep_for(800ms);
-  }
-  // Keys go to the active window: the program's, once the window manager has given it the focus.
-  void activate() {
-    (void)run({"xdotool", "windowactivate", "--sync", window_});
-    (void)wait_for([&] {
-      auto active = run({"xdotool", "getactivewindow"});
-      return active && active->exit_status == 0 && first_line(active->output) == window_;
-    }, 5s);
-  }
-  void palette(const std::string& query) {
-    activate();
-    press("ctrl+shift+p");
-    // Its field must hold the focus before the first key: a key typed earlier is lost.
-    std::this_thread::sleep_for(1000ms);
-    press("ctrl+a");  // the palette may still hold the last search
-    (void)run({"xdotool", "type", "--delay", "30", query});
-    std::this_thread::sleep_for(400ms);
-    press("Return");
-    std::this_thread::sleep_for(1000ms);
-  }
-  // Opens the settings page from the palette until the control named `name` is shown: a loaded machine can
-  // take the first keys before the palette's field has the focus.
-  void open_settings_showing(const std::string& name) {
-    const auto shown = [&] {
-      const auto control = control_rect(name);
-      return control && control->visible;
-    };
-    for (int attempt = 0; attempt < 3 && !shown(); ++attempt) {
-      if (attempt > 0) come_back();
-      palette("設定");
-      (void)wait_for(shown, 15s);  // the first page built on a cold machine takes a while
-    }
-  }
-  // Closes what a lost key left open; with nothing open the window hides, and the hotkey shows it again.
-  void come_back() {
-    press("Escape");
-    std::this_thread::sleep_for(500ms);
-    if (!window_shown()) press("ctrl+shift+v");
-    (void)wait_for([&] { return window_shown(); });
-  }
-  std::filesystem::path shot(const std::string& name) {
-    const auto file = screenshot_folder() / name;
-    (void)run({"import", "-window", "root", file.string()});
-    return file;
-  }
-  // Clicks the primary button of a dialog panel centred in the main window, the panel at most
-  // `panel_height_limit` high, the button `button_width` wide with its right edge 30 px in from the panel's.
-  void click_dialog_confirm(int panel_height_limit, int button_width) {
-    auto geometry = run({"xdotool", "getwindowgeometry", "--shell", window_});
-    ASSERT_TRUE(geometry && geometry->exit_status == 0);
-    const auto value = [&](const std::string& key) {
-      const auto at = geometry->output.find(key + "=");
-      return at == std::string::npos ? -1 : std::stoi(geometry->output.substr(at + key.size() + 1));
-    };
-    const int width = value("WIDTH"), height = value("HEIGHT");
-    const int panel_width = std::min(width - 32, 680), panel_height = std::min(height - 32, panel_height_limit);
-    const int x = value("X") + (width - panel_width) / 2 + panel_width - 30 - button_width / 2;
-    const int y = value("Y") + (height - panel_height) / 2 + panel_height - 46;
-    // Without --sync: a pointer already resting there would wait for a motion that never comes.
-    (void)run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
-    std::this_thread::sleep_for(300ms);
-    (void)run({"xdotool", "click", "1"});
-    std::this_thread::sleep_for(500ms);
-  }
-  // The id of the program's visible window titled `title` (a message box), empty when there is none.
-  std::string visible_window(const std::string& title) {
-    auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name",
-                      "^" + title + "$"});
-    return found && found->exit_status == 0 ? first_line(found->output) : "";
-  }
-
-  std::string window_;
-};
+class ConsentJourney : public SettingsJourney {};
 
 std::string request_path(const std::string& request) {
   const auto start = request.find(' ');
@@ -230,19 +134,7 @@ TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvives
   }
 
   ASSERT_NO_FATAL_FAILURE(start_and_show());
-  open_settings_showing("settings-advanced-macro-toggle");
-  ASSERT_NO_FATAL_FAILURE(click_control("settings-advanced-macro-toggle"));
-  std::string box;
-  ASSERT_TRUE(wait_for([&] { return !(box = visible_window("上級者モードを有効化")).empty(); }))
-      << "the warning did not ask to turn the mode on: " << shot("advanced-no-warning.png");
-  shot("advanced-warning.png");
-  (void)run({"xdotool", "windowactivate", "--sync", box});
-  press("shift+Tab");  // from the preselected Cancel to OK
-  press("space");
-  ASSERT_TRUE(wait_for([&] { return setting_is("AdvancedMacroProcessExecutionEnabled", true); }))
-      << shot("advanced-not-saved.png");
-  EXPECT_NE(settings_file().value("AdvancedMacroProcessGlobalConsent", ""), "") << "no consent stored with the mode";
-  shot("advanced-on.png");
+  ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
 
   // The macro from the palette: the first-run approval, then the fetch.
   ASSERT_TRUE(test::xclip_copy("anything"));
@@ -268,6 +160,7 @@ TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvives
   open_settings_showing("settings-advanced-macro-toggle");
   ASSERT_NO_FATAL_FAILURE(click_control("settings-advanced-macro-toggle"));
   shot("advanced-restart-page.png");
+  std::string box;
   EXPECT_TRUE(wait_for([&] { return !(box = visible_window("上級者モードの無効化")).empty(); }))
       << "after a restart the page does not show the mode on: " << shot("advanced-restart-no-warning.png");
   if (!box.empty()) {

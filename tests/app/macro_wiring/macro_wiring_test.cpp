@@ -320,6 +320,36 @@ TEST(MacroWiring, TheApprovalsListIsTheRuntimesGrantsFile) {
   EXPECT_FALSE(admin->revoke_definition(id));
 }
 
+// The earlier generation's runtime document in the data folder: its reviewed, enabled macro is offered with
+// the formats its definition file names, the one awaiting review is not; advanced launches record into the
+// store the document names, else into the data folder's own.
+TEST(MacroWiring, TheRuntimeDocumentsRunnableMacrosTakeTheirFormatsAndItsApprovalStore) {
+  application();
+  for (const std::string approval_file : {"", "their-approvals.json"}) {
+    test::TempFolder folder{"macro-wiring-document"};
+    for (const std::string id : {"legacy-run", "legacy-held"}) {
+      test::write_file(folder.path() / (id + ".json"),
+                       R"({"macroId":")" + id + R"(","macroSchemaVersion":1,"isEnabled":true,)"
+                       R"("inputTypes":["Text","Html"],"inputType":"Text","outputType":"Text",)"
+                       R"("trust":"PrivilegedReviewed","riskLevel":"Medium","declaredCapabilities":["ProcessExecute"],)"
+                       R"("runtimeCapability":"ProcessExecute","launchKind":"SafePinned",)"
+                       R"("source":{"legacySteps":[{"type":"Process","executable":"/usr/bin/id","captureStdout":true}]}})");
+    }
+    test::write_file(folder.path() / "runtime-transformations.json",
+                     R"({"schema":"rararodar-runtime-transformations-v1","macros":[)"
+                     R"({"id":"legacy-run","definitionFile":"legacy-run.json"},)"
+                     R"({"id":"legacy-held","definitionFile":"legacy-held.json","needsReview":true}])" +
+                         (approval_file.empty() ? "" : R"(,"approvalFile":")" + approval_file + "\"") + "}");
+    const auto wiring = MacroWiring::start({.settings_path = folder.path() / "settings.json",
+                                            .program = RARARODAR_PROGRAM,
+                                            .protector = std::make_shared<test::PlainTextProtector>()});
+    ASSERT_TRUE(wiring->macros_enabled()) << wiring->disabled_message();
+    EXPECT_EQ(wiring->macro_formats(), (MacroFormats{{"legacy-run", {"Html", "Text"}}}));
+    EXPECT_EQ(wiring->definitions().approval_file,
+              folder.path() / (approval_file.empty() ? std::string("macro-approvals.json") : approval_file));
+  }
+}
+
 TEST(MacroWiring, AReloadComposesFromTheStoreTheCustomAiEditorWrites) {
   application();
   test::TempFolder folder{"macro-wiring-custom-ai"};

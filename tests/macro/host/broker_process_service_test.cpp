@@ -288,6 +288,34 @@ TEST_F(BrokerProcessServiceTest, AnApprovedRunAnswersItsOutputAndPinsTheRunToTha
   EXPECT_EQ(text, "hi\n|hi\n|0|code 5|code 5|0|again\n|code 3");
 }
 
+// A run of a definition the user approved records each launch in the store the definitions name, and the
+// launch is authorized against that record; with advanced macros off nothing is recorded or started.
+TEST_F(BrokerProcessServiceTest, TheRuntimesServiceRecordsTheApprovalOfEachLaunchOfAnApprovedRun) {
+  const std::string text = run([] {
+    ServiceFixture f;
+    bool advanced = true;
+    const auto make = broker_process_service_factory(
+        {MACRO_BROKER_PEER, std::make_shared<MacroBrokerHost>(), [&] { return advanced; },
+         [] { return std::optional(epoch_of(1)); }, [&] { return std::optional(f.store); }});
+    const AdvancedRunTicket ticket{"m", kHash, epoch_of(1), std::make_shared<CancelFlagByte>(0), f.generation, 1};
+    MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+    advanced = false;
+    std::string out = describe(make(ticket)->dispatch_process_host_operation(
+                          process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/echo", {"hi"}), snapshot)) +
+                      "|" + std::to_string(std::filesystem::exists(f.store.path)) + "|";
+    advanced = true;
+    out += describe(make(ticket)->dispatch_process_host_operation(
+               process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/echo", {"hi"}), snapshot)) +
+           "|";
+    const auto loaded = load_approval_store(f.store, f.unix_now());
+    if (!loaded) return out + "no store";
+    out += std::to_string(loaded->payload.approvals.size()) + "|";
+    out += std::to_string(approval_matches(*loaded, probe_for("/bin/echo")));
+    return out;
+  });
+  EXPECT_EQ(text, "code 5|0|hi\n|1|1");
+}
+
 TEST_F(BrokerProcessServiceTest, NothingRunsWithoutAnApprovalOrWithADisallowedAnswer) {
   const std::string text = run([] {
     ServiceFixture f;

@@ -1,0 +1,264 @@
+// The advanced macro road of the real program, from a fresh home: a macro that starts a program with
+// process.runAdvanced is approved once, runs through the broker and its sandbox, and its approval is
+// listed, revoked and kept across a restart on the settings page; a reviewed legacy process step from
+// the earlier generation's runtime document runs in the isolated sandbox.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/journeys/settings_journey.h"
+#include "macro/definitions/native_macro_store.h"
+
+namespace rararodar {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Who a sandboxed program is: the user itself, and nobody when the program runs as root.
+std::string sandboxed_user_name() {
+  if (::geteuid() == 0) return "nobody";
+  const passwd* entry = ::getpwuid(::geteuid());
+  return entry ? entry->pw_name : "";
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A listener on the host's loopback that counts the connections it accepts.
+class LoopbackListener {
+ public:
+  LoopbackListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~LoopbackListener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int port() const { return port_; }
+  bool was_reached() {
+    const int accepted = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (accepted < 0) return false;
+    ::close(accepted);
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class AdvancedMacroJourney : public SettingsJourney {
+ protected:
+  void SetUp() override {
+    SettingsJourney::SetUp();
+    // A home nothing was made in: the program makes the folders it needs.
+    const char* home = std::getenv("HOME");
+    saved_home_ = home ? home : "";
+    ::setenv("HOME", user_home().c_str(), 1);
+  }
+  void TearDown() override {
+    SettingsJourney::TearDown();
+    ::setenv("HOME", saved_home_.c_str(), 1);
+  }
+  std::filesystem::path user_home() const { return home_.path() / "home"; }
+  bool shown(const std::string& name) {
+    const auto control = control_rect(name);
+    return control && control->visible;
+  }
+  // Runs the macro from the palette until `expected` shows: a loaded machine can take the first keys
+  // before the palette's field has the focus.
+  void run_until(const std::string& query, const std::function<bool()>& expected) {
+    for (int attempt = 0; attempt < 3 && !expected(); ++attempt) {
+      if (attempt > 0) come_back();
+      palette(query);
+      (void)wait_for(expected, 15s);
+    }
+  }
+  // Wheels the page down until the control can be seen, where a click finds it even inside a list.
+  void wheel_down_until_seen(const std::string& name) {
+    for (int notch = 0; notch < 30; ++notch) {
+      const auto control = control_rect(name);
+      if (control && control->in_view()) return;
+      (void)run({"xdotool", "mousemove", "--window", window_, "300", "300", "click", "5"});
+      std::this_thread::sleep_for(200ms);
+    }
+  }
+  static bool clipboard_is(const std::string& text) { return test::xclip_paste() == std::optional<std::string>(text); }
+
+ private:
+  std::string saved_home_;
+};
+
+constexpr std::string_view kGrantRow = "macro-approval-zebra-id-JavaScriptDefinition-Persistent";
+constexpr std::string_view kLaunchRow = "macro-approval-zebra-id-ProcessExecuteAdvanced-AdvancedRun";
+
+TEST_F(AdvancedMacroJourney, AnApprovedAdvancedRunGoesThroughTheBrokerAndItsApprovalIsListedRevokedAndKept) {
+  {
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({"zebra-id", "Zebra Id", "", "return process.runAdvanced('/usr/bin/id', ['-un']);",
+                            {"Text"}, "Text", true}));
+  }
+  const std::string output = sandboxed_user_name() + "\n";
+  ASSERT_NE(output, "\n");
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+
+  // The first run asks; the approval lets the program start. Outside the sandbox root's `id -un` says root.
+  ASSERT_TRUE(test::xclip_copy("first"));
+  std::this_thread::sleep_for(1000ms);
+  run_until("Zebra", [&] { return shown("macro-definition-approval-confirm"); });
+  ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("advanced-run-no-approval.png");
+  EXPECT_TRUE(clipboard_is("first")) << "nothing runs before the approval";
+  shot("advanced-run-approval.png");
+  ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
+  EXPECT_TRUE(wait_for([&] { return clipboard_is(output); }, 30s))
+      << test::xclip_paste().value_or("<nothing>") << " " << shot("advanced-run-after-approval.png");
+  const std::string sealed = file_text(data() / "macro-approvals.json");
+  EXPECT_NE(sealed.find("rararodar-macro-approval-envelope-v1"), std::string::npos) << sealed;
+  EXPECT_EQ(sealed.find("zebra-id"), std::string::npos) << "the approval store is sealed";
+
+  // The settings page lists the definition's approval and the launch's; revoking takes both.
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
+  ASSERT_NO_FATAL_FAILURE(click_control("macro-approvals-refresh"));
+  EXPECT_TRUE(wait_for([&] { return shown(std::string(kGrantRow)) && shown(std::string(kLaunchRow)); }))
+      << shot("advanced-approvals-missing.png");
+  const std::string revoke = "macro-approval-revoke-zebra-id-ProcessExecuteAdvanced-AdvancedRun";
+  wheel_down_until_seen(revoke);
+  shot("advanced-approvals-listed.png");
+  ASSERT_NO_FATAL_FAILURE(click_control(revoke));  // arms
+  ASSERT_NO_FATAL_FAILURE(click_control(revoke));  // confirms
+  EXPECT_TRUE(wait_for([&] { return !shown(std::string(kGrantRow)) && !shown(std::string(kLaunchRow)); }))
+      << shot("advanced-approvals-not-revoked.png");
+  shot("advanced-approvals-revoked.png");
+
+  // The next run asks again, and runs once approved.
+  come_back();
+  ASSERT_TRUE(test::xclip_copy("second"));
+  std::this_thread::sleep_for(1000ms);
+  run_until("Zebra", [&] { return shown("macro-definition-approval-confirm"); });
+  ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("advanced-revoked-no-approval.png");
+  EXPECT_TRUE(clipboard_is("second"));
+  ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
+  EXPECT_TRUE(wait_for([&] { return clipboard_is(output); }, 30s)) << shot("advanced-reapproved.png");
+
+  // After a restart the approval holds: the run goes through without a question.
+  stop_child(program_);
+  program_ = -1;
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_TRUE(test::xclip_copy("third"));
+  std::this_thread::sleep_for(1000ms);
+  run_until("Zebra", [&] { return clipboard_is(output) || shown("macro-definition-approval-confirm"); });
+  EXPECT_TRUE(clipboard_is(output)) << test::xclip_paste().value_or("<nothing>") << " "
+                                    << shot("advanced-restart-run.png");
+  EXPECT_FALSE(shown("macro-definition-approval-confirm"));
+}
+
+// One shell process with no child, as the sandbox's process limit allows: what it sees of /home and of the
+// user's home, whether it reaches the host's listener, and whether it can write under /usr.
+std::string probe_script(int port, const std::filesystem::path& user_home) {
+  return "echo home: /home/*\n"
+         "[ -e '" + user_home.string() + "' ] && echo user home: seen || echo user home: unseen\n"
+         "{ echo > /dev/tcp/127.0.0.1/" + std::to_string(port) + "; } 2>&1 && echo net: connected\n"
+         "{ : > /usr/.rararodar-probe; } 2>&1 && echo usr: written\n"
+         "true\n";
+}
+
+// The earlier generation's runtime document, placed before the first start, holds one reviewed and
+// enabled macro whose single step starts a program, and one still awaiting review.
+void write_legacy_document(const std::filesystem::path& data, const std::string& script) {
+  std::filesystem::create_directories(data);
+  std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+  const std::string shell = std::filesystem::canonical("/usr/bin/bash").string();
+  const auto definition = [&](const std::string& id) {
+    return nlohmann::json{
+        {"macroId", id},
+        {"macroSchemaVersion", 1},
+        {"isEnabled", true},
+        {"inputTypes", {"Text"}},
+        {"inputType", "Text"},
+        {"outputType", "Text"},
+        {"trust", "PrivilegedReviewed"},
+        {"riskLevel", "Medium"},
+        {"declaredCapabilities", {"ProcessExecute"}},
+        {"runtimeCapability", "ProcessExecute"},
+        {"launchKind", "SafePinned"},
+        {"source",
+         {{"legacySteps",
+           {{{"type", "Process"},
+             {"executable", shell},
+             {"arguments", {"-c", script}},
+             {"timeoutMs", 20000},
+             {"captureStdout", true}}}}}}};
+  };
+  std::ofstream(data / "legacy-probe.json") << definition("legacy-probe").dump();
+  std::ofstream(data / "legacy-held.json") << definition("legacy-held").dump();
+  const nlohmann::json document = {
+      {"schema", "rararodar-runtime-transformations-v1"},
+      {"customAi", nlohmann::json::array()},
+      {"macros",
+       {{{"id", "legacy-probe"}, {"definitionFile", "legacy-probe.json"}, {"enabled", true}, {"needsReview", false}},
+        {{"id", "legacy-held"}, {"definitionFile", "legacy-held.json"}, {"enabled", true}, {"needsReview", true}}}},
+      {"consentEpoch", "0123456789abcdef0123456789abcdef"}};
+  std::ofstream(data / "runtime-transformations.json") << document.dump();
+}
+
+TEST_F(AdvancedMacroJourney, AReviewedLegacyProcessStepRunsInTheIsolatedSandbox) {
+  LoopbackListener listener;
+  ASSERT_NE(listener.port(), 0);
+  ASSERT_NO_FATAL_FAILURE(write_legacy_document(data(), probe_script(listener.port(), user_home())));
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+
+  // Listed in the settings table, the reviewed one enabled, the other not runnable.
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
+  ASSERT_TRUE(wait_for([&] { return shown("macro-enabled-legacy-probe") && shown("macro-enabled-legacy-held"); }, 20s))
+      << shot("legacy-settings-missing.png");
+  wheel_down_until_seen("macro-enabled-legacy-held");
+  shot("legacy-settings-table.png");
+  come_back();
+
+  // The private home is all there is under /home; the program reaches neither the host's loopback nor /usr.
+  const auto probed = [] {
+    const std::string text = test::xclip_paste().value_or("");
+    return text.starts_with("home: /home/sandbox\nuser home: unseen\n") &&
+           text.find("Connection refused") != std::string::npos &&
+           text.find("Read-only file system") != std::string::npos && text.find("net: connected") == std::string::npos &&
+           text.find("usr: written") == std::string::npos;
+  };
+  ASSERT_TRUE(test::xclip_copy("anything"));
+  std::this_thread::sleep_for(1000ms);
+  run_until("legacy-probe", probed);
+  EXPECT_TRUE(probed()) << test::xclip_paste().value_or("<nothing>") << " " << shot("legacy-run.png");
+  EXPECT_FALSE(listener.was_reached()) << "the sandbox reached the host's loopback";
+
+  // The macro awaiting review is not offered.
+  ASSERT_TRUE(test::xclip_copy("held"));
+  std::this_thread::sleep_for(1000ms);
+  palette("legacy-held");
+  std::this_thread::sleep_for(3s);
+  EXPECT_TRUE(clipboard_is("held")) << shot("legacy-held-run.png");
+}
+
+}  // namespace
+}  // namespace rararodar

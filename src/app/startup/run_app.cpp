@@ -198,10 +198,13 @@ class RunningParts final : public ShutdownParts {
   std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot_;
 };
 
-// The update buttons' service. An install that starts does not end the program by itself: a second sender
-// on the resident channel would keep the bridge from finishing at shutdown.
-std::shared_ptr<const UpdateOperations> start_update_operations() {
+// The update buttons' service. An install that starts ends the program as the tray's exit does, through
+// the bridge's own sender (a second sender on the channel would keep the bridge from finishing).
+std::shared_ptr<const UpdateOperations> start_update_operations(ResidentWiring& resident) {
   UpdateOperations operations;
+  operations.exit_program = [resident = &resident] {
+    (void)post_to_ui_thread([resident] { resident->request_exit(); });
+  };
   if (auto created = new_update_service()) {
     operations.service = std::make_shared<SharedUpdateService>("update service", std::move(created->service));
     operations.cancel = created->cancel_flag;
@@ -269,7 +272,6 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
 
   auto capture_slot = std::make_shared<std::unique_ptr<CaptureRoad>>();
   HandlerContext context;
-  context.update = start_update_operations();
   context.main_window = &window;
   context.gate = stores.gate;
   context.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(stores.settings.view.store));
@@ -284,7 +286,6 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   context.place_main_window = [window = QPointer<QQuickWindow>(&window), facade](double width, double height) mutable {
     if (window) apply_window_placement(*window, facade, width, height);
   };
-  if (!context.update->service) facade.set_update_status_text(update_status_text(context.update->creation_status));
   // One recommendation state for the program: new content, the pages, the AI settings and the exit stop it.
   auto recommendation = std::make_shared<SmartActionState>();
   auto pages = std::make_shared<PageWiring>(
@@ -315,6 +316,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
       {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target(),
        recommendation});
   if (!resident) return fail(startup_failure(resident.error()));
+  context.update = start_update_operations(**resident);
+  if (!context.update->service) facade.set_update_status_text(update_status_text(context.update->creation_status));
   context.runtime.hotkey_component = std::make_shared<HotkeyRuntimeComponent>((*resident)->control());
   HotkeyRecordingWatch hotkey_recording_watch(&window, facade, [resident = resident->get()](bool suspended) {
     resident->suspend_hotkeys(suspended);

@@ -292,6 +292,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
       PageWiringParts{stores.gate, &window, facade, stores.data_folder, context.runtime.auto_paste_enabled,
                       std::move(stores.snippet_store), std::move(stores.snippets), context.runtime.floating_widget,
                       ai.usable ? ai.runtime.service : nullptr, ai.consent, context.settings, recommendation});
+  context.runtime.floating_widget_follower = [pages = std::weak_ptr(pages)] {
+    if (auto held = pages.lock()) held->floating_widget_changed();
+  };
   context.history = pages->history_context();
   context.pages = pages;
   context.snippets = pages->snippet_context();

@@ -104,6 +104,9 @@ class PageWiring {
   // After the commands changed: the list follows on the current input.
   void custom_ai_commands_changed();
 
+  // After a settings save changed the floating widget's settings: the next copy is judged by them.
+  void floating_widget_changed() { sync_quick_action_settings(); }
+
   // The quick action card shown for new copies made in other programs; none shows no card.
   void set_quick_action(QuickActionPresenter* presenter) { quick_action_ = presenter; }
 

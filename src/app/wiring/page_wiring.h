@@ -114,6 +114,9 @@ class PageWiring {
   // the history page's handlers reach the store, and the page gets its rows and its thumbnails.
   void capture_started(const std::shared_ptr<ClipboardCaptureContext>& capture);
 
+  // The capture road's context while it runs; none before it started or without a history.
+  std::shared_ptr<ClipboardCaptureContext> capture_context() const { return capture_; }
+
   // On the UI thread after each handled change: the pages follow the new content and the history.
   void clipboard_changed(const ClipboardChangeCompletion& completion);
 

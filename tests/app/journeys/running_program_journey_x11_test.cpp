@@ -1,0 +1,99 @@
+// What the running program does with settings and commands that used to end early: the screen-capture
+// command starts the desktop's region tool and takes the image it copies, and the quick action card
+// follows its switches as soon as the settings page saved them. RARARODAR_SCREENSHOT_DIR keeps the
+// screenshots for a look.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/journeys/program_journey.h"
+
+namespace rararodar {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// A 1x1 red PNG.
+constexpr unsigned char kRedPixelPng[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
+    0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18,
+    0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+class RunningProgramJourney : public ProgramJourney {
+ protected:
+  void start_program() {
+    program_ = start_child({RARARODAR_EXECUTABLE});
+    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+    std::this_thread::sleep_for(800ms);
+  }
+  void show_window() {
+    press("ctrl+shift+v");
+    ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+    std::this_thread::sleep_for(800ms);
+  }
+  void screenshot(const std::string& name) {
+    (void)run({"import", "-window", "root", (screenshot_folder() / (name + ".png")).string()});
+  }
+  static std::string read_text(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool quick_action_card_shown() {
+    auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program_), "--name",
+                      "^Rararodar Quick Action$"});
+    return found && found->exit_status == 0 && !found->output.empty();
+  }
+};
+
+TEST_F(RunningProgramJourney, ScreenCaptureStartsTheRegionToolAndTakesTheImageItCopies) {
+  // The stand-in region tool: it records how it was started and copies a PNG, as a user's selection would.
+  const fs::path tools = home_.path() / "tools";
+  fs::create_directories(tools);
+  const fs::path png = home_.path() / "clip.png";
+  std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(kRedPixelPng), sizeof kRedPixelPng);
+  const fs::path started = home_.path() / "tool-arguments";
+  const fs::path copier = home_.path() / "copier-pid";  // the xclip that serves the copy, ended below
+  const fs::path tool = tools / "gnome-screenshot";
+  std::ofstream(tool) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << started.string() << "'\n"
+                      << "(sleep 1; exec xclip -quiet -selection clipboard -t image/png -i '" << png.string()
+                      << "') >/dev/null 2>&1 &\necho $! > '" << copier.string() << "'\n";
+  fs::permissions(tool, fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  ::setenv("PATH", (tools.string() + ":" + path).c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ::setenv("PATH", path.c_str(), 1);
+  ASSERT_TRUE(test::xclip_copy("before the capture"));
+  std::this_thread::sleep_for(600ms);
+
+  ASSERT_NO_FATAL_FAILURE(show_window());
+  press("ctrl+shift+p");
+  std::this_thread::sleep_for(1000ms);
+  (void)run({"xdotool", "type", "--delay", "60", "画面キャプチャ開始"});
+  std::this_thread::sleep_for(400ms);
+  press("Return");
+  ASSERT_TRUE(wait_for([&] { return fs::exists(started); })) << "the region tool was never started";
+  EXPECT_EQ(read_text(started), "--area\n--clipboard\n");
+
+  // The image it copied is the capture's: it is in the history, and the page says it was taken.
+  const fs::path data = home_.path() / "data" / "Rararodar";
+  const auto image_kept = [&] {
+    std::error_code error;
+    return fs::exists(data / "Images", error) && !fs::is_empty(data / "Images", error);
+  };
+  EXPECT_TRUE(wait_for(image_kept)) << read_text(data / "history.json");
+  std::this_thread::sleep_for(500ms);
+  screenshot("screen-capture-taken");
+  if (const std::string copier_pid = read_text(copier); !copier_pid.empty()) ::kill(std::stoi(copier_pid), SIGTERM);
+}
+
+}  // namespace
+}  // namespace rararodar

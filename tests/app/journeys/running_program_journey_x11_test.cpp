@@ -95,5 +95,42 @@ TEST_F(RunningProgramJourney, ScreenCaptureStartsTheRegionToolAndTakesTheImageIt
   if (const std::string copier_pid = read_text(copier); !copier_pid.empty()) ::kill(std::stoi(copier_pid), SIGTERM);
 }
 
+// The card is off by default. Turned on for texts on the settings page, the very next copy made in
+// another program gets its card, without a restart; turned off again, the next copy gets none.
+TEST_F(RunningProgramJourney, TheQuickActionCardFollowsItsSwitchesAsSoonAsTheyAreSaved) {
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  const fs::path settings = home_.path() / "data" / "Rararodar" / "settings.json";
+  ASSERT_NO_FATAL_FAILURE(show_window());
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-widget-enabled"));
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-widget-text"));
+  ASSERT_TRUE(wait_for([&] {
+    const std::string text = read_text(settings);
+    return text.find("\"EnableFloatingWidget\": true") != std::string::npos &&
+           text.find("\"ShowFloatingWidgetForText\": true") != std::string::npos;
+  })) << read_text(settings);
+  press("alt+F4");
+  ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
+
+  std::this_thread::sleep_for(1500ms);  // the program sees its window lose the focus
+  ASSERT_TRUE(test::xclip_copy("a copy that gets its card"));
+  const bool shown = wait_for([&] { return quick_action_card_shown(); });
+  screenshot("quick-action-card-live");
+  ASSERT_TRUE(shown) << "the first copy after the save got no card";
+
+  // Off again: the card of the last copy goes with its time, and the next copy gets none.
+  ASSERT_NO_FATAL_FAILURE(show_window());
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-widget-enabled"));
+  ASSERT_TRUE(wait_for([&] { return read_text(settings).find("\"EnableFloatingWidget\": false") != std::string::npos; }));
+  press("alt+F4");
+  ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
+  ASSERT_TRUE(wait_for([&] { return !quick_action_card_shown(); }, 15s));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(test::xclip_copy("a copy that gets no card"));
+  std::this_thread::sleep_for(2s);
+  EXPECT_FALSE(quick_action_card_shown()) << "the card still shows after it was turned off";
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -30,6 +30,11 @@ constexpr unsigned char kRedPixelPng[] = {
 
 class RunningProgramJourney : public ProgramJourney {
  protected:
+  void TearDown() override {
+    stop_child(reader_);
+    ProgramJourney::TearDown();
+  }
+  pid_t reader_ = -1;
   void start_program() {
     program_ = start_child({RARARODAR_EXECUTABLE});
     ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
@@ -130,6 +135,46 @@ TEST_F(RunningProgramJourney, TheQuickActionCardFollowsItsSwitchesAsSoonAsTheyAr
   ASSERT_TRUE(test::xclip_copy("a copy that gets no card"));
   std::this_thread::sleep_for(2s);
   EXPECT_FALSE(quick_action_card_shown()) << "the card still shows after it was turned off";
+}
+
+// A Tk window sets no _NET_WM_PID. Pressed over it, the history hotkey still remembers it, and a row copied
+// with auto-paste on lands there.
+TEST_F(RunningProgramJourney, AutoPasteReachesAWindowThatNamesNoOwner) {
+  const fs::path data = home_.path() / "data" / "Rararodar";
+  fs::create_directories(data);
+  fs::permissions(data, fs::perms::owner_all);
+  std::ofstream(data / "settings.json") << R"({"AutoPasteEnabled": true})";
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_TRUE(test::xclip_copy("an older copy"));
+  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(test::xclip_copy("pasted where no owner is named"));
+  std::this_thread::sleep_for(600ms);
+
+  const fs::path received = home_.path() / "received.txt";
+  const fs::path script = home_.path() / "reader.tcl";
+  std::ofstream(script) << "wm title . {no owner}\nentry .e\npack .e\nfocus .e\n"
+                        << "bind .e <Control-v> {set f [open {" << received.string()
+                        << "} w]; puts -nonewline $f [clipboard get]; close $f; break}\n";
+  reader_ = start_child({"wish", script.string()});
+  std::string reader_window;
+  ASSERT_TRUE(wait_for([&] {
+    auto found = run({"xdotool", "search", "--onlyvisible", "--name", "^no owner$"});
+    if (!found || found->exit_status != 0 || found->output.empty()) return false;
+    reader_window = found->output.substr(0, found->output.find('\n'));
+    return true;
+  })) << "the Tk window did not come up";
+  auto pid = run({"xprop", "-id", reader_window, "_NET_WM_PID"});
+  ASSERT_TRUE(pid && pid->output.find("not found") != std::string::npos) << (pid ? pid->output : "");
+  (void)run({"xdotool", "windowactivate", "--sync", reader_window});
+  std::this_thread::sleep_for(300ms);
+
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  std::this_thread::sleep_for(500ms);
+  press("Down");
+  press("Return");
+  EXPECT_TRUE(wait_for([&] { return read_text(received) == "pasted where no owner is named"; }))
+      << "the Tk window received: " << read_text(received);
 }
 
 }  // namespace

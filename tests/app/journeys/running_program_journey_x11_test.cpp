@@ -177,5 +177,26 @@ TEST_F(RunningProgramJourney, AutoPasteReachesAWindowThatNamesNoOwner) {
       << "the Tk window received: " << read_text(received);
 }
 
+// A copied web address is recognised: its transformation leads the home page's list as the suggested row,
+// coloured as suggestions are, above the rows that suit any text.
+TEST_F(RunningProgramJourney, ACopiedWebAddressLeadsTheListWithItsOpenTransformation) {
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_TRUE(test::xclip_copy("https://example.com/x"));
+  std::this_thread::sleep_for(800ms);
+  ASSERT_NO_FATAL_FAILURE(show_window());
+  std::optional<ControlRect> open, plain;
+  ASSERT_TRUE(wait_for([&] {
+    open = control_rect("transform-choice-text.url.open");
+    plain = control_rect("transform-choice-text.base64.encode");  // neither suggested nor selected
+    return open && open->visible && plain && plain->visible;
+  })) << "the home page lists no open row";
+  EXPECT_LT(open->rect.y, plain->rect.y) << "the suggested row does not lead";
+  const fs::path shot = screenshot_folder() / "url-suggestion.png";
+  (void)run({"import", "-window", "root", shot.string()});
+  const auto inside = [](const ControlRect& row) { return Point{row.rect.x + row.rect.width / 2, row.rect.y + 4}; };
+  EXPECT_LT(pixel_brightness(shot, inside(*open)), 0xA0) << "the open row is not shown as suggested: " << shot;
+  EXPECT_GT(pixel_brightness(shot, inside(*plain)), 0xC0) << shot;
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -41,6 +41,7 @@
 #include "app/ai_settings/smart_action_run.h"
 #include "app/startup/startup_sequence.h"
 #include "app/window/window_placement.h"
+#include "app/update_page/program_update_service.h"
 #include "resident/autostart_entry.h"
 #include "resident/resident_tray.h"
 #include "resident/resident_runtime_components.h"
@@ -205,7 +206,7 @@ std::shared_ptr<const UpdateOperations> start_update_operations(ResidentWiring& 
   operations.exit_program = [resident = &resident] {
     (void)post_to_ui_thread([resident] { resident->request_exit(); });
   };
-  if (auto created = new_update_service()) {
+  if (auto created = program_update_service()) {
     operations.service = std::make_shared<SharedUpdateService>("update service", std::move(created->service));
     operations.cancel = created->cancel_flag;
   } else {

@@ -1,10 +1,12 @@
-// What the running program does with settings and commands that used to end early: the screen-capture
-// command starts the desktop's region tool and takes the image it copies, and the quick action card
-// follows its switches as soon as the settings page saved them. RARARODAR_SCREENSHOT_DIR keeps the
+// What the running program does where it used to stop short: the screen-capture command starts the
+// desktop's region tool and takes the image it copies, the quick action card follows its switches as soon
+// as they are saved, auto-paste reaches a window that names no owner, a copied web address gets its
+// suggestion, and a started installer ends the program in order. RARARODAR_SCREENSHOT_DIR keeps the
 // screenshots for a look.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -196,6 +198,68 @@ TEST_F(RunningProgramJourney, ACopiedWebAddressLeadsTheListWithItsOpenTransforma
   const auto inside = [](const ControlRect& row) { return Point{row.rect.x + row.rect.width / 2, row.rect.y + 4}; };
   EXPECT_LT(pixel_brightness(shot, inside(*open)), 0xA0) << "the open row is not shown as suggested: " << shot;
   EXPECT_GT(pixel_brightness(shot, inside(*plain)), 0xC0) << shot;
+}
+
+// An update staged from a local folder: the check verifies it, the page says so in Japanese, and the
+// install hands the package to the desktop's opener (a stand-in here) and ends the program in order: its
+// endpoint is gone and it exits with status 0.
+TEST_F(RunningProgramJourney, AStartedInstallerEndsTheProgramInOrder) {
+  const fs::path updates = home_.path() / "updates";
+  fs::create_directories(updates);
+  std::ofstream(updates / "Rararodar.Installer.deb") << "a package for the journey";
+  auto digest = run({"sha256sum", (updates / "Rararodar.Installer.deb").string()});
+  ASSERT_TRUE(digest && digest->output.size() >= 64);
+  std::ofstream(updates / "autoupdate.xml")
+      << "<item><version>99.0.0</version><url>https://releases.rararodar.invalid/rararodar/rararodar/releases/"
+         "download/v99.0.0/Rararodar.Installer.deb</url><checksum algorithm=\"SHA256\">"
+      << digest->output.substr(0, 64) << "</checksum></item>";
+  const fs::path tools = home_.path() / "tools";
+  fs::create_directories(tools);
+  const fs::path opened = home_.path() / "opened";
+  std::ofstream(tools / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << "'\n";
+  fs::permissions(tools / "xdg-open", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  ::setenv("PATH", (tools.string() + ":" + path).c_str(), 1);
+  ::setenv("RARARODAR_TEST_UPDATE_FOLDER", updates.c_str(), 1);
+  // The staged package stays for the installer: it is staged under the test's own folder.
+  const fs::path temporary = home_.path() / "tmp";
+  fs::create_directories(temporary);
+  const char* outer_temporary = std::getenv("TMPDIR");
+  const std::string kept_temporary = outer_temporary ? outer_temporary : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ::setenv("PATH", path.c_str(), 1);
+  ::unsetenv("RARARODAR_TEST_UPDATE_FOLDER");
+  if (outer_temporary) {
+    ::setenv("TMPDIR", kept_temporary.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  const auto sockets = [&] {
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(home_.path() / "run")) count += entry.is_socket();
+    return count;
+  };
+  ASSERT_GT(sockets(), 0) << "the program has no endpoint";
+
+  ASSERT_NO_FATAL_FAILURE(show_window());
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-open-update"));
+  ASSERT_TRUE(wait_for([&] {
+    auto install = control_rect("update-install");
+    return install && install->visible && install->enabled;
+  }, 20s)) << "the staged update was not offered";
+  screenshot("update-ready");
+  ASSERT_NO_FATAL_FAILURE(click_control("update-install"));
+
+  int status = -1;
+  ASSERT_TRUE(wait_for([&] { return ::waitpid(program_, &status, WNOHANG) == program_; }, 30s))
+      << "the program kept running after the installer started";
+  program_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(read_text(opened).starts_with(temporary.string())) << read_text(opened);
+  EXPECT_TRUE(read_text(opened).ends_with("/Rararodar.Installer.deb")) << read_text(opened);
+  EXPECT_EQ(sockets(), 0) << "the endpoint was left behind";
 }
 
 }  // namespace

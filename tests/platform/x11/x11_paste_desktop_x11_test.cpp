@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,14 +43,24 @@ std::string read_file(const std::filesystem::path& path) {
 
 bool window_manager_running() { return x11_window_manager_running(""); }
 
-TEST(X11PasteDesktop, PastesTheClipboardIntoTheWindowThatHadTheFocusOnce) {
-  // Another window manager on the display would keep ours from starting and decide the focus itself.
-  ASSERT_FALSE(window_manager_running()) << "the test display already has a window manager";
-  auto desktop = open_x11_paste_desktop("");
-  ASSERT_NE(desktop, nullptr);
-  // A window mapped before the window manager runs is never given the focus.
-  test::WindowManager window_manager(window_manager_running);
-  ASSERT_TRUE(window_manager.ready());
+// The desktop with its own window manager, started before any window of a test is mapped.
+class X11PasteDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Another window manager on the display would keep ours from starting and decide the focus itself.
+    ASSERT_FALSE(window_manager_running()) << "the test display already has a window manager";
+    desktop = open_x11_paste_desktop("");
+    ASSERT_NE(desktop, nullptr);
+    // A window mapped before the window manager runs is never given the focus.
+    window_manager.emplace(window_manager_running);
+    ASSERT_TRUE(window_manager->ready());
+  }
+
+  std::unique_ptr<PasteDesktop> desktop;
+  std::optional<test::WindowManager> window_manager;
+};
+
+TEST_F(X11PasteDesktopTest, PastesTheClipboardIntoTheWindowThatHadTheFocusOnce) {
 
   test::TempFolder folder("paste");
   const auto ready = folder.path() / "ready";
@@ -113,13 +124,7 @@ class WindowWithoutOwner {
   int presses_ = 0;
 };
 
-TEST(X11PasteDesktop, AWindowThatNamesNoOwnerIsPastedIntoByItsIdWhileItExists) {
-  ASSERT_FALSE(window_manager_running()) << "the test display already has a window manager";
-  auto desktop = open_x11_paste_desktop("");
-  ASSERT_NE(desktop, nullptr);
-  test::WindowManager window_manager(window_manager_running);
-  ASSERT_TRUE(window_manager.ready());
-
+TEST_F(X11PasteDesktopTest, AWindowThatNamesNoOwnerIsPastedIntoByItsIdWhileItExists) {
   WindowWithoutOwner window;
   ASSERT_TRUE(wait_for([&] {
     auto active = desktop->active_window();

@@ -2,7 +2,8 @@
 
 // Pasting into the window that had the focus before ours came up. The target is recorded when the main
 // window is brought up by a hotkey, taken by one paste attempt and no longer trusted after 30 s. A window
-// id alone is not trusted: the owning process id and its start time must still be the recorded ones.
+// id alone is not trusted where its owner is known: the owning process id and its start time must still
+// be the recorded ones. A window that names no owner is known by its id while it exists.
 
 #include "common/clock.h"
 #include "common/named_mutex.h"
@@ -16,7 +17,7 @@ inline constexpr std::uint64_t PASTE_TARGET_LIFETIME_MS = 30'000;
 
 struct DesktopWindow {
   std::uint64_t window = 0;
-  std::int32_t process_id = 0;
+  std::int32_t process_id = 0;  // 0: the window names no owner
   std::uint64_t process_start = 0;  // in clock ticks since boot, from the process's stat
 
   friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
@@ -26,7 +27,7 @@ struct DesktopWindow {
 class PasteDesktop {
  public:
   virtual ~PasteDesktop() = default;
-  // The window that has the focus now, with its owner; nothing when there is none or its owner is unknown.
+  // The window that has the focus now, with its owner when it names one; nothing when there is none.
   virtual std::optional<DesktopWindow> active_window() = 0;
   // The same window id with its owner as they are now; nothing when the window is gone.
   virtual std::optional<DesktopWindow> describe_window(std::uint64_t window) = 0;

@@ -52,14 +52,16 @@ std::optional<std::filesystem::path> find_in_search_path(std::string_view search
 }  // namespace
 
 std::expected<void, std::string> launch_screen_clip_from(std::string_view search_path) {
+  bool installed = false;
   for (const ScreenClipTool& tool : screen_clip_tools()) {
     const auto program = find_in_search_path(search_path, tool.program);
     if (!program) continue;
+    installed = true;
     std::vector<std::string> argv = {program->string()};
     argv.insert(argv.end(), tool.arguments.begin(), tool.arguments.end());
     if (launch_detached(argv, kStartCheck)) return {};
   }
-  return std::unexpected(std::string("screen_capture_launch_failed"));
+  return std::unexpected(std::string(installed ? "screen_capture_launch_failed" : kScreenClipToolMissing));
 }
 
 std::expected<void, std::string> launch_screen_clip() {

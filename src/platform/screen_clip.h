@@ -10,11 +10,15 @@ namespace rararodar {
 class ScreenClipLauncher {
  public:
   virtual ~ScreenClipLauncher() = default;
-  // Nothing, or the error text "screen_capture_launch_failed".
+  // Nothing, or the error text: kScreenClipToolMissing when no tool is installed,
+  // "screen_capture_launch_failed" when none that is started keeps running.
   [[nodiscard]] virtual std::expected<void, std::string> launch() = 0;
 };
 
-// The first screen-clip tool found in PATH that starts, in region mode copying to the clipboard.
+inline constexpr std::string_view kScreenClipToolMissing = "screen_capture_tool_missing";
+
+// The first screen-clip tool found in PATH that starts, in region mode copying to the clipboard; each is
+// started with an argument list, never through a shell.
 [[nodiscard]] std::expected<void, std::string> launch_screen_clip();
 // The same over an explicit search path (colon-separated folders).
 [[nodiscard]] std::expected<void, std::string> launch_screen_clip_from(std::string_view search_path);

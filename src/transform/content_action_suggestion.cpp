@@ -37,11 +37,11 @@ ContentActionFacts content_action_facts(const ClipboardData& content) {
 }
 
 std::optional<std::string_view> suggest_content_action(const ContentActionFacts& facts) {
-  if (facts.image) return "image.text.ocr";
+  if (facts.image) return "image.text.ai";
   if (facts.html) return "html.text.extract";
-  if (facts.file_paths) return "file.name";
+  if (facts.file_paths) return "path.name.extract";
   if (facts.json_text) return "text.json.format";
-  if (facts.web_address) return "url.open";
+  if (facts.web_address) return "text.url.open";
   return std::nullopt;
 }
 
@@ -53,7 +53,7 @@ std::optional<std::string_view> detect_content_actions(std::string_view id, cons
   if (facts == nullptr) return std::nullopt;
   if (facts->image) {
     if (id == "image.save") return "画像を検出しました。PNG保存できます";
-    if (id == "image.text.ai" || id == "image.text.ocr") return "画像を検出しました。文字認識できます";
+    if (id == "image.text.ai") return "画像を検出しました。文字認識できます";
     return std::nullopt;
   }
   if (facts->html) {
@@ -62,9 +62,9 @@ std::optional<std::string_view> detect_content_actions(std::string_view id, cons
     return std::nullopt;
   }
   // File paths hide no text hint: both may show.
-  if (id == "file.name" && facts->file_paths) return "file pathを検出しました";
+  if (id == "path.name.extract" && facts->file_paths) return "file pathを検出しました";
   if (id == "text.json.format" && facts->json_text) return "JSON形式を検出しました";
-  if (id == "url.open" && facts->web_address) return "HTTP(S) URLを検出しました";
+  if (id == "text.url.open" && facts->web_address) return "HTTP(S) URLを検出しました";
   return std::nullopt;
 }
 

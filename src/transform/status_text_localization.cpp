@@ -118,6 +118,14 @@ constexpr std::string_view kStatusTextTable =
     "Consent is active for the current binding.\t現在の接続ではデータ送信に同意済みです。\n"
     "Consent is required for the current provider, model, endpoint, and purpose.\t現在の提供元、モデル、接続先、目的について送信同意が必要です。\n"
     "Auto-paste: available | AI: ai_transport_unavailable\t自動貼り付け: 利用可能 / AI: 接続を利用できません\n"
+    "Ready to check for an installer update.\tインストーラーの更新を確認できます。\n"
+    "Checking for updates\u2026\t更新を確認しています…\n"
+    "Rararodar is up to date.\tRararodarは最新です。\n"
+    "The installer was downloaded and its SHA-256 was verified.\tインストーラーをダウンロードし、SHA-256を検証しました。\n"
+    "The installer was started. Rararodar will close for the update.\tインストーラーを起動しました。更新のためRararodarを終了します。\n"
+    "Update checking is disabled in this development build.\tこの開発ビルドでは更新を確認できません。\n"
+    "The installer update could not be verified or started.\tインストーラーの更新を検証または開始できませんでした。\n"
+    "The update download was cancelled.\t更新のダウンロードを中止しました。\n"
 ;
 
 std::optional<std::string_view> look_up_table(std::string_view english) {

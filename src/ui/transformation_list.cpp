@@ -13,7 +13,7 @@
 namespace rararodar {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kDescriptions{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kDescriptions{{
     {"text.base64.encode", "テキストをBase64へエンコードします"},
     {"text.json.format", "JSONを読みやすくインデント整形します"},
     {"text.case.upper", "英字を大文字へ変換します"},
@@ -22,9 +22,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kDescrip
     {"html.browser.preview", "sandbox属性付き一時HTMLを既定の外部ブラウザーで表示します"},
     {"image.save", "clipboard画像をPNGとして保存します"},
     {"image.text.ai", "画像から文字を認識します"},
-    {"image.text.ocr", "画像から文字を認識します"},
-    {"url.open", "検証済みHTTP(S) URLを既定browserで開きます"},
-    {"file.name", "file pathからfile名を抽出します"},
+    {"text.url.open", "検証済みHTTP(S) URLを既定browserで開きます"},
+    {"path.name.extract", "file pathからfile名を抽出します"},
 }};
 
 std::string category_of(std::string_view id) {

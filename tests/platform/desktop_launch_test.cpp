@@ -97,9 +97,10 @@ TEST_F(FakeProgramFolder, LaunchLeavesALongRunningProgramRunning) {
 }
 
 TEST_F(FakeProgramFolder, ScreenClipStartsTheFirstToolThatRuns) {
-  EXPECT_EQ(launch_screen_clip_from(folder_.string()), std::unexpected(std::string("screen_capture_launch_failed")));
-  // A tool that refuses its arguments is passed over.
+  EXPECT_EQ(launch_screen_clip_from(folder_.string()), std::unexpected(std::string(kScreenClipToolMissing)));
+  // A tool that refuses its arguments is passed over; when it is the only one, the launch failed.
   write_program("gnome-screenshot", 1);
+  EXPECT_EQ(launch_screen_clip_from(folder_.string()), std::unexpected(std::string("screen_capture_launch_failed")));
   write_program("xfce4-screenshooter");
   EXPECT_TRUE(launch_screen_clip_from("relative:" + folder_.string()).has_value());
   EXPECT_EQ(recorded_arguments("xfce4-screenshooter"), "--region\n--clipboard\n");

@@ -10,7 +10,7 @@ namespace {
 
 TEST(StatusTextTable, HasItsExactSizeAndUniqueEnglishTexts) {
   const std::string_view table = status_text_table();
-  EXPECT_EQ(table.size(), 11353u);
+  EXPECT_EQ(table.size(), 12193u);
   std::set<std::string_view> english;
   size_t lines = 0;
   for (size_t start = 0; start < table.size();) {
@@ -23,7 +23,7 @@ TEST(StatusTextTable, HasItsExactSizeAndUniqueEnglishTexts) {
     ++lines;
     start = end + 1;
   }
-  EXPECT_EQ(lines, 110u);
+  EXPECT_EQ(lines, 118u);
 }
 
 struct LocalizeCase {
@@ -65,6 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
         LocalizeCase{"Loaded 007 validated models.", "検証済みモデルを007件取得しました。"},
         LocalizeCase{"Loaded  validated models.", "Loaded  validated models."},
         LocalizeCase{"Loaded 7 validated models", "Loaded 7 validated models"},
+        // Every text the update page shows.
+        LocalizeCase{"Checking for updates\u2026", "更新を確認しています…"},
+        LocalizeCase{"The installer was started. Rararodar will close for the update.",
+                     "インストーラーを起動しました。更新のためRararodarを終了します。"},
+        LocalizeCase{"The installer update could not be verified or started.",
+                     "インストーラーの更新を検証または開始できませんでした。"},
         LocalizeCase{"", ""}));
 
 }  // namespace

@@ -144,6 +144,26 @@ TEST(CommandPaletteOverlay, EditsRequeryAndTheHintFollowsTheRows) {
   EXPECT_EQ(w.selected(), 0);
 }
 
+// A reopened palette shows the kept search text selected: typing starts a new search, not a longer one.
+TEST(CommandPaletteOverlay, AReopenedPaletteKeepsItsTextSelectedSoTypingReplacesIt) {
+  OverlayWindow w;
+  w.open_palette();
+  test::type_text(w.main.window(), QStringLiteral("nav"));
+  w.settle();
+  w.key(Qt::Key_Escape);
+  ASSERT_FALSE(w.main.facade().get_command_palette_visible());
+  w.open_palette();
+  QQuickItem* search = w.item("command-palette-search");
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->property("text").toString(), QStringLiteral("nav"));
+  EXPECT_EQ(search->property("selectedText").toString(), QStringLiteral("nav"));
+  w.queries.clear();
+  test::type_text(w.main.window(), QStringLiteral("the"));
+  w.settle();
+  EXPECT_EQ(w.main.root_property("command_palette_query").toString(), QStringLiteral("the"));
+  EXPECT_EQ(w.queries, (std::vector<std::string>{"t", "th", "the"}));
+}
+
 TEST(CommandPaletteOverlay, RowClickSelectsAndRunsThatRow) {
   OverlayWindow w;
   w.main.facade().set_command_palette_entries(sample_entries());

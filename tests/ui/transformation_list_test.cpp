@@ -20,6 +20,11 @@ ClipboardData text_content(std::string text, bool html = false) {
   return std::move(*data);
 }
 
+Bgra8Image small_image() {
+  return *make_bgra8_image(std::vector<std::byte>(16, std::byte{0x80}), 2, 2, 8, std::string(BGRA8_IMAGE_FORMAT),
+                           UINT64_MAX);
+}
+
 std::vector<std::string> ids_of(const TransformationListState& state) {
   std::vector<std::string> ids;
   for (const TransformationChoiceData& row : state.choices) ids.push_back(row.transformation_id);
@@ -154,6 +159,31 @@ TEST_F(TransformationList, InputDecidesWhatIsListedAndAvailable) {
   EXPECT_EQ(state.choices.front().transformation_id, "html.browser.preview");  // suggested rows lead
   EXPECT_EQ(state.upper_case_available, registry->is_transformation_available("text.case.upper", html));
   EXPECT_EQ(state.suggestion_text, "HTMLを検出しました。表示テキストを抽出できます \u2014 html.text.extract");
+}
+
+// Each kind of content the suggestion knows leads the list with a registry transformation that shows its
+// hint, and the suggestion line names that same id.
+TEST_F(TransformationList, SuggestedIdsAreRowsOfTheRegistry) {
+  struct Case {
+    ClipboardData content;
+    std::string id, hint;
+  };
+  const Case cases[] = {
+      {text_content("https://example.com/x"), "text.url.open", "HTTP(S) URLを検出しました"},
+      {*assemble_clipboard_data(std::nullopt, std::nullopt, std::nullopt, {"/home/u/report.txt"}, {}),
+       "path.name.extract", "file pathを検出しました"},
+      {*assemble_clipboard_data(std::nullopt, std::nullopt, small_image(), {}, {}),
+       "image.text.ai", "画像を検出しました。文字認識できます"},
+  };
+  for (const Case& c : cases) {
+    const TransformationListState state = build("", &c.content);
+    const TransformationChoiceData* row = row_of(state, c.id);
+    ASSERT_NE(row, nullptr) << c.id;
+    EXPECT_TRUE(row->suggested) << c.id;
+    EXPECT_EQ(row->suggestion, c.hint);
+    EXPECT_FALSE(row->description.empty()) << c.id;
+    EXPECT_EQ(state.suggestion_text, c.hint + " \u2014 " + c.id);
+  }
 }
 
 TEST(TransformPageInput, LoadedContentOrPageText) {

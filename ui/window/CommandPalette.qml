@@ -187,5 +187,9 @@ Rectangle {
             search.forceActiveFocus()
         }
     }
-    Component.onCompleted: search.forceActiveFocus()
+    // The kept search text is selected, so typing starts a new search and the arrows keep the old one.
+    Component.onCompleted: {
+        search.forceActiveFocus()
+        search.selectAll()
+    }
 }

@@ -41,6 +41,7 @@
 #include "app/ai_settings/smart_action_run.h"
 #include "app/startup/startup_sequence.h"
 #include "app/window/window_placement.h"
+#include "app/update_page/program_update_service.h"
 #include "resident/autostart_entry.h"
 #include "resident/resident_tray.h"
 #include "resident/resident_runtime_components.h"
@@ -198,11 +199,14 @@ class RunningParts final : public ShutdownParts {
   std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot_;
 };
 
-// The update buttons' service. An install that starts does not end the program by itself: a second sender
-// on the resident channel would keep the bridge from finishing at shutdown.
-std::shared_ptr<const UpdateOperations> start_update_operations() {
+// The update buttons' service. An install that starts ends the program as the tray's exit does, through
+// the bridge's own sender (a second sender on the channel would keep the bridge from finishing).
+std::shared_ptr<const UpdateOperations> start_update_operations(ResidentWiring& resident) {
   UpdateOperations operations;
-  if (auto created = new_update_service()) {
+  operations.exit_program = [resident = &resident] {
+    (void)post_to_ui_thread([resident] { resident->request_exit(); });
+  };
+  if (auto created = program_update_service()) {
     operations.service = std::make_shared<SharedUpdateService>("update service", std::move(created->service));
     operations.cancel = created->cancel_flag;
   } else {
@@ -269,7 +273,6 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
 
   auto capture_slot = std::make_shared<std::unique_ptr<CaptureRoad>>();
   HandlerContext context;
-  context.update = start_update_operations();
   context.main_window = &window;
   context.gate = stores.gate;
   context.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(stores.settings.view.store));
@@ -284,13 +287,15 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   context.place_main_window = [window = QPointer<QQuickWindow>(&window), facade](double width, double height) mutable {
     if (window) apply_window_placement(*window, facade, width, height);
   };
-  if (!context.update->service) facade.set_update_status_text(update_status_text(context.update->creation_status));
   // One recommendation state for the program: new content, the pages, the AI settings and the exit stop it.
   auto recommendation = std::make_shared<SmartActionState>();
   auto pages = std::make_shared<PageWiring>(
       PageWiringParts{stores.gate, &window, facade, stores.data_folder, context.runtime.auto_paste_enabled,
                       std::move(stores.snippet_store), std::move(stores.snippets), context.runtime.floating_widget,
                       ai.usable ? ai.runtime.service : nullptr, ai.consent, context.settings, recommendation});
+  context.runtime.floating_widget_follower = [pages = std::weak_ptr(pages)] {
+    if (auto held = pages.lock()) held->floating_widget_changed();
+  };
   context.history = pages->history_context();
   context.pages = pages;
   context.snippets = pages->snippet_context();
@@ -315,6 +320,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
       {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target(),
        recommendation});
   if (!resident) return fail(startup_failure(resident.error()));
+  context.update = start_update_operations(**resident);
+  if (!context.update->service) facade.set_update_status_text(update_status_text(context.update->creation_status));
   context.runtime.hotkey_component = std::make_shared<HotkeyRuntimeComponent>((*resident)->control());
   HotkeyRecordingWatch hotkey_recording_watch(&window, facade, [resident = resident->get()](bool suspended) {
     resident->suspend_hotkeys(suspended);

@@ -7,12 +7,12 @@ namespace {
 
 constexpr std::string_view kWorkerName = "rararodar-update-operation";
 
-// Sends the exit command when the install completion ends, whether its window writes ran or not.
+// Asks for the exit when the install completion ends, whether its window writes ran or not.
 struct ExitAfterInstall {
-  std::optional<ResidentCommandSender> resident;
+  std::function<void()> exit_program;
   bool installer_started = false;
   ~ExitAfterInstall() {
-    if (installer_started && resident) (void)resident->send(plain_resident_command(kResidentExit));
+    if (installer_started && exit_program) exit_program();
   }
 };
 
@@ -67,13 +67,13 @@ UpdateLaunch start_update_worker(const UpdateOperations& operations, UpdateOpera
     return UpdateLaunch::already_running;
   }
   auto body = [service = operations.service, status = operations.creation_status, operation,
-               running = operations.running, resident = operations.resident, post = operations.post,
+               running = operations.running, exit_program = operations.exit_program, post = operations.post,
                context = std::move(context), window]() mutable {
     RunningGuard guard{running};
     const UpdateOutcome outcome = run_update_operation(service.get(), status, operation);
     auto exit = std::make_shared<ExitAfterInstall>();
     if (operation == UpdateOperation::Install) {
-      exit->resident = std::move(resident);
+      exit->exit_program = std::move(exit_program);
       exit->installer_started = outcome == UpdateOutcome::InstallerStarted;
     }
     UiCompletion completion(std::move(context), [window, outcome, exit]() mutable { show_update_outcome(window, outcome); });

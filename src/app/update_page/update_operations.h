@@ -1,7 +1,7 @@
 #pragma once
 
 // The update page's worker: one update operation at a time on its own thread, its outcome carried back
-// to the page as a completion. An installer that started asks the resident bridge to exit the program.
+// to the page as a completion. An installer that started asks for the program's ordered exit.
 
 #include <atomic>
 #include <expected>
@@ -14,7 +14,6 @@
 #include "app/window/handler_frame.h"
 #include "common/named_mutex.h"
 #include "net/update_service.h"
-#include "resident/resident_command.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -32,7 +31,8 @@ struct UpdateOperations {
   UpdateOutcome creation_status = UpdateOutcome::NotRun;     // Failed when the creation failed
   std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
   UpdateCancelFlag cancel;                                   // none without a service
-  std::optional<ResidentCommandSender> resident;             // where an install that started sends exit
+  // Asks for the ordered exit, as the tray's exit does, once an installer started; from any thread.
+  std::function<void()> exit_program;
   UpdateThreadStarter start_thread;                          // defaults to the named worker thread
   std::function<bool(UiCompletion)> post = post_completion;
 };

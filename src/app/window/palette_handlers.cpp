@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/screen_clip.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "ui/navigation_rules.h"
 #include "ui/palette_command.h"
@@ -63,6 +64,13 @@ const EditableField* editable_field(std::string_view id) {
   return nullptr;
 }
 
+std::string_view screen_capture_start_text(const ScreenCaptureCommands& capture) {
+  if (!capture.start) return kCaptureStartFailedText;
+  const auto started = capture.start();
+  if (started) return kCaptureStartedText;
+  return started.error() == kScreenClipToolMissing ? kCaptureToolMissingText : kCaptureStartFailedText;
+}
+
 }  // namespace
 
 void run_palette_command(MainWindow& window, std::string_view command, const ScreenCaptureCommands& capture) {
@@ -85,7 +93,7 @@ void run_palette_command(MainWindow& window, std::string_view command, const Scr
       window.set_shortcut_help_visible(true);
       break;
     case PaletteCommandKind::start_screen_capture:
-      window.set_status_text(capture.start && capture.start() ? kCaptureStartedText : kCaptureStartFailedText);
+      window.set_status_text(screen_capture_start_text(capture));
       break;
     case PaletteCommandKind::cancel_screen_capture:
       window.set_status_text(capture.cancel && capture.cancel() ? kCaptureCancelledText : kCaptureNotWaitingText);

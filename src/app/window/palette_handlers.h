@@ -4,8 +4,10 @@
 // form: the command dispatcher, the settings-field edit buffer and the settings auto-save trigger.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/window/handler_context.h"
@@ -14,6 +16,9 @@
 namespace rararodar {
 
 inline constexpr std::string_view kCaptureStartFailedText = "画面キャプチャを開始できませんでした。";
+inline constexpr std::string_view kCaptureToolMissingText =
+    "画面キャプチャを開始できませんでした。範囲をクリップボードへ撮る画面キャプチャツール"
+    "（flameshot、spectacle、gnome-screenshot、xfce4-screenshooter のいずれか）をインストールしてください。";
 inline constexpr std::string_view kCaptureStartedText =
     "範囲を選択してください。画像がクリップボードに入ると変換候補を表示します。";
 inline constexpr std::string_view kCaptureCancelledText = "画面キャプチャの待機をキャンセルしました。";
@@ -21,7 +26,8 @@ inline constexpr std::string_view kCaptureNotWaitingText = "画面キャプチ�
 
 // What the screen-capture commands need of the capture workflow.
 struct ScreenCaptureCommands {
-  std::function<bool()> start;   // true when the clip started and its wait (and timeout) is armed
+  // Nothing when the clip started and its wait (and timeout) is armed, else the launcher's error text.
+  std::function<std::expected<void, std::string>()> start;
   std::function<bool()> cancel;  // true when a wait was open and is now cancelled
 };
 

@@ -155,6 +155,12 @@ std::vector<std::shared_ptr<RuntimeComponent>> general_settings_components(
     if (holder) holder(limit);
     return true;
   };
+  auto widget_store = [cell = into(state.floating_widget),
+                       follower = state.floating_widget_follower](const FloatingWidgetRuntimeState& widget) {
+    if (!cell(widget)) return false;
+    if (follower) follower();
+    return true;
+  };
   std::vector<std::shared_ptr<RuntimeComponent>> components = {
       cell_component<uint64_t>("history-runtime", SettingsChange::History,
                                [](const AppSettings& s) { return s.max_history_items; }, history_store),
@@ -173,7 +179,7 @@ std::vector<std::shared_ptr<RuntimeComponent>> general_settings_components(
                                                      [](const AppSettings& s) { return s.auto_start; },
                                                      into(state.auto_start)),
       cell_component<FloatingWidgetRuntimeState>("floating-widget-runtime", SettingsChange::FloatingWidget, widget_of,
-                                                 into(state.floating_widget)),
+                                                 widget_store),
       macro_safety_component(state, consent_identity),
   };
   if (temp_cache) components.push_back(std::make_shared<TempCacheComponent>(std::move(temp_cache)));

@@ -53,6 +53,8 @@ struct RuntimeSettingsState {
   std::shared_ptr<std::atomic<bool>> auto_start = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<NamedMutex<FloatingWidgetRuntimeState>> floating_widget =
       std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget state");
+  // Told after each change of the state above: the capture's own copy of the card's switches follows.
+  std::function<void()> floating_widget_follower;
   std::shared_ptr<std::atomic<bool>> advanced_macro_execution = std::make_shared<std::atomic<bool>>(false);
   // The macro runtime's side of "macro-safety-runtime": advanced macros on under the identity of the
   // stored consent, or off (no identity); false when the runtime refused. And the identity it holds now,

@@ -20,6 +20,7 @@
 #include "app/window/palette_handlers.h"
 #include "app/home_page/preview_switch_handlers.h"
 #include "app/wiring/page_wiring.h"
+#include "app/wiring/screen_capture_commands.h"
 #include "app/window/shortcut_keys.h"
 #include "app/snippets_page/snippet_handlers.h"
 #include "app/settings_page/settings_save_handler.h"
@@ -155,9 +156,18 @@ void install_page_query_handler(MainWindow& window, const HandlerContext& contex
   });
 }
 
-// The screen-capture commands have no capture workflow behind them yet: they report that nothing started.
+// The screen-capture commands wait on the capture road; without the pages they report that nothing started.
 void install_palette_command_handler(MainWindow& window, const HandlerContext& context) {
-  install_execute_command_handler(window, context, ScreenCaptureCommands{});
+  ScreenCaptureCommands capture;
+  if (context.pages) {
+    capture = screen_capture_commands(
+        [pages = std::weak_ptr(context.pages)] {
+          auto held = pages.lock();
+          return held ? held->capture_context() : nullptr;
+        },
+        std::make_shared<DesktopScreenClipLauncher>(), window);
+  }
+  install_execute_command_handler(window, context, std::move(capture));
 }
 
 void install_settings_change_handler(MainWindow& window, const HandlerContext& context) {

@@ -104,12 +104,18 @@ class PageWiring {
   // After the commands changed: the list follows on the current input.
   void custom_ai_commands_changed();
 
+  // After a settings save changed the floating widget's settings: the next copy is judged by them.
+  void floating_widget_changed() { sync_quick_action_settings(); }
+
   // The quick action card shown for new copies made in other programs; none shows no card.
   void set_quick_action(QuickActionPresenter* presenter) { quick_action_ = presenter; }
 
   // On the UI thread once the capture road runs (`capture` absent when the history could not be opened):
   // the history page's handlers reach the store, and the page gets its rows and its thumbnails.
   void capture_started(const std::shared_ptr<ClipboardCaptureContext>& capture);
+
+  // The capture road's context while it runs; none before it started or without a history.
+  std::shared_ptr<ClipboardCaptureContext> capture_context() const { return capture_; }
 
   // On the UI thread after each handled change: the pages follow the new content and the history.
   void clipboard_changed(const ClipboardChangeCompletion& completion);

@@ -48,11 +48,14 @@ class X11PasteDesktop final : public PasteDesktop {
     return describe_window(*window);
   }
 
+  // Many toolkits set no _NET_WM_PID, and a remote client's names a process of another machine: such a
+  // window is still pasted into, known by its id alone (no owner) for as long as it exists.
   std::optional<DesktopWindow> describe_window(std::uint64_t window) override {
-    auto pid = read_cardinal_property(static_cast<xcb_window_t>(window), pid_atom_);
-    if (!pid || *pid == 0) return std::nullopt;
-    auto start = process_start_ticks(static_cast<std::int32_t>(*pid));
-    if (!start) return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window);
+    if (!window_exists(id)) return std::nullopt;
+    auto pid = read_cardinal_property(id, pid_atom_);
+    auto start = pid && *pid != 0 ? process_start_ticks(static_cast<std::int32_t>(*pid)) : std::nullopt;
+    if (!start) return DesktopWindow{window, 0, 0};
     return DesktopWindow{window, static_cast<std::int32_t>(*pid), *start};
   }
 
@@ -98,6 +101,12 @@ class X11PasteDesktop final : public PasteDesktop {
     auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection_, cookie, nullptr)};
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  }
+
+  bool window_exists(xcb_window_t window) {
+    Reply<xcb_get_window_attributes_reply_t> reply{
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr)};
+    return reply != nullptr;
   }
 
   std::optional<std::uint32_t> read_32bit_property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {

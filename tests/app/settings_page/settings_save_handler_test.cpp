@@ -131,6 +131,25 @@ TEST_F(SettingsSave, WindowOnlyChangePlacesTheWindowOnce) {
   EXPECT_EQ(placements.size(), 1u);
 }
 
+// The card's switches are told to their follower (the running capture) once the save committed them.
+TEST_F(SettingsSave, CardSwitchesReachTheirFollowerWithTheSave) {
+  std::vector<FloatingWidgetRuntimeState> followed;
+  context.runtime.floating_widget_follower = [this, &followed] {
+    followed.push_back(**context.runtime.floating_widget->try_lock_tolerant());
+  };
+  const bool was_enabled = main.facade().get_widget_enabled();
+  save([&](auto& r) {
+    r.widget_enabled = !was_enabled;
+    r.widget_for_files = false;
+  });
+  ASSERT_EQ(followed.size(), 1u);
+  EXPECT_EQ(followed[0].enabled, !was_enabled);
+  EXPECT_FALSE(followed[0].for_files);
+  EXPECT_EQ(stored().enable_floating_widget, !was_enabled);
+  save([](auto& r) { r.max_history = "300"; });  // other groups leave the card alone
+  EXPECT_EQ(followed.size(), 1u);
+}
+
 // The advanced option carries its consent: on creates one and the macro runtime runs under it, saving
 // again keeps it and leaves the runtime alone, off clears it and turns the runtime off.
 TEST_F(SettingsSave, AdvancedModeSavesItsConsentAndMovesTheMacroRuntimeUnderIt) {

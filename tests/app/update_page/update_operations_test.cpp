@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace rararodar {
@@ -36,9 +37,7 @@ class UpdateOperationsTest : public ::testing::Test {
     scripted = service.get();
     operations.service = std::make_shared<SharedUpdateService>("update service", std::move(service));
     operations.cancel = std::make_shared<std::atomic<uint8_t>>(0);
-    auto [sender, receiver] = make_resident_command_channel();
-    operations.resident = sender;
-    resident_receiver.emplace(std::move(receiver));
+    operations.exit_program = [this] { ++exit_requests; };
     operations.start_thread = [this](std::move_only_function<void()> body) -> std::expected<void, std::string> {
       if (!threads_start) return std::unexpected(std::string("no threads"));
       workers.push_back(std::move(body));
@@ -64,16 +63,13 @@ class UpdateOperationsTest : public ::testing::Test {
 
   MainWindow window() { return MainWindow(&properties); }
   CompletionContext completion_context() { return {std::nullopt, std::this_thread::get_id(), &properties}; }
-  std::vector<uint8_t> resident_commands() {
-    std::vector<uint8_t> commands;
-    while (auto command = resident_receiver->try_receive()) commands.push_back(command->command);
-    return commands;
-  }
+  // The exits asked for since the last call.
+  int exits() { return std::exchange(exit_requests, 0); }
 
   MainWindowProperties properties;
   ScriptedService* scripted = nullptr;
   UpdateOperations operations;
-  std::optional<ResidentCommandReceiver> resident_receiver;
+  int exit_requests = 0;
   HandlerContext context;
   bool threads_start = true;
   bool event_loop = true;
@@ -100,31 +96,31 @@ TEST_F(UpdateOperationsTest, CompletionShowsEachOutcome) {
     EXPECT_EQ(page.get_update_install_ready(), outcome == UpdateOutcome::UpdateReady) << text;
     EXPECT_FALSE(operations.running->load());
   }
-  EXPECT_TRUE(resident_commands().empty());  // a check never exits
+  EXPECT_EQ(exits(), 0);  // a check never exits
   EXPECT_EQ(update_status_text(UpdateOutcome::NotRun), "Ready to check for an installer update.");
   EXPECT_EQ(update_status_text(UpdateOutcome::InstallerStarted),
             "The installer was started. Rararodar will close for the update.");
   EXPECT_EQ(update_status_text(UpdateOutcome::Disabled), "Update checking is disabled in this development build.");
 }
 
-TEST_F(UpdateOperationsTest, InstallThatStartedExitsThroughTheResidentBridge) {
+TEST_F(UpdateOperationsTest, InstallThatStartedAsksForTheExit) {
   MainWindow page = window();
   start_update_worker(operations, UpdateOperation::Install, completion_context(), page);
   settle();
   EXPECT_EQ(scripted->applies, 1);
   EXPECT_EQ(page.get_update_status_text(), "The installer was started. Rararodar will close for the update.");
-  EXPECT_EQ(resident_commands(), std::vector<uint8_t>{kResidentExit});
+  EXPECT_EQ(exits(), 1);
 
   // Also when the window writes are skipped (the window is gone).
   CompletionContext no_window{std::nullopt, std::this_thread::get_id(), nullptr};
   start_update_worker(operations, UpdateOperation::Install, std::move(no_window), page);
   settle();
-  EXPECT_EQ(resident_commands(), std::vector<uint8_t>{kResidentExit});
+  EXPECT_EQ(exits(), 1);
 
   scripted->apply = UpdateOutcome::Failed;
   start_update_worker(operations, UpdateOperation::Install, completion_context(), page);
   settle();
-  EXPECT_TRUE(resident_commands().empty());
+  EXPECT_EQ(exits(), 0);
 }
 
 TEST_F(UpdateOperationsTest, OneWorkerAtATimeAndTheFlagAlwaysClears) {

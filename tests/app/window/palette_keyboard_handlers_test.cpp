@@ -9,6 +9,7 @@
 
 #include "app/window/keyboard_handlers.h"
 #include "app/window/palette_handlers.h"
+#include "platform/screen_clip.h"
 #include "app/home_page/preview_switch_handlers.h"
 #include "ui/json_tree_rows.h"
 #include "runtime/ui_thread_dispatch.h"
@@ -67,7 +68,9 @@ TEST(PaletteCommandDispatch, EachCommandItsEffectAndThePaletteCloses) {
   for (const Case& c : cases) {
     RecordingWindow w;
     w.window.set_current_page("home");
-    const ScreenCaptureCommands capture{[] { return false; }, [] { return true; }};
+    const ScreenCaptureCommands capture{
+        []() -> std::expected<void, std::string> { return std::unexpected(std::string("screen_capture_launch_failed")); },
+        [] { return true; }};
     run_palette_command(w.window, c.command, capture);
     EXPECT_EQ(w.calls, c.calls) << c.command;
     EXPECT_EQ(w.window.get_current_page(), c.page) << c.command;
@@ -82,8 +85,12 @@ TEST(PaletteCommandDispatch, HelpRemembersThePaletteAndCaptureReportsItsOutcome)
   EXPECT_TRUE(w.window.get_shortcut_help_visible());
   EXPECT_TRUE(w.window.get_shortcut_help_from_palette());
 
-  run_palette_command(w.window, "system:screen-capture", {[] { return true; }, {}});
+  run_palette_command(w.window, "system:screen-capture", {[] { return std::expected<void, std::string>(); }, {}});
   EXPECT_EQ(w.window.get_status_text(), "範囲を選択してください。画像がクリップボードに入ると変換候補を表示します。");
+  // No tool installed: the line names what to install.
+  run_palette_command(w.window, "system:screen-capture",
+                      {[] { return std::expected<void, std::string>(std::unexpect, std::string(kScreenClipToolMissing)); }, {}});
+  EXPECT_EQ(w.window.get_status_text(), kCaptureToolMissingText);
   run_palette_command(w.window, "system:screen-capture-cancel", {{}, [] { return false; }});
   EXPECT_EQ(w.window.get_status_text(), "画面キャプチャは待機していません。");
 }

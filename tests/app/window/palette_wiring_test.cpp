@@ -115,7 +115,7 @@ TEST_F(PaletteWiring, CommandsNavigateAndUnknownOnesAreRefused) {
   w.raise_execute_command_requested("navigation:nowhere-at-all");
   EXPECT_EQ(w.get_current_page(), "history");
   EXPECT_EQ(w.get_status_text(), "Unknown command was rejected.");
-  // No capture workflow stands behind the palette yet: starting one says so instead of claiming a wait.
+  // Before the capture road runs nothing can wait for an image: starting says so instead of claiming a wait.
   w.raise_execute_command_requested("system:screen-capture");
   EXPECT_EQ(w.get_status_text(), kCaptureStartFailedText);
 }

@@ -7,14 +7,20 @@
 #include "support/xclip_runner.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 namespace rararodar {
@@ -37,14 +43,24 @@ std::string read_file(const std::filesystem::path& path) {
 
 bool window_manager_running() { return x11_window_manager_running(""); }
 
-TEST(X11PasteDesktop, PastesTheClipboardIntoTheWindowThatHadTheFocusOnce) {
-  // Another window manager on the display would keep ours from starting and decide the focus itself.
-  ASSERT_FALSE(window_manager_running()) << "the test display already has a window manager";
-  auto desktop = open_x11_paste_desktop("");
-  ASSERT_NE(desktop, nullptr);
-  // A window mapped before the window manager runs is never given the focus.
-  test::WindowManager window_manager(window_manager_running);
-  ASSERT_TRUE(window_manager.ready());
+// The desktop with its own window manager, started before any window of a test is mapped.
+class X11PasteDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Another window manager on the display would keep ours from starting and decide the focus itself.
+    ASSERT_FALSE(window_manager_running()) << "the test display already has a window manager";
+    desktop = open_x11_paste_desktop("");
+    ASSERT_NE(desktop, nullptr);
+    // A window mapped before the window manager runs is never given the focus.
+    window_manager.emplace(window_manager_running);
+    ASSERT_TRUE(window_manager->ready());
+  }
+
+  std::unique_ptr<PasteDesktop> desktop;
+  std::optional<test::WindowManager> window_manager;
+};
+
+TEST_F(X11PasteDesktopTest, PastesTheClipboardIntoTheWindowThatHadTheFocusOnce) {
 
   test::TempFolder folder("paste");
   const auto ready = folder.path() / "ready";
@@ -70,6 +86,63 @@ TEST(X11PasteDesktop, PastesTheClipboardIntoTheWindowThatHadTheFocusOnce) {
   EXPECT_EQ(paste_to_target(slot, *desktop, clock), PasteOutcome::Pasted);
   EXPECT_TRUE(wait_for([&] { return read_file(typed) == "pasted text!"; })) << read_file(typed);
   EXPECT_EQ(paste_to_target(slot, *desktop, clock), PasteOutcome::NoTarget);
+}
+
+// A top-level window of its own connection that sets no _NET_WM_PID, as many toolkits do, and counts the
+// Ctrl+V presses it receives.
+class WindowWithoutOwner {
+ public:
+  WindowWithoutOwner() : connection_(xcb_connect(nullptr, nullptr)) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    window_ = xcb_generate_id(connection_);
+    const uint32_t events = XCB_EVENT_MASK_KEY_PRESS;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 10, 10, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    xcb_map_window(connection_, window_);
+    xcb_flush(connection_);
+  }
+  ~WindowWithoutOwner() { xcb_disconnect(connection_); }
+  uint64_t id() const { return window_; }
+  void destroy() {
+    xcb_destroy_window(connection_, window_);
+    xcb_flush(connection_);
+  }
+  int paste_presses() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      if ((event->response_type & 0x7F) == XCB_KEY_PRESS) {
+        const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        if ((press->state & XCB_MOD_MASK_CONTROL) != 0) ++presses_;
+      }
+      std::free(event);
+    }
+    return presses_;
+  }
+
+ private:
+  xcb_connection_t* connection_;
+  xcb_window_t window_ = 0;
+  int presses_ = 0;
+};
+
+TEST_F(X11PasteDesktopTest, AWindowThatNamesNoOwnerIsPastedIntoByItsIdWhileItExists) {
+  WindowWithoutOwner window;
+  ASSERT_TRUE(wait_for([&] {
+    auto active = desktop->active_window();
+    return active && active->window == window.id();
+  })) << "the window never got the focus";
+  EXPECT_EQ(desktop->active_window(), (DesktopWindow{window.id(), 0, 0}));
+
+  PasteTargetSlot slot("paste target");
+  MonotonicClock clock;
+  ASSERT_TRUE(arm_paste_target(slot, *desktop, clock, static_cast<std::int32_t>(::getpid())));
+  EXPECT_EQ(paste_to_target(slot, *desktop, clock), PasteOutcome::Pasted);
+  EXPECT_TRUE(wait_for([&] { return window.paste_presses() == 1; })) << window.paste_presses();
+
+  // Once it is gone the id means nothing: the paste is refused and says so.
+  ASSERT_TRUE(arm_paste_target(slot, *desktop, clock));
+  window.destroy();
+  EXPECT_TRUE(wait_for([&] { return !desktop->describe_window(window.id()); }));
+  EXPECT_EQ(paste_to_target(slot, *desktop, clock), PasteOutcome::TargetChanged);
 }
 
 }  // namespace

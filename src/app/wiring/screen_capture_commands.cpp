@@ -1,0 +1,55 @@
+#include "app/wiring/screen_capture_commands.h"
+
+#include <chrono>
+#include <string>
+
+#include "runtime/ui_thread_dispatch.h"
+#include "transform/screen_capture_start.h"
+
+namespace rararodar {
+namespace {
+
+// The wait's end when no image came: only the wait of `generation` times out, and only once.
+void arm_capture_timeout(std::shared_ptr<ClipboardCaptureContext> context, uint64_t generation, MainWindow window) {
+  restart_named_ui_timer(kCaptureWaitTimer, std::chrono::milliseconds(kScreenCaptureWaitMs),
+                         [context = std::move(context), generation, window]() mutable {
+                           if (!close_timed_out_screen_capture(*context->pending_screen_capture, generation,
+                                                               context->clock->now_ms())) {
+                             return;
+                           }
+                           if (window.alive()) window.set_status_text(kScreenCaptureTimedOutText);
+                         });
+}
+
+}  // namespace
+
+ScreenCaptureCommands screen_capture_commands(std::function<std::shared_ptr<ClipboardCaptureContext>()> capture,
+                                              std::shared_ptr<ScreenClipLauncher> launcher, MainWindow window) {
+  ScreenCaptureCommands commands;
+  commands.start = [capture, launcher = std::move(launcher), window]() -> std::expected<void, std::string> {
+    auto context = capture ? capture() : nullptr;
+    if (!context || !context->pending_screen_capture || !context->clipboard_system || !context->clock) {
+      return std::unexpected(std::string("screen_capture_launch_failed"));
+    }
+    std::expected<uint64_t, std::string> generation = std::unexpected(std::string("screen_capture_launch_failed"));
+    if (auto pending = context->pending_screen_capture->try_lock_tolerant()) {
+      generation = begin_screen_capture(**pending, context->clipboard_system->sequence_number(), *launcher,
+                                        context->clock->now_ms());
+    }
+    if (!generation) return std::unexpected(generation.error());
+    arm_capture_timeout(context, *generation, window);
+    return {};
+  };
+  commands.cancel = [capture] {
+    auto context = capture ? capture() : nullptr;
+    if (!context || !context->pending_screen_capture) return false;
+    auto pending = context->pending_screen_capture->try_lock_tolerant();
+    if (!pending || !(**pending).deadline_ms) return false;
+    (**pending).deadline_ms.reset();
+    cancel_named_timer(kCaptureWaitTimer);
+    return true;
+  };
+  return commands;
+}
+
+}  // namespace rararodar

@@ -1,13 +1,14 @@
 // The paste into the window that had the focus, on a real display with a window manager and a terminal.
 #include "platform/x11/x11_paste_desktop.h"
 
+#include "platform/x11/x11_bare_test_window.h"
+
 #include "common/clock.h"
 #include "support/temp_folder.h"
 #include "support/window_manager.h"
 #include "support/xclip_runner.h"
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <chrono>
 #include <filesystem>
@@ -88,44 +89,10 @@ TEST_F(X11PasteDesktopTest, PastesTheClipboardIntoTheWindowThatHadTheFocusOnce) 
   EXPECT_EQ(paste_to_target(slot, *desktop, clock), PasteOutcome::NoTarget);
 }
 
-// A top-level window of its own connection that sets no _NET_WM_PID, as many toolkits do, and counts the
-// Ctrl+V presses it receives.
-class WindowWithoutOwner {
- public:
-  WindowWithoutOwner() : connection_(xcb_connect(nullptr, nullptr)) {
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    window_ = xcb_generate_id(connection_);
-    const uint32_t events = XCB_EVENT_MASK_KEY_PRESS;
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 10, 10, 200, 100, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
-    xcb_map_window(connection_, window_);
-    xcb_flush(connection_);
-  }
-  ~WindowWithoutOwner() { xcb_disconnect(connection_); }
-  uint64_t id() const { return window_; }
-  void destroy() {
-    xcb_destroy_window(connection_, window_);
-    xcb_flush(connection_);
-  }
-  int paste_presses() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-      if ((event->response_type & 0x7F) == XCB_KEY_PRESS) {
-        const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
-        if ((press->state & XCB_MOD_MASK_CONTROL) != 0) ++presses_;
-      }
-      std::free(event);
-    }
-    return presses_;
-  }
-
- private:
-  xcb_connection_t* connection_;
-  xcb_window_t window_ = 0;
-  int presses_ = 0;
-};
-
 TEST_F(X11PasteDesktopTest, AWindowThatNamesNoOwnerIsPastedIntoByItsIdWhileItExists) {
-  WindowWithoutOwner window;
+  auto bare = X11BareTestWindow::open();
+  ASSERT_TRUE(bare);
+  X11BareTestWindow& window = *bare;
   ASSERT_TRUE(wait_for([&] {
     auto active = desktop->active_window();
     return active && active->window == window.id();
@@ -136,7 +103,7 @@ TEST_F(X11PasteDesktopTest, AWindowThatNamesNoOwnerIsPastedIntoByItsIdWhileItExi
   MonotonicClock clock;
   ASSERT_TRUE(arm_paste_target(slot, *desktop, clock, static_cast<std::int32_t>(::getpid())));
   EXPECT_EQ(paste_to_target(slot, *desktop, clock), PasteOutcome::Pasted);
-  EXPECT_TRUE(wait_for([&] { return window.paste_presses() == 1; })) << window.paste_presses();
+  EXPECT_TRUE(wait_for([&] { return window.control_presses() == 1; })) << window.control_presses();
 
   // Once it is gone the id means nothing: the paste is refused and says so.
   ASSERT_TRUE(arm_paste_target(slot, *desktop, clock));

@@ -82,12 +82,29 @@ TEST_F(RunningProgramJourney, ScreenCaptureStartsTheRegionToolAndTakesTheImageIt
   std::this_thread::sleep_for(600ms);
 
   ASSERT_NO_FATAL_FAILURE(show_window());
-  press("ctrl+shift+p");
-  std::this_thread::sleep_for(1000ms);
-  (void)run({"xdotool", "type", "--delay", "60", "画面キャプチャ開始"});
-  std::this_thread::sleep_for(400ms);
-  press("Return");
-  ASSERT_TRUE(wait_for([&] { return fs::exists(started); })) << "the region tool was never started";
+  // A loaded machine can take the first keys before the palette's field has the focus: try the way in again.
+  const auto palette_shown = [&] {
+    const auto field = control_rect("command-palette-search");
+    return field && field->visible;
+  };
+  for (int attempt = 0; attempt < 3 && !fs::exists(started); ++attempt) {
+    if (attempt > 0) {
+      press("Escape");
+      std::this_thread::sleep_for(500ms);
+      if (!window_shown()) {
+        ASSERT_NO_FATAL_FAILURE(show_window());
+      }
+    }
+    press("ctrl+shift+p");
+    if (!wait_for(palette_shown)) continue;
+    std::this_thread::sleep_for(500ms);
+    press("ctrl+a");
+    (void)run({"xdotool", "type", "--delay", "60", "画面キャプチャ開始"});
+    std::this_thread::sleep_for(400ms);
+    press("Return");
+    (void)wait_for([&] { return fs::exists(started); });
+  }
+  ASSERT_TRUE(fs::exists(started)) << "the region tool was never started";
   EXPECT_EQ(read_text(started), "--area\n--clipboard\n");
 
   // The image it copied is the capture's: it is in the history, and the page says it was taken.

@@ -102,6 +102,8 @@ Rectangle {
     Accessible.checkable: checkable
     Accessible.checked: checked
     Accessible.focusable: enabled
+    // The keys live in an inner focus scope; the button is what assistive technology reads as focused.
+    Accessible.focused: focused
     Accessible.onPressAction: activate()
 
     // The row of icon, label and trailing text; a tab hides it behind a zero-size clip but keeps its
@@ -111,7 +113,7 @@ Rectangle {
         width: 0
         height: 0
         clip: button.tab_style
-        opacity: button.tab_style ? 0 : 1  // shapes ignore a clip in the software renderer
+        opacity: button.tab_style ? 0 : 1
 
         RowLayout {
             id: content_row
@@ -189,6 +191,7 @@ Rectangle {
                     width: parent.width
                     height: 24
                     AppIcon {
+                        objectName: button.objectName !== "" ? button.objectName + "-icon" : "app_button_tab_icon"
                         anchors.centerIn: parent
                         path: button.icon
                         size: 24

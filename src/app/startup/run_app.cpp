@@ -54,6 +54,7 @@
 #include "settings/data_folder.h"
 #include "settings/protected_settings.h"
 #include "store/shared_history.h"
+#include "ui/accessible_enabled_state.h"
 #include "ui/color_scheme_provider.h"
 #include "ui/main_window_loader.h"
 #include "ui/main_window_scene.h"
@@ -243,6 +244,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   QApplication::setApplicationName(QStringLiteral("Rararodar"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(program_icon_image());
+  install_accessible_enabled_state();
   QQmlEngine engine;
   DesktopColorSchemeProvider scheme_provider;
   QString errors;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/text_trim.h"
+#include "common/utf.h"
 #include "transform/html_extraction.h"
 
 namespace rararodar {
@@ -15,16 +16,21 @@ std::string_view file_name_of(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// Every run of Unicode white space (the ideographic space too) becomes one space, none at either end.
 std::string joined_words(std::string_view text) {
   std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && is_ascii_whitespace(text[i])) ++i;
-    const size_t start = i;
-    while (i < text.size() && !is_ascii_whitespace(text[i])) ++i;
-    if (i == start) break;
-    if (!out.empty()) out += ' ';
-    out.append(text.substr(start, i - start));
+  bool space_pending = false;
+  for (size_t i = 0; i < text.size();) {
+    const auto decoded = decode_utf8_at(text, i);
+    const size_t length = decoded ? decoded->length : 1;
+    if (decoded && is_unicode_whitespace(decoded->code_point)) {
+      space_pending = !out.empty();
+    } else {
+      if (space_pending) out += ' ';
+      space_pending = false;
+      out.append(text.substr(i, length));
+    }
+    i += length;
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QVariant>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +35,7 @@ ControlLocation location_of(QQuickWindow& window, QQuickItem& item) {
   location.visible = window.isVisible() && item.isVisible();
   location.enabled = item.isEnabled();
   location.text = item.property("text").toString();
+  if (const QVariant checked = item.property("checked"); checked.isValid()) location.checked = checked.toBool();
   return location;
 }
 
@@ -69,6 +71,7 @@ QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArr
     answer["enabled"] = location->enabled;
     answer["text"] = location->text.toStdString();
     answer["view"] = rect_json(location->view);
+    if (location->checked) answer["checked"] = *location->checked;
   }
   return QByteArray::fromStdString(answer.dump() + "\n");
 }

@@ -18,6 +18,7 @@ struct ControlLocation {
   bool visible = false;
   bool enabled = false;
   QString text;  // the element's `text` property (a label, a notice), empty when it has none
+  std::optional<bool> checked;  // for elements with a "checked" property: check boxes, switches, buttons
 };
 
 // The first shown element named `name` in the Qt Quick windows, else the first hidden one.
@@ -25,7 +26,8 @@ struct ControlLocation {
 
 // The answer to one request line (the objectName) as one line of JSON:
 // {"name":..,"found":true,"x":..,"y":..,"width":..,"height":..,"visible":..,"enabled":..,"text":..,
-//  "view":{"x":..,"y":..,"width":..,"height":..}}, or "found":false.
+//  "view":{"x":..,"y":..,"width":..,"height":..}} and "checked":.. where the element has that property, or
+// "found":false.
 [[nodiscard]] QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArray& request_line);
 
 }  // namespace rararodar

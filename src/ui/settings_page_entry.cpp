@@ -18,6 +18,11 @@ double SettingsPageEntry::jump_offset(double content_offset, double target_top, 
   return settings_jump_offset(content_offset, target_top, visible_height, content_height);
 }
 
+double SettingsPageEntry::reveal_offset(double content_offset, double target_top, double target_height,
+                                        double visible_height, double content_height, double margin) const {
+  return settings_reveal_offset(content_offset, target_top, target_height, visible_height, content_height, margin);
+}
+
 QVariantMap SettingsPageEntry::font_candidate_panel(double page_width, int candidates) const {
   const FontCandidatePanel panel = rararodar::font_candidate_panel(page_width, candidates);
   return {{QStringLiteral("width"), panel.width},

@@ -18,6 +18,8 @@ class SettingsPageEntry final : public QObject {
   Q_INVOKABLE QVariantMap column(double page_width) const;
   Q_INVOKABLE double jump_offset(double content_offset, double target_top, double visible_height,
                                  double content_height) const;
+  Q_INVOKABLE double reveal_offset(double content_offset, double target_top, double target_height,
+                                   double visible_height, double content_height, double margin) const;
   // width, height, count_width, list_width, list_height
   Q_INVOKABLE QVariantMap font_candidate_panel(double page_width, int candidates) const;
   Q_INVOKABLE double font_candidate_scroll_for(int highlighted) const;

@@ -17,6 +17,15 @@ double settings_jump_offset(double content_offset, double target_top, double vis
   return std::clamp(content_offset + target_top, 0.0, last);
 }
 
+double settings_reveal_offset(double content_offset, double target_top, double target_height, double visible_height,
+                              double content_height, double margin) {
+  const double last = std::max(content_height - visible_height, 0.0);
+  double offset = content_offset;
+  if (target_top + target_height + margin > visible_height) offset += target_top + target_height + margin - visible_height;
+  if (target_top - margin < offset - content_offset) offset = content_offset + target_top - margin;
+  return std::clamp(offset, 0.0, last);
+}
+
 FontCandidatePanel font_candidate_panel(double page_width, int candidates) {
   const double column = settings_column(page_width).width;
   const double list_height = std::min(std::max(candidates, 0), font_candidate_visible_rows) * font_candidate_row_height;

@@ -23,6 +23,12 @@ SettingsColumn settings_column(double page_width);
 // from the top of the visible area) to the top edge, stopping where the content ends.
 double settings_jump_offset(double content_offset, double target_top, double visible_height, double content_height);
 
+// The content offset that brings the focused control (its top measured from the top of the visible area,
+// and its height) wholly into view with `margin` around it, moving as little as it can: unchanged while it
+// is already in view; a control taller than the area shows its top.
+double settings_reveal_offset(double content_offset, double target_top, double target_height, double visible_height,
+                              double content_height, double margin);
+
 // The panel under the font field: at most six 32 px rows visible, a 24 px count line above them.
 struct FontCandidatePanel {
   double width = 0;

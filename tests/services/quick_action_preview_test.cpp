@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/cf_html.h"
@@ -42,7 +43,13 @@ TEST(QuickActionPreview, ChoosesByKindAndSettings) {
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->text, std::string(80, 'a') + "...");
   EXPECT_EQ(text->kind, "TEXT");
-  EXPECT_EQ(build_quick_action_preview(content_of(" a \n\t b "), all)->text, "a b");
+  for (const auto& [copied, shown] : std::vector<std::pair<std::string, std::string>>{
+           {" a \n\t b ", "a b"},
+           {"\u3000検索\u3000\u3000結果\u3000", "検索 結果"},
+           {"a\u00A0\u2003\u200Ab\u2028c", "a b c"},
+           {"\u3000 \t", ""}}) {
+    EXPECT_EQ(build_quick_action_preview(content_of(copied), all)->text, shown) << copied;
+  }
   EXPECT_FALSE(build_quick_action_preview(content_of("a"), {false, true, true, true}).has_value());
   EXPECT_FALSE(build_quick_action_preview(content_of("a"), {true, false, true, true}).has_value());
 

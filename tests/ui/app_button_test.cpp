@@ -112,7 +112,12 @@ TEST(AppButton, ClickedSeesTheToggledStateAndAClickTakesTheFocus) {
   EXPECT_TRUE(button->property("checked_seen_by_handler").toBool());
   EXPECT_TRUE(button->property("focused").toBool());
   EXPECT_EQ(button->property("border").value<QObject*>()->property("width").toInt(), 2);
-  EXPECT_EQ(button->property("border").value<QObject*>()->property("color").value<QColor>(), QColor(0x00, 0x5F, 0xB8));
+  // Checked, it has the accent fill: the ring is the text colour outside and the accent's foreground inside.
+  EXPECT_EQ(button->property("border").value<QObject*>()->property("color").value<QColor>(), QColor(0, 0, 0, 0xE6));
+  auto* inner_ring = button->findChild<QQuickItem*>(QStringLiteral("focus_ring_inner"));
+  ASSERT_NE(inner_ring, nullptr);
+  EXPECT_TRUE(inner_ring->isVisible());
+  EXPECT_EQ(inner_ring->property("border").value<QObject*>()->property("color").value<QColor>(), QColor(Qt::white));
   // A disabled button cannot take the focus by a click.
   QQuickItem* disabled = gallery.button("button_disabled");
   QTest::mouseClick(&gallery.main.window(), Qt::LeftButton, {}, centre_in_window(disabled));

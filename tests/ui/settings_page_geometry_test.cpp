@@ -45,6 +45,23 @@ TEST(SettingsJump, BringsTheTargetToTheTopAndStopsAtTheEndOfTheContent) {
         << c.offset << " " << c.target_top;
 }
 
+TEST(SettingsReveal, BringsTheFocusedControlIntoViewMovingAsLittleAsItCan) {
+  struct Case {
+    double offset, top, height, visible, content, expected;
+  };
+  const Case cases[] = {
+      {100, 50, 30, 400, 2000, 100},   // already in view: stays
+      {0, 390, 30, 400, 2000, 28},     // below the bottom edge: its bottom comes to the edge, with the margin
+      {500, -60, 30, 400, 2000, 432},  // above the top: its top comes to the top edge, with the margin
+      {0, 1990, 30, 400, 2000, 1600},  // past the end: stops where the content ends
+      {0, 100, 600, 400, 2000, 92},    // taller than the area: its top shows
+      {50, -100, 30, 400, 2000, 0},    // never above the top
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(settings_reveal_offset(c.offset, c.top, c.height, c.visible, c.content, 8), c.expected)
+        << c.offset << " " << c.top;
+}
+
 TEST(FontCandidatePanel, ShowsAtMostSixRowsAndIsNeverWiderThanTheColumn) {
   struct Case {
     double page;

@@ -222,6 +222,31 @@ TEST(SettingsPage, JumpsBringTheirTargetToTheTopAndClampAtTheEnd) {
   EXPECT_DOUBLE_EQ(tall.flick()->property("contentY").toDouble(), 0);
 }
 
+// Tab walks the whole page: each control inside the scrolling column that takes the focus is wholly in view.
+TEST(SettingsPage, TabKeepsTheFocusedControlInView) {
+  Page page(876, SystemColorScheme::light, 600);
+  page.main.facade().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(5));
+  settle_layout();
+  QQuickItem* flick = page.flick();
+  ASSERT_GT(flick->property("contentHeight").toDouble(), 3 * flick->height());
+  page.click("settings-jump-ai");
+  int inside = 0;
+  double lowest_offset = 0;
+  for (int press = 0; press < 120; ++press) {
+    QTest::keyClick(&page.main.window(), Qt::Key_Tab);
+    settle();
+    QQuickItem* focused = page.main.window().activeFocusItem();
+    if (!focused || !flick->isAncestorOf(focused)) continue;
+    ++inside;
+    const QRectF seen = focused->mapRectToItem(page.scroll(), QRectF(0, 0, focused->width(), focused->height()));
+    EXPECT_GE(seen.top(), -0.5) << "press " << press << ": " << focused->objectName().toStdString();
+    EXPECT_LE(seen.bottom(), flick->height() + 0.5) << "press " << press << ": " << focused->objectName().toStdString();
+    lowest_offset = std::max(lowest_offset, flick->property("contentY").toDouble());
+  }
+  EXPECT_GT(inside, 20);
+  EXPECT_GT(lowest_offset, 2 * flick->height()) << "Tab never went far down the page";
+}
+
 // The frame's controls that a modal dialog locks.
 const char* const locked_ids[] = {"settings-jump-general", "settings-jump-ai", "settings-jump-macro",
                                   "settings-ai-provider",  "custom-ai-add",    "macro-add",

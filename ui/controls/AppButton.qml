@@ -58,9 +58,10 @@ Rectangle {
     readonly property bool hovered: touch_area.containsMouse
     readonly property bool focused: focus_scope.activeFocus
 
+    // On the accent fill (a primary button, the current tab) texts and icons take the accent's own foreground.
     readonly property color foreground: !enabled ? (dark ? "#888888" : "#777777")
-                                        : tab_style ? default_text
                                         : active ? accent_foreground
+                                        : tab_style ? default_text
                                         : danger ? (dark ? "#FFB4AB" : "#B42318")
                                         : link_style ? accent
                                         : default_text
@@ -88,7 +89,11 @@ Rectangle {
            : hovered ? (dark ? "#484848" : "#DDDDDD")
            : tab_style || subtle ? "transparent"
            : (dark ? "#3B3B3B" : "#E8E8E8")
-    border.color: focused || active ? accent
+    // The focus ring is the accent, except on the accent fill: there it is the text colour outside and the
+    // accent's foreground inside (focus_ring_inner), so it stands out from the fill and from the page.
+    readonly property bool ring_on_accent: focused && active
+    border.color: ring_on_accent ? default_text
+                  : focused || active ? accent
                   : danger ? (dark ? "#FFB4AB" : "#B42318")
                   : (dark ? "#555555" : "#C8C8C8")
     border.width: focused ? 2 : link_style || tab_style || subtle ? 0 : 1
@@ -102,6 +107,8 @@ Rectangle {
     Accessible.checkable: checkable
     Accessible.checked: checked
     Accessible.focusable: enabled
+    // The keys live in an inner focus scope; the button is what assistive technology reads as focused.
+    Accessible.focused: focused
     Accessible.onPressAction: activate()
 
     // The row of icon, label and trailing text; a tab hides it behind a zero-size clip but keeps its
@@ -111,7 +118,7 @@ Rectangle {
         width: 0
         height: 0
         clip: button.tab_style
-        opacity: button.tab_style ? 0 : 1  // shapes ignore a clip in the software renderer
+        opacity: button.tab_style ? 0 : 1
 
         RowLayout {
             id: content_row
@@ -189,6 +196,7 @@ Rectangle {
                     width: parent.width
                     height: 24
                     AppIcon {
+                        objectName: button.objectName !== "" ? button.objectName + "-icon" : "app_button_tab_icon"
                         anchors.centerIn: parent
                         path: button.icon
                         size: 24
@@ -207,6 +215,17 @@ Rectangle {
                 }
             }
         }
+    }
+
+    Rectangle {
+        objectName: "focus_ring_inner"
+        visible: button.ring_on_accent
+        anchors.fill: parent
+        anchors.margins: 2
+        radius: Math.max(0, button.radius - 2)
+        color: "transparent"
+        border.width: 1
+        border.color: button.accent_foreground
     }
 
     MouseArea {

@@ -8,4 +8,8 @@ ComboBox {
     id: box
     popup.font.family: box.font.family
     popup.font.pixelSize: box.font.pixelSize
+    // The focus frame and the list's highlighted row in the window's accent, readable in either theme.
+    palette.highlight: Window.window && Window.window.ui_palette ? Window.window.ui_palette.palette_accent : "#005FB8"
+    palette.highlightedText: Window.window && Window.window.ui_palette
+                             ? Window.window.ui_palette.palette_accent_foreground : "#FFFFFF"
 }

@@ -1,8 +1,11 @@
 import QtQuick
-import QtQuick.Shapes
 
 // One stroked icon from Icons.js, scaled from its 24 x 24 view box to `size`.
-Item {
+//
+// Painted into an image at the window's pixel ratio: an image is clipped like the rest of the scene
+// (a row out of a list's view, a page behind the keyboard help) and stays whole on a scaled screen,
+// where the software scene graph draws a shape, or a layer holding one, shifted or not at all.
+Canvas {
     id: icon
     property string path: ""
     property real size: 24
@@ -15,21 +18,30 @@ Item {
     visible: path !== ""
     Accessible.role: Accessible.Graphic
 
-    // The software scene graph draws a shape whole when the clip around it leaves nothing of it (a row
-    // out of a list's view, a page behind the keyboard help); drawn through a layer it is clipped like an
-    // image. The layer's own item stays inside this one, out of the way of the caller's layouts.
-    Shape {
-        anchors.fill: parent
-        layer.enabled: true
+    onPathChanged: requestPaint()
+    onSizeChanged: requestPaint()
+    onStroke_colorChanged: requestPaint()
+    onStroke_widthChanged: requestPaint()
+    onFilledChanged: requestPaint()
 
-        ShapePath {
-            strokeColor: icon.filled ? "transparent" : icon.stroke_color
-            strokeWidth: icon.filled ? 0 : icon.stroke_width
-            fillColor: icon.filled ? icon.stroke_color : "transparent"
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
-            scale: Qt.size(icon.size / 24, icon.size / 24)
-            PathSvg { path: icon.path }
+    onPaint: {
+        const context = getContext("2d")
+        context.reset()
+        if (icon.path === "")
+            return
+        // The path is laid out in the view box; the stroke keeps its width in the item's units.
+        context.scale(icon.size / 24, icon.size / 24)
+        context.path = icon.path
+        context.setTransform(1, 0, 0, 1, 0, 0)
+        if (icon.filled) {
+            context.fillStyle = icon.stroke_color
+            context.fill()
+        } else {
+            context.lineWidth = icon.stroke_width
+            context.lineCap = "round"
+            context.lineJoin = "round"
+            context.strokeStyle = icon.stroke_color
+            context.stroke()
         }
     }
 }

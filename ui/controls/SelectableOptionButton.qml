@@ -37,6 +37,8 @@ Item {
     Accessible.checkable: false
     Accessible.checked: checked
     Accessible.focusable: enabled
+    // The keys live in an inner focus scope; the button is what assistive technology reads as focused.
+    Accessible.focused: focused
     // The default action clicks without asking `enabled`, as a click on the pointer area would.
     Accessible.onPressAction: button.clicked()
 

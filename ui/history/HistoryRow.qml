@@ -91,7 +91,9 @@ Rectangle {
         subtle: !row.row_data.is_pinned
         icon: Icons.pin
         icon_size: 16
-        colorize_icon: true
+        // Flat over the selected row's accent fill, it takes the row's colour there.
+        colorize_icon: !(subtle && row.is_selected)
+        icon_color: row.content_color
         accessible_label: (row.row_data.is_pinned ? "Unpin history item " : "Pin history item ") + row.row_data.title
         onClicked: {
             row.select_row()

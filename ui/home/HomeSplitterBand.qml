@@ -12,6 +12,8 @@ Rectangle {
     property bool stacked: false
     property string band_id: ""
     property string label: ""
+    property string increment_label: ""      // what the step buttons do, read out by assistive technology
+    property string decrement_label: ""
     readonly property var main_window: page ? page.main_window : null
     readonly property bool connected: page !== null && main_window !== null && main_window !== undefined
 
@@ -46,6 +48,7 @@ Rectangle {
 
     Accessible.role: Accessible.Slider
     Accessible.name: label
+    Accessible.focused: key_area.activeFocus  // the keys live in an inner area; the slider is what is read
     Accessible.onIncreaseAction: increment()
     Accessible.onDecreaseAction: decrement()
 
@@ -60,6 +63,7 @@ Rectangle {
             width: band.width
             height: band.height
             text: ""
+            accessible_label: band.increment_label
             onClicked: band.increment()
         }
     }
@@ -74,6 +78,7 @@ Rectangle {
             width: band.width
             height: band.height
             text: ""
+            accessible_label: band.decrement_label
             onClicked: band.decrement()
         }
     }

@@ -18,7 +18,10 @@ CheckBox {
         radius: 3
         color: box.settings_page.dark ? "#1F1F1F" : "#FFFFFF"
         border.width: box.visualFocus ? 2 : 1
-        border.color: box.settings_page.dark ? "#9E9E9E" : "#8A8A8A"
+        // Focused, the frame takes the window's accent, which stands out from the box and the card.
+        border.color: box.visualFocus ? (Window.window && Window.window.ui_palette
+                                         ? Window.window.ui_palette.palette_accent : "#005FB8")
+                      : box.settings_page.dark ? "#9E9E9E" : "#8A8A8A"
         opacity: box.enabled ? 1 : 0.5
         Text {
             anchors.centerIn: parent

@@ -126,6 +126,17 @@ Item {
         const top = target.mapToItem(scroll_area, 0, 0).y
         flick.contentY = SettingsGeometry.jump_offset(flick.contentY, top, flick.height, flick.contentHeight)
     }
+    // Keeps the control that takes the keyboard focus inside the scrolling column in view.
+    function reveal_focused(item) {
+        let inside = item
+        while (inside && inside !== content_column)
+            inside = inside.parent
+        if (!inside)
+            return
+        const top = item.mapToItem(scroll_area, 0, 0).y
+        flick.contentY = SettingsGeometry.reveal_offset(flick.contentY, top, item.height, flick.height,
+                                                        flick.contentHeight, 8)
+    }
     function jump_general() {
         scroll_to(general_card)
         font_input.forceActiveFocus()
@@ -535,6 +546,14 @@ Item {
         onTriggered: {
             macro_add.take_focus()
             page.main_window.settings_focus_target = ""
+        }
+    }
+
+    Connections {
+        target: page.Window.window
+        function onActiveFocusItemChanged() {
+            if (page.Window.window.activeFocusItem)
+                page.reveal_focused(page.Window.window.activeFocusItem)
         }
     }
 

@@ -15,5 +15,9 @@ Switch {
     palette.dark: settings_page.dark ? "#9E9E9E" : "#606060"
     palette.light: settings_page.dark ? "#3B3B3B" : "#FFFFFF"
     palette.midlight: settings_page.dark ? "#484848" : "#DDDDDD"
+    // The focus frame and the list's highlighted row in the window's accent, readable on the page's cards.
+    palette.highlight: Window.window && Window.window.ui_palette ? Window.window.ui_palette.palette_accent : "#005FB8"
+    palette.highlightedText: Window.window && Window.window.ui_palette
+                             ? Window.window.ui_palette.palette_accent_foreground : "#FFFFFF"
     Accessible.name: text
 }

@@ -42,6 +42,7 @@
 #include "app/startup/startup_sequence.h"
 #include "app/window/window_placement.h"
 #include "app/update_page/program_update_service.h"
+#include "ai/smart_action_recommendation.h"
 #include "resident/autostart_entry.h"
 #include "resident/resident_tray.h"
 #include "resident/resident_runtime_components.h"
@@ -53,6 +54,7 @@
 #include "settings/data_folder.h"
 #include "settings/protected_settings.h"
 #include "store/shared_history.h"
+#include "ui/accessible_enabled_state.h"
 #include "ui/color_scheme_provider.h"
 #include "ui/main_window_loader.h"
 #include "ui/main_window_scene.h"
@@ -242,6 +244,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   QApplication::setApplicationName(QStringLiteral("Rararodar"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(program_icon_image());
+  install_accessible_enabled_state();
   QQmlEngine engine;
   DesktopColorSchemeProvider scheme_provider;
   QString errors;
@@ -267,6 +270,11 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
     const auto consent = ai.runtime.service->consent_status("transform");
     inputs.ai_consent_failed = !consent.has_value();
     inputs.ai_consent_granted = consent.value_or(false);
+    // The box starts ticked only when the consent the file records is the one the service holds for the
+    // provider, model and endpoint configured now.
+    inputs.smart_actions_consent_valid =
+        smart_actions_consent_matches(*ai.runtime.service, view.settings.smart_actions_consent_identity,
+                                      view.settings.smart_actions_data_transmission_consent);
   }
   // The capture road opens the history when the window starts; until then the line says it is being read.
   apply_initial_window_state(facade, compute_initial_window_state(view.settings, inputs, true));

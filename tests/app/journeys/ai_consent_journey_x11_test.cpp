@@ -33,7 +33,7 @@ std::string request_path(const std::string& request) {
 
 // A fresh home: no provider is usable at start. Ollama on a fake server is set on the settings page; the
 // Smart Actions consent is agreed to and saved, and an AI transformation's consent lets its request
-// reach the fake, all without a restart.
+// reach the fake, all without a restart; after one the consent still stands.
 TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest) {
   test::FakeProviderServer ollama;
   ollama.respond_with([](const std::string& request) {
@@ -110,6 +110,19 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
   const auto requests = ollama.requests();
   const auto sent = std::ranges::find_if(requests, [](const std::string& r) { return request_path(r) == "/api/generate"; });
   EXPECT_NE(sent->find("a text to be summarized"), std::string::npos);
+
+  // A restart finds the consent as the file and the consent record keep it: the box ticked, the switch free.
+  stop_child(program_);
+  program_ = -1;
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  open_settings_showing("settings-ai-smart-actions-enabled");
+  const auto consent_box = control_rect("settings-ai-smart-actions-consent");
+  const auto smart_switch = control_rect("settings-ai-smart-actions-enabled");
+  ASSERT_TRUE(consent_box && smart_switch) << shot("ai-consent-restart.png");
+  shot("ai-consent-restart.png");
+  EXPECT_EQ(consent_box->checked, std::optional<bool>(true)) << "the consent box is unticked after a restart";
+  EXPECT_TRUE(smart_switch->enabled) << "the Smart Actions switch is locked after a restart";
+  EXPECT_EQ(smart_switch->checked, std::optional<bool>(false));
 }
 
 // Advanced mode turned on in the running program: a macro that fetches from a listed loopback

@@ -88,6 +88,7 @@ struct ControlRect {
   ScreenRect view;
   bool visible = false;
   bool enabled = false;
+  std::optional<bool> checked;  // for check boxes, switches and other checkable controls
   bool in_view() const { return visible && view.contains(rect.centre()); }
   bool operator==(const ControlRect&) const = default;
 };
@@ -203,8 +204,10 @@ class ProgramJourney : public ::testing::Test {
     const auto rect_of = [](const nlohmann::json& value) {
       return ScreenRect{value.value("x", 0), value.value("y", 0), value.value("width", 0), value.value("height", 0)};
     };
+    std::optional<bool> checked;
+    if (answer.contains("checked") && answer["checked"].is_boolean()) checked = answer["checked"].get<bool>();
     return ControlRect{rect_of(answer), rect_of(answer.value("view", nlohmann::json::object())),
-                       answer.value("visible", false), answer.value("enabled", false)};
+                       answer.value("visible", false), answer.value("enabled", false), checked};
   }
   // Waits for the control to be shown and to stay in one place, wheels the view around it until it can be
   // seen, and clicks its centre with `button` as a user would. Call inside ASSERT_NO_FATAL_FAILURE.

@@ -1,0 +1,234 @@
+#!/usr/bin/python3
+"""The real program as a screen reader sees it over AT-SPI, on a private session bus.
+
+Tabbing through the home page lands, each time, on one control that reports itself focused and has a
+name; on the settings page the Smart Actions switch, drawn disabled until consent is given, reports
+itself disabled while the consent box beside it reports itself enabled.
+
+Usage: accessibility_x11_test.py PROGRAM. Needs DISPLAY. Exits 77 (skipped) only when no AT-SPI bus can
+be started."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "slider",
+                 "spin button", "password text", "text", "entry", "page tab", "menu item", "list item"}
+
+
+def skip(reason):
+    print("SKIPPED: " + reason)
+    sys.exit(SKIP)
+
+
+def wait_for(condition, limit=20.0):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.2)
+    return condition()
+
+
+def key(name):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=False, timeout=10)
+    time.sleep(0.35)
+
+
+def window_manager_running():
+    probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True,
+                           timeout=10)
+    return probe.returncode == 0 and "window id" in probe.stdout
+
+
+class Program:
+    def __init__(self, executable):
+        import pyatspi
+        self.pyatspi = pyatspi
+        self.home = tempfile.mkdtemp(prefix="rararodar-a11y-")
+        for folder in ("data", "run", "config"):
+            os.makedirs(os.path.join(self.home, folder), mode=0o700)
+        env = dict(os.environ)
+        env.pop("QT_QPA_PLATFORM", None)
+        env.update({"XDG_DATA_HOME": os.path.join(self.home, "data"),
+                    "XDG_RUNTIME_DIR": os.path.join(self.home, "run"),
+                    "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        self.window_manager = None
+        if not window_manager_running():
+            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(window_manager_running, 10)
+        # Copied text, so the home page's detail field has the text it is named by.
+        self.owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.owner.stdin.write("a copied line".encode())
+        self.owner.stdin.close()
+        time.sleep(0.5)
+        self.process = subprocess.Popen([executable], env=env)
+
+    def close(self):
+        for child in (self.process, self.owner, self.window_manager):
+            if child is not None and child.poll() is None:
+                child.terminate()
+                try:
+                    child.wait(timeout=20)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def application(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.name == "Rararodar":
+                return app
+        return None
+
+    def describe(self, node):
+        return "%s %r" % (node.getRoleName(), node.name)
+
+    # Every element below `node` that is shown, depth first; hidden subtrees are not entered unless
+    # `scrolled_away` lets in those a scrolling view has only moved out of sight.
+    def shown(self, node, depth=0, scrolled_away=False):
+        if node is None or depth > 80:
+            return
+        try:
+            state = node.getState()
+            count = node.childCount
+        except Exception:  # an element that went away while it was read
+            return
+        if not state.contains(self.pyatspi.STATE_SHOWING) and not scrolled_away:
+            return
+        yield node, state
+        for index in range(count):
+            try:
+                child = node.getChildAtIndex(index)
+            except Exception:
+                continue
+            yield from self.shown(child, depth + 1, scrolled_away)
+
+    def find(self, role, name, scrolled_away=False):
+        app = self.application()
+        if app is None:
+            return None
+        for node, state in self.shown(app, 0, scrolled_away):
+            if node.getRoleName() == role and node.name == name:
+                return node, state
+        return None
+
+    def focused(self):
+        app = self.application()
+        if app is None:
+            return []
+        return [node for node, state in self.shown(app) if state.contains(self.pyatspi.STATE_FOCUSED)]
+
+
+def check_tabbing(program, failures):
+    """Each Tab on the home page focuses one named control that says so."""
+    seen = []
+    for _ in range(80):
+        key("Tab")
+        focused = wait_for(program.focused, 3)
+        # A list holds the focus between its rows; it is read as the list, its rows being the named parts.
+        controls = [n for n in focused if n.getRoleName() in CONTROL_ROLES | {"list"}]
+        if len(controls) > 1:  # the list around a focused row shares the focus: the row is what is read
+            controls = [n for n in controls if n.getRoleName() != "list"]
+        if len(controls) != 1:
+            failures.append("after %d Tab presses (%s) %d controls report focus: %s" %
+                            (len(seen) + 1, ", ".join(seen), len(controls), [program.describe(n) for n in focused]))
+            return
+        node = controls[0]
+        label = program.describe(node)
+        if not node.name.strip() and node.getRoleName() != "list":
+            failures.append("a focused %s has no name (after %s)" % (node.getRoleName(), ", ".join(seen)))
+        if label in seen[:1] and len(seen) > 1:
+            break  # the chain came round to its first stop
+        if seen and label == seen[-1]:
+            break  # Tab moves no further (the transformation list keeps it)
+        seen.append(label)
+    print("tab stops: " + ", ".join(seen))
+    if len(seen) < 3:
+        failures.append("Tab reached too few controls: %s" % seen)
+
+
+def check_settings_states(program, failures):
+    """The switch drawn disabled reports disabled; the consent box beside it reports enabled."""
+    pyatspi = program.pyatspi
+    settings = wait_for(lambda: program.find("push button", "Settings"), 10)
+    if not settings:
+        failures.append("no Settings button to press")
+        return
+    action = settings[0].queryAction()
+    action.doAction(0)
+    switch = wait_for(lambda: program.find("check box", "AIスマートアクションを有効にする", True), 20)
+    consent = program.find("check box", "上記の送信先と送信内容を確認し、AI分析への送信に同意します", True)
+    if not switch or not consent:
+        app = program.application()
+        boxes = [program.describe(n) for n, _ in program.shown(app) if n.getRoleName() == "check box"] if app else []
+        failures.append("the settings page's Smart Actions controls are not exposed; check boxes: %s" % boxes)
+        subprocess.run(["import", "-window", "root", os.path.join(
+            os.environ.get("RARARODAR_SCREENSHOT_DIR", program.home), "a11y-settings.png")], check=False)
+        return
+    for (node, state), drawn_enabled in ((switch, False), (consent, True)):
+        for bit, bit_name in ((pyatspi.STATE_ENABLED, "enabled"), (pyatspi.STATE_SENSITIVE, "sensitive")):
+            if state.contains(bit) != drawn_enabled:
+                failures.append("%s is drawn %s but reports %s=%s" % (
+                    program.describe(node), "enabled" if drawn_enabled else "disabled", bit_name,
+                    state.contains(bit)))
+
+
+def run(executable):
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        skip("python3-pyatspi is not installed")
+    bus = subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply", "/org/a11y/bus",
+                          "org.a11y.Bus.GetAddress"], capture_output=True, text=True, timeout=30)
+    if bus.returncode != 0:
+        skip("the accessibility bus could not start: " + bus.stderr.strip())
+    program = Program(executable)
+    failures = []
+    try:
+        if not wait_for(program.application, 30):
+            failures.append("the program never appeared on the accessibility bus")
+        else:
+            time.sleep(1.0)
+            key("ctrl+shift+v")
+            if not wait_for(lambda: program.find("push button", "History"), 20):
+                failures.append("the main window's navigation is not exposed")
+            else:
+                subprocess.run(["import", "-window", "root", os.path.join(
+                    os.environ.get("RARARODAR_SCREENSHOT_DIR", program.home), "a11y-home.png")], check=False)
+                check_tabbing(program, failures)
+                check_settings_states(program, failures)
+    finally:
+        program.close()
+    for failure in failures:
+        print("FAILED: " + failure)
+    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
+    return 1 if failures else 0
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    if "DISPLAY" not in os.environ:
+        skip("no display")
+    if os.environ.get("RARARODAR_A11Y_PRIVATE_BUS") != "1":
+        if shutil.which("dbus-run-session") is None:
+            skip("dbus-run-session is not installed")
+        env = dict(os.environ, RARARODAR_A11Y_PRIVATE_BUS="1")
+        return subprocess.call(["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(__file__),
+                                sys.argv[1]], env=env)
+    return run(sys.argv[1])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

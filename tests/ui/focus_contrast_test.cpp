@@ -1,0 +1,151 @@
+// What a keyboard user and a low-vision user see, sampled from the rendered window in both themes: a focus
+// ring stands out at 4.5:1 from the page outside it and from the button's fill inside it, also on the
+// accent fill of a primary button and of the current tab, and on the settings page's check and combo boxes;
+// texts and icons on an accent fill keep 4.5:1.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QQuickItem>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "offscreen_window.h"
+
+namespace rararodar {
+namespace {
+
+using test::OffscreenMainWindow;
+
+double luminance(QColor c) {
+  const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(QColor a, QColor b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Window {
+  explicit Window(SystemColorScheme scheme, const char* page) : main(scheme, 1000, 760) {
+    main.facade().on_localize_text([](const std::string& text) { return text; });
+    main.facade().set_current_page(page);
+    main.window().requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main.window()));
+    main.settle_with_frame();
+  }
+  QRect rect_of(const char* name) {
+    QQuickItem* item = main.item(QString::fromUtf8(name));
+    EXPECT_NE(item, nullptr) << name;
+    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect() : QRect();
+  }
+  void focus(const char* name) {
+    QQuickItem* item = main.item(QString::fromUtf8(name));
+    ASSERT_NE(item, nullptr) << name;
+    QMetaObject::invokeMethod(item, "take_focus");
+  }
+  QImage render() {
+    main.settle_with_frame();
+    return main.window().grabWindow().convertToFormat(QImage::Format_RGB32);
+  }
+  OffscreenMainWindow main;
+};
+
+// The ring at the middle of the button's left edge: its outermost pixel against the page just outside,
+// its innermost pixel against the fill further in (the first pixel, walking in, that has the fill's colour
+// ends the ring).
+void expect_visible_ring(const QImage& image, const QRect& button) {
+  const int y = button.center().y();
+  const QColor outside = image.pixelColor(button.left() - 1, y);
+  const QColor fill = image.pixelColor(button.left() + 6, y);
+  int inner = button.left();
+  while (inner + 1 < button.left() + 6 && image.pixelColor(inner + 1, y) != fill) ++inner;
+  EXPECT_GE(contrast(image.pixelColor(button.left(), y), outside), 4.5)
+      << "ring " << image.pixelColor(button.left(), y).name().toStdString() << " on the page "
+      << outside.name().toStdString();
+  EXPECT_GE(contrast(image.pixelColor(inner, y), fill), 4.5)
+      << "ring " << image.pixelColor(inner, y).name().toStdString() << " on the fill " << fill.name().toStdString();
+}
+
+// The strongest contrast of any pixel in `area` against `background`: the core of a glyph or a stroke.
+double strongest_contrast(const QImage& image, const QRect& area, QColor background) {
+  double best = 1;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) best = std::max(best, contrast(image.pixelColor(x, y), background));
+  }
+  return best;
+}
+
+TEST(FocusContrast, FocusRingsStandOutOnThePageAndOnTheAccentFill) {
+  for (const auto scheme : {SystemColorScheme::light, SystemColorScheme::dark}) {
+    SCOPED_TRACE(scheme == SystemColorScheme::dark ? "dark" : "light");
+    // The current tab (accent fill), a tab beside it, and "新規作成" (primary).
+    for (const char* name : {"home-button", "history-button"}) {
+      SCOPED_TRACE(name);
+      Window w(scheme, "home");
+      w.focus(name);
+      expect_visible_ring(w.render(), w.rect_of(name));
+    }
+    Window snippets(scheme, "snippets");
+    snippets.focus("snippet-add");
+    SCOPED_TRACE("snippet-add");
+    expect_visible_ring(snippets.render(), snippets.rect_of("snippet-add"));
+  }
+}
+
+// The toolkit's controls on the settings page, reached by Tab: the check box's frame and the combo box's.
+TEST(FocusContrast, SettingsControlsReachedByTabShowARing) {
+  for (const auto scheme : {SystemColorScheme::light, SystemColorScheme::dark}) {
+    SCOPED_TRACE(scheme == SystemColorScheme::dark ? "dark" : "light");
+    for (const char* name : {"settings-ai-smart-actions-consent", "settings-ai-provider"}) {
+      SCOPED_TRACE(name);
+      Window w(scheme, "settings");
+      w.main.window().resize(1000, 1400);  // the AI section wholly in view
+      QQuickItem* control = w.main.item(QString::fromUtf8(name));
+      ASSERT_NE(control, nullptr);
+      control->forceActiveFocus(Qt::TabFocusReason);
+      // The check box draws its ring on its indicator, the combo box on its background.
+      const bool combo = std::string(name) == "settings-ai-provider";
+      auto* frame = control->property(combo ? "background" : "indicator").value<QQuickItem*>();
+      ASSERT_NE(frame, nullptr);
+      const QImage image = w.render();
+      expect_visible_ring(image, frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())).toAlignedRect());
+    }
+  }
+}
+
+TEST(FocusContrast, TextsAndIconsOnTheAccentFillKeepTheirContrast) {
+  for (const auto scheme : {SystemColorScheme::light, SystemColorScheme::dark}) {
+    SCOPED_TRACE(scheme == SystemColorScheme::dark ? "dark" : "light");
+    Window w(scheme, "home");
+    QImage image = w.render();
+    // The current tab: its icon above, its label below, on the accent fill.
+    const QRect tab = w.rect_of("home-button");
+    const QColor fill = image.pixelColor(tab.left() + 3, tab.center().y());
+    EXPECT_GE(strongest_contrast(image, tab.adjusted(4, 4, -4, -tab.height() / 2), fill), 4.5) << "tab icon";
+    EXPECT_GE(strongest_contrast(image, tab.adjusted(4, tab.height() / 2 + 6, -4, -4), fill), 4.5) << "tab label";
+
+    // The selected history row: its title and the flat pin button over the row's accent fill.
+    HistoryRowData row;
+    row.item_id = "r";
+    row.preview_text = "a copied line";
+    row.kind_label = "Text";
+    row.title = "a copied line";
+    row.has_text = row.has_source_data = true;
+    w.main.facade().set_history_rows({row});
+    w.main.facade().set_current_page("history");
+    w.main.facade().set_history_selected_index(0);
+    image = w.render();
+    const QRect pin = w.rect_of("history-pin-r");
+    const QColor row_fill = image.pixelColor(pin.right() + 3, pin.top() + 1);
+    EXPECT_GE(strongest_contrast(image, pin.adjusted(2, 2, -2, -2), row_fill), 4.5) << "pin icon";
+  }
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -46,14 +46,28 @@ struct Page {
     return target->mapRectToItem(item("settings_page"), QRectF(0, 0, target->width(), target->height()));
   }
   double top_in_scroll(const char* name) { return item(name)->mapToItem(scroll(), QPointF(0, 0)).y(); }
-  // Brings the target into the visible part of the page first, as a user scrolls before clicking.
+  // Brings the target into the visible part of the page first, as a user scrolls before clicking, and waits
+  // until it stays there: a focus change still pending can scroll the page to the control that takes it.
   void click(const char* name) {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name;
-    scroll_into_view(target);
-    QTest::mouseClick(&main.window(), Qt::LeftButton, {},
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    const auto centre = [&] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      scroll_into_view(target);
+      const QPointF before = centre();
+      QTest::qWait(30);
+      settle();
+      if (centre() == before && in_view(target)) break;
+    }
+    ASSERT_TRUE(in_view(target)) << name << " does not stay in view";
+    QTest::mouseClick(&main.window(), Qt::LeftButton, {}, centre().toPoint());
     settle();
+  }
+  bool in_view(QQuickItem* target) {
+    QQuickItem* view = flick();
+    if (!view || !view->isAncestorOf(target)) return true;
+    const double top = target->mapToItem(view, QPointF(0, 0)).y();
+    return top >= 0 && top + target->height() <= view->height();
   }
   void scroll_into_view(QQuickItem* target) {
     QQuickItem* view = flick();

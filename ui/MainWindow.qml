@@ -157,6 +157,20 @@ MainWindowBase {
         }
     }
 
+    // When a menu, dialog or overlay goes, the focus is left on the window's content item or on the emptied
+    // slot that held it, where no key reaches a handler: the root scope, whose keys are the list's, takes it.
+    function keep_keys_reachable() {
+        const content = scene_loader.item
+        if (!active || !content)
+            return
+        const item = activeFocusItem
+        const emptied_slot = item && item.sourceComponent !== undefined && item.status !== undefined && !item.item
+        if (!item || item === contentItem || item === scene_loader || item === content || emptied_slot)
+            focus_root_scope()
+    }
+    onActiveFocusItemChanged: Qt.callLater(keep_keys_reachable)
+    onActiveChanged: Qt.callLater(keep_keys_reachable)
+
     // Makes the root scope itself the focus item, as a click on it would: the focus chain inside it
     // (loaders are scopes too) is cleared, or forcing the focus would hand it straight back down.
     function focus_root_scope() {

@@ -43,6 +43,10 @@ class KeyboardJourney : public ProgramJourney {
   void screenshot(const std::string& name) {
     (void)run({"import", "-window", "root", (screenshot_folder() / (name + ".png")).string()});
   }
+  bool shown(const std::string& name) {
+    const auto control = control_rect(name);
+    return control && control->visible;
+  }
   static bool clipboard_stays(const std::string& text) {
     std::this_thread::sleep_for(1500ms);
     return test::xclip_paste() == std::optional<std::string>(text);
@@ -94,6 +98,36 @@ TEST_F(KeyboardJourney, TheRowMenuCopiesAnUnpinnedHistoryRowWithReturn) {
   press("Return");
   EXPECT_TRUE(clipboard_becomes("older words")) << test::xclip_paste().value_or("<nothing>");
   EXPECT_TRUE(wait_for([&] { return !window_shown(); })) << "a copied row hides the window";
+
+  // Shown again on the home page before the content is let go, the page takes the keys at once: Down
+  // selects the first transformation and Return runs it over the copied row.
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
+  press("Down");
+  screenshot("home-after-row-menu-copy");
+  press("Return");
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste().value_or("older words") != "older words"; }))
+      << "Return on the home page ran nothing";
+}
+
+TEST_F(KeyboardJourney, AfterTheRowMenuClosesWithEscapeTheKeysAreTheListsAgain) {
+  ASSERT_NO_FATAL_FAILURE(start_with_copies({"first words", "second words", "third words"}));
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
+  const std::string window = first_line(program_window_ids(true));
+  // The second row ("second words") is pressed with the right button: its menu opens and the row is selected.
+  (void)run({"xdotool", "mousemove", "--window", window, "420", "142", "click", "3"});
+  ASSERT_TRUE(wait_for([&] { return shown("row-context-menu"); })) << "no row menu";
+  press("Escape");
+  ASSERT_TRUE(wait_for([&] { return !shown("row-context-menu"); })) << "Escape left the menu open";
+  EXPECT_TRUE(window_shown()) << "the menu's Escape also hid the window";
+
+  press("question");
+  EXPECT_TRUE(wait_for([&] { return shown("shortcut-help-dialog"); })) << "\"?\" after the menu showed no help";
+  screenshot("help-after-row-menu");
+  press("Escape");
+  ASSERT_TRUE(wait_for([&] { return !shown("shortcut-help-dialog"); }));
+  press("Down");
+  press("Return");
+  EXPECT_TRUE(clipboard_becomes("first words")) << test::xclip_paste().value_or("<nothing>");
 }
 
 TEST_F(KeyboardJourney, AWindowWhoseContentWasLetGoComesBackWithTheNewCopiesAndTakesTheKeys) {

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -46,6 +48,14 @@ class KeyboardJourney : public ProgramJourney {
   bool shown(const std::string& name) {
     const auto control = control_rect(name);
     return control && control->visible;
+  }
+  void type(const std::string& text) {
+    (void)run({"xdotool", "type", "--delay", "30", text});
+    std::this_thread::sleep_for(200ms);
+  }
+  std::string data_file(const std::string& name) {
+    std::ifstream in(home_.path() / "data" / "Rararodar" / name);
+    return {std::istreambuf_iterator<char>(in), {}};
   }
   static bool clipboard_stays(const std::string& text) {
     std::this_thread::sleep_for(1500ms);
@@ -150,6 +160,33 @@ TEST_F(KeyboardJourney, AWindowWhoseContentWasLetGoComesBackWithTheNewCopiesAndT
   press("Down");
   press("Return");
   EXPECT_TRUE(clipboard_becomes("older words")) << test::xclip_paste().value_or("<nothing>");
+}
+
+TEST_F(KeyboardJourney, TheSnippetEditorIsFilledAndSavedWithTabAndShiftTab) {
+  ASSERT_NO_FATAL_FAILURE(start_with_copies({}));
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+s"));
+  ASSERT_NO_FATAL_FAILURE(click_control("snippet-add"));
+  ASSERT_TRUE(wait_for([&] { return shown("snippet-form-dialog"); }));
+  std::this_thread::sleep_for(500ms);
+  type("Greeting");
+  press("Tab");  // the group keeps "General"
+  press("Tab");
+  type("Dear");
+  press("ctrl+Tab");  // a tab in the content
+  type("all");
+  // Tab leaves the content, crosses the five placeholder buttons and reaches the memo.
+  for (int i = 0; i < 6; ++i) press("Tab");
+  type("memo text");
+  press("Tab");        // "保存"
+  press("Tab");        // "キャンセル"
+  press("shift+Tab");  // back to "保存"
+  screenshot("snippet-editor-save-focused");
+  press("Return");
+  EXPECT_TRUE(wait_for([&] { return !shown("snippet-form-dialog"); })) << "Return on \"保存\" saved nothing";
+  const std::string stored = data_file("snippets.json");
+  EXPECT_NE(stored.find("Greeting"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("Dear\\tall"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("memo text"), std::string::npos) << stored;
 }
 
 }  // namespace

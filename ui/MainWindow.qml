@@ -97,6 +97,7 @@ MainWindowBase {
             shortcut_help_from_palette: shortcut_help_from_palette,
             command_palette_visible: command_palette_visible,
             command_palette_selected_index: command_palette_selected_index,
+            macro_approval_dialog_visible: macro_approval_dialog_visible,
             ai_consent_dialog_visible: ai_consent_dialog_visible,
             history_confirm_open: history_confirm_mode !== "",
             snippet_delete_open: snippet_delete_target_id !== "",
@@ -121,6 +122,10 @@ MainWindowBase {
             break
         case "execute_palette_command":
             execute_command_requested(decision.command_id)
+            break
+        case "close_macro_approval":
+            macro_approval_dialog_visible = false
+            macro_approval_definition_id = ""
             break
         case "dismiss_ai_consent":
             ai_consent_dialog_visible = false

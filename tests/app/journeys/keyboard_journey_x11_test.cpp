@@ -189,5 +189,37 @@ TEST_F(KeyboardJourney, TheSnippetEditorIsFilledAndSavedWithTabAndShiftTab) {
   EXPECT_NE(stored.find("memo text"), std::string::npos) << stored;
 }
 
+// 700 px wide, the navigation is the menu button and its panel: what was clicked there leaves the keys
+// to the window.
+TEST_F(KeyboardJourney, TheCompactMenuButtonAndItsPanelLeaveTheKeysToTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(start_with_copies({"older words", "newest words"}));
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
+  const std::string window = first_line(program_window_ids(true));
+  (void)run({"xdotool", "windowsize", "--sync", window, "700", "700"});
+  ASSERT_NO_FATAL_FAILURE(click_control("compact-menu-button"));
+  ASSERT_TRUE(wait_for([&] { return shown("compact_navigation_bar"); }));
+  press("question");
+  EXPECT_TRUE(wait_for([&] { return shown("shortcut-help-dialog"); })) << "\"?\" after the menu button showed no help";
+  screenshot("compact-help-after-menu-button");
+  press("Escape");
+  ASSERT_TRUE(wait_for([&] { return !shown("shortcut-help-dialog"); }));
+
+  if (!shown("compact_navigation_bar")) {
+    ASSERT_NO_FATAL_FAILURE(click_control("compact-menu-button"));
+  }
+  ASSERT_NO_FATAL_FAILURE(click_control("history-button"));
+  ASSERT_TRUE(wait_for([&] { return !shown("compact_navigation_bar"); }));
+  press("Down");
+  press("Down");
+  press("Return");
+  EXPECT_TRUE(clipboard_becomes("older words")) << test::xclip_paste().value_or("<nothing>");
+  EXPECT_TRUE(wait_for([&] { return !window_shown(); })) << "a copied row hides the window";
+
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
+  ASSERT_NO_FATAL_FAILURE(click_control("compact-menu-button"));
+  press("Escape");
+  EXPECT_TRUE(wait_for([&] { return !window_shown(); })) << "Escape after the menu button did not hide the window";
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -221,5 +221,73 @@ TEST_F(KeyboardJourney, TheCompactMenuButtonAndItsPanelLeaveTheKeysToTheWindow) 
   EXPECT_TRUE(wait_for([&] { return !window_shown(); })) << "Escape after the menu button did not hide the window";
 }
 
+// The host API reference scrolls with the wheel and with the keys, and shows its scroll bar.
+TEST_F(KeyboardJourney, TheHostApiReferenceScrollsWithTheWheelAndTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(start_with_copies({}));
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
+  // A loaded machine can take the first keys before the palette's field has the focus: a lost key leaves
+  // the palette open or hides the window, and the next attempt starts over.
+  for (int attempt = 0; attempt < 3 && !shown("macro-add"); ++attempt) {
+    if (attempt > 0) {
+      press("Escape");
+      std::this_thread::sleep_for(500ms);
+      if (!window_shown()) {
+        ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
+      }
+    }
+    press("ctrl+shift+p");
+    std::this_thread::sleep_for(1000ms);
+    press("ctrl+a");
+    type("設定");
+    press("Return");
+    (void)wait_for([&] { return shown("macro-add"); }, 15s);
+  }
+  ASSERT_NO_FATAL_FAILURE(click_control("macro-add"));
+  ASSERT_TRUE(wait_for([&] { return shown("macro-name"); }));
+  std::this_thread::sleep_for(800ms);
+  // The reference button is below the editor's fold: from the name field back past "×", "キャンセル" and
+  // "保存" to it.
+  press("shift+Tab");
+  press("shift+Tab");
+  press("shift+Tab");
+  press("shift+Tab");
+  press("space");
+  ASSERT_TRUE(wait_for([&] { return shown("macro-host-api-dialog"); })) << "no reference";
+  std::this_thread::sleep_for(500ms);
+  const auto top = [&] {
+    const auto page = control_rect("host_api_reference_root");
+    return page ? page->rect.y : -1;
+  };
+  const int start = top();
+  ASSERT_GE(start, 0);
+  screenshot("host-api-reference");
+  const auto bar = control_rect("macro_host_api_scroll_bar");
+  ASSERT_TRUE(bar && bar->visible) << "the reference has no scroll bar";
+  // The bar's handle stands out of the page beside it.
+  const auto shot = screenshot_folder() / "host-api-reference.png";
+  EXPECT_GT(pixel_brightness(shot, {bar->rect.x - 4, bar->rect.y + 10}) -
+                pixel_brightness(shot, {bar->rect.centre().x, bar->rect.y + 10}),
+            20)
+      << "the scroll bar is not drawn: " << *bar;
+
+  const auto view = control_rect("macro-host-api-scroll");
+  ASSERT_TRUE(view.has_value());
+  const Point over = view->rect.centre();
+  (void)run({"xdotool", "mousemove", std::to_string(over.x), std::to_string(over.y), "sleep", "0.2", "click", "5",
+             "click", "5"});
+  EXPECT_TRUE(wait_for([&] { return top() < start; }, 3s)) << "the wheel did not scroll the reference";
+  const int wheeled = top();
+  press("Next");
+  EXPECT_TRUE(wait_for([&] { return top() < wheeled; }, 3s)) << "Page Down did not scroll the reference";
+  press("Down");
+  press("End");
+  std::this_thread::sleep_for(300ms);
+  screenshot("host-api-reference-end");
+  press("Home");
+  EXPECT_TRUE(wait_for([&] { return top() == start; }, 3s)) << "Home did not go back to the top";
+  press("Escape");
+  EXPECT_TRUE(wait_for([&] { return !shown("macro-host-api-dialog"); })) << "Escape left the reference open";
+}
+
 }  // namespace
 }  // namespace rararodar

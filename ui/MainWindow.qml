@@ -63,6 +63,10 @@ MainWindowBase {
         source: root.scene_active ? "MainWindowContent.qml" : ""
     }
 
+    // How far each page's views were scrolled (KeptScrollPosition), kept here where a content built again
+    // after a hide finds them.
+    property var kept_scroll_offsets: ({})
+
     // A confirmation takes the keyboard focus; when it goes, the focus would stay in its empty slot, where
     // no key reaches a handler. What had the focus before gets it back, or the root scope when that is gone.
     property Item focus_before_confirmation: null
@@ -298,7 +302,10 @@ MainWindowBase {
     // Change reactions: each runs once after its watched value has really changed (see ChangeReaction).
     ChangeReaction {
         watched: root.current_page
-        onReacted: root.notification_visible = false
+        onReacted: {
+            root.notification_visible = false
+            root.kept_scroll_offsets = ({})
+        }
     }
     ChangeReaction {
         watched: root.ai_consent_dialog_visible

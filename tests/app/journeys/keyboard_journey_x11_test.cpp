@@ -1,7 +1,9 @@
 // Keyboard journeys through the real program on the test display, where one part hands a key or the focus
 // to the next: Return in a command palette that has nothing to run stays there (the page behind would
-// copy or transform over the user's clipboard), the history row menu copies an unpinned row, and a window
-// whose content was let go while hidden comes back with what was copied meanwhile and takes the keys.
+// copy or transform over the user's clipboard), the history row menu copies an unpinned row and gives the
+// keys back when it closes, the compact menu and the snippet editor and host API reference keep the keys
+// where the user expects them, and a window whose content was let go while hidden comes back with what
+// was copied meanwhile, scrolled where it was left, and takes the keys.
 // RARARODAR_SCREENSHOT_DIR keeps the screenshots for a look.
 #include <gtest/gtest.h>
 
@@ -56,6 +58,19 @@ class KeyboardJourney : public ProgramJourney {
   std::string data_file(const std::string& name) {
     std::ifstream in(home_.path() / "data" / "Rararodar" / name);
     return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Opens the settings page from the navigation.
+  void open_settings() {
+    ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
+    ASSERT_TRUE(wait_for([&] { return shown("macro-add"); }, 20s)) << "the settings page did not open";
+    (void)run({"xdotool", "mousemove", "0", "1079"});  // nothing under the pointer
+  }
+  // Hides the window with Escape and waits until its content was let go.
+  void hide_until_the_content_goes() {
+    press("Escape");
+    ASSERT_TRUE(wait_for([&] { return !window_shown(); })) << "Escape did not hide the window";
+    ASSERT_TRUE(wait_for([&] { return !control_rect("root_focus_scope").has_value(); }, 30s))
+        << "the hidden window kept its content";
   }
   static bool clipboard_stays(const std::string& text) {
     std::this_thread::sleep_for(1500ms);
@@ -225,23 +240,7 @@ TEST_F(KeyboardJourney, TheCompactMenuButtonAndItsPanelLeaveTheKeysToTheWindow) 
 TEST_F(KeyboardJourney, TheHostApiReferenceScrollsWithTheWheelAndTheKeys) {
   ASSERT_NO_FATAL_FAILURE(start_with_copies({}));
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
-  // A loaded machine can take the first keys before the palette's field has the focus: a lost key leaves
-  // the palette open or hides the window, and the next attempt starts over.
-  for (int attempt = 0; attempt < 3 && !shown("macro-add"); ++attempt) {
-    if (attempt > 0) {
-      press("Escape");
-      std::this_thread::sleep_for(500ms);
-      if (!window_shown()) {
-        ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
-      }
-    }
-    press("ctrl+shift+p");
-    std::this_thread::sleep_for(1000ms);
-    press("ctrl+a");
-    type("設定");
-    press("Return");
-    (void)wait_for([&] { return shown("macro-add"); }, 15s);
-  }
+  ASSERT_NO_FATAL_FAILURE(open_settings());
   ASSERT_NO_FATAL_FAILURE(click_control("macro-add"));
   ASSERT_TRUE(wait_for([&] { return shown("macro-name"); }));
   std::this_thread::sleep_for(800ms);
@@ -287,6 +286,86 @@ TEST_F(KeyboardJourney, TheHostApiReferenceScrollsWithTheWheelAndTheKeys) {
   EXPECT_TRUE(wait_for([&] { return top() == start; }, 3s)) << "Home did not go back to the top";
   press("Escape");
   EXPECT_TRUE(wait_for([&] { return !shown("macro-host-api-dialog"); })) << "Escape left the reference open";
+}
+
+// The content let go while the window was hidden comes back as the user left it: the home list scrolled to
+// its selected row, the settings page where it was scrolled to.
+TEST_F(KeyboardJourney, AContentLetGoWhileHiddenComesBackScrolledWhereTheUserLeftIt) {
+  ASSERT_NO_FATAL_FAILURE(start_with_copies({"older words"}));
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
+  (void)run({"xdotool", "mousemove", "0", "1079"});  // no row under the pointer
+  // End selects the list's last row, at its bottom.
+  press("End");
+  const std::string last_row = "transform-choice-text.summarize.ai";
+  std::optional<ControlRect> before;
+  ASSERT_TRUE(wait_for([&] { return (before = control_rect(last_row)) && before->in_view(); }))
+      << "End did not bring " << last_row << " into view";
+  ASSERT_NO_FATAL_FAILURE(hide_until_the_content_goes());
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
+  screenshot("home-list-after-content-rebuilt");
+  std::optional<ControlRect> after;
+  EXPECT_TRUE(wait_for([&] { return (after = control_rect(last_row)) && after->in_view() && after->rect == before->rect; }, 3s))
+      << "the selected row came back elsewhere: " << (after ? *after : ControlRect{}) << " for " << *before;
+
+  // The settings page, wheeled down to its macros.
+  ASSERT_NO_FATAL_FAILURE(open_settings());
+  const auto page = control_rect("settings_scroll_flickable");
+  ASSERT_TRUE(page.has_value());
+  const Point over = page->rect.centre();
+  (void)run({"xdotool", "mousemove", std::to_string(over.x), std::to_string(over.y), "sleep", "0.2", "click",
+             "--repeat", "20", "--delay", "50", "5"});
+  std::this_thread::sleep_for(500ms);
+  (void)run({"xdotool", "mousemove", "0", "1079"});
+  screenshot("settings-wheeled");
+  const auto scrolled = control_rect("macro-add");
+  ASSERT_TRUE(scrolled && scrolled->in_view()) << "the wheel did not bring the macros into view: "
+                                               << (scrolled ? *scrolled : ControlRect{});
+  ASSERT_NO_FATAL_FAILURE(hide_until_the_content_goes());
+  // The palette's hotkey shows the window on the page it was left on; Escape closes the palette.
+  press("ctrl+shift+p");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); }));
+  std::this_thread::sleep_for(1000ms);
+  press("Escape");
+  std::this_thread::sleep_for(500ms);
+  screenshot("settings-after-content-rebuilt");
+  const auto back = control_rect("macro-add");
+  EXPECT_TRUE(back && back->rect == scrolled->rect)
+      << "the settings page came back elsewhere: " << (back ? *back : ControlRect{}) << " for " << *scrolled;
+}
+
+TEST_F(KeyboardJourney, AHistoryListLetGoWhileHiddenComesBackScrolledToItsSelectedRow) {
+  std::vector<std::string> copies;
+  for (int i = 0; i < 24; ++i) copies.push_back("copy number " + std::to_string(i));
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  for (const std::string& text : copies) {
+    ASSERT_TRUE(test::xclip_copy(text));
+    std::this_thread::sleep_for(400ms);
+  }
+  std::this_thread::sleep_for(6500ms);  // the last copy's notice is gone
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
+  (void)run({"xdotool", "mousemove", "0", "1079"});  // no row under the pointer
+  // End selects the oldest row, at the list's bottom.
+  press("End");
+  std::this_thread::sleep_for(500ms);
+  const auto list = control_rect("history-list");
+  ASSERT_TRUE(list.has_value());
+  const auto before = screenshot_folder() / "history-list-before-hide.png";
+  (void)run({"import", "-window", "root", before.string()});
+  ASSERT_NO_FATAL_FAILURE(hide_until_the_content_goes());
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
+  std::this_thread::sleep_for(500ms);
+  const auto after = screenshot_folder() / "history-list-after-content-rebuilt.png";
+  (void)run({"import", "-window", "root", after.string()});
+  // The list's rows look as they were left, the selected one among them (up to their times, which the
+  // clock may have moved on).
+  const std::string crop = std::to_string(list->rect.width * 3 / 5) + "x" + std::to_string(list->rect.height) + "+" +
+                           std::to_string(list->rect.x) + "+" + std::to_string(list->rect.y);
+  // compare writes the count of differing pixels to its standard error.
+  const auto differing = run({"sh", "-c", "compare -metric AE '" + before.string() + "[" + crop + "]' '" +
+                                              after.string() + "[" + crop + "]' null: 2>&1"});
+  ASSERT_TRUE(differing.has_value());
+  EXPECT_EQ(first_line(differing->output), "0") << "the list came back elsewhere; see " << after;
 }
 
 }  // namespace

@@ -254,9 +254,10 @@ void toggle_transformation_pin_requested(MainWindow& window, TransformationRunCo
 }
 
 void install_run_transformation_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
-  window.on_run_transformation_requested([window, context](const std::string& id, const std::string& text, bool loaded) {
-    run_transformation_requested(window, context, id, text, loaded);
-  });
+  window.on_run_transformation_requested(
+      [window, context](const std::string& id, const std::string& text, bool loaded) {
+        run_transformation_requested(window, context, id, text, loaded);
+      });
 }
 
 void install_transformation_pin_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {

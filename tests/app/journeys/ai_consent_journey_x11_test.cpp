@@ -25,9 +25,12 @@ using namespace std::chrono_literals;
 
 class ConsentJourney : public SettingsJourney {
  protected:
-  // The program over a listed loopback destination and a macro "Zebra Fetch" that fetches from `server`,
-  // with the advanced mode turned on from the settings page. Call inside ASSERT_NO_FATAL_FAILURE.
-  void start_with_advanced_mode_and_a_fetch_macro(const test::FakeProviderServer& server) {
+  // The program over a listed loopback destination and a macro "Zebra Fetch" that fetches from `server`
+  // (which answers "fetched 1", "fetched 2", ...), with the advanced mode turned on from the settings page
+  // and "anything" copied. Call inside ASSERT_NO_FATAL_FAILURE.
+  void start_with_advanced_mode_and_a_fetch_macro(test::FakeProviderServer& server) {
+    server.respond_with(
+        [this](const std::string&) { return test::http_answer(200, "fetched " + std::to_string(++served_)); });
     std::filesystem::create_directories(data());
     std::filesystem::permissions(data(), std::filesystem::perms::owner_all);
     const nlohmann::json destination = {{"Name", "loopback"},
@@ -43,11 +46,15 @@ class ConsentJourney : public SettingsJourney {
     }
     ASSERT_NO_FATAL_FAILURE(start_and_show());
     ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+    ASSERT_TRUE(test::xclip_copy("anything"));
+    std::this_thread::sleep_for(1000ms);
   }
   bool shown(const std::string& name) {
     const auto control = control_rect(name);
     return control && control->visible;
   }
+
+  std::atomic<int> served_ = 0;
 };
 
 std::string request_path(const std::string& request) {
@@ -142,13 +149,9 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
 // restart the page offers to turn the mode off, as the file says it is on, and the approval still holds.
 TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvivesARestart) {
   test::FakeProviderServer server;
-  std::atomic<int> served = 0;
-  server.respond_with([&](const std::string&) { return test::http_answer(200, "fetched " + std::to_string(++served)); });
   ASSERT_NO_FATAL_FAILURE(start_with_advanced_mode_and_a_fetch_macro(server));
 
   // The macro from the palette: the first-run approval, then the fetch.
-  ASSERT_TRUE(test::xclip_copy("anything"));
-  std::this_thread::sleep_for(1000ms);
   palette("Zebra");
   std::this_thread::sleep_for(1000ms);
   EXPECT_EQ(server.connections(), 0) << "nothing is fetched before the approval";
@@ -184,11 +187,7 @@ TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvives
 // stays between its two buttons, and Escape cancels it without hiding the window.
 TEST_F(ConsentJourney, TheMacroApprovalIsAnsweredWithTheKeyboard) {
   test::FakeProviderServer server;
-  std::atomic<int> served = 0;
-  server.respond_with([&](const std::string&) { return test::http_answer(200, "fetched " + std::to_string(++served)); });
   ASSERT_NO_FATAL_FAILURE(start_with_advanced_mode_and_a_fetch_macro(server));
-  ASSERT_TRUE(test::xclip_copy("anything"));
-  std::this_thread::sleep_for(1000ms);
 
   palette("Zebra");
   ASSERT_TRUE(wait_for([&] { return shown("macro-definition-approval-dialog"); })) << shot("approval-keys-none.png");

@@ -304,7 +304,10 @@ TEST_F(KeyboardJourney, AContentLetGoWhileHiddenComesBackScrolledWhereTheUserLef
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
   screenshot("home-list-after-content-rebuilt");
   std::optional<ControlRect> after;
-  EXPECT_TRUE(wait_for([&] { return (after = control_rect(last_row)) && after->in_view() && after->rect == before->rect; }, 3s))
+  const auto back_in_place = [&] {
+    return (after = control_rect(last_row)) && after->in_view() && after->rect == before->rect;
+  };
+  EXPECT_TRUE(wait_for(back_in_place, 3s))
       << "the selected row came back elsewhere: " << (after ? *after : ControlRect{}) << " for " << *before;
 
   // The settings page, wheeled down to its macros.

@@ -63,6 +63,10 @@ MainWindowBase {
         source: root.scene_active ? "MainWindowContent.qml" : ""
     }
 
+    // How far each page's views were scrolled (KeptScrollPosition), kept here where a content built again
+    // after a hide finds them.
+    property var kept_scroll_offsets: ({})
+
     // A confirmation takes the keyboard focus; when it goes, the focus would stay in its empty slot, where
     // no key reaches a handler. What had the focus before gets it back, or the root scope when that is gone.
     property Item focus_before_confirmation: null
@@ -97,6 +101,7 @@ MainWindowBase {
             shortcut_help_from_palette: shortcut_help_from_palette,
             command_palette_visible: command_palette_visible,
             command_palette_selected_index: command_palette_selected_index,
+            macro_approval_dialog_visible: macro_approval_dialog_visible,
             ai_consent_dialog_visible: ai_consent_dialog_visible,
             history_confirm_open: history_confirm_mode !== "",
             snippet_delete_open: snippet_delete_target_id !== "",
@@ -121,6 +126,10 @@ MainWindowBase {
             break
         case "execute_palette_command":
             execute_command_requested(decision.command_id)
+            break
+        case "close_macro_approval":
+            macro_approval_dialog_visible = false
+            macro_approval_definition_id = ""
             break
         case "dismiss_ai_consent":
             ai_consent_dialog_visible = false
@@ -156,6 +165,20 @@ MainWindowBase {
             break
         }
     }
+
+    // When a menu, dialog or overlay goes, the focus is left on the window's content item or on the emptied
+    // slot that held it, where no key reaches a handler: the root scope, whose keys are the list's, takes it.
+    function keep_keys_reachable() {
+        const content = scene_loader.item
+        if (!active || !content)
+            return
+        const item = activeFocusItem
+        const emptied_slot = item && item.sourceComponent !== undefined && item.status !== undefined && !item.item
+        if (!item || item === contentItem || item === scene_loader || item === content || emptied_slot)
+            focus_root_scope()
+    }
+    onActiveFocusItemChanged: Qt.callLater(keep_keys_reachable)
+    onActiveChanged: Qt.callLater(keep_keys_reachable)
 
     // Makes the root scope itself the focus item, as a click on it would: the focus chain inside it
     // (loaders are scopes too) is cleared, or forcing the focus would hand it straight back down.
@@ -279,7 +302,10 @@ MainWindowBase {
     // Change reactions: each runs once after its watched value has really changed (see ChangeReaction).
     ChangeReaction {
         watched: root.current_page
-        onReacted: root.notification_visible = false
+        onReacted: {
+            root.notification_visible = false
+            root.kept_scroll_offsets = ({})
+        }
     }
     ChangeReaction {
         watched: root.ai_consent_dialog_visible

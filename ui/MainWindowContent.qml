@@ -23,6 +23,12 @@ Control {
         Component.onCompleted: if (file !== "") setSource(file, {main_window: root})
     }
 
+    // A slot drawn above the root scope but part of the window's keyboard: the keys its controls leave
+    // reach the window-wide layer as if the root scope had them.
+    component KeySlot: FileSlot {
+        Keys.onPressed: (event) => root.main_window_key_pressed(event)
+    }
+
     component PageSlot: FileSlot {
         readonly property int cache_position: root.page_cache_position(this)
         x: 12
@@ -271,13 +277,13 @@ Control {
         active: root.history_tooltip_text !== ""
         file: "history/HistoryContentTooltip.qml"
     }
-    FileSlot {
+    KeySlot {
         objectName: "slot_16_CompactNavigationBar"
         active: root.compact_navigation && root.compact_menu_open && !root.command_palette_visible
                 && !root.shortcut_help_visible
         file: "window/CompactNavigationBar.qml"
     }
-    FileSlot {
+    KeySlot {
         objectName: "slot_17_CompactMenuButton"
         active: root.compact_navigation && !root.shortcut_help_visible
         file: "controls/CompactMenuButton.qml"

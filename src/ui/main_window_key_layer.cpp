@@ -44,6 +44,8 @@ std::optional<MainWindowKeyDecision> decide_in_palette(const QString& text, cons
 }
 
 std::optional<MainWindowKeyAction> panel_closed_by_escape(const MainWindowKeyState& state) {
+  // The approval question stands above the consent question.
+  if (state.macro_approval_dialog_visible) return MainWindowKeyAction::close_macro_approval;
   if (state.ai_consent_dialog_visible) return MainWindowKeyAction::dismiss_ai_consent;
   if (state.history_confirm_open) return MainWindowKeyAction::close_history_confirm;
   if (state.snippet_delete_open) return MainWindowKeyAction::close_snippet_delete;

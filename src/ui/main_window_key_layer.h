@@ -19,6 +19,7 @@ struct MainWindowKeyState {
   bool command_palette_visible = false;
   std::vector<PaletteRowState> palette_rows;
   int palette_selected_index = -1;
+  bool macro_approval_dialog_visible = false;
   bool ai_consent_dialog_visible = false;
   bool history_confirm_open = false;  // history_confirm_mode is not empty
   bool snippet_delete_open = false;   // snippet_delete_target_id is not empty
@@ -33,6 +34,7 @@ enum class MainWindowKeyAction {
   close_palette,
   select_palette_row,           // write `palette_index`
   execute_palette_command,      // execute_command_requested(`command_id`)
+  close_macro_approval,
   dismiss_ai_consent,
   close_history_confirm,
   close_snippet_delete,

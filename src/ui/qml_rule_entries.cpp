@@ -18,6 +18,7 @@ QString action_name(MainWindowKeyAction action) {
     case MainWindowKeyAction::close_palette: return QStringLiteral("close_palette");
     case MainWindowKeyAction::select_palette_row: return QStringLiteral("select_palette_row");
     case MainWindowKeyAction::execute_palette_command: return QStringLiteral("execute_palette_command");
+    case MainWindowKeyAction::close_macro_approval: return QStringLiteral("close_macro_approval");
     case MainWindowKeyAction::dismiss_ai_consent: return QStringLiteral("dismiss_ai_consent");
     case MainWindowKeyAction::close_history_confirm: return QStringLiteral("close_history_confirm");
     case MainWindowKeyAction::close_snippet_delete: return QStringLiteral("close_snippet_delete");
@@ -67,6 +68,7 @@ QVariantMap KeyLayerEntry::decide(const QString& text, const QVariantMap& state,
   key_state.command_palette_visible = flag("command_palette_visible");
   key_state.palette_rows = palette_rows_of(palette_rows);
   key_state.palette_selected_index = state.value(QStringLiteral("command_palette_selected_index"), -1).toInt();
+  key_state.macro_approval_dialog_visible = flag("macro_approval_dialog_visible");
   key_state.ai_consent_dialog_visible = flag("ai_consent_dialog_visible");
   key_state.history_confirm_open = flag("history_confirm_open");
   key_state.snippet_delete_open = flag("snippet_delete_open");

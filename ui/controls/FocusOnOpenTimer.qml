@@ -9,7 +9,10 @@ Timer {
     running: true
     onTriggered: {
         running = false
-        if (target)
+        // A button takes the focus into its key scope, where Space and Return press it.
+        if (target && typeof target.take_focus === "function")
+            target.take_focus()
+        else if (target)
             target.forceActiveFocus()
     }
 }

@@ -163,6 +163,12 @@ Rectangle {
             page.window.history_visible_row_count = count
         }
     }
+    // A page built again after a hide shows the list where it was, with the selected row in view.
+    KeptScrollPosition {
+        flickable: list
+        key: "history-list"
+        onRestored: if (page.window.history_selected_index >= 0) page.window.history_scroll_request = page.window.history_selected_index
+    }
     RowScrollRequestTimer {
         list: list
         row_height: 30

@@ -380,6 +380,20 @@ Item {
         }
     }
 
+    // A page built again after a hide shows the list where it was, with the selected row in view.
+    KeptScrollPosition {
+        flickable: actions_scroll
+        key: "home-actions"
+    }
+    KeptScrollPosition {
+        flickable: transformation_list
+        key: "home-list"
+        onRestored: {
+            if (home.connected && home.main_window.transformation_selected_index >= 0)
+                home.main_window.transformation_scroll_index = home.main_window.transformation_selected_index
+        }
+    }
+
     // Brings the row the keyboard selected into view on a later turn of the event loop.
     Timer {
         objectName: "list_scroll_timer"

@@ -74,6 +74,8 @@ Item {
                 } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
                     dialog.toggle_focus()
                     event.accepted = true
+                } else if (scroll.scroll_by_key(event.key)) {
+                    event.accepted = true
                 }
             }
 
@@ -116,20 +118,50 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                ScrollView {
+                // The reference scrolls by the wheel, the scroll bar and the keys (arrows, Page Up and Down,
+                // Home and End), not by dragging the text.
+                Flickable {
                     id: scroll
                     objectName: "macro-host-api-scroll"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.minimumHeight: 50
-                    contentWidth: availableWidth
-                    contentHeight: reference.implicitHeight
                     clip: true
+                    interactive: false
+                    boundsBehavior: Flickable.StopAtBounds
+                    contentWidth: width
+                    contentHeight: reference.implicitHeight
+                    // Always drawn while there is more to see: a bar that shows only while it moves tells
+                    // nothing of how long the reference is.
+                    ScrollBar.vertical: ScrollBar {
+                        objectName: "macro_host_api_scroll_bar"
+                        policy: scroll.contentHeight > scroll.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    }
                     Accessible.role: Accessible.Grouping
-                    Component.onCompleted: if (contentItem.interactive !== undefined) contentItem.interactive = false
+
+                    function scroll_to(y) {
+                        contentY = Math.max(0, Math.min(Math.max(0, contentHeight - height), y))
+                    }
+                    // Whether `key` scrolled the reference.
+                    function scroll_by_key(key) {
+                        switch (key) {
+                        case Qt.Key_Up: scroll_to(contentY - 40); return true
+                        case Qt.Key_Down: scroll_to(contentY + 40); return true
+                        case Qt.Key_PageUp: scroll_to(contentY - height * 0.9); return true
+                        case Qt.Key_PageDown: scroll_to(contentY + height * 0.9); return true
+                        case Qt.Key_Home: scroll_to(0); return true
+                        case Qt.Key_End: scroll_to(contentHeight); return true
+                        }
+                        return false
+                    }
+                    WheelHandler {
+                        target: null
+                        onWheel: (event) => scroll.scroll_to(scroll.contentY - event.angleDelta.y / 120 * 60)
+                    }
+
                     HostApiReferencePage {
                         id: reference
-                        width: scroll.availableWidth
+                        width: scroll.width
                         height: implicitHeight
                     }
                 }

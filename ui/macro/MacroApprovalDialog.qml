@@ -25,6 +25,13 @@ Item {
         if (window_alive)
             main_window.approve_macro_definition_requested(main_window.macro_approval_definition_id)
     }
+    // The dialog is modal: Tab and Shift+Tab go between its two buttons and never to the window behind.
+    function toggle_focus() {
+        if (cancel_button.focused)
+            approve_button.take_focus()
+        else
+            cancel_button.take_focus()
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -66,6 +73,9 @@ Item {
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_Escape) {
                     dialog.cancel()
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                    dialog.toggle_focus()
                     event.accepted = true
                 }
             }
@@ -110,15 +120,21 @@ Item {
                     spacing: 8
                     Item { Layout.fillWidth: true }
                     AppButton {
+                        id: cancel_button
                         objectName: "macro-definition-approval-cancel"
                         text: "キャンセル"
+                        takes_tab: true
+                        onTab_pressed: dialog.toggle_focus()
                         Layout.minimumWidth: 120
                         Layout.maximumWidth: 120
                         onClicked: dialog.cancel()
                     }
                     AppButton {
+                        id: approve_button
                         objectName: "macro-definition-approval-confirm"
                         text: "この定義を承認"
+                        takes_tab: true
+                        onTab_pressed: dialog.toggle_focus()
                         primary: true
                         Layout.minimumWidth: 180
                         Layout.maximumWidth: 180
@@ -128,4 +144,7 @@ Item {
             }
         }
     }
+
+    // The keys are the dialog's from the start; a stray Return cancels rather than approves.
+    FocusOnOpenTimer { target: cancel_button }
 }

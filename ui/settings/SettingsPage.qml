@@ -220,6 +220,10 @@ Item {
                 contentHeight: content_column.height + 40
                 clip: true
 
+                KeptScrollPosition {
+                    flickable: flick
+                    key: "settings"
+                }
                 WheelHandler {
                     acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
                     onWheel: event => {

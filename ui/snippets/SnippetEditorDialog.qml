@@ -129,6 +129,17 @@ Rectangle {
                         }
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.Wrap
+                        // Tab and Shift+Tab move along the form like in the fields around; Ctrl+Tab types a tab.
+                        Keys.onPressed: (event) => {
+                            if (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
+                                return
+                            if (event.modifiers & Qt.ControlModifier)
+                                insert(cursorPosition, "\t")
+                            else
+                                nextItemInFocusChain(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
+                                        .forceActiveFocus(Qt.TabFocusReason)
+                            event.accepted = true
+                        }
                         enabled: backdrop.window_alive && backdrop.main_window.snippet_editor_content_editable
                         text: backdrop.window_alive ? backdrop.main_window.snippet_editor_content : ""
                         onTextChanged: {
@@ -180,6 +191,7 @@ Rectangle {
                     spacing: 8
                     Item { Layout.fillWidth: true }
                     AppButton {
+                        id: save_button
                         objectName: "snippet-save"
                         text: "保存"
                         primary: true
@@ -194,9 +206,9 @@ Rectangle {
                         Layout.preferredWidth: 100
                         Layout.maximumWidth: 100
                         Layout.rightMargin: 8
-                        // Tab from the last button wraps to the first field.
+                        // Tab from the last button wraps to the first field; Shift+Tab goes back to "保存".
                         takes_tab: true
-                        onTab_pressed: title_field.forceActiveFocus()
+                        onTab_pressed: (backward) => backward ? save_button.take_focus() : title_field.forceActiveFocus()
                         onClicked: backdrop.cancel()
                     }
                 }

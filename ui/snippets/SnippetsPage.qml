@@ -235,6 +235,11 @@ Rectangle {
             }
         }
 
+        KeptScrollPosition {
+            flickable: snippet_list
+            key: "snippet-list"
+        }
+
         Loader {
             id: preview_slot
             objectName: "preview_panel_slot"

@@ -297,22 +297,4 @@ std::int32_t history_row_under_cursor(HistoryHandlerContext& context, MainWindow
   return history_row_at(*cursor_y, a, b, window.properties()->history_rows_rows().rows().size());
 }
 
-void install_history_handlers(std::shared_ptr<HistoryHandlerContext> context, MainWindow window) {
-  auto bind_id = [context, window](void (*handler)(HistoryHandlerContext&, MainWindow&, std::string_view)) {
-    return [context, window, handler](const std::string& id) mutable { handler(*context, window, id); };
-  };
-  window.on_delete_history_item_requested(bind_id(&delete_history_item_requested));
-  window.on_toggle_history_pin_requested(bind_id(&toggle_history_pin_requested));
-  window.on_copy_history_result_requested(bind_id(&copy_history_result_requested));
-  window.on_copy_history_item_requested(bind_id(&copy_history_item_requested));
-  window.on_send_history_to_transform_requested(bind_id(&send_history_to_transform_requested));
-  window.on_history_search_changed(bind_id(&history_search_changed));
-  window.on_undo_history_delete_requested(
-      [context, window]() mutable { undo_history_delete_requested(*context, window); });
-  window.on_clear_unpinned_history_requested(
-      [context, window]() mutable { clear_unpinned_history_requested(*context, window); });
-  window.on_history_row_under_cursor(
-      [context, window](float a, float b) mutable { return history_row_under_cursor(*context, window, a, b); });
-}
-
 }  // namespace rararodar

@@ -90,7 +90,4 @@ std::int32_t history_row_under_cursor(HistoryHandlerContext& context, MainWindow
 // skips): the list is read again from the store and shown. A store that cannot be read leaves it as it was.
 void reload_history_list(HistoryHandlerContext& context, MainWindow& window);
 
-// Installs the handlers on the window's callbacks (the window is held weakly by the facade).
-void install_history_handlers(std::shared_ptr<HistoryHandlerContext> context, MainWindow window);
-
 }  // namespace rararodar

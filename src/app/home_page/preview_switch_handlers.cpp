@@ -17,6 +17,15 @@ void with_snapshot(ClipboardSnapshot& snapshot, Step step) {
   step(***held);
 }
 
+// Runs `step` on the UI thread while the program runs and the window is there.
+template <class Step>
+auto admitted(const HandlerContext& context, MainWindow window, Step step) {
+  return [context, window, step](const auto&... arguments) mutable {
+    auto token = lifecycle_gate_enter(context.gate);
+    if (token && on_ui_thread(context) && window.alive()) step(window, arguments...);
+  };
+}
+
 }  // namespace
 
 void select_clipboard_format(MainWindow& window, ClipboardSnapshot& snapshot, std::string_view format) {
@@ -51,23 +60,24 @@ void filter_font_field(MainWindow& window, const std::vector<std::string>& insta
       filter_font_families(is_font_installed(installed_families, window.get_font_family_input()), text));
 }
 
-void install_preview_switch_handlers(MainWindow& window, const HandlerContext& context,
+void install_format_selected_handler(MainWindow& window, const HandlerContext& context,
                                      std::shared_ptr<ClipboardSnapshot> snapshot) {
-  const auto admitted = [context](const MainWindow& w) {
-    return std::make_pair(lifecycle_gate_enter(context.gate), on_ui_thread(context) && w.alive());
-  };
-  window.on_clipboard_format_selected([window, snapshot, admitted](const std::string& format) mutable {
-    auto [token, ok] = admitted(window);
-    if (token && ok) select_clipboard_format(window, *snapshot, format);
-  });
-  window.on_json_node_toggled([window, snapshot, admitted](const std::string& path) mutable {
-    auto [token, ok] = admitted(window);
-    if (token && ok) toggle_json_node(window, *snapshot, path);
-  });
-  window.on_rich_preview_toggled([window, snapshot, admitted](bool rich) mutable {
-    auto [token, ok] = admitted(window);
-    if (token && ok) toggle_rich_preview(window, *snapshot, rich);
-  });
+  window.on_clipboard_format_selected(admitted(context, window, [snapshot](MainWindow& w, const std::string& format) {
+    select_clipboard_format(w, *snapshot, format);
+  }));
+}
+
+void install_json_node_handler(MainWindow& window, const HandlerContext& context,
+                               std::shared_ptr<ClipboardSnapshot> snapshot) {
+  window.on_json_node_toggled(admitted(context, window, [snapshot](MainWindow& w, const std::string& path) {
+    toggle_json_node(w, *snapshot, path);
+  }));
+}
+
+void install_rich_preview_handler(MainWindow& window, const HandlerContext& context,
+                                  std::shared_ptr<ClipboardSnapshot> snapshot) {
+  window.on_rich_preview_toggled(
+      admitted(context, window, [snapshot](MainWindow& w, bool rich) { toggle_rich_preview(w, *snapshot, rich); }));
 }
 
 void install_font_filter_handler(MainWindow& window, const HandlerContext& context,

@@ -22,8 +22,12 @@ void toggle_rich_preview(MainWindow& window, ClipboardSnapshot& snapshot, bool r
 // The font suggestions: the installed names with the current field and the default, filtered by `text`.
 void filter_font_field(MainWindow& window, const std::vector<std::string>& installed_families, std::string_view text);
 
-void install_preview_switch_handlers(MainWindow& window, const HandlerContext& context,
+void install_format_selected_handler(MainWindow& window, const HandlerContext& context,
                                      std::shared_ptr<ClipboardSnapshot> snapshot);
+void install_json_node_handler(MainWindow& window, const HandlerContext& context,
+                               std::shared_ptr<ClipboardSnapshot> snapshot);
+void install_rich_preview_handler(MainWindow& window, const HandlerContext& context,
+                                  std::shared_ptr<ClipboardSnapshot> snapshot);
 void install_font_filter_handler(MainWindow& window, const HandlerContext& context,
                                  std::shared_ptr<const std::vector<std::string>> installed_families);
 

@@ -253,13 +253,20 @@ void toggle_transformation_pin_requested(MainWindow& window, TransformationRunCo
   window.set_status_text("Transformation pin saved.");
 }
 
-void install_transformation_run_handlers(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
-  window.on_run_transformation_requested([window, context](const std::string& id, const std::string& text, bool loaded) {
-    run_transformation_requested(window, context, id, text, loaded);
-  });
+void install_run_transformation_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
+  window.on_run_transformation_requested(
+      [window, context](const std::string& id, const std::string& text, bool loaded) {
+        run_transformation_requested(window, context, id, text, loaded);
+      });
+}
+
+void install_transformation_pin_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
   window.on_toggle_transformation_pin_requested([window, context](const std::string& id) mutable {
     toggle_transformation_pin_requested(window, *context, id);
   });
+}
+
+void install_generate_image_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
   window.on_generate_image_requested([window, context](const std::string& purpose, const std::string& prompt) {
     generate_image_requested(window, context, purpose, prompt);
   });

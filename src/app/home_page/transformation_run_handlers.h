@@ -107,7 +107,9 @@ std::string consent_payload_text(const ConsentPayload& payload);
 void toggle_transformation_pin_requested(MainWindow& window, TransformationRunContext& context,
                                          const std::string& transformation_id);
 
-// Installs the handlers above on the window.
-void install_transformation_run_handlers(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context);
+// Install the handlers above on the window, one callback each.
+void install_run_transformation_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context);
+void install_transformation_pin_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context);
+void install_generate_image_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context);
 
 }  // namespace rararodar

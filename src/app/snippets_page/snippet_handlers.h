@@ -74,15 +74,7 @@ void preview_snippet_requested(SnippetHandlerContext& context, MainWindow& windo
 void snippet_search_changed(SnippetHandlerContext& context, MainWindow& window, std::string_view text);
 void snippet_group_selected(SnippetHandlerContext& context, MainWindow& window, std::string_view group);
 
-// A key the snippets page offers ("down", "up", "home", "end", "enter", "c", "z", "delete"); true when
-// it was handled. For the shortcut dispatcher while the snippets page is shown.
-bool snippet_list_key_pressed(SnippetHandlerContext& context, MainWindow& window, std::string_view key,
-                              bool control);
-
 // Rebuilds the list for the window's search text and group (start-up and after outside changes).
 void refresh_snippet_list_from_window(SnippetHandlerContext& context, MainWindow& window);
-
-// Installs the handlers on the window's callbacks (the window is held weakly by the facade).
-void install_snippet_handlers(std::shared_ptr<SnippetHandlerContext> context, MainWindow window);
 
 }  // namespace rararodar

@@ -21,7 +21,6 @@
 #include "app/home_page/preview_switch_handlers.h"
 #include "app/wiring/page_wiring.h"
 #include "app/wiring/screen_capture_commands.h"
-#include "app/window/shortcut_keys.h"
 #include "app/snippets_page/snippet_handlers.h"
 #include "app/settings_page/settings_save_handler.h"
 #include "app/window/window_handlers.h"
@@ -61,50 +60,16 @@ void install_history_row_handler(MainWindow& window, const HandlerContext& conte
 }
 
 
-void install_run_transformation_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.pages) return;
-  window.on_run_transformation_requested([window, run = context.pages->run_context()](
-                                             const std::string& id, const std::string& text, bool loaded) {
-    run_transformation_requested(window, run, id, text, loaded);
-  });
+// The home page's runs, pins and images work on the page wiring's run context.
+template <void (*Install)(MainWindow&, const std::shared_ptr<TransformationRunContext>&)>
+void install_run_handler(MainWindow& window, const HandlerContext& context) {
+  if (context.pages) Install(window, context.pages->run_context());
 }
 
-void install_toggle_pin_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.pages) return;
-  window.on_toggle_transformation_pin_requested([window, run = context.pages->run_context()](
-                                                    const std::string& id) mutable {
-    toggle_transformation_pin_requested(window, *run, id);
-  });
-}
-
-void install_generate_image_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.pages) return;
-  window.on_generate_image_requested([window, run = context.pages->run_context()](const std::string& purpose,
-                                                                                   const std::string& prompt) {
-    generate_image_requested(window, run, purpose, prompt);
-  });
-}
-
-void install_format_selected_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.pages) return;
-  window.on_clipboard_format_selected(
-      [pages = std::weak_ptr(context.pages)](const std::string& format) {
-        if (auto held = pages.lock()) held->format_selected(format);
-      });
-}
-
-void install_rich_preview_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.pages) return;
-  window.on_rich_preview_toggled([pages = std::weak_ptr(context.pages)](bool on) {
-    if (auto held = pages.lock()) held->rich_preview_toggled(on);
-  });
-}
-
-void install_json_node_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.pages) return;
-  window.on_json_node_toggled([pages = std::weak_ptr(context.pages)](const std::string& path) {
-    if (auto held = pages.lock()) held->json_node_toggled(path);
-  });
+// The preview switches work on the clipboard content the home page shows.
+template <void (*Install)(MainWindow&, const HandlerContext&, std::shared_ptr<ClipboardSnapshot>)>
+void install_preview_handler(MainWindow& window, const HandlerContext& context) {
+  if (context.history) Install(window, context, context.history->snapshot);
 }
 
 using SnippetTextHandler = void (*)(SnippetHandlerContext&, MainWindow&, std::string_view);
@@ -130,13 +95,6 @@ void install_undo_snippet_handler(MainWindow& window, const HandlerContext& cont
   if (!context.snippets) return;
   window.on_undo_snippet_delete_requested(
       [snippets = context.snippets, window]() mutable { undo_snippet_delete_requested(*snippets, window); });
-}
-
-void install_shortcut_key_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_shortcut_key_pressed([window, snippets = context.snippets](const std::string& key, bool control, bool,
-                                                                        bool alt) mutable {
-    return shortcut_key_pressed(window, snippets.get(), key, control, alt);
-  });
 }
 
 void install_copy_snippet_handler(MainWindow& window, const HandlerContext& context) {
@@ -282,12 +240,12 @@ constexpr std::array kRows = {
     HandlerRow{"undo_history_delete_requested", install_undo_history_handler},
     HandlerRow{"clear_unpinned_history_requested", install_clear_history_handler},
     HandlerRow{"history_row_under_cursor", install_history_row_handler},
-    HandlerRow{"run_transformation_requested", install_run_transformation_handler},
-    HandlerRow{"toggle_transformation_pin_requested", install_toggle_pin_handler},
-    HandlerRow{"generate_image_requested", install_generate_image_handler},
-    HandlerRow{"clipboard_format_selected", install_format_selected_handler},
-    HandlerRow{"rich_preview_toggled", install_rich_preview_handler},
-    HandlerRow{"json_node_toggled", install_json_node_handler},
+    HandlerRow{"run_transformation_requested", install_run_handler<install_run_transformation_handler>},
+    HandlerRow{"toggle_transformation_pin_requested", install_run_handler<install_transformation_pin_handler>},
+    HandlerRow{"generate_image_requested", install_run_handler<install_generate_image_handler>},
+    HandlerRow{"clipboard_format_selected", install_preview_handler<install_format_selected_handler>},
+    HandlerRow{"rich_preview_toggled", install_preview_handler<install_rich_preview_handler>},
+    HandlerRow{"json_node_toggled", install_preview_handler<install_json_node_handler>},
     HandlerRow{"shortcut_key_pressed", install_shortcut_key_handler},
     HandlerRow{"save_snippet_requested", install_save_snippet_handler},
     HandlerRow{"delete_snippet_requested",

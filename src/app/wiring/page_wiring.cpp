@@ -168,8 +168,7 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
     refresh_transformation_list(window, TransformationListSources{*registry_, custom_ai, macros, {}}, search, input,
                                 pinned);
   };
-  run_->load_transform_page_content = [this](MainWindow& window, const ClipboardData& content) {
-    collapsed_json_.clear();
+  run_->load_transform_page_content = [](MainWindow& window, const ClipboardData& content) {
     load_transform_page_content(window, content);
   };
   // The run's result was recorded by its publish, which the capture skips: the list is read again.
@@ -281,27 +280,6 @@ std::optional<std::string> PageWiring::shown_text() const {
   auto held = history_->snapshot->try_lock_tolerant();
   if (!held || !**held) return std::nullopt;
   return (***held).text();
-}
-
-void PageWiring::format_selected(std::string_view format) {
-  auto held = history_->snapshot->try_lock_tolerant();
-  if (!held || !**held) return;
-  show_clipboard_preview(parts_.facade, ***held, format);
-}
-
-void PageWiring::rich_preview_toggled(bool on) {
-  if (auto text = shown_text()) build_preview_model(parts_.facade, *text, on);
-}
-
-void PageWiring::json_node_toggled(std::string_view path) {
-  auto text = shown_text();
-  if (!text) return;
-  if (auto found = collapsed_json_.find(path); found != collapsed_json_.end()) {
-    collapsed_json_.erase(found);
-  } else {
-    collapsed_json_.emplace(path);
-  }
-  parts_.facade.set_json_tree_rows(build_json_tree_rows(*text, collapsed_json_));
 }
 
 void PageWiring::palette_query_changed(std::string_view query) {

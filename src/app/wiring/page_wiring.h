@@ -23,7 +23,6 @@
 #include "settings/settings_file.h"
 #include "services/clipboard_capture.h"
 #include "store/snippet_store.h"
-#include "ui/json_tree_rows.h"
 #include "ui/transformation_list.h"
 #include "ui/main_window.h"
 
@@ -82,12 +81,6 @@ class PageWiring {
   // is rebuilt to match.
   void ai_service_changed(std::shared_ptr<AiService> service, std::shared_ptr<ConsentTargetPort> consent);
 
-  // The home page's preview handlers: a chip shows one format, the toggle switches the rich text
-  // preview, and a JSON node folds or unfolds.
-  void format_selected(std::string_view format);
-  void rich_preview_toggled(bool on);
-  void json_node_toggled(std::string_view path);
-
   // The command palette's entries for a search text, on the page's current input and the snippets.
   void palette_query_changed(std::string_view query);
   // Called with each new clipboard content after the home page loaded it (the smart-action recommendation).
@@ -133,7 +126,6 @@ class PageWiring {
   std::function<std::vector<RuntimeMacroListEntry>()> macros_;
   std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> custom_ai_entries_;
   std::shared_ptr<SnippetHandlerContext> snippets_;
-  JsonCollapsedPaths collapsed_json_;
   QuickActionPresenter* quick_action_ = nullptr;
   std::shared_ptr<ClipboardCaptureContext> capture_;
   std::function<void(const ClipboardData&)> content_loaded_;

@@ -23,7 +23,39 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ConsentJourney : public SettingsJourney {};
+class ConsentJourney : public SettingsJourney {
+ protected:
+  // The program over a listed loopback destination and a macro "Zebra Fetch" that fetches from `server`
+  // (which answers "fetched 1", "fetched 2", ...), with the advanced mode turned on from the settings page
+  // and "anything" copied. Call inside ASSERT_NO_FATAL_FAILURE.
+  void start_with_advanced_mode_and_a_fetch_macro(test::FakeProviderServer& server) {
+    server.respond_with(
+        [this](const std::string&) { return test::http_answer(200, "fetched " + std::to_string(++served_)); });
+    std::filesystem::create_directories(data());
+    std::filesystem::permissions(data(), std::filesystem::perms::owner_all);
+    const nlohmann::json destination = {{"Name", "loopback"},
+                                        {"UrlPattern", server.base_url() + "/*"},
+                                        {"AllowedMethods", {"GET"}},
+                                        {"SkipConfirmation", true}};
+    std::ofstream(data() / "settings.json") << nlohmann::json{{"ApprovedNetworkPolicies", {destination}}}.dump();
+    {
+      auto store = NativeMacroStore::load(data());
+      ASSERT_TRUE(store);
+      ASSERT_TRUE(store->add({"zebra-fetch", "Zebra Fetch", "", "return net.fetch('" + server.base_url() + "/items')",
+                              {"Text"}, "Text", true}));
+    }
+    ASSERT_NO_FATAL_FAILURE(start_and_show());
+    ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+    ASSERT_TRUE(test::xclip_copy("anything"));
+    std::this_thread::sleep_for(1000ms);
+  }
+  bool shown(const std::string& name) {
+    const auto control = control_rect(name);
+    return control && control->visible;
+  }
+
+  std::atomic<int> served_ = 0;
+};
 
 std::string request_path(const std::string& request) {
   const auto start = request.find(' ');
@@ -130,28 +162,9 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
 // restart the page offers to turn the mode off, as the file says it is on, and the approval still holds.
 TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvivesARestart) {
   test::FakeProviderServer server;
-  std::atomic<int> served = 0;
-  server.respond_with([&](const std::string&) { return test::http_answer(200, "fetched " + std::to_string(++served)); });
-  std::filesystem::create_directories(data());
-  std::filesystem::permissions(data(), std::filesystem::perms::owner_all);
-  const nlohmann::json destination = {{"Name", "loopback"},
-                                      {"UrlPattern", server.base_url() + "/*"},
-                                      {"AllowedMethods", {"GET"}},
-                                      {"SkipConfirmation", true}};
-  std::ofstream(data() / "settings.json") << nlohmann::json{{"ApprovedNetworkPolicies", {destination}}}.dump();
-  {
-    auto store = NativeMacroStore::load(data());
-    ASSERT_TRUE(store);
-    ASSERT_TRUE(store->add({"zebra-fetch", "Zebra Fetch", "", "return net.fetch('" + server.base_url() + "/items')",
-                            {"Text"}, "Text", true}));
-  }
-
-  ASSERT_NO_FATAL_FAILURE(start_and_show());
-  ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+  ASSERT_NO_FATAL_FAILURE(start_with_advanced_mode_and_a_fetch_macro(server));
 
   // The macro from the palette: the first-run approval, then the fetch.
-  ASSERT_TRUE(test::xclip_copy("anything"));
-  std::this_thread::sleep_for(1000ms);
   palette("Zebra");
   std::this_thread::sleep_for(1000ms);
   EXPECT_EQ(server.connections(), 0) << "nothing is fetched before the approval";
@@ -181,6 +194,34 @@ TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvives
     press("Escape");
   }
   EXPECT_TRUE(setting_is("AdvancedMacroProcessExecutionEnabled", true));
+}
+
+// The approval question is answered from the keyboard alone: its keys are its own from the start, Tab
+// stays between its two buttons, and Escape cancels it without hiding the window.
+TEST_F(ConsentJourney, TheMacroApprovalIsAnsweredWithTheKeyboard) {
+  test::FakeProviderServer server;
+  ASSERT_NO_FATAL_FAILURE(start_with_advanced_mode_and_a_fetch_macro(server));
+
+  palette("Zebra");
+  ASSERT_TRUE(wait_for([&] { return shown("macro-definition-approval-dialog"); })) << shot("approval-keys-none.png");
+  press("Escape");
+  EXPECT_TRUE(wait_for([&] { return !shown("macro-definition-approval-dialog"); })) << "Escape left the question open";
+  EXPECT_TRUE(window_shown()) << "Escape hid the window";
+  EXPECT_EQ(server.connections(), 0);
+
+  palette("Zebra");
+  ASSERT_TRUE(wait_for([&] { return shown("macro-definition-approval-dialog"); }));
+  // From "キャンセル" round both buttons and on to "この定義を承認".
+  press("Tab");
+  press("Tab");
+  press("shift+Tab");
+  press("shift+Tab");
+  press("Tab");
+  shot("approval-keys-approve-focused.png");
+  press("Return");
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("fetched 1"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>") << " " << shot("approval-keys-after.png");
+  EXPECT_FALSE(shown("macro-definition-approval-dialog"));
 }
 
 }  // namespace

@@ -111,7 +111,9 @@ TEST(CustomAiEndToEnd, ASavedCommandAsksForConsentFirstAndThenCopiesTheAnswer) {
   window.on_localize_text([](const std::string& text) { return text; });
   context.main_window = &main.window();
   install_main_window_handlers(window, context);
-  install_transformation_run_handlers(window, run);
+  install_run_transformation_handler(window, run);
+  install_transformation_pin_handler(window, run);
+  install_generate_image_handler(window, run);
   window.set_current_page("settings");
   main.window().requestActivate();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window()));

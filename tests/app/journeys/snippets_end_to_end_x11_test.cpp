@@ -1,6 +1,7 @@
 // A snippet written in the editor and copied from the list, with the real store in a temporary folder and
 // the real clipboard: xclip, as another program, reads what the copy put there.
 #include "app/snippets_page/snippet_handlers.h"
+#include "app/wiring/handler_table.h"
 #include "clipboard/system_clipboard_port.h"
 #include "platform/x11/x11_clipboard_system.h"
 #include "support/temp_folder.h"
@@ -36,7 +37,10 @@ TEST(SnippetsEndToEnd, SmartSnippetAsksForItsInputAndTheClipboardHoldsTheFilledT
   test::OffscreenMainWindow main;
   MainWindow& window = main.facade();
   window.on_localize_text([](const std::string& text) { return text; });
-  install_snippet_handlers(context, window);
+  HandlerContext handlers;
+  handlers.gate = context->gate;
+  handlers.snippets = context;
+  install_main_window_handlers(window, handlers);
   refresh_snippet_list_from_window(*context, window);
   window.set_current_page("snippets");
   main.window().requestActivate();

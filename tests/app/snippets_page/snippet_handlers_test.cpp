@@ -244,37 +244,5 @@ TEST_F(SnippetHandlersTest, PreviewFillsThePanelOrReportsAnUnknownId) {
   EXPECT_EQ(window_.get_snippet_preview_image_state(), "No image");
 }
 
-TEST_F(SnippetHandlersTest, ListKeys) {
-  EXPECT_FALSE(snippet_list_key_pressed(context_, window_, "down", false));
-  // Undo is handled with an empty list.
-  EXPECT_TRUE(snippet_list_key_pressed(context_, window_, "z", true));
-  add("A", "a");
-  add("B", "b");
-  add("C", "c");
-  struct Case {
-    int from;
-    const char* key;
-    bool control;
-    bool handled;
-    int to;
-  };
-  const std::vector<Case> cases = {
-      {-1, "down", false, true, 0}, {2, "down", false, true, 0}, {0, "down", false, true, 1},
-      {-1, "up", false, true, 2},   {0, "up", false, true, 2},   {2, "up", false, true, 1},
-      {1, "home", false, true, 0},  {0, "end", false, true, 2},  {1, "left", false, false, 1},
-      {1, "c", false, false, 1},
-  };
-  for (const auto& test : cases) {
-    window_.set_snippet_selected_index(test.from);
-    EXPECT_EQ(snippet_list_key_pressed(context_, window_, test.key, test.control), test.handled) << test.key;
-    EXPECT_EQ(window_.get_snippet_selected_index(), test.to) << test.key << " from " << test.from;
-  }
-  window_.set_snippet_selected_index(1);
-  EXPECT_TRUE(snippet_list_key_pressed(context_, window_, "C", true));
-  EXPECT_EQ(published.back(), "b");
-  EXPECT_TRUE(snippet_list_key_pressed(context_, window_, "delete", false));
-  EXPECT_EQ(window_.get_snippet_delete_target_id(), window_.get_snippet_rows()[1].snippet_id);
-}
-
 }  // namespace
 }  // namespace rararodar

@@ -1,0 +1,39 @@
+import QtQuick
+
+// Keeps how far `flickable` is scrolled in the window, under `key`, so that a content built again after the
+// window was hidden shows the view where the user left it; `restored` follows once the view is back there.
+// The window forgets the positions when the page changes, as a page shown anew starts at its top.
+QtObject {
+    required property Flickable flickable
+    required property string key
+    property bool restoring: true
+    signal restored()
+
+    readonly property var window_item: flickable && flickable.Window.window ? flickable.Window.window : null
+    readonly property var kept: window_item && window_item.kept_scroll_offsets !== undefined
+                                ? window_item.kept_scroll_offsets : null
+
+    function save() {
+        if (!restoring && kept)
+            kept[key] = flickable.contentY - flickable.originY
+    }
+    function restore() {
+        if (kept && kept[key] !== undefined) {
+            const last = Math.max(0, flickable.contentHeight - flickable.height)
+            flickable.contentY = flickable.originY + Math.min(Math.max(0, kept[key]), last)
+        }
+        restoring = false
+        restored()
+    }
+
+    // On the turn after the view was built, once its rows and heights are there.
+    property Timer restore_timer: Timer {
+        interval: 1
+        running: true
+        onTriggered: restore()
+    }
+    property Connections scrolled: Connections {
+        target: flickable
+        function onContentYChanged() { save() }
+    }
+}

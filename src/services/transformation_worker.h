@@ -63,6 +63,9 @@ class MacroRuntime {
     bool allowed = false;
     uint8_t refusal_reason = 0;  // when refused: 6 means the advanced mode is off
     bool awaiting_approval = false;
+    // The consent purpose whose question must be answered first: the macro sends to an AI provider that
+    // the user has not agreed to yet.
+    std::optional<std::string> awaiting_consent;
   };
   struct NoResult {};
   struct ErrorCode {

@@ -37,9 +37,13 @@ class WiredTransformationMacros final : public MacroRuntime {
 
   Runnable check_macro_runnable(std::string_view macro_definition_id) override {
     const auto required = wiring_->approvals()->macro_requires_approval(macro_definition_id);
-    if (required) return {true, 0, *required};
-    return {false, required.error() == MacroErrorCode::AdvancedDisabled ? MACRO_REFUSED_ADVANCED_OFF : uint8_t{0},
-            false};
+    if (!required) {
+      return {false, required.error() == MacroErrorCode::AdvancedDisabled ? MACRO_REFUSED_ADVANCED_OFF : uint8_t{0},
+              false, std::nullopt};
+    }
+    std::optional<std::string> consent;
+    if (wiring_->macro_awaits_ai_consent(macro_definition_id)) consent = std::string(kMacroAiPromptPurpose);
+    return {true, 0, *required, std::move(consent)};
   }
 
   RunResult run_macro_definition(std::string_view macro_definition_id, const ClipboardData& input,
@@ -179,6 +183,19 @@ bool MacroWiring::reload() {
   if (runtime_->replace_runtime_definitions(std::move(*composed)) != kMacroSuccess) return false;
   native_macros_ = native_entries_of(native);
   return true;
+}
+
+bool MacroWiring::macro_awaits_ai_consent(std::string_view macro_id) const {
+  if (!parts_.ai) return false;
+  const auto definitions = runtime_->definitions();
+  if (!definitions) return false;
+  const auto entry = find_runtime_macro(*definitions, macro_id);
+  if (!entry) return false;
+  const auto definition = load_macro_definition_file(entry->definition_path);
+  if (!definition || !definition->declared_capabilities.contains(Capability::AiTextGeneration)) return false;
+  // Only a plain no asks: a provider that cannot say (none set up) fails the run as it would.
+  const auto granted = parts_.ai->consent_status(kMacroAiPromptPurpose);
+  return granted && !*granted;
 }
 
 RuntimeDefinitions MacroWiring::definitions() const {

@@ -52,6 +52,9 @@ enum class MessageChoice : uint8_t { Ok, Cancel };
 // Asked before a message is shown and while it waits: 255 to go on, anything else to give up.
 using UserInteractionGate = std::function<uint8_t()>;
 
+// The consent purpose of a script's ai.prompt calls.
+inline constexpr std::string_view kMacroAiPromptPurpose = "macro-ai-prompt";
+
 class AiTextService {
  public:
   virtual ~AiTextService() = default;

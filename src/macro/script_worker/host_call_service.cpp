@@ -20,7 +20,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr size_t kAnswerTextMaxBytes = 262144;
 constexpr size_t kFetchBodyMaxBytes = 1048576;
-constexpr std::string_view kAiPromptPurpose = "macro-ai-prompt";
 
 std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text)); }
 
@@ -171,7 +170,7 @@ OperationResult perform_host_operation(ScriptHostContext& context, const HostCal
       return text_answer(std::move(*folder));
     }
     case K::TransformRun: return run_transformation(context, op, deadline_ms, cancel);
-    case K::AiPrompt: return generate_with_ai(context, kAiPromptPurpose, op.text, deadline_ms, cancel);
+    case K::AiPrompt: return generate_with_ai(context, kMacroAiPromptPurpose, op.text, deadline_ms, cancel);
     case K::BrowserOpen:
       if (!services.ui || !browser_open_allowed(call)) return fail(kHostOpUnavailable);
       if (services.ui->open_in_browser(op.text, deadline_ms, cancel) != 255) return fail(kHostOpUnavailable);

@@ -176,5 +176,44 @@ TEST_F(MacroServicesJourney, AiPromptAsksTheProgramsProviderUnderItsConsent) {
   EXPECT_NE(requests.back().find("Shorten: a long text"), std::string::npos) << requests.back();
 }
 
+// Without a recorded consent, ai.prompt asks the question an AI transformation asks before anything is sent;
+// agreeing records it and the macro runs on.
+TEST_F(MacroServicesJourney, AiPromptWithoutConsentAsksFirstAndRunsOnceAgreed) {
+  test::FakeProviderServer ollama;
+  ollama.respond_with([](const std::string& request) {
+    if (request.find("/api/generate") == std::string::npos) {
+      return test::http_answer(200, R"({"models":[{"name":"llama3","model":"llama3"}]})");
+    }
+    return test::http_answer(200, R"({"model":"llama3","response":"agreed words","done":true})");
+  });
+  ASSERT_NO_FATAL_FAILURE(save_macro("zebra-ask", "Zebra Ask", "return ai.prompt('Shorten: ' + input)"));
+  const auto data = home_.path() / "data" / "Rararodar";
+  std::ofstream(data / "settings.json") << R"({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": ")"
+                                        << ollama.base_url() << R"(", "OllamaModelId": "llama3"})";
+  const auto generations = [&] {
+    const auto requests = ollama.requests();
+    return std::ranges::count_if(requests, [](const std::string& r) { return r.find("/api/generate") != std::string::npos; });
+  };
+
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "a long text"));
+  ASSERT_TRUE(wait_for([&] {
+    const auto confirm = control_rect("ai-consent-confirm");
+    return confirm && confirm->visible;
+  }, 20s)) << "no consent question came up";
+  const auto summary = control_text("ai-consent-binding-summary");
+  EXPECT_NE(summary.find("Model: llama3"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Endpoint: " + ollama.base_url()), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Purpose: macro-ai-prompt"), std::string::npos) << summary;
+  (void)run({"import", "-window", "root", (screenshot_folder() / "macro-ai-consent.png").string()});
+  EXPECT_EQ(generations(), 0) << "nothing is sent before the consent";
+  EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "a long text");
+
+  ASSERT_NO_FATAL_FAILURE(click_control("ai-consent-confirm"));
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("agreed words"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>");
+  EXPECT_EQ(generations(), 1);
+  EXPECT_TRUE(std::filesystem::exists(text_consent_path(data / kGeneralConsentFileName, "macro-ai-prompt")));
+}
+
 }  // namespace
 }  // namespace rararodar

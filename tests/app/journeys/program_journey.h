@@ -209,6 +209,12 @@ class ProgramJourney : public ::testing::Test {
     return ControlRect{rect_of(answer), rect_of(answer.value("view", nlohmann::json::object())),
                        answer.value("visible", false), answer.value("enabled", false), checked};
   }
+  // The text the control named `name` shows now; empty when it has none or is not there.
+  std::string control_text(const std::string& name) {
+    const auto answer = nlohmann::json::parse(ask_socket(control_socket(), name), nullptr, false);
+    if (!answer.is_object() || answer.value("found", false) != true) return "";
+    return answer.value("text", "");
+  }
   // Waits for the control to be shown and to stay in one place, wheels the view around it until it can be
   // seen, and clicks its centre with `button` as a user would. Call inside ASSERT_NO_FATAL_FAILURE.
   void click_control(const std::string& name, int button = 1) {

@@ -235,6 +235,19 @@ TEST(MacroWiring, AiPromptAsksTheProgramsAiServiceOnlyUnderItsConsent) {
   EXPECT_EQ(f.ai->prompts.size(), 1u) << "nothing is sent without consent";
 }
 
+// A transformation run asks for the consent before the macro starts; a macro that never prompts never asks.
+TEST(MacroWiring, AMacroThatPromptsTheAiAwaitsItsConsentQuestion) {
+  Fixture f;
+  const std::string prompting = f.save("return ai.prompt(input)");
+  const std::string plain = f.save("return input + '!'");
+  const auto macros = transformation_macros(f.wiring);
+  EXPECT_EQ(macros->check_macro_runnable(prompting).awaiting_consent, std::nullopt);
+  f.ai->consent = false;
+  EXPECT_EQ(macros->check_macro_runnable(prompting).awaiting_consent, "macro-ai-prompt");
+  EXPECT_TRUE(macros->check_macro_runnable(prompting).allowed);
+  EXPECT_EQ(macros->check_macro_runnable(plain).awaiting_consent, std::nullopt);
+}
+
 TEST(MacroWiring, TheProgramsEndReleasesAWaitingRunAndRefusesNewOnes) {
   Fixture f;
   const std::string id = f.save("return ui.message('Proceed?', 'Title', 'okCancel')");

@@ -237,6 +237,14 @@ std::string_view transformation_macro_failure_code(MacroErrorCode code, const Ma
   if (code == MacroErrorCode::ProcessUnavailable) {
     if (notes.process_run_refused->load()) return MACRO_PROCESS_RUN_REFUSED;
     if (notes.host_call_refused->load()) return MACRO_HOST_CALL_REFUSED;
+    switch (static_cast<HostFailureReason>(notes.failure_reason->load())) {
+      case HostFailureReason::NoDesktopOpener: return MACRO_BROWSER_UNAVAILABLE;
+      case HostFailureReason::DestinationNotAllowed: return MACRO_FETCH_DESTINATION_REFUSED;
+      case HostFailureReason::AddressRefused: return MACRO_FETCH_ADDRESS_REFUSED;
+      case HostFailureReason::ResponseRefused: return MACRO_FETCH_RESPONSE_REFUSED;
+      case HostFailureReason::NetworkUnavailable: return MACRO_FETCH_UNREACHABLE;
+      case HostFailureReason::None: break;
+    }
   }
   return macro_error_text(code);
 }

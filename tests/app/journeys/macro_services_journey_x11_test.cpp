@@ -79,6 +79,24 @@ TEST_F(MacroServicesJourney, BrowserOpenRefusesWhatIsNotAWebAddressAndOpensNothi
   EXPECT_FALSE(std::filesystem::exists(opened()));
 }
 
+// On a machine with no desktop opener the run fails, and the status line says so.
+TEST_F(MacroServicesJourney, BrowserOpenWithNoOpenerSaysWhyOnTheStatusLine) {
+  ASSERT_NO_FATAL_FAILURE(save_macro("zebra-none", "Zebra None", "browser.open('https://example.com/'); return 'opened'"));
+  const auto empty_bin = home_.path() / "empty-bin";
+  std::filesystem::create_directories(empty_bin);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", empty_bin.c_str(), 1);  // only the program's: the test's own tools need the real one
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ::setenv("PATH", path.c_str(), 1);
+
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "left alone"));
+  const auto said = [&] { return control_text("notification_message"); };
+  EXPECT_TRUE(wait_for([&] { return said().find("xdg-open") != std::string::npos; }, 20s)) << said();
+  EXPECT_NE(said().find("browser.open"), std::string::npos) << said();
+  (void)run({"import", "-window", "root", (screenshot_folder() / "browser-no-opener.png").string()});
+  EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "left alone");
+}
+
 TEST_F(MacroServicesJourney, WithAutoPasteOnAMacroResultLandsInTheTerminalThatHadTheFocus) {
   ASSERT_NO_FATAL_FAILURE(save_macro("zebra-shout", "Zebra Shout", "return input.toUpperCase() + '!\\n'"));
   std::ofstream(home_.path() / "data" / "Rararodar" / "settings.json") << R"({"AutoPasteEnabled": true})";

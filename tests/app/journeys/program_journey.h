@@ -157,9 +157,10 @@ class ProgramJourney : public ::testing::Test {
     return found && found->exit_status == 0 ? found->output : "";
   }
   bool window_shown() { return !program_window_ids(true).empty(); }
-  // Starts the program over a copied text, shows its window and runs what the palette finds for `query`.
+  // Starts the program (unless the test already did) over a copied text, shows its window and runs what the
+  // palette finds for `query`.
   void run_from_palette(const std::string& query, const std::string& copied) {
-    program_ = start_child({RARARODAR_EXECUTABLE});
+    if (program_ <= 0) program_ = start_child({RARARODAR_EXECUTABLE});
     ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
     peer_ = X11TestPeer::start();
     ASSERT_NE(peer_, nullptr);

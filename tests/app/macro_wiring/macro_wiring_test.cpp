@@ -46,7 +46,7 @@ ClipboardData text_input(std::string text) { return *assemble_clipboard_data(std
 
 class CountingNetwork final : public MacroFetchService {
  public:
-  std::optional<std::string> fetch(std::string_view url, bool, uint64_t, const CancelFlagByte&) override {
+  MacroFetchResult fetch(std::string_view url, bool, uint64_t, const CancelFlagByte&) override {
     urls.emplace_back(url);
     return "body";
   }

@@ -150,10 +150,20 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
 std::expected<std::string, MacroErrorCode> MacroWiring::run_counted(std::string_view macro_id,
                                                                     const ClipboardData& input, bool advanced,
                                                                     const MacroRunNotes& notes) {
-  MacroInteractionControl::RunTicket ticket(*interaction_);
+  const RunCancelFlag cancel = std::make_shared<CancelFlagByte>(0);
+  MacroInteractionControl::RunTicket ticket(*interaction_, cancel);
   // Checked after the ticket is taken: a stop that began before it waits for this run or refused it.
   if (interaction_->stopping()) return std::unexpected(MacroErrorCode::ProcessCancelled);
-  return runtime_->run_macro_definition(macro_id, input, advanced, nullptr, notes);
+  auto output = runtime_->run_macro_definition(macro_id, input, advanced, cancel, notes);
+  // A stopped run ended for the stop, whatever its last call made of it; and a stop that came while the last
+  // answer was on its way leaves the macro's result unused.
+  if (is_cancel_flag_set(*cancel)) return std::unexpected(MacroErrorCode::ProcessCancelled);
+  return output;
+}
+
+void MacroWiring::emergency_stop() {
+  runtime_->stop_all_macro_runs();
+  interaction_->cancel_runs();
 }
 
 bool MacroWiring::stop_interaction(std::chrono::milliseconds limit) {

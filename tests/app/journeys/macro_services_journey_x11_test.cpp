@@ -39,6 +39,30 @@ class MacroServicesJourney : public ProgramJourney {
     ::setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
   }
   std::filesystem::path opened() { return home_.path() / "opened.txt"; }
+  // The program's shown window that is not its main one (a file dialog); empty when there is none.
+  std::string file_dialog_window() {
+    auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program_)});
+    if (!found || found->exit_status != 0) return "";
+    std::string dialog;
+    for (std::string rest = found->output; !rest.empty();) {
+      const std::string id = rest.substr(0, rest.find('\n'));
+      rest = rest.find('\n') == std::string::npos ? "" : rest.substr(rest.find('\n') + 1);
+      auto name = run({"xdotool", "getwindowname", id});
+      if (name && name->output.rfind("Rararodar Native", 0) != 0 && !id.empty()) dialog = id;
+    }
+    return dialog;
+  }
+  // The program's script workers now running.
+  int script_workers() {
+    auto children = run({"ps", "-o", "args=", "--ppid", std::to_string(program_)});
+    if (!children) return -1;
+    int count = 0;
+    for (size_t at = 0; (at = children->output.find("--rararodar-internal-macro-script-worker", at)) != std::string::npos;
+         ++at) {
+      ++count;
+    }
+    return count;
+  }
   std::string opened_text() {
     std::ifstream in(opened());
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -118,17 +142,7 @@ TEST_F(MacroServicesJourney, SaveFileAsksWithTheProgramsDialogAndTheMacroWritesW
 
   ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "kept in a file"));
   std::string dialog;
-  ASSERT_TRUE(wait_for([&] {
-    auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program_)});
-    if (!found || found->exit_status != 0) return false;
-    for (std::string rest = found->output; !rest.empty();) {
-      const std::string id = rest.substr(0, rest.find('\n'));
-      rest = rest.find('\n') == std::string::npos ? "" : rest.substr(rest.find('\n') + 1);
-      auto name = run({"xdotool", "getwindowname", id});
-      if (name && name->output.rfind("Rararodar Native", 0) != 0 && !id.empty()) dialog = id;
-    }
-    return !dialog.empty();
-  }, 20s)) << "no file dialog came up";
+  ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 20s)) << "no file dialog came up";
   (void)run({"xdotool", "windowactivate", "--sync", dialog});
   std::this_thread::sleep_for(500ms);
   press("ctrl+a");
@@ -139,6 +153,45 @@ TEST_F(MacroServicesJourney, SaveFileAsksWithTheProgramsDialogAndTheMacroWritesW
       << "the file holds: " << test::read_file_text(chosen);
   EXPECT_TRUE(wait_for([&] { return test::xclip_paste() == std::optional<std::string>(chosen.string()); }, 20s))
       << test::xclip_paste().value_or("<nothing>");
+}
+
+// The emergency stop closes the folder dialog the macro waits on and ends its worker; nothing the macro would
+// have done afterwards happens: the clipboard keeps what was copied.
+TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMacroDoesNothingMore) {
+  ASSERT_NO_FATAL_FAILURE(save_macro("zebra-folder", "Zebra Folder",
+                                     "const where = ui.selectFolder(); clip.writeText(where); return where"));
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "copied before"));
+  std::string dialog;
+  ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 20s)) << "no folder dialog came up";
+  EXPECT_EQ(script_workers(), 1);
+
+  const std::string window = first_line(program_window_ids(true));
+  const auto stop_shown = [&] {
+    const auto control = control_rect("macro-emergency-stop");
+    return control && control->visible;
+  };
+  // A loaded machine can take the first keys before the palette's field has the focus: tried again.
+  for (int attempt = 0; attempt < 3 && !stop_shown(); ++attempt) {
+    (void)run({"xdotool", "windowactivate", "--sync", window});
+    std::this_thread::sleep_for(500ms);
+    press("ctrl+shift+p");
+    std::this_thread::sleep_for(1000ms);
+    press("ctrl+a");  // the palette still holds the macro's name
+    (void)run({"xdotool", "type", "--delay", "30", "設定"});
+    std::this_thread::sleep_for(400ms);
+    press("Return");
+    (void)wait_for(stop_shown, 10s);
+  }
+  ASSERT_NO_FATAL_FAILURE(click_control("macro-emergency-stop"));
+  EXPECT_TRUE(wait_for([&] { return file_dialog_window().empty(); }, 10s)) << "the folder dialog is still open";
+  EXPECT_TRUE(wait_for([&] { return script_workers() == 0; }, 10s)) << "the macro's worker is still running";
+  EXPECT_TRUE(wait_for([&] { return control_text("status-text").find("macro_process_cancelled") != std::string::npos; },
+                       10s))
+      << control_text("status-text") << " | " << control_text("notification_message") << " | "
+      << control_text("macro-approval-state");
+  (void)run({"import", "-window", "root", (screenshot_folder() / "emergency-stop-folder.png").string()});
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "copied before");
 }
 
 // A saved macro is a row of the home list like any transformation: a click runs it on the copied text.

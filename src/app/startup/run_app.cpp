@@ -343,6 +343,10 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   // Both follow the reloadable runtime: a provider set up while the program runs is used at once.
   context.macro_editor = make_macro_editor_context(stores.data_folder, ai.runtime.service);
   context.macro_editor->ai_ready = ai_service_ready(ai);
+  if (!context.macro_editor->store_problem.empty()) {
+    facade.set_macro_store_problem(context.macro_editor->store_problem);
+    facade.set_status_text(context.macro_editor->store_problem);
+  }
   // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.
   auto message_slot = std::make_shared<MacroMessageSlot>();
   // One port for the file dialogs and browser opens of macros and transformations alike.

@@ -37,6 +37,7 @@
 #include "app/macro_editor/macro_message_driver.h"
 #include "app/wiring/program_macros.h"
 #include "app/home_page/transformation_run_handlers.h"
+#include "ui/qt_dialog_translations.h"
 #include "app/ai_settings/smart_actions_switch.h"
 #include "app/ai_settings/smart_action_run.h"
 #include "app/startup/startup_sequence.h"
@@ -243,6 +244,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rararodar"));
   QApplication::setQuitOnLastWindowClosed(false);
+  (void)install_qt_dialog_translations(application);
   QApplication::setWindowIcon(program_icon_image());
   install_accessible_enabled_state();
   QQmlEngine engine;

@@ -143,6 +143,12 @@ TEST_F(MacroServicesJourney, SaveFileAsksWithTheProgramsDialogAndTheMacroWritesW
   ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "kept in a file"));
   std::string dialog;
   ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 20s)) << "no file dialog came up";
+  // Qt's own dialog speaks the program's language: its title is Japanese, not "Save As".
+  const auto title = run({"xdotool", "getwindowname", dialog});
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(std::ranges::any_of(title->output, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      << title->output;
+  (void)run({"import", "-window", "root", (screenshot_folder() / "save-file-dialog.png").string()});
   (void)run({"xdotool", "windowactivate", "--sync", dialog});
   std::this_thread::sleep_for(500ms);
   press("ctrl+a");

@@ -8,54 +8,33 @@
 #include <iterator>
 #include <string>
 
-#include "app/journeys/program_journey.h"
+#include "app/journeys/settings_journey.h"
 #include "macro/definitions/native_macro_store.h"
 
 namespace rararodar {
 namespace {
 
-class MacroEditorJourney : public ProgramJourney {
+class MacroEditorJourney : public SettingsJourney {
  protected:
-  std::filesystem::path data() const { return home_.path() / "data" / "Rararodar"; }
-  std::string shot(const std::string& name) {
-    const auto file = screenshot_folder() / name;
-    (void)run({"import", "-window", "root", file.string()});
-    return file.string();
-  }
   static std::string file_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  void start_and_show(int width, int height) {
-    program_ = start_child({RARARODAR_EXECUTABLE});
-    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-    std::this_thread::sleep_for(800ms);
-    press("ctrl+shift+v");
-    ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
-    window_ = first_line(program_window_ids(true));
-    (void)run({"xdotool", "windowsize", "--sync", window_, std::to_string(width), std::to_string(height)});
-    (void)run({"xdotool", "windowmove", "--sync", window_, "0", "0"});
-    std::this_thread::sleep_for(800ms);
+  // Whether the check box named `name` shows its tick: its indicator, at its left end, is filled dark.
+  bool box_ticked(const std::string& name) {
+    const auto box = control_rect(name);
+    if (!box || !box->in_view()) return false;
+    const auto image = shot("tick-" + name + ".png");
+    return pixel_brightness(image, {box->rect.x + 9, box->rect.centre().y}) < 160;
   }
-  // The settings page from the palette, until the control named `name` is shown: a loaded machine can take
-  // the first keys before the palette's field has the focus.
-  void open_settings_showing(const std::string& name) {
-    const auto shown = [&] {
-      const auto control = control_rect(name);
-      return control && control->visible;
-    };
-    for (int attempt = 0; attempt < 3 && !shown(); ++attempt) {
-      (void)run({"xdotool", "windowactivate", "--sync", window_});
-      std::this_thread::sleep_for(500ms);
-      press("ctrl+shift+p");
-      std::this_thread::sleep_for(1000ms);
-      press("ctrl+a");
-      (void)run({"xdotool", "type", "--delay", "30", "設定"});
-      std::this_thread::sleep_for(400ms);
-      press("Return");
-      (void)wait_for(shown, 15s);
+  // Ticks the check box as a user does: clicks it until the tick shows (a click on a loaded machine can
+  // come while the form still moves). Call inside ASSERT_NO_FATAL_FAILURE.
+  void tick(const std::string& name) {
+    for (int attempt = 0; attempt < 3 && !box_ticked(name); ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(click_control(name));
+      (void)wait_for([&] { return box_ticked(name); }, 2s);
     }
-    ASSERT_TRUE(shown()) << "\"" << name << "\" is not shown: " << shot("settings-" + name + ".png");
+    ASSERT_TRUE(box_ticked(name)) << "\"" << name << "\" does not take its tick";
   }
   // Every control from the form's first field to its buttons can be brought into view and reached.
   void expect_reachable(const std::vector<std::string>& names) {
@@ -80,8 +59,6 @@ class MacroEditorJourney : public ProgramJourney {
     }
     ASSERT_TRUE(control->in_view()) << "\"" << name << "\" cannot be brought into view: " << *control;
   }
-
-  std::string window_;
 };
 
 // A legacy macro migrated at the first start comes in switched off. At the default and at the smallest
@@ -98,8 +75,8 @@ TEST_F(MacroEditorJourney, AMigratedMacroIsEnabledCheckedAndSavedAtTheDefaultAnd
   for (const Size size : {Size{1000, 760}, Size{640, 600}}) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
     ASSERT_NO_FATAL_FAILURE(start_and_show(size.width, size.height));
-    ASSERT_NO_FATAL_FAILURE(open_settings_showing("macro-add"));
-    ASSERT_NO_FATAL_FAILURE(click_control("macro-edit-shout"));
+    open_settings_showing("macro-edit-shout");
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-edit-shout")) << shot("settings-" + std::to_string(size.width) + ".png");
     ASSERT_TRUE(wait_for([&] {
       const auto name = control_rect("macro-name");
       return name && name->visible;
@@ -113,7 +90,7 @@ TEST_F(MacroEditorJourney, AMigratedMacroIsEnabledCheckedAndSavedAtTheDefaultAnd
     ASSERT_NO_FATAL_FAILURE(click_control("macro-review"));
     ASSERT_TRUE(wait_for([&] { return control_text("macro-validation-status") == "OK"; }))
         << control_text("macro-review-summary") << " " << shot("editor-check-" + size_text + ".png");
-    ASSERT_NO_FATAL_FAILURE(click_control("macro-review-confirm"));
+    ASSERT_NO_FATAL_FAILURE(tick("macro-review-confirm"));
     ASSERT_NO_FATAL_FAILURE(click_control("macro-save"));
     EXPECT_TRUE(wait_for([&] {
       const auto name = control_rect("macro-name");
@@ -170,7 +147,7 @@ TEST_F(MacroEditorJourney, ADamagedStoreSaysWhatHappenedAndKeepsItsFiles) {
     const std::string definition_bytes = file_text(definition);
     const std::string store_bytes = file_text(store_file);
     ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 760));
-    ASSERT_NO_FATAL_FAILURE(open_settings_showing("macro-add"));
+    open_settings_showing("macro-add");
     ASSERT_NO_FATAL_FAILURE(scroll_into_view("macro-store-problem"));
     const std::string said = control_text("macro-store-problem");
     EXPECT_NE(said.find(store_file.string()), std::string::npos) << said;
@@ -192,7 +169,7 @@ TEST_F(MacroEditorJourney, ADamagedStoreSaysWhatHappenedAndKeepsItsFiles) {
         << control_text("macro-name") << " / " << control_text("macro-script") << " " << shot("damaged-typed.png");
     ASSERT_NO_FATAL_FAILURE(click_control("macro-review"));
     ASSERT_TRUE(wait_for([&] { return control_text("macro-validation-status") == "OK"; })) << shot("damaged-check.png");
-    ASSERT_NO_FATAL_FAILURE(click_control("macro-review-confirm"));
+    ASSERT_NO_FATAL_FAILURE(tick("macro-review-confirm"));
     ASSERT_NO_FATAL_FAILURE(click_control("macro-save"));
     // The answer is shown where the user looks, without scrolling for it.
     EXPECT_TRUE(wait_for([&] {

@@ -14,13 +14,13 @@
 #include "ai/consent_store.h"
 #include "ai/fake_provider_server.h"
 #include "ai/provider_configuration.h"
-#include "app/journeys/program_journey.h"
+#include "app/journeys/settings_journey.h"
 #include "macro/definitions/native_macro_store.h"
 
 namespace rararodar {
 namespace {
 
-class MacroServicesJourney : public ProgramJourney {
+class MacroServicesJourney : public SettingsJourney {
  protected:
   void TearDown() override {
     ProgramJourney::TearDown();
@@ -171,21 +171,14 @@ TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMac
   ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 20s)) << "no folder dialog came up";
   EXPECT_EQ(script_workers(), 1);
 
-  const std::string window = first_line(program_window_ids(true));
+  window_ = first_line(program_window_ids(true));
   const auto stop_shown = [&] {
     const auto control = control_rect("macro-emergency-stop");
     return control && control->visible;
   };
-  // A loaded machine can take the first keys before the palette's field has the focus: tried again.
+  // Tried again without Escape, which would reach the dialog: a loaded machine can lose the first keys.
   for (int attempt = 0; attempt < 3 && !stop_shown(); ++attempt) {
-    (void)run({"xdotool", "windowactivate", "--sync", window});
-    std::this_thread::sleep_for(500ms);
-    press("ctrl+shift+p");
-    std::this_thread::sleep_for(1000ms);
-    press("ctrl+a");  // the palette still holds the macro's name
-    (void)run({"xdotool", "type", "--delay", "30", "設定"});
-    std::this_thread::sleep_for(400ms);
-    press("Return");
+    palette("設定");
     (void)wait_for(stop_shown, 10s);
   }
   ASSERT_NO_FATAL_FAILURE(click_control("macro-emergency-stop"));

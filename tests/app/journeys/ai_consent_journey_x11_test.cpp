@@ -25,19 +25,21 @@ using namespace std::chrono_literals;
 
 class ConsentJourney : public SettingsJourney {
  protected:
+  // A settings file that lists one destination macros may fetch from without being asked.
+  void allow_destination(const std::string& pattern) {
+    std::filesystem::create_directories(data());
+    std::filesystem::permissions(data(), std::filesystem::perms::owner_all);
+    const nlohmann::json destination = {
+        {"Name", "loopback"}, {"UrlPattern", pattern}, {"AllowedMethods", {"GET"}}, {"SkipConfirmation", true}};
+    std::ofstream(data() / "settings.json") << nlohmann::json{{"ApprovedNetworkPolicies", {destination}}}.dump();
+  }
   // The program over a listed loopback destination and a macro "Zebra Fetch" that fetches from `server`
   // (which answers "fetched 1", "fetched 2", ...), with the advanced mode turned on from the settings page
   // and "anything" copied. Call inside ASSERT_NO_FATAL_FAILURE.
   void start_with_advanced_mode_and_a_fetch_macro(test::FakeProviderServer& server) {
     server.respond_with(
         [this](const std::string&) { return test::http_answer(200, "fetched " + std::to_string(++served_)); });
-    std::filesystem::create_directories(data());
-    std::filesystem::permissions(data(), std::filesystem::perms::owner_all);
-    const nlohmann::json destination = {{"Name", "loopback"},
-                                        {"UrlPattern", server.base_url() + "/*"},
-                                        {"AllowedMethods", {"GET"}},
-                                        {"SkipConfirmation", true}};
-    std::ofstream(data() / "settings.json") << nlohmann::json{{"ApprovedNetworkPolicies", {destination}}}.dump();
+    allow_destination(server.base_url() + "/*");
     {
       auto store = NativeMacroStore::load(data());
       ASSERT_TRUE(store);
@@ -231,13 +233,7 @@ TEST_F(ConsentJourney, AFailedFetchSaysWhyOnTheStatusLine) {
   old_server.respond_with([](const std::string&) {
     return std::string("HTTP/1.0 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nold");
   });
-  std::filesystem::create_directories(data());
-  std::filesystem::permissions(data(), std::filesystem::perms::owner_all);
-  const nlohmann::json destination = {{"Name", "loopback"},
-                                      {"UrlPattern", old_server.base_url() + "/*"},
-                                      {"AllowedMethods", {"GET"}},
-                                      {"SkipConfirmation", true}};
-  std::ofstream(data() / "settings.json") << nlohmann::json{{"ApprovedNetworkPolicies", {destination}}}.dump();
+  allow_destination(old_server.base_url() + "/*");
   {
     auto store = NativeMacroStore::load(data());
     ASSERT_TRUE(store);

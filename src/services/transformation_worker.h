@@ -45,6 +45,13 @@ inline constexpr std::string_view AUTO_PASTE_FAILED = "auto_paste_failed";
 // function outside its capabilities, or process.run, which a stored macro cannot make.
 inline constexpr std::string_view MACRO_HOST_CALL_REFUSED = "macro_host_call_refused";
 inline constexpr std::string_view MACRO_PROCESS_RUN_REFUSED = "macro_process_run_refused";
+// Such a run whose failed call knew why: browser.open found nothing to open the page with, or net.fetch was
+// refused its destination or its address, refused the server's answer, or reached no server.
+inline constexpr std::string_view MACRO_BROWSER_UNAVAILABLE = "macro_browser_unavailable";
+inline constexpr std::string_view MACRO_FETCH_DESTINATION_REFUSED = "macro_fetch_destination_refused";
+inline constexpr std::string_view MACRO_FETCH_ADDRESS_REFUSED = "macro_fetch_address_refused";
+inline constexpr std::string_view MACRO_FETCH_RESPONSE_REFUSED = "macro_fetch_response_refused";
+inline constexpr std::string_view MACRO_FETCH_UNREACHABLE = "macro_fetch_unreachable";
 inline constexpr std::string_view HISTORY_AFTER_CLIPBOARD_COMMIT = "history_after_clipboard_commit";
 
 using TransformationOutcome = std::expected<ClipboardData, std::string>;
@@ -63,6 +70,9 @@ class MacroRuntime {
     bool allowed = false;
     uint8_t refusal_reason = 0;  // when refused: 6 means the advanced mode is off
     bool awaiting_approval = false;
+    // The consent purpose whose question must be answered first: the macro sends to an AI provider that
+    // the user has not agreed to yet.
+    std::optional<std::string> awaiting_consent;
   };
   struct NoResult {};
   struct ErrorCode {

@@ -139,9 +139,14 @@ TEST(HostApiReferenceContent, ShowsSignaturesAndDescriptionsWordForWord) {
       {"host-reference-text-41", "clip.writeText(text): string"},
       {"host-reference-text-42", "最終出力テキストを設定します。戻り値は書き込んだ文字列です。"},
       {"host-reference-text-49", "browser.open(url): string"},
+      // The first argument is the file name the dialog starts with, as the program uses it.
+      {"host-reference-text-53", "ui.saveFile(defaultFileName): string"},
       {"host-reference-text-54",
-       "「名前を付けて保存」ダイアログを表示し、利用者が選択した保存先ファイルパスを返します。キャンセル時はマクロを"
-       "中断します。"},
+       "「名前を付けて保存」ダイアログを表示し、利用者が選択した保存先ファイルパスを返します。最初の引数は、"
+       "ダイアログに最初から入っているファイル名です。キャンセル時はマクロを中断します。"},
+      {"host-reference-code-55",
+       "const input = clip.readText();\nconst target = ui.saveFile(\"rararodar-output.txt\");\n"
+       "fs.writeText(target, input);\nreturn target;"},
       {"host-reference-text-58", "フォルダ選択ダイアログを表示し、利用者が選択したフォルダパスを返します。"},
       {"host-reference-text-61", "fs.writeText(path, text): string"},
       {"host-reference-text-69",

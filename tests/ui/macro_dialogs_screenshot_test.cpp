@@ -41,19 +41,15 @@ TEST_P(MacroDialogsLook, EditorMatchesItsGolden) {
   const bool dark = GetParam();
   test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
   fill_editor(main.facade());
-  main.facade().set_macro_form_error("AIからマクロ案を生成しました。保存前に入力チェックしてください。");
   test::compare_with_golden(grab(main), QStringLiteral("macro_editor_") + scheme_name(dark));
 }
 
-TEST_P(MacroDialogsLook, EditorScrolledToItsEndMatchesItsGolden) {
+// A message comes at the form's end, below the buttons: the form is scrolled to it.
+TEST_P(MacroDialogsLook, EditorScrolledToItsMessageMatchesItsGolden) {
   const bool dark = GetParam();
   test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
   fill_editor(main.facade());
   main.facade().set_macro_form_error("保存できません。入力チェックの確認、形式、または外部変更を確認してください。");
-  (void)grab(main);
-  auto* flick = main.item("macro-editor-scroll")->property("contentItem").value<QQuickItem*>();
-  ASSERT_NE(flick, nullptr);
-  flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
   test::compare_with_golden(grab(main), QStringLiteral("macro_editor_end_") + scheme_name(dark));
 }
 

@@ -249,7 +249,7 @@ TEST(MacroEditor, FormErrorLineComesAndGoesWithItsText) {
   window.set_macro_form_error("保存できません。入力チェックの確認、形式、または外部変更を確認してください。");
   editor.render();
   EXPECT_EQ(line->property("color").value<QColor>(), QColor(0xC4, 0x2B, 0x1C));
-  EXPECT_EQ(line->property("wrapMode").toInt(), 0) << "one line";
+  EXPECT_EQ(line->property("wrapMode").toInt(), 4) << "a long message wraps (Text.Wrap)";
   const QQuickItem* confirm = editor.item("macro-review-confirm");
   EXPECT_GE(line->mapToScene({0, 0}).y(), confirm->mapToScene({0, confirm->height()}).y() + 11);
   window.set_macro_form_error("");

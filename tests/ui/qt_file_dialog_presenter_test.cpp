@@ -1,4 +1,5 @@
 #include "ui/qt_file_dialog_presenter.h"
+#include "ui/qt_dialog_translations.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 
@@ -106,6 +108,16 @@ TEST(QtFileDialogPresenter, RefusesWhatCouldNeverBeAnswered) {
     return presenter.show_file_dialog(FileDialogMode::SaveFile, std::nullopt, [](auto) { return false; });
   });
   EXPECT_EQ(refused.get(), std::unexpected(DialogError::Failure));
+}
+
+// The dialog's own labels come in Japanese once Qt's catalogue is installed, as the rest of the program.
+TEST(QtDialogTranslations, TheFileDialogsOwnTextsAreJapanese) {
+  QApplication& app = application();
+  ASSERT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+  ASSERT_TRUE(install_qt_dialog_translations(app)) << "qtbase_ja is not installed (qt6-translations-l10n)";
+  const QString shown = QCoreApplication::translate("QFileDialog", "Look in:");
+  EXPECT_NE(shown, QStringLiteral("Look in:"));
+  EXPECT_TRUE(std::ranges::any_of(shown, [](QChar c) { return c.unicode() >= 0x3000; })) << shown.toStdString();
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 270);
+  EXPECT_EQ(checked, 271);
   // Nothing beyond the table: the properties plus one change counter per callback.
   EXPECT_EQ(meta->propertyCount() - meta->propertyOffset(), checked + 80);
 }

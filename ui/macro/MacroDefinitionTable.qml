@@ -46,8 +46,20 @@ Column {
     }
 
     Text {
+        objectName: "macro-store-problem"
+        visible: table.main_window.macro_store_problem !== ""
+        width: table.width
+        text: table.main_window.macro_store_problem
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        color: table.page.foreground
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Text {
         objectName: "macro-definitions-empty"
-        visible: table.row_count === 0
+        visible: table.row_count === 0 && table.main_window.macro_store_problem === ""
         width: table.width
         text: "マクロはまだありません。"
         textFormat: Text.PlainText

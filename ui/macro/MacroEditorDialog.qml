@@ -38,6 +38,7 @@ Item {
             return
         main_window.macro_review_confirmed = false
         main_window.macro_input_check_current = false
+        form_error_pending = false
     }
     // Set by any change of the form after opening (typing, a toggle, an applied AI draft); closing then
     // asks before the changes are discarded. A successful save closes from the logic without asking.
@@ -90,6 +91,12 @@ Item {
         window.save_macro_requested(window.macro_editor_definition_id, window.macro_editor_name,
                                     window.macro_editor_description, window.macro_editor_script, kinds_text(),
                                     window.macro_editor_enabled, window.macro_review_confirmed)
+    }
+    // A new message is scrolled to, also once the form has grown to hold it; an edit lets the form be.
+    property bool form_error_pending: false
+    function show_form_error() {
+        const flickable = scroll.contentItem
+        flickable.contentY = Math.max(0, flickable.contentHeight - flickable.height)
     }
     function generate() {
         if (window_alive)
@@ -222,6 +229,7 @@ Item {
                     Layout.minimumHeight: 50
                     contentWidth: availableWidth
                     contentHeight: form.implicitHeight + 8
+                    onContentHeightChanged: if (dialog.form_error_pending) Qt.callLater(dialog.show_form_error)
                     clip: true
                     Accessible.role: Accessible.Grouping
 
@@ -341,27 +349,26 @@ Item {
                             text: "AI に作らせる指示"
                             font.weight: 600
                         }
-                        ScrollView {
+                        // The text areas grow with their text and the form scrolls as one: an area scrolling on
+                        // its own would take the wheel and leave the rest of the form out of reach.
+                        TextArea {
+                            id: instruction_area
                             Layout.fillWidth: true
-                            Layout.minimumHeight: 90
-                            Layout.maximumHeight: 90
+                            Layout.preferredHeight: Math.max(90, implicitHeight)
                             enabled: dialog.controls_enabled
-                            TextArea {
-                                id: instruction_area
-                                objectName: "macro-ai-request"
-                                placeholderText: "AIに作らせる指示"
-                                placeholderTextColor: "#767676"
-                                color: "#000000"
-                                background: AreaFrame { area: instruction_area }
-                                textFormat: TextEdit.PlainText
-                                wrapMode: TextEdit.Wrap
-                                text: dialog.window_alive ? dialog.main_window.macro_ai_instruction : ""
-                                onTextChanged: {
-                                    if (dialog.window_alive && text !== dialog.main_window.macro_ai_instruction)
-                                        dialog.main_window.macro_ai_instruction = text
-                                }
-                                Accessible.role: Accessible.EditableText
+                            objectName: "macro-ai-request"
+                            placeholderText: "AIに作らせる指示"
+                            placeholderTextColor: "#767676"
+                            color: "#000000"
+                            background: AreaFrame { area: instruction_area }
+                            textFormat: TextEdit.PlainText
+                            wrapMode: TextEdit.Wrap
+                            text: dialog.window_alive ? dialog.main_window.macro_ai_instruction : ""
+                            onTextChanged: {
+                                if (dialog.window_alive && text !== dialog.main_window.macro_ai_instruction)
+                                    dialog.main_window.macro_ai_instruction = text
                             }
+                            Accessible.role: Accessible.EditableText
                         }
                         Note {
                             objectName: "macro-ai-disclosure"
@@ -397,34 +404,31 @@ Item {
                             text: "JavaScript"
                             font.weight: 600
                         }
-                        ScrollView {
+                        TextArea {
+                            id: script_area
+                            objectName: "macro-script"
                             Layout.fillWidth: true
-                            Layout.minimumHeight: 260
-                            Layout.maximumHeight: 260
-                            TextArea {
-                                id: script_area
-                                objectName: "macro-script"
-                                color: "#000000"
-                                background: AreaFrame { area: script_area }
-                                textFormat: TextEdit.PlainText
-                                wrapMode: TextEdit.NoWrap
-                                font.family: dialog.window_alive ? dialog.main_window.content_font_family : ""
-                                enabled: dialog.controls_enabled
-                                readonly property string source_text: dialog.window_alive ? dialog.main_window.macro_editor_script : ""
-                                text: source_text
-                                onTextChanged: {
-                                    if (text === source_text)
-                                        return
-                                    if (!enabled) {
-                                        text = Qt.binding(() => script_area.source_text)
-                                        return
-                                    }
-                                    dialog.main_window.macro_editor_script = text
-                                    dialog.invalidate()
+                            Layout.preferredHeight: Math.max(260, implicitHeight)
+                            color: "#000000"
+                            background: AreaFrame { area: script_area }
+                            textFormat: TextEdit.PlainText
+                            wrapMode: TextEdit.Wrap
+                            font.family: dialog.window_alive ? dialog.main_window.content_font_family : ""
+                            enabled: dialog.controls_enabled
+                            readonly property string source_text: dialog.window_alive ? dialog.main_window.macro_editor_script : ""
+                            text: source_text
+                            onTextChanged: {
+                                if (text === source_text)
+                                    return
+                                if (!enabled) {
+                                    text = Qt.binding(() => script_area.source_text)
+                                    return
                                 }
-                                Accessible.role: Accessible.EditableText
-                                Accessible.name: "JavaScript"
+                                dialog.main_window.macro_editor_script = text
+                                dialog.invalidate()
                             }
+                            Accessible.role: Accessible.EditableText
+                            Accessible.name: "JavaScript"
                         }
                         Note {
                             text: "clip、ai、browser、fs、process、net、path、env、transform の同期 host API を使用できます。形式判定は clip.formats() / clip.hasFormat(...) を使います。await は不要です。"
@@ -498,8 +502,19 @@ Item {
         function onMacro_editor_accepts_htmlChanged() { dialog.edited = true }
         function onMacro_editor_accepts_imageChanged() { dialog.edited = true }
         function onMacro_editor_accepts_filesChanged() { dialog.edited = true }
+        // The message sits at the form's end, below the buttons that caused it: it is scrolled to.
+        function onMacro_form_errorChanged() {
+            dialog.form_error_pending = dialog.window_alive && dialog.main_window.macro_form_error !== ""
+            if (dialog.form_error_pending)
+                Qt.callLater(dialog.show_form_error)
+        }
     }
-    Component.onCompleted: if (window_alive) main_window.macro_draft_undo_available = false
+    Component.onCompleted: {
+        if (!window_alive)
+            return
+        main_window.macro_draft_undo_available = false
+        form_error_pending = main_window.macro_form_error !== ""
+    }
 
     // The question before unsaved changes are discarded, over the card.
     Rectangle {

@@ -17,7 +17,7 @@ struct Reason {
 constexpr std::string_view kProcessUnavailable = "macro_process_unavailable";
 
 // "macro_advanced_disabled" has a status text of its own and is not listed here.
-constexpr std::array<Reason, 22> kReasons{{
+constexpr std::array<Reason, 27> kReasons{{
     {"macro_definition_invalid", "macro_definition_invalid", "定義を読み込めないか、入力の種類が定義と合いません"},
     {"macro_consent_invalid", "macro_consent_invalid", "上級者モードの同意が記録されていません"},
     {"macro_authorization_invalid", "macro_authorization_invalid",
@@ -35,6 +35,15 @@ constexpr std::array<Reason, 22> kReasons{{
     {MACRO_PROCESS_RUN_REFUSED, kProcessUnavailable,
      "process.run は隔離ブローカーが用意されるまで停止中のため、外部コマンドを実行しません。"
      "外部コマンドは上級者モードで process.runAdvanced を使って実行してください"},
+    {MACRO_BROWSER_UNAVAILABLE, kProcessUnavailable,
+     "browser.open でページを開けませんでした。ページを開くプログラム（xdg-open）がこのコンピューターにないか、起動できません"},
+    {MACRO_FETCH_DESTINATION_REFUSED, kProcessUnavailable,
+     "net.fetch の接続先が許可されていません。設定のマクロの項の「許可済み通信先」に追加してください"},
+    {MACRO_FETCH_ADDRESS_REFUSED, kProcessUnavailable, "net.fetch の接続先のアドレスが許可されていません"},
+    {MACRO_FETCH_RESPONSE_REFUSED, kProcessUnavailable,
+     "net.fetch がサーバーの応答を受け付けませんでした。HTTP/1.1 の応答だけを受け付け、転送（リダイレクト）、"
+     "不正なヘッダー、1 MiB を超える本文は拒否します"},
+    {MACRO_FETCH_UNREACHABLE, kProcessUnavailable, "net.fetch の接続先のサーバーに接続できませんでした"},
     {"macro_process_timed_out", "macro_process_timed_out", "制限時間を超えました"},
     {"macro_process_cancelled", "macro_process_cancelled", "実行が取り消されました"},
     {"macro_exit_code_rejected", "macro_exit_code_rejected", "外部コマンドが許可されていない終了コードで終わりました"},

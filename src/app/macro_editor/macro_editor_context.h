@@ -22,6 +22,8 @@ using MacroAuthoringStore = NamedMutex<std::optional<NativeMacroStore>>;  // "ma
 
 struct MacroEditorContext {
   std::shared_ptr<MacroAuthoringStore> store;  // holds no store when opening it failed
+  // Why the store could not be opened and where its files are; empty when it was opened.
+  std::string store_problem;
   // Rebuilds the macro runtime from the stores after a change; false when the reload failed.
   std::function<bool()> reload_runtime = [] { return true; };
   // Rebuilds the macro rows and the lists that show macros.

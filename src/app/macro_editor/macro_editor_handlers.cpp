@@ -44,6 +44,13 @@ bool change_store(MacroEditorContext& context, Change&& change) {
 
 }  // namespace
 
+std::string macro_store_unreadable_text(const std::filesystem::path& data_folder) {
+  return "保存済みのマクロを読み込めませんでした。" + (data_folder / "macro-commands.json").string() +
+         " か、そこから参照されるマクロ定義ファイル（同じフォルダーの native-macro-*.json）が壊れているか、"
+         "リンクに置き換えられています。ファイルは変更していません。元に戻すか取り除いてからアプリを再起動してください。"
+         "それまでは、保存済みのマクロを上書きしないよう、マクロを保存できません。";
+}
+
 void check_macro_input_requested(MacroEditorContext& context, MainWindow& window, const std::string& definition_id,
                                  const std::string& name, const std::string& description, const std::string& script,
                                  const std::string& kinds) {
@@ -82,6 +89,7 @@ void save_macro_requested(MacroEditorContext& context, MainWindow& window, const
     id = std::move(*fresh);
   }
   candidate.id = id;
+  if (!context.store_problem.empty()) return window.set_macro_form_error(context.store_problem);
   const bool saved = change_store(context, [&](NativeMacroStore& store) {
     if (!update && store.contains(id)) return false;
     return update ? store.update(candidate).has_value() : store.add(candidate).has_value();
@@ -99,7 +107,8 @@ void save_macro_requested(MacroEditorContext& context, MainWindow& window, const
 void delete_macro_requested(MacroEditorContext& context, MainWindow& window, const std::string& definition_id) {
   const bool deleted =
       change_store(context, [&](NativeMacroStore& store) { return store.remove(definition_id).has_value(); });
-  if (!deleted) return set_both_status_texts(window, kDeleteFailedText);
+  if (!deleted) return set_both_status_texts(window, context.store_problem.empty() ? kDeleteFailedText
+                                                                                 : std::string_view(context.store_problem));
   set_both_status_texts(window, kDeletedText);
   context.refresh_lists(window);
 }

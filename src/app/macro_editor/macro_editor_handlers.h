@@ -4,6 +4,7 @@
 // drafting and the run of a saved macro. All of them run on the UI thread and answer through the
 // window's properties.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ inline constexpr std::string_view kSaveFailedText =
 inline constexpr std::string_view kSavedText = "マクロを保存して実行runtimeへ反映しました。";
 inline constexpr std::string_view kCheckFailedStatus = "入力チェック失敗";
 inline constexpr std::string_view kCheckFailedError = "名前、JavaScript、入力形式、Host APIを確認してください。";
+
+// The saved macros could not be read at start: what happened, where the files are, and that nothing was
+// changed; saving waits until they are fixed, so a new save cannot replace the ones on disk.
+std::string macro_store_unreadable_text(const std::filesystem::path& data_folder);
 
 void check_macro_input_requested(MacroEditorContext& context, MainWindow& window, const std::string& definition_id,
                                  const std::string& name, const std::string& description, const std::string& script,

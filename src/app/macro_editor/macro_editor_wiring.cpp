@@ -15,6 +15,7 @@ std::shared_ptr<MacroEditorContext> make_macro_editor_context(const std::filesys
   auto store = NativeMacroStore::load(data_folder);
   context->store = std::make_shared<MacroAuthoringStore>(
       "macro authoring store", store ? std::optional<NativeMacroStore>(std::move(*store)) : std::nullopt);
+  if (!store) context->store_problem = macro_store_unreadable_text(data_folder);
   context->ai = std::move(ai);
   context->start_thread = [](std::move_only_function<void()> body) {
     return start_named_detached_thread("rararodar-macro-authoring-ai", std::move(body));

@@ -37,9 +37,13 @@ class WiredTransformationMacros final : public MacroRuntime {
 
   Runnable check_macro_runnable(std::string_view macro_definition_id) override {
     const auto required = wiring_->approvals()->macro_requires_approval(macro_definition_id);
-    if (required) return {true, 0, *required};
-    return {false, required.error() == MacroErrorCode::AdvancedDisabled ? MACRO_REFUSED_ADVANCED_OFF : uint8_t{0},
-            false};
+    if (!required) {
+      return {false, required.error() == MacroErrorCode::AdvancedDisabled ? MACRO_REFUSED_ADVANCED_OFF : uint8_t{0},
+              false, std::nullopt};
+    }
+    std::optional<std::string> consent;
+    if (wiring_->macro_awaits_ai_consent(macro_definition_id)) consent = std::string(kMacroAiPromptPurpose);
+    return {true, 0, *required, std::move(consent)};
   }
 
   RunResult run_macro_definition(std::string_view macro_definition_id, const ClipboardData& input,
@@ -146,10 +150,20 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
 std::expected<std::string, MacroErrorCode> MacroWiring::run_counted(std::string_view macro_id,
                                                                     const ClipboardData& input, bool advanced,
                                                                     const MacroRunNotes& notes) {
-  MacroInteractionControl::RunTicket ticket(*interaction_);
+  const RunCancelFlag cancel = std::make_shared<CancelFlagByte>(0);
+  MacroInteractionControl::RunTicket ticket(*interaction_, cancel);
   // Checked after the ticket is taken: a stop that began before it waits for this run or refused it.
   if (interaction_->stopping()) return std::unexpected(MacroErrorCode::ProcessCancelled);
-  return runtime_->run_macro_definition(macro_id, input, advanced, nullptr, notes);
+  auto output = runtime_->run_macro_definition(macro_id, input, advanced, cancel, notes);
+  // A stopped run ended for the stop, whatever its last call made of it; and a stop that came while the last
+  // answer was on its way leaves the macro's result unused.
+  if (is_cancel_flag_set(*cancel)) return std::unexpected(MacroErrorCode::ProcessCancelled);
+  return output;
+}
+
+void MacroWiring::emergency_stop() {
+  runtime_->stop_all_macro_runs();
+  interaction_->cancel_runs();
 }
 
 bool MacroWiring::stop_interaction(std::chrono::milliseconds limit) {
@@ -179,6 +193,19 @@ bool MacroWiring::reload() {
   if (runtime_->replace_runtime_definitions(std::move(*composed)) != kMacroSuccess) return false;
   native_macros_ = native_entries_of(native);
   return true;
+}
+
+bool MacroWiring::macro_awaits_ai_consent(std::string_view macro_id) const {
+  if (!parts_.ai) return false;
+  const auto definitions = runtime_->definitions();
+  if (!definitions) return false;
+  const auto entry = find_runtime_macro(*definitions, macro_id);
+  if (!entry) return false;
+  const auto definition = load_macro_definition_file(entry->definition_path);
+  if (!definition || !definition->declared_capabilities.contains(Capability::AiTextGeneration)) return false;
+  // Only a plain no asks: a provider that cannot say (none set up) fails the run as it would.
+  const auto granted = parts_.ai->consent_status(kMacroAiPromptPurpose);
+  return granted && !*granted;
 }
 
 RuntimeDefinitions MacroWiring::definitions() const {
@@ -220,6 +247,14 @@ std::string_view transformation_macro_failure_code(MacroErrorCode code, const Ma
   if (code == MacroErrorCode::ProcessUnavailable) {
     if (notes.process_run_refused->load()) return MACRO_PROCESS_RUN_REFUSED;
     if (notes.host_call_refused->load()) return MACRO_HOST_CALL_REFUSED;
+    switch (static_cast<HostFailureReason>(notes.failure_reason->load())) {
+      case HostFailureReason::NoDesktopOpener: return MACRO_BROWSER_UNAVAILABLE;
+      case HostFailureReason::DestinationNotAllowed: return MACRO_FETCH_DESTINATION_REFUSED;
+      case HostFailureReason::AddressRefused: return MACRO_FETCH_ADDRESS_REFUSED;
+      case HostFailureReason::ResponseRefused: return MACRO_FETCH_RESPONSE_REFUSED;
+      case HostFailureReason::NetworkUnavailable: return MACRO_FETCH_UNREACHABLE;
+      case HostFailureReason::None: break;
+    }
   }
   return macro_error_text(code);
 }

@@ -64,6 +64,9 @@ class MacroWiring {
   [[nodiscard]] std::expected<std::string, MacroErrorCode> run_counted(std::string_view macro_id,
                                                                        const ClipboardData& input, bool advanced,
                                                                        const MacroRunNotes& notes = {});
+  // The user's emergency stop: every run in progress is cancelled, the dialogs and messages they wait on
+  // close, and none of them goes on to publish or do anything more. Runs started afterwards are not affected.
+  void emergency_stop();
   // The program's end: the runs and their advanced launches are told to stop, a waiting message is released,
   // open dialogs are closed; waits up to `limit` and gives true when nothing is left running.
   [[nodiscard]] bool stop_interaction(std::chrono::milliseconds limit);
@@ -78,6 +81,8 @@ class MacroWiring {
   // The current runtime definitions and native macros, as the settings table shows them.
   RuntimeDefinitions definitions() const;
   const std::vector<NativeMacroEntry>& native_macros() const { return native_macros_; }
+  // Whether the macro's script prompts the AI provider and the user has said no consent for that yet.
+  [[nodiscard]] bool macro_awaits_ai_consent(std::string_view macro_id) const;
   // Each native macro's id to the formats it takes, for the transformation registry.
   MacroFormats macro_formats() const;
 

@@ -37,6 +37,7 @@
 #include "app/macro_editor/macro_message_driver.h"
 #include "app/wiring/program_macros.h"
 #include "app/home_page/transformation_run_handlers.h"
+#include "ui/qt_dialog_translations.h"
 #include "app/ai_settings/smart_actions_switch.h"
 #include "app/ai_settings/smart_action_run.h"
 #include "app/startup/startup_sequence.h"
@@ -243,6 +244,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rararodar"));
   QApplication::setQuitOnLastWindowClosed(false);
+  (void)install_qt_dialog_translations(application);
   QApplication::setWindowIcon(program_icon_image());
   install_accessible_enabled_state();
   QQmlEngine engine;
@@ -343,6 +345,10 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   // Both follow the reloadable runtime: a provider set up while the program runs is used at once.
   context.macro_editor = make_macro_editor_context(stores.data_folder, ai.runtime.service);
   context.macro_editor->ai_ready = ai_service_ready(ai);
+  if (!context.macro_editor->store_problem.empty()) {
+    facade.set_macro_store_problem(context.macro_editor->store_problem);
+    facade.set_status_text(context.macro_editor->store_problem);
+  }
   // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.
   auto message_slot = std::make_shared<MacroMessageSlot>();
   // One port for the file dialogs and browser opens of macros and transformations alike.

@@ -51,7 +51,7 @@ std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, Handle
     });
     connect_macro_editor(editor, wiring, registry, std::move(starter));
   }
-  context.stop_macro_requests = [wiring] { wiring->runtime().stop_all_macro_runs(); };
+  context.stop_macro_requests = [wiring] { wiring->emergency_stop(); };
   context.macro_approvals = runtime_macro_approvals(wiring->approvals());
   // A save of the advanced switch moves the runtime with the consent the file now holds.
   context.runtime.apply_advanced_mode = [wiring](bool on, std::optional<ConsentIdentity> identity) {

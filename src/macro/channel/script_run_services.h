@@ -52,6 +52,9 @@ enum class MessageChoice : uint8_t { Ok, Cancel };
 // Asked before a message is shown and while it waits: 255 to go on, anything else to give up.
 using UserInteractionGate = std::function<uint8_t()>;
 
+// The consent purpose of a script's ai.prompt calls.
+inline constexpr std::string_view kMacroAiPromptPurpose = "macro-ai-prompt";
+
 class AiTextService {
  public:
   virtual ~AiTextService() = default;
@@ -63,6 +66,8 @@ class AiTextService {
                                                                  const CancelFlagByte& cancel) = 0;
 };
 
+inline constexpr uint8_t kBrowserLaunchFailed = 4;
+
 class MacroUiService {
  public:
   virtual ~MacroUiService() = default;
@@ -70,7 +75,7 @@ class MacroUiService {
   [[nodiscard]] virtual std::optional<MessageChoice> show_message(const MessageIdentity& identity,
                                                                   MessagePayload payload,
                                                                   const UserInteractionGate& gate) = 0;
-  // 255 when the page was handed to the browser.
+  // 255 when the page was handed to the browser; `kBrowserLaunchFailed` when nothing could open it.
   [[nodiscard]] virtual uint8_t open_in_browser(std::string_view url, uint64_t deadline_tick_ms,
                                                 const CancelFlagByte& cancel) = 0;
   [[nodiscard]] virtual std::optional<std::string> choose_save_file(const std::vector<std::string>& args,
@@ -81,13 +86,25 @@ class MacroUiService {
                                                                  const CancelFlagByte& cancel) = 0;
 };
 
+// Why a host operation failed, kept so the user can be told; the run ends with its code whatever the reason.
+enum class HostFailureReason : uint8_t {
+  None = 0,
+  NoDesktopOpener = 1,        // browser.open: nothing on this machine took the page
+  DestinationNotAllowed = 2,  // net.fetch: not an allowed destination, or the user said no
+  AddressRefused = 3,         // net.fetch: the host resolves to an address a macro may not reach
+  ResponseRefused = 4,        // net.fetch: the answer breaks the rules (HTTP/1.1 only, no redirects, 1 MiB)
+  NetworkUnavailable = 5,     // net.fetch: the server could not be reached
+};
+
+using MacroFetchResult = std::expected<std::string, HostFailureReason>;
+
 class MacroFetchService {
  public:
   virtual ~MacroFetchService() = default;
-  // The body text; none on any failure. `loopback_allowed` is true exactly when the call was authorized as
+  // The body text, or why there is none. `loopback_allowed` is true exactly when the call was authorized as
   // a loopback fetch.
-  [[nodiscard]] virtual std::optional<std::string> fetch(std::string_view url, bool loopback_allowed,
-                                                         uint64_t deadline_tick_ms, const CancelFlagByte& cancel) = 0;
+  [[nodiscard]] virtual MacroFetchResult fetch(std::string_view url, bool loopback_allowed, uint64_t deadline_tick_ms,
+                                               const CancelFlagByte& cancel) = 0;
 };
 
 // processRun, processRunAdvanced and processOpenAdvanced. A failure is a code: 4 when the run was cancelled,
@@ -122,6 +139,8 @@ struct ScriptRunServices {
   std::unique_ptr<MacroFileService> files;
   // Raised when a call is refused for a capability the run does not hold (may be absent).
   std::shared_ptr<std::atomic<bool>> capability_refused;
+  // Set to the `HostFailureReason` of the operation that ended the run, when it knows one (may be absent).
+  std::shared_ptr<std::atomic<uint8_t>> failure_reason;
 };
 
 }  // namespace rararodar

@@ -17,6 +17,8 @@ std::optional<MessageChoice> DesktopMacroUiService::show_message(const MessageId
   return std::nullopt;
 }
 
+static_assert(static_cast<uint8_t>(ShellLaunchResult::LaunchFailed) == kBrowserLaunchFailed);
+
 uint8_t DesktopMacroUiService::open_in_browser(std::string_view url, uint64_t, const CancelFlagByte& cancel) {
   if (!port_) return 0;
   return static_cast<uint8_t>(port_->open_url_checked(url, cancel));

@@ -102,19 +102,28 @@ std::shared_ptr<MacroMessageSlot> MacroInteractionControl::message_slot() const 
   return slot_;
 }
 
-MacroInteractionControl::RunTicket::RunTicket(MacroInteractionControl& control) : control_(control) {
+MacroInteractionControl::RunTicket::RunTicket(MacroInteractionControl& control, RunCancelFlag cancel)
+    : control_(control), cancel_(std::move(cancel)) {
   std::lock_guard lock(control_.mutex_);
   ++control_.runs_;
+  if (cancel_) control_.cancels_.push_back(cancel_);
 }
 
 MacroInteractionControl::RunTicket::~RunTicket() {
   std::lock_guard lock(control_.mutex_);
   --control_.runs_;
+  if (cancel_) std::erase(control_.cancels_, cancel_);
   control_.runs_changed_.notify_all();
+}
+
+void MacroInteractionControl::cancel_runs() {
+  std::lock_guard lock(mutex_);
+  for (const RunCancelFlag& cancel : cancels_) cancel->store(1);
 }
 
 bool MacroInteractionControl::stop(std::chrono::nanoseconds timeout) {
   stop_flag_->store(true);
+  cancel_runs();
   if (const auto slot = message_slot()) slot->close();
   std::unique_lock lock(mutex_);
   return runs_changed_.wait_for(lock, timeout, [&] { return runs_ == 0; });

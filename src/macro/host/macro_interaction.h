@@ -4,6 +4,7 @@
 // progress, and the slot where a macro's message waits for the user's answer.
 
 #include "macro/channel/host_operation.h"
+#include "macro/channel/script_run_services.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace rararodar {
 
@@ -83,20 +85,24 @@ class MacroInteractionControl {
   [[nodiscard]] std::shared_ptr<MacroMessageSlot> message_slot() const;
   [[nodiscard]] bool stopping() const { return stop_flag_->load(); }
 
-  // Counts one run in progress for as long as it lives.
+  // Counts one run in progress for as long as it lives; its `cancel` flag (when given) is raised by a stop.
   class RunTicket {
    public:
-    explicit RunTicket(MacroInteractionControl& control);
+    explicit RunTicket(MacroInteractionControl& control, RunCancelFlag cancel = nullptr);
     ~RunTicket();
     RunTicket(const RunTicket&) = delete;
     RunTicket& operator=(const RunTicket&) = delete;
 
    private:
     MacroInteractionControl& control_;
+    RunCancelFlag cancel_;
   };
 
-  // Sets the stop flag, releases a waiting message and waits up to `timeout` for the runs to end; true when
-  // none is left.
+  // Raises the cancel flag of every run in progress: what each waits on (a dialog, a message, a request)
+  // gives up, and none goes on. Later runs are not affected.
+  void cancel_runs();
+  // Sets the stop flag, cancels the runs, releases a waiting message and waits up to `timeout` for the runs
+  // to end; true when none is left.
   [[nodiscard]] bool stop(std::chrono::nanoseconds timeout);
 
  private:
@@ -104,6 +110,7 @@ class MacroInteractionControl {
   mutable std::mutex mutex_;
   std::condition_variable runs_changed_;
   uint64_t runs_ = 0;
+  std::vector<RunCancelFlag> cancels_;  // the flags of the runs in progress that gave one
   std::shared_ptr<MacroMessageSlot> slot_;
 };
 

@@ -310,6 +310,7 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascrip
       return permitted.contains(name) ? 255 : 3;
     };
     services.capability_refused = notes.host_call_refused;
+    services.failure_reason = notes.failure_reason;
     services.ai = ai_;
     services.ui = ui_;
     if (authorized) services.fetch = fetch_;

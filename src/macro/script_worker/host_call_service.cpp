@@ -20,11 +20,16 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr size_t kAnswerTextMaxBytes = 262144;
 constexpr size_t kFetchBodyMaxBytes = 1048576;
-constexpr std::string_view kAiPromptPurpose = "macro-ai-prompt";
 
 std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text)); }
 
 using OperationResult = std::expected<std::optional<HostValue>, uint8_t>;
+
+// The operation fails with `code`; the user learns `reason`.
+std::unexpected<uint8_t> fail_because(const ScriptRunServices& services, HostFailureReason reason, uint8_t code) {
+  if (services.failure_reason) services.failure_reason->store(static_cast<uint8_t>(reason));
+  return std::unexpected(code);
+}
 
 OperationResult text_answer(std::string text) { return std::optional<HostValue>(HostValue{.text = std::move(text)}); }
 OperationResult no_answer() { return std::optional<HostValue>{}; }
@@ -171,11 +176,14 @@ OperationResult perform_host_operation(ScriptHostContext& context, const HostCal
       return text_answer(std::move(*folder));
     }
     case K::TransformRun: return run_transformation(context, op, deadline_ms, cancel);
-    case K::AiPrompt: return generate_with_ai(context, kAiPromptPurpose, op.text, deadline_ms, cancel);
+    case K::AiPrompt: return generate_with_ai(context, kMacroAiPromptPurpose, op.text, deadline_ms, cancel);
     case K::BrowserOpen:
       if (!services.ui || !browser_open_allowed(call)) return fail(kHostOpUnavailable);
-      if (services.ui->open_in_browser(op.text, deadline_ms, cancel) != 255) return fail(kHostOpUnavailable);
-      return no_answer();
+      switch (services.ui->open_in_browser(op.text, deadline_ms, cancel)) {
+        case 255: return no_answer();
+        case kBrowserLaunchFailed: return fail_because(services, HostFailureReason::NoDesktopOpener, kHostOpUnavailable);
+        default: return fail(kHostOpUnavailable);
+      }
     case K::UiMessage: return show_message(context, call, environment);
     case K::UiSaveFile:
     case K::UiSelectFolder: {
@@ -211,7 +219,10 @@ OperationResult perform_host_operation(ScriptHostContext& context, const HostCal
       if (!services.fetch) return fail(kHostOpUnavailable);
       const bool loopback = operation_capability_name(op) == "NetworkLoopback";
       auto body = services.fetch->fetch(op.text, loopback, deadline_ms, cancel);
-      if (!body || body->size() > kFetchBodyMaxBytes || has_nul(*body)) return fail(kHostOpUnavailable);
+      if (!body) return fail_because(services, body.error(), kHostOpUnavailable);
+      if (body->size() > kFetchBodyMaxBytes || has_nul(*body)) {
+        return fail_because(services, HostFailureReason::ResponseRefused, kHostOpUnavailable);
+      }
       return text_answer(std::move(*body));
     }
   }

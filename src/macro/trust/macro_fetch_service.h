@@ -10,15 +10,32 @@
 
 namespace rararodar {
 
+// What the user is told about a fetch that failed.
+inline HostFailureReason host_failure_reason_of(MacroFetchError error) {
+  switch (error) {
+    case MacroFetchError::UrlRefused: return HostFailureReason::DestinationNotAllowed;
+    case MacroFetchError::AddressRefused:
+    case MacroFetchError::NotPinned: return HostFailureReason::AddressRefused;
+    case MacroFetchError::Redirect:
+    case MacroFetchError::BadHeaders:
+    case MacroFetchError::TooLarge:
+    case MacroFetchError::Malformed: return HostFailureReason::ResponseRefused;
+    case MacroFetchError::NetworkFailure: return HostFailureReason::NetworkUnavailable;
+    case MacroFetchError::DeadlinePassed:
+    case MacroFetchError::Cancelled: break;  // the run ends for that, and says so
+  }
+  return HostFailureReason::None;
+}
+
 // The fetch service runs are given: the macro's one GET through the network fetcher. A run authorized for
 // loopback only reaches this machine only; any other run never reaches it.
 class NetworkMacroFetchService final : public MacroFetchService {
  public:
   explicit NetworkMacroFetchService(MacroNetworkFetcher fetcher) : fetcher_(std::move(fetcher)) {}
-  std::optional<std::string> fetch(std::string_view url, bool loopback_allowed, uint64_t deadline_tick_ms,
-                                   const CancelFlagByte& cancel) override {
+  MacroFetchResult fetch(std::string_view url, bool loopback_allowed, uint64_t deadline_tick_ms,
+                         const CancelFlagByte& cancel) override {
     auto body = fetcher_.fetch_macro_url(url, loopback_allowed, deadline_tick_ms, CancelFlag(cancel));
-    if (!body) return std::nullopt;
+    if (!body) return std::unexpected(host_failure_reason_of(body.error()));
     return std::move(*body);
   }
 
@@ -37,19 +54,24 @@ class AllowListedMacroFetchService final : public MacroFetchService {
   AllowListedMacroFetchService(std::function<std::vector<AllowedDestination>()> destinations,
                                std::shared_ptr<MacroFetchService> network, Ask ask = nullptr)
       : destinations_(std::move(destinations)), network_(std::move(network)), ask_(std::move(ask)) {}
-  std::optional<std::string> fetch(std::string_view url, bool loopback_allowed, uint64_t deadline_tick_ms,
-                                   const CancelFlagByte& cancel) override {
-    if (!network_ || !destinations_) return std::nullopt;
+  MacroFetchResult fetch(std::string_view url, bool loopback_allowed, uint64_t deadline_tick_ms,
+                         const CancelFlagByte& cancel) override {
+    if (!network_ || !destinations_) return std::unexpected(HostFailureReason::None);
+    HostFailureReason network_failure = HostFailureReason::None;
     const AllowedDestinationFetch gate(
         destinations_(),
         [&](std::string_view allowed) -> FetchResult<std::string> {
           auto body = network_->fetch(allowed, loopback_allowed, deadline_tick_ms, cancel);
-          if (!body) return std::unexpected(MacroFetchError::NetworkFailure);
+          if (!body) {
+            network_failure = body.error();
+            return std::unexpected(MacroFetchError::NetworkFailure);
+          }
           return std::move(*body);
         },
         [&](std::string_view asked) { return ask_ && ask_(asked, cancel, deadline_tick_ms); });
     auto body = gate.get(url);
-    if (!body) return std::nullopt;
+    if (!body && body.error() == MacroFetchError::NetworkFailure) return std::unexpected(network_failure);
+    if (!body) return std::unexpected(host_failure_reason_of(body.error()));
     return std::move(*body);
   }
 

@@ -25,19 +25,21 @@ using namespace std::chrono_literals;
 
 class ConsentJourney : public SettingsJourney {
  protected:
+  // A settings file that lists one destination macros may fetch from without being asked.
+  void allow_destination(const std::string& pattern) {
+    std::filesystem::create_directories(data());
+    std::filesystem::permissions(data(), std::filesystem::perms::owner_all);
+    const nlohmann::json destination = {
+        {"Name", "loopback"}, {"UrlPattern", pattern}, {"AllowedMethods", {"GET"}}, {"SkipConfirmation", true}};
+    std::ofstream(data() / "settings.json") << nlohmann::json{{"ApprovedNetworkPolicies", {destination}}}.dump();
+  }
   // The program over a listed loopback destination and a macro "Zebra Fetch" that fetches from `server`
   // (which answers "fetched 1", "fetched 2", ...), with the advanced mode turned on from the settings page
   // and "anything" copied. Call inside ASSERT_NO_FATAL_FAILURE.
   void start_with_advanced_mode_and_a_fetch_macro(test::FakeProviderServer& server) {
     server.respond_with(
         [this](const std::string&) { return test::http_answer(200, "fetched " + std::to_string(++served_)); });
-    std::filesystem::create_directories(data());
-    std::filesystem::permissions(data(), std::filesystem::perms::owner_all);
-    const nlohmann::json destination = {{"Name", "loopback"},
-                                        {"UrlPattern", server.base_url() + "/*"},
-                                        {"AllowedMethods", {"GET"}},
-                                        {"SkipConfirmation", true}};
-    std::ofstream(data() / "settings.json") << nlohmann::json{{"ApprovedNetworkPolicies", {destination}}}.dump();
+    allow_destination(server.base_url() + "/*");
     {
       auto store = NativeMacroStore::load(data());
       ASSERT_TRUE(store);
@@ -222,6 +224,47 @@ TEST_F(ConsentJourney, TheMacroApprovalIsAnsweredWithTheKeyboard) {
   EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("fetched 1"); }, 20s))
       << test::xclip_paste().value_or("<nothing>") << " " << shot("approval-keys-after.png");
   EXPECT_FALSE(shown("macro-definition-approval-dialog"));
+}
+
+// A fetch that fails says why on the status line: a listed server that answers in HTTP/1.0 is refused, and
+// a host that is not listed is never reached. The clipboard keeps what was copied.
+TEST_F(ConsentJourney, AFailedFetchSaysWhyOnTheStatusLine) {
+  test::FakeProviderServer old_server;
+  old_server.respond_with([](const std::string&) {
+    return std::string("HTTP/1.0 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nold");
+  });
+  allow_destination(old_server.base_url() + "/*");
+  {
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({"old-fetch", "Oldserver Fetch", "", "return net.fetch('" + old_server.base_url() + "/page')",
+                            {"Text"}, "Text", true}));
+    ASSERT_TRUE(store->add({"far-fetch", "Faraway Fetch", "", "return net.fetch('https://unlisted.example.test/page')",
+                            {"Text"}, "Text", true}));
+  }
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+
+  struct Case {
+    std::string query, says, shot;
+  };
+  const Case cases[] = {
+      {"Oldserver", "HTTP/1.1 の応答だけを受け付け", "fetch-http10-refused.png"},
+      {"Faraway", "「許可済み通信先」に追加してください", "fetch-unlisted-refused.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    ASSERT_TRUE(test::xclip_copy("copied " + c.query));
+    std::this_thread::sleep_for(1000ms);
+    palette(c.query);
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_NO_FATAL_FAILURE(click_dialog_confirm(340, 180));  // the first-run approval
+    EXPECT_TRUE(wait_for([&] { return control_text("notification_message").find(c.says) != std::string::npos; }, 20s))
+        << control_text("notification_message") << " " << shot(c.shot + ".failed.png");
+    shot(c.shot);
+    EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "copied " + c.query);
+  }
+  EXPECT_EQ(old_server.connections(), 1) << "the listed server was asked once";
 }
 
 }  // namespace

@@ -14,13 +14,13 @@
 #include "ai/consent_store.h"
 #include "ai/fake_provider_server.h"
 #include "ai/provider_configuration.h"
-#include "app/journeys/program_journey.h"
+#include "app/journeys/settings_journey.h"
 #include "macro/definitions/native_macro_store.h"
 
 namespace rararodar {
 namespace {
 
-class MacroServicesJourney : public ProgramJourney {
+class MacroServicesJourney : public SettingsJourney {
  protected:
   void TearDown() override {
     ProgramJourney::TearDown();
@@ -39,6 +39,30 @@ class MacroServicesJourney : public ProgramJourney {
     ::setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
   }
   std::filesystem::path opened() { return home_.path() / "opened.txt"; }
+  // The program's shown window that is not its main one (a file dialog); empty when there is none.
+  std::string file_dialog_window() {
+    auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program_)});
+    if (!found || found->exit_status != 0) return "";
+    std::string dialog;
+    for (std::string rest = found->output; !rest.empty();) {
+      const std::string id = rest.substr(0, rest.find('\n'));
+      rest = rest.find('\n') == std::string::npos ? "" : rest.substr(rest.find('\n') + 1);
+      auto name = run({"xdotool", "getwindowname", id});
+      if (name && name->output.rfind("Rararodar Native", 0) != 0 && !id.empty()) dialog = id;
+    }
+    return dialog;
+  }
+  // The program's script workers now running.
+  int script_workers() {
+    auto children = run({"ps", "-o", "args=", "--ppid", std::to_string(program_)});
+    if (!children) return -1;
+    int count = 0;
+    for (size_t at = 0; (at = children->output.find("--rararodar-internal-macro-script-worker", at)) != std::string::npos;
+         ++at) {
+      ++count;
+    }
+    return count;
+  }
   std::string opened_text() {
     std::ifstream in(opened());
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -79,6 +103,24 @@ TEST_F(MacroServicesJourney, BrowserOpenRefusesWhatIsNotAWebAddressAndOpensNothi
   EXPECT_FALSE(std::filesystem::exists(opened()));
 }
 
+// On a machine with no desktop opener the run fails, and the status line says so.
+TEST_F(MacroServicesJourney, BrowserOpenWithNoOpenerSaysWhyOnTheStatusLine) {
+  ASSERT_NO_FATAL_FAILURE(save_macro("zebra-none", "Zebra None", "browser.open('https://example.com/'); return 'opened'"));
+  const auto empty_bin = home_.path() / "empty-bin";
+  std::filesystem::create_directories(empty_bin);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", empty_bin.c_str(), 1);  // only the program's: the test's own tools need the real one
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ::setenv("PATH", path.c_str(), 1);
+
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "left alone"));
+  const auto said = [&] { return control_text("notification_message"); };
+  EXPECT_TRUE(wait_for([&] { return said().find("xdg-open") != std::string::npos; }, 20s)) << said();
+  EXPECT_NE(said().find("browser.open"), std::string::npos) << said();
+  (void)run({"import", "-window", "root", (screenshot_folder() / "browser-no-opener.png").string()});
+  EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "left alone");
+}
+
 TEST_F(MacroServicesJourney, WithAutoPasteOnAMacroResultLandsInTheTerminalThatHadTheFocus) {
   ASSERT_NO_FATAL_FAILURE(save_macro("zebra-shout", "Zebra Shout", "return input.toUpperCase() + '!\\n'"));
   std::ofstream(home_.path() / "data" / "Rararodar" / "settings.json") << R"({"AutoPasteEnabled": true})";
@@ -100,17 +142,13 @@ TEST_F(MacroServicesJourney, SaveFileAsksWithTheProgramsDialogAndTheMacroWritesW
 
   ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "kept in a file"));
   std::string dialog;
-  ASSERT_TRUE(wait_for([&] {
-    auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program_)});
-    if (!found || found->exit_status != 0) return false;
-    for (std::string rest = found->output; !rest.empty();) {
-      const std::string id = rest.substr(0, rest.find('\n'));
-      rest = rest.find('\n') == std::string::npos ? "" : rest.substr(rest.find('\n') + 1);
-      auto name = run({"xdotool", "getwindowname", id});
-      if (name && name->output.rfind("Rararodar Native", 0) != 0 && !id.empty()) dialog = id;
-    }
-    return !dialog.empty();
-  }, 20s)) << "no file dialog came up";
+  ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 20s)) << "no file dialog came up";
+  // Qt's own dialog speaks the program's language: its title is Japanese, not "Save As".
+  const auto title = run({"xdotool", "getwindowname", dialog});
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(std::ranges::any_of(title->output, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      << title->output;
+  (void)run({"import", "-window", "root", (screenshot_folder() / "save-file-dialog.png").string()});
   (void)run({"xdotool", "windowactivate", "--sync", dialog});
   std::this_thread::sleep_for(500ms);
   press("ctrl+a");
@@ -121,6 +159,38 @@ TEST_F(MacroServicesJourney, SaveFileAsksWithTheProgramsDialogAndTheMacroWritesW
       << "the file holds: " << test::read_file_text(chosen);
   EXPECT_TRUE(wait_for([&] { return test::xclip_paste() == std::optional<std::string>(chosen.string()); }, 20s))
       << test::xclip_paste().value_or("<nothing>");
+}
+
+// The emergency stop closes the folder dialog the macro waits on and ends its worker; nothing the macro would
+// have done afterwards happens: the clipboard keeps what was copied.
+TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMacroDoesNothingMore) {
+  ASSERT_NO_FATAL_FAILURE(save_macro("zebra-folder", "Zebra Folder",
+                                     "const where = ui.selectFolder(); clip.writeText(where); return where"));
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "copied before"));
+  std::string dialog;
+  ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 20s)) << "no folder dialog came up";
+  EXPECT_EQ(script_workers(), 1);
+
+  window_ = first_line(program_window_ids(true));
+  const auto stop_shown = [&] {
+    const auto control = control_rect("macro-emergency-stop");
+    return control && control->visible;
+  };
+  // Tried again without Escape, which would reach the dialog: a loaded machine can lose the first keys.
+  for (int attempt = 0; attempt < 3 && !stop_shown(); ++attempt) {
+    palette("設定");
+    (void)wait_for(stop_shown, 10s);
+  }
+  ASSERT_NO_FATAL_FAILURE(click_control("macro-emergency-stop"));
+  EXPECT_TRUE(wait_for([&] { return file_dialog_window().empty(); }, 10s)) << "the folder dialog is still open";
+  EXPECT_TRUE(wait_for([&] { return script_workers() == 0; }, 10s)) << "the macro's worker is still running";
+  EXPECT_TRUE(wait_for([&] { return control_text("status-text").find("macro_process_cancelled") != std::string::npos; },
+                       10s))
+      << control_text("status-text") << " | " << control_text("notification_message") << " | "
+      << control_text("macro-approval-state");
+  (void)run({"import", "-window", "root", (screenshot_folder() / "emergency-stop-folder.png").string()});
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "copied before");
 }
 
 // A saved macro is a row of the home list like any transformation: a click runs it on the copied text.
@@ -174,6 +244,45 @@ TEST_F(MacroServicesJourney, AiPromptAsksTheProgramsProviderUnderItsConsent) {
   ASSERT_EQ(std::ranges::count_if(requests, [](const std::string& r) { return r.find("/api/generate") != std::string::npos; }),
             1);
   EXPECT_NE(requests.back().find("Shorten: a long text"), std::string::npos) << requests.back();
+}
+
+// Without a recorded consent, ai.prompt asks the question an AI transformation asks before anything is sent;
+// agreeing records it and the macro runs on.
+TEST_F(MacroServicesJourney, AiPromptWithoutConsentAsksFirstAndRunsOnceAgreed) {
+  test::FakeProviderServer ollama;
+  ollama.respond_with([](const std::string& request) {
+    if (request.find("/api/generate") == std::string::npos) {
+      return test::http_answer(200, R"({"models":[{"name":"llama3","model":"llama3"}]})");
+    }
+    return test::http_answer(200, R"({"model":"llama3","response":"agreed words","done":true})");
+  });
+  ASSERT_NO_FATAL_FAILURE(save_macro("zebra-ask", "Zebra Ask", "return ai.prompt('Shorten: ' + input)"));
+  const auto data = home_.path() / "data" / "Rararodar";
+  std::ofstream(data / "settings.json") << R"({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": ")"
+                                        << ollama.base_url() << R"(", "OllamaModelId": "llama3"})";
+  const auto generations = [&] {
+    const auto requests = ollama.requests();
+    return std::ranges::count_if(requests, [](const std::string& r) { return r.find("/api/generate") != std::string::npos; });
+  };
+
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "a long text"));
+  ASSERT_TRUE(wait_for([&] {
+    const auto confirm = control_rect("ai-consent-confirm");
+    return confirm && confirm->visible;
+  }, 20s)) << "no consent question came up";
+  const auto summary = control_text("ai-consent-binding-summary");
+  EXPECT_NE(summary.find("Model: llama3"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Endpoint: " + ollama.base_url()), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Purpose: macro-ai-prompt"), std::string::npos) << summary;
+  (void)run({"import", "-window", "root", (screenshot_folder() / "macro-ai-consent.png").string()});
+  EXPECT_EQ(generations(), 0) << "nothing is sent before the consent";
+  EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "a long text");
+
+  ASSERT_NO_FATAL_FAILURE(click_control("ai-consent-confirm"));
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("agreed words"); }, 20s))
+      << test::xclip_paste().value_or("<nothing>");
+  EXPECT_EQ(generations(), 1);
+  EXPECT_TRUE(std::filesystem::exists(text_consent_path(data / kGeneralConsentFileName, "macro-ai-prompt")));
 }
 
 }  // namespace

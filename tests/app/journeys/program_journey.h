@@ -157,9 +157,10 @@ class ProgramJourney : public ::testing::Test {
     return found && found->exit_status == 0 ? found->output : "";
   }
   bool window_shown() { return !program_window_ids(true).empty(); }
-  // Starts the program over a copied text, shows its window and runs what the palette finds for `query`.
+  // Starts the program (unless the test already did) over a copied text, shows its window and runs what the
+  // palette finds for `query`.
   void run_from_palette(const std::string& query, const std::string& copied) {
-    program_ = start_child({RARARODAR_EXECUTABLE});
+    if (program_ <= 0) program_ = start_child({RARARODAR_EXECUTABLE});
     ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
     peer_ = X11TestPeer::start();
     ASSERT_NE(peer_, nullptr);
@@ -208,6 +209,12 @@ class ProgramJourney : public ::testing::Test {
     if (answer.contains("checked") && answer["checked"].is_boolean()) checked = answer["checked"].get<bool>();
     return ControlRect{rect_of(answer), rect_of(answer.value("view", nlohmann::json::object())),
                        answer.value("visible", false), answer.value("enabled", false), checked};
+  }
+  // The text the control named `name` shows now; empty when it has none or is not there.
+  std::string control_text(const std::string& name) {
+    const auto answer = nlohmann::json::parse(ask_socket(control_socket(), name), nullptr, false);
+    if (!answer.is_object() || answer.value("found", false) != true) return "";
+    return answer.value("text", "");
   }
   // Waits for the control to be shown and to stay in one place, wheels the view around it until it can be
   // seen, and clicks its centre with `button` as a user would. Call inside ASSERT_NO_FATAL_FAILURE.

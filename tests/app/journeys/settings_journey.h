@@ -29,15 +29,16 @@ class SettingsJourney : public ProgramJourney {
     return file.contains(key) && file[key] == value;
   }
 
-  void start_and_show() {
+  // The window's size by default is tall enough that the AI section down to the Smart Actions switch fits
+  // without scrolling.
+  void start_and_show(int width = 1000, int height = 1060) {
     program_ = start_child({RARARODAR_EXECUTABLE});
     ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
     std::this_thread::sleep_for(800ms);
     press("ctrl+shift+v");
     ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
     window_ = first_line(program_window_ids(true));
-    // Tall enough that the AI section down to the Smart Actions switch fits without scrolling.
-    (void)run({"xdotool", "windowsize", "--sync", window_, "1000", "1060"});
+    (void)run({"xdotool", "windowsize", "--sync", window_, std::to_string(width), std::to_string(height)});
     (void)run({"xdotool", "windowmove", "--sync", window_, "0", "0"});
     std::this_thread::sleep_for(800ms);
   }

@@ -180,6 +180,20 @@ TEST(MacroSave, StoresEachKindOnceAndReportsStoreAndReloadFailures) {
   EXPECT_EQ(f.window.get_status_text(), "マクロを削除できませんでした。");
 }
 
+// A store that could not be read at start-up: the save and the delete say what happened and where.
+TEST(MacroSave, AnUnreadableStoreSaysWhyNothingIsSaved) {
+  Fixture f;
+  *f.context->store->lock() = std::nullopt;
+  f.context->store_problem = macro_store_unreadable_text(f.folder.path());
+  EXPECT_NE(f.context->store_problem.find((f.folder.path() / "macro-commands.json").string()), std::string::npos);
+  f.check("Upper", kScript);
+  f.save("", "Upper", kScript);
+  EXPECT_EQ(f.window.get_macro_form_error(), f.context->store_problem);
+  EXPECT_TRUE(f.window.get_macro_editor_visible());
+  delete_macro_requested(*f.context, f.window, "3f2504e0-4f89-41d3-9a0c-0305e82c3301");
+  EXPECT_EQ(f.window.get_status_text(), f.context->store_problem);
+}
+
 TEST(MacroDelete, RemovesTheMacroOrSaysItCouldNot) {
   Fixture f;
   f.check("Upper", kScript);

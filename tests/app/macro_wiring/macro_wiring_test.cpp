@@ -46,7 +46,7 @@ ClipboardData text_input(std::string text) { return *assemble_clipboard_data(std
 
 class CountingNetwork final : public MacroFetchService {
  public:
-  std::optional<std::string> fetch(std::string_view url, bool, uint64_t, const CancelFlagByte&) override {
+  MacroFetchResult fetch(std::string_view url, bool, uint64_t, const CancelFlagByte&) override {
     urls.emplace_back(url);
     return "body";
   }
@@ -233,6 +233,19 @@ TEST(MacroWiring, AiPromptAsksTheProgramsAiServiceOnlyUnderItsConsent) {
   ASSERT_FALSE(refused.has_value()) << *refused;
   EXPECT_EQ(refused.error(), MacroErrorCode::ProcessUnavailable);
   EXPECT_EQ(f.ai->prompts.size(), 1u) << "nothing is sent without consent";
+}
+
+// A transformation run asks for the consent before the macro starts; a macro that never prompts never asks.
+TEST(MacroWiring, AMacroThatPromptsTheAiAwaitsItsConsentQuestion) {
+  Fixture f;
+  const std::string prompting = f.save("return ai.prompt(input)");
+  const std::string plain = f.save("return input + '!'");
+  const auto macros = transformation_macros(f.wiring);
+  EXPECT_EQ(macros->check_macro_runnable(prompting).awaiting_consent, std::nullopt);
+  f.ai->consent = false;
+  EXPECT_EQ(macros->check_macro_runnable(prompting).awaiting_consent, "macro-ai-prompt");
+  EXPECT_TRUE(macros->check_macro_runnable(prompting).allowed);
+  EXPECT_EQ(macros->check_macro_runnable(plain).awaiting_consent, std::nullopt);
 }
 
 TEST(MacroWiring, TheProgramsEndReleasesAWaitingRunAndRefusesNewOnes) {

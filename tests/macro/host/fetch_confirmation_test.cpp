@@ -14,7 +14,7 @@ namespace {
 
 class RecordingNetwork final : public MacroFetchService {
  public:
-  std::optional<std::string> fetch(std::string_view url, bool, uint64_t, const CancelFlagByte&) override {
+  MacroFetchResult fetch(std::string_view url, bool, uint64_t, const CancelFlagByte&) override {
     urls.emplace_back(url);
     return "body";
   }
@@ -32,7 +32,7 @@ struct AskingGate {
   AllowListedMacroFetchService gate{[] { return kDestinations; }, network, MessageSlotFetchConfirmation(slot)};
   CancelFlagByte cancel{0};
 
-  std::future<std::optional<std::string>> fetch_async(std::string url) {
+  std::future<MacroFetchResult> fetch_async(std::string url) {
     return std::async(std::launch::async, [this, url] { return gate.fetch(url, false, 0, cancel); });
   }
 };
@@ -92,8 +92,10 @@ TEST(FetchConfirmation, EachRequestAsksAgainAndOnlyListedAskingDestinationsAsk) 
   }
   // These never post a question: a waiting one would hang the call, as nobody answers here.
   EXPECT_EQ(asking.gate.fetch("https://free.example.test/x", false, 0, asking.cancel), "body");
-  EXPECT_EQ(asking.gate.fetch("https://ask.example.test/items/1", false, 0, asking.cancel), std::nullopt);
-  EXPECT_EQ(asking.gate.fetch("https://other.example.test/", false, 0, asking.cancel), std::nullopt);
+  EXPECT_EQ(asking.gate.fetch("https://ask.example.test/items/1", false, 0, asking.cancel),
+            std::unexpected(HostFailureReason::DestinationNotAllowed));
+  EXPECT_EQ(asking.gate.fetch("https://other.example.test/", false, 0, asking.cancel),
+            std::unexpected(HostFailureReason::DestinationNotAllowed));
   EXPECT_EQ(asking.network->urls.size(), 3u);
 }
 
@@ -102,7 +104,7 @@ TEST(FetchConfirmation, AStoppedRunOrAPassedDeadlineGivesUpTheQuestion) {
   auto body = asking.fetch_async("https://ask.example.test:8443/items/1");
   ASSERT_TRUE(test::wait_for_pending(*asking.slot));
   asking.cancel = 1;
-  EXPECT_EQ(body.get(), std::nullopt);
+  EXPECT_FALSE(body.get().has_value());
   EXPECT_FALSE(asking.slot->pending());  // the question is withdrawn from the window
 
   asking.cancel = 0;

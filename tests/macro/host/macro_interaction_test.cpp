@@ -96,5 +96,25 @@ TEST(MacroInteraction, StoppingWaitsForRunsWithinItsTimeAndReleasesAWaitingMessa
   EXPECT_TRUE(busy.stop(0ns));
 }
 
+// The emergency stop: the runs in progress are cancelled, the program goes on, and a run after it is not.
+TEST(MacroInteraction, CancellingRunsRaisesTheFlagsOfTheRunsInProgressOnly) {
+  MacroInteractionControl control(std::make_shared<std::atomic<bool>>(false));
+  const RunCancelFlag first = std::make_shared<CancelFlagByte>(0);
+  const RunCancelFlag second = std::make_shared<CancelFlagByte>(0);
+  {
+    MacroInteractionControl::RunTicket a(control, first);
+    MacroInteractionControl::RunTicket b(control, second);
+    control.cancel_runs();
+  }
+  EXPECT_EQ(first->load(), 1);
+  EXPECT_EQ(second->load(), 1);
+  EXPECT_FALSE(control.stopping());
+  const RunCancelFlag later = std::make_shared<CancelFlagByte>(0);
+  MacroInteractionControl::RunTicket c(control, later);
+  EXPECT_EQ(later->load(), 0);
+  control.cancel_runs();
+  EXPECT_EQ(later->load(), 1);
+}
+
 }  // namespace
 }  // namespace rararodar

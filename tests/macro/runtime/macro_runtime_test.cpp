@@ -24,7 +24,7 @@ ClipboardData text_input(std::string text) {
 
 class CountingFetch final : public MacroFetchService {
  public:
-  std::optional<std::string> fetch(std::string_view, bool, uint64_t, const CancelFlagByte&) override {
+  MacroFetchResult fetch(std::string_view, bool, uint64_t, const CancelFlagByte&) override {
     ++calls;
     return "body";
   }

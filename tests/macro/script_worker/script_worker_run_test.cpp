@@ -73,8 +73,9 @@ class FakeUi final : public MacroUiService {
   }
   uint8_t open_in_browser(std::string_view url, uint64_t, const CancelFlagByte&) override {
     opened.emplace_back(url);
-    return 255;
+    return open_result;
   }
+  uint8_t open_result = 255;
   std::optional<std::string> choose_save_file(const std::vector<std::string>&, uint64_t,
                                               const CancelFlagByte&) override {
     return "/chosen/file";
@@ -116,11 +117,13 @@ class FakeProcess final : public ProcessService {
 
 class FakeFetch final : public MacroFetchService {
  public:
-  std::optional<std::string> fetch(std::string_view url, bool loopback, uint64_t, const CancelFlagByte&) override {
+  MacroFetchResult fetch(std::string_view url, bool loopback, uint64_t, const CancelFlagByte&) override {
     fetched.emplace_back(url);
     loopback_allowed = loopback;
+    if (failure) return std::unexpected(*failure);
     return body;
   }
+  std::optional<HostFailureReason> failure;
   std::vector<std::string> fetched;
   bool loopback_allowed = false;
   std::string body = "fetched";
@@ -143,6 +146,7 @@ class ScriptWorkerRunTest : public ::testing::Test {
     services.ai = ai;
     services.fetch = fetch;
     services.process = std::make_unique<ForwardingProcess>(process);
+    services.failure_reason = failure_reason;
     return run_macro_script(worker_program(), r.script, r.input, r.timeout, r.cancel, binding_with(r.capabilities),
                             new_text_input_snapshot(r.input), std::move(services));
   }
@@ -157,6 +161,7 @@ class ScriptWorkerRunTest : public ::testing::Test {
   std::shared_ptr<FakeUi> ui = std::make_shared<FakeUi>();
   std::shared_ptr<FakeAi> ai = std::make_shared<FakeAi>();
   std::shared_ptr<FakeFetch> fetch = std::make_shared<FakeFetch>();
+  std::shared_ptr<std::atomic<uint8_t>> failure_reason = std::make_shared<std::atomic<uint8_t>>(0);
   FakeProcess process;
 };
 
@@ -228,6 +233,30 @@ TEST_F(ScriptWorkerRunTest, AFailedOrRefusedHostOperationEndsTheWholeRun) {
         << c.script;
   }
   EXPECT_TRUE(ui->opened.empty());
+}
+
+// The run still ends, but a failed call that knows why leaves the reason for the user.
+TEST_F(ScriptWorkerRunTest, AFailedCallLeavesWhyItFailed) {
+  const auto reason = [&] { return static_cast<HostFailureReason>(failure_reason->exchange(0)); };
+  ui->open_result = kBrowserLaunchFailed;
+  EXPECT_EQ(run({.script = "browser.open('https://example.test/'); return 'ok'"}),
+            std::unexpected(ScriptErrorCode::WorkerUnavailable));
+  EXPECT_EQ(reason(), HostFailureReason::NoDesktopOpener);
+  ui->open_result = 0;
+  EXPECT_FALSE(run({.script = "browser.open('https://example.test/'); return 'ok'"}).has_value());
+  EXPECT_EQ(reason(), HostFailureReason::None) << "a refused page is not put down to the opener";
+
+  for (const auto why : {HostFailureReason::DestinationNotAllowed, HostFailureReason::ResponseRefused}) {
+    fetch->failure = why;
+    EXPECT_EQ(run({.script = "try { net.fetch('https://example.test/x') } catch (e) {} return 'went on'",
+                   .capabilities = {"NetworkHttp"}}),
+              std::unexpected(ScriptErrorCode::WorkerUnavailable));
+    EXPECT_EQ(reason(), why);
+  }
+  fetch->failure.reset();
+  fetch->body = std::string("nul\0inside", 10);
+  EXPECT_FALSE(run({.script = "return net.fetch('https://example.test/x')", .capabilities = {"NetworkHttp"}}).has_value());
+  EXPECT_EQ(reason(), HostFailureReason::ResponseRefused);
 }
 
 // No capability names browser.open: a macro that declares nothing may open a web page, and only that.

@@ -1,0 +1,188 @@
+// The macro editor and the macro store in the real program: a migrated legacy macro enabled, checked and
+// saved at the window's default and smallest sizes, and a damaged store that says what happened and keeps
+// its files as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/journeys/settings_journey.h"
+#include "macro/definitions/native_macro_store.h"
+
+namespace rararodar {
+namespace {
+
+class MacroEditorJourney : public SettingsJourney {
+ protected:
+  static std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Whether the check box named `name` shows its tick: its indicator, at its left end, is filled dark.
+  bool box_ticked(const std::string& name) {
+    const auto box = control_rect(name);
+    if (!box || !box->in_view()) return false;
+    const auto image = shot("tick-" + name + ".png");
+    return pixel_brightness(image, {box->rect.x + 9, box->rect.centre().y}) < 160;
+  }
+  // Ticks the check box as a user does: clicks it until the tick shows (a click on a loaded machine can
+  // come while the form still moves). Call inside ASSERT_NO_FATAL_FAILURE.
+  void tick(const std::string& name) {
+    for (int attempt = 0; attempt < 3 && !box_ticked(name); ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(click_control(name));
+      (void)wait_for([&] { return box_ticked(name); }, 2s);
+    }
+    ASSERT_TRUE(box_ticked(name)) << "\"" << name << "\" does not take its tick";
+  }
+  // Every control from the form's first field to its buttons can be brought into view and reached.
+  void expect_reachable(const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+      ASSERT_NO_FATAL_FAILURE(scroll_into_view(name)) << name;
+    }
+  }
+  void scroll_into_view(const std::string& name) {
+    std::optional<ControlRect> control;
+    ASSERT_TRUE(wait_for([&] { return (control = control_rect(name)) && control->visible; }, 10s)) << name;
+    for (int notch = 0, unmoved = 0; notch < 60 && unmoved < 3 && !control->in_view(); ++notch) {
+      // The wheel turns over the scrolling form when the control is out of every view.
+      const auto form = control_rect("macro-editor-scroll");
+      const Point over = control->view.width > 0 || !form ? control->view.centre() : form->rect.centre();
+      const bool below = control->rect.centre().y >= over.y;
+      (void)run({"xdotool", "mousemove", std::to_string(over.x), std::to_string(over.y), "click", below ? "5" : "4"});
+      std::this_thread::sleep_for(150ms);
+      const ControlRect before = *control;
+      control = control_rect(name);
+      ASSERT_TRUE(control);
+      unmoved = *control == before ? unmoved + 1 : 0;
+    }
+    ASSERT_TRUE(control->in_view()) << "\"" << name << "\" cannot be brought into view: " << *control;
+  }
+};
+
+// A legacy macro migrated at the first start comes in switched off. At the default and at the smallest
+// window size the user switches it on, checks it, confirms and saves: the editor closes and the store holds
+// it enabled.
+TEST_F(MacroEditorJourney, AMigratedMacroIsEnabledCheckedAndSavedAtTheDefaultAndTheSmallestSize) {
+  std::filesystem::create_directories(data());
+  std::ofstream(data() / "settings.json")
+      << R"({"ClipboardMacros":[{"Id":"shout","Name":"Shout","Description":"legacy","Script":"return clip.readText().toUpperCase();","IsEnabled":true}]})";
+  struct Size {
+    int width, height;
+  };
+  bool enabled = false;
+  for (const Size size : {Size{1000, 760}, Size{640, 600}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    ASSERT_NO_FATAL_FAILURE(start_and_show(size.width, size.height));
+    open_settings_showing("macro-edit-shout");
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-edit-shout")) << shot("settings-" + std::to_string(size.width) + ".png");
+    ASSERT_TRUE(wait_for([&] {
+      const auto name = control_rect("macro-name");
+      return name && name->visible;
+    })) << "the editor did not open: " << shot("editor-not-open.png");
+    const std::string size_text = std::to_string(size.width) + "x" + std::to_string(size.height);
+    shot("macro-editor-" + size_text + ".png");
+    ASSERT_NO_FATAL_FAILURE(expect_reachable({"macro-name", "macro-enabled", "macro-review", "macro-script",
+                                              "macro-review-confirm", "macro-save", "macro-cancel"}));
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-enabled"));
+    enabled = !enabled;
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-review"));
+    ASSERT_TRUE(wait_for([&] { return control_text("macro-validation-status") == "OK"; }))
+        << control_text("macro-review-summary") << " " << shot("editor-check-" + size_text + ".png");
+    ASSERT_NO_FATAL_FAILURE(tick("macro-review-confirm"));
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-save"));
+    EXPECT_TRUE(wait_for([&] {
+      const auto name = control_rect("macro-name");
+      return !name || !name->visible;
+    })) << "the editor stayed open: " << control_text("macro-form-error") << " " << shot("editor-save-" + size_text + ".png");
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    const auto listed = store->list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].enabled, enabled);
+    stop_child(program_);
+    program_ = -1;
+  }
+}
+
+// One byte changed in a macro's definition file, or the store file replaced by a link: the macro section
+// says what happened and where the files are, a save says why it cannot be made, and the files stay as
+// they were.
+TEST_F(MacroEditorJourney, ADamagedStoreSaysWhatHappenedAndKeepsItsFiles) {
+  std::filesystem::create_directories(data());
+  {
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({"kept-one", "Kept One", "", "return input + '!'", {"Text"}, "Text", true}));
+  }
+  std::filesystem::path definition;
+  for (const auto& entry : std::filesystem::directory_iterator(data())) {
+    if (entry.path().filename().string().starts_with("native-macro-")) definition = entry.path();
+  }
+  ASSERT_FALSE(definition.empty());
+  const auto store_file = data() / "macro-commands.json";
+  const std::string original_definition = file_text(definition);
+  struct Damage {
+    std::string name;
+    std::function<void()> apply;
+  };
+  const Damage damages[] = {
+      {"one byte", [&] {
+         std::string bytes = file_text(definition);
+         bytes[bytes.find("kept-one")] = 'K';
+         std::ofstream(definition, std::ios::binary | std::ios::trunc) << bytes;
+       }},
+      {"a link", [&] {
+         // The definition as it was, and the store file moved aside behind a link to it.
+         std::ofstream(definition, std::ios::binary | std::ios::trunc) << original_definition;
+         const auto moved = data() / "elsewhere.json";
+         std::filesystem::rename(store_file, moved);
+         std::filesystem::create_symlink(moved, store_file);
+       }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    damage.apply();
+    const std::string definition_bytes = file_text(definition);
+    const std::string store_bytes = file_text(store_file);
+    ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 760));
+    open_settings_showing("macro-add");
+    ASSERT_NO_FATAL_FAILURE(scroll_into_view("macro-store-problem"));
+    const std::string said = control_text("macro-store-problem");
+    EXPECT_NE(said.find(store_file.string()), std::string::npos) << said;
+    EXPECT_NE(said.find("ファイルは変更していません"), std::string::npos) << said;
+    shot("macro-store-damaged-" + std::string(damage.name == "a link" ? "link" : "byte") + ".png");
+
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-add"));
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-name"));
+    (void)run({"xdotool", "type", "--delay", "20", "New One"});
+    // Into the script's first line: its lower half can still sit under the form's clipped edge.
+    ASSERT_NO_FATAL_FAILURE(scroll_into_view("macro-script"));
+    const auto script = control_rect("macro-script");
+    ASSERT_TRUE(script);
+    (void)run({"xdotool", "mousemove", std::to_string(script->rect.x + 40), std::to_string(script->rect.y + 20), "sleep",
+               "0.2", "click", "1"});
+    std::this_thread::sleep_for(500ms);
+    (void)run({"xdotool", "type", "--delay", "20", "return input"});
+    ASSERT_TRUE(wait_for([&] { return control_text("macro-script") == "return input"; }, 5s))
+        << control_text("macro-name") << " / " << control_text("macro-script") << " " << shot("damaged-typed.png");
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-review"));
+    ASSERT_TRUE(wait_for([&] { return control_text("macro-validation-status") == "OK"; })) << shot("damaged-check.png");
+    ASSERT_NO_FATAL_FAILURE(tick("macro-review-confirm"));
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-save"));
+    // The answer is shown where the user looks, without scrolling for it.
+    EXPECT_TRUE(wait_for([&] {
+      const auto error = control_rect("macro-form-error");
+      return error && error->in_view() && control_text("macro-form-error").find(store_file.string()) != std::string::npos;
+    })) << control_text("macro-form-error") << " " << shot("damaged-save.png");
+    shot("macro-store-damaged-save.png");
+    EXPECT_EQ(file_text(definition), definition_bytes) << "nothing was lost";
+    EXPECT_EQ(file_text(store_file), store_bytes);
+    stop_child(program_);
+    program_ = -1;
+  }
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -61,8 +61,9 @@ class SettingsJourney : public ProgramJourney {
     press("Return");
     std::this_thread::sleep_for(1000ms);
   }
-  // Opens the settings page from the palette until the control named `name` is shown: a loaded machine can
-  // take the first keys before the palette's field has the focus.
+  // Opens the settings page until the control named `name` is shown: from the navigation's button where it is
+  // drawn, else from the palette. Typed text can lose its first character on a loaded machine ("定" alone finds
+  // the snippets page), and the first keys can come before the palette's field has the focus.
   void open_settings_showing(const std::string& name) {
     const auto shown = [&] {
       const auto control = control_rect(name);
@@ -70,7 +71,12 @@ class SettingsJourney : public ProgramJourney {
     };
     for (int attempt = 0; attempt < 3 && !shown(); ++attempt) {
       if (attempt > 0) come_back();
-      palette("設定");
+      const auto button = control_rect("settings-button");
+      if (button && button->visible) {
+        click_control("settings-button");
+      } else {
+        palette("設定");
+      }
       (void)wait_for(shown, 15s);  // the first page built on a cold machine takes a while
     }
   }

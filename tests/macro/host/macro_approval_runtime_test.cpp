@@ -50,7 +50,7 @@ struct ApprovalFixture {
 
   ApprovalFixture() { runtime.definitions_value.approval_file = folder.path() / "approvals.json"; }
 
-  // Writes the macro's definition file and names it in the definitions; gives its hash.
+  // Writes the macro's definition file and names it in the definitions; gives its hash (empty if it has none).
   std::string store_macro(const std::string& id, const std::string& script, bool needs_review = false) {
     NativeMacroEntry entry{id, id, "", script, {"Text"}, "Text", true, {}, "", ""};
     const auto text = author_macro_definition(entry, "High", {"ClipboardRead", "NetworkHttp", "ProcessExecute"});
@@ -58,7 +58,9 @@ struct ApprovalFixture {
     const fs::path path = folder.path() / (id + ".json");
     test::write_file(path, *text);
     runtime.definitions_value.macros[id] = RuntimeMacro{id, path, std::nullopt, true, needs_review};
-    return load_approval_subject(runtime.definitions_value, id)->definition_hash;
+    // A macro awaiting review has no subject to approve, so it has no hash either.
+    const auto subject = load_approval_subject(runtime.definitions_value, id);
+    return subject ? subject->definition_hash : std::string();
   }
   ApprovalStore store() const { return ApprovalStore{*runtime.definitions_value.approval_file, protector}; }
 };

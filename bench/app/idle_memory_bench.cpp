@@ -5,6 +5,8 @@
 //   another program. Argument 1 draws with QT_QUICK_BACKEND=rhi, the accelerated scene graph.
 // - BM_ShowAndHide: the time from the main hotkey to the first drawn frame for the first show and a later
 //   one, and RSS and PSS 30 s after the window was shown and hidden.
+// - BM_IdleMemoryWithTray: RSS 5 s after the start with a tray host on the display (trayer is started when
+//   none runs), so the tray icon and the start-up balloon are shown, the window never.
 // Each goal is printed beside its figure (<figure>_goal). RARARODAR_BENCH_PROGRAM names another build of the
 // program to measure, for a figure before and after a change.
 
@@ -18,10 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "goal_line.h"
 #include "platform/global_hotkeys.h"
 #include "platform/x11/x11_desktop_test_client.h"
 #include "resident_program.h"
 #include "support/xclip_runner.h"
+#include "tray_host.h"
 
 #ifndef RARARODAR_PROGRAM
 #error "RARARODAR_PROGRAM names the program"
@@ -34,6 +38,7 @@ using namespace std::chrono_literals;
 
 constexpr int kCopies = 1000;
 constexpr double kGoalIdleRssMb = 48;
+constexpr double kGoalIdleWithTrayRssMb = 48;
 constexpr double kGoalBackAfterHideMb = 10;
 constexpr double kGoalFirstShowMs = 150;
 constexpr double kGoalLaterShowMs = 50;
@@ -102,8 +107,7 @@ void BM_IdleMemory(benchmark::State& state) {
       state.SkipWithError("the program's memory could not be read, or it showed its window");
       return;
     }
-    state.counters["idle_rss_mb"] = idle->rss_mb;
-    state.counters["idle_rss_mb_goal"] = kGoalIdleRssMb;
+    report_against_goal(state, "idle_rss_mb", idle->rss_mb, kGoalIdleRssMb, "MB");
     state.counters["idle_pss_mb"] = idle->pss_mb;
     state.counters["copies_rss_mb"] = after_copies->rss_mb;
     state.counters["copies_pss_mb"] = after_copies->pss_mb;
@@ -111,6 +115,29 @@ void BM_IdleMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdleMemory)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_IdleMemoryWithTray(benchmark::State& state) {
+  TrayHost tray;
+  if (!tray.ensure()) {
+    state.SkipWithError("no tray host runs and trayer could not show its panel");
+    return;
+  }
+  if (!display_ready(state)) return;
+  for (auto _ : state) {
+    ResidentProgram program;
+    const auto started = Clock::now();
+    if (!start_and_idle(program, state)) return;
+    const auto idle = memory_of(program.pid());
+    if (!idle || window_shown() || program.messages().find("no system tray") != std::string::npos) {
+      state.SkipWithError("the memory could not be read, the window showed, or the program found no tray");
+      return;
+    }
+    report_against_goal(state, "idle_with_tray_rss_mb", idle->rss_mb, kGoalIdleWithTrayRssMb, "MB");
+    state.counters["idle_with_tray_pss_mb"] = idle->pss_mb;
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+  }
+}
+BENCHMARK(BM_IdleMemoryWithTray)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Presses the main hotkey and returns the milliseconds until the first frame; nothing when no frame came.
 std::optional<double> show_by_hotkey(ResidentProgram& program, X11DesktopTestClient& keyboard) {
@@ -151,13 +178,10 @@ void BM_ShowAndHide(benchmark::State& state) {
       state.SkipWithError("the second show drew no frame, or the memory could not be read");
       return;
     }
-    state.counters["first_show_ms"] = *first;
-    state.counters["first_show_ms_goal"] = kGoalFirstShowMs;
-    state.counters["later_show_ms"] = *later;
-    state.counters["later_show_ms_goal"] = kGoalLaterShowMs;
+    report_against_goal(state, "first_show_ms", *first, kGoalFirstShowMs, "ms");
+    report_against_goal(state, "later_show_ms", *later, kGoalLaterShowMs, "ms");
     state.counters["idle_rss_mb"] = idle->rss_mb;
-    state.counters["hidden_30s_rss_mb"] = after_hide->rss_mb;
-    state.counters["hidden_30s_rss_mb_goal"] = idle->rss_mb + kGoalBackAfterHideMb;
+    report_against_goal(state, "hidden_30s_rss_mb", after_hide->rss_mb, idle->rss_mb + kGoalBackAfterHideMb, "MB");
     state.counters["hidden_30s_pss_mb"] = after_hide->pss_mb;
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
   }

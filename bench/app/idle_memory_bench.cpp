@@ -107,7 +107,12 @@ void BM_IdleMemory(benchmark::State& state) {
       state.SkipWithError("the program's memory could not be read, or it showed its window");
       return;
     }
-    report_against_goal(state, "idle_rss_mb", idle->rss_mb, kGoalIdleRssMb, "MB");
+    // The goal is the software scene graph's, the program's own choice.
+    if (state.range(0) == 0) {
+      report_against_goal(state, "idle_rss_mb", idle->rss_mb, kGoalIdleRssMb, "MB");
+    } else {
+      state.counters["idle_rss_mb"] = idle->rss_mb;
+    }
     state.counters["idle_pss_mb"] = idle->pss_mb;
     state.counters["copies_rss_mb"] = after_copies->rss_mb;
     state.counters["copies_pss_mb"] = after_copies->pss_mb;

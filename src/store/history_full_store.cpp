@@ -4,6 +4,7 @@
 #include "common/digest.h"
 #include "common/json.h"
 #include "store/history_asset_ledger.h"
+#include "store/history_backup_swap.h"
 #include "store/history_document.h"
 #include "store/history_document_recovery.h"
 #include "store/history_external_change.h"
@@ -56,9 +57,9 @@ std::expected<void, HistoryFullStoreError> keep_rejected_items(HistoryFullStore&
 
 // Step 1 of every write: history.json is exactly what the store last read or wrote.
 std::expected<void, HistoryFullStoreError> check_unchanged(const HistoryFullStore& store) {
-  auto current = read_history_file_limited(store.path, store.data_folder());
-  if (!current) return std::unexpected(current.error());
-  if (*current != store.document_bytes) return std::unexpected(HistoryFullStoreError::conflict());
+  auto unchanged = history_file_holds(store.path, store.document_bytes, store.data_folder());
+  if (!unchanged) return std::unexpected(unchanged.error());
+  if (!*unchanged) return std::unexpected(HistoryFullStoreError::conflict());
   return {};
 }
 
@@ -192,6 +193,35 @@ void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& err
 
 namespace {
 
+// How the .bak was replaced, and so how it is put back when the write of history.json fails.
+struct ReplacedBackup {
+  std::optional<SwappedBackup> swapped;             // history.json became the .bak by a link
+  std::optional<std::optional<std::string>> copied;  // the old .bak's bytes (none: there was none) when copied
+};
+
+// The safety copy holds what history.json holds now (the new bytes when there is no history.json yet). A
+// history.json that the store wrote or read is made the .bak by a link, without copying its bytes; where the
+// file system cannot link, and for a first write, the bytes are copied.
+std::expected<ReplacedBackup, HistoryFullStoreError> replace_backup(const HistoryFullStore& store,
+                                                                    const std::string& new_bytes) {
+  const fs::path backup = store.backup_path();
+  const fs::path root = store.data_folder();
+  if (store.document_bytes) {
+    if (auto checked = ensure_no_reparse_points(backup, root); !checked) return std::unexpected(checked.error());
+    if (auto swapped = link_document_as_backup(store.path, backup)) return ReplacedBackup{std::move(*swapped), {}};
+  }
+  auto previous = read_history_file_limited(backup, root);
+  if (!previous) return std::unexpected(previous.error());
+  const std::string& backup_bytes = store.document_bytes ? *store.document_bytes : new_bytes;
+  if (auto written = write_store_file(backup, backup_bytes, root); !written) return std::unexpected(written.error());
+  return ReplacedBackup{std::nullopt, std::move(*previous)};
+}
+
+bool put_backup_back(const ReplacedBackup& replaced, const fs::path& backup, const fs::path& root) {
+  if (replaced.swapped) return put_old_backup_back(*replaced.swapped);
+  return restore_file_bytes(backup, *replaced.copied, root);
+}
+
 std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store, std::vector<nlohmann::json> items) {
   auto settled = settle_with_file(store, std::move(items));
   if (!settled) return std::unexpected(settled.error());
@@ -202,27 +232,27 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
 
   const fs::path backup = store.backup_path();
   const fs::path root = store.data_folder();
-  auto previous = read_history_file_limited(backup, root);
-  if (!previous) return std::unexpected(previous.error());
-  const std::string& backup_bytes = store.document_bytes ? *store.document_bytes : *bytes;
-  if (auto written = write_store_file(backup, backup_bytes, root); !written) return written;
+  auto replaced = replace_backup(store, *bytes);
+  if (!replaced) return std::unexpected(replaced.error());
   store.reached(HistoryWriteStep::BackupWritten);
 
-  auto restore_backup = [&] { return restore_file_bytes(backup, *previous, root); };
-  // These exact bytes were accepted before (read at opening or checked when written), so equal bytes
-  // also pass the lenient reader.
-  auto read_back = read_history_file_limited(backup, root);
-  if (!read_back || !*read_back || **read_back != backup_bytes) {
-    return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
+  auto restore_backup = [&] { return put_backup_back(*replaced, backup, root); };
+  if (!replaced->swapped) {
+    // These exact bytes were accepted before (read at opening or checked when written), so equal bytes
+    // also pass the lenient reader.
+    const std::string& backup_bytes = store.document_bytes ? *store.document_bytes : *bytes;
+    auto read_back = history_file_holds(backup, backup_bytes, root);
+    if (!read_back || !*read_back) {
+      return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
+    }
   }
-  auto current = read_history_file_limited(store.path, root);
+  auto current = history_file_holds(store.path, store.document_bytes, root);
   if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
-  if (*current != store.document_bytes) {
-    return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
-  }
+  if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
   if (!write_store_file(store.path, *bytes, root)) {
     return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
   }
+  if (replaced->swapped) drop_old_backup(*replaced->swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
   CachedImageReferences written{std::string(), image_references_of(new_items), true};
   if (auto current_entry = store.reference_cache.find(store.path);

@@ -87,8 +87,9 @@ std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::e
 
 // The text that will be written, checked by the strict reader's rules. The items are checked as values:
 // the writer's text reads back as the same values, so parsing it again would only repeat the work.
-std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::vector<nlohmann::json>& items) {
-  auto bytes = serialize_history_items(items);
+std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::vector<nlohmann::json>& items,
+                                                                   size_t expected_bytes = 0) {
+  auto bytes = serialize_history_items(items, expected_bytes);
   if (!bytes) return bytes;
   if (bytes->size() > kHistoryDocumentMaxBytes || !read_history_items_strict(items)) {
     return std::unexpected(HistoryFullStoreError::invalid());
@@ -112,9 +113,10 @@ std::set<std::string> image_references_of(const std::vector<nlohmann::json>& ite
   return references;
 }
 
-std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items) {
+std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items,
+                                                                         size_t expected_bytes) {
   try {
-    return write_json_pretty(nlohmann::json(items), false);
+    return write_json_pretty_array(items, expected_bytes);
   } catch (const nlohmann::json::exception& error) {
     return std::unexpected(HistoryFullStoreError::json(error.what()));
   }
@@ -227,7 +229,9 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
   if (!settled) return std::unexpected(settled.error());
   std::vector<nlohmann::json> new_items = std::move(*settled);
   if (auto kept = keep_rejected_items(store); !kept) return kept;
-  auto bytes = serialize_checked(new_items);
+  // A change adds or drops a few items: the text is about as long as the one it replaces.
+  const size_t expected_bytes = store.document_bytes ? store.document_bytes->size() + (1 << 20) : 0;
+  auto bytes = serialize_checked(new_items, expected_bytes);
   if (!bytes) return std::unexpected(bytes.error());
 
   const fs::path backup = store.backup_path();

@@ -1,6 +1,7 @@
 #include "store/history_document.h"
 
 #include "common/json.h"
+#include "common/utf.h"
 #include "store/clipboard_content_description.h"
 #include "store/history_json_parser.h"
 #include "store/item_text_checks.h"
@@ -38,6 +39,26 @@ std::string lower_ascii(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return lowered;
+}
+
+// The detail text as the tooltip shows it: a text longer than the limit keeps the whole characters that fit
+// and gets "…"; a list holds only that much of every item.
+std::string capped_detail_text(std::string text) {
+  size_t units = 0;
+  for (size_t offset = 0; offset < text.size();) {
+    auto decoded = decode_utf8_at(text, offset);
+    const size_t length = decoded ? decoded->length : 1;
+    const size_t width = decoded && decoded->code_point >= 0x10000 ? 2 : 1;
+    if (units + width > kHistoryDetailTextLimit) {
+      text.resize(offset);
+      text += "\u2026";
+      text.shrink_to_fit();
+      return text;
+    }
+    units += width;
+    offset += length;
+  }
+  return text;
 }
 
 std::expected<const nlohmann::json::array_t*, HistoryStoreError> parse_history_array(std::string_view bytes,
@@ -147,7 +168,7 @@ std::expected<HistoryEntry, HistoryStoreError> read_history_item(uint64_t index,
   }
 
   entry.kind_label = clipboard_kind_label(*original);
-  entry.detail_text = render_clipboard_detail_text(*original);
+  entry.detail_text = capped_detail_text(render_clipboard_detail_text(*original));
   entry.has_text = entry.original_text.has_value();
   const auto* html = find_member(*original, "HtmlData");
   entry.has_html = html != nullptr && html->is_string();

@@ -84,6 +84,9 @@ struct HistoryStoreError {
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_strict(
     std::span<const nlohmann::json> items);
 
+// The same rules without building the entries' copies of the items' texts.
+[[nodiscard]] std::expected<void, HistoryStoreError> check_history_items_strict(std::span<const nlohmann::json> items);
+
 // Strict: the whole document, or the first fault (including an Id repeated in any ASCII letter case).
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_entries(std::string_view bytes);
 

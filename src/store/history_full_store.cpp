@@ -10,6 +10,7 @@
 #include "store/history_external_change.h"
 #include "store/history_files.h"
 
+#include <malloc.h>
 #include <set>
 
 namespace rararodar {
@@ -74,6 +75,11 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> settle_with_fi
   return take_in_changed_document(store, std::move(items));
 }
 
+// Opening a large history frees on several threads what it parsed and set aside (tens of MB); the allocator
+// would otherwise keep that for the process. (After each write it would cost more in refaulted pages than
+// it gives back for long.)
+void hand_back_freed_memory() { malloc_trim(0); }
+
 // A write refused for a link is reported once, and so is the first write that succeeds after it.
 std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::expected<void, HistoryFullStoreError> result) {
   if (result && store.writes_refused) {
@@ -91,7 +97,7 @@ std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::v
                                                                    size_t expected_bytes = 0) {
   auto bytes = serialize_history_items(items, expected_bytes);
   if (!bytes) return bytes;
-  if (bytes->size() > kHistoryDocumentMaxBytes || !read_history_items_strict(items)) {
+  if (bytes->size() > kHistoryDocumentMaxBytes || !check_history_items_strict(items)) {
     return std::unexpected(HistoryFullStoreError::invalid());
   }
   return bytes;
@@ -184,6 +190,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   auto findings = reconcile_history_assets(store);
   if (!findings) return std::unexpected(findings.error());
   store.notices.insert(store.notices.end(), findings->begin(), findings->end());
+  hand_back_freed_memory();
   return store;
 }
 

@@ -67,13 +67,10 @@ json item(int number) {
           {"ContentHashVersion", 2}};
 }
 
-const std::string& large_document() {
-  static const std::string bytes = [] {
-    std::vector<json> items;
-    for (int i = 0; i < kItems; ++i) items.push_back(item(i));
-    return write_json_pretty(json(items));
-  }();
-  return bytes;
+std::string large_document() {
+  std::vector<json> items;
+  for (int i = 0; i < kItems; ++i) items.push_back(item(i));
+  return write_json_pretty(json(items));
 }
 
 class BenchFolder {
@@ -81,13 +78,14 @@ class BenchFolder {
   BenchFolder() {
     std::string pattern = (fs::temp_directory_path() / "rararodar-large-history-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
+    // Kept aside as a file, so that the process holds no copy of it while it measures.
+    std::ofstream(path_ / "pristine.json", std::ios::binary) << large_document();
     write_document();
   }
   ~BenchFolder() { fs::remove_all(path_); }
   fs::path history() const { return path_ / "history.json"; }
   void write_document() const {
-    std::ofstream out(history(), std::ios::binary | std::ios::trunc);
-    out << large_document();
+    fs::copy_file(path_ / "pristine.json", history(), fs::copy_options::overwrite_existing);
   }
 
  private:

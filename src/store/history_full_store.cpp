@@ -269,7 +269,11 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
   if (auto current_entry = store.reference_cache.find(store.path);
       store.document_bytes && current_entry != store.reference_cache.end()) {
     CachedImageReferences previous = current_entry->second;
-    if (previous.of_store_bytes && previous.digest.empty()) previous.digest = sha256_hex(*store.document_bytes);
+    // The digest lets reconciliation know the .bak without parsing it again; it reads documents only while
+    // there are ledgers, and without a digest it parses the .bak once.
+    if (previous.of_store_bytes && previous.digest.empty() && has_asset_ledgers(store.ledger_dir)) {
+      previous.digest = sha256_hex(*store.document_bytes);
+    }
     previous.of_store_bytes = false;
     store.reference_cache[backup] = std::move(previous);
   } else if (!store.document_bytes) {

@@ -99,10 +99,15 @@ bool append_copy(HistoryFullStore& store, int number) {
       .has_value();
 }
 
-void report(benchmark::State& state, const char* name, double measured, double goal, const char* unit) {
+// `measured` is the slowest iteration; the mean, when given, is printed beside it.
+void report(benchmark::State& state, const char* name, double measured, double goal, const char* unit,
+            double mean = -1) {
   state.counters[name] = measured;
   state.counters[std::string(name) + "_goal"] = goal;
-  std::printf("%s: measured %.1f %s / goal %.0f %s\n", name, measured, unit, goal, unit);
+  if (mean >= 0) state.counters[std::string(name) + "_mean"] = mean;
+  std::printf("%s: measured %.1f %s / goal %.0f %s", name, measured, unit, goal, unit);
+  if (mean >= 0) std::printf(" (mean %.1f %s)", mean, unit);
+  std::printf("\n");
 }
 
 double milliseconds_since(Clock::time_point start) {
@@ -147,15 +152,18 @@ void BM_LargeHistoryCopySaved(benchmark::State& state) {
   if (!store) return state.SkipWithError("open failed");
   int next = 2'000'000;
   double slowest = 0;
+  double total = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     if (!append_copy(*store, ++next)) return state.SkipWithError("append failed");
     auto entries = list_entries(*store);
     if (!entries) return state.SkipWithError("list failed");
     benchmark::DoNotOptimize(entries);
-    slowest = std::max(slowest, milliseconds_since(start));
+    const double taken = milliseconds_since(start);
+    slowest = std::max(slowest, taken);
+    total += taken;
   }
-  report(state, "copy_saved_ms", slowest, kGoalCopySavedMs, "ms");
+  report(state, "copy_saved_ms", slowest, kGoalCopySavedMs, "ms", total / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_LargeHistoryCopySaved)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -173,14 +181,17 @@ void BM_LargeHistorySearchKeystroke(benchmark::State& state) {
   refresh_history_list(window, table, *entries, "", true);
   bool narrow = true;
   double slowest = 0;
+  double total = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     // Alternate so that every keystroke changes the list, as typing and deleting a letter does.
     refresh_history_list(window, table, *entries, narrow ? "item 12" : "", true);
-    slowest = std::max(slowest, milliseconds_since(start));
+    const double taken = milliseconds_since(start);
+    slowest = std::max(slowest, taken);
+    total += taken;
     narrow = !narrow;
   }
-  report(state, "search_keystroke_ms", slowest, kGoalKeystrokeMs, "ms");
+  report(state, "search_keystroke_ms", slowest, kGoalKeystrokeMs, "ms", total / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_LargeHistorySearchKeystroke)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -92,6 +93,21 @@ class BenchFolder {
   fs::path path_;
 };
 
+struct QtApplication {
+  int argc = 0;
+  QCoreApplication app{argc, nullptr};
+};
+
+// The history list as its page holds it: the window's list model and the row table.
+struct HistoryListPage {
+  MainWindowProperties properties;
+  MainWindow window{&properties};
+  HistoryRowTable table;
+  void show(const std::vector<HistoryEntry>& entries, std::string_view search = "") {
+    refresh_history_list(window, table, entries, search, true);
+  }
+};
+
 bool append_copy(HistoryFullStore& store, int number) {
   auto data = assemble_clipboard_data(large_text(number), std::nullopt, std::nullopt, {}, {});
   if (!data) return false;
@@ -116,27 +132,24 @@ double milliseconds_since(Clock::time_point start) {
 
 void BM_LargeHistoryStartToFirstCapture(benchmark::State& state) {
   BenchFolder folder;
-  int argc = 0;
-  QCoreApplication app(argc, nullptr);
+  QtApplication qt;
   int next = 1'000'000;
   double slowest = 0;
   for (auto _ : state) {
     state.PauseTiming();
     folder.write_document();
-    MainWindowProperties properties;
-    MainWindow window(&properties);
-    HistoryRowTable table;
+    HistoryListPage page;
     state.ResumeTiming();
     const auto start = Clock::now();
     auto store = open_history_full_store(folder.history());
     if (!store) return state.SkipWithError("open failed");
     auto entries = list_entries(*store);
     if (!entries) return state.SkipWithError("list failed");
-    refresh_history_list(window, table, *entries, "", true);
+    page.show(*entries);
     if (!append_copy(*store, ++next)) return state.SkipWithError("append failed");
     entries = list_entries(*store);
     if (!entries) return state.SkipWithError("list failed");
-    refresh_history_list(window, table, *entries, "", true);
+    page.show(*entries);
     slowest = std::max(slowest, milliseconds_since(start));
     state.PauseTiming();  // the store lives for the whole program; its release is not part of the start
     store = std::unexpected(HistoryFullStoreError::invalid());
@@ -169,23 +182,20 @@ BENCHMARK(BM_LargeHistoryCopySaved)->Iterations(10)->Unit(benchmark::kMillisecon
 
 void BM_LargeHistorySearchKeystroke(benchmark::State& state) {
   BenchFolder folder;
-  int argc = 0;
-  QCoreApplication app(argc, nullptr);
-  MainWindowProperties properties;
-  MainWindow window(&properties);
-  HistoryRowTable table;
+  QtApplication qt;
+  HistoryListPage page;
   auto store = open_history_full_store(folder.history());
   if (!store) return state.SkipWithError("open failed");
   auto entries = list_entries(*store);
   if (!entries) return state.SkipWithError("list failed");
-  refresh_history_list(window, table, *entries, "", true);
+  page.show(*entries);
   bool narrow = true;
   double slowest = 0;
   double total = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     // Alternate so that every keystroke changes the list, as typing and deleting a letter does.
-    refresh_history_list(window, table, *entries, narrow ? "item 12" : "", true);
+    page.show(*entries, narrow ? "item 12" : "");
     const double taken = milliseconds_since(start);
     slowest = std::max(slowest, taken);
     total += taken;
@@ -206,11 +216,8 @@ double resident_mb() {
 
 // In the child: what the program holds with the history open and listed, after 10 saved copies.
 double child_resident_mb(const BenchFolder& folder) {
-  int argc = 0;
-  QCoreApplication app(argc, nullptr);
-  MainWindowProperties properties;
-  MainWindow window(&properties);
-  HistoryRowTable table;
+  QtApplication qt;
+  HistoryListPage page;
   auto store = open_history_full_store(folder.history());
   if (!store) return -1;
   std::vector<HistoryEntry> held;
@@ -219,7 +226,7 @@ double child_resident_mb(const BenchFolder& folder) {
     auto entries = list_entries(*store);
     if (!entries) return -1;
     held = std::move(*entries);
-    refresh_history_list(window, table, held, "", true);
+    page.show(held);
   }
   return resident_mb();
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 namespace rararodar {
@@ -18,7 +19,12 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 std::expected<fs::path, HistoryFullStoreError> temporary_name_of(const fs::path& path) {
   auto uuid = new_uuid_v4();
   if (!uuid) return std::unexpected(HistoryFullStoreError::system_call(uuid.error(), "uuid"));
-  return path.parent_path() / ("." + path.filename().string() + "." + format_uuid_upper(*uuid) + ".tmp");
+  std::string name = ".";
+  name += path.filename().string();
+  name += '.';
+  name += format_uuid_upper(*uuid);
+  name += ".tmp";
+  return path.parent_path() / name;
 }
 
 std::expected<void, HistoryFullStoreError> link_to(const fs::path& from, const fs::path& to) {

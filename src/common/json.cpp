@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -250,6 +251,19 @@ std::string write_json_pretty(const nlohmann::json& value, bool final_line_feed)
 std::string write_json_pretty(const nlohmann::ordered_json& value, bool final_line_feed) {
   return write(value, 2, final_line_feed);
 }
+std::string write_json_pretty_array(std::span<const nlohmann::json> elements, size_t expected_bytes) {
+  if (elements.empty()) return "[]";
+  std::string out;
+  out.reserve(expected_bytes);
+  out.push_back('[');
+  for (size_t index = 0; index < elements.size(); ++index) {
+    if (index > 0) out.push_back(',');
+    out += "\n  ";
+    write_value(out, elements[index], 2, 1);
+  }
+  out += "\n]";
+  return out;
+}
 std::string write_json_compact(const nlohmann::json& value) { return write(value, -1, false); }
 std::string write_json_compact(const nlohmann::ordered_json& value) { return write(value, -1, false); }
 
@@ -296,10 +310,31 @@ std::string format_json_double(double value) {
   return out;
 }
 
+namespace {
+
+// Whether any of the 8 bytes is below 0x20, '"' or '\\' (the bytes a JSON string escapes).
+bool word_needs_escape(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  auto has_zero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  const bool below_space = ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+  return below_space || has_zero(word ^ (kOnes * '"')) || has_zero(word ^ (kOnes * '\\'));
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
   size_t plain_from = 0;  // plain runs are copied whole
   for (size_t i = 0; i < text.size(); ++i) {
+    // Long plain runs are passed over eight bytes at a time.
+    while (i + 8 <= text.size()) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (word_needs_escape(word)) break;
+      i += 8;
+    }
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text.substr(plain_from, i - plain_from));

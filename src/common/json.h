@@ -58,6 +58,9 @@ std::optional<int64_t> json_signed(const nlohmann::json& value, int64_t min, int
 // Integers are written exactly; other numbers in the shortest form that reads back as the same double.
 std::string write_json_pretty(const nlohmann::json& value, bool final_line_feed = false);
 std::string write_json_pretty(const nlohmann::ordered_json& value, bool final_line_feed = false);
+// The pretty text of an array of these elements, as write_json_pretty gives it, without first copying them
+// into one array value; `expected_bytes` is reserved for the text.
+std::string write_json_pretty_array(std::span<const nlohmann::json> elements, size_t expected_bytes = 0);
 std::string write_json_compact(const nlohmann::json& value);
 std::string write_json_compact(const nlohmann::ordered_json& value);
 

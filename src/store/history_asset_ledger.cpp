@@ -277,6 +277,14 @@ void roll_back_asset_publications(const fs::path& images_dir, const std::vector<
   }
 }
 
+bool has_asset_ledgers(const fs::path& ledger_dir) {
+  std::error_code error;
+  for (fs::directory_iterator entries(ledger_dir, error), end; !error && entries != end; entries.increment(error)) {
+    if (is_ledger_file_name(entries->path().filename())) return true;
+  }
+  return false;
+}
+
 std::expected<std::vector<std::string>, HistoryFullStoreError> reconcile_history_assets(const HistoryFullStore& store) {
   std::vector<fs::path> ledgers;
   std::error_code error;

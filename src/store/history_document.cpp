@@ -1,6 +1,7 @@
 #include "store/history_document.h"
 
 #include "common/json.h"
+#include "common/utf.h"
 #include "store/clipboard_content_description.h"
 #include "store/history_json_parser.h"
 #include "store/item_text_checks.h"
@@ -40,6 +41,26 @@ std::string lower_ascii(std::string_view text) {
   return lowered;
 }
 
+// The detail text as the tooltip shows it: a text longer than the limit keeps the whole characters that fit
+// and gets "…"; a list holds only that much of every item.
+std::string capped_detail_text(std::string text) {
+  size_t units = 0;
+  for (size_t offset = 0; offset < text.size();) {
+    auto decoded = decode_utf8_at(text, offset);
+    const size_t length = decoded ? decoded->length : 1;
+    const size_t width = decoded && decoded->code_point >= 0x10000 ? 2 : 1;
+    if (units + width > kHistoryDetailTextLimit) {
+      text.resize(offset);
+      text += "\u2026";
+      text.shrink_to_fit();
+      return text;
+    }
+    units += width;
+    offset += length;
+  }
+  return text;
+}
+
 std::expected<const nlohmann::json::array_t*, HistoryStoreError> parse_history_array(std::string_view bytes,
                                                                                        nlohmann::json& root) {
   auto parsed = parse_history_json(bytes);
@@ -51,14 +72,19 @@ std::expected<const nlohmann::json::array_t*, HistoryStoreError> parse_history_a
   return &array;
 }
 
+enum class ItemTexts : uint8_t { Kept, Skipped };
+
+std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const nlohmann::json& value, ItemTexts texts);
+
 // Each element read on its own (the reader is pure), on a few threads for long lists.
-std::vector<std::expected<HistoryEntry, HistoryStoreError>> read_each_item(std::span<const nlohmann::json> elements) {
+std::vector<std::expected<HistoryEntry, HistoryStoreError>> read_each_item(std::span<const nlohmann::json> elements,
+                                                                           ItemTexts texts = ItemTexts::Kept) {
   std::vector<std::expected<HistoryEntry, HistoryStoreError>> results(
       elements.size(), std::unexpected(HistoryStoreError::invalid_item(0)));
   const size_t threads = elements.size() < 1000 ? 1 : std::min<size_t>(6, std::thread::hardware_concurrency());
   auto read_share = [&](size_t share) {
     for (size_t index = share; index < elements.size(); index += threads) {
-      results[index] = read_history_item(index, elements[index]);
+      results[index] = read_item(index, elements[index], texts);
     }
   };
   {
@@ -67,6 +93,27 @@ std::vector<std::expected<HistoryEntry, HistoryStoreError>> read_each_item(std::
     read_share(0);
   }  // joined here, before the results leave
   return results;
+}
+
+// The strict rules over items already parsed: the entries, or the first fault.
+std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_items_strictly(std::span<const nlohmann::json> items,
+                                                                                ItemTexts texts) {
+  if (items.size() > kHistoryMaxItems) return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::TooManyItems));
+  auto results = read_each_item(items, texts);
+  std::vector<HistoryEntry> entries;
+  entries.reserve(results.size());
+  for (auto& result : results) {
+    if (!result) return std::unexpected(std::move(result.error()));
+    entries.push_back(std::move(*result));
+  }
+  std::unordered_set<std::string> seen;
+  seen.reserve(entries.size());
+  for (size_t index = 0; index < entries.size(); ++index) {
+    if (!seen.insert(lower_ascii(entries[index].id)).second) {
+      return std::unexpected(HistoryStoreError::invalid_item(index));
+    }
+  }
+  return entries;
 }
 
 }  // namespace
@@ -102,6 +149,14 @@ std::expected<std::string, HistoryStoreError> read_limited_text_field(const nloh
 }
 
 std::expected<HistoryEntry, HistoryStoreError> read_history_item(uint64_t index, const nlohmann::json& value) {
+  return read_item(index, value, ItemTexts::Kept);
+}
+
+namespace {
+
+// With ItemTexts::Skipped the item is checked as fully, but its whole text and its detail text are not
+// copied into the entry.
+std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const nlohmann::json& value, ItemTexts texts) {
   auto invalid = [index] { return std::unexpected(HistoryStoreError::invalid_item(index)); };
   if (!value.is_object()) return invalid();
   HistoryEntry entry;
@@ -137,7 +192,9 @@ std::expected<HistoryEntry, HistoryStoreError> read_history_item(uint64_t index,
   }
 
   const auto* text = original->is_object() ? find_member(*original, "TextData") : nullptr;
-  if (text != nullptr && text->is_string()) entry.original_text = text->get<std::string>();
+  if (text != nullptr && text->is_string()) {
+    entry.original_text = texts == ItemTexts::Kept ? text->get<std::string>() : std::string();
+  }
   entry.original_restorable = has_restorable_content(*original);
   entry.result_restorable = result != nullptr && has_restorable_content(*result);
 
@@ -147,7 +204,7 @@ std::expected<HistoryEntry, HistoryStoreError> read_history_item(uint64_t index,
   }
 
   entry.kind_label = clipboard_kind_label(*original);
-  entry.detail_text = render_clipboard_detail_text(*original);
+  if (texts == ItemTexts::Kept) entry.detail_text = capped_detail_text(render_clipboard_detail_text(*original));
   entry.has_text = entry.original_text.has_value();
   const auto* html = find_member(*original, "HtmlData");
   entry.has_html = html != nullptr && html->is_string();
@@ -157,6 +214,8 @@ std::expected<HistoryEntry, HistoryStoreError> read_history_item(uint64_t index,
   return entry;
 }
 
+}  // namespace
+
 std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_elements(
     std::span<const nlohmann::json> elements, uint64_t first_index) {
   return read_list_elements<HistoryEntry, HistoryStoreError>(elements, first_index, read_history_item);
@@ -164,17 +223,12 @@ std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_element
 
 std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_strict(
     std::span<const nlohmann::json> items) {
-  if (items.size() > kHistoryMaxItems) return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::TooManyItems));
-  auto entries = read_history_elements(items, 0);
-  if (!entries) return entries;
-  std::unordered_set<std::string> seen;
-  seen.reserve(entries->size());
-  for (size_t index = 0; index < entries->size(); ++index) {
-    if (!seen.insert(lower_ascii((*entries)[index].id)).second) {
-      return std::unexpected(HistoryStoreError::invalid_item(index));
-    }
-  }
-  return entries;
+  return read_items_strictly(items, ItemTexts::Kept);
+}
+
+std::expected<void, HistoryStoreError> check_history_items_strict(std::span<const nlohmann::json> items) {
+  if (auto read = read_items_strictly(items, ItemTexts::Skipped); !read) return std::unexpected(std::move(read.error()));
+  return {};
 }
 
 std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_entries(std::string_view bytes) {

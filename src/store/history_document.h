@@ -17,6 +17,9 @@ namespace rararodar {
 inline constexpr size_t kHistoryDocumentMaxBytes = 67'108'864;
 inline constexpr size_t kHistoryMaxItems = 10'000;
 inline constexpr size_t kHistoryDescriptionLimit = 80;
+// The most of an item's rendering the history tooltip shows, in UTF-16 units; a longer detail text is cut
+// there and ends in "…", as the tooltip cuts it.
+inline constexpr size_t kHistoryDetailTextLimit = 4000;
 inline constexpr std::string_view kCaptureTransformationName = "クリップボード取得";
 
 // The summary of one valid history item that the history list shows.
@@ -26,7 +29,7 @@ struct HistoryEntry {
   std::string description;
   std::string timestamp;
   std::string kind_label;
-  std::string detail_text;
+  std::string detail_text;  // at most kHistoryDetailTextLimit UTF-16 units, then "…"
   std::optional<std::string> original_text;
   bool has_text = false;
   bool has_html = false;
@@ -80,6 +83,9 @@ struct HistoryStoreError {
 // letter case.
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_strict(
     std::span<const nlohmann::json> items);
+
+// The same rules without building the entries' copies of the items' texts.
+[[nodiscard]] std::expected<void, HistoryStoreError> check_history_items_strict(std::span<const nlohmann::json> items);
 
 // Strict: the whole document, or the first fault (including an Id repeated in any ASCII letter case).
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_entries(std::string_view bytes);

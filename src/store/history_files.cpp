@@ -1,11 +1,14 @@
 #include "store/history_files.h"
 
 #include "common/atomic_file.h"
+#include "common/file_descriptor.h"
 #include "common/file_writing.h"
 #include "store/history_document.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +115,40 @@ std::expected<std::optional<std::string>, HistoryFullStoreError> read_history_fi
     return std::optional<std::string>(std::move(*mapped));
   }
   return std::optional<std::string>(std::move(*bytes));
+}
+
+std::expected<bool, HistoryFullStoreError> history_file_holds(const fs::path& path, const std::optional<std::string>& bytes,
+                                                              const fs::path& trusted_root) {
+  if (auto checked = ensure_no_reparse_points(path, trusted_root); !checked) return std::unexpected(checked.error());
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return !bytes.has_value();
+    if (errno == ELOOP) return std::unexpected(HistoryFullStoreError::link_refused(path));
+    return std::unexpected(HistoryFullStoreError::io(std::make_error_code(std::errc::io_error), path.string()));
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) {
+    return std::unexpected(HistoryFullStoreError::io(std::make_error_code(std::errc::io_error), path.string()));
+  }
+  if (!S_ISREG(status.st_mode) || static_cast<uint64_t>(status.st_size) > kHistoryDocumentMaxBytes) {
+    return std::unexpected(HistoryFullStoreError::invalid());
+  }
+  if (!bytes || static_cast<uint64_t>(status.st_size) != bytes->size()) return false;
+  // Read to the end, so that a file that grew since fstat is seen as different.
+  constexpr size_t kPieceBytes = 1 << 20;
+  auto piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
+  size_t compared = 0;
+  while (true) {
+    const ssize_t count = ::read(file.get(), piece.get(), kPieceBytes);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(HistoryFullStoreError::io(std::make_error_code(std::errc::io_error), path.string()));
+    }
+    if (count == 0) return compared == bytes->size();
+    const auto length = static_cast<size_t>(count);
+    if (length > bytes->size() - compared || std::memcmp(piece.get(), bytes->data() + compared, length) != 0) return false;
+    compared += length;
+  }
 }
 
 bool is_replace_failure(const IoError& error) { return error.message.starts_with("rename"); }

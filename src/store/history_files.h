@@ -26,6 +26,13 @@ inline constexpr size_t kImageAssetMaxBytes = 64 * 1024 * 1024 + 54;
 [[nodiscard]] std::expected<std::optional<std::string>, HistoryFullStoreError> read_history_file_limited(
     const std::filesystem::path& path, const std::filesystem::path& trusted_root = {});
 
+// Whether the file at `path` holds exactly `bytes` (none: the file does not exist), compared piece by piece
+// without reading it whole. Fails as read_history_file_limited does: a link, a file that is not regular or
+// larger than 64 MiB, a failed read.
+[[nodiscard]] std::expected<bool, HistoryFullStoreError> history_file_holds(const std::filesystem::path& path,
+                                                                            const std::optional<std::string>& bytes,
+                                                                            const std::filesystem::path& trusted_root = {});
+
 // Puts `bytes` back at `path` (atomically), or removes the file when there are none. True when the path
 // holds those bytes again, or is gone.
 bool restore_file_bytes(const std::filesystem::path& path, const std::optional<std::string>& bytes,

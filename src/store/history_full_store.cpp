@@ -4,11 +4,13 @@
 #include "common/digest.h"
 #include "common/json.h"
 #include "store/history_asset_ledger.h"
+#include "store/history_backup_swap.h"
 #include "store/history_document.h"
 #include "store/history_document_recovery.h"
 #include "store/history_external_change.h"
 #include "store/history_files.h"
 
+#include <malloc.h>
 #include <set>
 
 namespace rararodar {
@@ -56,9 +58,9 @@ std::expected<void, HistoryFullStoreError> keep_rejected_items(HistoryFullStore&
 
 // Step 1 of every write: history.json is exactly what the store last read or wrote.
 std::expected<void, HistoryFullStoreError> check_unchanged(const HistoryFullStore& store) {
-  auto current = read_history_file_limited(store.path, store.data_folder());
-  if (!current) return std::unexpected(current.error());
-  if (*current != store.document_bytes) return std::unexpected(HistoryFullStoreError::conflict());
+  auto unchanged = history_file_holds(store.path, store.document_bytes, store.data_folder());
+  if (!unchanged) return std::unexpected(unchanged.error());
+  if (!*unchanged) return std::unexpected(HistoryFullStoreError::conflict());
   return {};
 }
 
@@ -73,6 +75,11 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> settle_with_fi
   return take_in_changed_document(store, std::move(items));
 }
 
+// Opening a large history frees on several threads what it parsed and set aside (tens of MB); the allocator
+// would otherwise keep that for the process. (After each write it would cost more in refaulted pages than
+// it gives back for long.)
+void hand_back_freed_memory() { malloc_trim(0); }
+
 // A write refused for a link is reported once, and so is the first write that succeeds after it.
 std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::expected<void, HistoryFullStoreError> result) {
   if (result && store.writes_refused) {
@@ -86,10 +93,11 @@ std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::e
 
 // The text that will be written, checked by the strict reader's rules. The items are checked as values:
 // the writer's text reads back as the same values, so parsing it again would only repeat the work.
-std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::vector<nlohmann::json>& items) {
-  auto bytes = serialize_history_items(items);
+std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::vector<nlohmann::json>& items,
+                                                                   size_t expected_bytes = 0) {
+  auto bytes = serialize_history_items(items, expected_bytes);
   if (!bytes) return bytes;
-  if (bytes->size() > kHistoryDocumentMaxBytes || !read_history_items_strict(items)) {
+  if (bytes->size() > kHistoryDocumentMaxBytes || !check_history_items_strict(items)) {
     return std::unexpected(HistoryFullStoreError::invalid());
   }
   return bytes;
@@ -111,9 +119,10 @@ std::set<std::string> image_references_of(const std::vector<nlohmann::json>& ite
   return references;
 }
 
-std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items) {
+std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items,
+                                                                         size_t expected_bytes) {
   try {
-    return write_json_pretty(nlohmann::json(items), false);
+    return write_json_pretty_array(items, expected_bytes);
   } catch (const nlohmann::json::exception& error) {
     return std::unexpected(HistoryFullStoreError::json(error.what()));
   }
@@ -181,6 +190,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   auto findings = reconcile_history_assets(store);
   if (!findings) return std::unexpected(findings.error());
   store.notices.insert(store.notices.end(), findings->begin(), findings->end());
+  hand_back_freed_memory();
   return store;
 }
 
@@ -192,43 +202,78 @@ void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& err
 
 namespace {
 
+// How the .bak was replaced, and so how it is put back when the write of history.json fails.
+struct ReplacedBackup {
+  std::optional<SwappedBackup> swapped;             // history.json became the .bak by a link
+  std::optional<std::optional<std::string>> copied;  // the old .bak's bytes (none: there was none) when copied
+};
+
+// The safety copy holds what history.json holds now (the new bytes when there is no history.json yet). A
+// history.json that the store wrote or read is made the .bak by a link, without copying its bytes; where the
+// file system cannot link, and for a first write, the bytes are copied.
+std::expected<ReplacedBackup, HistoryFullStoreError> replace_backup(const HistoryFullStore& store,
+                                                                    const std::string& new_bytes) {
+  const fs::path backup = store.backup_path();
+  const fs::path root = store.data_folder();
+  if (store.document_bytes) {
+    if (auto checked = ensure_no_reparse_points(backup, root); !checked) return std::unexpected(checked.error());
+    if (auto swapped = link_document_as_backup(store.path, backup)) return ReplacedBackup{std::move(*swapped), {}};
+  }
+  auto previous = read_history_file_limited(backup, root);
+  if (!previous) return std::unexpected(previous.error());
+  const std::string& backup_bytes = store.document_bytes ? *store.document_bytes : new_bytes;
+  if (auto written = write_store_file(backup, backup_bytes, root); !written) return std::unexpected(written.error());
+  return ReplacedBackup{std::nullopt, std::move(*previous)};
+}
+
+bool put_backup_back(const ReplacedBackup& replaced, const fs::path& backup, const fs::path& root) {
+  if (replaced.swapped) return put_old_backup_back(*replaced.swapped);
+  return restore_file_bytes(backup, *replaced.copied, root);
+}
+
 std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store, std::vector<nlohmann::json> items) {
   auto settled = settle_with_file(store, std::move(items));
   if (!settled) return std::unexpected(settled.error());
   std::vector<nlohmann::json> new_items = std::move(*settled);
   if (auto kept = keep_rejected_items(store); !kept) return kept;
-  auto bytes = serialize_checked(new_items);
+  // A change adds or drops a few items: the text is about as long as the one it replaces.
+  const size_t expected_bytes = store.document_bytes ? store.document_bytes->size() + (1 << 20) : 0;
+  auto bytes = serialize_checked(new_items, expected_bytes);
   if (!bytes) return std::unexpected(bytes.error());
 
   const fs::path backup = store.backup_path();
   const fs::path root = store.data_folder();
-  auto previous = read_history_file_limited(backup, root);
-  if (!previous) return std::unexpected(previous.error());
-  const std::string& backup_bytes = store.document_bytes ? *store.document_bytes : *bytes;
-  if (auto written = write_store_file(backup, backup_bytes, root); !written) return written;
+  auto replaced = replace_backup(store, *bytes);
+  if (!replaced) return std::unexpected(replaced.error());
   store.reached(HistoryWriteStep::BackupWritten);
 
-  auto restore_backup = [&] { return restore_file_bytes(backup, *previous, root); };
-  // These exact bytes were accepted before (read at opening or checked when written), so equal bytes
-  // also pass the lenient reader.
-  auto read_back = read_history_file_limited(backup, root);
-  if (!read_back || !*read_back || **read_back != backup_bytes) {
-    return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
+  auto restore_backup = [&] { return put_backup_back(*replaced, backup, root); };
+  if (!replaced->swapped) {
+    // These exact bytes were accepted before (read at opening or checked when written), so equal bytes
+    // also pass the lenient reader.
+    const std::string& backup_bytes = store.document_bytes ? *store.document_bytes : *bytes;
+    auto read_back = history_file_holds(backup, backup_bytes, root);
+    if (!read_back || !*read_back) {
+      return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
+    }
   }
-  auto current = read_history_file_limited(store.path, root);
+  auto current = history_file_holds(store.path, store.document_bytes, root);
   if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
-  if (*current != store.document_bytes) {
-    return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
-  }
+  if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
   if (!write_store_file(store.path, *bytes, root)) {
     return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
   }
+  if (replaced->swapped) drop_old_backup(*replaced->swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
   CachedImageReferences written{std::string(), image_references_of(new_items), true};
   if (auto current_entry = store.reference_cache.find(store.path);
       store.document_bytes && current_entry != store.reference_cache.end()) {
     CachedImageReferences previous = current_entry->second;
-    if (previous.of_store_bytes && previous.digest.empty()) previous.digest = sha256_hex(*store.document_bytes);
+    // The digest lets reconciliation know the .bak without parsing it again; it reads documents only while
+    // there are ledgers, and without a digest it parses the .bak once.
+    if (previous.of_store_bytes && previous.digest.empty() && has_asset_ledgers(store.ledger_dir)) {
+      previous.digest = sha256_hex(*store.document_bytes);
+    }
     previous.of_store_bytes = false;
     store.reference_cache[backup] = std::move(previous);
   } else if (!store.document_bytes) {

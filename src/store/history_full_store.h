@@ -113,7 +113,9 @@ std::optional<std::pair<std::vector<nlohmann::json>, uint64_t>> count_restorable
 // Every `ImageFilePath` string in the items, at any depth.
 std::set<std::string> image_references_of(const std::vector<nlohmann::json>& items);
 
-// The document text written for a list of items: pretty, sorted keys, no final line feed.
-[[nodiscard]] std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items);
+// The document text written for a list of items: pretty, sorted keys, no final line feed. `expected_bytes` is
+// reserved for it.
+[[nodiscard]] std::expected<std::string, HistoryFullStoreError> serialize_history_items(
+    const std::vector<nlohmann::json>& items, size_t expected_bytes = 0);
 
 }  // namespace rararodar

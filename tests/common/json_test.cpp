@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rararodar {
 namespace {
@@ -167,6 +168,37 @@ TEST(JsonWriter, FormatsDoublesAtTheNotationBoundaries) {
       {5e-324, "5e-324"},    {1.7976931348623157e308, "1.7976931348623157e308"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_json_double(c.value), c.text) << c.text;
+}
+
+// Plain runs are passed over a word at a time: a character to escape at any place in a word, and after
+// bytes of every kind, is still found.
+TEST(JsonWriter, FindsEveryCharacterToEscapeInLongPlainRuns) {
+  const std::string specials[] = {"\"", "\\", "\n", "\x1f", "\x01"};
+  const std::string neighbours[] = {"a", "\x7f", "\x20", "\xE3\x81\x82", "!", "\x21"};
+  for (const auto& special : specials) {
+    for (const auto& neighbour : neighbours) {
+      for (size_t at = 0; at < 20; ++at) {
+        std::string text;
+        while (text.size() < at) text += neighbour;
+        text += special;
+        while (text.size() < 40) text += neighbour;
+        nlohmann::json expected = text;
+        EXPECT_EQ(write_json_compact(nlohmann::json(text)), expected.dump()) << at;
+      }
+    }
+  }
+}
+
+TEST(JsonWriter, AnArrayOfElementsReadsAsThePrettyArray) {
+  const std::vector<std::vector<nlohmann::json>> arrays = {
+      {},
+      {nlohmann::json::object()},
+      {{{"b", 1}, {"a", {1, 2}}}, nullptr, "text \"quoted\"\n", nlohmann::json::array()},
+  };
+  for (const auto& elements : arrays) {
+    EXPECT_EQ(write_json_pretty_array(elements), write_json_pretty(nlohmann::json(elements)));
+    EXPECT_EQ(write_json_pretty_array(elements, 1 << 16), write_json_pretty(nlohmann::json(elements)));
+  }
 }
 
 }  // namespace

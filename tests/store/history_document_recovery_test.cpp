@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/wait.h>
@@ -236,6 +237,61 @@ TEST(HistoryDocumentRecovery, TemporaryFilesOfAKilledWriterAreSweptAtOpen) {
   }
   for (const auto& name : kept) EXPECT_TRUE(fs::exists(folder.path() / name)) << name;
   EXPECT_TRUE(append_item(*store, test_id(100), kTime, test::text_data("after"), nullptr, kCapture, 20));
+}
+
+// A writer killed at any moment of its saves leaves history.json and its .bak whole, and history.json holds
+// every copy the writer had been told was saved. The kills fall at different points of the write.
+TEST(HistoryDocumentRecovery, KilledWritersLeaveBothDocumentsWholeAndLoseNoSavedCopy) {
+  test::TempFolder folder;
+  const fs::path history = folder.path() / "history.json";
+  {
+    std::vector<json> items;
+    for (int i = 0; i < 40; ++i) items.push_back(stored_item(test_id(900'000 + i), std::string(100'000, 'a' + i % 26)));
+    write_file(history, write_json_pretty(json(items)));
+  }
+  int rounds_with_saves = 0;
+  for (int round = 0; round < 8; ++round) {
+    int acknowledged[2];
+    ASSERT_EQ(::pipe(acknowledged), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(acknowledged[0]);
+      auto store = open_history_full_store(history);
+      for (int copy = 1; store; ++copy) {
+        const int number = round * 10'000 + copy;
+        if (!append_item(*store, test_id(number), kTime, test::text_data(std::string(50'000, 'x') + std::to_string(number)),
+                         nullptr, kCapture, 40)) {
+          ::_exit(1);
+        }
+        if (::write(acknowledged[1], &number, sizeof number) != sizeof number) ::_exit(1);
+      }
+      ::_exit(1);
+    }
+    ::close(acknowledged[1]);
+    ::usleep(static_cast<useconds_t>(150'000 + round * 37'000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own in round " << round;
+    int last = 0;
+    for (int number = 0; ::read(acknowledged[0], &number, sizeof number) == sizeof number;) last = number;
+    ::close(acknowledged[0]);
+
+    auto document = read_history_entries(read_file(history));
+    ASSERT_TRUE(document) << "history.json after round " << round;
+    const fs::path backup = history.string() + ".bak";
+    if (last != 0 || fs::exists(backup)) {
+      EXPECT_TRUE(read_history_entries(read_file(backup))) << ".bak after round " << round;
+    }
+    if (last != 0) {
+      ++rounds_with_saves;
+      const bool kept = std::ranges::any_of(*document, [&](const HistoryEntry& entry) { return entry.id == test_id(last); });
+      EXPECT_TRUE(kept) << "the saved copy " << last << " is missing after round " << round;
+    }
+  }
+  EXPECT_GT(rounds_with_saves, 4) << "the writers were killed before they saved";
+  EXPECT_TRUE(open_history_full_store(history));
 }
 
 }  // namespace

@@ -185,6 +185,31 @@ TEST(HistoryItemReader, FieldRules) {
   }
 }
 
+// The list keeps of each item only what the tooltip shows: the tooltip cuts the same text at the same place.
+TEST(HistoryItemReader, DetailTextIsCutWhereTheTooltipCutsIt) {
+  const std::string heading = "--- Text ---\n";
+  const size_t room = kHistoryDetailTextLimit - heading.size();
+  const std::string emoji = "\U0001F600";  // two UTF-16 units
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"exactly the limit", std::string(room, 'a'), heading + std::string(room, 'a')},
+      {"one unit more", std::string(room + 1, 'a'), heading + std::string(room, 'a') + "\u2026"},
+      {"a pair across the limit", std::string(room - 1, 'a') + emoji, heading + std::string(room - 1, 'a') + "\u2026"},
+      {"a pair that fits", std::string(room - 2, 'a') + emoji, heading + std::string(room - 2, 'a') + emoji},
+      {"several-byte characters", std::string(room, 'x') + "東京", heading + std::string(room, 'x') + "\u2026"},
+  };
+  for (const auto& c : cases) {
+    auto entry = read_history_item(0, stored_item(test_id(1), c.text));
+    ASSERT_TRUE(entry) << c.name;
+    EXPECT_EQ(entry->detail_text, c.detail) << c.name;
+    EXPECT_EQ(entry->original_text, c.text) << c.name;
+  }
+}
+
 TEST(HistoryItemReader, EntryFieldsComeFromTheOriginalRecord) {
   auto item = stored_item(test_id(1), "  two\n   words  ", true);
   item["ResultClipboardData"] = {{"HtmlData", "<b>x</b>"}};

@@ -1,0 +1,258 @@
+// A large history: 2,000 captured texts of 30 KB each (about 60 MB of history.json, MaxHistoryItems 2000), in
+// a temporary data folder. Each figure is printed beside its goal ("measured X / goal Y") and given as counters:
+// - BM_LargeHistoryStartToFirstCapture: opening the store, listing its entries and building the list's rows,
+//   then the first capture appended and listed again, as the program does from its start to its first copy.
+// - BM_LargeHistoryCopySaved: one more copy appended (the oldest is trimmed) and the list read again.
+// - BM_LargeHistorySearchKeystroke: one keystroke in the history search over the listed entries.
+// - BM_LargeHistoryResidentMemory: RSS of a process that opened the store, holds the listed entries and the
+//   rows, and saved 10 copies (a fresh child process, so earlier benchmarks' memory is not counted).
+#include "app/history_page/history_list.h"
+#include "common/digest.h"
+#include "common/json.h"
+#include "store/history_full_store.h"
+#include "store/history_full_store_operations.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kItems = 2'000;
+constexpr size_t kItemBytes = 30 * 1024;
+constexpr double kGoalStartMs = 1'000;
+constexpr double kGoalCopySavedMs = 300;
+constexpr double kGoalKeystrokeMs = 50;
+constexpr double kGoalRssMb = 150;
+
+std::string item_id(int number) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof(buffer), "5b1e0c9a-0000-4000-8000-%012d", number);
+  return buffer;
+}
+
+// 30 KB of varied lines, different for every number.
+std::string large_text(int number) {
+  static const char* words[] = {"clipboard", "history", "meeting", "notes", "release", "draft", "report",
+                                "東京", "資料", "invoice", "address", "the", "quick", "brown", "fox"};
+  std::string text = "Item " + std::to_string(number) + ": ";
+  for (int i = 0; text.size() < kItemBytes; ++i) {
+    text += words[(number * 7 + i * 3) % 15];
+    text += i % 12 == 11 ? '\n' : ' ';
+  }
+  return text;
+}
+
+json item(int number) {
+  json original = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
+                   {"ImageFilePath", nullptr}, {"TextData", large_text(number)}};
+  return {{"Id", item_id(number)}, {"Timestamp", "2024-05-01T12:34:56.789"}, {"TransformationName", "クリップボード取得"},
+          {"OriginalDataType", 1}, {"OriginalClipboardData", std::move(original)}, {"ResultDataType", nullptr},
+          {"ResultClipboardData", nullptr}, {"IsPinned", false}, {"ContentHash", sha256_hex(std::to_string(number))},
+          {"ContentHashVersion", 2}};
+}
+
+std::string large_document() {
+  std::vector<json> items;
+  for (int i = 0; i < kItems; ++i) items.push_back(item(i));
+  return write_json_pretty(json(items));
+}
+
+class BenchFolder {
+ public:
+  BenchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "rararodar-large-history-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    // Kept aside as a file, so that the process holds no copy of it while it measures.
+    std::ofstream(path_ / "pristine.json", std::ios::binary) << large_document();
+    write_document();
+  }
+  ~BenchFolder() { fs::remove_all(path_); }
+  fs::path history() const { return path_ / "history.json"; }
+  void write_document() const {
+    fs::copy_file(path_ / "pristine.json", history(), fs::copy_options::overwrite_existing);
+  }
+
+ private:
+  fs::path path_;
+};
+
+struct QtApplication {
+  int argc = 0;
+  QCoreApplication app{argc, nullptr};
+};
+
+// The history list as its page holds it: the window's list model and the row table.
+struct HistoryListPage {
+  MainWindowProperties properties;
+  MainWindow window{&properties};
+  HistoryRowTable table;
+  void show(const std::vector<HistoryEntry>& entries, std::string_view search = "") {
+    refresh_history_list(window, table, entries, search, true);
+  }
+};
+
+bool append_copy(HistoryFullStore& store, int number) {
+  auto data = assemble_clipboard_data(large_text(number), std::nullopt, std::nullopt, {}, {});
+  if (!data) return false;
+  return append_item(store, item_id(number), "2024-05-02T00:00:00", *data, nullptr, "クリップボード取得", kItems)
+      .has_value();
+}
+
+// `measured` is the slowest iteration; the mean, when given, is printed beside it.
+void report(benchmark::State& state, const char* name, double measured, double goal, const char* unit,
+            double mean = -1) {
+  state.counters[name] = measured;
+  state.counters[std::string(name) + "_goal"] = goal;
+  if (mean >= 0) state.counters[std::string(name) + "_mean"] = mean;
+  std::printf("%s: measured %.1f %s / goal %.0f %s", name, measured, unit, goal, unit);
+  if (mean >= 0) std::printf(" (mean %.1f %s)", mean, unit);
+  std::printf("\n");
+}
+
+double milliseconds_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_LargeHistoryStartToFirstCapture(benchmark::State& state) {
+  BenchFolder folder;
+  QtApplication qt;
+  int next = 1'000'000;
+  double slowest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    folder.write_document();
+    HistoryListPage page;
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    auto store = open_history_full_store(folder.history());
+    if (!store) return state.SkipWithError("open failed");
+    auto entries = list_entries(*store);
+    if (!entries) return state.SkipWithError("list failed");
+    page.show(*entries);
+    if (!append_copy(*store, ++next)) return state.SkipWithError("append failed");
+    entries = list_entries(*store);
+    if (!entries) return state.SkipWithError("list failed");
+    page.show(*entries);
+    slowest = std::max(slowest, milliseconds_since(start));
+    state.PauseTiming();  // the store lives for the whole program; its release is not part of the start
+    store = std::unexpected(HistoryFullStoreError::invalid());
+    state.ResumeTiming();
+  }
+  report(state, "start_to_first_capture_ms", slowest, kGoalStartMs, "ms");
+}
+BENCHMARK(BM_LargeHistoryStartToFirstCapture)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_LargeHistoryCopySaved(benchmark::State& state) {
+  BenchFolder folder;
+  auto store = open_history_full_store(folder.history());
+  if (!store) return state.SkipWithError("open failed");
+  int next = 2'000'000;
+  double slowest = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (!append_copy(*store, ++next)) return state.SkipWithError("append failed");
+    auto entries = list_entries(*store);
+    if (!entries) return state.SkipWithError("list failed");
+    benchmark::DoNotOptimize(entries);
+    const double taken = milliseconds_since(start);
+    slowest = std::max(slowest, taken);
+    total += taken;
+  }
+  report(state, "copy_saved_ms", slowest, kGoalCopySavedMs, "ms", total / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_LargeHistoryCopySaved)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_LargeHistorySearchKeystroke(benchmark::State& state) {
+  BenchFolder folder;
+  QtApplication qt;
+  HistoryListPage page;
+  auto store = open_history_full_store(folder.history());
+  if (!store) return state.SkipWithError("open failed");
+  auto entries = list_entries(*store);
+  if (!entries) return state.SkipWithError("list failed");
+  page.show(*entries);
+  bool narrow = true;
+  double slowest = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    // Alternate so that every keystroke changes the list, as typing and deleting a letter does.
+    page.show(*entries, narrow ? "item 12" : "");
+    const double taken = milliseconds_since(start);
+    slowest = std::max(slowest, taken);
+    total += taken;
+    narrow = !narrow;
+  }
+  report(state, "search_keystroke_ms", slowest, kGoalKeystrokeMs, "ms", total / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_LargeHistorySearchKeystroke)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// VmRSS of this process in MB.
+double resident_mb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return -1;
+}
+
+// In the child: what the program holds with the history open and listed, after 10 saved copies.
+double child_resident_mb(const BenchFolder& folder) {
+  QtApplication qt;
+  HistoryListPage page;
+  auto store = open_history_full_store(folder.history());
+  if (!store) return -1;
+  std::vector<HistoryEntry> held;
+  for (int copy = 0; copy <= 10; ++copy) {
+    if (copy > 0 && !append_copy(*store, 3'000'000 + copy)) return -1;
+    auto entries = list_entries(*store);
+    if (!entries) return -1;
+    held = std::move(*entries);
+    page.show(held);
+  }
+  return resident_mb();
+}
+
+void BM_LargeHistoryResidentMemory(benchmark::State& state) {
+  BenchFolder folder;
+  double rss = -1;
+  for (auto _ : state) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return state.SkipWithError("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe_ends[0]);
+      const double measured = child_resident_mb(folder);
+      [[maybe_unused]] auto written = ::write(pipe_ends[1], &measured, sizeof measured);
+      ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    if (::read(pipe_ends[0], &rss, sizeof rss) != sizeof rss) rss = -1;
+    ::close(pipe_ends[0]);
+    ::waitpid(child, nullptr, 0);
+  }
+  if (rss < 0) return state.SkipWithError("the child could not measure");
+  report(state, "rss_mb", rss, kGoalRssMb, "MB");
+}
+BENCHMARK(BM_LargeHistoryResidentMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace rararodar

@@ -1,0 +1,76 @@
+#include "store/history_backup_swap.h"
+
+#include "common/random.h"
+#include "store/history_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace rararodar {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// ".<name>.<GUID>.tmp" beside `path`, a name opening sweeps.
+std::expected<fs::path, HistoryFullStoreError> temporary_name_of(const fs::path& path) {
+  auto uuid = new_uuid_v4();
+  if (!uuid) return std::unexpected(HistoryFullStoreError::system_call(uuid.error(), "uuid"));
+  std::string name = ".";
+  name += path.filename().string();
+  name += '.';
+  name += format_uuid_upper(*uuid);
+  name += ".tmp";
+  return path.parent_path() / name;
+}
+
+std::expected<void, HistoryFullStoreError> link_to(const fs::path& from, const fs::path& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "link"));
+  return {};
+}
+
+}  // namespace
+
+std::expected<SwappedBackup, HistoryFullStoreError> link_document_as_backup(const fs::path& document,
+                                                                            const fs::path& backup) {
+  SwappedBackup swapped{backup, std::nullopt};
+  if (file_entry_exists(backup)) {
+    auto aside = temporary_name_of(backup);
+    if (!aside) return std::unexpected(aside.error());
+    if (auto linked = link_to(backup, *aside); !linked) return std::unexpected(linked.error());
+    swapped.aside = std::move(*aside);
+  }
+  auto fail = [&](HistoryFullStoreError error) -> std::expected<SwappedBackup, HistoryFullStoreError> {
+    if (swapped.aside) ::unlink(swapped.aside->c_str());
+    return std::unexpected(std::move(error));
+  };
+  auto linked_name = temporary_name_of(backup);
+  if (!linked_name) return fail(linked_name.error());
+  if (auto linked = link_to(document, *linked_name); !linked) return fail(linked.error());
+  if (::rename(linked_name->c_str(), backup.c_str()) != 0) {
+    auto error = HistoryFullStoreError::system_call(last_error(), "rename");
+    ::unlink(linked_name->c_str());
+    return fail(std::move(error));
+  }
+  // The new .bak is on disk before history.json is replaced.
+  if (auto synced = sync_folder(backup.parent_path()); !synced) {
+    put_old_backup_back(swapped);
+    return std::unexpected(synced.error());
+  }
+  return swapped;
+}
+
+bool put_old_backup_back(const SwappedBackup& swapped) {
+  if (!swapped.aside) return remove_file_if_present(swapped.backup).has_value();
+  if (::rename(swapped.aside->c_str(), swapped.backup.c_str()) != 0) return false;
+  return sync_folder(swapped.backup.parent_path()).has_value();
+}
+
+void drop_old_backup(const SwappedBackup& swapped) {
+  if (swapped.aside) ::unlink(swapped.aside->c_str());
+}
+
+}  // namespace rararodar

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/wiring/capture_road_start.h"
-#include "support/x11_test_peer.h"
+#include "platform/x11/x11_test_peer.h"
 #include "support/xclip_runner.h"
 
 #ifndef RARARODAR_GRID_COPIER

@@ -2,7 +2,7 @@
 
 #include "clipboard/clipboard_listener.h"
 #include "platform/x11/x11_clipboard_system.h"
-#include "support/x11_test_peer.h"
+#include "platform/x11/x11_test_peer.h"
 
 #include <benchmark/benchmark.h>
 

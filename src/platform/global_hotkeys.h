@@ -31,6 +31,16 @@ class GlobalHotkeys {
   virtual bool release(uint32_t id) = 0;
 };
 
+// Grabs that can be let go for a while and taken back.
+class SuspendableHotkeys : public GlobalHotkeys {
+ public:
+  // While suspended every combination is let go, so its presses reach the focused window (a hotkey field that
+  // records them); grab still refuses what another client holds, and release forgets the id. Resuming grabs
+  // what is held now again; false when a combination could not be taken back.
+  virtual void suspend() = 0;
+  virtual bool resume() = 0;
+};
+
 // Which modifiers are physically down, left or right key alike, by modifier index (Ctrl, Shift, Alt).
 using ModifierKeysDown = std::array<bool, 3>;
 

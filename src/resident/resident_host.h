@@ -3,6 +3,7 @@
 // The resident side of the program on X11: a thread with its own connection that holds the global hotkeys
 // and runs hotkey changes, and the double-press watcher. Every press becomes a command for the bridge.
 
+#include "platform/hotkey_thread.h"
 #include "resident/double_press_watcher.h"
 #include "resident/hotkey_table.h"
 #include "resident/resident_command.h"
@@ -13,11 +14,6 @@
 #include <string>
 
 namespace rararodar {
-
-class X11Connection;
-class X11EventLoop;
-class X11GlobalHotkeys;
-class ResidentEventHandler;
 
 struct ResidentHostOptions {
   std::string display_name;  // empty: $DISPLAY
@@ -54,10 +50,7 @@ class ResidentHost {
 
   std::shared_ptr<HotkeyGeneration> generation_;
   std::unique_ptr<DoublePressWatcher> watcher_;
-  std::unique_ptr<X11Connection> connection_;
-  std::unique_ptr<ResidentEventHandler> handler_;
-  std::shared_ptr<X11EventLoop> loop_;
-  std::unique_ptr<X11GlobalHotkeys> hotkeys_;
+  std::shared_ptr<HotkeyThread> thread_;
   std::unique_ptr<HotkeyTable> table_;
   std::shared_ptr<ResidentControl> control_;
   bool stopped_ = false;

@@ -48,9 +48,8 @@
 #include "resident/resident_tray.h"
 #include "resident/resident_runtime_components.h"
 #include "common/display_text.h"
-#include "platform/x11/x11_desktop_windows.h"
 #include "platform/termination_signals.h"
-#include "platform/x11/x11_display_probe.h"
+#include "platform/desktop_factory.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/data_folder.h"
 #include "settings/protected_settings.h"
@@ -86,7 +85,7 @@ int fail(const StartupFailure& failure) {
 std::expected<void, std::string> display_reachable() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform != nullptr && *platform != '\0' && std::string_view(platform) != "xcb") return {};
-  auto probed = probe_x11_display();
+  auto probed = probe_desktop_display();
   if (!probed) return std::unexpected(probed.error());
   return {};
 }
@@ -434,13 +433,12 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
 
   // Moving to another program hides the window, as a resident tool does once the user is done with it.
   QTimer focus_watch;
-  std::unique_ptr<X11DesktopWindows> desktop_windows;
-  if (focus_watch_runs(focus_watch_environment_from_process())) desktop_windows = X11DesktopWindows::open();
-  if (desktop_windows) {
+  std::unique_ptr<ActiveWindowOwner> active_window_owner;
+  if (focus_watch_runs(focus_watch_environment_from_process())) active_window_owner = open_active_window_owner();
+  if (active_window_owner) {
     QObject::connect(&focus_watch, &QTimer::timeout, &window,
-                     [&window, facade, desktop = desktop_windows.get(), state = FocusWatchState{}]() mutable {
-                       const auto active = desktop->active_window();
-                       const auto owner = active ? desktop->window_process(*active) : std::nullopt;
+                     [&window, facade, desktop = active_window_owner.get(), state = FocusWatchState{}]() mutable {
+                       const auto owner = desktop->active_window_process();
                        const std::string page = facade.get_current_page();
                        const FocusWatchView view{window.isVisible(), owner && *owner == static_cast<uint32_t>(::getpid()),
                                                  page, facade.get_modal_overlay_open()};

@@ -9,7 +9,7 @@
 #include "clipboard/clipboard_listener.h"
 #include "clipboard/system_clipboard_port.h"
 #include "common/clock.h"
-#include "platform/x11/x11_clipboard_system.h"
+#include "platform/desktop_factory.h"
 #include "store/clipboard_temp_cache.h"
 #include "store/history_full_store.h"
 #include "store/shared_history.h"
@@ -28,9 +28,9 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
   auto road = std::make_unique<CaptureRoad>();
   auto failed = [](std::string message) { return std::unexpected(CaptureRoadError{std::move(message), {}}); };
 
-  auto clipboard = X11ClipboardSystem::start();
-  if (!clipboard) return failed(std::string("the X11 clipboard: ") + describe(clipboard.error()));
-  road->clipboard_ = std::shared_ptr<X11ClipboardSystem>(std::move(*clipboard));
+  auto clipboard = start_desktop_clipboard();
+  if (!clipboard) return failed("the X11 clipboard: " + clipboard.error());
+  road->clipboard_ = std::move(*clipboard);
 
   const auto history_path = config.data_folder / "history.json";
   auto store = open_history_full_store(history_path);
@@ -53,7 +53,7 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
   if (!cache) return failed("the temporary cache: " + cache.error().message);
   road->cache_ = std::move(*cache);
 
-  auto port = new_caching_clipboard(std::make_shared<SystemClipboardPort>(*road->clipboard_), road->cache_);
+  auto port = new_caching_clipboard(std::make_shared<SystemClipboardPort>(*road->clipboard_.system), road->cache_);
   road->service_ = std::make_shared<ClipboardHistoryService>(road->history_, port);
   if (config.gate) {
     road->gate_ = config.gate;
@@ -65,7 +65,7 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
   auto context = std::make_shared<ClipboardCaptureContext>();
   context->gate = road->gate_;
   context->history_entries = new_history_entries_lock();
-  context->clipboard_system = road->clipboard_;
+  context->clipboard_system = road->clipboard_.system;
   context->clipboard_port = std::make_shared<NamedMutex<std::shared_ptr<ClipboardPort>>>("clipboard port", port);
   context->pending_screen_capture = std::make_shared<NamedMutex<PendingScreenCapture>>("pending screen capture");
   context->quick_action_settings = std::make_shared<NamedMutex<QuickActionSettings>>("quick action settings");
@@ -74,7 +74,7 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
   context->post_completion = std::move(config.post_completion);
   road->context_ = context;
 
-  auto listener = start_clipboard_listener(*road->clipboard_);
+  auto listener = start_clipboard_listener(*road->clipboard_.updates);
   if (!listener) {
     return failed(std::string("the clipboard listener: ") + clipboard_listener_error_message(listener.error()));
   }

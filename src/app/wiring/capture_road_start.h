@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop_factory.h"
 #include "runtime/lifecycle_gate.h"
 #include "services/clipboard_capture.h"
 #include "settings/app_settings.h"
@@ -17,7 +18,6 @@
 
 namespace rararodar {
 
-class X11ClipboardSystem;
 class SharedHistory;
 class ClipboardTempCache;
 class ClipboardHistoryService;
@@ -60,7 +60,7 @@ class CaptureRoad {
  private:
   friend std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road(CaptureRoadConfig config);
 
-  std::shared_ptr<X11ClipboardSystem> clipboard_;
+  DesktopClipboard clipboard_;
   std::shared_ptr<SharedHistory> history_;
   std::shared_ptr<ClipboardTempCache> cache_;
   std::shared_ptr<ClipboardHistoryService> service_;

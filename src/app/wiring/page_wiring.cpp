@@ -12,7 +12,7 @@
 #include "app/window/window_placement.h"
 #include "common/clock.h"
 #include "platform/paste_target.h"
-#include "platform/x11/x11_paste_desktop.h"
+#include "platform/desktop_factory.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/pinned_transformations.h"
 #include "store/shared_history.h"
@@ -124,7 +124,7 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   history_->snapshot = std::make_shared<ClipboardSnapshot>("clipboard");
   history_->auto_paste_enabled = parts_.auto_paste_enabled;
   history_->paste_target = std::make_shared<PasteTargetSlot>("paste target");
-  if (auto desktop = open_x11_paste_desktop("")) {
+  if (auto desktop = open_desktop_paste()) {
     history_->paste_desktop = std::make_shared<SerializedPasteDesktop>(std::move(desktop));
   }
   history_->clock = std::make_shared<MonotonicClock>();

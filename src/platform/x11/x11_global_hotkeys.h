@@ -16,7 +16,7 @@ namespace rararodar {
 // The keysym that a key code of the hotkey key table stands for; nothing for codes outside the table.
 std::optional<xcb_keysym_t> keysym_for_virtual_key(uint32_t virtual_key);
 
-class X11GlobalHotkeys final : public GlobalHotkeys {
+class X11GlobalHotkeys final : public SuspendableHotkeys {
  public:
   // Uses the connection of the calling thread; every call must come from that thread.
   X11GlobalHotkeys(xcb_connection_t* connection, xcb_window_t root);
@@ -31,11 +31,8 @@ class X11GlobalHotkeys final : public GlobalHotkeys {
   // it) and the release give nothing.
   std::optional<uint32_t> pressed_id(const xcb_generic_event_t& event);
 
-  // While suspended every combination is let go, so its presses reach the focused window (a hotkey field
-  // that records them); grab still refuses what another client holds, and release forgets the id. Resuming
-  // grabs what is held now again; false when a combination could not be taken back.
-  void suspend();
-  bool resume();
+  void suspend() override;
+  bool resume() override;
   [[nodiscard]] bool suspended() const { return suspended_; }
 
  private:

@@ -29,7 +29,7 @@
 #include "platform/x11/x11_paste_desktop.h"
 #include "support/temp_folder.h"
 #include "support/window_manager.h"
-#include "support/x11_test_peer.h"
+#include "platform/x11/x11_test_peer.h"
 #include "support/xclip_runner.h"
 
 namespace rararodar {

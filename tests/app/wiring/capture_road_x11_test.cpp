@@ -12,7 +12,7 @@
 
 #include "app/wiring/capture_road_start.h"
 #include "app/wiring/capture_threads.h"
-#include "support/x11_test_peer.h"
+#include "platform/x11/x11_test_peer.h"
 #include "support/xclip_runner.h"
 #include "store/clipboard_temp_cache.h"
 #include "store/shared_history.h"

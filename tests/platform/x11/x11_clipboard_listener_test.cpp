@@ -1,7 +1,7 @@
 #include "clipboard/clipboard_listener.h"
 #include "platform/x11/x11_clipboard_system.h"
 #include "platform/x11/x11_clipboard_test_support.h"
-#include "support/x11_test_peer.h"
+#include "platform/x11/x11_test_peer.h"
 #include "support/xclip_runner.h"
 
 #include <gtest/gtest.h>

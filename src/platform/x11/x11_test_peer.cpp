@@ -1,4 +1,4 @@
-#include "support/x11_test_peer.h"
+#include "platform/x11/x11_test_peer.h"
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_event_loop.h"

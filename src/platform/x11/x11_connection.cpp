@@ -115,6 +115,15 @@ xcb_atom_t X11Connection::atom(std::string_view name) {
   return atom;
 }
 
+xcb_window_t X11Connection::selection_owner(xcb_atom_t selection) {
+  xcb_get_selection_owner_reply_t* reply =
+      xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr);
+  if (reply == nullptr) return XCB_WINDOW_NONE;
+  const xcb_window_t owner = reply->owner;
+  std::free(reply);
+  return owner;
+}
+
 std::optional<std::string> X11Connection::atom_name(xcb_atom_t atom) {
   if (atom == XCB_ATOM_NONE) return std::nullopt;
   if (auto found = names_.find(atom); found != names_.end()) return found->second;

@@ -57,6 +57,9 @@ class X11Connection {
   // could not be made is left out.
   std::vector<xcb_window_t> make_hidden_windows(std::size_t count);
 
+  // The window that owns `selection` now; XCB_WINDOW_NONE when nobody does or the server does not answer.
+  xcb_window_t selection_owner(xcb_atom_t selection);
+
   // Reports owner changes of `selection` to our window (new owner, owner window destroyed, owner gone).
   void watch_selection_owner(xcb_atom_t selection);
 

@@ -4,11 +4,10 @@
 // let go on it, and each press of a grabbed combination is told on it. Other threads reach it by posting tasks.
 
 #include "platform/global_hotkeys.h"
+#include "platform/posted_call.h"
 
 #include <cstdint>
 #include <functional>
-#include <future>
-#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -28,12 +27,8 @@ class HotkeyThread {
   // the thread itself.
   template <typename Task>
   auto call(Task&& task) -> std::optional<std::invoke_result_t<Task>> {
-    using Result = std::invoke_result_t<Task>;
-    auto promise = std::make_shared<std::promise<Result>>();
-    std::future<Result> future = promise->get_future();
-    const bool posted = post([promise, task = std::forward<Task>(task)]() mutable { promise->set_value(task()); });
-    if (!posted) return std::nullopt;
-    return future.get();
+    return call_through_post([this](std::function<void()> posted) { return post(std::move(posted)); },
+                             std::forward<Task>(task));
   }
 
   // On the thread only: makes the grabs of this thread's connection.

@@ -26,21 +26,22 @@ std::expected<std::unique_ptr<ResidentHost>, ResidentError> ResidentHost::start(
   if (!host->thread_) return fail(ResidentError::ResidentWindowFailed);
 
   ResidentHost* self = host.get();
-  auto registered = self->thread_->call([self, &config, &sender, generation, cell]() -> std::expected<void, ResidentError> {
-    self->table_ = std::make_unique<HotkeyTable>(self->thread_->open_grabs(), generation, cell);
-    auto result = self->table_->register_initial(config);
-    if (result) {
-      self->thread_->receive_presses([table = self->table_.get(), sender, generation](std::uint32_t id) {
-        const uint8_t slot = table->slot_for_id(id);
-        if (slot == kNoSlot) return;  // an id of a prepared change, or of a bank just let go
-        sender.send(hotkey_show_command(generation->current(), slot));
+  auto registered =
+      self->thread_->call([self, &config, &sender, generation, cell]() -> std::expected<void, ResidentError> {
+        self->table_ = std::make_unique<HotkeyTable>(self->thread_->open_grabs(), generation, cell);
+        auto result = self->table_->register_initial(config);
+        if (result) {
+          self->thread_->receive_presses([table = self->table_.get(), sender, generation](std::uint32_t id) {
+            const uint8_t slot = table->slot_for_id(id);
+            if (slot == kNoSlot) return;  // an id of a prepared change, or of a bank just let go
+            sender.send(hotkey_show_command(generation->current(), slot));
+          });
+        } else {
+          self->table_.reset();
+          self->thread_->close_grabs();
+        }
+        return result;
       });
-    } else {
-      self->table_.reset();
-      self->thread_->close_grabs();
-    }
-    return result;
-  });
   if (!registered || !*registered) {
     self->thread_->stop();
     return fail(registered ? registered->error() : ResidentError::ResidentWindowFailed);

@@ -4,6 +4,7 @@
 // its handler and wakes the handler at its deadlines. All X11 state lives on this thread; other threads reach
 // it only by posting tasks.
 
+#include "platform/posted_call.h"
 #include "platform/x11/x11_connection.h"
 
 #include <atomic>
@@ -49,12 +50,8 @@ class X11EventLoop {
   // from the loop thread itself.
   template <typename Task>
   auto call(Task&& task) -> std::optional<std::invoke_result_t<Task>> {
-    using Result = std::invoke_result_t<Task>;
-    auto promise = std::make_shared<std::promise<Result>>();
-    std::future<Result> future = promise->get_future();
-    const bool posted = post([promise, task = std::forward<Task>(task)]() mutable { promise->set_value(task()); });
-    if (!posted) return std::nullopt;
-    return future.get();
+    return call_through_post([this](std::function<void()> posted) { return post(std::move(posted)); },
+                             std::forward<Task>(task));
   }
 
   bool on_loop_thread() const { return std::this_thread::get_id() == thread_id_.load(); }

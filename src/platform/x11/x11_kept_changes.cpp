@@ -21,7 +21,11 @@ bool is_kept_failure(const X11ReadResult& result) { return !result && result.err
 
 X11KeptChanges::X11KeptChanges(X11Connection& connection, X11SelectionReader& reader, xcb_atom_t selection,
                                X11FormatRegistry& registry, std::chrono::milliseconds read_timeout)
-    : connection_(connection), reader_(reader), selection_(selection), registry_(registry), read_timeout_(read_timeout) {}
+    : connection_(connection),
+      reader_(reader),
+      selection_(selection),
+      registry_(registry),
+      read_timeout_(read_timeout) {}
 
 void X11KeptChanges::owner_changed(std::uint32_t request_sequence) {
   if (latest_) {
@@ -197,15 +201,15 @@ std::shared_ptr<const X11KeptChange> X11KeptChanges::take(std::uint32_t sequence
 
 std::expected<std::vector<std::byte>, ClipboardSystemError> kept_format_bytes(
     const X11KeptChange& kept, const std::vector<X11FormatCandidate>& candidates, std::uint64_t max_bytes) {
-  return format_bytes_from_candidates(
-      candidates, max_bytes,
-      [&kept](const X11FormatCandidate& candidate, std::uint64_t limit) -> std::expected<std::string_view, X11ReadError> {
-        auto found = kept.fetched.find(candidate.target);
-        if (found == kept.fetched.end()) return std::unexpected(X11ReadError::Refused);  // never asked for
-        if (!found->second) return std::unexpected(found->second.error());
-        if (found->second->bytes.size() > limit) return std::unexpected(X11ReadError::TooLarge);
-        return std::string_view(found->second->bytes);
-      });
+  auto kept_bytes = [&kept](const X11FormatCandidate& candidate,
+                           std::uint64_t limit) -> std::expected<std::string_view, X11ReadError> {
+    auto found = kept.fetched.find(candidate.target);
+    if (found == kept.fetched.end()) return std::unexpected(X11ReadError::Refused);  // never asked for
+    if (!found->second) return std::unexpected(found->second.error());
+    if (found->second->bytes.size() > limit) return std::unexpected(X11ReadError::TooLarge);
+    return std::string_view(found->second->bytes);
+  };
+  return format_bytes_from_candidates(candidates, max_bytes, kept_bytes);
 }
 
 }  // namespace rararodar

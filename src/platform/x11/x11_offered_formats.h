@@ -40,8 +40,8 @@ X11OfferedFormats offered_formats(const std::vector<std::string>& target_names, 
 std::vector<xcb_atom_t> target_atoms(const X11SelectionData& targets);
 
 // The bytes a candidate's target delivered, at most `limit` of them (more is TooLarge).
-using X11CandidateBytes =
-    std::function<std::expected<std::string_view, X11ReadError>(const X11FormatCandidate& candidate, std::uint64_t limit)>;
+using X11CandidateBytes = std::function<std::expected<std::string_view, X11ReadError>(
+    const X11FormatCandidate& candidate, std::uint64_t limit)>;
 
 // The format's bytes from the first candidate that gives them: a refused target tries the next one, any other
 // error ends the read.

@@ -40,7 +40,8 @@ bool window_shown() {
   return found && found->exit_status == 0 && !found->output.empty();
 }
 
-bool ResidentProgram::start(const std::string& program, const std::vector<std::string>& extra_environment) {
+bool ResidentProgram::start(const std::string& program, const std::vector<std::string>& extra_environment,
+                            const HomePreparation& prepare_home) {
   char pattern[] = "/tmp/rararodar-footprint-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return false;
   home_ = pattern;
@@ -57,6 +58,10 @@ bool ResidentProgram::start(const std::string& program, const std::vector<std::s
   // One line on standard error for each frame the scene graph draws.
   environment.push_back("QT_LOGGING_RULES=qt.scenegraph.time.renderloop=true");
   environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+  if (prepare_home) {
+    const std::vector<std::string> prepared = prepare_home(home_);
+    environment.insert(environment.end(), prepared.begin(), prepared.end());
+  }
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,9 +38,15 @@ class ResidentProgram {
   // Ended (SIGTERM, waited for) and its folder removed.
   ~ResidentProgram();
 
+  // Writes files into the new home before the start and gives further "NAME=value" entries.
+  using HomePreparation = std::function<std::vector<std::string>(const std::filesystem::path& home)>;
+
   // Starts `program` with HOME and the XDG folders in a new temporary folder; extra "NAME=value" entries
   // are added to its environment.
-  bool start(const std::string& program, const std::vector<std::string>& extra_environment = {});
+  bool start(const std::string& program, const std::vector<std::string>& extra_environment = {},
+             const HomePreparation& prepare_home = {});
+
+  const std::filesystem::path& home() const { return home_; }
 
   pid_t pid() const { return pid_; }
   // False once the program has ended.

@@ -1,0 +1,277 @@
+// Capture by the real program on a quiet and on a busy machine (set DISPLAY to an Xvfb display; xclip must be
+// installed). The program starts as the user starts it, on a fresh home; a copier starts 200 xclip copies 50,
+// 20 or 10 ms apart, and an observer of its own counts the real owner changes and how long each lasted (server
+// time). Loaded runs keep one busy thread per core at normal priority for the whole burst. Reported: the copies
+// the program's history holds afterwards, the changes that lasted 2 ms or more, the share of those stored
+// beside its goal, items out of order or stored twice, the program's CPU time for the burst and the load average
+// at its end. The share is stored copies over long-lived changes: a change shorter than 2 ms that was still
+// stored counts too, so it can pass 100 %.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "resident_program.h"
+#include "platform/x11/x11_test_peer.h"
+#include "support/xclip_runner.h"
+
+#ifndef RARARODAR_PROGRAM
+#error "RARARODAR_PROGRAM names the program"
+#endif
+#ifndef RARARODAR_GRID_COPIER
+#error "RARARODAR_GRID_COPIER names the copier program"
+#endif
+
+namespace rararodar::bench {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int copies = 200;
+// The share of the changes that lasted 2 ms or more that must be stored: all of them on a quiet machine, 95 %
+// at 50 and 20 ms on a busy one; 10 ms on a busy machine is measured only.
+double goal_percent(int spacing_ms, bool loaded) {
+  if (!loaded) return 100;
+  return spacing_ms >= 20 ? 95 : 0;
+}
+
+// One busy thread per core at normal priority, as a machine compiling or rendering would be.
+class CpuLoad {
+ public:
+  CpuLoad() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned index = 0; index < cores; ++index) {
+      threads_.emplace_back([this] {
+        std::uint64_t value = 1;
+        while (!stop_.load(std::memory_order_relaxed)) value = value * 6364136223846793005ull + 1442695040888963407ull;
+        sink_.fetch_add(value, std::memory_order_relaxed);
+      });
+    }
+  }
+  ~CpuLoad() {
+    stop_.store(true);
+    for (auto& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> sink_{0};
+  std::vector<std::thread> threads_;
+};
+
+// User and system time of the process so far.
+double cpu_seconds_of(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(file, text);
+  // The name in parentheses may hold spaces: the fields are counted from its end.
+  const auto name_end = text.rfind(')');
+  if (name_end == std::string::npos) return 0;
+  std::istringstream fields(text.substr(name_end + 2));
+  std::string field;
+  double user = 0, system = 0;
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index == 14) user = std::stod(field);
+    if (index == 15) system = std::stod(field);
+  }
+  return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double load_average() {
+  std::ifstream file("/proc/loadavg");
+  double one_minute = 0;
+  file >> one_minute;
+  return one_minute;
+}
+
+std::string read_whole(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The texts of the history's items, oldest first (the file lists the newest first).
+std::vector<std::string> stored_texts(const fs::path& history) {
+  auto document = nlohmann::json::parse(read_whole(history), nullptr, false);
+  std::vector<std::string> texts;
+  if (!document.is_array()) return texts;
+  for (auto item = document.rbegin(); item != document.rend(); ++item) {
+    const auto data = item->find("OriginalClipboardData");
+    if (data == item->end() || !data->is_object()) continue;
+    const auto text = data->find("TextData");
+    if (text != data->end() && text->is_string()) texts.push_back(text->get<std::string>());
+  }
+  return texts;
+}
+
+bool holds_text(const fs::path& history, const std::string& wanted) {
+  for (const auto& text : stored_texts(history)) {
+    if (text == wanted) return true;
+  }
+  return false;
+}
+
+// Waits until the file has not changed for `quiet`, at most `limit`.
+void wait_until_unchanged(const fs::path& path, std::chrono::milliseconds quiet, std::chrono::seconds limit) {
+  const auto end = Clock::now() + limit;
+  std::string last = read_whole(path);
+  auto changed_at = Clock::now();
+  while (Clock::now() < end && Clock::now() - changed_at < quiet) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::string now = read_whole(path);
+    if (now != last) {
+      last = std::move(now);
+      changed_at = Clock::now();
+    }
+  }
+}
+
+bool run_copier(int spacing_ms, const std::string& prefix) {
+  std::string spacing = std::to_string(spacing_ms);
+  std::string count = std::to_string(copies);
+  char* argv[] = {const_cast<char*>(RARARODAR_GRID_COPIER), spacing.data(), count.data(),
+                  const_cast<char*>(prefix.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct StoredFigures {
+  int ours = 0;
+  int out_of_order = 0;
+  int twice = 0;
+};
+
+StoredFigures count_stored(const std::vector<std::string>& stored, const std::string& prefix) {
+  StoredFigures figures;
+  std::set<int> seen;
+  int last = -1;
+  for (const std::string& text : stored) {
+    if (!text.starts_with(prefix + "-")) continue;
+    const int number = std::atoi(text.c_str() + prefix.size() + 1);
+    ++figures.ours;
+    if (!seen.insert(number).second) ++figures.twice;
+    if (number < last) ++figures.out_of_order;
+    last = std::max(last, number);
+  }
+  return figures;
+}
+
+// A fresh home whose settings keep every copy of a burst, and a runtime folder of its own.
+std::vector<std::string> prepare_home(const fs::path& home) {
+  fs::create_directories(home / "data" / "Rararodar");
+  std::ofstream(home / "data" / "Rararodar" / "settings.json") << R"({"MaxHistoryItems": 1000})";
+  fs::create_directories(home / "run");
+  ::chmod((home / "run").c_str(), 0700);
+  return {"XDG_RUNTIME_DIR=" + (home / "run").string()};
+}
+
+void BM_CaptureOnABusyMachine(benchmark::State& state) {
+  const int spacing_ms = static_cast<int>(state.range(0));
+  const bool loaded = state.range(1) != 0;
+  if (!rararodar::test::xclip_copy("before the program starts")) {
+    state.SkipWithError("xclip cannot reach an X display");
+    return;
+  }
+  auto observer = X11TestPeer::start();
+  ResidentProgram program;
+  if (!observer || !program.start(RARARODAR_PROGRAM, {}, prepare_home)) {
+    state.SkipWithError("the observer or the program did not start");
+    return;
+  }
+  const fs::path history = program.home() / "data" / "Rararodar" / "history.json";
+  // Ready once a first copy is in its history.
+  const auto ready_limit = Clock::now() + std::chrono::seconds(30);
+  bool ready = false;
+  while (!ready && Clock::now() < ready_limit && program.running()) {
+    (void)rararodar::test::xclip_copy("ready");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ready = holds_text(history, "ready");
+  }
+  if (!ready) {
+    state.SkipWithError(("the program did not capture: " + program.messages()).c_str());
+    return;
+  }
+  int run = 0;
+  double stored = 0, lived = 0, out_of_order = 0, twice = 0, load = 0, cpu = 0;
+  for (auto _ : state) {
+    const std::string prefix = "busy" + std::to_string(spacing_ms) + "-" + std::to_string(run++);
+    const std::size_t seen_before = observer->clipboard_owner_change_times().size();
+    const auto started = Clock::now();
+    const double cpu_before = cpu_seconds_of(program.pid());
+    {
+      std::optional<CpuLoad> cpu_load;
+      if (loaded) {
+        cpu_load.emplace();
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // the load average starts to rise
+      }
+      if (!run_copier(spacing_ms, prefix)) {
+        state.SkipWithError("the copier failed");
+        return;
+      }
+      load = load_average();
+    }
+    wait_until_unchanged(history, std::chrono::seconds(3), std::chrono::seconds(60));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+    cpu += cpu_seconds_of(program.pid()) - cpu_before;
+    std::vector<std::uint32_t> times = observer->clipboard_owner_change_times();
+    times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(seen_before));
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      if (i + 1 == times.size() || times[i + 1] - times[i] >= 2) ++lived;
+    }
+    const StoredFigures figures = count_stored(stored_texts(history), prefix);
+    stored += figures.ours;
+    out_of_order += figures.out_of_order;
+    twice += figures.twice;
+  }
+  const double share = lived > 0 ? 100 * stored / lived : 0;
+  const double goal = goal_percent(spacing_ms, loaded);
+  using Counter = benchmark::Counter;
+  state.counters["stored"] = Counter(stored, Counter::kAvgIterations);
+  state.counters["lived_2ms"] = Counter(lived, Counter::kAvgIterations);
+  state.counters["stored_pct"] = share;
+  state.counters["goal_pct"] = goal;
+  state.counters["out_of_order"] = Counter(out_of_order, Counter::kAvgIterations);
+  state.counters["twice"] = Counter(twice, Counter::kAvgIterations);
+  state.counters["load_avg"] = load;
+  state.counters["program_cpu_s"] = Counter(cpu, Counter::kAvgIterations);
+  const double runs = static_cast<double>(state.iterations());
+  std::printf(
+      "capture %d ms %s (load average %.1f, program CPU %.2f s): stored %.0f of %d copies, %.0f lived >= 2 ms: "
+      "measured %.1f%% / goal %s\n",
+      spacing_ms, loaded ? "loaded" : "quiet", load, cpu / runs, stored / runs, copies, lived / runs, share,
+      goal > 0 ? (std::to_string(static_cast<int>(goal)) + "%").c_str() : "none");
+}
+BENCHMARK(BM_CaptureOnABusyMachine)
+    ->ArgNames({"spacing_ms", "loaded"})
+    ->ArgsProduct({{50, 20, 10}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace rararodar::bench

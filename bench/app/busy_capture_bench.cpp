@@ -3,9 +3,9 @@
 // 20 or 10 ms apart, and an observer of its own counts the real owner changes and how long each lasted (server
 // time). Loaded runs keep one busy thread per core at normal priority for the whole burst. Reported: the copies
 // the program's history holds afterwards, the changes that lasted 2 ms or more, the share of those stored
-// beside its goal, items out of order or stored twice, the program's CPU time for the burst and the load average
-// at its end. The share is stored copies over long-lived changes: a change shorter than 2 ms that was still
-// stored counts too, so it can pass 100 %.
+// beside its goal, items out of order or stored twice, the program's CPU time for the burst (and its UI
+// thread's) and the load average at its end. The share is stored copies over long-lived changes: a change
+// shorter than 2 ms that was still stored counts too, so it can pass 100 %.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -74,9 +74,9 @@ class CpuLoad {
   std::vector<std::thread> threads_;
 };
 
-// User and system time of the process so far.
-double cpu_seconds_of(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+// User and system time so far of the process, or of one of its threads (the UI thread's id is the process's).
+double cpu_seconds_of(pid_t pid, std::optional<pid_t> thread = std::nullopt) {
+  std::ifstream file("/proc/" + std::to_string(pid) + (thread ? "/task/" + std::to_string(*thread) : "") + "/stat");
   std::string text;
   std::getline(file, text);
   // The name in parentheses may hold spaces: the fields are counted from its end.
@@ -217,12 +217,13 @@ void BM_CaptureOnABusyMachine(benchmark::State& state) {
     return;
   }
   int run = 0;
-  double stored = 0, lived = 0, out_of_order = 0, twice = 0, load = 0, cpu = 0;
+  double stored = 0, lived = 0, out_of_order = 0, twice = 0, load = 0, cpu = 0, ui_cpu = 0;
   for (auto _ : state) {
     const std::string prefix = "busy" + std::to_string(spacing_ms) + "-" + std::to_string(run++);
     const std::size_t seen_before = observer->clipboard_owner_change_times().size();
     const auto started = Clock::now();
     const double cpu_before = cpu_seconds_of(program.pid());
+    const double ui_cpu_before = cpu_seconds_of(program.pid(), program.pid());
     {
       std::optional<CpuLoad> cpu_load;
       if (loaded) {
@@ -238,6 +239,7 @@ void BM_CaptureOnABusyMachine(benchmark::State& state) {
     wait_until_unchanged(history, std::chrono::seconds(3), std::chrono::seconds(60));
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
     cpu += cpu_seconds_of(program.pid()) - cpu_before;
+    ui_cpu += cpu_seconds_of(program.pid(), program.pid()) - ui_cpu_before;
     std::vector<std::uint32_t> times = observer->clipboard_owner_change_times();
     times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(seen_before));
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -259,11 +261,12 @@ void BM_CaptureOnABusyMachine(benchmark::State& state) {
   state.counters["twice"] = Counter(twice, Counter::kAvgIterations);
   state.counters["load_avg"] = load;
   state.counters["program_cpu_s"] = Counter(cpu, Counter::kAvgIterations);
+  state.counters["ui_thread_cpu_s"] = Counter(ui_cpu, Counter::kAvgIterations);
   const double runs = static_cast<double>(state.iterations());
   std::printf(
-      "capture %d ms %s (load average %.1f, program CPU %.2f s): stored %.0f of %d copies, %.0f lived >= 2 ms: "
-      "measured %.1f%% / goal %s\n",
-      spacing_ms, loaded ? "loaded" : "quiet", load, cpu / runs, stored / runs, copies, lived / runs, share,
+      "capture %d ms %s (load average %.1f, program CPU %.2f s, UI thread %.2f s): stored %.0f of %d copies, %.0f "
+      "lived >= 2 ms: measured %.1f%% / goal %s\n",
+      spacing_ms, loaded ? "loaded" : "quiet", load, cpu / runs, ui_cpu / runs, stored / runs, copies, lived / runs, share,
       goal > 0 ? (std::to_string(static_cast<int>(goal)) + "%").c_str() : "none");
 }
 BENCHMARK(BM_CaptureOnABusyMachine)

@@ -70,6 +70,11 @@ struct ClipboardChangeCompletion {
   ClipboardCaptureStatus status = ClipboardCaptureStatus::NotSaved;
   // Why a change read for the history was not saved there, in one line; empty otherwise.
   std::string failure;
+  // Set on the UI thread when later records are handed over in the same pass: the history list, the card and
+  // the content shown are then built once, for the newest change, not once per change of a burst.
+  bool later_record_follows = false;
+  bool later_content_follows = false;  // a later record brings new clipboard content
+  bool later_preview_follows = false;  // a later record brings a card
 };
 
 // Hands the record to the UI event loop; false when the loop cannot take it (the record is then released).

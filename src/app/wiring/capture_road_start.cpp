@@ -1,6 +1,7 @@
 #include "app/wiring/capture_road_start.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "app/wiring/history_notice.h"
@@ -84,11 +85,80 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
   return road;
 }
 
+void mark_later_records(std::vector<ClipboardChangeCompletion>& pass) {
+  bool later_record = false, later_content = false, later_preview = false;
+  for (auto record = pass.rbegin(); record != pass.rend(); ++record) {
+    record->later_record_follows = later_record;
+    record->later_content_follows = later_content;
+    record->later_preview_follows = later_preview;
+    later_record = true;
+    later_content = later_content || record->new_clipboard_content.has_value();
+    later_preview = later_preview || record->quick_action_preview.has_value();
+  }
+}
+
+namespace {
+
+// Records posted but not handed to the consumer yet; one UI task takes all of them.
+struct WaitingCompletions {
+  explicit WaitingCompletions(CompletionConsumer consumer) : consumer(std::move(consumer)) {}
+  const CompletionConsumer consumer;
+  std::mutex mutex;
+  std::vector<ClipboardChangeCompletion> records;
+
+  std::vector<ClipboardChangeCompletion> take() {
+    std::vector<ClipboardChangeCompletion> taken;
+    std::lock_guard lock(mutex);
+    taken.swap(records);
+    return taken;
+  }
+
+  // On the UI thread.
+  void hand_over() {
+    std::vector<ClipboardChangeCompletion> pass = take();
+    mark_later_records(pass);
+    for (auto& record : pass) {
+      if (consumer) consumer(std::move(record));
+      record = {};  // released one by one, its gate token with it
+    }
+  }
+};
+
+// The UI task of one pass. Dropped unrun (the event loop ended first), it releases the records it would have
+// taken, so no gate token outlives the loop.
+class HandOverTask {
+ public:
+  explicit HandOverTask(std::shared_ptr<WaitingCompletions> waiting) : waiting_(std::move(waiting)) {}
+  HandOverTask(HandOverTask&& other) noexcept : waiting_(std::move(other.waiting_)) {}
+  HandOverTask(const HandOverTask&) = delete;
+  HandOverTask& operator=(const HandOverTask&) = delete;
+  HandOverTask& operator=(HandOverTask&&) = delete;
+  ~HandOverTask() {
+    if (waiting_) (void)waiting_->take();
+  }
+
+  void operator()() {
+    auto waiting = std::move(waiting_);
+    waiting->hand_over();
+  }
+
+ private:
+  std::shared_ptr<WaitingCompletions> waiting_;
+};
+
+}  // namespace
+
 CompletionPoster ui_thread_completion_poster(CompletionConsumer consumer) {
-  return [consumer = std::move(consumer)](ClipboardChangeCompletion completion) {
-    return post_to_ui_thread([consumer, completion = std::move(completion)]() mutable {
-      if (consumer) consumer(std::move(completion));
-    });
+  auto waiting = std::make_shared<WaitingCompletions>(std::move(consumer));
+  return [waiting](ClipboardChangeCompletion completion) {
+    {
+      std::lock_guard lock(waiting->mutex);
+      waiting->records.push_back(std::move(completion));
+      // A task is on its way already: it takes this record too.
+      if (waiting->records.size() > 1) return true;
+    }
+    // Refused, the task is released at once and the records with it.
+    return post_to_ui_thread(HandOverTask(waiting));
   };
 }
 

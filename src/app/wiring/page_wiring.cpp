@@ -261,14 +261,17 @@ void PageWiring::show_quick_action(const QuickActionPreview& preview) {
 
 void PageWiring::clipboard_changed(const ClipboardChangeCompletion& completion) {
   sync_quick_action_settings();
-  if (completion.quick_action_preview) show_quick_action(*completion.quick_action_preview);
-  if (completion.new_clipboard_content) {
+  // What a later record of the same pass replaces at once is not built for this one.
+  if (completion.quick_action_preview && !completion.later_preview_follows) {
+    show_quick_action(*completion.quick_action_preview);
+  }
+  if (completion.new_clipboard_content && !completion.later_content_follows) {
     *history_->snapshot->lock() = *completion.new_clipboard_content;
     run_->load_transform_page_content(parts_.facade, *completion.new_clipboard_content);
     refresh_transformations(&*completion.new_clipboard_content);
     if (content_loaded_) content_loaded_(*completion.new_clipboard_content);
   }
-  refresh_history();
+  if (!completion.later_record_follows) refresh_history();
 }
 
 void PageWiring::refresh_transformations(const ClipboardData* input) {

@@ -110,7 +110,8 @@ class PageWiring {
   // The capture road's context while it runs; none before it started or without a history.
   std::shared_ptr<ClipboardCaptureContext> capture_context() const { return capture_; }
 
-  // On the UI thread after each handled change: the pages follow the new content and the history.
+  // On the UI thread after each handled change: the pages follow the new content and the history, each once
+  // for a pass of several records (see ui_thread_completion_poster).
   void clipboard_changed(const ClipboardChangeCompletion& completion);
 
   // The history page's rows from the listed entries and the current search.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/journeys/program_journey.h"
@@ -220,6 +221,37 @@ TEST_F(RunningProgramJourney, ACopiedWebAddressLeadsTheListWithItsOpenTransforma
 // An update staged from a local folder: the check verifies it, the page says so in Japanese, and the
 // install hands the package to the desktop's opener (a stand-in here) and ends the program in order: its
 // endpoint is gone and it exits with status 0.
+// Copies in quick succession while the history page is open: its list and count follow every one, in order,
+// however many of them the UI thread is handed at once.
+TEST_F(RunningProgramJourney, ABurstOfCopiesIsListedWholeAndInOrderOnTheOpenHistoryPage) {
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  std::this_thread::sleep_for(800ms);
+  const auto listed_items = [&] {
+    const std::string state = control_text("history-state");
+    constexpr std::string_view lead = "履歴: ";
+    return state.starts_with(lead) ? std::atoi(state.c_str() + lead.size()) : 0;
+  };
+  // What was on the clipboard at the start may be listed too: counted from a copy of our own.
+  ASSERT_TRUE(test::xclip_copy("before the burst"));
+  ASSERT_TRUE(wait_for([&] { return listed_items() > 0; })) << control_text("history-state");
+  std::this_thread::sleep_for(300ms);
+  const int before = listed_items();
+  constexpr int copies = 20;
+  for (int n = 1; n <= copies; ++n) {
+    ASSERT_TRUE(test::xclip_copy("burst " + std::to_string(n)));
+    std::this_thread::sleep_for(30ms);
+  }
+  ASSERT_TRUE(wait_for([&] { return listed_items() == before + copies; }, 20s)) << control_text("history-state");
+  screenshot("burst-listed");
+  // Rows are newest first: the first Down selects the newest, the last one reaches the oldest.
+  for (int n = 0; n < copies; ++n) press("Down");
+  press("Return");
+  EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("burst 1"); }))
+      << test::xclip_paste().value_or("<nothing>");
+}
+
 TEST_F(RunningProgramJourney, AStartedInstallerEndsTheProgramInOrder) {
   const fs::path updates = home_.path() / "updates";
   fs::create_directories(updates);

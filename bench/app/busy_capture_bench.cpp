@@ -8,11 +8,8 @@
 // shorter than 2 ms that was still stored counts too, so it can pass 100 %.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,12 +18,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "copy_burst.h"
 #include "resident_program.h"
 #include "platform/x11/x11_test_peer.h"
 #include "support/xclip_runner.h"
@@ -142,45 +139,6 @@ void wait_until_unchanged(const fs::path& path, std::chrono::milliseconds quiet,
   }
 }
 
-bool run_copier(int spacing_ms, const std::string& prefix) {
-  std::string spacing = std::to_string(spacing_ms);
-  std::string count = std::to_string(copies);
-  char* argv[] = {const_cast<char*>(RARARODAR_GRID_COPIER), spacing.data(), count.data(),
-                  const_cast<char*>(prefix.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-struct StoredFigures {
-  int ours = 0;
-  int out_of_order = 0;
-  int twice = 0;
-};
-
-StoredFigures count_stored(const std::vector<std::string>& stored, const std::string& prefix) {
-  StoredFigures figures;
-  std::set<int> seen;
-  int last = -1;
-  for (const std::string& text : stored) {
-    if (!text.starts_with(prefix + "-")) continue;
-    const int number = std::atoi(text.c_str() + prefix.size() + 1);
-    ++figures.ours;
-    if (!seen.insert(number).second) ++figures.twice;
-    if (number < last) ++figures.out_of_order;
-    last = std::max(last, number);
-  }
-  return figures;
-}
-
 // A fresh home whose settings keep every copy of a burst, and a runtime folder of its own.
 std::vector<std::string> prepare_home(const fs::path& home) {
   fs::create_directories(home / "data" / "Rararodar");
@@ -230,7 +188,7 @@ void BM_CaptureOnABusyMachine(benchmark::State& state) {
         cpu_load.emplace();
         std::this_thread::sleep_for(std::chrono::seconds(1));  // the load average starts to rise
       }
-      if (!run_copier(spacing_ms, prefix)) {
+      if (!run_grid_copier(RARARODAR_GRID_COPIER, spacing_ms, copies, prefix)) {
         state.SkipWithError("the copier failed");
         return;
       }
@@ -245,7 +203,7 @@ void BM_CaptureOnABusyMachine(benchmark::State& state) {
     for (std::size_t i = 0; i < times.size(); ++i) {
       if (i + 1 == times.size() || times[i + 1] - times[i] >= 2) ++lived;
     }
-    const StoredFigures figures = count_stored(stored_texts(history), prefix);
+    const StoredCopies figures = count_stored_copies(stored_texts(history), prefix);
     stored += figures.ours;
     out_of_order += figures.out_of_order;
     twice += figures.twice;

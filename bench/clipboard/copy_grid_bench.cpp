@@ -5,10 +5,7 @@
 // or stored twice. The goal: every change that lasted 2 ms or more stored, in order, none twice.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,12 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/wiring/capture_road_start.h"
+#include "copy_burst.h"
 #include "platform/x11/x11_test_peer.h"
 #include "support/xclip_runner.h"
 
@@ -84,45 +81,6 @@ class RecordingRoad {
   Clock::time_point last_stored_ = Clock::now();
 };
 
-bool run_copier(int spacing_ms, const std::string& prefix) {
-  std::string spacing = std::to_string(spacing_ms);
-  std::string count = std::to_string(copies);
-  char* argv[] = {const_cast<char*>(RARARODAR_GRID_COPIER), spacing.data(), count.data(),
-                  const_cast<char*>(prefix.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-struct StoredFigures {
-  int ours = 0;  // stored items of this run's copies
-  int out_of_order = 0;
-  int twice = 0;
-};
-
-StoredFigures count_stored(const std::vector<std::string>& stored, const std::string& prefix) {
-  StoredFigures figures;
-  std::set<int> seen;
-  int last = -1;
-  for (const std::string& text : stored) {
-    if (!text.starts_with(prefix + "-")) continue;
-    const int number = std::atoi(text.c_str() + prefix.size() + 1);
-    ++figures.ours;
-    if (!seen.insert(number).second) ++figures.twice;
-    if (number < last) ++figures.out_of_order;
-    last = std::max(last, number);
-  }
-  return figures;
-}
-
 void BM_CopyGrid(benchmark::State& state) {
   const int spacing_ms = static_cast<int>(state.range(0));
   if (!rararodar::test::xclip_copy("before the road starts")) {
@@ -143,7 +101,7 @@ void BM_CopyGrid(benchmark::State& state) {
     const std::string prefix = "grid" + std::to_string(spacing_ms) + "-" + std::to_string(run++);
     const std::size_t seen_before = observer->clipboard_owner_change_times().size();
     const auto started = Clock::now();
-    if (!run_copier(spacing_ms, prefix)) {
+    if (!bench::run_grid_copier(RARARODAR_GRID_COPIER, spacing_ms, copies, prefix)) {
       state.SkipWithError("the copier failed");
       return;
     }
@@ -156,7 +114,7 @@ void BM_CopyGrid(benchmark::State& state) {
       // The last change lasts until the next run takes the clipboard.
       if (i + 1 == times.size() || times[i + 1] - times[i] >= 2) ++lived;
     }
-    const StoredFigures figures = count_stored(road.stored(), prefix);
+    const bench::StoredCopies figures = bench::count_stored_copies(road.stored(), prefix);
     stored += figures.ours;
     out_of_order += figures.out_of_order;
     twice += figures.twice;

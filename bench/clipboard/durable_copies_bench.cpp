@@ -4,10 +4,7 @@
 // after the write, the sync and the read-back), the copies stored, and how many took more than 1 s.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "app/wiring/capture_road_start.h"
+#include "copy_burst.h"
 #include "clipboard/item_identity.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
@@ -85,24 +83,6 @@ class TimedRoad {
   std::vector<std::pair<std::string, Clock::time_point>> durable_;
 };
 
-bool run_copier(const std::string& prefix) {
-  std::string spacing_ms = std::to_string(spacing.count());
-  std::string count = std::to_string(copies);
-  char* argv[] = {const_cast<char*>(RARARODAR_GRID_COPIER), spacing_ms.data(), count.data(),
-                  const_cast<char*>(prefix.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void BM_DurableCopiesOnALargeHistory(benchmark::State& state) {
   if (!rararodar::test::xclip_copy("before the road starts")) {
     state.SkipWithError("xclip cannot reach an X display");
@@ -126,7 +106,7 @@ void BM_DurableCopiesOnALargeHistory(benchmark::State& state) {
     for (auto _ : state) {
       const std::string prefix = "durable";
       const auto started = Clock::now();
-      if (!run_copier(prefix)) {
+      if (!bench::run_grid_copier(RARARODAR_GRID_COPIER, static_cast<int>(spacing.count()), copies, prefix)) {
         state.SkipWithError("the copier failed");
         break;
       }

@@ -5,7 +5,8 @@
 // the program's history holds afterwards, the changes that lasted 2 ms or more, the share of those stored
 // beside its goal, items out of order or stored twice, the program's CPU time for the burst (and its UI
 // thread's) and the load average at its end. The share is stored copies over long-lived changes: a change
-// shorter than 2 ms that was still stored counts too, so it can pass 100 %.
+// shorter than 2 ms that was still stored counts too, so it can pass 100 %. RARARODAR_BENCH_PROGRAM names
+// another build of the program to measure in place of this one.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -157,7 +158,9 @@ void BM_CaptureOnABusyMachine(benchmark::State& state) {
   }
   auto observer = X11TestPeer::start();
   ResidentProgram program;
-  if (!observer || !program.start(RARARODAR_PROGRAM, {}, prepare_home)) {
+  // Another build of the program can be measured side by side with this one.
+  const char* other_build = std::getenv("RARARODAR_BENCH_PROGRAM");
+  if (!observer || !program.start(other_build != nullptr ? other_build : RARARODAR_PROGRAM, {}, prepare_home)) {
     state.SkipWithError("the observer or the program did not start");
     return;
   }

@@ -249,7 +249,6 @@ TEST(HistoryDocumentRecovery, KilledWritersLeaveBothDocumentsWholeAndLoseNoSaved
     for (int i = 0; i < 40; ++i) items.push_back(stored_item(test_id(900'000 + i), std::string(100'000, 'a' + i % 26)));
     write_file(history, write_json_pretty(json(items)));
   }
-  int rounds_with_saves = 0;
   for (int round = 0; round < 8; ++round) {
     int acknowledged[2];
     ASSERT_EQ(::pipe(acknowledged), 0);
@@ -269,28 +268,26 @@ TEST(HistoryDocumentRecovery, KilledWritersLeaveBothDocumentsWholeAndLoseNoSaved
       ::_exit(1);
     }
     ::close(acknowledged[1]);
-    ::usleep(static_cast<useconds_t>(150'000 + round * 37'000));
+    // Each round kills at another point of a later save, once a first one was told saved: on a busy
+    // machine a fixed delay from the start could end every writer before its first save.
+    int last = 0;
+    const bool saved_once = ::read(acknowledged[0], &last, sizeof last) == sizeof last;
+    ::usleep(static_cast<useconds_t>(round * 37'000));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(saved_once) << "the writer never saved in round " << round;
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own in round " << round;
-    int last = 0;
     for (int number = 0; ::read(acknowledged[0], &number, sizeof number) == sizeof number;) last = number;
     ::close(acknowledged[0]);
 
     auto document = read_history_entries(read_file(history));
     ASSERT_TRUE(document) << "history.json after round " << round;
     const fs::path backup = history.string() + ".bak";
-    if (last != 0 || fs::exists(backup)) {
-      EXPECT_TRUE(read_history_entries(read_file(backup))) << ".bak after round " << round;
-    }
-    if (last != 0) {
-      ++rounds_with_saves;
-      const bool kept = std::ranges::any_of(*document, [&](const HistoryEntry& entry) { return entry.id == test_id(last); });
-      EXPECT_TRUE(kept) << "the saved copy " << last << " is missing after round " << round;
-    }
+    EXPECT_TRUE(read_history_entries(read_file(backup))) << ".bak after round " << round;
+    const bool kept = std::ranges::any_of(*document, [&](const HistoryEntry& entry) { return entry.id == test_id(last); });
+    EXPECT_TRUE(kept) << "the saved copy " << last << " is missing after round " << round;
   }
-  EXPECT_GT(rounds_with_saves, 4) << "the writers were killed before they saved";
   EXPECT_TRUE(open_history_full_store(history));
 }
 

@@ -59,7 +59,11 @@ TEST_F(CaptureRoadStartTest, CopyElsewhereReachesHistoryFileAndStopLeavesNoThrea
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "history.json never held the copy";
     std::this_thread::sleep_for(50ms);
   }
-  EXPECT_GT(completions_.load(), 0) << "no completion reached the poster";
+  // The completion is posted once the write is done, so it can come just after the file holds the copy.
+  while (completions_.load() == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no completion reached the poster";
+    std::this_thread::sleep_for(10ms);
+  }
   ASSERT_FALSE(test::capture_thread_names().empty());
 
   (*road)->stop();

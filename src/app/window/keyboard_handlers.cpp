@@ -61,21 +61,6 @@ bool apply_history_key(MainWindow& window, std::string_view key, bool ctrl) {
   return outcome.handled;
 }
 
-bool apply_snippet_key(MainWindow& window, std::string_view key, bool ctrl) {
-  std::vector<SnippetKeyRow> rows;
-  for (const SnippetRowData& row : window.get_snippet_rows()) rows.push_back({row.snippet_id, row.has_content});
-  const ListKeyOutcome outcome = snippet_list_key(key, ctrl, rows, window.get_snippet_selected_index());
-  switch (outcome.action) {
-    case ListKeyAction::select: window.set_snippet_selected_index(outcome.index); break;
-    case ListKeyAction::copy_snippet_and_paste: window.invoke_copy_snippet_requested(outcome.id, true); break;
-    case ListKeyAction::copy_snippet: window.invoke_copy_snippet_requested(outcome.id, false); break;
-    case ListKeyAction::undo_snippet_delete: window.invoke_undo_snippet_delete_requested(); break;
-    case ListKeyAction::confirm_snippet_delete: window.set_snippet_delete_target_id(outcome.id); break;
-    default: break;
-  }
-  return outcome.handled;
-}
-
 void store_hotkey(MainWindow& window, std::string_view field, std::string_view text) {
   if (field == "hotkey") window.set_hotkey_main_text(text);
   if (field == "hotkey-secondary") window.set_hotkey_history_text(text);
@@ -89,16 +74,7 @@ bool handle_shortcut_key(MainWindow& window, std::string_view key, bool ctrl, bo
   const std::string page = window.get_current_page();
   if (page == "home") return apply_home_key(window, key, ctrl, alt);
   if (page == "history") return apply_history_key(window, key, ctrl);
-  if (page == "snippets") return apply_snippet_key(window, key, ctrl);
   return false;
-}
-
-void install_shortcut_key_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_shortcut_key_pressed(
-      [window, context](const std::string& key, bool ctrl, bool /*shift*/, bool alt) mutable {
-        if (!on_ui_thread(context) || !window.alive()) return false;
-        return handle_shortcut_key(window, key, ctrl, alt);
-      });
 }
 
 void handle_hotkey_key(MainWindow& window, std::string_view raw_key, const HotkeyModifiers& held) {

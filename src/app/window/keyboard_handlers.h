@@ -1,6 +1,7 @@
 #pragma once
 
-// The list pages' keys (one table per page) and the recording of a global hotkey into a settings field.
+// The home and history pages' keys (one table per page) and the recording of a global hotkey into a
+// settings field. The snippets page's keys are its own (app/snippets_page/snippet_keys.h).
 
 #include <string_view>
 
@@ -10,9 +11,9 @@
 
 namespace rararodar {
 
-// Whether the current page's key table handled the key; the actions go through the window's invokers.
+// Whether the home or history page's key table handled the key; the actions go through the window's
+// invokers. On any other page nothing is handled.
 bool handle_shortcut_key(MainWindow& window, std::string_view key, bool ctrl, bool alt);
-void install_shortcut_key_handler(MainWindow& window, const HandlerContext& context);
 
 // One key press while a hotkey field records.
 void handle_hotkey_key(MainWindow& window, std::string_view raw_key, const HotkeyModifiers& held);

@@ -22,6 +22,7 @@
 #include "app/wiring/page_wiring.h"
 #include "app/wiring/screen_capture_commands.h"
 #include "app/snippets_page/snippet_handlers.h"
+#include "app/snippets_page/snippet_keys.h"
 #include "app/settings_page/settings_save_handler.h"
 #include "app/window/window_handlers.h"
 #include "ui/custom_ai_sort.h"
@@ -101,6 +102,17 @@ void install_copy_snippet_handler(MainWindow& window, const HandlerContext& cont
   if (!context.snippets) return;
   window.on_copy_snippet_requested([snippets = context.snippets, window](const std::string& id, bool paste) mutable {
     copy_snippet_requested(*snippets, window, id, paste);
+  });
+}
+
+// The list pages' keys. The snippets page's keys reach its handlers directly; without its context the
+// page takes no key.
+void install_shortcut_keys(MainWindow& window, const HandlerContext& context) {
+  window.on_shortcut_key_pressed([window, ui_thread = context.ui_thread, snippets = context.snippets](
+                                     const std::string& key, bool ctrl, bool /*shift*/, bool alt) mutable {
+    if (std::this_thread::get_id() != ui_thread || !window.alive()) return false;
+    if (window.get_current_page() == "snippets") return snippets && snippet_key_pressed(*snippets, window, key, ctrl);
+    return handle_shortcut_key(window, key, ctrl, alt);
   });
 }
 
@@ -246,7 +258,7 @@ constexpr std::array kRows = {
     HandlerRow{"clipboard_format_selected", install_preview_handler<install_format_selected_handler>},
     HandlerRow{"rich_preview_toggled", install_preview_handler<install_rich_preview_handler>},
     HandlerRow{"json_node_toggled", install_preview_handler<install_json_node_handler>},
-    HandlerRow{"shortcut_key_pressed", install_shortcut_key_handler},
+    HandlerRow{"shortcut_key_pressed", install_shortcut_keys},
     HandlerRow{"save_snippet_requested", install_save_snippet_handler},
     HandlerRow{"delete_snippet_requested",
                install_snippet_text_handler<&MainWindow::on_delete_snippet_requested, delete_snippet_requested>},

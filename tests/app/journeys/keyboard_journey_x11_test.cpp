@@ -204,6 +204,28 @@ TEST_F(KeyboardJourney, TheSnippetEditorIsFilledAndSavedWithTabAndShiftTab) {
   EXPECT_NE(stored.find("memo text"), std::string::npos) << stored;
 }
 
+// The snippets page's own keys: after a save the list takes the keys again, Down selects the new snippet
+// and Ctrl+C copies its text.
+TEST_F(KeyboardJourney, TheSnippetsPageKeysSelectAndCopyASavedSnippet) {
+  ASSERT_NO_FATAL_FAILURE(start_with_copies({}));
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+s"));
+  ASSERT_NO_FATAL_FAILURE(click_control("snippet-add"));
+  ASSERT_TRUE(wait_for([&] { return shown("snippet-form-dialog"); }));
+  std::this_thread::sleep_for(500ms);
+  type("Greeting");
+  press("Tab");
+  press("Tab");
+  type("Dear all");
+  for (int i = 0; i < 7; ++i) press("Tab");  // past the placeholders and the memo to "保存"
+  press("Return");
+  ASSERT_TRUE(wait_for([&] { return !shown("snippet-form-dialog"); })) << "Return on \"保存\" saved nothing";
+  std::this_thread::sleep_for(300ms);
+  press("Down");
+  press("ctrl+c");
+  screenshot("snippet-copied-by-key");
+  EXPECT_TRUE(clipboard_becomes("Dear all")) << test::xclip_paste().value_or("<nothing>");
+}
+
 // 700 px wide, the navigation is the menu button and its panel: what was clicked there leaves the keys
 // to the window.
 TEST_F(KeyboardJourney, TheCompactMenuButtonAndItsPanelLeaveTheKeysToTheWindow) {

@@ -48,9 +48,6 @@ class ShortcutKeysOnWindow : public ::testing::Test {
     });
     window_.on_toggle_transformation_pin_requested(
         [this](const std::string& id) { calls_.push_back("pin-transformation " + id); });
-    window_.on_copy_snippet_requested(
-        [this](const std::string& id, bool paste) { calls_.push_back((paste ? "paste " : "copy snippet ") + id); });
-    window_.on_undo_snippet_delete_requested([this] { calls_.push_back("undo snippet"); });
   }
 
   static HistoryRowData history_row(std::string id, bool source, bool result) {
@@ -144,49 +141,16 @@ TEST_F(ShortcutKeysOnWindow, HomeDigitsSelectAndRunEnterRunsPTogglesThePin) {
                                               "pin-transformation text.case.upper"}));
 }
 
-TEST_F(ShortcutKeysOnWindow, SnippetKeysMoveWrapAndActOnTheSelectedRow) {
-  window_.set_current_page("snippets");
-  EXPECT_FALSE(press("down"));
-  EXPECT_TRUE(press("z", true)) << "undo works on an empty list";
-  std::vector<SnippetRowData> rows(3);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    rows[i].snippet_id = "s" + std::to_string(i);
-    rows[i].has_content = i != 2;
-  }
-  window_.set_snippet_rows(rows);
-  struct Case {
-    int from;
-    const char* key;
-    bool control;
-    bool handled;
-    int to;
-  };
-  const std::vector<Case> cases = {
-      {-1, "down", false, true, 0}, {2, "down", false, true, 0}, {0, "down", false, true, 1},
-      {-1, "up", false, true, 2},   {0, "up", false, true, 2},   {2, "up", false, true, 1},
-      {1, "home", false, true, 0},  {0, "end", false, true, 2},  {1, "left", false, false, 1},
-      {1, "c", false, false, 1},
-  };
-  for (const auto& c : cases) {
-    window_.set_snippet_selected_index(c.from);
-    EXPECT_EQ(press(c.key, c.control), c.handled) << c.key;
-    EXPECT_EQ(window_.get_snippet_selected_index(), c.to) << c.key << " from " << c.from;
-  }
-  window_.set_snippet_selected_index(1);
-  EXPECT_TRUE(press("C", true));
-  EXPECT_TRUE(press("enter"));
-  EXPECT_TRUE(press("enter", true)) << "Ctrl+Return pastes as Return does";
-  window_.set_snippet_selected_index(2);
-  EXPECT_FALSE(press("enter")) << "a snippet without content copies nothing";
-  EXPECT_FALSE(press("c", true));
-  EXPECT_TRUE(press("delete"));
-  EXPECT_EQ(window_.get_snippet_delete_target_id(), "s2");
-  EXPECT_EQ(calls_, (std::vector<std::string>{"undo snippet", "copy snippet s1", "paste s1", "paste s1"}));
-}
-
 TEST_F(ShortcutKeysOnWindow, OtherPagesAndAGoneWindowHandleNothing) {
   window_.set_current_page("settings");
   window_.set_history_rows({history_row("a", true, false)});
+  EXPECT_FALSE(press("enter"));
+  // The snippets page's keys are its own handlers' (snippet_keys.h), not this table's.
+  window_.set_current_page("snippets");
+  SnippetRowData snippet;
+  snippet.snippet_id = "s1";
+  snippet.has_content = true;
+  window_.set_snippet_rows({snippet});
   EXPECT_FALSE(press("enter"));
   MainWindow gone;
   EXPECT_FALSE(handle_shortcut_key(gone, "enter", false, false));

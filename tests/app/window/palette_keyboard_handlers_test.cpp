@@ -33,7 +33,6 @@ struct RecordingWindow {
     window.on_copy_history_result_requested([this](const std::string& id) { calls.push_back("copy result " + id); });
     window.on_send_history_to_transform_requested([this](const std::string& id) { calls.push_back("send " + id); });
     window.on_undo_history_delete_requested([this] { calls.emplace_back("undo history"); });
-    window.on_undo_snippet_delete_requested([this] { calls.emplace_back("undo snippet"); });
     window.on_settings_changed([this](const std::string& group) { calls.push_back("changed " + group); });
     window.set_transform_input_text("input");
     window.set_status_text("");
@@ -157,7 +156,7 @@ TEST(SettingsAutoSave, ABurstOfChangesGivesOneSaveAndAiAloneNoGeneralSave) {
   reset_ui_thread_registry();
 }
 
-TEST(PageKeys, HomeHistoryAndSnippetsThroughTheWindow) {
+TEST(PageKeys, HomeAndHistoryThroughTheWindow) {
   RecordingWindow w;
   std::vector<TransformationChoiceData> choices(5);
   for (int i = 0; i < 5; ++i) choices[static_cast<size_t>(i)].transformation_id = "t" + std::to_string(i);
@@ -187,19 +186,6 @@ TEST(PageKeys, HomeHistoryAndSnippetsThroughTheWindow) {
   EXPECT_EQ(w.window.get_history_confirm_mode(), "delete");
   EXPECT_EQ(w.window.get_history_confirm_item_id(), "h1");
   EXPECT_EQ(w.calls, (std::vector<std::string>{"copy result h1", "copy result h1"}));
-
-  w.calls.clear();
-  w.window.set_snippet_rows({});
-  w.window.set_current_page("snippets");
-  EXPECT_TRUE(handle_shortcut_key(w.window, "z", true, false));
-  EXPECT_FALSE(handle_shortcut_key(w.window, "enter", false, false));
-  SnippetRowData empty;
-  empty.snippet_id = "s1";
-  w.window.set_snippet_rows({empty});
-  EXPECT_FALSE(handle_shortcut_key(w.window, "enter", false, false));
-  EXPECT_TRUE(handle_shortcut_key(w.window, "delete", false, false));
-  EXPECT_EQ(w.window.get_snippet_delete_target_id(), "s1");
-  EXPECT_EQ(w.calls, (std::vector<std::string>{"undo snippet"}));
 
   w.window.set_current_page("settings");
   EXPECT_FALSE(handle_shortcut_key(w.window, "enter", false, false));

@@ -38,29 +38,6 @@ bool apply_home_key(MainWindow& window, std::string_view key, bool ctrl, bool al
   return outcome.handled;
 }
 
-bool apply_history_key(MainWindow& window, std::string_view key, bool ctrl) {
-  std::vector<HistoryKeyRow> rows;
-  for (const HistoryRowData& row : window.get_history_rows()) {
-    rows.push_back({row.item_id, row.has_source_data, row.has_result_data});
-  }
-  const ListKeyOutcome outcome = history_list_key(key, ctrl, rows, window.get_history_selected_index());
-  switch (outcome.action) {
-    case ListKeyAction::select: window.set_history_selected_index(outcome.index); break;
-    case ListKeyAction::copy_history_item: window.invoke_copy_history_item_requested(outcome.id); break;
-    case ListKeyAction::send_history_to_transform: window.invoke_send_history_to_transform_requested(outcome.id); break;
-    case ListKeyAction::copy_history_result: window.invoke_copy_history_result_requested(outcome.id); break;
-    case ListKeyAction::toggle_history_pin: window.invoke_toggle_history_pin_requested(outcome.id); break;
-    case ListKeyAction::undo_history_delete: window.invoke_undo_history_delete_requested(); break;
-    case ListKeyAction::confirm_history_delete:
-      window.set_history_confirm_mode("delete");
-      window.set_history_confirm_item_id(outcome.id);
-      break;
-    default: break;
-  }
-  if (outcome.show_home) window.set_current_page("home");
-  return outcome.handled;
-}
-
 void store_hotkey(MainWindow& window, std::string_view field, std::string_view text) {
   if (field == "hotkey") window.set_hotkey_main_text(text);
   if (field == "hotkey-secondary") window.set_hotkey_history_text(text);
@@ -73,7 +50,6 @@ void store_hotkey(MainWindow& window, std::string_view field, std::string_view t
 bool handle_shortcut_key(MainWindow& window, std::string_view key, bool ctrl, bool alt) {
   const std::string page = window.get_current_page();
   if (page == "home") return apply_home_key(window, key, ctrl, alt);
-  if (page == "history") return apply_history_key(window, key, ctrl);
   return false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The home and history pages' keys (one table per page) and the recording of a global hotkey into a
-// settings field. The snippets page's keys are its own (app/snippets_page/snippet_keys.h).
+// The home page's keys and the recording of a global hotkey into a settings field. The history and
+// snippets pages' keys are their own (app/history_page/history_keys.h, app/snippets_page/snippet_keys.h).
 
 #include <string_view>
 
@@ -11,8 +11,8 @@
 
 namespace rararodar {
 
-// Whether the home or history page's key table handled the key; the actions go through the window's
-// invokers. On any other page nothing is handled.
+// Whether the home page's key table handled the key; its actions still go through the window's invokers.
+// On any other page nothing is handled.
 bool handle_shortcut_key(MainWindow& window, std::string_view key, bool ctrl, bool alt);
 
 // One key press while a hotkey field records.

@@ -12,6 +12,7 @@
 #include "app/home_page/transformation_run_handlers.h"
 #include "app/update_page/update_handlers.h"
 #include "app/history_page/history_handlers.h"
+#include "app/history_page/history_keys.h"
 #include "app/window/keyboard_handlers.h"
 #include "app/macro_settings/approval_handlers.h"
 #include "app/macro_settings/policy_handlers.h"
@@ -105,13 +106,16 @@ void install_copy_snippet_handler(MainWindow& window, const HandlerContext& cont
   });
 }
 
-// The list pages' keys. The snippets page's keys reach its handlers directly; without its context the
-// page takes no key.
+// The list pages' keys. The history and snippets pages' keys reach their handlers directly; without its
+// context a page takes no key.
 void install_shortcut_keys(MainWindow& window, const HandlerContext& context) {
-  window.on_shortcut_key_pressed([window, ui_thread = context.ui_thread, snippets = context.snippets](
-                                     const std::string& key, bool ctrl, bool /*shift*/, bool alt) mutable {
+  window.on_shortcut_key_pressed([window, ui_thread = context.ui_thread, history = context.history,
+                                  snippets = context.snippets](const std::string& key, bool ctrl, bool /*shift*/,
+                                                               bool alt) mutable {
     if (std::this_thread::get_id() != ui_thread || !window.alive()) return false;
-    if (window.get_current_page() == "snippets") return snippets && snippet_key_pressed(*snippets, window, key, ctrl);
+    const std::string page = window.get_current_page();
+    if (page == "history") return history && history_key_pressed(*history, window, key, ctrl);
+    if (page == "snippets") return snippets && snippet_key_pressed(*snippets, window, key, ctrl);
     return handle_shortcut_key(window, key, ctrl, alt);
   });
 }

@@ -37,12 +37,6 @@ class ShortcutKeysOnWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     test::ensure_offscreen_application();
-    window_.on_copy_history_item_requested([this](const std::string& id) { calls_.push_back("copy " + id); });
-    window_.on_send_history_to_transform_requested(
-        [this](const std::string& id) { calls_.push_back("transform " + id); });
-    window_.on_copy_history_result_requested([this](const std::string& id) { calls_.push_back("result " + id); });
-    window_.on_toggle_history_pin_requested([this](const std::string& id) { calls_.push_back("pin " + id); });
-    window_.on_undo_history_delete_requested([this] { calls_.push_back("undo"); });
     window_.on_run_transformation_requested([this](const std::string& id, const std::string& text, bool loaded) {
       calls_.push_back("run " + id + " " + text + (loaded ? " loaded" : ""));
     });
@@ -66,55 +60,6 @@ class ShortcutKeysOnWindow : public ::testing::Test {
   MainWindow window_{&properties_};
   std::vector<std::string> calls_;
 };
-
-TEST_F(ShortcutKeysOnWindow, HistoryKeysActOnTheSelectedRowByItsContent) {
-  window_.set_current_page("history");
-  window_.set_history_rows({history_row("a", true, false), history_row("b", false, true), history_row("c", false, false)});
-  struct Case {
-    int32_t selected;
-    const char* key;
-    bool control;
-    bool handled;
-    const char* call;  // empty: none
-  };
-  const std::vector<Case> cases = {
-      {-1, "enter", false, true, "copy a"},      {1, "enter", false, true, "copy b"},
-      {2, "enter", false, false, ""},            {0, "enter", true, true, "transform a"},
-      {1, "c", true, true, "result b"},          {2, "C", true, false, ""},
-      {9, "p", false, true, "pin c"},            {0, "z", true, true, "undo"},
-      {0, "x", false, false, ""},                {0, "c", false, false, ""},
-  };
-  for (const auto& c : cases) {
-    calls_.clear();
-    window_.set_current_page("history");
-    window_.set_history_selected_index(c.selected);
-    EXPECT_EQ(press(c.key, c.control), c.handled) << c.key << " at " << c.selected;
-    EXPECT_EQ(calls_, c.call[0] == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.call})
-        << c.key << " at " << c.selected;
-  }
-  // Ctrl+Enter moves to the home page with the item; Ctrl+C stays.
-  window_.set_history_selected_index(0);
-  ASSERT_TRUE(press("enter", true));
-  EXPECT_EQ(window_.get_current_page(), "home");
-  window_.set_current_page("history");
-  ASSERT_TRUE(press("c", true));
-  EXPECT_EQ(window_.get_current_page(), "history");
-
-  ASSERT_TRUE(press("delete"));
-  EXPECT_EQ(window_.get_history_confirm_mode(), "delete");
-  EXPECT_EQ(window_.get_history_confirm_item_id(), "a");
-
-  ASSERT_TRUE(press("up"));
-  EXPECT_EQ(window_.get_history_selected_index(), 2);
-}
-
-TEST_F(ShortcutKeysOnWindow, EmptyHistoryOnlyUndoes) {
-  window_.set_current_page("history");
-  EXPECT_FALSE(press("enter"));
-  EXPECT_FALSE(press("down"));
-  EXPECT_TRUE(press("z", true));
-  EXPECT_EQ(calls_, std::vector<std::string>{"undo"});
-}
 
 TEST_F(ShortcutKeysOnWindow, HomeDigitsSelectAndRunEnterRunsPTogglesThePin) {
   window_.set_current_page("home");
@@ -145,7 +90,9 @@ TEST_F(ShortcutKeysOnWindow, OtherPagesAndAGoneWindowHandleNothing) {
   window_.set_current_page("settings");
   window_.set_history_rows({history_row("a", true, false)});
   EXPECT_FALSE(press("enter"));
-  // The snippets page's keys are its own handlers' (snippet_keys.h), not this table's.
+  // The history and snippets pages' keys are their own handlers' (history_keys.h, snippet_keys.h).
+  window_.set_current_page("history");
+  EXPECT_FALSE(press("enter"));
   window_.set_current_page("snippets");
   SnippetRowData snippet;
   snippet.snippet_id = "s1";

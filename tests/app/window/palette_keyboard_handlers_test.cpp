@@ -29,10 +29,6 @@ struct RecordingWindow {
     window.on_open_settings_requested([this] { calls.emplace_back("open settings"); });
     window.on_save_settings_requested([this](const SaveSettingsRequest& request) { saves.push_back(request); });
     window.on_toggle_transformation_pin_requested([this](const std::string& id) { calls.push_back("pin " + id); });
-    window.on_copy_history_item_requested([this](const std::string& id) { calls.push_back("copy item " + id); });
-    window.on_copy_history_result_requested([this](const std::string& id) { calls.push_back("copy result " + id); });
-    window.on_send_history_to_transform_requested([this](const std::string& id) { calls.push_back("send " + id); });
-    window.on_undo_history_delete_requested([this] { calls.emplace_back("undo history"); });
     window.on_settings_changed([this](const std::string& group) { calls.push_back("changed " + group); });
     window.set_transform_input_text("input");
     window.set_status_text("");
@@ -156,7 +152,7 @@ TEST(SettingsAutoSave, ABurstOfChangesGivesOneSaveAndAiAloneNoGeneralSave) {
   reset_ui_thread_registry();
 }
 
-TEST(PageKeys, HomeAndHistoryThroughTheWindow) {
+TEST(PageKeys, HomeThroughTheWindow) {
   RecordingWindow w;
   std::vector<TransformationChoiceData> choices(5);
   for (int i = 0; i < 5; ++i) choices[static_cast<size_t>(i)].transformation_id = "t" + std::to_string(i);
@@ -170,22 +166,6 @@ TEST(PageKeys, HomeAndHistoryThroughTheWindow) {
   EXPECT_EQ(w.window.get_selected_transformation_id(), "t0");
   EXPECT_TRUE(handle_shortcut_key(w.window, "p", false, false));
   EXPECT_EQ(w.calls, (std::vector<std::string>{"run t4 [input] typed", "pin t0"}));
-
-  w.calls.clear();
-  HistoryRowData result_only;
-  result_only.item_id = "h1";
-  result_only.has_result_data = true;
-  w.window.set_history_rows({result_only});
-  w.window.set_current_page("history");
-  EXPECT_TRUE(handle_shortcut_key(w.window, "C", true, false));
-  EXPECT_EQ(w.window.get_current_page(), "history");
-  EXPECT_TRUE(handle_shortcut_key(w.window, "enter", true, false));
-  EXPECT_EQ(w.window.get_current_page(), "home");
-  w.window.set_current_page("history");
-  EXPECT_TRUE(handle_shortcut_key(w.window, "delete", false, false));
-  EXPECT_EQ(w.window.get_history_confirm_mode(), "delete");
-  EXPECT_EQ(w.window.get_history_confirm_item_id(), "h1");
-  EXPECT_EQ(w.calls, (std::vector<std::string>{"copy result h1", "copy result h1"}));
 
   w.window.set_current_page("settings");
   EXPECT_FALSE(handle_shortcut_key(w.window, "enter", false, false));

@@ -530,6 +530,7 @@ def gen_reflection(table):
               '  std::string result_type;',
               '  bool has_invoke = false;',
               '  bool record_argument = false;  // the arguments travel as one record (a map of fields in QML)',
+              '  bool handled = true;  // false: the table says no logic handles it, so it stays unbound',
               '  // Installs a handler that receives the arguments as variants and returns its result as one.',
               '  std::function<void(%s&, std::function<QVariant(const QVariantList&)>)> install;' % w,
               '  std::function<QVariant(%s&, const QVariantList&)> raise;' % w,
@@ -565,9 +566,10 @@ def gen_reflection(table):
             wrap = {'none': 'window.%s(%s); return QVariant();', 'bool': 'return QVariant(window.%s(%s));',
                     'int': 'return QVariant(static_cast<int>(window.%s(%s)));',
                     'string': 'return QVariant(QString::fromStdString(window.%s(%s)));'}[result]
-            cpp.append('      {"%s", {%s}, {%s}, "%s", %s, %s,' % (n, arg_names, types, result,
-                                                             'true' if cb.get('invoke') else 'false',
-                                                             'true' if 'record' in cb else 'false'))
+            cpp.append('      {"%s", {%s}, {%s}, "%s", %s, %s, %s,' % (n, arg_names, types, result,
+                                                                 'true' if cb.get('invoke') else 'false',
+                                                                 'true' if 'record' in cb else 'false',
+                                                                 'true' if cb.get('handled', True) else 'false'))
             cpp.append('       [](%s& window, std::function<QVariant(const QVariantList&)> handler) {' % w)
             cpp.append('         window.on_%s([handler](%s) { %s });' % (n, params, body))
             cpp.append('       },')

@@ -22,6 +22,7 @@
 #include "app/home_page/preview_switch_handlers.h"
 #include "app/wiring/page_wiring.h"
 #include "app/wiring/screen_capture_commands.h"
+#include "app/wiring/settings_page_open.h"
 #include "app/snippets_page/snippet_handlers.h"
 #include "app/snippets_page/snippet_keys.h"
 #include "app/settings_page/settings_save_handler.h"

@@ -5,38 +5,11 @@
 
 #include "settings/hotkey_text.h"
 #include "ui/hotkey_recording.h"
-#include "ui/list_key_table.h"
 
 namespace rararodar {
 namespace {
 
 bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
-
-bool apply_home_key(MainWindow& window, std::string_view key, bool ctrl, bool alt) {
-  std::vector<std::string> ids;
-  for (TransformationChoiceData& row : window.get_transformation_choices()) ids.push_back(std::move(row.transformation_id));
-  const ListKeyOutcome outcome = home_list_key(key, ctrl, alt, ids, window.get_transformation_selected_index(),
-                                               window.get_selected_transformation_id());
-  switch (outcome.action) {
-    case ListKeyAction::select:
-    case ListKeyAction::select_and_run:
-      window.set_transformation_selected_index(outcome.index);
-      window.set_transformation_scroll_index(outcome.index);
-      window.set_selected_transformation_id(outcome.id);
-      if (outcome.action == ListKeyAction::select) break;
-      [[fallthrough]];
-    case ListKeyAction::run_transformation:
-      window.invoke_run_transformation_requested(outcome.id, window.get_transform_input_text(),
-                                                 window.get_transform_input_from_clipboard());
-      break;
-    case ListKeyAction::toggle_transformation_pin:
-      window.invoke_toggle_transformation_pin_requested(outcome.id);
-      break;
-    default:
-      break;
-  }
-  return outcome.handled;
-}
 
 void store_hotkey(MainWindow& window, std::string_view field, std::string_view text) {
   if (field == "hotkey") window.set_hotkey_main_text(text);
@@ -46,12 +19,6 @@ void store_hotkey(MainWindow& window, std::string_view field, std::string_view t
 }
 
 }  // namespace
-
-bool handle_shortcut_key(MainWindow& window, std::string_view key, bool ctrl, bool alt) {
-  const std::string page = window.get_current_page();
-  if (page == "home") return apply_home_key(window, key, ctrl, alt);
-  return false;
-}
 
 void handle_hotkey_key(MainWindow& window, std::string_view raw_key, const HotkeyModifiers& held) {
   const std::string field = window.get_hotkey_capture_field();

@@ -1,7 +1,7 @@
 #pragma once
 
-// The home page's keys and the recording of a global hotkey into a settings field. The history and
-// snippets pages' keys are their own (app/history_page/history_keys.h, app/snippets_page/snippet_keys.h).
+// The recording of a global hotkey into a settings field. The list pages' keys are each page's own
+// (home_keys.h, history_keys.h, snippet_keys.h); app/wiring routes a key to the page shown.
 
 #include <string_view>
 
@@ -10,10 +10,6 @@
 #include "ui/main_window.h"
 
 namespace rararodar {
-
-// Whether the home page's key table handled the key; its actions still go through the window's invokers.
-// On any other page nothing is handled.
-bool handle_shortcut_key(MainWindow& window, std::string_view key, bool ctrl, bool alt);
 
 // One key press while a hotkey field records.
 void handle_hotkey_key(MainWindow& window, std::string_view raw_key, const HotkeyModifiers& held);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/macro_settings/approval_list.h"
+#include "app/snippets_page/snippet_handlers.h"
 #include "app/wiring/handler_table.h"
 #include "app/startup/initial_window_state.h"
 #include "ui/offscreen_window.h"
@@ -43,6 +44,29 @@ TEST_F(WindowWiring, EveryHandledCallbackHasARowAndNoOtherHas) {
   for (const auto& callback : main_window_callbacks()) {
     EXPECT_EQ(rows.contains(callback.name), callback.handled) << callback.name;
   }
+}
+
+// A key goes to the shown page's own key handler; a page without keys, or without its context, takes none.
+TEST_F(WindowWiring, ListKeysGoToTheShownPagesHandler) {
+  HandlerContext context;
+  context.main_window = &main.window();
+  context.gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+  context.snippets = std::make_shared<SnippetHandlerContext>();
+  install_main_window_handlers(main.facade(), context);
+  MainWindow& w = main.facade();
+  SnippetRowData row;
+  row.snippet_id = "s1";
+  w.set_snippet_rows({row, row});
+  w.set_snippet_selected_index(0);
+  w.set_current_page("snippets");
+  EXPECT_TRUE(w.raise_shortcut_key_pressed("down", false, false, false));
+  EXPECT_EQ(w.get_snippet_selected_index(), 1);
+  w.set_current_page("history");  // no history context
+  EXPECT_FALSE(w.raise_shortcut_key_pressed("down", false, false, false));
+  w.set_current_page("settings");
+  EXPECT_FALSE(w.raise_shortcut_key_pressed("down", false, false, false));
+  EXPECT_EQ(w.get_snippet_selected_index(), 1);
 }
 
 TEST_F(WindowWiring, InstalledHandlersAnswerTheQmlRaiser) {

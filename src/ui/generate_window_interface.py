@@ -131,6 +131,8 @@ class Table:
             for arg in cb['args']:
                 if arg['type'] not in ('string', 'bool', 'int', 'float'):
                     sys.exit('unknown argument type %s' % arg['type'])
+            if cb.get('handled', True) not in (True, False):
+                sys.exit('handled of %s is not true or false' % cb['name'])
 
     def window_properties(self, window):
         # Properties belong to the main window; the other windows carry only callbacks for now.
@@ -289,7 +291,8 @@ def gen_properties(table, window):
     h = ['// Generated from ui/main_window_interface.json. Do not edit.', '#pragma once', '',
          '#include <QAbstractItemModel>', '#include <QColor>', '#include <QImage>', '#include <QObject>',
          '#include <QString>', '#include <QVariantMap>', '',
-         '#include <cstdint>', '#include <functional>', '#include <string>', '',
+         '#include <cstdint>', '#include <functional>', '#include <string>', '#include <string_view>',
+         '#include <vector>', '',
          '#include "ui/row_list_model.h"', '#include "ui/row_records.h"', '', 'namespace rararodar {', '',
          '// The properties and callback slots of %s. Lives on the UI thread; every accessor checks that.' % window,
          'class %s : public QObject {' % cls, '  Q_OBJECT']
@@ -326,6 +329,10 @@ def gen_properties(table, window):
         h.append('  %s call_%s(%s);' % (rtype, cb['name'], std_params(cb)))
         h.append('  Q_INVOKABLE %s raise_%s(%s);' % (qres, cb['name'], qt_params(cb)))
         h.append('  int %s_change_count() const { return %s_change_count_; }' % (cb['name'], cb['name']))
+    h += ['',
+          '  // The callbacks that the logic handles and that have no handler now, in table order. Those the',
+          '  // table marks as handled by nobody are not listed.',
+          '  std::vector<std::string_view> unbound_callbacks() const;']
     h += ['', ' signals:']
     for p in props:
         if not model_record(p['type']):
@@ -412,6 +419,13 @@ def gen_properties(table, window):
         else:
             cpp.append('  return call_%s(%s);' % (n, args))
         cpp += ['}', '']
+    cpp += ['std::vector<std::string_view> %s::unbound_callbacks() const {' % cls,
+            '  ensure_ui_thread();',
+            '  std::vector<std::string_view> unbound;']
+    for cb in cbs:
+        if cb.get('handled', True):
+            cpp.append('  if (!%s_handler_) unbound.emplace_back("%s");' % (cb['name'], cb['name']))
+    cpp += ['  return unbound;', '}', '']
     cpp.append('}  // namespace rararodar')
     return '\n'.join(h) + '\n', '\n'.join(cpp) + '\n'
 
@@ -433,7 +447,10 @@ def gen_facade(table, window):
          '  %s() = default;' % cls,
          '  explicit %s(%s* properties) : properties_(properties) {}' % (cls, props_cls), '',
          '  bool alive() const { return !properties_.isNull(); }',
-         '  %s* properties() const { return properties_.data(); }' % props_cls, '']
+         '  %s* properties() const { return properties_.data(); }' % props_cls,
+         '  std::vector<std::string_view> unbound_callbacks() const {',
+         '    return properties_ ? properties_->unbound_callbacks() : std::vector<std::string_view>{};',
+         '  }', '']
     cpp = ['// Generated from ui/main_window_interface.json. Do not edit.', '#include "ui/%s.h"' % stem, '',
            '#include <utility>', '', 'namespace rararodar {', '']
     for cb in cbs:
@@ -513,6 +530,7 @@ def gen_reflection(table):
               '  std::string result_type;',
               '  bool has_invoke = false;',
               '  bool record_argument = false;  // the arguments travel as one record (a map of fields in QML)',
+              '  bool handled = true;  // false: the table says no logic handles it, so it stays unbound',
               '  // Installs a handler that receives the arguments as variants and returns its result as one.',
               '  std::function<void(%s&, std::function<QVariant(const QVariantList&)>)> install;' % w,
               '  std::function<QVariant(%s&, const QVariantList&)> raise;' % w,
@@ -548,9 +566,10 @@ def gen_reflection(table):
             wrap = {'none': 'window.%s(%s); return QVariant();', 'bool': 'return QVariant(window.%s(%s));',
                     'int': 'return QVariant(static_cast<int>(window.%s(%s)));',
                     'string': 'return QVariant(QString::fromStdString(window.%s(%s)));'}[result]
-            cpp.append('      {"%s", {%s}, {%s}, "%s", %s, %s,' % (n, arg_names, types, result,
-                                                             'true' if cb.get('invoke') else 'false',
-                                                             'true' if 'record' in cb else 'false'))
+            cpp.append('      {"%s", {%s}, {%s}, "%s", %s, %s, %s,' % (n, arg_names, types, result,
+                                                                 'true' if cb.get('invoke') else 'false',
+                                                                 'true' if 'record' in cb else 'false',
+                                                                 'true' if cb.get('handled', True) else 'false'))
             cpp.append('       [](%s& window, std::function<QVariant(const QVariantList&)> handler) {' % w)
             cpp.append('         window.on_%s([handler](%s) { %s });' % (n, params, body))
             cpp.append('       },')

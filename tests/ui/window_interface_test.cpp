@@ -183,6 +183,37 @@ TEST(WindowInterface, TableAndGeneratedCallbacksMatch) {
   EXPECT_EQ(generated_quick, quick_action_names);
 }
 
+// Start-up refuses to run while a callback the logic handles has no handler; the table's unhandled ones
+// never count.
+TEST(WindowInterface, UnboundCallbacksAreThoseHandledAndWithoutHandler) {
+  application();
+  MainWindowProperties properties;
+  MainWindow window(&properties);
+  std::vector<std::string> handled;
+  std::set<std::string> unhandled;
+  const nlohmann::json table = interface_table();
+  for (const auto& callback : table["callbacks"]) {
+    if (callback["window"].get<std::string>() != "MainWindow") continue;
+    if (callback.value("handled", true)) {
+      handled.push_back(callback["name"]);
+    } else {
+      unhandled.insert(callback["name"]);
+    }
+  }
+  EXPECT_EQ(unhandled, (std::set<std::string>{"grant_ai_consent_requested", "load_clipboard_requested",
+                                              "preview_smart_snippet_requested", "restore_ai_settings_requested",
+                                              "show_message_requested", "sort_macros_requested", "ui_flag_changed"}));
+  const auto names = [](const std::vector<std::string_view>& views) {
+    return std::vector<std::string>(views.begin(), views.end());
+  };
+  EXPECT_EQ(names(window.unbound_callbacks()), handled);
+  for (const auto& info : main_window_callbacks()) info.install(window, [](const QVariantList&) { return QVariant(); });
+  EXPECT_TRUE(window.unbound_callbacks().empty());
+  window.on_copy_history_item_requested(nullptr);
+  EXPECT_EQ(names(window.unbound_callbacks()), std::vector<std::string>{"copy_history_item_requested"});
+  EXPECT_TRUE(MainWindow().unbound_callbacks().empty());  // no window: nothing to wire
+}
+
 TEST(WindowInterface, EveryMainWindowCallbackInstallsRaisesAndReplaces) {
   application();
   exercise_callbacks<MainWindow, MainWindowProperties>(main_window_callbacks());

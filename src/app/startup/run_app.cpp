@@ -41,6 +41,7 @@
 #include "app/ai_settings/smart_actions_switch.h"
 #include "app/ai_settings/smart_action_run.h"
 #include "app/startup/startup_sequence.h"
+#include "app/startup/unbound_slots.h"
 #include "app/window/window_placement.h"
 #include "app/update_page/program_update_service.h"
 #include "ai/smart_action_recommendation.h"
@@ -399,6 +400,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
         start_smart_action_recommendation(facade, parts, content);
       });
   install_main_window_handlers(facade, context);
+  if (const auto unbound = unbound_slots(facade, context); !unbound.empty()) return fail(unbound_slots_failure(unbound));
 
   MacroMessageDriver message_driver(
       message_slot, [&engine, &scheme_provider] { return load_macro_message_window(engine, scheme_provider); },

@@ -5,76 +5,11 @@
 
 #include "settings/hotkey_text.h"
 #include "ui/hotkey_recording.h"
-#include "ui/list_key_table.h"
 
 namespace rararodar {
 namespace {
 
 bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
-
-bool apply_home_key(MainWindow& window, std::string_view key, bool ctrl, bool alt) {
-  std::vector<std::string> ids;
-  for (TransformationChoiceData& row : window.get_transformation_choices()) ids.push_back(std::move(row.transformation_id));
-  const ListKeyOutcome outcome = home_list_key(key, ctrl, alt, ids, window.get_transformation_selected_index(),
-                                               window.get_selected_transformation_id());
-  switch (outcome.action) {
-    case ListKeyAction::select:
-    case ListKeyAction::select_and_run:
-      window.set_transformation_selected_index(outcome.index);
-      window.set_transformation_scroll_index(outcome.index);
-      window.set_selected_transformation_id(outcome.id);
-      if (outcome.action == ListKeyAction::select) break;
-      [[fallthrough]];
-    case ListKeyAction::run_transformation:
-      window.invoke_run_transformation_requested(outcome.id, window.get_transform_input_text(),
-                                                 window.get_transform_input_from_clipboard());
-      break;
-    case ListKeyAction::toggle_transformation_pin:
-      window.invoke_toggle_transformation_pin_requested(outcome.id);
-      break;
-    default:
-      break;
-  }
-  return outcome.handled;
-}
-
-bool apply_history_key(MainWindow& window, std::string_view key, bool ctrl) {
-  std::vector<HistoryKeyRow> rows;
-  for (const HistoryRowData& row : window.get_history_rows()) {
-    rows.push_back({row.item_id, row.has_source_data, row.has_result_data});
-  }
-  const ListKeyOutcome outcome = history_list_key(key, ctrl, rows, window.get_history_selected_index());
-  switch (outcome.action) {
-    case ListKeyAction::select: window.set_history_selected_index(outcome.index); break;
-    case ListKeyAction::copy_history_item: window.invoke_copy_history_item_requested(outcome.id); break;
-    case ListKeyAction::send_history_to_transform: window.invoke_send_history_to_transform_requested(outcome.id); break;
-    case ListKeyAction::copy_history_result: window.invoke_copy_history_result_requested(outcome.id); break;
-    case ListKeyAction::toggle_history_pin: window.invoke_toggle_history_pin_requested(outcome.id); break;
-    case ListKeyAction::undo_history_delete: window.invoke_undo_history_delete_requested(); break;
-    case ListKeyAction::confirm_history_delete:
-      window.set_history_confirm_mode("delete");
-      window.set_history_confirm_item_id(outcome.id);
-      break;
-    default: break;
-  }
-  if (outcome.show_home) window.set_current_page("home");
-  return outcome.handled;
-}
-
-bool apply_snippet_key(MainWindow& window, std::string_view key, bool ctrl) {
-  std::vector<SnippetKeyRow> rows;
-  for (const SnippetRowData& row : window.get_snippet_rows()) rows.push_back({row.snippet_id, row.has_content});
-  const ListKeyOutcome outcome = snippet_list_key(key, ctrl, rows, window.get_snippet_selected_index());
-  switch (outcome.action) {
-    case ListKeyAction::select: window.set_snippet_selected_index(outcome.index); break;
-    case ListKeyAction::copy_snippet_and_paste: window.invoke_copy_snippet_requested(outcome.id, true); break;
-    case ListKeyAction::copy_snippet: window.invoke_copy_snippet_requested(outcome.id, false); break;
-    case ListKeyAction::undo_snippet_delete: window.invoke_undo_snippet_delete_requested(); break;
-    case ListKeyAction::confirm_snippet_delete: window.set_snippet_delete_target_id(outcome.id); break;
-    default: break;
-  }
-  return outcome.handled;
-}
 
 void store_hotkey(MainWindow& window, std::string_view field, std::string_view text) {
   if (field == "hotkey") window.set_hotkey_main_text(text);
@@ -84,22 +19,6 @@ void store_hotkey(MainWindow& window, std::string_view field, std::string_view t
 }
 
 }  // namespace
-
-bool handle_shortcut_key(MainWindow& window, std::string_view key, bool ctrl, bool alt) {
-  const std::string page = window.get_current_page();
-  if (page == "home") return apply_home_key(window, key, ctrl, alt);
-  if (page == "history") return apply_history_key(window, key, ctrl);
-  if (page == "snippets") return apply_snippet_key(window, key, ctrl);
-  return false;
-}
-
-void install_shortcut_key_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_shortcut_key_pressed(
-      [window, context](const std::string& key, bool ctrl, bool /*shift*/, bool alt) mutable {
-        if (!on_ui_thread(context) || !window.alive()) return false;
-        return handle_shortcut_key(window, key, ctrl, alt);
-      });
-}
 
 void handle_hotkey_key(MainWindow& window, std::string_view raw_key, const HotkeyModifiers& held) {
   const std::string field = window.get_hotkey_capture_field();

@@ -1,6 +1,7 @@
 #pragma once
 
-// The list pages' keys (one table per page) and the recording of a global hotkey into a settings field.
+// The recording of a global hotkey into a settings field. The list pages' keys are each page's own
+// (home_keys.h, history_keys.h, snippet_keys.h); app/wiring routes a key to the page shown.
 
 #include <string_view>
 
@@ -9,10 +10,6 @@
 #include "ui/main_window.h"
 
 namespace rararodar {
-
-// Whether the current page's key table handled the key; the actions go through the window's invokers.
-bool handle_shortcut_key(MainWindow& window, std::string_view key, bool ctrl, bool alt);
-void install_shortcut_key_handler(MainWindow& window, const HandlerContext& context);
 
 // One key press while a hotkey field records.
 void handle_hotkey_key(MainWindow& window, std::string_view raw_key, const HotkeyModifiers& held);

@@ -73,7 +73,9 @@ std::string_view screen_capture_start_text(const ScreenCaptureCommands& capture)
 
 }  // namespace
 
-void run_palette_command(MainWindow& window, std::string_view command, const ScreenCaptureCommands& capture) {
+void run_palette_command(MainWindow& window, std::string_view command, const ScreenCaptureCommands& capture,
+                         const PalettePageCall& pages) {
+  using Kind = PalettePageRequest::Kind;
   const PaletteCommand parsed = parse_palette_command(command);
   switch (parsed.kind) {
     case PaletteCommandKind::unknown:
@@ -81,11 +83,11 @@ void run_palette_command(MainWindow& window, std::string_view command, const Scr
       return;
     case PaletteCommandKind::navigate:
       window.set_current_page(parsed.argument);
-      if (parsed.argument == "settings") window.invoke_open_settings_requested();
+      if (parsed.argument == "settings") pages(window, {.kind = Kind::open_settings});
       break;
     case PaletteCommandKind::switch_theme: {
       const QString theme = next_theme(QString::fromStdString(window.get_theme_mode()));
-      window.invoke_save_settings_requested(saved_settings_with_theme(window, theme.toStdString()));
+      pages(window, {.kind = Kind::save_settings, .settings = saved_settings_with_theme(window, theme.toStdString())});
       break;
     }
     case PaletteCommandKind::show_shortcut_help:
@@ -99,22 +101,23 @@ void run_palette_command(MainWindow& window, std::string_view command, const Scr
       window.set_status_text(capture.cancel && capture.cancel() ? kCaptureCancelledText : kCaptureNotWaitingText);
       break;
     case PaletteCommandKind::run_transformation:
-      window.invoke_run_transformation_requested(parsed.argument, window.get_transform_input_text(),
-                                                 window.get_transform_input_from_clipboard());
+      pages(window, {.kind = Kind::run_transformation, .id = parsed.argument});
       break;
     case PaletteCommandKind::copy_snippet:
-      window.invoke_copy_snippet_requested(parsed.argument, true);
+      pages(window, {.kind = Kind::copy_snippet, .id = parsed.argument});
       break;
   }
   window.set_command_palette_visible(false);
 }
 
 void install_execute_command_handler(MainWindow& window, const HandlerContext& context,
-                                     ScreenCaptureCommands capture) {
-  window.on_execute_command_requested([window, context, capture = std::move(capture)](const std::string& command) mutable {
-    auto token = lifecycle_gate_enter(context.gate);
-    if (!token || !on_ui_thread(context) || !window.alive()) return;
-    run_palette_command(window, command, capture);
+                                     ScreenCaptureCommands capture, PalettePageCall pages) {
+  window.on_execute_command_requested([window, gate = context.gate, ui_thread = context.ui_thread,
+                                       capture = std::move(capture),
+                                       pages = std::move(pages)](const std::string& command) mutable {
+    auto token = lifecycle_gate_enter(gate);
+    if (!token || std::this_thread::get_id() != ui_thread || !window.alive()) return;
+    run_palette_command(window, command, capture, pages);
   });
 }
 

@@ -31,12 +31,23 @@ struct ScreenCaptureCommands {
   std::function<bool()> cancel;  // true when a wait was open and is now cancelled
 };
 
-// Runs one palette command. A recognised command closes the palette; an unknown one leaves it open
-// with the rejection in the status line.
-void run_palette_command(MainWindow& window, std::string_view command, const ScreenCaptureCommands& capture);
+// What a palette command asks of a page. The pages' handlers live above this folder, so the caller
+// hands the request to them (app/wiring/palette_page_requests.h).
+struct PalettePageRequest {
+  enum class Kind { open_settings, save_settings, run_transformation, copy_snippet };
+  Kind kind = Kind::open_settings;
+  std::string id;                // run_transformation, copy_snippet: the transformation or snippet
+  SaveSettingsRequest settings;  // save_settings: the saved values with only the theme turned
+};
+using PalettePageCall = std::function<void(MainWindow&, const PalettePageRequest&)>;
+
+// Runs one palette command; a page's part goes to `pages` before the palette closes. A recognised command
+// closes the palette; an unknown one leaves it open with the rejection in the status line.
+void run_palette_command(MainWindow& window, std::string_view command, const ScreenCaptureCommands& capture,
+                         const PalettePageCall& pages);
 
 void install_execute_command_handler(MainWindow& window, const HandlerContext& context,
-                                     ScreenCaptureCommands capture);
+                                     ScreenCaptureCommands capture, PalettePageCall pages);
 
 // Commits the open edit of a settings field, then opens `field_id` for editing.
 void commit_and_begin_settings_field(MainWindow& window, std::string_view field_id);

@@ -34,17 +34,6 @@ void install_window_drag_handler(MainWindow& window, const HandlerContext& conte
   });
 }
 
-void install_open_settings_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_open_settings_requested([window, context]() mutable {
-    auto token = lifecycle_gate_enter(context.gate);
-    if (!token || !on_ui_thread(context) || !window.alive()) return;
-    window.set_settings_status_text("保存済み");
-    // A callback without a handler answers with nothing, so each refresh runs only when it exists.
-    window.raise_refresh_approvals_requested();
-    window.raise_refresh_model_catalog_requested();
-  });
-}
-
 void discard_settings_changes(MainWindow& w) {
   w.set_theme_name(w.get_saved_theme_name());
   w.set_max_history_text(w.get_saved_max_history_text());

@@ -1,7 +1,7 @@
 #pragma once
 
-// Window-level handlers of the main window: hide, drag, the settings page's open and discard, the licence
-// notices, and the status text translation.
+// Window-level handlers of the main window: hide, drag, the settings page's discard, the licence notices,
+// and the status text translation. The settings page's open is app/wiring/settings_page_open.h.
 
 #include "app/window/handler_context.h"
 
@@ -11,7 +11,6 @@ class MainWindow;
 
 void install_hide_window_handler(MainWindow& window, const HandlerContext& context);
 void install_window_drag_handler(MainWindow& window, const HandlerContext& context);
-void install_open_settings_handler(MainWindow& window, const HandlerContext& context);
 void install_discard_settings_handler(MainWindow& window, const HandlerContext& context);
 void install_show_license_handler(MainWindow& window, const HandlerContext& context);
 void install_localize_text_handler(MainWindow& window, const HandlerContext& context);

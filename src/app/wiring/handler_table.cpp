@@ -9,9 +9,11 @@
 #include "app/ai_settings/ai_setup_wizard_handlers.h"
 #include "app/ai_settings/model_catalog_refresh.h"
 #include "app/ai_settings/smart_actions_switch.h"
+#include "app/home_page/home_keys.h"
 #include "app/home_page/transformation_run_handlers.h"
 #include "app/update_page/update_handlers.h"
 #include "app/history_page/history_handlers.h"
+#include "app/history_page/history_keys.h"
 #include "app/window/keyboard_handlers.h"
 #include "app/macro_settings/approval_handlers.h"
 #include "app/macro_settings/policy_handlers.h"
@@ -20,8 +22,11 @@
 #include "app/window/palette_handlers.h"
 #include "app/home_page/preview_switch_handlers.h"
 #include "app/wiring/page_wiring.h"
+#include "app/wiring/palette_page_requests.h"
 #include "app/wiring/screen_capture_commands.h"
+#include "app/wiring/settings_page_open.h"
 #include "app/snippets_page/snippet_handlers.h"
+#include "app/snippets_page/snippet_keys.h"
 #include "app/settings_page/settings_save_handler.h"
 #include "app/window/window_handlers.h"
 #include "ui/custom_ai_sort.h"
@@ -104,6 +109,21 @@ void install_copy_snippet_handler(MainWindow& window, const HandlerContext& cont
   });
 }
 
+// The list pages' keys go to the shown page's own key handler; without its context a page takes no key.
+void install_shortcut_keys(MainWindow& window, const HandlerContext& context) {
+  window.on_shortcut_key_pressed([window, ui_thread = context.ui_thread,
+                                  run = context.pages ? context.pages->run_context() : nullptr,
+                                  history = context.history, snippets = context.snippets](
+                                     const std::string& key, bool ctrl, bool /*shift*/, bool alt) mutable {
+    if (std::this_thread::get_id() != ui_thread || !window.alive()) return false;
+    const std::string page = window.get_current_page();
+    if (page == "home") return run && home_key_pressed(run, window, key, ctrl, alt);
+    if (page == "history") return history && history_key_pressed(*history, window, key, ctrl);
+    if (page == "snippets") return snippets && snippet_key_pressed(*snippets, window, key, ctrl);
+    return false;
+  });
+}
+
 using PageQueryHandler = void (PageWiring::*)(std::string_view);
 
 template <auto Setter, PageQueryHandler Handler>
@@ -125,7 +145,10 @@ void install_palette_command_handler(MainWindow& window, const HandlerContext& c
         },
         std::make_shared<DesktopScreenClipLauncher>(), window);
   }
-  install_execute_command_handler(window, context, std::move(capture));
+  install_execute_command_handler(window, context, std::move(capture),
+                                  [context](MainWindow& shown, const PalettePageRequest& request) {
+                                    run_palette_page_request(shown, context, request);
+                                  });
 }
 
 void install_settings_change_handler(MainWindow& window, const HandlerContext& context) {
@@ -246,7 +269,7 @@ constexpr std::array kRows = {
     HandlerRow{"clipboard_format_selected", install_preview_handler<install_format_selected_handler>},
     HandlerRow{"rich_preview_toggled", install_preview_handler<install_rich_preview_handler>},
     HandlerRow{"json_node_toggled", install_preview_handler<install_json_node_handler>},
-    HandlerRow{"shortcut_key_pressed", install_shortcut_key_handler},
+    HandlerRow{"shortcut_key_pressed", install_shortcut_keys},
     HandlerRow{"save_snippet_requested", install_save_snippet_handler},
     HandlerRow{"delete_snippet_requested",
                install_snippet_text_handler<&MainWindow::on_delete_snippet_requested, delete_snippet_requested>},

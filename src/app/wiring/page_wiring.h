@@ -85,6 +85,7 @@ class PageWiring {
   void palette_query_changed(std::string_view query);
   // Called with each new clipboard content after the home page loaded it (the smart-action recommendation).
   void set_content_loaded_hook(std::function<void(const ClipboardData&)> hook) { content_loaded_ = std::move(hook); }
+  bool has_content_loaded_hook() const { return static_cast<bool>(content_loaded_); }
 
   // The home page's transformation list filtered by a search text.
   void transformation_query_changed(std::string_view query);

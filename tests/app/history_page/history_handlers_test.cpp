@@ -1,4 +1,5 @@
 #include "app/history_page/history_handlers.h"
+#include "app/history_page/history_keys.h"
 
 #include "clipboard/clipboard_text_access.h"
 #include "clipboard/item_identity.h"
@@ -209,6 +210,55 @@ TEST_F(HistoryHandlersTest, CopyItemPastesIntoTheRecordedWindowOnce) {
     EXPECT_EQ(desktop_->pastes, c.pastes) << c.name;
     EXPECT_FALSE(context_.paste_target->lock()->has_value()) << c.name << ": one attempt takes the target";
   }
+}
+
+// The page's keys act on the selected row through the page's own handlers: Ctrl+C sends the source to the
+// home page and Ctrl+Return also shows it, P pins, Delete asks, Ctrl+Z undoes, Return copies.
+TEST_F(HistoryHandlersTest, KeysActOnTheSelectedRowThroughTheHandlers) {
+  const auto press = [this](std::string_view key, bool control = false) {
+    return history_key_pressed(context_, window_, key, control);
+  };
+  window_.set_current_page("history");
+  EXPECT_FALSE(press("enter")) << "an empty list copies nothing";
+  EXPECT_FALSE(press("down"));
+  EXPECT_TRUE(press("z", true)) << "undo works on an empty list";
+  EXPECT_EQ(window_.get_status_text(), "No history operation was undone.");
+
+  add("older source", "older result");
+  add("newest");
+  reload_history_list(context_, window_);
+  ASSERT_EQ(row_previews(), (std::vector<std::string>{"newest", "older source"}));
+  window_.set_history_selected_index(1);
+  EXPECT_TRUE(press("c", true));
+  EXPECT_EQ(window_.get_status_text(), "履歴の元データをコピーしました。");
+  EXPECT_EQ(clipboard_text(), "older source");
+  EXPECT_EQ(transform_page_content, "older source");
+  EXPECT_EQ(window_.get_current_page(), "history");
+  window_.set_history_selected_index(0);
+  EXPECT_TRUE(press("enter", true));
+  EXPECT_EQ(clipboard_text(), "newest");
+  EXPECT_EQ(transform_page_content, "newest");
+  EXPECT_EQ(window_.get_current_page(), "home");
+  EXPECT_EQ(hides, 0);
+
+  window_.set_current_page("history");
+  EXPECT_TRUE(press("p"));
+  EXPECT_EQ(window_.get_status_text(), "History pin state saved.");
+  const std::string selected = window_.get_history_rows()[0].item_id;
+  EXPECT_TRUE(window_.get_history_rows()[0].is_pinned);
+  EXPECT_TRUE(press("delete"));
+  EXPECT_EQ(window_.get_history_confirm_mode(), "delete");
+  EXPECT_EQ(window_.get_history_confirm_item_id(), selected);
+  delete_history_item_requested(context_, window_, selected);
+  EXPECT_EQ(window_.get_history_rows().size(), 1u);
+  EXPECT_TRUE(press("z", true));
+  EXPECT_EQ(window_.get_status_text(), "Last history delete or clear was undone.");
+  EXPECT_EQ(window_.get_history_rows().size(), 2u);
+
+  window_.set_history_selected_index(1);
+  EXPECT_TRUE(press("enter"));
+  EXPECT_EQ(window_.get_status_text(), "履歴をコピーしました。");
+  EXPECT_EQ(hides, 1);
 }
 
 TEST_F(HistoryHandlersTest, CopyResultAndSendToTransformReportTheirCodes) {

@@ -1,3 +1,4 @@
+#include "app/home_page/home_keys.h"
 #include "app/home_page/transformation_run_handlers.h"
 #include "support/request_only_ai_service.h"
 
@@ -420,6 +421,47 @@ TEST_F(RunHandlers, PinToggleSavesThenRebuildsTheList) {
   EXPECT_EQ(refreshes_[0].input, "page");
   EXPECT_EQ(refreshes_[0].pinned, (std::vector<std::string>{"a.x", "b.x"}));
   EXPECT_EQ(window_.get_status_text(), "Transformation pin saved.");
+}
+
+// The page's keys select through the key table and act through the page's own handlers: a digit selects
+// and runs, the arrows move, Return runs the selection on the page's input, Ctrl+P turns its pin.
+TEST_F(RunHandlers, KeysSelectRunAndPinThroughTheHandlers) {
+  const auto press = [this](std::string_view key, bool control = false, bool alt = false) {
+    return home_key_pressed(context_, window_, key, control, alt);
+  };
+  EXPECT_FALSE(press("enter")) << "no list yet";
+  TransformationChoiceData first, second;
+  first.transformation_id = "text.case.upper";
+  second.transformation_id = "text.case.snake";
+  window_.set_transformation_choices({first, second});
+  window_.set_transform_input_text("Big Word");
+  window_.set_transform_input_from_clipboard(false);
+  window_.set_selected_transformation_id("");
+  EXPECT_FALSE(press("p"));
+  EXPECT_FALSE(press("enter"));
+  EXPECT_FALSE(press("3"));
+
+  EXPECT_TRUE(press("2"));
+  EXPECT_EQ(window_.get_transformation_selected_index(), 1);
+  EXPECT_EQ(window_.get_transformation_scroll_index(), 1);
+  EXPECT_EQ(window_.get_selected_transformation_id(), "text.case.snake");
+  EXPECT_TRUE(context_->running->load()) << "the digit ran the transformation";
+  run_workers_and_ui();
+  EXPECT_EQ(window_.get_status_text(), "Transformation completed and copied.");
+  ASSERT_FALSE(loaded_.empty());
+  EXPECT_EQ(loaded_.back(), "big_word");
+
+  EXPECT_TRUE(press("m", false, true));
+  EXPECT_EQ(window_.get_selected_transformation_id(), "text.case.upper");
+  EXPECT_FALSE(context_->running->load()) << "Alt+M only selects";
+  EXPECT_TRUE(press("enter"));
+  run_workers_and_ui();
+  EXPECT_EQ(loaded_.back(), "BIG_WORD");  // the page text in upper case, words joined as the case rules join them
+
+  context_->save_pins = [](std::span<const std::string>) { return true; };
+  EXPECT_TRUE(press("P", true));
+  EXPECT_EQ(*context_->pinned->lock(), std::vector<std::string>{"text.case.upper"});
+  EXPECT_FALSE(press("q"));
 }
 
 }  // namespace

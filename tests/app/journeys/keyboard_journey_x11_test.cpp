@@ -59,6 +59,15 @@ class KeyboardJourney : public ProgramJourney {
     std::ifstream in(home_.path() / "data" / "Rararodar" / name);
     return {std::istreambuf_iterator<char>(in), {}};
   }
+  // Starts without copies, shows the snippets page and opens the editor of a new snippet, its title
+  // field taking the keys.
+  void open_new_snippet_editor() {
+    ASSERT_NO_FATAL_FAILURE(start_with_copies({}));
+    ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+s"));
+    ASSERT_NO_FATAL_FAILURE(click_control("snippet-add"));
+    ASSERT_TRUE(wait_for([&] { return shown("snippet-form-dialog"); }));
+    std::this_thread::sleep_for(500ms);
+  }
   // Opens the settings page from the navigation.
   void open_settings() {
     ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
@@ -178,11 +187,7 @@ TEST_F(KeyboardJourney, AWindowWhoseContentWasLetGoComesBackWithTheNewCopiesAndT
 }
 
 TEST_F(KeyboardJourney, TheSnippetEditorIsFilledAndSavedWithTabAndShiftTab) {
-  ASSERT_NO_FATAL_FAILURE(start_with_copies({}));
-  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+s"));
-  ASSERT_NO_FATAL_FAILURE(click_control("snippet-add"));
-  ASSERT_TRUE(wait_for([&] { return shown("snippet-form-dialog"); }));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_NO_FATAL_FAILURE(open_new_snippet_editor());
   type("Greeting");
   press("Tab");  // the group keeps "General"
   press("Tab");
@@ -202,6 +207,24 @@ TEST_F(KeyboardJourney, TheSnippetEditorIsFilledAndSavedWithTabAndShiftTab) {
   EXPECT_NE(stored.find("Greeting"), std::string::npos) << stored;
   EXPECT_NE(stored.find("Dear\\tall"), std::string::npos) << stored;
   EXPECT_NE(stored.find("memo text"), std::string::npos) << stored;
+}
+
+// The snippets page's own keys: after a save the list takes the keys again, Down selects the new snippet
+// and Ctrl+C copies its text.
+TEST_F(KeyboardJourney, TheSnippetsPageKeysSelectAndCopyASavedSnippet) {
+  ASSERT_NO_FATAL_FAILURE(open_new_snippet_editor());
+  type("Greeting");
+  press("Tab");
+  press("Tab");
+  type("Dear all");
+  for (int i = 0; i < 7; ++i) press("Tab");  // past the placeholders and the memo to "保存"
+  press("Return");
+  ASSERT_TRUE(wait_for([&] { return !shown("snippet-form-dialog"); })) << "Return on \"保存\" saved nothing";
+  std::this_thread::sleep_for(300ms);
+  press("Down");
+  press("ctrl+c");
+  screenshot("snippet-copied-by-key");
+  EXPECT_TRUE(clipboard_becomes("Dear all")) << test::xclip_paste().value_or("<nothing>");
 }
 
 // 700 px wide, the navigation is the menu button and its panel: what was clicked there leaves the keys

@@ -1,4 +1,5 @@
 #include "app/snippets_page/snippet_handlers.h"
+#include "app/snippets_page/snippet_keys.h"
 
 #include "support/temp_folder.h"
 
@@ -27,7 +28,10 @@ class SnippetHandlersTest : public ::testing::Test {
     };
     context_.copy.snapshot_text = [this] { return snapshot; };
     context_.copy.after_copy = [this](const ClipboardData&) { ++after_copies; };
-    context_.copy.paste = [this](const ClipboardData&) { return paste_result; };
+    context_.copy.paste = [this](const ClipboardData&) {
+      ++pastes;
+      return paste_result;
+    };
     context_.copy.hide_window = [this] { ++hides; };
   }
 
@@ -56,6 +60,7 @@ class SnippetHandlersTest : public ::testing::Test {
   bool publish_works = true;
   int after_copies = 0;
   int hides = 0;
+  int pastes = 0;
 };
 
 TEST_F(SnippetHandlersTest, SaveValidatesAddsEditsAndResetsTheEditor) {
@@ -133,6 +138,59 @@ TEST_F(SnippetHandlersTest, DeleteUndoAndTheGroupFilter) {
   snippet_group_selected(context_, window_, "one");
   EXPECT_EQ(row_titles(), std::vector<std::string>{});
   EXPECT_EQ(window_.get_snippet_status_text(), "No matching snippets.");
+}
+
+// The page's keys move the selection (wrapping) through the key table and act through the page's own
+// handlers: Ctrl+C copies, Return and Ctrl+Return copy and paste, Delete asks, Ctrl+Z undoes.
+TEST_F(SnippetHandlersTest, KeysMoveWrapAndActOnTheSelectedRow) {
+  const auto press = [this](std::string_view key, bool control = false) {
+    return snippet_key_pressed(context_, window_, key, control);
+  };
+  EXPECT_FALSE(press("down"));
+  EXPECT_TRUE(press("z", true)) << "undo works on an empty list";
+  EXPECT_EQ(window_.get_status_text(), "No snippet operation was undone.");
+  std::vector<SnippetRowData> rows(3);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].snippet_id = "s" + std::to_string(i);
+    rows[i].has_content = i != 2;
+  }
+  window_.set_snippet_rows(rows);
+  struct Case {
+    int from;
+    const char* key;
+    bool handled;
+    int to;
+  };
+  const std::vector<Case> cases = {
+      {-1, "down", true, 0}, {2, "down", true, 0}, {0, "down", true, 1}, {-1, "up", true, 2}, {0, "up", true, 2},
+      {2, "up", true, 1},    {1, "home", true, 0}, {0, "end", true, 2},  {1, "left", false, 1}, {1, "c", false, 1},
+  };
+  for (const auto& c : cases) {
+    window_.set_snippet_selected_index(c.from);
+    EXPECT_EQ(press(c.key), c.handled) << c.key;
+    EXPECT_EQ(window_.get_snippet_selected_index(), c.to) << c.key << " from " << c.from;
+  }
+  window_.set_snippet_selected_index(2);
+  EXPECT_FALSE(press("enter")) << "a snippet without content copies nothing";
+  EXPECT_FALSE(press("c", true));
+  EXPECT_TRUE(published.empty());
+
+  add("Older", "older text");
+  const std::string newest = add("Newest", "newest text");
+  ASSERT_EQ(row_titles(), (std::vector<std::string>{"Newest", "Older"}));
+  window_.set_snippet_selected_index(0);
+  EXPECT_TRUE(press("C", true));
+  EXPECT_EQ(pastes, 0);
+  EXPECT_TRUE(press("enter"));
+  EXPECT_TRUE(press("enter", true)) << "Ctrl+Return pastes as Return does";
+  EXPECT_EQ(published, (std::vector<std::string>{"newest text", "newest text", "newest text"}));
+  EXPECT_EQ(pastes, 2);
+  EXPECT_TRUE(press("delete"));
+  EXPECT_EQ(window_.get_snippet_delete_target_id(), newest);
+  delete_snippet_requested(context_, window_, newest);
+  EXPECT_EQ(row_titles(), std::vector<std::string>{"Older"});
+  EXPECT_TRUE(press("z", true));
+  EXPECT_EQ(row_titles(), (std::vector<std::string>{"Newest", "Older"}));
 }
 
 TEST_F(SnippetHandlersTest, CopyAsksForTheInputThenCopiesTheExpandedText) {

@@ -1,5 +1,5 @@
-// The palette command dispatcher, the settings-field edit buffer and auto-save, the page key tables
-// and hotkey recording, run against a window facade with recording callbacks.
+// The palette command dispatcher, the settings-field edit buffer and auto-save, and hotkey recording,
+// run against a window facade with recording callbacks.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -20,20 +20,8 @@ namespace {
 
 struct RecordingWindow {
   RecordingWindow() {
-    window.on_run_transformation_requested([this](const std::string& id, const std::string& text, bool loaded) {
-      calls.push_back("run " + id + " [" + text + "] " + (loaded ? "loaded" : "typed"));
-    });
-    window.on_copy_snippet_requested([this](const std::string& id, bool paste) {
-      calls.push_back("snippet " + id + (paste ? " paste" : " copy"));
-    });
-    window.on_open_settings_requested([this] { calls.emplace_back("open settings"); });
+    // The auto-save still reaches the save through the window.
     window.on_save_settings_requested([this](const SaveSettingsRequest& request) { saves.push_back(request); });
-    window.on_toggle_transformation_pin_requested([this](const std::string& id) { calls.push_back("pin " + id); });
-    window.on_copy_history_item_requested([this](const std::string& id) { calls.push_back("copy item " + id); });
-    window.on_copy_history_result_requested([this](const std::string& id) { calls.push_back("copy result " + id); });
-    window.on_send_history_to_transform_requested([this](const std::string& id) { calls.push_back("send " + id); });
-    window.on_undo_history_delete_requested([this] { calls.emplace_back("undo history"); });
-    window.on_undo_snippet_delete_requested([this] { calls.emplace_back("undo snippet"); });
     window.on_settings_changed([this](const std::string& group) { calls.push_back("changed " + group); });
     window.set_transform_input_text("input");
     window.set_status_text("");
@@ -43,6 +31,16 @@ struct RecordingWindow {
   MainWindow window{&properties};
   std::vector<std::string> calls;
   std::vector<SaveSettingsRequest> saves;
+  // The pages' side of a command, as the wiring would hand it on.
+  PalettePageCall pages = [this](MainWindow&, const PalettePageRequest& request) {
+    using Kind = PalettePageRequest::Kind;
+    switch (request.kind) {
+      case Kind::open_settings: calls.emplace_back("open settings"); break;
+      case Kind::save_settings: saves.push_back(request.settings); break;
+      case Kind::run_transformation: calls.push_back("run " + request.id); break;
+      case Kind::copy_snippet: calls.push_back("snippet " + request.id); break;
+    }
+  };
 };
 
 TEST(PaletteCommandDispatch, EachCommandItsEffectAndThePaletteCloses) {
@@ -57,10 +55,10 @@ TEST(PaletteCommandDispatch, EachCommandItsEffectAndThePaletteCloses) {
       {"navigation:history", {}, "history", "", false},
       {"navigation:settings", {"open settings"}, "settings", "", false},
       {"navigation:about", {}, "home", "Unknown command was rejected.", true},
-      {"transformation:", {"run  [input] typed"}, "home", "", false},
-      {"transformation:text.case.upper", {"run text.case.upper [input] typed"}, "home", "", false},
-      {"transformation:nope", {"run nope [input] typed"}, "home", "", false},
-      {"snippet:s1", {"snippet s1 paste"}, "home", "", false},
+      {"transformation:", {"run "}, "home", "", false},
+      {"transformation:text.case.upper", {"run text.case.upper"}, "home", "", false},
+      {"transformation:nope", {"run nope"}, "home", "", false},
+      {"snippet:s1", {"snippet s1"}, "home", "", false},
       {"system:screen-capture", {}, "home", "画面キャプチャを開始できませんでした。", false},
       {"system:screen-capture-cancel", {}, "home", "画面キャプチャの待機をキャンセルしました。", false},
       {"bogus", {}, "home", "Unknown command was rejected.", true},
@@ -71,7 +69,7 @@ TEST(PaletteCommandDispatch, EachCommandItsEffectAndThePaletteCloses) {
     const ScreenCaptureCommands capture{
         []() -> std::expected<void, std::string> { return std::unexpected(std::string("screen_capture_launch_failed")); },
         [] { return true; }};
-    run_palette_command(w.window, c.command, capture);
+    run_palette_command(w.window, c.command, capture, w.pages);
     EXPECT_EQ(w.calls, c.calls) << c.command;
     EXPECT_EQ(w.window.get_current_page(), c.page) << c.command;
     EXPECT_EQ(w.window.get_status_text(), c.status) << c.command;
@@ -81,17 +79,19 @@ TEST(PaletteCommandDispatch, EachCommandItsEffectAndThePaletteCloses) {
 
 TEST(PaletteCommandDispatch, HelpRemembersThePaletteAndCaptureReportsItsOutcome) {
   RecordingWindow w;
-  run_palette_command(w.window, "system:shortcut-help", {});
+  run_palette_command(w.window, "system:shortcut-help", {}, w.pages);
   EXPECT_TRUE(w.window.get_shortcut_help_visible());
   EXPECT_TRUE(w.window.get_shortcut_help_from_palette());
 
-  run_palette_command(w.window, "system:screen-capture", {[] { return std::expected<void, std::string>(); }, {}});
+  run_palette_command(w.window, "system:screen-capture", {[] { return std::expected<void, std::string>(); }, {}},
+                      w.pages);
   EXPECT_EQ(w.window.get_status_text(), "範囲を選択してください。画像がクリップボードに入ると変換候補を表示します。");
   // No tool installed: the line names what to install.
   run_palette_command(w.window, "system:screen-capture",
-                      {[] { return std::expected<void, std::string>(std::unexpect, std::string(kScreenClipToolMissing)); }, {}});
+                      {[] { return std::expected<void, std::string>(std::unexpect, std::string(kScreenClipToolMissing)); }, {}},
+                      w.pages);
   EXPECT_EQ(w.window.get_status_text(), kCaptureToolMissingText);
-  run_palette_command(w.window, "system:screen-capture-cancel", {{}, [] { return false; }});
+  run_palette_command(w.window, "system:screen-capture-cancel", {{}, [] { return false; }}, w.pages);
   EXPECT_EQ(w.window.get_status_text(), "画面キャプチャは待機していません。");
 }
 
@@ -106,7 +106,7 @@ TEST(PaletteCommandDispatch, ThemeSwitchSavesTheSavedValuesWithOnlyTheThemeTurne
       SaveSettingsRequest r = w.window.read_save_settings_requested_form();
       return r;
     }();
-    run_palette_command(w.window, "system:theme", {});
+    run_palette_command(w.window, "system:theme", {}, w.pages);
     ASSERT_EQ(w.saves.size(), 1u) << mode;
     EXPECT_EQ(w.saves[0].theme, expected);
     EXPECT_EQ(w.saves[0].max_history, w.window.get_saved_max_history_text());
@@ -155,54 +155,6 @@ TEST(SettingsAutoSave, ABurstOfChangesGivesOneSaveAndAiAloneNoGeneralSave) {
   EXPECT_EQ(w.saves.size(), 1u);
   EXPECT_EQ(*pending, 0);
   reset_ui_thread_registry();
-}
-
-TEST(PageKeys, HomeHistoryAndSnippetsThroughTheWindow) {
-  RecordingWindow w;
-  std::vector<TransformationChoiceData> choices(5);
-  for (int i = 0; i < 5; ++i) choices[static_cast<size_t>(i)].transformation_id = "t" + std::to_string(i);
-  w.window.set_transformation_choices(choices);
-  w.window.set_current_page("home");
-  EXPECT_TRUE(handle_shortcut_key(w.window, "5", false, false));
-  EXPECT_EQ(w.window.get_transformation_selected_index(), 4);
-  EXPECT_EQ(w.window.get_selected_transformation_id(), "t4");
-  EXPECT_FALSE(handle_shortcut_key(w.window, "6", false, false));
-  EXPECT_TRUE(handle_shortcut_key(w.window, "m", false, true));
-  EXPECT_EQ(w.window.get_selected_transformation_id(), "t0");
-  EXPECT_TRUE(handle_shortcut_key(w.window, "p", false, false));
-  EXPECT_EQ(w.calls, (std::vector<std::string>{"run t4 [input] typed", "pin t0"}));
-
-  w.calls.clear();
-  HistoryRowData result_only;
-  result_only.item_id = "h1";
-  result_only.has_result_data = true;
-  w.window.set_history_rows({result_only});
-  w.window.set_current_page("history");
-  EXPECT_TRUE(handle_shortcut_key(w.window, "C", true, false));
-  EXPECT_EQ(w.window.get_current_page(), "history");
-  EXPECT_TRUE(handle_shortcut_key(w.window, "enter", true, false));
-  EXPECT_EQ(w.window.get_current_page(), "home");
-  w.window.set_current_page("history");
-  EXPECT_TRUE(handle_shortcut_key(w.window, "delete", false, false));
-  EXPECT_EQ(w.window.get_history_confirm_mode(), "delete");
-  EXPECT_EQ(w.window.get_history_confirm_item_id(), "h1");
-  EXPECT_EQ(w.calls, (std::vector<std::string>{"copy result h1", "copy result h1"}));
-
-  w.calls.clear();
-  w.window.set_snippet_rows({});
-  w.window.set_current_page("snippets");
-  EXPECT_TRUE(handle_shortcut_key(w.window, "z", true, false));
-  EXPECT_FALSE(handle_shortcut_key(w.window, "enter", false, false));
-  SnippetRowData empty;
-  empty.snippet_id = "s1";
-  w.window.set_snippet_rows({empty});
-  EXPECT_FALSE(handle_shortcut_key(w.window, "enter", false, false));
-  EXPECT_TRUE(handle_shortcut_key(w.window, "delete", false, false));
-  EXPECT_EQ(w.window.get_snippet_delete_target_id(), "s1");
-  EXPECT_EQ(w.calls, (std::vector<std::string>{"undo snippet"}));
-
-  w.window.set_current_page("settings");
-  EXPECT_FALSE(handle_shortcut_key(w.window, "enter", false, false));
 }
 
 TEST(HotkeyCapture, RecordingIntoTheFieldAndItsRefusals) {

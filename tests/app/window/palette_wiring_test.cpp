@@ -118,6 +118,15 @@ TEST_F(PaletteWiring, CommandsNavigateAndUnknownOnesAreRefused) {
   // Before the capture road runs nothing can wait for an image: starting says so instead of claiming a wait.
   w.raise_execute_command_requested("system:screen-capture");
   EXPECT_EQ(w.get_status_text(), kCaptureStartFailedText);
+  // The pages' commands reach the pages' own handlers.
+  w.set_settings_status_text("");
+  w.raise_execute_command_requested("navigation:settings");
+  EXPECT_EQ(w.get_current_page(), "settings");
+  EXPECT_EQ(w.get_settings_status_text(), "保存済み");
+  w.set_status_text("");
+  w.raise_execute_command_requested("snippet:s1");
+  EXPECT_EQ(w.get_status_text(), "Snippet was not copied.");  // no history service before the capture road runs
+  EXPECT_FALSE(w.get_command_palette_visible());
 }
 
 // The pinned transformations live in settings.json: the page starts with the stored pins and a toggle is

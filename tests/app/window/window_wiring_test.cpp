@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "app/macro_settings/approval_list.h"
+#include "app/snippets_page/snippet_handlers.h"
 #include "app/wiring/handler_table.h"
 #include "app/startup/initial_window_state.h"
 #include "ui/offscreen_window.h"
@@ -15,13 +17,16 @@
 namespace rararodar {
 namespace {
 
-// Callbacks whose handlers are still to come; each later handler file removes its names from here.
-const std::set<std::string> kCallbacksWithoutHandler = {
-    "load_clipboard_requested", "grant_ai_consent_requested",
-    "restore_ai_settings_requested",
-    "preview_smart_snippet_requested",
-    "sort_macros_requested",
-    "show_message_requested", "ui_flag_changed",
+// An approvals store that lists one approval; counts how often it was asked.
+class OneApproval final : public MacroApprovalAdmin {
+ public:
+  std::expected<std::vector<ApprovalListing>, ApprovalStoreUnavailable> list() override {
+    ++listed;
+    return std::vector<ApprovalListing>{{"m1", "hash", "Fetch", "network", 0}};
+  }
+  bool revoke_definition(std::string_view) override { return false; }
+  bool revoke_all() override { return false; }
+  int listed = 0;
 };
 
 class WindowWiring : public ::testing::Test {
@@ -30,17 +35,38 @@ class WindowWiring : public ::testing::Test {
   test::OffscreenMainWindow main;
 };
 
-TEST_F(WindowWiring, EveryCallbackHasARowOrIsListedAsPending) {
+TEST_F(WindowWiring, EveryHandledCallbackHasARowAndNoOtherHas) {
   std::set<std::string> rows;
   for (const auto& row : main_window_handler_table()) {
     EXPECT_TRUE(rows.insert(std::string(row.callback)).second) << "two rows for " << row.callback;
-    EXPECT_FALSE(kCallbacksWithoutHandler.contains(std::string(row.callback))) << row.callback;
   }
-  std::set<std::string> pending;
+  // The table's unhandled callbacks have no row; every other one has.
   for (const auto& callback : main_window_callbacks()) {
-    if (!rows.contains(callback.name)) pending.insert(callback.name);
+    EXPECT_EQ(rows.contains(callback.name), callback.handled) << callback.name;
   }
-  EXPECT_EQ(pending, kCallbacksWithoutHandler);
+}
+
+// A key goes to the shown page's own key handler; a page without keys, or without its context, takes none.
+TEST_F(WindowWiring, ListKeysGoToTheShownPagesHandler) {
+  HandlerContext context;
+  context.main_window = &main.window();
+  context.gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+  context.snippets = std::make_shared<SnippetHandlerContext>();
+  install_main_window_handlers(main.facade(), context);
+  MainWindow& w = main.facade();
+  SnippetRowData row;
+  row.snippet_id = "s1";
+  w.set_snippet_rows({row, row});
+  w.set_snippet_selected_index(0);
+  w.set_current_page("snippets");
+  EXPECT_TRUE(w.raise_shortcut_key_pressed("down", false, false, false));
+  EXPECT_EQ(w.get_snippet_selected_index(), 1);
+  w.set_current_page("history");  // no history context
+  EXPECT_FALSE(w.raise_shortcut_key_pressed("down", false, false, false));
+  w.set_current_page("settings");
+  EXPECT_FALSE(w.raise_shortcut_key_pressed("down", false, false, false));
+  EXPECT_EQ(w.get_snippet_selected_index(), 1);
 }
 
 TEST_F(WindowWiring, InstalledHandlersAnswerTheQmlRaiser) {
@@ -77,6 +103,8 @@ TEST_F(WindowWiring, SettingsPageAndWindowHandlersAnswerTheQmlRaiser) {
   context.main_window = &main.window();
   context.gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+  auto approvals = std::make_shared<OneApproval>();
+  context.macro_approvals = approvals;
   install_main_window_handlers(main.facade(), context);
   MainWindow& w = main.facade();
   QObject* properties = w.properties();
@@ -100,6 +128,8 @@ TEST_F(WindowWiring, SettingsPageAndWindowHandlersAnswerTheQmlRaiser) {
 
   raise("open_settings_requested");
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
+  EXPECT_EQ(approvals->listed, 1) << "opening the page reads the approvals again";
+  EXPECT_EQ(w.get_approval_rows().size(), 1u);
 
   raise("show_license_requested");
   EXPECT_TRUE(w.get_license_dialog_visible());

@@ -11,6 +11,9 @@
 namespace rararodar {
 namespace {
 
+// The capture commands ask no page for anything.
+const PalettePageCall no_page_request = [](MainWindow&, const PalettePageRequest&) { ADD_FAILURE(); };
+
 class ManualClock final : public Clock {
  public:
   uint64_t now_ms() const override { return now; }
@@ -68,19 +71,19 @@ TEST_F(ScreenCaptureCommandsTest, AStartWaitsThirtySecondsForAnImageAfterTheCurr
 TEST_F(ScreenCaptureCommandsTest, AFailedOrImpossibleStartLeavesNothingWaiting) {
   launcher->answer = std::unexpected(std::string(kScreenClipToolMissing));
   MainWindow window(&properties);
-  run_palette_command(window, "system:screen-capture", commands());
+  run_palette_command(window, "system:screen-capture", commands(), no_page_request);
   EXPECT_EQ(window.get_status_text(), kCaptureToolMissingText);
   EXPECT_FALSE(pending().deadline_ms.has_value());
   EXPECT_FALSE(has_named_timer(kCaptureWaitTimer));
 
   launcher->answer = std::unexpected(std::string("screen_capture_launch_failed"));
-  run_palette_command(window, "system:screen-capture", commands());
+  run_palette_command(window, "system:screen-capture", commands(), no_page_request);
   EXPECT_EQ(window.get_status_text(), kCaptureStartFailedText);
 
   // Before the capture road runs no tool is started: nothing could take its image.
   launcher->answer = {};
   const int launched = launcher->launches;
-  run_palette_command(window, "system:screen-capture", commands(false));
+  run_palette_command(window, "system:screen-capture", commands(false), no_page_request);
   EXPECT_EQ(window.get_status_text(), kCaptureStartFailedText);
   EXPECT_EQ(launcher->launches, launched);
   EXPECT_FALSE(commands(false).cancel());

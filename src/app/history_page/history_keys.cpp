@@ -1,0 +1,32 @@
+#include "app/history_page/history_keys.h"
+
+#include <vector>
+
+#include "ui/list_key_table.h"
+
+namespace rararodar {
+
+bool history_key_pressed(HistoryHandlerContext& context, MainWindow& window, std::string_view key, bool ctrl) {
+  std::vector<HistoryKeyRow> rows;
+  for (const HistoryRowData& row : window.get_history_rows()) {
+    rows.push_back({row.item_id, row.has_source_data, row.has_result_data});
+  }
+  const ListKeyOutcome outcome = history_list_key(key, ctrl, rows, window.get_history_selected_index());
+  switch (outcome.action) {
+    case ListKeyAction::select: window.set_history_selected_index(outcome.index); break;
+    case ListKeyAction::copy_history_item: copy_history_item_requested(context, window, outcome.id); break;
+    case ListKeyAction::send_history_to_transform: send_history_to_transform_requested(context, window, outcome.id); break;
+    case ListKeyAction::copy_history_result: copy_history_result_requested(context, window, outcome.id); break;
+    case ListKeyAction::toggle_history_pin: toggle_history_pin_requested(context, window, outcome.id); break;
+    case ListKeyAction::undo_history_delete: undo_history_delete_requested(context, window); break;
+    case ListKeyAction::confirm_history_delete:
+      window.set_history_confirm_mode("delete");
+      window.set_history_confirm_item_id(outcome.id);
+      break;
+    default: break;
+  }
+  if (outcome.show_home) window.set_current_page("home");
+  return outcome.handled;
+}
+
+}  // namespace rararodar

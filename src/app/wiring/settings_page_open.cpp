@@ -1,0 +1,22 @@
+#include "app/wiring/settings_page_open.h"
+
+#include "app/ai_settings/model_catalog_refresh.h"
+#include "app/macro_settings/approval_handlers.h"
+
+namespace rararodar {
+
+void open_settings_page(MainWindow& window, const HandlerContext& context) {
+  window.set_settings_status_text("保存済み");
+  if (context.macro_approvals) refresh_approvals_handler(window, *context.macro_approvals);
+  if (context.ai_settings) refresh_model_catalogs(window, context);
+}
+
+void install_open_settings_handler(MainWindow& window, const HandlerContext& context) {
+  window.on_open_settings_requested([window, context]() mutable {
+    auto token = lifecycle_gate_enter(context.gate);
+    if (!token || std::this_thread::get_id() != context.ui_thread || !window.alive()) return;
+    open_settings_page(window, context);
+  });
+}
+
+}  // namespace rararodar

@@ -1,0 +1,15 @@
+#pragma once
+
+// Opening the settings page, from its navigation entry, the palette or the tray: the status line says the
+// form is saved, and the page's approvals list and model catalogs are read again.
+
+#include "app/window/handler_context.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+// Calls the approvals' and the catalogs' own refresh; a part the program runs without is skipped.
+void open_settings_page(MainWindow& window, const HandlerContext& context);
+void install_open_settings_handler(MainWindow& window, const HandlerContext& context);
+
+}  // namespace rararodar

@@ -44,6 +44,7 @@
 #include "app/startup/unbound_slots.h"
 #include "app/window/window_placement.h"
 #include "app/update_page/program_update_service.h"
+#include "app/update_page/update_operations.h"
 #include "ai/smart_action_recommendation.h"
 #include "resident/autostart_entry.h"
 #include "resident/resident_tray.h"

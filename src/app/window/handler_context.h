@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/update_page/update_operations.h"
 #include "app/window/runtime_components.h"
 #include "common/named_mutex.h"
 #include "platform/secret_sealing.h"
@@ -31,6 +30,7 @@ class MacroApprovalPrompt;
 struct MacroEditorContext;
 class PageWiring;
 struct SnippetHandlerContext;
+struct UpdateOperations;
 
 struct HandlerContext {
   QPointer<QQuickWindow> main_window;  // weak: the window owns the handlers

@@ -69,10 +69,6 @@ class NamedMutex {
     std::lock_guard lock(mutex_);
     poisoned_ = true;
   }
-  bool is_poisoned() {
-    std::lock_guard lock(mutex_);
-    return poisoned_;
-  }
   // Without waiting for the lock: for checks that must not queue behind a long holder.
   bool is_poisoned_now() const { return poisoned_.load(); }
   const char* name() const { return name_; }

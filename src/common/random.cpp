@@ -21,12 +21,6 @@ std::expected<void, std::error_code> fill_random(std::span<std::byte> out) {
   return {};
 }
 
-std::expected<std::vector<std::byte>, std::error_code> random_bytes(size_t count) {
-  std::vector<std::byte> out(count);
-  if (auto r = fill_random(out); !r) return std::unexpected(r.error());
-  return out;
-}
-
 std::expected<Uuid, std::error_code> new_uuid_v4() {
   Uuid uuid;
   if (auto r = fill_random(uuid); !r) return std::unexpected(r.error());

@@ -6,13 +6,11 @@
 #include <span>
 #include <string>
 #include <system_error>
-#include <vector>
 
 namespace rararodar {
 
 // Bytes from the kernel's generator (getrandom); fails only when the kernel refuses.
 [[nodiscard]] std::expected<void, std::error_code> fill_random(std::span<std::byte> out);
-[[nodiscard]] std::expected<std::vector<std::byte>, std::error_code> random_bytes(size_t count);
 
 // A version 4 UUID.
 using Uuid = std::array<std::byte, 16>;

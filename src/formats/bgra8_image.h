@@ -25,9 +25,6 @@ class Bgra8Image {
   std::uint32_t height() const { return height_; }
   std::uint32_t stride() const { return stride_; }
 
-  // Hands the pixel buffer over without copying; the image is left without pixels.
-  std::vector<std::byte> take_pixels() && { return std::move(pixels_); }
-
   friend bool operator==(const Bgra8Image&, const Bgra8Image&) = default;
 
  private:

@@ -13,11 +13,6 @@ using NetResult = std::expected<T, NetworkErrorKind>;
 
 inline std::unexpected<NetworkErrorKind> net_error(NetworkErrorKind kind) { return std::unexpected(kind); }
 
-// One byte for an outcome that carries only a status: the kind, or 255 for success.
-inline uint8_t network_status_byte(const NetResult<void>& outcome) {
-  return outcome ? kNetworkSuccessByte : static_cast<uint8_t>(outcome.error());
-}
-
 // Deadlines are absolute milliseconds on `monotonic_now_ms` unless an operation says otherwise. Every check
 // point asks the cancel check first, so a cancelled call reports Cancelled even after its deadline.
 inline constexpr uint64_t kSocketWaitSliceMs = 100;   // socket waits before cancel and deadline are asked again

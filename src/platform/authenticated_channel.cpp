@@ -78,6 +78,13 @@ bool pidfd_names(int pidfd, pid_t pid) {
   return std::atol(line + 5) == pid;
 }
 
+// The identity of the process at the other end of a connected socket (its kernel credentials, then the
+// process), with the pidfd that holds it.
+struct SocketPeer {
+  ProcessIdentity identity;
+  FileDescriptor process;
+};
+
 std::expected<SocketPeer, PipeError> read_peer_once(int socket) {
   ucred credentials{};
   socklen_t length = sizeof credentials;
@@ -249,8 +256,6 @@ std::expected<AuthenticatedPipe, PipeError> connect_authenticated_pipe_client(co
   pipe.peer_process = std::move(second->process);
   return pipe;
 }
-
-std::expected<SocketPeer, PipeError> read_socket_peer_identity(int socket) { return read_peer_once(socket); }
 
 std::expected<uint32_t, PipeError> pipe_read_until(AuthenticatedPipe& pipe, std::span<std::byte> buffer,
                                                    ChannelDeadline deadline) {

@@ -69,14 +69,6 @@ struct AuthenticatedPipe {
     const std::filesystem::path& folder, std::string_view name, const ProcessIdentity& expected,
     ChannelDeadline deadline);
 
-// The identity of the process at the other end of a connected socket (its kernel credentials, then the
-// process), with the pidfd that holds it.
-struct SocketPeer {
-  ProcessIdentity identity;
-  FileDescriptor process;
-};
-[[nodiscard]] std::expected<SocketPeer, PipeError> read_socket_peer_identity(int socket);
-
 // One whole message into `buffer` (a longer one fails with IoFailed), or one message out.
 [[nodiscard]] std::expected<uint32_t, PipeError> pipe_read_until(AuthenticatedPipe& pipe, std::span<std::byte> buffer,
                                                                  ChannelDeadline deadline);

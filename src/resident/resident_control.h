@@ -61,7 +61,6 @@ class ResidentControl {
   template <typename T>
   std::optional<T> wait_answer(OneSlotReceiver<T>& answer, ControlReplyCell& cell);
   void execute(Request& request);
-  void wake_resident_thread();
 
   PostToResidentThread post_;
   HotkeyTable& table_;

@@ -17,8 +17,6 @@ enum class AiProviderKind : uint8_t { Gemini = 0, OpenAI = 1, Anthropic = 2, Oll
 std::string theme_mode_text(ThemeMode mode);                    // "System", "Light", "Dark"
 std::string gemini_api_backend_text(GeminiApiBackend backend);  // "DeveloperApi", "VertexAi"
 std::string ai_provider_kind_text(AiProviderKind kind);         // "Gemini", "OpenAI", "Anthropic", "Ollama"
-// Same as ai_provider_kind_text, under the name the resident host uses.
-inline std::string ai_provider_text(AiProviderKind kind) { return ai_provider_kind_text(kind); }
 
 // Exactly "System", "Light" or "Dark" (case matters, no trimming); else InvalidValue("ThemeMode").
 [[nodiscard]] std::expected<ThemeMode, SettingsError> parse_theme_mode(std::string_view text);

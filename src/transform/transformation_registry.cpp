@@ -249,13 +249,6 @@ std::expected<std::unique_ptr<TransformationRegistry>, TransformationError> crea
   return std::make_unique<TransformationRegistry>(std::move(*maps));
 }
 
-std::unique_ptr<TransformationRegistry> with_custom_ai_definitions_and_macros(
-    std::unique_ptr<TransformationRegistry> registry, CustomAiDefinitionIds ids, bool macros_enabled) {
-  registry->set_custom_ai_definition_ids(std::move(ids));
-  registry->set_macros_enabled(macros_enabled);
-  return registry;
-}
-
 std::unique_ptr<TransformationRegistry> with_ai_transport_flag(std::unique_ptr<TransformationRegistry> registry,
                                                                bool available) {
   registry->set_ai_transport_available(available);

@@ -97,8 +97,6 @@ class TransformationRegistry {
 // The registry of the built-in table, with no runtime definitions and both flags off.
 [[nodiscard]] std::expected<std::unique_ptr<TransformationRegistry>, TransformationError> create_transformation_registry(
     int32_t local_offset_seconds);
-std::unique_ptr<TransformationRegistry> with_custom_ai_definitions_and_macros(
-    std::unique_ptr<TransformationRegistry> registry, CustomAiDefinitionIds ids, bool macros_enabled);
 std::unique_ptr<TransformationRegistry> with_ai_transport_flag(std::unique_ptr<TransformationRegistry> registry,
                                                                bool available);
 

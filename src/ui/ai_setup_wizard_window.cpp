@@ -65,9 +65,6 @@ std::string AiSetupWizard::ollama_model() const { return read("ai_setup_ollama_m
 void AiSetupWizard::set_ollama_model(const std::string& value) {
   write("ai_setup_ollama_model", QString::fromStdString(value));
 }
-std::vector<std::string> AiSetupWizard::ollama_model_ids() const {
-  return from_variant_list(read("ai_setup_ollama_model_ids"));
-}
 void AiSetupWizard::set_ollama_model_ids(const std::vector<std::string>& value) {
   write("ai_setup_ollama_model_ids", to_string_list(value));
 }
@@ -108,14 +105,8 @@ void AiSetupWizard::on_key_help_requested(std::function<void(const std::string&)
 void AiSetupWizard::raise_cancel_requested() {
   if (alive()) logic_->raise_cancel();
 }
-void AiSetupWizard::raise_check_ollama_requested() {
-  if (alive()) logic_->raise_check_ollama();
-}
 void AiSetupWizard::raise_finish_requested() {
   if (alive()) logic_->raise_finish();
-}
-void AiSetupWizard::raise_key_help_requested(const std::string& page_key) {
-  if (alive()) logic_->raise_key_help(QString::fromStdString(page_key));
 }
 
 void AiSetupWizard::focus_cancel() {

@@ -58,7 +58,6 @@ class AiSetupWizard {
   void set_ollama_endpoint(const std::string& value);
   std::string ollama_model() const;
   void set_ollama_model(const std::string& value);
-  std::vector<std::string> ollama_model_ids() const;
   void set_ollama_model_ids(const std::vector<std::string>& value);
   std::vector<std::string> ollama_model_labels() const;
   void set_ollama_model_labels(const std::vector<std::string>& value);
@@ -78,9 +77,7 @@ class AiSetupWizard {
 
   // The same entry points the window's own buttons use.
   void raise_cancel_requested();
-  void raise_check_ollama_requested();
   void raise_finish_requested();
-  void raise_key_help_requested(const std::string& page_key);
   // Moves the keyboard focus to the cancel button.
   void focus_cancel();
 

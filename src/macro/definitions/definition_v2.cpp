@@ -12,21 +12,6 @@ constexpr std::string_view reviewed_trust = "PrivilegedReviewed";
 
 }  // namespace
 
-std::string_view macro_store_error_name(MacroStoreError error) {
-  switch (error) {
-    case MacroStoreError::Io: return "Io";
-    case MacroStoreError::Invalid: return "Invalid";
-    case MacroStoreError::InvalidId: return "InvalidId";
-    case MacroStoreError::InvalidFields: return "InvalidFields";
-    case MacroStoreError::ScriptRejected: return "ScriptRejected";
-    case MacroStoreError::DuplicateId: return "DuplicateId";
-    case MacroStoreError::NotFound: return "NotFound";
-    case MacroStoreError::ChangedOnDisk: return "ChangedOnDisk";
-    case MacroStoreError::WriteFailed: return "WriteFailed";
-  }
-  return "Unknown";
-}
-
 std::expected<CapabilitySet, MacroDefinitionInvalid> parse_declared_capabilities(const std::set<std::string>& names) {
   CapabilitySet out;
   for (const auto& name : names) {

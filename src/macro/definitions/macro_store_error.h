@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace rararodar {
 
@@ -17,7 +16,5 @@ enum class MacroStoreError : uint8_t {
   ChangedOnDisk = 7,   // the store file is not what this store last read or wrote
   WriteFailed = 8,
 };
-
-std::string_view macro_store_error_name(MacroStoreError error);
 
 }  // namespace rararodar

@@ -133,10 +133,6 @@ bool is_lower_definition_hash(std::string_view text) {
   return text.size() == 71 && text.starts_with("sha256:") && is_lower_hex(text.substr(7), 64);
 }
 
-ApprovalStore approval_store_in(const std::filesystem::path& data_folder, std::string_view file_name) {
-  return {data_folder / std::string(file_name), std::make_shared<UserSecretProtector>()};
-}
-
 void serialize_stored_identity(std::string& out, const StoredIdentity& identity) {
   CompactObject object(out);
   object.text("finalPath", identity.final_path);

@@ -78,9 +78,6 @@ struct ApprovalStore {
   std::shared_ptr<const SecretProtector> protector;
 };
 
-// The store named by a bare ".json" file name in the data folder, sealed with the user's key.
-ApprovalStore approval_store_in(const std::filesystem::path& data_folder, std::string_view file_name);
-
 // Takes no lock: the file is only ever replaced whole.
 [[nodiscard]] ApprovalResult<LoadedApprovals> load_approval_store(const ApprovalStore& store, uint64_t now_ms);
 

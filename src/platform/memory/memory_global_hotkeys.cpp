@@ -6,10 +6,6 @@ namespace rararodar {
 
 std::expected<void, HotkeyGrabError> MemoryGlobalHotkeys::grab(uint32_t id, uint32_t modifiers, uint32_t virtual_key) {
   ++grab_calls_;
-  if (grab_failures_ > 0) {
-    --grab_failures_;
-    return std::unexpected(HotkeyGrabError::Failed);
-  }
   const Combination combination{modifiers & ~kModNoRepeat, virtual_key};
   const bool held_by_us = std::ranges::any_of(grabbed_, [&](const auto& entry) { return entry.second == combination; });
   if (held_by_us || elsewhere_.contains(combination) || grabbed_.contains(id)) {

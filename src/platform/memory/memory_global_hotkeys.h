@@ -25,8 +25,7 @@ class MemoryGlobalHotkeys final : public GlobalHotkeys {
 
   // Another client takes the combination; our grabs of it then fail with AlreadyGrabbed.
   void hold_elsewhere(uint32_t modifiers, uint32_t virtual_key);
-  // The next `count` grabs fail with Failed; the next `count` releases fail.
-  void fail_next_grabs(int count) { grab_failures_ = count; }
+  // The next `count` releases fail.
   void fail_next_releases(int count) { release_failures_ = count; }
 
   // Our grabs by id.
@@ -36,7 +35,6 @@ class MemoryGlobalHotkeys final : public GlobalHotkeys {
  private:
   std::map<uint32_t, Combination> grabbed_;
   std::set<Combination> elsewhere_;
-  int grab_failures_ = 0;
   int release_failures_ = 0;
   int grab_calls_ = 0;
 };

@@ -32,7 +32,6 @@ bool X11EventLoop::start(std::string thread_name) {
   try {
     thread_ = std::thread([this, name = std::move(thread_name)] {
       set_current_thread_name(name);
-      thread_id_.store(std::this_thread::get_id());
       run();
     });
   } catch (const std::system_error&) {

@@ -54,8 +54,6 @@ class X11EventLoop {
                              std::forward<Task>(task));
   }
 
-  bool on_loop_thread() const { return std::this_thread::get_id() == thread_id_.load(); }
-
  private:
   void run();
   bool run_posted_tasks();
@@ -72,7 +70,6 @@ class X11EventLoop {
   bool stopping_ = false;
   bool connection_lost_ = false;
   std::thread thread_;
-  std::atomic<std::thread::id> thread_id_{};
 };
 
 }  // namespace rararodar

@@ -42,6 +42,4 @@ enum class NetworkErrorKind : uint8_t {
   MalformedAnswer = 31,
 };
 
-inline constexpr uint8_t kNetworkSuccessByte = 255;
-
 }  // namespace rararodar

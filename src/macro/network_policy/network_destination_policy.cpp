@@ -106,14 +106,16 @@ std::string macro_fetch_url_text(const MacroFetchTarget& target) {
   return url + target.path_and_query;
 }
 
-uint8_t check_fetch_address_set(bool loopback_only, std::span<const ResolvedAddress> addresses) {
-  return check_fetch_addresses(loopback_only, addresses) ? kNetworkSuccessByte : kFetchAddressRefused;
+std::expected<void, FetchAddressError> check_fetch_address_set(bool loopback_only,
+                                                              std::span<const ResolvedAddress> addresses) {
+  if (!check_fetch_addresses(loopback_only, addresses)) return std::unexpected(FetchAddressError::Refused);
+  return {};
 }
 
-std::expected<std::vector<ResolvedAddress>, uint8_t> collect_fetch_addresses(
+std::expected<std::vector<ResolvedAddress>, FetchAddressError> collect_fetch_addresses(
     std::span<const ResolvedAddress> addresses) {
   auto collected = collect_resolved_addresses(addresses);
-  if (!collected) return std::unexpected(kFetchAddressRefused);
+  if (!collected) return std::unexpected(FetchAddressError::Refused);
   return std::move(*collected);
 }
 

@@ -25,7 +25,8 @@ struct MacroFetchTarget {
 };
 
 inline constexpr size_t kMaxFetchUrlBytes = 32768;
-inline constexpr uint8_t kFetchAddressRefused = 2;
+// Why a fetch may not contact the addresses its host resolved to.
+enum class FetchAddressError : uint8_t { Refused = 2 };
 
 // Nothing when the URL may not be fetched: not 1 to 32768 printable ASCII bytes, a fragment, a scheme other
 // than lower-case http or https, user information, a host and port `parse_host_port` refuses, or a path
@@ -42,11 +43,12 @@ struct HostPort {
 // The authority's host (lower case, an IPv6 literal unbracketed) and port (the default when none is written).
 [[nodiscard]] std::optional<HostPort> parse_host_port(std::string_view authority, uint16_t default_port);
 
-// 255 when every address may be contacted in the mode, else 2.
-[[nodiscard]] uint8_t check_fetch_address_set(bool loopback_only, std::span<const ResolvedAddress> addresses);
+// Refused unless every address may be contacted in the mode.
+[[nodiscard]] std::expected<void, FetchAddressError> check_fetch_address_set(bool loopback_only,
+                                                                            std::span<const ResolvedAddress> addresses);
 
-// The distinct addresses in list order, or 2 when fewer than 1 or more than 16 remain.
-[[nodiscard]] std::expected<std::vector<ResolvedAddress>, uint8_t> collect_fetch_addresses(
+// The distinct addresses in list order; Refused when fewer than 1 or more than 16 remain.
+[[nodiscard]] std::expected<std::vector<ResolvedAddress>, FetchAddressError> collect_fetch_addresses(
     std::span<const ResolvedAddress> addresses);
 
 // Why an allowed-destination entry cannot be kept; the first fault found.

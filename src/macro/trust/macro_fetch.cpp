@@ -183,7 +183,7 @@ FetchResult<std::vector<ResolvedAddress>> MacroNetworkFetcher::resolve_checked(c
   auto addresses = collect_fetch_addresses(*answer);
   if (!addresses) return std::unexpected(MacroFetchError::AddressRefused);
   if (auto timely = check_time(step_deadline, cancel); !timely) return std::unexpected(timely.error());
-  if (check_fetch_address_set(loopback_only, *addresses) != kNetworkSuccessByte) {
+  if (!check_fetch_address_set(loopback_only, *addresses)) {
     return std::unexpected(MacroFetchError::AddressRefused);
   }
   return std::move(*addresses);

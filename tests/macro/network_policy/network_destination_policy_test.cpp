@@ -108,14 +108,14 @@ TEST(FetchAddressPolicy, JudgesEachAddressByMode) {
   };
   for (const Case& c : cases) {
     std::vector<ResolvedAddress> one{address(c.text)};
-    EXPECT_EQ(check_fetch_address_set(false, one), c.public_only ? 255 : 2) << c.text;
-    EXPECT_EQ(check_fetch_address_set(true, one), c.loopback_only ? 255 : 2) << c.text;
+    EXPECT_EQ(check_fetch_address_set(false, one).has_value(), c.public_only) << c.text;
+    EXPECT_EQ(check_fetch_address_set(true, one).has_value(), c.loopback_only) << c.text;
   }
 }
 
 TEST(FetchAddressPolicy, SiteLocalIsRefusedOnlyForTheFetch) {
   std::vector<ResolvedAddress> site_local{address("fec0::1")};
-  EXPECT_EQ(check_fetch_address_set(false, site_local), 2);
+  EXPECT_EQ(check_fetch_address_set(false, site_local).error(), FetchAddressError::Refused);
   EXPECT_TRUE(check_resolved_addresses(false, site_local));
 }
 
@@ -132,10 +132,10 @@ TEST(FetchAddressPolicy, CollectsOneToSixteenDistinctAddresses) {
 
   std::vector<ResolvedAddress> many;
   for (uint8_t i = 1; i <= 17; ++i) many.push_back(ResolvedAddress::ipv4({8, 8, 8, i}));
-  EXPECT_EQ(collect_fetch_addresses(many).error(), 2);
+  EXPECT_EQ(collect_fetch_addresses(many).error(), FetchAddressError::Refused);
   many.pop_back();
   EXPECT_TRUE(collect_fetch_addresses(many));
-  EXPECT_EQ(collect_fetch_addresses({}).error(), 2);
+  EXPECT_EQ(collect_fetch_addresses({}).error(), FetchAddressError::Refused);
 }
 
 TEST(NetworkPolicyEntry, OnlyExplicitSecureDestinations) {

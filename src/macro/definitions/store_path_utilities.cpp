@@ -11,20 +11,23 @@ namespace {
 constexpr size_t max_approval_store_bytes = 163'840;
 }
 
-uint8_t replace_store_if_unchanged(const std::filesystem::path& store_path, const Sha256Digest& base_digest,
-                                   std::string_view new_content) {
+std::expected<void, StoreReplaceError> replace_store_if_unchanged(const std::filesystem::path& store_path,
+                                                                  const Sha256Digest& base_digest,
+                                                                  std::string_view new_content) {
   std::string current;
   auto bytes = read_file_bounded(store_path, max_approval_store_bytes);
   if (bytes) {
     current = std::move(*bytes);
   } else if (bytes.error() == ReadFileError::TooLarge) {
-    return store_too_large;
+    return std::unexpected(StoreReplaceError::TooLarge);
   } else if (bytes.error() != ReadFileError::NotFound) {
-    return store_io_failure;
+    return std::unexpected(StoreReplaceError::IoFailure);
   }
-  if (sha256(current) != base_digest) return store_conflict;
-  if (!write_file_atomically(store_path, new_content, store_path.parent_path())) return store_io_failure;
-  return store_replaced;
+  if (sha256(current) != base_digest) return std::unexpected(StoreReplaceError::Conflict);
+  if (!write_file_atomically(store_path, new_content, store_path.parent_path())) {
+    return std::unexpected(StoreReplaceError::IoFailure);
+  }
+  return {};
 }
 
 std::optional<std::array<std::byte, 16>> decode_hex128(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,14 +13,17 @@
 
 namespace rararodar {
 
+// Why the approval store was not replaced; the values are the approval store's own error codes.
+enum class StoreReplaceError : uint8_t {
+  IoFailure = 1,  // the store cannot be read or written
+  Conflict = 3,   // its bytes changed since they were loaded
+  TooLarge = 4,   // the current file is over the store's size
+};
+
 // Replaces the approval store only when its bytes still hash to `base_digest` (an absent file counts as
-// empty). 255 written, 1 read or write failure, 3 changed since loaded, 4 current file too large.
-inline constexpr uint8_t store_replaced = 255;
-inline constexpr uint8_t store_io_failure = 1;
-inline constexpr uint8_t store_conflict = 3;
-inline constexpr uint8_t store_too_large = 4;
-uint8_t replace_store_if_unchanged(const std::filesystem::path& store_path, const Sha256Digest& base_digest,
-                                   std::string_view new_content);
+// empty).
+[[nodiscard]] std::expected<void, StoreReplaceError> replace_store_if_unchanged(
+    const std::filesystem::path& store_path, const Sha256Digest& base_digest, std::string_view new_content);
 
 // 32 hex digits of either case, not all zero.
 std::optional<std::array<std::byte, 16>> decode_hex128(std::string_view text);

@@ -239,8 +239,9 @@ ApprovalResult<Sha256Digest> save_approval_payload(const ApprovalStore& store, c
   object.text("protectedPayload", *sealed);
   object.close();
   if (envelope.size() > kMaxApprovalFileBytes) return std::unexpected(ApprovalStoreError::InvalidEnvelope);
-  uint8_t outcome = save_under_store_lock(store.path, base_digest, envelope);
-  if (outcome != kStoreLockSuccess) return std::unexpected(static_cast<ApprovalStoreError>(outcome));
+  if (auto saved = save_under_store_lock(store.path, base_digest, envelope); !saved) {
+    return std::unexpected(saved.error());
+  }
   return sha256(envelope);
 }
 

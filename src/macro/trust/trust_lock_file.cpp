@@ -19,10 +19,18 @@
 namespace rararodar {
 namespace {
 
-constexpr uint8_t kIo = 1;
-constexpr uint8_t kLockBusy = 2;
-constexpr uint8_t kTooLarge = 4;
-constexpr uint8_t kLockLost = 8;
+constexpr auto kIo = std::unexpected(ApprovalStoreError::Io);
+constexpr auto kLockBusy = std::unexpected(ApprovalStoreError::LockBusy);
+constexpr auto kTooLarge = std::unexpected(ApprovalStoreError::InvalidEnvelope);
+
+ApprovalStoreError approval_error_of(StoreReplaceError error) {
+  switch (error) {
+    case StoreReplaceError::IoFailure: return ApprovalStoreError::Io;
+    case StoreReplaceError::Conflict: return ApprovalStoreError::Conflict;
+    case StoreReplaceError::TooLarge: return ApprovalStoreError::InvalidEnvelope;
+  }
+  return ApprovalStoreError::Io;
+}
 constexpr size_t kMaxStoreBytes = 163840;
 constexpr size_t kMaxMarkerBytes = 4096;
 
@@ -78,13 +86,13 @@ bool write_marker(int fd, std::string_view marker) {
 }
 
 // Clears the marker if it is still ours, then drops the flock.
-uint8_t release_lock(int fd, std::string_view marker) {
+ApprovalResult<void> release_lock(int fd, std::string_view marker) {
   auto current = read_descriptor(fd);
-  uint8_t outcome = kStoreLockSuccess;
+  ApprovalResult<void> outcome;
   if (!current || *current != marker) {
-    outcome = kLockLost;
+    outcome = std::unexpected(ApprovalStoreError::LockLost);
   } else if (::ftruncate(fd, 0) != 0 || ::fsync(fd) != 0) {
-    outcome = kLockLost;
+    outcome = std::unexpected(ApprovalStoreError::LockLost);
   }
   ::flock(fd, LOCK_UN);
   return outcome;
@@ -141,13 +149,14 @@ bool is_stale_lock_marker(std::string_view lock_bytes, uint64_t now_ms) {
   return !process_exists(marker->owner_pid);
 }
 
-uint8_t save_under_store_lock(const std::filesystem::path& store_path, const Sha256Digest& base_digest,
-                              std::string_view bytes) {
+ApprovalResult<void> save_under_store_lock(const std::filesystem::path& store_path, const Sha256Digest& base_digest,
+                                           std::string_view bytes) {
   return save_under_store_lock_at(store_path, base_digest, bytes, unix_now_ms());
 }
 
-uint8_t save_under_store_lock_at(const std::filesystem::path& store_path, const Sha256Digest& base_digest,
-                                 std::string_view bytes, uint64_t now_unix_ms) {
+ApprovalResult<void> save_under_store_lock_at(const std::filesystem::path& store_path,
+                                              const Sha256Digest& base_digest, std::string_view bytes,
+                                              uint64_t now_unix_ms) {
   if (bytes.size() > kMaxStoreBytes) return kTooLarge;
   auto lock_path = lock_path_of(store_path);
   if (!lock_path) return kIo;
@@ -173,9 +182,11 @@ uint8_t save_under_store_lock_at(const std::filesystem::path& store_path, const 
     ::flock(lock.get(), LOCK_UN);
     return kIo;
   }
-  uint8_t replaced = replace_store_if_unchanged(store_path, base_digest, bytes);
-  uint8_t released = release_lock(lock.get(), marker);
-  return released != kStoreLockSuccess ? released : replaced;
+  auto replaced = replace_store_if_unchanged(store_path, base_digest, bytes);
+  auto released = release_lock(lock.get(), marker);
+  if (!released) return released;
+  if (!replaced) return std::unexpected(approval_error_of(replaced.error()));
+  return {};
 }
 
 }  // namespace rararodar

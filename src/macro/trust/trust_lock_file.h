@@ -1,8 +1,10 @@
 #pragma once
 
 #include "common/digest.h"
+#include "macro/trust/approval_store.h"
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,7 +18,6 @@ namespace rararodar {
 // is one a holder left when it ended mid-save: it is taken over only when it is older than 30 s and its
 // process is gone, which keeps a store written by such a holder untouched while it may still be in use.
 
-inline constexpr uint8_t kStoreLockSuccess = 255;
 inline constexpr std::string_view kLockMarkerSchema = "rararodar-macro-approval-lock-v1";
 inline constexpr uint64_t kLockStaleAfterMs = 30000;
 
@@ -38,13 +39,14 @@ std::optional<LockMarker> read_lock_marker(std::string_view text);
 std::optional<std::filesystem::path> lock_path_of(const std::filesystem::path& store_path);
 
 // Takes the lock, replaces the store when its bytes still hash to `base_digest`, releases the lock.
-// 255, or the store error code: 1 Io, 2 LockBusy, 3 Conflict, 4 InvalidEnvelope, 8 LockLost.
-[[nodiscard]] uint8_t save_under_store_lock(const std::filesystem::path& store_path, const Sha256Digest& base_digest,
-                                            std::string_view bytes);
+// Fails with Io, LockBusy, Conflict, InvalidEnvelope (the content or the current file is too large) or
+// LockLost.
+[[nodiscard]] ApprovalResult<void> save_under_store_lock(const std::filesystem::path& store_path,
+                                                         const Sha256Digest& base_digest, std::string_view bytes);
 // The same at a given wall-clock time (Unix ms).
-[[nodiscard]] uint8_t save_under_store_lock_at(const std::filesystem::path& store_path,
-                                               const Sha256Digest& base_digest, std::string_view bytes,
-                                               uint64_t now_unix_ms);
+[[nodiscard]] ApprovalResult<void> save_under_store_lock_at(const std::filesystem::path& store_path,
+                                                            const Sha256Digest& base_digest, std::string_view bytes,
+                                                            uint64_t now_unix_ms);
 
 // Whether a left marker may be taken over at `now_ms`.
 bool is_stale_lock_marker(std::string_view lock_bytes, uint64_t now_ms);

@@ -48,21 +48,21 @@ TEST(GeneratedMacro, AcceptsOnlyOneCleanObject) {
 TEST(StoreReplace, ReplacesOnlyWhatWasLoaded) {
   test::TempFolder temp{"store-replace"};
   fs::path path = temp.path() / "approvals.json";
-  EXPECT_EQ(replace_store_if_unchanged(path, sha256("x"), "new"), store_conflict);
+  EXPECT_EQ(replace_store_if_unchanged(path, sha256("x"), "new").error(), StoreReplaceError::Conflict);
   EXPECT_FALSE(fs::exists(path));
-  EXPECT_EQ(replace_store_if_unchanged(path, sha256(""), "first"), store_replaced);
+  EXPECT_TRUE(replace_store_if_unchanged(path, sha256(""), "first"));
   EXPECT_EQ(test::read_file(path), "first");
-  EXPECT_EQ(replace_store_if_unchanged(path, sha256(""), "again"), store_conflict);
-  EXPECT_EQ(replace_store_if_unchanged(path, sha256("first"), "second"), store_replaced);
+  EXPECT_EQ(replace_store_if_unchanged(path, sha256(""), "again").error(), StoreReplaceError::Conflict);
+  EXPECT_TRUE(replace_store_if_unchanged(path, sha256("first"), "second"));
 
   std::string largest(163'840, 'a');
   test::write_file(path, largest);
-  EXPECT_EQ(replace_store_if_unchanged(path, sha256(largest), "x"), store_replaced);
+  EXPECT_TRUE(replace_store_if_unchanged(path, sha256(largest), "x"));
   test::write_file(path, largest + "a");
-  EXPECT_EQ(replace_store_if_unchanged(path, sha256(largest + "a"), "x"), store_too_large);
+  EXPECT_EQ(replace_store_if_unchanged(path, sha256(largest + "a"), "x").error(), StoreReplaceError::TooLarge);
   fs::remove(path);
   fs::create_directory(path);
-  EXPECT_EQ(replace_store_if_unchanged(path, sha256(""), "x"), store_io_failure);
+  EXPECT_EQ(replace_store_if_unchanged(path, sha256(""), "x").error(), StoreReplaceError::IoFailure);
 }
 
 TEST(SmallDefinitionHelpers, Hex128OrderingAndParentSteps) {

@@ -31,13 +31,16 @@ std::string marker_text(uint32_t pid, uint64_t created, std::string nonce = std:
   return serialize_lock_marker(marker);
 }
 
+uint8_t code_of(const ApprovalResult<void>& saved) { return saved ? 255 : static_cast<uint8_t>(saved.error()); }
+
 struct LockFixture {
   test::TempFolder folder{"lock"};
   std::filesystem::path store = folder.path() / "approvals.json";
   std::filesystem::path lock = folder.path() / ".approvals.json.lock";
 
+  // 255 for a save, else the error's code.
   uint8_t save(std::string_view bytes, uint64_t now = kNow) {
-    return save_under_store_lock_at(store, sha256(test::read_file(store)), bytes, now);
+    return code_of(save_under_store_lock_at(store, sha256(test::read_file(store)), bytes, now));
   }
 };
 
@@ -91,8 +94,8 @@ TEST(StoreLock, TwoSavesFromOneSnapshotNeverBothWrite) {
   LockFixture f;
   Sha256Digest base = sha256(std::string_view{});
   uint8_t outcomes[2] = {};
-  std::thread a([&] { outcomes[0] = save_under_store_lock(f.store, base, "a"); });
-  std::thread b([&] { outcomes[1] = save_under_store_lock(f.store, base, "b"); });
+  std::thread a([&] { outcomes[0] = code_of(save_under_store_lock(f.store, base, "a")); });
+  std::thread b([&] { outcomes[1] = code_of(save_under_store_lock(f.store, base, "b")); });
   a.join();
   b.join();
   EXPECT_EQ(std::ranges::count(outcomes, 255), 1);

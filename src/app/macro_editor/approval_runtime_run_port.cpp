@@ -32,7 +32,7 @@ std::optional<ApprovalQuestion> ApprovalRuntimeRunPort::describe(std::string_vie
 }
 
 bool ApprovalRuntimeRunPort::approve(std::string_view definition_id, std::string_view definition_hash) {
-  return approvals_ && approvals_->approve_macro_definition(definition_id, definition_hash) == kMacroSuccess;
+  return approvals_ && approvals_->approve_macro_definition(definition_id, definition_hash).has_value();
 }
 
 }  // namespace rararodar

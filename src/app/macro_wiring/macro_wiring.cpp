@@ -76,9 +76,9 @@ class RuntimeMacroApprovals final : public MacroApprovalAdmin {
     return listing;
   }
   bool revoke_definition(std::string_view macro_id) override {
-    return approvals_->revoke_definition_scopes(trim_unicode_whitespace(macro_id)) == kMacroSuccess;
+    return approvals_->revoke_definition_scopes(trim_unicode_whitespace(macro_id)).has_value();
   }
-  bool revoke_all() override { return approvals_->revoke_all_macro_approvals() == kMacroSuccess; }
+  bool revoke_all() override { return approvals_->revoke_all_macro_approvals().has_value(); }
 
  private:
   std::shared_ptr<MacroApprovalRuntime> approvals_;
@@ -190,7 +190,7 @@ bool MacroWiring::reload() {
   auto composed =
       compose_runtime_definitions(start_.loaded, commands ? &*commands : nullptr, native ? &*native : nullptr);
   if (!composed) return false;
-  if (runtime_->replace_runtime_definitions(std::move(*composed)) != kMacroSuccess) return false;
+  runtime_->replace_runtime_definitions(std::move(*composed));
   native_macros_ = native_entries_of(native);
   return true;
 }
@@ -284,7 +284,7 @@ bool advanced_mode_at_start(bool consented, std::optional<Bytes16> consent_ident
 }
 
 bool apply_saved_advanced_mode(MacroWiring& wiring, bool on, std::optional<Bytes16> consent_identity) {
-  return wiring.approvals()->apply_advanced_mode(on, on ? consent_identity : std::nullopt) == kMacroSuccess;
+  return wiring.approvals()->apply_advanced_mode(on, on ? consent_identity : std::nullopt).has_value();
 }
 
 }  // namespace rararodar

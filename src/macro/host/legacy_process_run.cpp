@@ -120,9 +120,7 @@ std::expected<std::string, MacroErrorCode> run_legacy_process_definition(const R
 
   auto cancel = std::make_shared<CancelFlagByte>(0);
   if (advanced && links.register_advanced_run) {
-    if (const uint8_t registered = links.register_advanced_run(cancel); registered != kMacroSuccess) {
-      return fail(static_cast<MacroErrorCode>(registered));
-    }
+    if (auto registered = links.register_advanced_run(cancel); !registered) return fail(registered.error());
   }
   const ApprovalCheck approvals =
       approval_store_check(ApprovalStore{*definitions.approval_file, links.approval_protector});

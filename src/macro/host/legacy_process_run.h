@@ -42,7 +42,7 @@ struct LegacyRunLinks {
   std::optional<Bytes16> advanced_epoch;
   std::shared_ptr<const SecretProtector> approval_protector;
   // 255 when the run may go on; registered runs are cancelled when advanced mode changes.
-  std::function<uint8_t(const RunCancelFlag&)> register_advanced_run;
+  std::function<std::expected<void, MacroErrorCode>(const RunCancelFlag&)> register_advanced_run;
 };
 
 [[nodiscard]] std::expected<std::string, MacroErrorCode> run_legacy_process_definition(

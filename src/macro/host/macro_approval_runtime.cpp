@@ -14,7 +14,6 @@ constexpr std::array<std::string_view, 3> kConsentBoundFunctions = {"net.fetch",
                                                                     "process.openAdvanced"};
 
 std::unexpected<MacroErrorCode> fail(MacroErrorCode code) { return std::unexpected(code); }
-uint8_t code_of(MacroErrorCode code) { return static_cast<uint8_t>(code); }
 
 bool is_valid_macro_id(std::string_view id) {
   return !id.empty() && id.size() <= 256 && id.find('\0') == std::string_view::npos;
@@ -99,23 +98,23 @@ std::expected<std::vector<MacroApprovalEntry>, MacroErrorCode> MacroApprovalRunt
   return rows;
 }
 
-uint8_t MacroApprovalRuntime::approve_macro_definition(std::string_view macro_id, std::string_view prompted_hash) {
-  if (!runtime_.advanced_switch()) return code_of(MacroErrorCode::AdvancedDisabled);
+std::expected<void, MacroErrorCode> MacroApprovalRuntime::approve_macro_definition(std::string_view macro_id, std::string_view prompted_hash) {
+  if (!runtime_.advanced_switch()) return fail(MacroErrorCode::AdvancedDisabled);
   const auto definitions = runtime_.definitions();
-  if (!definitions) return code_of(definitions.error());
+  if (!definitions) return fail(definitions.error());
   const auto subject = load_approval_subject(*definitions, macro_id);
-  if (!subject) return code_of(subject.error());
-  if (!subject->is_script || !subject->uses_consent_bound_function) return code_of(MacroErrorCode::DefinitionInvalid);
+  if (!subject) return fail(subject.error());
+  if (!subject->is_script || !subject->uses_consent_bound_function) return fail(MacroErrorCode::DefinitionInvalid);
   // The user approved what the prompt showed: a definition changed since then is not what was approved.
-  if (subject->definition_hash != prompted_hash) return code_of(MacroErrorCode::ApprovalRejected);
+  if (subject->definition_hash != prompted_hash) return fail(MacroErrorCode::ApprovalRejected);
   const auto epoch = runtime_.advanced_consent_epoch();
-  if (!epoch) return code_of(MacroErrorCode::ConsentInvalid);
-  if (!grants_) return code_of(MacroErrorCode::ApprovalUnavailable);
+  if (!epoch) return fail(MacroErrorCode::ConsentInvalid);
+  if (!grants_) return fail(MacroErrorCode::ApprovalUnavailable);
   const DefinitionGrant grant{std::string(macro_id), subject->definition_hash, hex_encode_lower(*epoch)};
   if (!is_valid_definition_grant(grant) || !add_definition_grant(*grants_, grant)) {
-    return code_of(MacroErrorCode::ApprovalUnavailable);
+    return fail(MacroErrorCode::ApprovalUnavailable);
   }
-  return kMacroSuccess;
+  return {};
 }
 
 std::expected<bool, MacroErrorCode> MacroApprovalRuntime::macro_requires_approval(std::string_view macro_id) {
@@ -136,60 +135,60 @@ std::expected<bool, MacroErrorCode> MacroApprovalRuntime::macro_requires_approva
   return fail(MacroErrorCode::ApprovalUnavailable);
 }
 
-uint8_t MacroApprovalRuntime::revoke(std::optional<std::string_view> macro_id) {
+std::expected<void, MacroErrorCode> MacroApprovalRuntime::revoke(std::optional<std::string_view> macro_id) {
   if (grants_) {
     const auto revoked = macro_id ? remove_definition_grants(*grants_, *macro_id) : save_definition_grants(*grants_, {});
-    if (!revoked) return code_of(MacroErrorCode::ApprovalUnavailable);
+    if (!revoked) return fail(MacroErrorCode::ApprovalUnavailable);
   }
   if (const auto store = approval_store()) {
     const auto now = clock_();
-    if (!now) return code_of(MacroErrorCode::ApprovalUnavailable);
+    if (!now) return fail(MacroErrorCode::ApprovalUnavailable);
     const auto loaded = load_approval_store(*store, *now);
-    if (!loaded && loaded.error() != ApprovalStoreError::NotFound) return code_of(MacroErrorCode::ApprovalUnavailable);
+    if (!loaded && loaded.error() != ApprovalStoreError::NotFound) return fail(MacroErrorCode::ApprovalUnavailable);
     if (loaded) {
       const auto saved =
           macro_id ? revoke_macro_approvals(*store, *loaded, *macro_id) : clear_macro_approvals(*store, *loaded);
-      if (!saved) return code_of(MacroErrorCode::ApprovalUnavailable);
+      if (!saved) return fail(MacroErrorCode::ApprovalUnavailable);
     }
   }
   // No run keeps using what was revoked, whether or not anything was.
   runtime_.stop_all_macro_runs();
-  return kMacroSuccess;
+  return {};
 }
 
-uint8_t MacroApprovalRuntime::revoke_definition_scopes(std::string_view macro_id) {
-  if (!is_valid_macro_id(macro_id)) return code_of(MacroErrorCode::DefinitionInvalid);
+std::expected<void, MacroErrorCode> MacroApprovalRuntime::revoke_definition_scopes(std::string_view macro_id) {
+  if (!is_valid_macro_id(macro_id)) return fail(MacroErrorCode::DefinitionInvalid);
   return revoke(macro_id);
 }
 
-uint8_t MacroApprovalRuntime::revoke_all_macro_approvals() { return revoke(std::nullopt); }
+std::expected<void, MacroErrorCode> MacroApprovalRuntime::revoke_all_macro_approvals() { return revoke(std::nullopt); }
 
-uint8_t MacroApprovalRuntime::apply_advanced_mode(bool on, std::optional<Bytes16> epoch) {
+std::expected<void, MacroErrorCode> MacroApprovalRuntime::apply_advanced_mode(bool on, std::optional<Bytes16> epoch) {
   std::lock_guard mode(mode_lock_);
   const auto store = approval_store();
   const auto now = clock_();
   if (on && epoch && store && now && approval_epoch_matches(*store, *epoch, *now)) {
     // An epoch whose store was disabled is spent: turning the mode on again needs a new consent.
-    return code_of(MacroErrorCode::AdvancedDisabled);
+    return fail(MacroErrorCode::AdvancedDisabled);
   }
   if (!on) {
     if (store) {
-      if (!now) return code_of(MacroErrorCode::ApprovalUnavailable);
+      if (!now) return fail(MacroErrorCode::ApprovalUnavailable);
       const auto loaded = load_approval_store(*store, *now);
       if (loaded) {
-        if (!disable_macro_approvals(*store, *loaded)) return code_of(MacroErrorCode::ApprovalUnavailable);
+        if (!disable_macro_approvals(*store, *loaded)) return fail(MacroErrorCode::ApprovalUnavailable);
       } else if (loaded.error() != ApprovalStoreError::NotFound) {
-        return code_of(MacroErrorCode::ApprovalUnavailable);
+        return fail(MacroErrorCode::ApprovalUnavailable);
       }
     }
-    if (grants_ && !save_definition_grants(*grants_, {})) return code_of(MacroErrorCode::ApprovalUnavailable);
+    if (grants_ && !save_definition_grants(*grants_, {})) return fail(MacroErrorCode::ApprovalUnavailable);
   }
   const bool was_on = runtime_.advanced_switch();
   const bool epoch_changed = runtime_.advanced_consent_epoch() != epoch;
   const bool switch_on = on && epoch.has_value();
   const bool stop = on ? (epoch_changed || (!epoch && was_on)) : (was_on || epoch_changed);
   runtime_.set_advanced_mode(switch_on, epoch, stop);
-  return kMacroSuccess;
+  return {};
 }
 
 }  // namespace rararodar

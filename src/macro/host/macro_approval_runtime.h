@@ -70,17 +70,17 @@ class MacroApprovalRuntime {
                        std::shared_ptr<const SecretProtector> approval_protector, UnixClock clock = system_unix_now_ms);
 
   [[nodiscard]] std::expected<std::vector<MacroApprovalEntry>, MacroErrorCode> list_macro_approvals();
-  // Grants the definition only while its hash is still the one the prompt showed the user; 255 when stored.
-  [[nodiscard]] uint8_t approve_macro_definition(std::string_view macro_id, std::string_view prompted_hash);
+  // Grants the definition only while its hash is still the one the prompt showed the user.
+  [[nodiscard]] std::expected<void, MacroErrorCode> approve_macro_definition(std::string_view macro_id, std::string_view prompted_hash);
   // Whether the macro needs a first-run approval that it does not have.
   [[nodiscard]] std::expected<bool, MacroErrorCode> macro_requires_approval(std::string_view macro_id);
-  [[nodiscard]] uint8_t revoke_definition_scopes(std::string_view macro_id);
-  [[nodiscard]] uint8_t revoke_all_macro_approvals();
-  [[nodiscard]] uint8_t apply_advanced_mode(bool on, std::optional<Bytes16> epoch);
+  [[nodiscard]] std::expected<void, MacroErrorCode> revoke_definition_scopes(std::string_view macro_id);
+  [[nodiscard]] std::expected<void, MacroErrorCode> revoke_all_macro_approvals();
+  [[nodiscard]] std::expected<void, MacroErrorCode> apply_advanced_mode(bool on, std::optional<Bytes16> epoch);
 
  private:
   [[nodiscard]] std::optional<ApprovalStore> approval_store() const;
-  [[nodiscard]] uint8_t revoke(std::optional<std::string_view> macro_id);
+  [[nodiscard]] std::expected<void, MacroErrorCode> revoke(std::optional<std::string_view> macro_id);
 
   MacroRuntimeState& runtime_;
   std::optional<DefinitionGrantsFile> grants_;

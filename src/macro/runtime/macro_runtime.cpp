@@ -141,13 +141,12 @@ void MacroDefinitionRuntime::set_advanced_mode(bool on, std::optional<Bytes16> e
 
 void MacroDefinitionRuntime::set_grants_file(DefinitionGrantsFile file) { grants_file_ = std::move(file); }
 
-uint8_t MacroDefinitionRuntime::replace_runtime_definitions(RuntimeDefinitions definitions) {
+void MacroDefinitionRuntime::replace_runtime_definitions(RuntimeDefinitions definitions) {
   {
     std::unique_lock lock(definitions_lock_);
     definitions_ = std::move(definitions);
   }
   generation_->fetch_add(1);
-  return kMacroSuccess;
 }
 
 void MacroDefinitionRuntime::stop_all_macro_runs() {
@@ -165,15 +164,15 @@ std::optional<Bytes16> MacroDefinitionRuntime::advanced_consent_epoch() const {
   return advanced_epoch_;
 }
 
-uint8_t MacroDefinitionRuntime::register_advanced_run(const RunCancelFlag& cancel) {
-  constexpr uint8_t kAdvancedDisabled = 6;
+std::expected<void, MacroErrorCode> MacroDefinitionRuntime::register_advanced_run(const RunCancelFlag& cancel) {
+  constexpr auto kAdvancedDisabled = std::unexpected(MacroErrorCode::AdvancedDisabled);
   if (!advanced_switch_.load()) return kAdvancedDisabled;
   {
     std::lock_guard lock(advanced_runs_lock_);
     std::erase_if(advanced_runs_, [](const std::weak_ptr<CancelFlagByte>& run) { return run.expired(); });
     advanced_runs_.push_back(cancel);
   }
-  if (advanced_switch_.load()) return kMacroSuccess;
+  if (advanced_switch_.load()) return {};
   cancel->store(1);
   return kAdvancedDisabled;
 }
@@ -316,7 +315,7 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascrip
     if (authorized) services.fetch = fetch_;
     const bool uses_process = std::ranges::any_of(names, [](const std::string& n) { return n.starts_with("process."); });
     if (uses_advanced_process) {
-      if (!authorized || register_advanced_run(cancel) != kMacroSuccess) return std::unexpected(E::AdvancedDisabled);
+      if (!authorized || !register_advanced_run(cancel)) return std::unexpected(E::AdvancedDisabled);
       if (process_factory_) {
         services.process = process_factory_(AdvancedRunTicket{definition.macro_id, std::string(definition_hash),
                                                               *epoch, cancel, generation_, generation_->load()});

@@ -60,16 +60,16 @@ class MacroDefinitionRuntime final : public MacroRuntimeState {
   void set_file_service_factory(FileServiceFactory factory) { file_factory_ = std::move(factory); }
   void set_legacy_process_runner(LegacyProcessRunner runner) { legacy_runner_ = std::move(runner); }
 
-  // 255, or 0 when the definitions could not be replaced. Every earlier run's later host calls fail.
-  [[nodiscard]] uint8_t replace_runtime_definitions(RuntimeDefinitions definitions);
+  // Every earlier run's later host calls fail.
+  void replace_runtime_definitions(RuntimeDefinitions definitions);
   // Every earlier run's later host calls fail; registered advanced runs are cancelled at once.
   void stop_all_macro_runs() override;
   [[nodiscard]] std::optional<Bytes16> advanced_consent_epoch() const override;
   [[nodiscard]] bool advanced_switch() const override { return advanced_switch_.load(); }
   [[nodiscard]] std::expected<RuntimeDefinitions, MacroErrorCode> definitions() const override;
   void set_advanced_mode(bool on, std::optional<Bytes16> epoch, bool stop_advanced_runs) override;
-  // 255 when registered; 6 when advanced macros are off (the flag is then raised).
-  [[nodiscard]] uint8_t register_advanced_run(const RunCancelFlag& cancel);
+  // AdvancedDisabled when advanced macros are off (the flag is then raised).
+  [[nodiscard]] std::expected<void, MacroErrorCode> register_advanced_run(const RunCancelFlag& cancel);
   [[nodiscard]] uint64_t generation() const { return generation_->load(); }
 
   // Runs the stored macro `macro_id` on `input`; `advanced_request` only asks (the mode "Advanced" with the

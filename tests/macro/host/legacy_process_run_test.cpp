@@ -99,7 +99,7 @@ struct LegacyFixture {
   std::shared_ptr<const SecretProtector> protector = std::make_shared<KeyFolderSecretProtector>(folder.path() / "key");
   LegacyRunLinks links{
       MACRO_BROKER_PEER, std::make_shared<MacroBrokerHost>(), true, epoch_of(1), protector, [](const RunCancelFlag&) {
-        return kMacroSuccess;
+        return std::expected<void, MacroErrorCode>();
       }};
 
   LegacyFixture() {

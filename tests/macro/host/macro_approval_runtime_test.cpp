@@ -65,7 +65,7 @@ struct ApprovalFixture {
   ApprovalStore store() const { return ApprovalStore{*runtime.definitions_value.approval_file, protector}; }
 };
 
-uint8_t code(MacroErrorCode value) { return static_cast<uint8_t>(value); }
+std::unexpected<MacroErrorCode> code(MacroErrorCode value) { return std::unexpected(value); }
 
 TEST(MacroApprovalRuntime, TheGrantBindsTheDefinitionThePromptShowed) {
   ApprovalFixture f;
@@ -79,7 +79,7 @@ TEST(MacroApprovalRuntime, TheGrantBindsTheDefinitionThePromptShowed) {
   EXPECT_EQ(load_definition_grants(f.grants)->size(), 0u);
   EXPECT_EQ(f.approvals.macro_requires_approval("fetcher"), true);
 
-  EXPECT_EQ(f.approvals.approve_macro_definition("fetcher", edited), kMacroSuccess);
+  EXPECT_TRUE(f.approvals.approve_macro_definition("fetcher", edited));
   EXPECT_EQ(f.approvals.macro_requires_approval("fetcher"), false);
   const std::vector<DefinitionGrant> stored{{"fetcher", edited, hex_encode_lower(epoch_of(1))}};
   EXPECT_EQ(*load_definition_grants(f.grants), stored);
@@ -138,7 +138,7 @@ TEST(MacroApprovalRuntime, ListingShowsLiveRecordsThenCurrentGrantsAndFailsClose
   ApprovalQuery query{"runner", "sha256:" + std::string(64, 'a'), tool, epoch_of(1)};
   ASSERT_TRUE(add_macro_approval(f.store(), *loaded, query, {tool}, kNow + 1000));
   const std::string hash = f.store_macro("fetcher", kFetching);
-  ASSERT_EQ(f.approvals.approve_macro_definition("fetcher", hash), kMacroSuccess);
+  ASSERT_TRUE(f.approvals.approve_macro_definition("fetcher", hash));
   ASSERT_TRUE(add_definition_grant(f.grants, {"old", hash, hex_encode_lower(epoch_of(9))}));
 
   const auto rows = f.approvals.list_macro_approvals();
@@ -162,21 +162,21 @@ TEST(MacroApprovalRuntime, ListingShowsLiveRecordsThenCurrentGrantsAndFailsClose
 TEST(MacroApprovalRuntime, RevocationRemovesTheMacrosTrustAndAlwaysStopsRuns) {
   ApprovalFixture f;
   const std::string a = f.store_macro("a", kFetching), b = f.store_macro("b", kFetching);
-  ASSERT_EQ(f.approvals.approve_macro_definition("a", a), kMacroSuccess);
-  ASSERT_EQ(f.approvals.approve_macro_definition("b", b), kMacroSuccess);
+  ASSERT_TRUE(f.approvals.approve_macro_definition("a", a));
+  ASSERT_TRUE(f.approvals.approve_macro_definition("b", b));
 
   for (const std::string& bad : {std::string(257, 'x'), std::string("a\0b", 3), std::string()}) {
     EXPECT_EQ(f.approvals.revoke_definition_scopes(bad), code(MacroErrorCode::DefinitionInvalid));
   }
   EXPECT_EQ(f.runtime.stops, 0);
 
-  EXPECT_EQ(f.approvals.revoke_definition_scopes("a"), kMacroSuccess);
+  EXPECT_TRUE(f.approvals.revoke_definition_scopes("a"));
   EXPECT_EQ(f.approvals.macro_requires_approval("a"), true);
   EXPECT_EQ(f.approvals.macro_requires_approval("b"), false);
   EXPECT_EQ(f.runtime.stops, 1);
-  EXPECT_EQ(f.approvals.revoke_definition_scopes("nothing-granted"), kMacroSuccess);
+  EXPECT_TRUE(f.approvals.revoke_definition_scopes("nothing-granted"));
   EXPECT_EQ(f.runtime.stops, 2);
-  EXPECT_EQ(f.approvals.revoke_all_macro_approvals(), kMacroSuccess);
+  EXPECT_TRUE(f.approvals.revoke_all_macro_approvals());
   EXPECT_EQ(f.approvals.macro_requires_approval("b"), true);
   EXPECT_EQ(f.runtime.stops, 3);
 
@@ -189,9 +189,9 @@ TEST(MacroApprovalRuntime, TurningAdvancedModeOffSpendsItsEpochAndDropsEveryGran
   ApprovalFixture f;
   ASSERT_TRUE(enable_macro_approvals(f.store(), epoch_of(1), kNow + 3'600'000, kNow));
   const std::string hash = f.store_macro("fetcher", kFetching);
-  ASSERT_EQ(f.approvals.approve_macro_definition("fetcher", hash), kMacroSuccess);
+  ASSERT_TRUE(f.approvals.approve_macro_definition("fetcher", hash));
 
-  EXPECT_EQ(f.approvals.apply_advanced_mode(false, epoch_of(1)), kMacroSuccess);
+  EXPECT_TRUE(f.approvals.apply_advanced_mode(false, epoch_of(1)));
   EXPECT_FALSE(f.runtime.advanced);
   EXPECT_EQ(f.runtime.advanced_stops, 1);
   EXPECT_EQ(load_definition_grants(f.grants)->size(), 0u);
@@ -200,14 +200,14 @@ TEST(MacroApprovalRuntime, TurningAdvancedModeOffSpendsItsEpochAndDropsEveryGran
   // The same consent cannot switch it on again; a new one can, and cancels the runs of the old.
   EXPECT_EQ(f.approvals.apply_advanced_mode(true, epoch_of(1)), code(MacroErrorCode::AdvancedDisabled));
   EXPECT_FALSE(f.runtime.advanced);
-  EXPECT_EQ(f.approvals.apply_advanced_mode(true, epoch_of(2)), kMacroSuccess);
+  EXPECT_TRUE(f.approvals.apply_advanced_mode(true, epoch_of(2)));
   EXPECT_TRUE(f.runtime.advanced);
   EXPECT_EQ(f.runtime.epoch, epoch_of(2));
   EXPECT_EQ(f.runtime.advanced_stops, 2);
   // Applying what is already in force stops nothing; on without an epoch is off.
-  EXPECT_EQ(f.approvals.apply_advanced_mode(true, epoch_of(2)), kMacroSuccess);
+  EXPECT_TRUE(f.approvals.apply_advanced_mode(true, epoch_of(2)));
   EXPECT_EQ(f.runtime.advanced_stops, 2);
-  EXPECT_EQ(f.approvals.apply_advanced_mode(true, std::nullopt), kMacroSuccess);
+  EXPECT_TRUE(f.approvals.apply_advanced_mode(true, std::nullopt));
   EXPECT_FALSE(f.runtime.advanced);
   EXPECT_EQ(f.runtime.advanced_stops, 3);
 }

@@ -155,9 +155,9 @@ TEST_F(MacroRuntimeTest, AnApprovalGivenThroughTheApprovalRuntimeLetsTheRunFetch
   EXPECT_EQ(approvals.macro_requires_approval("fetch"), true);
   const auto subject = load_approval_subject(*runtime().definitions(), "fetch");
   ASSERT_TRUE(subject.has_value());
-  EXPECT_NE(approvals.approve_macro_definition("fetch", "sha256:" + std::string(64, '0')), kMacroSuccess);
+  EXPECT_FALSE(approvals.approve_macro_definition("fetch", "sha256:" + std::string(64, '0')));
   EXPECT_EQ(run("fetch"), std::unexpected(MacroErrorCode::ApprovalRejected));
-  ASSERT_EQ(approvals.approve_macro_definition("fetch", subject->definition_hash), kMacroSuccess);
+  ASSERT_TRUE(approvals.approve_macro_definition("fetch", subject->definition_hash));
   EXPECT_EQ(run("fetch"), "body");
 }
 
@@ -174,7 +174,7 @@ TEST_F(MacroRuntimeTest, AReloadWhileAScriptWaitsEndsItsInteraction) {
   runtime().set_ui_service(ui);
   std::jthread reloader([&](std::stop_token stop) {
     while (!ui->waiting && !stop.stop_requested()) std::this_thread::sleep_for(5ms);
-    (void)runtime().replace_runtime_definitions(definitions);
+    runtime().replace_runtime_definitions(definitions);
   });
   EXPECT_EQ(run("ask"), std::unexpected(MacroErrorCode::ProcessUnavailable));
   EXPECT_EQ(runtime().generation(), 2u);
@@ -183,9 +183,9 @@ TEST_F(MacroRuntimeTest, AReloadWhileAScriptWaitsEndsItsInteraction) {
 TEST_F(MacroRuntimeTest, StopAllCancelsRegisteredRuns) {
   MacroDefinitionRuntime& r = runtime();
   auto flag = std::make_shared<CancelFlagByte>(0);
-  EXPECT_EQ(r.register_advanced_run(flag), 6);
+  EXPECT_EQ(r.register_advanced_run(flag), std::unexpected(MacroErrorCode::AdvancedDisabled));
   r.configure_advanced_mode(true, Bytes16{std::byte{1}});
-  ASSERT_EQ(r.register_advanced_run(flag), kMacroSuccess);
+  ASSERT_TRUE(r.register_advanced_run(flag));
   r.stop_all_macro_runs();
   EXPECT_EQ(flag->load(), 1);
 }

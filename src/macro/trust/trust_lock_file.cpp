@@ -1,6 +1,7 @@
 #include "macro/trust/trust_lock_file.h"
 
 #include "common/file_descriptor.h"
+#include "common/named_fields.h"
 #include "macro/channel/compact_json.h"
 #include "macro/definitions/store_path_utilities.h"
 #include "macro/channel/wire_reader.h"
@@ -34,20 +35,17 @@ ApprovalStoreError approval_error_of(StoreReplaceError error) {
 constexpr size_t kMaxStoreBytes = 163840;
 constexpr size_t kMaxMarkerBytes = 4096;
 
-constexpr std::array<std::string_view, 4> kMarkerKeys = {"schema", "ownerPid", "ownerNonce", "createdAtUnixMs"};
-
 std::atomic<uint64_t> marker_counter{0};
 
 WireResult<LockMarker> read_marker(WireReader& reader) {
   LockMarker marker;
-  auto ok = read_record(reader, {"LockMarker", kMarkerKeys}, [&](size_t i) -> WireResult<void> {
-    switch (i) {
-      case 0: return assign(reader.read_string(), marker.schema);
-      case 1: return assign(reader.read_u32(), marker.owner_pid);
-      case 2: return assign(reader.read_string(), marker.owner_nonce);
-      default: return assign(reader.read_u64(), marker.created_at_unix_ms);
-    }
-  });
+  const NamedFields<WireResult<void>, 4> fields({{
+      {"schema", [&] { return assign(reader.read_string(), marker.schema); }},
+      {"ownerPid", [&] { return assign(reader.read_u32(), marker.owner_pid); }},
+      {"ownerNonce", [&] { return assign(reader.read_string(), marker.owner_nonce); }},
+      {"createdAtUnixMs", [&] { return assign(reader.read_u64(), marker.created_at_unix_ms); }},
+  }});
+  auto ok = read_record(reader, {"LockMarker", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return marker;
 }

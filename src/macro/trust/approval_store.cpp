@@ -2,6 +2,7 @@
 
 #include "common/ascii.h"
 #include "common/atomic_file.h"
+#include "common/named_fields.h"
 #include "macro/channel/compact_json.h"
 #include "macro/definitions/store_path_utilities.h"
 #include "macro/trust/trust_lock_file.h"
@@ -14,54 +15,50 @@
 namespace rararodar {
 namespace {
 
-constexpr std::array<std::string_view, 2> kEnvelopeKeys = {"schema", "protectedPayload"};
-constexpr std::array<std::string_view, 6> kPayloadKeys = {"schema",          "revision",           "enabled",
-                                                          "consentEpoch",    "consentExpiresAtMs", "approvals"};
-constexpr std::array<std::string_view, 8> kRecordKeys = {
-    "macroId",     "definitionHash",          "capability",  "launchKind",
-    "consentEpoch", "approvalContractVersion", "expiresAtMs", "executableIdentities"};
-constexpr std::array<std::string_view, 4> kIdentityKeys = {"finalPath", "volumeSerial", "fileId", "sha256"};
-
 WireResult<StoredIdentity> read_stored_identity(WireReader& reader) {
   StoredIdentity identity;
-  auto ok = read_record(reader, {"StoredIdentity", kIdentityKeys}, [&](size_t i) -> WireResult<void> {
-    switch (i) {
-      case 0: return assign(reader.read_string(), identity.final_path);
-      case 1: return assign(reader.read_u64(), identity.volume_serial);
-      case 2: return assign(reader.read_string(), identity.file_id);
-      default: return assign(reader.read_string(), identity.sha256);
-    }
-  });
+  const NamedFields<WireResult<void>, 4> fields({{
+      {"finalPath", [&] { return assign(reader.read_string(), identity.final_path); }},
+      {"volumeSerial", [&] { return assign(reader.read_u64(), identity.volume_serial); }},
+      {"fileId", [&] { return assign(reader.read_string(), identity.file_id); }},
+      {"sha256", [&] { return assign(reader.read_string(), identity.sha256); }},
+  }});
+  auto ok = read_record(reader, {"StoredIdentity", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return identity;
 }
 
 WireResult<ApprovalRecord> read_approval_record(WireReader& reader) {
   ApprovalRecord record;
-  std::string* texts[] = {&record.macro_id, &record.definition_hash, &record.capability, &record.launch_kind,
-                          &record.consent_epoch};
-  auto ok = read_record(reader, {"ApprovalRecord", kRecordKeys}, [&](size_t i) -> WireResult<void> {
-    if (i < 5) return assign(reader.read_string(), *texts[i]);
-    if (i == 5) return assign(reader.read_u32(), record.approval_contract_version);
-    if (i == 6) return assign(reader.read_u64(), record.expires_at_ms);
-    return assign(read_list<StoredIdentity>(reader, read_stored_identity), record.executable_identities);
-  });
+  const NamedFields<WireResult<void>, 8> fields({{
+      {"macroId", [&] { return assign(reader.read_string(), record.macro_id); }},
+      {"definitionHash", [&] { return assign(reader.read_string(), record.definition_hash); }},
+      {"capability", [&] { return assign(reader.read_string(), record.capability); }},
+      {"launchKind", [&] { return assign(reader.read_string(), record.launch_kind); }},
+      {"consentEpoch", [&] { return assign(reader.read_string(), record.consent_epoch); }},
+      {"approvalContractVersion", [&] { return assign(reader.read_u32(), record.approval_contract_version); }},
+      {"expiresAtMs", [&] { return assign(reader.read_u64(), record.expires_at_ms); }},
+      {"executableIdentities",
+       [&] {
+         return assign(read_list<StoredIdentity>(reader, read_stored_identity), record.executable_identities);
+       }},
+  }});
+  auto ok = read_record(reader, {"ApprovalRecord", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return record;
 }
 
 WireResult<ApprovalPayload> read_payload(WireReader& reader) {
   ApprovalPayload payload;
-  auto ok = read_record(reader, {"ApprovalPayload", kPayloadKeys}, [&](size_t i) -> WireResult<void> {
-    switch (i) {
-      case 0: return assign(reader.read_string(), payload.schema);
-      case 1: return assign(reader.read_u64(), payload.revision);
-      case 2: return assign(reader.read_bool(), payload.enabled);
-      case 3: return assign(reader.read_string(), payload.consent_epoch);
-      case 4: return assign(reader.read_u64(), payload.consent_expires_at_ms);
-      default: return assign(read_list<ApprovalRecord>(reader, read_approval_record), payload.approvals);
-    }
-  });
+  const NamedFields<WireResult<void>, 6> fields({{
+      {"schema", [&] { return assign(reader.read_string(), payload.schema); }},
+      {"revision", [&] { return assign(reader.read_u64(), payload.revision); }},
+      {"enabled", [&] { return assign(reader.read_bool(), payload.enabled); }},
+      {"consentEpoch", [&] { return assign(reader.read_string(), payload.consent_epoch); }},
+      {"consentExpiresAtMs", [&] { return assign(reader.read_u64(), payload.consent_expires_at_ms); }},
+      {"approvals", [&] { return assign(read_list<ApprovalRecord>(reader, read_approval_record), payload.approvals); }},
+  }});
+  auto ok = read_record(reader, {"ApprovalPayload", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return payload;
 }
@@ -73,9 +70,11 @@ struct Envelope {
 
 WireResult<Envelope> read_envelope(WireReader& reader) {
   Envelope envelope;
-  auto ok = read_record(reader, {"ApprovalEnvelope", kEnvelopeKeys}, [&](size_t i) -> WireResult<void> {
-    return assign(reader.read_string(), i == 0 ? envelope.schema : envelope.protected_payload);
-  });
+  const NamedFields<WireResult<void>, 2> fields({{
+      {"schema", [&] { return assign(reader.read_string(), envelope.schema); }},
+      {"protectedPayload", [&] { return assign(reader.read_string(), envelope.protected_payload); }},
+  }});
+  auto ok = read_record(reader, {"ApprovalEnvelope", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return envelope;
 }

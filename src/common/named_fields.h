@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -14,11 +15,13 @@
 namespace rararodar {
 
 template <typename Result, size_t N>
+  requires(N <= 64)
 class NamedFields {
  public:
   struct Field {
     std::string_view key;
     std::function<Result()> read;
+    bool optional = false;  // the key may be absent
   };
 
   explicit NamedFields(std::array<Field, N> fields) : fields_(std::move(fields)) {
@@ -29,6 +32,12 @@ class NamedFields {
 
   // The keys in declared order.
   std::span<const std::string_view> keys() const { return keys_; }
+  // Bit i: declared field i may be absent.
+  uint64_t optional_mask() const {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < N; ++i) mask |= fields_[i].optional ? uint64_t{1} << i : 0;
+    return mask;
+  }
   // Reads the value of declared field `index` into its field.
   Result read(size_t index) const { return fields_[index].read(); }
   // The callback a record reader calls with the index of the field it met.

@@ -1,6 +1,7 @@
 #include "macro/channel/script_worker_frames.h"
 
 #include "macro/channel/compact_json.h"
+#include "common/named_fields.h"
 #include "common/secret_buffer.h"
 #include "macro/channel/host_session.h"
 
@@ -10,63 +11,57 @@ RpcBootstrap::~RpcBootstrap() { secure_wipe(secret_hex.data(), secret_hex.size()
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kBootstrapKeys = {"schema", "request", "rpc"};
-constexpr std::array<std::string_view, 5> kRequestKeys = {"schema", "requestId", "script", "input", "rpcBootstrap"};
-constexpr std::array<std::string_view, 5> kRpcKeys = {"secretHex", "launchId", "requestId", "parentProcessId",
-                                                      "binding"};
-constexpr std::array<std::string_view, 4> kResponseKeys = {"schema", "requestId", "text", "errorCode"};
-
-
 WireResult<RpcBootstrap> read_rpc_bootstrap(WireReader& reader) {
   RpcBootstrap rpc;
-  auto ok = read_record(reader, {"RpcBootstrap", kRpcKeys}, [&](size_t i) -> WireResult<void> {
-    switch (i) {
-      case 0: return assign(reader.read_string(), rpc.secret_hex);
-      case 1: return assign(reader.read_string(), rpc.launch_id);
-      case 2: return assign(reader.read_u64(), rpc.request_id);
-      case 3: return assign(reader.read_u32(), rpc.parent_process_id);
-      default: return assign(read_host_binding(reader), rpc.binding);
-    }
-  });
+  const NamedFields<WireResult<void>, 5> fields({{
+      {"secretHex", [&] { return assign(reader.read_string(), rpc.secret_hex); }},
+      {"launchId", [&] { return assign(reader.read_string(), rpc.launch_id); }},
+      {"requestId", [&] { return assign(reader.read_u64(), rpc.request_id); }},
+      {"parentProcessId", [&] { return assign(reader.read_u32(), rpc.parent_process_id); }},
+      {"binding", [&] { return assign(read_host_binding(reader), rpc.binding); }},
+  }});
+  auto ok = read_record(reader, {"RpcBootstrap", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return rpc;
 }
 
 WireResult<ScriptRequest> read_script_request(WireReader& reader) {
   ScriptRequest request;
-  const WireRecordShape shape{"ScriptRequest", kRequestKeys, uint64_t{1} << 4, false, 4};
-  auto ok = read_record(reader, shape, [&](size_t i) -> WireResult<void> {
-    switch (i) {
-      case 0: return assign(reader.read_string(), request.schema);
-      case 1: return assign(reader.read_string(), request.request_id);
-      case 2: return assign(reader.read_string(), request.script);
-      case 3: return assign(reader.read_string(), request.input);
-      default: return read_nullable(reader, request.rpc_bootstrap, read_rpc_bootstrap);
-    }
-  });
+  const NamedFields<WireResult<void>, 5> fields({{
+      {"schema", [&] { return assign(reader.read_string(), request.schema); }},
+      {"requestId", [&] { return assign(reader.read_string(), request.request_id); }},
+      {"script", [&] { return assign(reader.read_string(), request.script); }},
+      {"input", [&] { return assign(reader.read_string(), request.input); }},
+      {"rpcBootstrap", [&] { return read_nullable(reader, request.rpc_bootstrap, read_rpc_bootstrap); }, true},
+  }});
+  const WireRecordShape shape{"ScriptRequest", fields.keys(), fields.optional_mask(), false, 4};
+  auto ok = read_record(reader, shape, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return request;
 }
 
 WireResult<BootstrapFrame> read_bootstrap(WireReader& reader) {
   BootstrapFrame frame;
-  auto ok = read_record(reader, {"BootstrapFrame", kBootstrapKeys}, [&](size_t i) -> WireResult<void> {
-    if (i == 0) return assign(reader.read_string(), frame.schema);
-    if (i == 1) return assign(read_script_request(reader), frame.request);
-    return assign(read_rpc_bootstrap(reader), frame.rpc);
-  });
+  const NamedFields<WireResult<void>, 3> fields({{
+      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
+      {"request", [&] { return assign(read_script_request(reader), frame.request); }},
+      {"rpc", [&] { return assign(read_rpc_bootstrap(reader), frame.rpc); }},
+  }});
+  auto ok = read_record(reader, {"BootstrapFrame", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }
 
 WireResult<ScriptResponse> read_script_response(WireReader& reader) {
   ScriptResponse response;
-  const WireRecordShape shape{"ScriptResponse", kResponseKeys, 0b1100};
-  auto ok = read_record(reader, shape, [&](size_t i) -> WireResult<void> {
-    if (i == 0) return assign(reader.read_string(), response.schema);
-    if (i == 1) return assign(reader.read_string(), response.request_id);
-    return read_optional_string(reader, i == 2 ? response.text : response.error_code);
-  });
+  const NamedFields<WireResult<void>, 4> fields({{
+      {"schema", [&] { return assign(reader.read_string(), response.schema); }},
+      {"requestId", [&] { return assign(reader.read_string(), response.request_id); }},
+      {"text", [&] { return read_optional_string(reader, response.text); }, true},
+      {"errorCode", [&] { return read_optional_string(reader, response.error_code); }, true},
+  }});
+  const WireRecordShape shape{"ScriptResponse", fields.keys(), fields.optional_mask()};
+  auto ok = read_record(reader, shape, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return response;
 }

@@ -1,6 +1,7 @@
 #include "macro/channel/broker_packet.h"
 
 #include "macro/channel/compact_json.h"
+#include "common/named_fields.h"
 #include "common/utf.h"
 
 #include <algorithm>
@@ -127,89 +128,61 @@ WireResult<void> read_fixed_bytes(WireReader& reader, std::array<std::byte, N>& 
   return {};
 }
 
-constexpr std::array<std::string_view, 5> kPeerKeys = {"processId", "creationTime100ns", "sessionId", "userSid",
-                                                       "imageSha256"};
-constexpr std::array<std::string_view, 4> kExecutableKeys = {"final_path", "volume_serial", "file_id", "sha256"};
-constexpr std::array<std::string_view, 5> kLimitsKeys = {"timeout_ms", "stdout_bytes", "stderr_bytes",
-                                                         "memory_bytes", "cpu_time_ms"};
-constexpr std::array<std::string_view, 9> kPolicyKeys = {
-    "token",          "environment",       "stdin_closed",         "network_denied",         "elevation_denied",
-    "ui_access_denied", "job_kill_on_close", "active_process_limit", "concurrent_broker_limit"};
-constexpr std::array<std::string_view, 5> kRequestKeys = {"executable", "arguments", "working_directory", "limits",
-                                                          "allowed_exit_codes"};
-constexpr std::array<std::string_view, 9> kEnvelopeKeys = {"protocol_version",
-                                                           "definition_hash",
-                                                           "request_hash",
-                                                           "capability",
-                                                           "launch_kind",
-                                                           "consent_epoch",
-                                                           "nonce",
-                                                           "expires_at_monotonic_ms",
-                                                           "execution_deadline_monotonic_ms"};
-constexpr std::array<std::string_view, 3> kWireKeys = {"request", "envelope", "security"};
-constexpr std::array<std::string_view, 7> kAuthKeys = {"schema",        "client", "broker", "challengeHex",
-                                                       "canonicalRequestSha256", "bindingSha256",
-                                                       "expiresAtMonotonicMs"};
-constexpr std::array<std::string_view, 3> kReadyKeys = {"schema", "challengeHex", "readyAtMonotonicMs"};
-constexpr std::array<std::string_view, 2> kRequestPacketKeys = {"auth", "execution"};
-constexpr std::array<std::string_view, 3> kControlKeys = {"schema", "canonicalRequestSha256", "cancel"};
-constexpr std::array<std::string_view, 4> kResponseKeys = {"schema", "canonicalRequestSha256", "receipt",
-                                                           "errorCode"};
-constexpr std::array<std::string_view, 15> kReceiptKeys = {
-    "job_assigned_before_launch", "token_policy_enforced", "non_elevated", "stdin_closed",
-    "environment_policy_enforced", "resource_limits_enforced", "termination_succeeded", "active_processes_zero",
-    "stdout_bytes", "stdout", "stderr_bytes", "exit_code", "timed_out", "cancelled", "output_overflow"};
-
 WireResult<PeerIdentity> read_peer_identity(WireReader& reader) {
   PeerIdentity peer;
-  auto ok = read_record(reader, {"PeerIdentity", kPeerKeys}, [&](size_t i) -> WireResult<void> {
-    switch (i) {
-      case 0: return assign(reader.read_u32(), peer.process_id);
-      case 1: return assign(reader.read_u64(), peer.creation_time_100ns);
-      case 2: return assign(reader.read_u32(), peer.session_id);
-      case 3: return assign(reader.read_string(), peer.user_sid);
-      default: return assign(reader.read_string(), peer.image_sha256);
-    }
-  });
+  const NamedFields<WireResult<void>, 5> fields({{
+      {"processId", [&] { return assign(reader.read_u32(), peer.process_id); }},
+      {"creationTime100ns", [&] { return assign(reader.read_u64(), peer.creation_time_100ns); }},
+      {"sessionId", [&] { return assign(reader.read_u32(), peer.session_id); }},
+      {"userSid", [&] { return assign(reader.read_string(), peer.user_sid); }},
+      {"imageSha256", [&] { return assign(reader.read_string(), peer.image_sha256); }},
+  }});
+  auto ok = read_record(reader, {"PeerIdentity", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return peer;
 }
 
 WireResult<ExecutableIdentity> read_executable_identity(WireReader& reader) {
   ExecutableIdentity exe;
-  auto ok = read_record(reader, {"ExecutableIdentity", kExecutableKeys, 0, true}, [&](size_t i) -> WireResult<void> {
-    switch (i) {
-      case 0: return assign(reader.read_string(), exe.final_path);
-      case 1: return assign(reader.read_u64(), exe.volume_serial);
-      case 2: return read_fixed_bytes(reader, exe.file_id);
-      default: return read_fixed_bytes(reader, exe.sha256);
-    }
-  });
+  const NamedFields<WireResult<void>, 4> fields({{
+      {"final_path", [&] { return assign(reader.read_string(), exe.final_path); }},
+      {"volume_serial", [&] { return assign(reader.read_u64(), exe.volume_serial); }},
+      {"file_id", [&] { return read_fixed_bytes(reader, exe.file_id); }},
+      {"sha256", [&] { return read_fixed_bytes(reader, exe.sha256); }},
+  }});
+  auto ok = read_record(reader, {"ExecutableIdentity", fields.keys(), 0, true}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return exe;
 }
 
 WireResult<ProcessLimits> read_process_limits(WireReader& reader) {
   ProcessLimits limits;
-  uint64_t* fields[] = {&limits.timeout_ms, &limits.stdout_bytes, &limits.stderr_bytes, &limits.memory_bytes,
-                        &limits.cpu_time_ms};
-  auto ok = read_record(reader, {"ProcessLimits", kLimitsKeys, 0, true},
-                        [&](size_t i) { return assign(reader.read_u64(), *fields[i]); });
+  const NamedFields<WireResult<void>, 5> fields({{
+      {"timeout_ms", [&] { return assign(reader.read_u64(), limits.timeout_ms); }},
+      {"stdout_bytes", [&] { return assign(reader.read_u64(), limits.stdout_bytes); }},
+      {"stderr_bytes", [&] { return assign(reader.read_u64(), limits.stderr_bytes); }},
+      {"memory_bytes", [&] { return assign(reader.read_u64(), limits.memory_bytes); }},
+      {"cpu_time_ms", [&] { return assign(reader.read_u64(), limits.cpu_time_ms); }},
+  }});
+  auto ok = read_record(reader, {"ProcessLimits", fields.keys(), 0, true}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return limits;
 }
 
 WireResult<ProcessSecurityPolicy> read_security_policy(WireReader& reader) {
   ProcessSecurityPolicy policy;
-  bool* flags[] = {&policy.stdin_closed, &policy.network_denied, &policy.elevation_denied, &policy.ui_access_denied,
-                   &policy.job_kill_on_close};
-  auto ok = read_record(reader, {"ProcessSecurityPolicy", kPolicyKeys, 0, true}, [&](size_t i) -> WireResult<void> {
-    if (i == 0) return assign(read_token_mode(reader), policy.token);
-    if (i == 1) return assign(read_environment_profile(reader), policy.environment);
-    if (i <= 6) return assign(reader.read_bool(), *flags[i - 2]);
-    if (i == 7) return assign(reader.read_u32(), policy.active_process_limit);
-    return assign(reader.read_u32(), policy.concurrent_broker_limit);
-  });
+  const NamedFields<WireResult<void>, 9> fields({{
+      {"token", [&] { return assign(read_token_mode(reader), policy.token); }},
+      {"environment", [&] { return assign(read_environment_profile(reader), policy.environment); }},
+      {"stdin_closed", [&] { return assign(reader.read_bool(), policy.stdin_closed); }},
+      {"network_denied", [&] { return assign(reader.read_bool(), policy.network_denied); }},
+      {"elevation_denied", [&] { return assign(reader.read_bool(), policy.elevation_denied); }},
+      {"ui_access_denied", [&] { return assign(reader.read_bool(), policy.ui_access_denied); }},
+      {"job_kill_on_close", [&] { return assign(reader.read_bool(), policy.job_kill_on_close); }},
+      {"active_process_limit", [&] { return assign(reader.read_u32(), policy.active_process_limit); }},
+      {"concurrent_broker_limit", [&] { return assign(reader.read_u32(), policy.concurrent_broker_limit); }},
+  }});
+  auto ok = read_record(reader, {"ProcessSecurityPolicy", fields.keys(), 0, true}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return policy;
 }
@@ -238,125 +211,134 @@ WireResult<std::set<int32_t>> read_exit_codes(WireReader& reader) {
 
 WireResult<ProcessRequest> read_process_request(WireReader& reader) {
   ProcessRequest request;
-  auto ok = read_record(reader, {"ProcessRequest", kRequestKeys, 0, true}, [&](size_t i) -> WireResult<void> {
-    switch (i) {
-      case 0: return assign(read_executable_identity(reader), request.executable);
-      case 1: return assign(reader.read_string_list(), request.arguments);
-      case 2: return assign(reader.read_string(), request.working_directory);
-      case 3: return assign(read_process_limits(reader), request.limits);
-      default: return assign(read_exit_codes(reader), request.allowed_exit_codes);
-    }
-  });
+  const NamedFields<WireResult<void>, 5> fields({{
+      {"executable", [&] { return assign(read_executable_identity(reader), request.executable); }},
+      {"arguments", [&] { return assign(reader.read_string_list(), request.arguments); }},
+      {"working_directory", [&] { return assign(reader.read_string(), request.working_directory); }},
+      {"limits", [&] { return assign(read_process_limits(reader), request.limits); }},
+      {"allowed_exit_codes", [&] { return assign(read_exit_codes(reader), request.allowed_exit_codes); }},
+  }});
+  auto ok = read_record(reader, {"ProcessRequest", fields.keys(), 0, true}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return request;
 }
 
 WireResult<BrokerEnvelope> read_broker_envelope(WireReader& reader) {
   BrokerEnvelope e;
-  auto ok = read_record(reader, {"BrokerEnvelope", kEnvelopeKeys, 0, true}, [&](size_t i) -> WireResult<void> {
-    switch (i) {
-      case 0: return assign(reader.read_u32(), e.protocol_version);
-      case 1: return assign(reader.read_string(), e.definition_hash);
-      case 2: return assign(reader.read_string(), e.request_hash);
-      case 3: return assign(read_capability(reader), e.capability);
-      case 4: return assign(read_launch_kind(reader), e.launch_kind);
-      case 5: return read_fixed_bytes(reader, e.consent_epoch);
-      case 6: return read_fixed_bytes(reader, e.nonce);
-      case 7: return assign(reader.read_u64(), e.expires_at_monotonic_ms);
-      default: return assign(reader.read_u64(), e.execution_deadline_monotonic_ms);
-    }
-  });
+  const NamedFields<WireResult<void>, 9> fields({{
+      {"protocol_version", [&] { return assign(reader.read_u32(), e.protocol_version); }},
+      {"definition_hash", [&] { return assign(reader.read_string(), e.definition_hash); }},
+      {"request_hash", [&] { return assign(reader.read_string(), e.request_hash); }},
+      {"capability", [&] { return assign(read_capability(reader), e.capability); }},
+      {"launch_kind", [&] { return assign(read_launch_kind(reader), e.launch_kind); }},
+      {"consent_epoch", [&] { return read_fixed_bytes(reader, e.consent_epoch); }},
+      {"nonce", [&] { return read_fixed_bytes(reader, e.nonce); }},
+      {"expires_at_monotonic_ms", [&] { return assign(reader.read_u64(), e.expires_at_monotonic_ms); }},
+      {"execution_deadline_monotonic_ms", [&] { return assign(reader.read_u64(), e.execution_deadline_monotonic_ms); }},
+  }});
+  auto ok = read_record(reader, {"BrokerEnvelope", fields.keys(), 0, true}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return e;
 }
 
 WireResult<ExecutionWire> read_execution_wire(WireReader& reader) {
   ExecutionWire wire;
-  auto ok = read_record(reader, {"ExecutionWire", kWireKeys}, [&](size_t i) -> WireResult<void> {
-    if (i == 0) return assign(read_process_request(reader), wire.request);
-    if (i == 1) return assign(read_broker_envelope(reader), wire.envelope);
-    return assign(read_security_policy(reader), wire.security);
-  });
+  const NamedFields<WireResult<void>, 3> fields({{
+      {"request", [&] { return assign(read_process_request(reader), wire.request); }},
+      {"envelope", [&] { return assign(read_broker_envelope(reader), wire.envelope); }},
+      {"security", [&] { return assign(read_security_policy(reader), wire.security); }},
+  }});
+  auto ok = read_record(reader, {"ExecutionWire", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return wire;
 }
 
 WireResult<AuthenticatedRequestFrame> read_auth_frame(WireReader& reader) {
   AuthenticatedRequestFrame frame;
-  auto ok = read_record(reader, {"AuthenticatedRequestFrame", kAuthKeys}, [&](size_t i) -> WireResult<void> {
-    switch (i) {
-      case 0: return assign(reader.read_string(), frame.schema);
-      case 1: return assign(read_peer_identity(reader), frame.client);
-      case 2: return assign(read_peer_identity(reader), frame.broker);
-      case 3: return assign(reader.read_string(), frame.challenge_hex);
-      case 4: return assign(reader.read_string(), frame.canonical_request_sha256);
-      case 5: return assign(reader.read_string(), frame.binding_sha256);
-      default: return assign(reader.read_u64(), frame.expires_at_monotonic_ms);
-    }
-  });
+  const NamedFields<WireResult<void>, 7> fields({{
+      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
+      {"client", [&] { return assign(read_peer_identity(reader), frame.client); }},
+      {"broker", [&] { return assign(read_peer_identity(reader), frame.broker); }},
+      {"challengeHex", [&] { return assign(reader.read_string(), frame.challenge_hex); }},
+      {"canonicalRequestSha256", [&] { return assign(reader.read_string(), frame.canonical_request_sha256); }},
+      {"bindingSha256", [&] { return assign(reader.read_string(), frame.binding_sha256); }},
+      {"expiresAtMonotonicMs", [&] { return assign(reader.read_u64(), frame.expires_at_monotonic_ms); }},
+  }});
+  auto ok = read_record(reader, {"AuthenticatedRequestFrame", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }
 
 WireResult<ProcessExecutionReceipt> read_receipt(WireReader& reader) {
   ProcessExecutionReceipt r;
-  bool* leading[] = {&r.job_assigned_before_launch, &r.token_policy_enforced, &r.non_elevated, &r.stdin_closed,
-                     &r.environment_policy_enforced, &r.resource_limits_enforced, &r.termination_succeeded,
-                     &r.active_processes_zero};
-  bool* trailing[] = {&r.timed_out, &r.cancelled, &r.output_overflow};
-  const WireRecordShape shape{"ProcessExecutionReceipt", kReceiptKeys, uint64_t{1} << 11, true};
-  auto ok = read_record(reader, shape, [&](size_t i) -> WireResult<void> {
-    if (i < 8) return assign(reader.read_bool(), *leading[i]);
-    if (i == 8) return assign(reader.read_u64(), r.stdout_bytes);
-    if (i == 9) return assign(reader.read_byte_list(), r.stdout_data);
-    if (i == 10) return assign(reader.read_u64(), r.stderr_bytes);
-    if (i == 11) return read_nullable(reader, r.exit_code, [](WireReader& rd) { return rd.read_i32(); });
-    return assign(reader.read_bool(), *trailing[i - 12]);
-  });
+  const NamedFields<WireResult<void>, 15> fields({{
+      {"job_assigned_before_launch", [&] { return assign(reader.read_bool(), r.job_assigned_before_launch); }},
+      {"token_policy_enforced", [&] { return assign(reader.read_bool(), r.token_policy_enforced); }},
+      {"non_elevated", [&] { return assign(reader.read_bool(), r.non_elevated); }},
+      {"stdin_closed", [&] { return assign(reader.read_bool(), r.stdin_closed); }},
+      {"environment_policy_enforced", [&] { return assign(reader.read_bool(), r.environment_policy_enforced); }},
+      {"resource_limits_enforced", [&] { return assign(reader.read_bool(), r.resource_limits_enforced); }},
+      {"termination_succeeded", [&] { return assign(reader.read_bool(), r.termination_succeeded); }},
+      {"active_processes_zero", [&] { return assign(reader.read_bool(), r.active_processes_zero); }},
+      {"stdout_bytes", [&] { return assign(reader.read_u64(), r.stdout_bytes); }},
+      {"stdout", [&] { return assign(reader.read_byte_list(), r.stdout_data); }},
+      {"stderr_bytes", [&] { return assign(reader.read_u64(), r.stderr_bytes); }},
+      {"exit_code", [&] { return read_nullable(reader, r.exit_code, [](WireReader& rd) { return rd.read_i32(); }); },
+       true},
+      {"timed_out", [&] { return assign(reader.read_bool(), r.timed_out); }},
+      {"cancelled", [&] { return assign(reader.read_bool(), r.cancelled); }},
+      {"output_overflow", [&] { return assign(reader.read_bool(), r.output_overflow); }},
+  }});
+  const WireRecordShape shape{"ProcessExecutionReceipt", fields.keys(), fields.optional_mask(), true};
+  auto ok = read_record(reader, shape, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return r;
 }
 
 WireResult<ReadyPacket> read_ready(WireReader& reader) {
   ReadyPacket packet;
-  auto ok = read_record(reader, {"ReadyPacket", kReadyKeys}, [&](size_t i) -> WireResult<void> {
-    if (i == 0) return assign(reader.read_string(), packet.schema);
-    if (i == 1) return assign(reader.read_string(), packet.challenge_hex);
-    return assign(reader.read_u64(), packet.ready_at_monotonic_ms);
-  });
+  const NamedFields<WireResult<void>, 3> fields({{
+      {"schema", [&] { return assign(reader.read_string(), packet.schema); }},
+      {"challengeHex", [&] { return assign(reader.read_string(), packet.challenge_hex); }},
+      {"readyAtMonotonicMs", [&] { return assign(reader.read_u64(), packet.ready_at_monotonic_ms); }},
+  }});
+  auto ok = read_record(reader, {"ReadyPacket", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return packet;
 }
 
 WireResult<RequestPacket> read_request(WireReader& reader) {
   RequestPacket packet;
-  auto ok = read_record(reader, {"RequestPacket", kRequestPacketKeys}, [&](size_t i) -> WireResult<void> {
-    if (i == 0) return assign(read_auth_frame(reader), packet.auth);
-    return assign(read_execution_wire(reader), packet.execution);
-  });
+  const NamedFields<WireResult<void>, 2> fields({{
+      {"auth", [&] { return assign(read_auth_frame(reader), packet.auth); }},
+      {"execution", [&] { return assign(read_execution_wire(reader), packet.execution); }},
+  }});
+  auto ok = read_record(reader, {"RequestPacket", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return packet;
 }
 
 WireResult<ControlPacket> read_control(WireReader& reader) {
   ControlPacket packet;
-  auto ok = read_record(reader, {"ControlPacket", kControlKeys}, [&](size_t i) -> WireResult<void> {
-    if (i == 0) return assign(reader.read_string(), packet.schema);
-    if (i == 1) return assign(reader.read_string(), packet.canonical_request_sha256);
-    return assign(reader.read_bool(), packet.cancel);
-  });
+  const NamedFields<WireResult<void>, 3> fields({{
+      {"schema", [&] { return assign(reader.read_string(), packet.schema); }},
+      {"canonicalRequestSha256", [&] { return assign(reader.read_string(), packet.canonical_request_sha256); }},
+      {"cancel", [&] { return assign(reader.read_bool(), packet.cancel); }},
+  }});
+  auto ok = read_record(reader, {"ControlPacket", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return packet;
 }
 
 WireResult<ResponsePacket> read_response(WireReader& reader) {
   ResponsePacket packet;
-  auto ok = read_record(reader, {"ResponsePacket", kResponseKeys, 0b1100}, [&](size_t i) -> WireResult<void> {
-    if (i == 0) return assign(reader.read_string(), packet.schema);
-    if (i == 1) return assign(reader.read_string(), packet.canonical_request_sha256);
-    if (i == 3) return read_optional_string(reader, packet.error_code);
-    return read_nullable(reader, packet.receipt, read_receipt);
-  });
+  const NamedFields<WireResult<void>, 4> fields({{
+      {"schema", [&] { return assign(reader.read_string(), packet.schema); }},
+      {"canonicalRequestSha256", [&] { return assign(reader.read_string(), packet.canonical_request_sha256); }},
+      {"receipt", [&] { return read_nullable(reader, packet.receipt, read_receipt); }, true},
+      {"errorCode", [&] { return read_optional_string(reader, packet.error_code); }, true},
+  }});
+  auto ok = read_record(reader, {"ResponsePacket", fields.keys(), fields.optional_mask()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return packet;
 }

@@ -3,6 +3,7 @@
 #include "common/digest.h"
 #include "common/hex.h"
 #include "common/json.h"
+#include "common/named_fields.h"
 #include "macro/channel/compact_json.h"
 #include "common/secret_buffer.h"
 
@@ -11,15 +12,6 @@ namespace rararodar {
 HostSecret::~HostSecret() { secure_wipe(bytes.data(), bytes.size()); }
 
 namespace {
-
-constexpr std::array<std::string_view, 4> kBindingKeys = {"definitionHash", "consentEpoch", "declaredCapabilities",
-                                                          "deadlineMonotonicMs"};
-constexpr std::array<std::string_view, 4> kHandshakeKeys = {"schema", "launchId", "role", "mac"};
-constexpr std::array<std::string_view, 7> kCallKeys = {"schema", "launchId", "requestId", "callId",
-                                                       "binding", "operation", "mac"};
-constexpr std::array<std::string_view, 7> kResponseKeys = {"schema", "launchId", "requestId", "callId",
-                                                           "value",  "errorCode", "mac"};
-constexpr std::array<std::string_view, 2> kValueKeys = {"kind", "value"};
 
 std::string mac_over(const HostSecret& secret, std::string_view message) {
   const Sha256Digest digest = hmac_sha256(secret.bytes, std::as_bytes(std::span(message.data(), message.size())));
@@ -255,30 +247,19 @@ std::string serialize_host_response_frame(const HostResponseFrame& frame) {
 
 WireResult<HostBinding> read_host_binding(WireReader& reader) {
   HostBinding binding;
-  const WireRecordShape shape{"HostBinding", kBindingKeys};
-  auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
-    switch (index) {
-      case 0:
-      case 1: {
-        auto text = reader.read_string();
-        if (!text) return std::unexpected(text.error());
-        (index == 0 ? binding.definition_hash : binding.consent_epoch) = std::move(*text);
-        return {};
-      }
-      case 2: {
-        auto names = reader.read_string_list();
-        if (!names) return std::unexpected(names.error());
-        binding.declared_capabilities = std::set<std::string>(names->begin(), names->end());
-        return {};
-      }
-      default: {
-        auto deadline = reader.read_u64();
-        if (!deadline) return std::unexpected(deadline.error());
-        binding.deadline_monotonic_ms = *deadline;
-        return {};
-      }
-    }
-  });
+  const NamedFields<WireResult<void>, 4> fields({{
+      {"definitionHash", [&] { return assign(reader.read_string(), binding.definition_hash); }},
+      {"consentEpoch", [&] { return assign(reader.read_string(), binding.consent_epoch); }},
+      {"declaredCapabilities",
+       [&]() -> WireResult<void> {
+         auto names = reader.read_string_list();
+         if (!names) return std::unexpected(names.error());
+         binding.declared_capabilities = std::set<std::string>(names->begin(), names->end());
+         return {};
+       }},
+      {"deadlineMonotonicMs", [&] { return assign(reader.read_u64(), binding.deadline_monotonic_ms); }},
+  }});
+  auto ok = read_record(reader, {"HostBinding", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return binding;
 }
@@ -315,37 +296,41 @@ WireResult<HostValue> read_host_value(WireReader& reader) {
   HostValue value;
   const char first = reader.peek();
   if (first == '[') {
-    const WireRecordShape shape{"HostValue", kValueKeys};
-    auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
-      if (index == 1) return read_value_of_kind(reader, value);
-      if (reader.peek() != '"' && reader.peek() != '\0') {
-        return wire_error(WireErrorKind::InvalidType, "HostValue kind must be a string");
-      }
-      auto kind = read_host_value_kind(reader);
-      if (!kind) return std::unexpected(kind.error());
-      value.kind = *kind;
-      return {};
-    });
+    const NamedFields<WireResult<void>, 2> fields({{
+        {"kind",
+         [&]() -> WireResult<void> {
+           if (reader.peek() != '"' && reader.peek() != '\0') {
+             return wire_error(WireErrorKind::InvalidType, "HostValue kind must be a string");
+           }
+           return assign(read_host_value_kind(reader), value.kind);
+         }},
+        {"value", [&] { return read_value_of_kind(reader, value); }},
+    }});
+    auto ok = read_record(reader, {"HostValue", fields.keys()}, fields.reader());
     if (!ok) return std::unexpected(ok.error());
     return value;
   }
   // Object form: "value" may come before "kind"; it is then read once the kind is known.
   bool kind_seen = false;
   std::optional<size_t> pending_value;
-  const WireRecordShape shape{"HostValue", kValueKeys};
-  auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
-    if (index == 0) {
-      auto kind = read_host_value_kind(reader);
-      if (!kind) return std::unexpected(kind.error());
-      value.kind = *kind;
-      kind_seen = true;
-      return {};
-    }
-    if (kind_seen) return read_value_of_kind(reader, value);
-    reader.skip_whitespace();
-    pending_value = reader.position();
-    return reader.skip_value();
-  });
+  const NamedFields<WireResult<void>, 2> fields({{
+      {"kind",
+       [&]() -> WireResult<void> {
+         auto kind = read_host_value_kind(reader);
+         if (!kind) return std::unexpected(kind.error());
+         value.kind = *kind;
+         kind_seen = true;
+         return {};
+       }},
+      {"value",
+       [&]() -> WireResult<void> {
+         if (kind_seen) return read_value_of_kind(reader, value);
+         reader.skip_whitespace();
+         pending_value = reader.position();
+         return reader.skip_value();
+       }},
+  }});
+  auto ok = read_record(reader, {"HostValue", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   if (pending_value) {
     WireReader later(reader.text().substr(*pending_value));
@@ -358,85 +343,45 @@ namespace {
 
 WireResult<HostCallFrame> read_host_call_frame(WireReader& reader) {
   HostCallFrame frame;
-  const WireRecordShape shape{"HostCallFrame", kCallKeys};
-  auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
-    switch (index) {
-      case 0:
-      case 1:
-      case 6: {
-        auto text = reader.read_string();
-        if (!text) return std::unexpected(text.error());
-        (index == 0 ? frame.schema : index == 1 ? frame.launch_id : frame.mac) = std::move(*text);
-        return {};
-      }
-      case 2:
-      case 3: {
-        auto id = reader.read_u64();
-        if (!id) return std::unexpected(id.error());
-        (index == 2 ? frame.request_id : frame.call_id) = *id;
-        return {};
-      }
-      case 4: {
-        auto binding = read_host_binding(reader);
-        if (!binding) return std::unexpected(binding.error());
-        frame.binding = std::move(*binding);
-        return {};
-      }
-      default: {
-        auto operation = deserialize_host_operation(reader);
-        if (!operation) return std::unexpected(operation.error());
-        frame.operation = std::move(*operation);
-        return {};
-      }
-    }
-  });
+  const NamedFields<WireResult<void>, 7> fields({{
+      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
+      {"launchId", [&] { return assign(reader.read_string(), frame.launch_id); }},
+      {"requestId", [&] { return assign(reader.read_u64(), frame.request_id); }},
+      {"callId", [&] { return assign(reader.read_u64(), frame.call_id); }},
+      {"binding", [&] { return assign(read_host_binding(reader), frame.binding); }},
+      {"operation", [&] { return assign(deserialize_host_operation(reader), frame.operation); }},
+      {"mac", [&] { return assign(reader.read_string(), frame.mac); }},
+  }});
+  auto ok = read_record(reader, {"HostCallFrame", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }
 
 WireResult<HostResponseFrame> read_host_response_frame(WireReader& reader) {
   HostResponseFrame frame;
-  const WireRecordShape shape{"HostResponseFrame", kResponseKeys, 0b0110000};
-  auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
-    switch (index) {
-      case 0:
-      case 1:
-      case 6: {
-        auto text = reader.read_string();
-        if (!text) return std::unexpected(text.error());
-        (index == 0 ? frame.schema : index == 1 ? frame.launch_id : frame.mac) = std::move(*text);
-        return {};
-      }
-      case 2:
-      case 3: {
-        auto id = reader.read_u64();
-        if (!id) return std::unexpected(id.error());
-        (index == 2 ? frame.request_id : frame.call_id) = *id;
-        return {};
-      }
-      case 4: return read_nullable(reader, frame.value, read_host_value);
-      default: return read_optional_string(reader, frame.error_code);
-    }
-  });
+  const NamedFields<WireResult<void>, 7> fields({{
+      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
+      {"launchId", [&] { return assign(reader.read_string(), frame.launch_id); }},
+      {"requestId", [&] { return assign(reader.read_u64(), frame.request_id); }},
+      {"callId", [&] { return assign(reader.read_u64(), frame.call_id); }},
+      {"value", [&] { return read_nullable(reader, frame.value, read_host_value); }, true},
+      {"errorCode", [&] { return read_optional_string(reader, frame.error_code); }, true},
+      {"mac", [&] { return assign(reader.read_string(), frame.mac); }},
+  }});
+  auto ok = read_record(reader, {"HostResponseFrame", fields.keys(), fields.optional_mask()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }
 
 WireResult<HandshakeFrame> read_handshake_frame(WireReader& reader) {
   HandshakeFrame frame;
-  const WireRecordShape shape{"HandshakeFrame", kHandshakeKeys};
-  auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
-    if (index == 2) {
-      auto role = read_host_role(reader);
-      if (!role) return std::unexpected(role.error());
-      frame.role = *role;
-      return {};
-    }
-    auto text = reader.read_string();
-    if (!text) return std::unexpected(text.error());
-    (index == 0 ? frame.schema : index == 1 ? frame.launch_id : frame.mac) = std::move(*text);
-    return {};
-  });
+  const NamedFields<WireResult<void>, 4> fields({{
+      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
+      {"launchId", [&] { return assign(reader.read_string(), frame.launch_id); }},
+      {"role", [&] { return assign(read_host_role(reader), frame.role); }},
+      {"mac", [&] { return assign(reader.read_string(), frame.mac); }},
+  }});
+  auto ok = read_record(reader, {"HandshakeFrame", fields.keys()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }

@@ -93,9 +93,10 @@ TEST_F(X11PasteDesktopTest, AWindowThatNamesNoOwnerIsPastedIntoByItsIdWhileItExi
   auto bare = X11BareTestWindow::open();
   ASSERT_TRUE(bare);
   X11BareTestWindow& window = *bare;
+  // The user clicks it, as a window manager may not focus a new window that names nothing of itself.
   ASSERT_TRUE(wait_for([&] {
     auto active = desktop->active_window();
-    return active && active->window == window.id();
+    return (active && active->window == window.id()) || desktop->activate(window.id());
   })) << "the window never got the focus";
   EXPECT_EQ(desktop->active_window(), (DesktopWindow{window.id(), 0, 0}));
 

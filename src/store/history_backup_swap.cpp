@@ -1,11 +1,14 @@
 #include "store/history_backup_swap.h"
 
+#include "common/file_descriptor.h"
 #include "common/random.h"
 #include "store/history_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rararodar {
@@ -32,6 +35,18 @@ std::expected<void, HistoryFullStoreError> link_to(const fs::path& from, const f
   return {};
 }
 
+// A link shares the file's mode: only a regular file that no one else may read can become the .bak this way.
+std::expected<void, HistoryFullStoreError> check_private_file(const fs::path& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "open"));
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "fstat"));
+  if (!S_ISREG(status.st_mode) || (status.st_mode & 07777) != 0600) {
+    return std::unexpected(HistoryFullStoreError::system_call(std::make_error_code(std::errc::permission_denied), "mode"));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<SwappedBackup, HistoryFullStoreError> link_document_as_backup(const fs::path& document,
@@ -50,6 +65,11 @@ std::expected<SwappedBackup, HistoryFullStoreError> link_document_as_backup(cons
   auto linked_name = temporary_name_of(backup);
   if (!linked_name) return fail(linked_name.error());
   if (auto linked = link_to(document, *linked_name); !linked) return fail(linked.error());
+  // Checked on the linked name: that is the file that becomes the .bak, whatever happens to history.json meanwhile.
+  if (auto checked = check_private_file(*linked_name); !checked) {
+    ::unlink(linked_name->c_str());
+    return fail(checked.error());
+  }
   if (::rename(linked_name->c_str(), backup.c_str()) != 0) {
     auto error = HistoryFullStoreError::system_call(last_error(), "rename");
     ::unlink(linked_name->c_str());

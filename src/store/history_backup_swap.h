@@ -11,7 +11,8 @@ namespace rararodar {
 // The safety copy of history.json made without copying its bytes: the old .bak is kept under a temporary
 // name by a second link, then history.json itself is linked under a temporary name and renamed over the
 // .bak. Both names hold a whole document at every moment; a kill leaves at most a temporary name, which
-// opening sweeps. Fails where the file system cannot link (the caller then copies the bytes).
+// opening sweeps. Fails where the file system cannot link, and for a history.json that is not a private (0600)
+// regular file: the caller then copies the bytes into a fresh private file.
 struct SwappedBackup {
   std::filesystem::path backup;
   std::optional<std::filesystem::path> aside;  // the old .bak under its temporary name; none when there was none

@@ -140,11 +140,15 @@ TEST_F(HistoryFullStoreTest, OutsideChangesAreTakenInWithoutLosingAnItem) {
     capture(2, test::text_data("two"));
     const std::string outside = json(c.file(store_.items)).dump();  // compact: other bytes
     write_file(history_path(), outside);
+    fs::permissions(history_path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::others_read);
 
     EXPECT_EQ(capture(5, test::text_data("five")), HistoryAppendOutcome::Appended);
     EXPECT_EQ(ids(), c.expected);
     EXPECT_EQ(ids_of(read_file(history_path())), c.expected);
     EXPECT_EQ(read_file(store_.backup_path()), outside);
+    // The safety copy of a file others may read is still private.
+    EXPECT_EQ(fs::status(store_.backup_path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_EQ(store_.events.size(), 1u);
     EXPECT_EQ(store_.events[0].kind, c.event);
     store_.events.clear();

@@ -4,6 +4,7 @@
 #include "common/file_writing.h"
 #include "common/digest.h"
 #include "common/display_text.h"
+#include "common/hex.h"
 #include "common/json.h"
 #include "common/random.h"
 #include "common/utf.h"
@@ -78,7 +79,8 @@ std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullS
     auto bytes = read_history_file_limited(file, store.data_folder());
     if (!bytes) return std::unexpected(bytes.error());
     if (!bytes->has_value()) continue;
-    if (file == store.path && store.document_bytes && **bytes == *store.document_bytes) {
+    const DocumentFingerprint fingerprint = fingerprint_of(**bytes);
+    if (file == store.path && store.document == fingerprint) {
       // The bytes the store last read or wrote: their references were taken then.
       if (auto found = store.reference_cache.find(file);
           found != store.reference_cache.end() && found->second.of_store_bytes) {
@@ -86,7 +88,7 @@ std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullS
         continue;
       }
     }
-    auto digest = sha256_hex(**bytes);
+    auto digest = hex_encode_lower(fingerprint.digest);
     auto& cached = store.reference_cache[file];
     if (cached.digest != digest) {
       auto document = parse_history_json(**bytes);
@@ -275,14 +277,6 @@ void roll_back_asset_publications(const fs::path& images_dir, const std::vector<
     auto asset_removed = remove_file_if_present(images_dir / ledger->asset);
     if (temp_removed && asset_removed) (void)remove_file_if_present(ledger_path);
   }
-}
-
-bool has_asset_ledgers(const fs::path& ledger_dir) {
-  std::error_code error;
-  for (fs::directory_iterator entries(ledger_dir, error), end; !error && entries != end; entries.increment(error)) {
-    if (is_ledger_file_name(entries->path().filename())) return true;
-  }
-  return false;
 }
 
 std::expected<std::vector<std::string>, HistoryFullStoreError> reconcile_history_assets(const HistoryFullStore& store) {

@@ -50,9 +50,6 @@ std::string serialize_asset_ledger(const AssetLedger& ledger);
 void roll_back_asset_publications(const std::filesystem::path& images_dir,
                                   const std::vector<std::filesystem::path>& pending_ledgers);
 
-// Whether the ledger folder holds any ledger: without one, reconciliation reads no document.
-bool has_asset_ledgers(const std::filesystem::path& ledger_dir);
-
 // Finishes or undoes interrupted publications and removes assets that no stored document references.
 // Stops before deleting anything when one of the documents exists but cannot be read or parsed. An asset
 // that is missing or does not match its ledger is left as it is and named in the findings, one line each.

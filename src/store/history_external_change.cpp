@@ -35,12 +35,14 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_change
   if (!reading) return std::unexpected(reading.error());
   HistoryStoreEvent event{HistoryStoreEventKind::ChangedFileMerged, store.path, {}, {}, 0, 0};
   std::vector<nlohmann::json> file_items;
+  std::optional<DocumentFingerprint> file_fingerprint;
   std::optional<std::string> file_bytes;
   size_t rejected = 0;
   if (reading->document) {
     rejected = reading->document->element_count - reading->document->items.size();
     file_items = std::move(reading->document->items);
-    file_bytes = std::move(reading->bytes);
+    if (reading->bytes) file_fingerprint = fingerprint_of(*reading->bytes);
+    if (rejected > 0) file_bytes = std::move(reading->bytes);
   } else if (!reading->damage.empty()) {
     // Never overwritten: what the other program wrote stays beside the document.
     auto aside = set_damaged_document_aside(store.path);
@@ -68,9 +70,10 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_change
   }
 
   store.items = std::move(base);
-  store.document_bytes = std::move(file_bytes);
-  store.document_bytes_written_here = false;
+  store.document = file_fingerprint;
+  store.document_written_here = false;
   store.rejected_items_unkept = rejected > 0;
+  store.unkept_document_bytes = std::move(file_bytes);
   // The cached references described the store's former bytes.
   store.reference_cache.erase(store.path);
   store.events.push_back(std::move(event));

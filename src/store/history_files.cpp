@@ -117,12 +117,15 @@ std::expected<std::optional<std::string>, HistoryFullStoreError> read_history_fi
   return std::optional<std::string>(std::move(*bytes));
 }
 
-std::expected<bool, HistoryFullStoreError> history_file_holds(const fs::path& path, const std::optional<std::string>& bytes,
+DocumentFingerprint fingerprint_of(std::string_view bytes) { return {bytes.size(), sha256(bytes)}; }
+
+std::expected<bool, HistoryFullStoreError> history_file_holds(const fs::path& path,
+                                                              const std::optional<DocumentFingerprint>& fingerprint,
                                                               const fs::path& trusted_root) {
   if (auto checked = ensure_no_reparse_points(path, trusted_root); !checked) return std::unexpected(checked.error());
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return !bytes.has_value();
+    if (errno == ENOENT || errno == ENOTDIR) return !fingerprint.has_value();
     if (errno == ELOOP) return std::unexpected(HistoryFullStoreError::link_refused(path));
     return std::unexpected(HistoryFullStoreError::io(std::make_error_code(std::errc::io_error), path.string()));
   }
@@ -133,22 +136,25 @@ std::expected<bool, HistoryFullStoreError> history_file_holds(const fs::path& pa
   if (!S_ISREG(status.st_mode) || static_cast<uint64_t>(status.st_size) > kHistoryDocumentMaxBytes) {
     return std::unexpected(HistoryFullStoreError::invalid());
   }
-  if (!bytes || static_cast<uint64_t>(status.st_size) != bytes->size()) return false;
+  if (!fingerprint || static_cast<uint64_t>(status.st_size) != fingerprint->size) return false;
   // Read to the end, so that a file that grew since fstat is seen as different.
   constexpr size_t kPieceBytes = 1 << 20;
   auto piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
-  size_t compared = 0;
+  Sha256Hasher hasher;
+  size_t hashed = 0;
   while (true) {
     const ssize_t count = ::read(file.get(), piece.get(), kPieceBytes);
     if (count < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(HistoryFullStoreError::io(std::make_error_code(std::errc::io_error), path.string()));
     }
-    if (count == 0) return compared == bytes->size();
+    if (count == 0) break;
     const auto length = static_cast<size_t>(count);
-    if (length > bytes->size() - compared || std::memcmp(piece.get(), bytes->data() + compared, length) != 0) return false;
-    compared += length;
+    if (length > fingerprint->size - hashed) return false;
+    hasher.update(std::string_view(piece.get(), length));
+    hashed += length;
   }
+  return hashed == fingerprint->size && hasher.finish() == fingerprint->digest;
 }
 
 bool is_replace_failure(const IoError& error) { return error.message.starts_with("rename"); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/atomic_file.h"
+#include "common/digest.h"
 #include "store/history_full_store_error.h"
 
 #include <cstddef>
@@ -26,12 +27,21 @@ inline constexpr size_t kImageAssetMaxBytes = 64 * 1024 * 1024 + 54;
 [[nodiscard]] std::expected<std::optional<std::string>, HistoryFullStoreError> read_history_file_limited(
     const std::filesystem::path& path, const std::filesystem::path& trusted_root = {});
 
-// Whether the file at `path` holds exactly `bytes` (none: the file does not exist), compared piece by piece
-// without reading it whole. Fails as read_history_file_limited does: a link, a file that is not regular or
+// A document file known by its size and SHA-256 in place of its bytes.
+struct DocumentFingerprint {
+  size_t size = 0;
+  Sha256Digest digest{};
+  bool operator==(const DocumentFingerprint&) const = default;
+};
+
+DocumentFingerprint fingerprint_of(std::string_view bytes);
+
+// Whether the file at `path` holds the bytes of `fingerprint` (none: the file does not exist), hashed piece by
+// piece without reading it whole. Fails as read_history_file_limited does: a link, a file that is not regular or
 // larger than 64 MiB, a failed read.
-[[nodiscard]] std::expected<bool, HistoryFullStoreError> history_file_holds(const std::filesystem::path& path,
-                                                                            const std::optional<std::string>& bytes,
-                                                                            const std::filesystem::path& trusted_root = {});
+[[nodiscard]] std::expected<bool, HistoryFullStoreError> history_file_holds(
+    const std::filesystem::path& path, const std::optional<DocumentFingerprint>& fingerprint,
+    const std::filesystem::path& trusted_root = {});
 
 // Puts `bytes` back at `path` (atomically), or removes the file when there are none. True when the path
 // holds those bytes again, or is gone.

@@ -2,6 +2,7 @@
 
 #include "common/atomic_file.h"
 #include "common/digest.h"
+#include "common/hex.h"
 #include "common/json.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_backup_swap.h"
@@ -10,6 +11,7 @@
 #include "store/history_external_change.h"
 #include "store/history_files.h"
 
+#include <future>
 #include <malloc.h>
 #include <set>
 
@@ -47,10 +49,11 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> read_lenient_i
 
 // Before the first rewrite drops the items the reader refused, the document as it was is kept aside.
 std::expected<void, HistoryFullStoreError> keep_rejected_items(HistoryFullStore& store) {
-  if (!store.rejected_items_unkept || !store.document_bytes) return {};
-  auto kept = keep_rejected_items_copy(store.path, *store.document_bytes);
+  if (!store.rejected_items_unkept || !store.unkept_document_bytes) return {};
+  auto kept = keep_rejected_items_copy(store.path, *store.unkept_document_bytes);
   if (!kept) return std::unexpected(kept.error());
   store.rejected_items_unkept = false;
+  store.unkept_document_bytes.reset();
   store.notices.push_back(store.path.filename().string() + ": some items could not be read and will be dropped at " +
                           "the next change; the document as it was is kept as " + *kept);
   return {};
@@ -58,7 +61,7 @@ std::expected<void, HistoryFullStoreError> keep_rejected_items(HistoryFullStore&
 
 // Step 1 of every write: history.json is exactly what the store last read or wrote.
 std::expected<void, HistoryFullStoreError> check_unchanged(const HistoryFullStore& store) {
-  auto unchanged = history_file_holds(store.path, store.document_bytes, store.data_folder());
+  auto unchanged = history_file_holds(store.path, store.document, store.data_folder());
   if (!unchanged) return std::unexpected(unchanged.error());
   if (!*unchanged) return std::unexpected(HistoryFullStoreError::conflict());
   return {};
@@ -157,12 +160,12 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   if (!document) return std::unexpected(document.error());
   store.notices = std::move(document->notices);
   if (document->bytes) {
-    // history.json is recognised by its bytes, which the store keeps; its digest is taken only when it
-    // becomes the .bak (a digest of several MB costs tens of milliseconds).
+    // history.json is recognised by its size and digest; the bytes are let go.
     if (document->rejected == 0) store.reference_cache[store.path] = {std::string(), image_references_of(document->items), true};
     store.items = std::move(document->items);
-    store.document_bytes = std::move(document->bytes);
+    store.document = fingerprint_of(*document->bytes);
     store.rejected_items_unkept = document->rejected > 0;
+    if (store.rejected_items_unkept) store.unkept_document_bytes = std::move(document->bytes);
     if (auto kept = keep_rejected_items(store); !kept) {
       store.notices.push_back(store.path.filename().string() + ": some items could not be read, and a copy of the " +
                               "document could not be kept (" + describe(kept.error()) +
@@ -209,19 +212,30 @@ struct ReplacedBackup {
 };
 
 // The safety copy holds what history.json holds now (the new bytes when there is no history.json yet). A
-// history.json that the store wrote or read is made the .bak by a link, without copying its bytes; where the
-// file system cannot link, and for a first write, the bytes are copied.
+// history.json that the store wrote or read is made the .bak by a link, without copying its bytes; where that
+// is not done, and for a first write, the bytes are copied (history.json's read again, and checked against
+// what the store knows of it).
 std::expected<ReplacedBackup, HistoryFullStoreError> replace_backup(const HistoryFullStore& store,
                                                                     const std::string& new_bytes) {
   const fs::path backup = store.backup_path();
   const fs::path root = store.data_folder();
-  if (store.document_bytes) {
+  if (store.document) {
     if (auto checked = ensure_no_reparse_points(backup, root); !checked) return std::unexpected(checked.error());
     if (auto swapped = link_document_as_backup(store.path, backup)) return ReplacedBackup{std::move(*swapped), {}};
   }
   auto previous = read_history_file_limited(backup, root);
   if (!previous) return std::unexpected(previous.error());
-  const std::string& backup_bytes = store.document_bytes ? *store.document_bytes : new_bytes;
+  std::optional<std::string> current;
+  if (store.document) {
+    auto read = read_history_file_limited(store.path, root);
+    if (!read) return std::unexpected(read.error());
+    // Changed since the check: the .bak is not touched, and the write is refused as one met during the write.
+    if (!*read || fingerprint_of(**read) != *store.document) {
+      return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, true));
+    }
+    current = std::move(*read);
+  }
+  const std::string& backup_bytes = current ? *current : new_bytes;
   if (auto written = write_store_file(backup, backup_bytes, root); !written) return std::unexpected(written.error());
   return ReplacedBackup{std::nullopt, std::move(*previous)};
 }
@@ -237,9 +251,16 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
   std::vector<nlohmann::json> new_items = std::move(*settled);
   if (auto kept = keep_rejected_items(store); !kept) return kept;
   // A change adds or drops a few items: the text is about as long as the one it replaces.
-  const size_t expected_bytes = store.document_bytes ? store.document_bytes->size() + (1 << 20) : 0;
+  const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
   auto bytes = serialize_checked(new_items, expected_bytes);
   if (!bytes) return std::unexpected(bytes.error());
+  // Hashed beside the writing, which waits for the disk far longer.
+  auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(*bytes); });
+  std::optional<DocumentFingerprint> hashed;
+  auto new_fingerprint = [&]() -> const DocumentFingerprint& {
+    if (!hashed) hashed = hashing.get();
+    return *hashed;
+  };
 
   const fs::path backup = store.backup_path();
   const fs::path root = store.data_folder();
@@ -251,13 +272,12 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
   if (!replaced->swapped) {
     // These exact bytes were accepted before (read at opening or checked when written), so equal bytes
     // also pass the lenient reader.
-    const std::string& backup_bytes = store.document_bytes ? *store.document_bytes : *bytes;
-    auto read_back = history_file_holds(backup, backup_bytes, root);
+    auto read_back = history_file_holds(backup, store.document ? *store.document : new_fingerprint(), root);
     if (!read_back || !*read_back) {
       return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
     }
   }
-  auto current = history_file_holds(store.path, store.document_bytes, root);
+  auto current = history_file_holds(store.path, store.document, root);
   if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
   if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
   if (!write_store_file(store.path, *bytes, root)) {
@@ -267,22 +287,19 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
   store.reached(HistoryWriteStep::DocumentWritten);
   CachedImageReferences written{std::string(), image_references_of(new_items), true};
   if (auto current_entry = store.reference_cache.find(store.path);
-      store.document_bytes && current_entry != store.reference_cache.end()) {
+      store.document && current_entry != store.reference_cache.end()) {
     CachedImageReferences previous = current_entry->second;
-    // The digest lets reconciliation know the .bak without parsing it again; it reads documents only while
-    // there are ledgers, and without a digest it parses the .bak once.
-    if (previous.of_store_bytes && previous.digest.empty() && has_asset_ledgers(store.ledger_dir)) {
-      previous.digest = sha256_hex(*store.document_bytes);
-    }
+    // The digest lets reconciliation know the .bak without parsing it again.
+    previous.digest = hex_encode_lower(store.document->digest);
     previous.of_store_bytes = false;
     store.reference_cache[backup] = std::move(previous);
-  } else if (!store.document_bytes) {
-    store.reference_cache[backup] = {sha256_hex(*bytes), written.references, false};
+  } else if (!store.document) {
+    store.reference_cache[backup] = {hex_encode_lower(new_fingerprint().digest), written.references, false};
   }
   store.reference_cache[store.path] = std::move(written);
   store.items = std::move(new_items);
-  store.document_bytes = std::move(*bytes);
-  store.document_bytes_written_here = true;
+  store.document = new_fingerprint();
+  store.document_written_here = true;
   return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/history_files.h"
 #include "store/history_full_store_error.h"
 
 #include <nlohmann/json.hpp>
@@ -49,7 +50,7 @@ struct HistoryStoreEvent {
 
 // The clipboard history on disk: history.json, its safety copy .bak, the undo copy .undo, the image
 // assets in Images and their ledgers in HistoryAssetLedger, all beside history.json. Items are kept in
-// memory with the exact bytes of history.json as last read or written; a file changed by someone else is
+// memory with the size and digest of history.json as last read or written; a file changed by someone else is
 // never overwritten. Every call comes with the history state lock of SharedHistory held.
 // The image references found in one of the document files, with the digest of the bytes they came from.
 // For history.json the digest may be empty while the references describe the store's own bytes
@@ -65,9 +66,10 @@ struct HistoryFullStore {
   std::filesystem::path images_dir;
   std::filesystem::path ledger_dir;
   std::vector<nlohmann::json> items;
-  std::optional<std::string> document_bytes;
-  // `document_bytes` are this store's own writing of `items`: their size is the written size of the items.
-  bool document_bytes_written_here = false;
+  // history.json as last read or written; none when there was none.
+  std::optional<DocumentFingerprint> document;
+  // `document` is this store's own writing of `items`: its size is the written size of the items.
+  bool document_written_here = false;
   std::optional<std::vector<nlohmann::json>> undo_items;
   uint64_t undo_count = 0;
   std::function<void(HistoryWriteStep)> step_observer;
@@ -76,6 +78,8 @@ struct HistoryFullStore {
   std::vector<std::string> notices;
   // The document holds items the reader refused and no copy of it is kept yet: no rewrite until there is.
   bool rejected_items_unkept = false;
+  // The document's bytes, held only while `rejected_items_unkept`: they become that copy.
+  std::optional<std::string> unkept_document_bytes;
   // Taken by the caller after each operation.
   std::vector<HistoryStoreEvent> events;
   // The last write was refused for a link (LinkRefused was reported, WritesResumed is due).

@@ -192,8 +192,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     for (size_t index = 0; index < requests.size(); ++index) {
       within_item_limit[index] = find_item_by_id(items, requests[index].id) != nullptr;
     }
-    trim_to_document_limit(items, store.document_bytes ? store.document_bytes->size() : 0, new_ids,
-                           store.document_bytes_written_here);
+    trim_to_document_limit(items, store.document ? store.document->size : 0, new_ids, store.document_written_here);
     bool newer_item_kept = false;
     for (size_t index = requests.size(); index-- > 0;) {
       if (pending[index].change != Change::Inserted) continue;

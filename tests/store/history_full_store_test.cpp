@@ -61,7 +61,7 @@ class HistoryFullStoreTest : public ::testing::Test {
 
 TEST_F(HistoryFullStoreTest, FirstWriteCreatesTheSafetyCopyWithTheSameBytes) {
   EXPECT_TRUE(store_.items.empty());
-  EXPECT_FALSE(store_.document_bytes);
+  EXPECT_FALSE(store_.document);
   EXPECT_EQ(capture(1, test::text_data("first")), HistoryAppendOutcome::Appended);
   auto written = read_file(history_path());
   EXPECT_EQ(read_file(store_.backup_path()), written);

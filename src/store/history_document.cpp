@@ -72,7 +72,9 @@ std::expected<const nlohmann::json::array_t*, HistoryStoreError> parse_history_a
   return &array;
 }
 
-enum class ItemTexts : uint8_t { Kept, Skipped };
+// Kept: the entry copies the item's whole text and its detail text. Listed: only the detail text, the whole
+// text stays in the item. Skipped: neither.
+enum class ItemTexts : uint8_t { Kept, Listed, Skipped };
 
 std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const nlohmann::json& value, ItemTexts texts);
 
@@ -154,8 +156,7 @@ std::expected<HistoryEntry, HistoryStoreError> read_history_item(uint64_t index,
 
 namespace {
 
-// With ItemTexts::Skipped the item is checked as fully, but its whole text and its detail text are not
-// copied into the entry.
+// The item is checked as fully whatever `texts` copies into the entry.
 std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const nlohmann::json& value, ItemTexts texts) {
   auto invalid = [index] { return std::unexpected(HistoryStoreError::invalid_item(index)); };
   if (!value.is_object()) return invalid();
@@ -193,7 +194,8 @@ std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const n
 
   const auto* text = original->is_object() ? find_member(*original, "TextData") : nullptr;
   if (text != nullptr && text->is_string()) {
-    entry.original_text = texts == ItemTexts::Kept ? text->get<std::string>() : std::string();
+    entry.has_text = true;
+    if (texts == ItemTexts::Kept) entry.original_text = text->get<std::string>();
   }
   entry.original_restorable = has_restorable_content(*original);
   entry.result_restorable = result != nullptr && has_restorable_content(*result);
@@ -204,8 +206,7 @@ std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const n
   }
 
   entry.kind_label = clipboard_kind_label(*original);
-  if (texts == ItemTexts::Kept) entry.detail_text = capped_detail_text(render_clipboard_detail_text(*original));
-  entry.has_text = entry.original_text.has_value();
+  if (texts != ItemTexts::Skipped) entry.detail_text = capped_detail_text(render_clipboard_detail_text(*original));
   const auto* html = find_member(*original, "HtmlData");
   entry.has_html = html != nullptr && html->is_string();
   const auto* image_path = find_member(*original, "ImageFilePath");
@@ -224,6 +225,11 @@ std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_element
 std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_strict(
     std::span<const nlohmann::json> items) {
   return read_items_strictly(items, ItemTexts::Kept);
+}
+
+std::expected<std::vector<HistoryEntry>, HistoryStoreError> list_history_items_strict(
+    std::span<const nlohmann::json> items) {
+  return read_items_strictly(items, ItemTexts::Listed);
 }
 
 std::expected<void, HistoryStoreError> check_history_items_strict(std::span<const nlohmann::json> items) {

@@ -30,6 +30,7 @@ struct HistoryEntry {
   std::string timestamp;
   std::string kind_label;
   std::string detail_text;  // at most kHistoryDetailTextLimit UTF-16 units, then "…"
+  // The item's whole text; none when it has none, and in the full store's list (read it from the store).
   std::optional<std::string> original_text;
   bool has_text = false;
   bool has_html = false;
@@ -82,6 +83,11 @@ struct HistoryStoreError {
 // Strict reading of items already parsed: at most 10,000, every item valid, no Id repeated in any ASCII
 // letter case.
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_strict(
+    std::span<const nlohmann::json> items);
+
+// The same rules; the entries leave each item's whole text in the item (`original_text` is none), for a list
+// that holds the items beside it.
+[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> list_history_items_strict(
     std::span<const nlohmann::json> items);
 
 // The same rules without building the entries' copies of the items' texts.

@@ -301,7 +301,7 @@ std::expected<std::optional<ClipboardData>, HistoryFullStoreError> read_item_cli
 }
 
 std::expected<std::vector<HistoryEntry>, HistoryFullStoreError> list_entries(const HistoryFullStore& store) {
-  auto entries = read_history_items_strict(store.items);
+  auto entries = list_history_items_strict(store.items);
   if (!entries) return std::unexpected(HistoryFullStoreError::invalid());
   return std::move(*entries);
 }

@@ -141,7 +141,11 @@ TEST_F(ClipboardWorkflowTest, WaitingChangesAreStoredTogetherInOrder) {
   EXPECT_EQ(*completions_[4].new_clipboard_content->text(), "three");
   const auto entries = *context_.history_entries->lock();
   ASSERT_EQ(entries.size(), 3u);
-  auto listed_text = [&](size_t index) { return entries[index].original_text.value_or(""); };
+  // The list holds each entry's detail text; the whole text is read from the store.
+  auto listed_text = [&](size_t index) {
+    auto data = load_history_original_data_locked(*history_, entries[index].id);
+    return data && *data && (*data)->text() ? *(*data)->text() : std::string();
+  };
   EXPECT_EQ(listed_text(0), "three");
   EXPECT_EQ(listed_text(1), "one");
   EXPECT_EQ(listed_text(2), "two");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <optional>
 
@@ -60,18 +61,25 @@ class CaptureRoadTest : public ::testing::Test {
   std::vector<HistoryEntry> entries() {
     return list_history_entries_locked(service().history()).value_or(std::vector<HistoryEntry>{});
   }
+  // The whole text the store keeps for a listed entry (the list holds only its detail text).
+  std::string stored_text(std::string_view id, std::string_view none = "<no text>") {
+    auto data = load_history_original_data_locked(service().history(), id);
+    if (!data || !*data || !(*data)->text()) return std::string(none);
+    return *(*data)->text();
+  }
   // Newest first, as the store lists them.
   std::vector<std::string> stored_texts() {
     std::vector<std::string> texts;
-    for (const auto& entry : entries()) texts.push_back(entry.original_text.value_or("<no text>"));
+    for (const auto& entry : entries()) texts.push_back(stored_text(entry.id));
     return texts;
   }
   // Watches the list the capture road refreshes after every append: cheap, so the watching does not slow
   // the road down.
   size_t listed_count() { return road_->context()->history_entries->lock()->size(); }
   std::string newest_listed_text() {
-    auto listed = road_->context()->history_entries->lock();
-    return listed->empty() ? std::string() : listed->front().original_text.value_or("");
+    std::string id;
+    if (auto listed = road_->context()->history_entries->lock(); !listed->empty()) id = listed->front().id;
+    return id.empty() ? std::string() : stored_text(id, "");
   }
   bool wait_for_item_count(size_t count, std::chrono::seconds timeout = 10s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -127,8 +135,9 @@ TEST_F(CaptureRoadTest, EachKindCopiedElsewhereBecomesOneItemInOrder) {
 
   auto listed = entries();
   ASSERT_EQ(listed.size(), 5u);
-  EXPECT_EQ(listed[4].original_text, "there before the start");
-  EXPECT_EQ(listed[3].original_text, "plain words");
+  EXPECT_EQ(stored_text(listed[4].id), "there before the start");
+  EXPECT_EQ(stored_text(listed[3].id), "plain words");
+  EXPECT_TRUE(listed[4].has_text && listed[3].has_text);
   EXPECT_TRUE(listed[2].has_html);
   EXPECT_TRUE(listed[1].has_image);
   EXPECT_TRUE(listed[0].has_file_paths);

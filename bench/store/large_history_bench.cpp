@@ -87,6 +87,8 @@ class BenchFolder {
   fs::path history() const { return path_ / "history.json"; }
   void write_document() const {
     fs::copy_file(path_ / "pristine.json", history(), fs::copy_options::overwrite_existing);
+    // Private, as the program writes it (the safety copy is linked only from a private file).
+    fs::permissions(history(), fs::perms::owner_read | fs::perms::owner_write);
   }
 
  private:

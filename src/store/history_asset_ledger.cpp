@@ -4,7 +4,6 @@
 #include "common/file_writing.h"
 #include "common/digest.h"
 #include "common/display_text.h"
-#include "common/hex.h"
 #include "common/json.h"
 #include "common/random.h"
 #include "common/utf.h"
@@ -88,7 +87,7 @@ std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullS
         continue;
       }
     }
-    auto digest = hex_encode_lower(fingerprint.digest);
+    auto digest = fingerprint_text(fingerprint);
     auto& cached = store.reference_cache[file];
     if (cached.digest != digest) {
       auto document = parse_history_json(**bytes);

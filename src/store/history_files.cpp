@@ -3,12 +3,16 @@
 #include "common/atomic_file.h"
 #include "common/file_descriptor.h"
 #include "common/file_writing.h"
+#include "common/hex.h"
 #include "store/history_document.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,7 +121,50 @@ std::expected<std::optional<std::string>, HistoryFullStoreError> read_history_fi
   return std::optional<std::string>(std::move(*bytes));
 }
 
-DocumentFingerprint fingerprint_of(std::string_view bytes) { return {bytes.size(), sha256(bytes)}; }
+namespace {
+
+size_t piece_count(size_t size) { return (size + kFingerprintPieceBytes - 1) / kFingerprintPieceBytes; }
+
+size_t hashing_threads(size_t pieces) {
+  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(1, std::min<size_t>(6, pieces)));
+}
+
+// Runs `hash_piece(index, share)` for every piece, on `hashing_threads` threads (share 0 is the caller's);
+// false when any of them returned false.
+template <typename HashPiece>
+bool for_each_piece(size_t pieces, HashPiece hash_piece) {
+  const size_t threads = hashing_threads(pieces);
+  std::atomic<bool> good = true;
+  auto share = [&](size_t first) {
+    for (size_t index = first; index < pieces && good; index += threads) {
+      if (!hash_piece(index, first)) good = false;
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (size_t first = 1; first < threads; ++first) workers.emplace_back(share, first);
+    share(0);
+  }  // joined here
+  return good;
+}
+
+}  // namespace
+
+DocumentFingerprint fingerprint_of(std::string_view bytes) {
+  DocumentFingerprint fingerprint{bytes.size(), std::vector<Sha256Digest>(piece_count(bytes.size()))};
+  for_each_piece(fingerprint.pieces.size(), [&](size_t index, size_t) {
+    fingerprint.pieces[index] = sha256(bytes.substr(index * kFingerprintPieceBytes, kFingerprintPieceBytes));
+    return true;
+  });
+  return fingerprint;
+}
+
+std::string fingerprint_text(const DocumentFingerprint& fingerprint) {
+  Sha256Hasher hasher;
+  hasher.update(std::to_string(fingerprint.size));
+  for (const auto& piece : fingerprint.pieces) hasher.update(std::as_bytes(std::span(piece)));
+  return hex_encode_lower(hasher.finish());
+}
 
 std::expected<bool, HistoryFullStoreError> history_file_holds(const fs::path& path,
                                                               const std::optional<DocumentFingerprint>& fingerprint,
@@ -137,24 +184,34 @@ std::expected<bool, HistoryFullStoreError> history_file_holds(const fs::path& pa
     return std::unexpected(HistoryFullStoreError::invalid());
   }
   if (!fingerprint || static_cast<uint64_t>(status.st_size) != fingerprint->size) return false;
-  // Read to the end, so that a file that grew since fstat is seen as different.
-  constexpr size_t kPieceBytes = 1 << 20;
-  auto piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
-  Sha256Hasher hasher;
-  size_t hashed = 0;
-  while (true) {
-    const ssize_t count = ::read(file.get(), piece.get(), kPieceBytes);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(HistoryFullStoreError::io(std::make_error_code(std::errc::io_error), path.string()));
+  // Each piece is read whole or the file is taken as different (it shrank); a byte past the end means it grew.
+  std::atomic<bool> read_failed = false;
+  // The buffers come from this thread, so that the hashing threads leave no memory behind in arenas of their own.
+  std::vector<std::unique_ptr<char[]>> buffers(hashing_threads(fingerprint->pieces.size()));
+  for (auto& buffer : buffers) buffer = std::make_unique_for_overwrite<char[]>(kFingerprintPieceBytes);
+  const bool same = for_each_piece(fingerprint->pieces.size(), [&](size_t index, size_t share) {
+    const size_t offset = index * kFingerprintPieceBytes;
+    const size_t length = std::min(kFingerprintPieceBytes, fingerprint->size - offset);
+    char* piece = buffers[share].get();
+    size_t done = 0;
+    while (done < length) {
+      const ssize_t count = ::pread(file.get(), piece + done, length - done, static_cast<off_t>(offset + done));
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) read_failed = true;
+      if (count <= 0) return false;
+      done += static_cast<size_t>(count);
     }
-    if (count == 0) break;
-    const auto length = static_cast<size_t>(count);
-    if (length > fingerprint->size - hashed) return false;
-    hasher.update(std::string_view(piece.get(), length));
-    hashed += length;
+    return sha256(std::string_view(piece, length)) == fingerprint->pieces[index];
+  });
+  if (read_failed) return std::unexpected(HistoryFullStoreError::io(std::make_error_code(std::errc::io_error), path.string()));
+  if (!same) return false;
+  char past_end = 0;
+  while (true) {
+    const ssize_t count = ::pread(file.get(), &past_end, 1, static_cast<off_t>(fingerprint->size));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return std::unexpected(HistoryFullStoreError::io(std::make_error_code(std::errc::io_error), path.string()));
+    return count == 0;
   }
-  return hashed == fingerprint->size && hasher.finish() == fingerprint->digest;
 }
 
 bool is_replace_failure(const IoError& error) { return error.message.starts_with("rename"); }

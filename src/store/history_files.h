@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rararodar {
 
@@ -27,14 +28,18 @@ inline constexpr size_t kImageAssetMaxBytes = 64 * 1024 * 1024 + 54;
 [[nodiscard]] std::expected<std::optional<std::string>, HistoryFullStoreError> read_history_file_limited(
     const std::filesystem::path& path, const std::filesystem::path& trusted_root = {});
 
-// A document file known by its size and SHA-256 in place of its bytes.
+// A document file known by its size and the SHA-256 of each of its 1 MiB pieces in place of its bytes; the
+// pieces are hashed on a few threads, so that a document of tens of MB is known in milliseconds.
+inline constexpr size_t kFingerprintPieceBytes = size_t{1} << 20;
 struct DocumentFingerprint {
   size_t size = 0;
-  Sha256Digest digest{};
+  std::vector<Sha256Digest> pieces;
   bool operator==(const DocumentFingerprint&) const = default;
 };
 
 DocumentFingerprint fingerprint_of(std::string_view bytes);
+// The fingerprint as one text (64 hex digits), for caches keyed by a file's content.
+std::string fingerprint_text(const DocumentFingerprint& fingerprint);
 
 // Whether the file at `path` holds the bytes of `fingerprint` (none: the file does not exist), hashed piece by
 // piece without reading it whole. Fails as read_history_file_limited does: a link, a file that is not regular or

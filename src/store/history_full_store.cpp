@@ -1,8 +1,6 @@
 #include "store/history_full_store.h"
 
 #include "common/atomic_file.h"
-#include "common/digest.h"
-#include "common/hex.h"
 #include "common/json.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_backup_swap.h"
@@ -42,7 +40,7 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> read_lenient_i
   auto document = read_history_document_lenient(bytes);
   if (!document) return std::unexpected(HistoryFullStoreError::invalid());
   if (document->items.size() == document->element_count) {
-    store.reference_cache[path] = {sha256_hex(bytes), image_references_of(document->items), false};
+    store.reference_cache[path] = {fingerprint_text(fingerprint_of(bytes)), image_references_of(document->items), false};
   }
   return std::move(document->items);
 }
@@ -290,11 +288,11 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
       store.document && current_entry != store.reference_cache.end()) {
     CachedImageReferences previous = current_entry->second;
     // The digest lets reconciliation know the .bak without parsing it again.
-    previous.digest = hex_encode_lower(store.document->digest);
+    previous.digest = fingerprint_text(*store.document);
     previous.of_store_bytes = false;
     store.reference_cache[backup] = std::move(previous);
   } else if (!store.document) {
-    store.reference_cache[backup] = {hex_encode_lower(new_fingerprint().digest), written.references, false};
+    store.reference_cache[backup] = {fingerprint_text(new_fingerprint()), written.references, false};
   }
   store.reference_cache[store.path] = std::move(written);
   store.items = std::move(new_items);
@@ -319,7 +317,7 @@ std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStor
     restore_file_bytes(undo, *previous, root);
     return written;
   }
-  store.reference_cache[undo] = {sha256_hex(*undo_bytes), image_references_of(undo_items)};
+  store.reference_cache[undo] = {fingerprint_text(fingerprint_of(*undo_bytes)), image_references_of(undo_items)};
   store.undo_items = std::move(undo_items);
   store.undo_count = undo_count;
   return {};

@@ -1,4 +1,5 @@
 #include "store/history_asset_ledger.h"
+#include "store/history_files.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
 #include "store/history_trimming.h"
@@ -417,6 +418,42 @@ TEST_F(HistoryFullStoreTest, MaximumAboveTheDocumentLimitTrimsToTenThousand) {
 
 // A copy never pushes older items out for the size of the document: it is not kept itself. Only older items
 // that alone are too large for a document (the readers would refuse every later write) lose their oldest.
+// history.json is known by the digests of its 1 MiB pieces: a change anywhere, of any size, is seen.
+TEST(HistoryFileFingerprint, AnyChangedByteOrLengthIsSeen) {
+  test::TempFolder folder;
+  const fs::path file = folder.path() / "history.json";
+  std::string bytes(2 * kFingerprintPieceBytes + 777, 'a');
+  for (size_t index = 0; index < bytes.size(); index += 4093) bytes[index] = static_cast<char>('b' + index % 20);
+  const auto known = fingerprint_of(bytes);
+  struct Case {
+    const char* name;
+    std::function<std::string(std::string)> change;
+    bool same;
+  };
+  const Case cases[] = {
+      {"unchanged", [](std::string text) { return text; }, true},
+      {"first byte", [](std::string text) { text[0] = 'z'; return text; }, false},
+      {"last byte of a full piece", [](std::string text) { text[kFingerprintPieceBytes - 1] = 'z'; return text; }, false},
+      {"last byte", [](std::string text) { text.back() = 'z'; return text; }, false},
+      {"one byte more", [](std::string text) { return text + "a"; }, false},
+      {"one byte less", [](std::string text) { text.pop_back(); return text; }, false},
+      {"empty", [](std::string) { return std::string(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(file, c.change(bytes));
+    auto holds = history_file_holds(file, known);
+    ASSERT_TRUE(holds);
+    EXPECT_EQ(*holds, c.same);
+  }
+  EXPECT_FALSE(*history_file_holds(file, std::nullopt));  // a file where none was known
+  write_file(file, "");
+  EXPECT_TRUE(*history_file_holds(file, fingerprint_of("")));
+  fs::remove(file);
+  EXPECT_TRUE(*history_file_holds(file, std::nullopt));
+  EXPECT_FALSE(*history_file_holds(file, known));
+}
+
 TEST(HistoryTrimming, TheDocumentLimitDropsTheNewItemsAndOlderOnesOnlyWhenTheyAloneAreTooLarge) {
   // The measure of each item adds up to the written document exactly.
   std::vector<json> small = {stored_item(test_id(1), "a\nb"), stored_item(test_id(2), "c", true)};

@@ -17,10 +17,13 @@ Control {
     hoverEnabled: false
 
     // A slot whose file is compiled the first time the slot holds an instance, so that a show compiles only
-    // what it draws. The instance gets the window as its main_window.
+    // what it draws. The instance gets the window as its main_window, and a page with a model of its own
+    // also gets that model as its page.
     component FileSlot: Loader {
         property string file: ""
-        Component.onCompleted: if (file !== "") setSource(file, {main_window: root})
+        property QtObject page_model: null
+        Component.onCompleted: if (file !== "")
+            setSource(file, page_model ? {main_window: root, page: page_model} : {main_window: root})
     }
 
     // A slot drawn above the root scope but part of the window's keyboard: the keys its controls leave
@@ -213,6 +216,7 @@ Control {
                             id: update_page_slot
                             objectName: "slot_4_UpdatePage"
                             active: root.current_page === "update"
+                            page_model: root.update_page
                             file: "window/UpdatePage.qml"
                         }
                         PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "home/HomePage.qml" }

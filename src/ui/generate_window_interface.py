@@ -2,8 +2,12 @@
 """Generates the C++ and QML sides of the window interfaces from ui/main_window_interface.json.
 
 Outputs (into --out): ui/row_records.h/.cpp, ui/<window>_properties.h/.cpp, ui/<window>.h/.cpp,
-ui/main_window_reflection.cpp and qml/MainWindowBase.qml. Adding a property or a callback is one line
-in the table; nothing here lists members by hand.
+ui/<page>_properties.h/.cpp, ui/<page>.h/.cpp, ui/main_window_reflection.cpp and qml/MainWindowBase.qml.
+Adding a property or a callback is one line in the table; nothing here lists members by hand.
+
+An entry with a "page" key (a class name such as "UpdatePage") belongs to that page's own model: a
+QObject the main window's properties own and show to QML as a constant property (update_page), with a
+facade of its own that the page's handlers take in place of the whole window.
 """
 import argparse
 import json
@@ -107,6 +111,10 @@ class Table:
         for cb in self.callbacks:
             if cb['window'] not in self.windows:
                 self.windows.append(cb['window'])
+        self.pages = []
+        for entry in self.properties + self.callbacks:
+            if 'page' in entry and entry['page'] not in self.pages:
+                self.pages.append(entry['page'])
         self.validate()
 
     def validate(self):
@@ -133,15 +141,44 @@ class Table:
                     sys.exit('unknown argument type %s' % arg['type'])
             if cb.get('handled', True) not in (True, False):
                 sys.exit('handled of %s is not true or false' % cb['name'])
+            if 'page' in cb and cb['window'] != 'MainWindow':
+                sys.exit('page callback %s is not on the main window' % cb['name'])
+        for entry in self.properties:
+            if 'page' in entry and (entry['side'] != 'logic' or entry.get('kind') == 'bound'):
+                sys.exit('page property %s is not a stored logic property' % entry['name'])
 
     def window_properties(self, window):
         # Properties belong to the main window; the other windows carry only callbacks for now.
         if window != 'MainWindow':
             return []
-        return [p for p in self.properties if p['side'] == 'logic']
+        return [p for p in self.properties if p['side'] == 'logic' and 'page' not in p]
 
     def window_callbacks(self, window):
+        """The window's own callbacks, without those of its pages."""
+        return [c for c in self.callbacks if c['window'] == window and 'page' not in c]
+
+    def all_window_callbacks(self, window):
+        """The window's callbacks and its pages', in table order."""
         return [c for c in self.callbacks if c['window'] == window]
+
+    def window_pages(self, window):
+        return self.pages if window == 'MainWindow' else []
+
+    def page_properties(self, page):
+        return [p for p in self.properties if p.get('page') == page]
+
+    def page_callbacks(self, page):
+        return [c for c in self.callbacks if c.get('page') == page]
+
+    def members(self, name):
+        """The properties, callbacks and owned pages of a window or a page."""
+        if name in self.pages:
+            return self.page_properties(name), self.page_callbacks(name), []
+        return self.window_properties(name), self.window_callbacks(name), self.window_pages(name)
+
+
+def page_property_name(page):
+    return window_file_stem(page)
 
 
 def handler_signature(cb):
@@ -286,16 +323,20 @@ def gen_records(table):
 def gen_properties(table, window):
     cls = window + 'Properties'
     stem = window_file_stem(window)
-    props = table.window_properties(window)
-    cbs = table.window_callbacks(window)
+    props, cbs, pages = table.members(window)
     h = ['// Generated from ui/main_window_interface.json. Do not edit.', '#pragma once', '',
          '#include <QAbstractItemModel>', '#include <QColor>', '#include <QImage>', '#include <QObject>',
          '#include <QString>', '#include <QVariantMap>', '',
          '#include <cstdint>', '#include <functional>', '#include <string>', '#include <string_view>',
          '#include <vector>', '',
-         '#include "ui/row_list_model.h"', '#include "ui/row_records.h"', '', 'namespace rararodar {', '',
-         '// The properties and callback slots of %s. Lives on the UI thread; every accessor checks that.' % window,
-         'class %s : public QObject {' % cls, '  Q_OBJECT']
+         '#include "ui/row_list_model.h"', '#include "ui/row_records.h"']
+    h += ['#include "ui/%s_properties.h"' % window_file_stem(page) for page in pages]
+    h += ['', 'namespace rararodar {', '',
+          '// The properties and callback slots of %s. Lives on the UI thread; every accessor checks that.' % window,
+          'class %s : public QObject {' % cls, '  Q_OBJECT']
+    for page in pages:
+        h.append('  Q_PROPERTY(%sProperties* %s READ %s CONSTANT)' % (page, page_property_name(page),
+                                                                      page_property_name(page)))
     for p in props:
         record = model_record(p['type'])
         if record:
@@ -311,6 +352,9 @@ def gen_properties(table, window):
     for cb in cbs:
         h.append('  using %sHandler = %s;' % (snake_to_camel(cb['name']), handler_signature(cb)))
     h.append('')
+    for page in pages:
+        h.append('  %sProperties* %s() const { return %s_; }' % (page, page_property_name(page),
+                                                                   page_property_name(page)))
     for p in props:
         record = model_record(p['type'])
         if record:
@@ -330,8 +374,8 @@ def gen_properties(table, window):
         h.append('  Q_INVOKABLE %s raise_%s(%s);' % (qres, cb['name'], qt_params(cb)))
         h.append('  int %s_change_count() const { return %s_change_count_; }' % (cb['name'], cb['name']))
     h += ['',
-          '  // The callbacks that the logic handles and that have no handler now, in table order. Those the',
-          '  // table marks as handled by nobody are not listed.',
+          '  // The callbacks that the logic handles and that have no handler now, in table order (the',
+          '  // window\'s own first, then each page\'s). Those the table marks as handled by nobody are not listed.',
           '  std::vector<std::string_view> unbound_callbacks() const;']
     h += ['', ' signals:']
     for p in props:
@@ -340,6 +384,8 @@ def gen_properties(table, window):
     for cb in cbs:
         h.append('  void %s_change_count_changed();' % cb['name'])
     h += ['', ' private:', '  void ensure_ui_thread() const;', '']
+    for page in pages:
+        h.append('  %sProperties* %s_;  // a child: lives as long as this' % (page, page_property_name(page)))
     for p in props:
         record = model_record(p['type'])
         if record:
@@ -354,7 +400,7 @@ def gen_properties(table, window):
     cpp = ['// Generated from ui/main_window_interface.json. Do not edit.',
            '#include "ui/%s_properties.h"' % stem, '', '#include <QPointer>', '#include <QThread>', '',
            '#include <utility>', '', 'namespace rararodar {', '']
-    inits = []
+    inits = ['%s_(new %sProperties(this))' % (page_property_name(page), page) for page in pages]
     for p in props:
         record = model_record(p['type'])
         if record:
@@ -425,6 +471,9 @@ def gen_properties(table, window):
     for cb in cbs:
         if cb.get('handled', True):
             cpp.append('  if (!%s_handler_) unbound.emplace_back("%s");' % (cb['name'], cb['name']))
+    for page in pages:
+        cpp += ['  for (std::string_view name : %s_->unbound_callbacks()) unbound.push_back(name);'
+                % page_property_name(page)]
     cpp += ['  return unbound;', '}', '']
     cpp.append('}  // namespace rararodar')
     return '\n'.join(h) + '\n', '\n'.join(cpp) + '\n'
@@ -434,12 +483,13 @@ def gen_facade(table, window):
     cls = window
     props_cls = window + 'Properties'
     stem = window_file_stem(window)
-    props = table.window_properties(window)
-    cbs = table.window_callbacks(window)
+    props, cbs, pages = table.members(window)
     h = ['// Generated from ui/main_window_interface.json. Do not edit.', '#pragma once', '',
          '#include <QPointer>', '', '#include <cstddef>', '#include <string>', '#include <string_view>',
          '#include <vector>', '',
-         '#include "ui/%s_properties.h"' % stem, '', 'namespace rararodar {', '',
+         '#include "ui/%s_properties.h"' % stem]
+    h += ['#include "ui/%s.h"' % window_file_stem(page) for page in pages]
+    h += ['', 'namespace rararodar {', '',
          '// What the logic sees of %s: handler installers, raisers and property accessors.' % window,
          '// Holds only a weak reference: once the window is gone every call is a no-op that returns the',
          '// default value.',
@@ -451,6 +501,11 @@ def gen_facade(table, window):
          '  std::vector<std::string_view> unbound_callbacks() const {',
          '    return properties_ ? properties_->unbound_callbacks() : std::vector<std::string_view>{};',
          '  }', '']
+    for page in pages:
+        name = page_property_name(page)
+        h += ['  // The page\'s own model; no page once the window is gone.',
+              '  %s %s() const { return %s(properties_ ? properties_->%s() : nullptr); }' % (page, name, page, name),
+              '']
     cpp = ['// Generated from ui/main_window_interface.json. Do not edit.', '#include "ui/%s.h"' % stem, '',
            '#include <utility>', '', 'namespace rararodar {', '']
     for cb in cbs:
@@ -535,12 +590,14 @@ def gen_reflection(table):
               '  std::function<void(%s&, std::function<QVariant(const QVariantList&)>)> install;' % w,
               '  std::function<QVariant(%s&, const QVariantList&)> raise;' % w,
               '  std::function<QVariant(%s&, const QVariantList&)> invoke;  // empty without an invoke_ raiser' % w,
+              '  std::string page;  // the window\'s property that holds the callback\'s page; empty: the window\'s own',
               '};', '',
               'const std::vector<%sCallbackInfo>& %s_callbacks();' % (w, window_file_stem(w)), '']
         cpp.append('const std::vector<%sCallbackInfo>& %s_callbacks() {' % (w, window_file_stem(w)))
         cpp.append('  static const std::vector<%sCallbackInfo> callbacks = {' % w)
-        for cb in table.window_callbacks(w):
+        for cb in table.all_window_callbacks(w):
             n = cb['name']
+            target = 'window.%s().' % page_property_name(cb['page']) if 'page' in cb else 'window.' 
             types = ', '.join('"%s"' % a['type'] for a in cb['args'])
             arg_names = ', '.join('"%s"' % a['name'] for a in cb['args'])
             to_variant = {'string': 'QVariant(QString::fromStdString(%s))', 'bool': 'QVariant(%s)',
@@ -563,21 +620,22 @@ def gen_reflection(table):
                 body = 'handler(QVariantList{%s});' % packed
             else:
                 body = result_from % packed
-            wrap = {'none': 'window.%s(%s); return QVariant();', 'bool': 'return QVariant(window.%s(%s));',
-                    'int': 'return QVariant(static_cast<int>(window.%s(%s)));',
-                    'string': 'return QVariant(QString::fromStdString(window.%s(%s)));'}[result]
+            wrap = {'none': 'TARGET%s(%s); return QVariant();', 'bool': 'return QVariant(TARGET%s(%s));',
+                    'int': 'return QVariant(static_cast<int>(TARGET%s(%s)));',
+                    'string': 'return QVariant(QString::fromStdString(TARGET%s(%s)));'}[result].replace('TARGET', target)
             cpp.append('      {"%s", {%s}, {%s}, "%s", %s, %s, %s,' % (n, arg_names, types, result,
                                                                  'true' if cb.get('invoke') else 'false',
                                                                  'true' if 'record' in cb else 'false',
                                                                  'true' if cb.get('handled', True) else 'false'))
             cpp.append('       [](%s& window, std::function<QVariant(const QVariantList&)> handler) {' % w)
-            cpp.append('         window.on_%s([handler](%s) { %s });' % (n, params, body))
+            cpp.append('         %son_%s([handler](%s) { %s });' % (target, n, params, body))
             cpp.append('       },')
             cpp.append('       [](%s& window, [[maybe_unused]] const QVariantList& args) { %s },' % (w, wrap % ('raise_' + n, unpacked)))
             if cb.get('invoke'):
-                cpp.append('       [](%s& window, [[maybe_unused]] const QVariantList& args) { %s }},' % (w, wrap % ('invoke_' + n, unpacked)))
+                cpp.append('       [](%s& window, [[maybe_unused]] const QVariantList& args) { %s },' % (w, wrap % ('invoke_' + n, unpacked)))
             else:
-                cpp.append('       {}},')
+                cpp.append('       {},')
+            cpp.append('       "%s"},' % (page_property_name(cb['page']) if 'page' in cb else ''))
         cpp.append('  };')
         cpp.append('  return callbacks;')
         cpp.append('}')
@@ -598,9 +656,13 @@ def gen_qml_base(table):
              '    required property UiPalette ui_palette',
              '    // The C++ side of the interface, which the facade attaches to.',
              '    readonly property MainWindowProperties interface_object: interface_properties', '']
-    lines.append('    // Properties the logic reads and writes (held in C++).')
+    lines.append('    // Each page\'s own model (held in C++); the page takes it in place of the window.')
+    for page in table.window_pages('MainWindow'):
+        lines.append('    readonly property %sProperties %s: interface_properties.%s' % (
+            page, page_property_name(page), page_property_name(page)))
+    lines += ['', '    // Properties the logic reads and writes (held in C++).']
     for p in table.properties:
-        if p['side'] == 'logic':
+        if p['side'] == 'logic' and 'page' not in p:
             lines.append('    property alias %s: interface_properties.%s' % (p['name'], p['name']))
     lines += ['', '    // Properties of the window and its child components only.']
     for p in table.properties:
@@ -653,7 +715,7 @@ def main():
     h, cpp = gen_records(table)
     write_if_changed(os.path.join(out, 'ui', 'row_records.h'), h)
     write_if_changed(os.path.join(out, 'ui', 'row_records.cpp'), cpp)
-    for window in table.windows:
+    for window in table.windows + table.pages:
         stem = window_file_stem(window)
         h, cpp = gen_properties(table, window)
         write_if_changed(os.path.join(out, 'ui', stem + '_properties.h'), h)

@@ -17,6 +17,7 @@
 #include "ui/settings_ai_entry.h"
 #include "ui/preview_image_item.h"
 #include "ui/quick_action_window_properties.h"
+#include "ui/update_page_properties.h"
 #include "ui/qml_rule_entries.h"
 #include "ui/main_window_properties.h"
 #include "ui/row_list_model.h"
@@ -51,6 +52,8 @@ void register_qml_types() {
     constexpr const char* uri = "Rararodar.Ui";
     qmlRegisterType<MainWindowProperties>(uri, 1, 0, "MainWindowProperties");
     qmlRegisterType<QuickActionWindowProperties>(uri, 1, 0, "QuickActionWindowProperties");
+    qmlRegisterUncreatableType<UpdatePageProperties>(uri, 1, 0, "UpdatePageProperties",
+                                                     QStringLiteral("owned by MainWindowProperties"));
     qmlRegisterUncreatableType<UiPalette>(uri, 1, 0, "UiPalette", QStringLiteral("made by the window loader"));
     qmlRegisterUncreatableType<RowListModelBase>(uri, 1, 0, "RowListModel", QStringLiteral("made by the interface"));
     qmlRegisterSingletonType<BoxLayoutSolver>(uri, 1, 0, "BoxLayout",

@@ -273,10 +273,18 @@ TEST(MainWindowQml, EveryCallbackFunctionReachesItsHandler) {
     });
     // Installing localize_text re-evaluates the status line, which calls the handler once already.
     calls = 0;
-    const QMetaObject* meta = main.window().metaObject();
+    // A page's callback is reached through the page's model, as the page's QML calls it.
+    QObject* target = &main.window();
+    QByteArray function = QByteArray::fromStdString(info.name);
+    if (!info.page.empty()) {
+      target = main.window().property(info.page.c_str()).value<QObject*>();
+      ASSERT_NE(target, nullptr) << "no page model " << info.page;
+      function = "raise_" + function;
+    }
+    const QMetaObject* meta = target->metaObject();
     int index = -1;
     for (int m = 0; m < meta->methodCount(); ++m) {
-      if (meta->method(m).name() == QByteArray::fromStdString(info.name)) index = m;
+      if (meta->method(m).name() == function) index = m;
     }
     ASSERT_GE(index, 0) << "no QML function";
     const QMetaMethod method = meta->method(index);
@@ -286,9 +294,14 @@ TEST(MainWindowQml, EveryCallbackFunctionReachesItsHandler) {
       generic[static_cast<std::size_t>(a)] = Q_ARG(QVariant, function_arguments[a]);
     }
     QVariant result;
-    ASSERT_TRUE(method.invoke(&main.window(), Qt::DirectConnection, Q_RETURN_ARG(QVariant, result), generic[0],
-                              generic[1], generic[2], generic[3], generic[4], generic[5], generic[6], generic[7],
-                              generic[8], generic[9]));
+    if (method.returnMetaType().id() == QMetaType::Void) {  // a page model's raiser of a callback without result
+      ASSERT_TRUE(method.invoke(target, Qt::DirectConnection, generic[0], generic[1], generic[2], generic[3],
+                                generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]));
+    } else {
+      ASSERT_TRUE(method.invoke(target, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result), generic[0],
+                                generic[1], generic[2], generic[3], generic[4], generic[5], generic[6],
+                                generic[7], generic[8], generic[9]));
+    }
     EXPECT_EQ(calls, 1);
     ASSERT_EQ(received.size(), arguments.size());
     for (qsizetype a = 0; a < arguments.size(); ++a) {

@@ -369,7 +369,7 @@ TEST(SettingsInfoCard, UpdateShowsItsPageBeforeTheCheckAboutAndLicencesDoOneThin
   MainWindow& window = page.main.facade();
   std::vector<std::string> checks_seen_on_page;
   int licence_requests = 0;
-  window.on_check_for_updates_requested([&] { checks_seen_on_page.push_back(window.get_current_page()); });
+  window.update_page().on_check_for_updates_requested([&] { checks_seen_on_page.push_back(window.get_current_page()); });
   window.on_show_license_requested([&] { ++licence_requests; });
 
   page.click("settings-licenses");
@@ -481,9 +481,9 @@ TEST(UpdatePage, ButtonsFollowTheUpdateStateAndRaiseTheirCallbacks) {
   test::OffscreenMainWindow main;
   MainWindow& window = main.facade();
   std::vector<std::string> raised;
-  window.on_check_for_updates_requested([&] { raised.push_back("check"); });
-  window.on_install_update_requested([&] { raised.push_back("install"); });
-  window.on_cancel_update_download_requested([&] { raised.push_back("cancel"); });
+  window.update_page().on_check_for_updates_requested([&] { raised.push_back("check"); });
+  window.update_page().on_install_update_requested([&] { raised.push_back("install"); });
+  window.update_page().on_cancel_update_download_requested([&] { raised.push_back("cancel"); });
   window.set_current_page("update");
   settle();
   const struct {
@@ -491,8 +491,8 @@ TEST(UpdatePage, ButtonsFollowTheUpdateStateAndRaiseTheirCallbacks) {
     bool check, install, cancel;
   } states[] = {{false, false, true, false, false}, {true, false, false, false, true}, {false, true, true, true, false}};
   for (const auto& state : states) {
-    window.set_update_check_running(state.running);
-    window.set_update_install_ready(state.ready);
+    window.update_page().set_update_check_running(state.running);
+    window.update_page().set_update_install_ready(state.ready);
     settle();
     EXPECT_EQ(main.item("update-check")->isEnabled(), state.check);
     EXPECT_EQ(main.item("update-install")->isEnabled(), state.install);

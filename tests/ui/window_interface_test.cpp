@@ -107,26 +107,29 @@ void exercise_callbacks(const std::vector<Info>& callbacks) {
       qml_arguments = {record};
     }
 
+    // A page's callback lives on the page's own model, which the window's properties hold.
+    QObject& holder = info.page.empty() ? static_cast<QObject&>(properties)
+                                        : *properties.property(info.page.c_str()).template value<QObject*>();
     EXPECT_EQ(info.raise(window, arguments), default_result(info.result_type));
-    EXPECT_EQ(call_qml_raiser(properties, info.name, qml_arguments), default_result(info.result_type));
+    EXPECT_EQ(call_qml_raiser(holder, info.name, qml_arguments), default_result(info.result_type));
 
     auto first_token = std::make_shared<int>(1);
     std::weak_ptr<int> first_alive = first_token;
     QVariantList seen;
     int first_calls = 0;
-    const int count_before = change_count(properties, info.name);
+    const int count_before = change_count(holder, info.name);
     info.install(window, [token = std::move(first_token), &seen, &first_calls, type = info.result_type](
                              const QVariantList& received) {
       ++first_calls;
       seen = received;
       return sample_result(type, 1);
     });
-    EXPECT_EQ(change_count(properties, info.name), count_before + 1);
+    EXPECT_EQ(change_count(holder, info.name), count_before + 1);
 
     EXPECT_EQ(info.raise(window, arguments), sample_result(info.result_type, 1));
     EXPECT_EQ(seen, arguments);
     seen.clear();
-    EXPECT_EQ(call_qml_raiser(properties, info.name, qml_arguments), sample_result(info.result_type, 1));
+    EXPECT_EQ(call_qml_raiser(holder, info.name, qml_arguments), sample_result(info.result_type, 1));
     EXPECT_EQ(seen, arguments);
     if (info.invoke) {
       EXPECT_EQ(info.invoke(window, arguments), sample_result(info.result_type, 1));
@@ -139,7 +142,7 @@ void exercise_callbacks(const std::vector<Info>& callbacks) {
       return sample_result(type, 2);
     });
     EXPECT_TRUE(first_alive.expired()) << "the replaced handler is released";
-    EXPECT_EQ(change_count(properties, info.name), count_before + 2);
+    EXPECT_EQ(change_count(holder, info.name), count_before + 2);
     EXPECT_EQ(info.raise(window, arguments), sample_result(info.result_type, 2));
     EXPECT_EQ(first_calls, calls_with_first);
     EXPECT_EQ(second_calls, 1);
@@ -190,12 +193,13 @@ TEST(WindowInterface, UnboundCallbacksAreThoseHandledAndWithoutHandler) {
   MainWindowProperties properties;
   MainWindow window(&properties);
   std::vector<std::string> handled;
+  std::vector<std::string> handled_by_pages;  // listed after the window's own
   std::set<std::string> unhandled;
   const nlohmann::json table = interface_table();
   for (const auto& callback : table["callbacks"]) {
     if (callback["window"].get<std::string>() != "MainWindow") continue;
     if (callback.value("handled", true)) {
-      handled.push_back(callback["name"]);
+      (callback.contains("page") ? handled_by_pages : handled).push_back(callback["name"]);
     } else {
       unhandled.insert(callback["name"]);
     }
@@ -206,6 +210,7 @@ TEST(WindowInterface, UnboundCallbacksAreThoseHandledAndWithoutHandler) {
   const auto names = [](const std::vector<std::string_view>& views) {
     return std::vector<std::string>(views.begin(), views.end());
   };
+  handled.insert(handled.end(), handled_by_pages.begin(), handled_by_pages.end());
   EXPECT_EQ(names(window.unbound_callbacks()), handled);
   for (const auto& info : main_window_callbacks()) info.install(window, [](const QVariantList&) { return QVariant(); });
   EXPECT_TRUE(window.unbound_callbacks().empty());
@@ -229,15 +234,24 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
   MainWindowProperties properties;
   const QMetaObject* meta = properties.metaObject();
   int checked = 0;
+  int on_pages = 0;
   const nlohmann::json table = interface_table();
   for (const auto& property : table["properties"]) {
     if (property["side"].get<std::string>() != "logic") continue;
     const std::string name = property["name"];
     const std::string type = property["type"];
     SCOPED_TRACE(name);
-    const int index = meta->indexOfProperty(name.c_str());
+    // A page's property lives on the page's own model and nowhere else.
+    QObject* holder = &properties;
+    if (property.contains("page")) {
+      ASSERT_EQ(property["page"].get<std::string>(), "UpdatePage");
+      EXPECT_LT(meta->indexOfProperty(name.c_str()), 0) << "also on the window";
+      holder = properties.update_page();
+      ++on_pages;
+    }
+    const int index = holder->metaObject()->indexOfProperty(name.c_str());
     ASSERT_GE(index, 0) << "no Q_PROPERTY";
-    const QVariant value = meta->property(index).read(&properties);
+    const QVariant value = holder->metaObject()->property(index).read(holder);
     const bool bound = property.value("kind", std::string("stored")) == "bound";
     if (type.starts_with("model of ")) {
       auto* model = value.value<QAbstractItemModel*>();
@@ -262,8 +276,14 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     ++checked;
   }
   EXPECT_EQ(checked, 271);
-  // Nothing beyond the table: the properties plus one change counter per callback.
-  EXPECT_EQ(meta->propertyCount() - meta->propertyOffset(), checked + 80);
+  EXPECT_EQ(on_pages, 3);
+  // Nothing beyond the table: the properties plus one change counter per callback, and on the window one
+  // property per page.
+  constexpr int page_callbacks = 3;
+  EXPECT_EQ(meta->propertyCount() - meta->propertyOffset(), checked - on_pages + 1 + 80 - page_callbacks);
+  const QMetaObject* page_meta = properties.update_page()->metaObject();
+  EXPECT_EQ(page_meta->propertyCount() - page_meta->propertyOffset(), on_pages + page_callbacks);
+  EXPECT_EQ(properties.property("update_page").value<QObject*>(), properties.update_page());
 }
 
 TEST(WindowInterface, SettersNotifyOnlyOnChange) {

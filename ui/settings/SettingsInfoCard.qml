@@ -32,7 +32,7 @@ Column {
             enabled: card.settings_page.controls_enabled
             onClicked: {
                 card.window.current_page = "update"
-                card.window.check_for_updates_requested()
+                card.window.update_page.raise_check_for_updates_requested()
             }
         }
     }

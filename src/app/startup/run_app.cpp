@@ -332,7 +332,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
        recommendation});
   if (!resident) return fail(startup_failure(resident.error()));
   context.update = start_update_operations(**resident);
-  if (!context.update->service) facade.set_update_status_text(update_status_text(context.update->creation_status));
+  if (!context.update->service) facade.update_page().set_update_status_text(update_status_text(context.update->creation_status));
   context.runtime.hotkey_component = std::make_shared<HotkeyRuntimeComponent>((*resident)->control());
   HotkeyRecordingWatch hotkey_recording_watch(&window, facade, [resident = resident->get()](bool suspended) {
     resident->suspend_hotkeys(suspended);

@@ -53,14 +53,14 @@ UpdateOutcome run_update_operation(SharedUpdateService* service, UpdateOutcome c
   }
 }
 
-void show_update_outcome(MainWindow& window, UpdateOutcome outcome) {
-  window.set_update_status_text(update_status_text(outcome));
-  window.set_update_check_running(false);
-  window.set_update_install_ready(outcome == UpdateOutcome::UpdateReady);
+void show_update_outcome(UpdatePage& page, UpdateOutcome outcome) {
+  page.set_update_status_text(update_status_text(outcome));
+  page.set_update_check_running(false);
+  page.set_update_install_ready(outcome == UpdateOutcome::UpdateReady);
 }
 
 UpdateLaunch start_update_worker(const UpdateOperations& operations, UpdateOperation operation,
-                                 CompletionContext context, MainWindow window) {
+                                 CompletionContext context, UpdatePage page) {
   bool idle = false;
   if (!operations.running->compare_exchange_strong(idle, true)) {
     if (context.token) context.token->release();
@@ -68,7 +68,7 @@ UpdateLaunch start_update_worker(const UpdateOperations& operations, UpdateOpera
   }
   auto body = [service = operations.service, status = operations.creation_status, operation,
                running = operations.running, exit_program = operations.exit_program, post = operations.post,
-               context = std::move(context), window]() mutable {
+               context = std::move(context), page]() mutable {
     RunningGuard guard{running};
     const UpdateOutcome outcome = run_update_operation(service.get(), status, operation);
     auto exit = std::make_shared<ExitAfterInstall>();
@@ -76,7 +76,7 @@ UpdateLaunch start_update_worker(const UpdateOperations& operations, UpdateOpera
       exit->exit_program = std::move(exit_program);
       exit->installer_started = outcome == UpdateOutcome::InstallerStarted;
     }
-    UiCompletion completion(std::move(context), [window, outcome, exit]() mutable { show_update_outcome(window, outcome); });
+    UiCompletion completion(std::move(context), [page, outcome, exit]() mutable { show_update_outcome(page, outcome); });
     completion.clearing(running);
     guard.handed_over = true;
     post(std::move(completion));  // without an event loop the completion is dropped and still clears the flag

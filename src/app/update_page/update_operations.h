@@ -14,7 +14,7 @@
 #include "app/window/handler_frame.h"
 #include "common/named_mutex.h"
 #include "net/update_service.h"
-#include "ui/main_window.h"
+#include "ui/update_page.h"
 
 namespace rararodar {
 
@@ -46,13 +46,13 @@ UpdateOutcome run_update_operation(SharedUpdateService* service, UpdateOutcome c
                                    UpdateOperation operation);
 
 // The page's three properties for an outcome.
-void show_update_outcome(MainWindow& window, UpdateOutcome outcome);
+void show_update_outcome(UpdatePage& page, UpdateOutcome outcome);
 
 enum class UpdateLaunch { started, already_running, thread_failed };
 
 // Compare-and-set of `running`, then the worker thread; the completion shows the outcome and clears the
 // flag. `context`'s token is released when no worker takes it.
 UpdateLaunch start_update_worker(const UpdateOperations& operations, UpdateOperation operation,
-                                 CompletionContext context, MainWindow window);
+                                 CompletionContext context, UpdatePage page);
 
 }  // namespace rararodar

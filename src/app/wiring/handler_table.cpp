@@ -165,23 +165,30 @@ void install_font_families_handler(MainWindow& window, const HandlerContext& con
 // The custom AI table's sort works on the rows the window holds; it needs nothing of the context.
 void install_custom_ai_sort(MainWindow& window, const HandlerContext&) { install_custom_ai_sort_handler(window); }
 
+UpdateHandlerFrame update_handler_frame(const HandlerContext& context) {
+  return {context.gate, context.ui_thread, context.main_window.data()};
+}
+
 void install_update_check_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.update) return;
-  window.on_check_for_updates_requested([window, context, update = context.update]() mutable {
-    check_for_updates_requested(window, context, *update);
-  });
+  window.update_page().on_check_for_updates_requested(
+      [page = window.update_page(), frame = update_handler_frame(context), update = context.update] {
+        check_for_updates_requested(page, frame, *update);
+      });
 }
 
 void install_update_install_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.update) return;
-  window.on_install_update_requested([window, context, update = context.update]() mutable {
-    install_update_requested(window, context, *update);
-  });
+  window.update_page().on_install_update_requested(
+      [page = window.update_page(), frame = update_handler_frame(context), update = context.update] {
+        install_update_requested(page, frame, *update);
+      });
 }
 
 void install_update_cancel_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.update) return;
-  window.on_cancel_update_download_requested([update = context.update] { cancel_update_download_requested(*update); });
+  window.update_page().on_cancel_update_download_requested(
+      [update = context.update] { cancel_update_download_requested(*update); });
 }
 
 template <MacroEditorInstaller Install>

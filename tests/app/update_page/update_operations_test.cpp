@@ -48,9 +48,9 @@ class UpdateOperationsTest : public ::testing::Test {
       posted.push_back(std::move(completion));
       return true;
     };
-    context.main_window = nullptr;
-    context.gate = LifecycleGate::create();
-    EXPECT_TRUE(lifecycle_gate_start(*context.gate).has_value());
+    frame.gate = LifecycleGate::create();
+    frame.ui_thread = std::this_thread::get_id();
+    EXPECT_TRUE(lifecycle_gate_start(*frame.gate).has_value());
   }
 
   // Runs every waiting worker, then every posted completion on this (the UI) thread.
@@ -61,16 +61,16 @@ class UpdateOperationsTest : public ::testing::Test {
     posted.clear();
   }
 
-  MainWindow window() { return MainWindow(&properties); }
+  UpdatePage window() { return UpdatePage(&properties); }
   CompletionContext completion_context() { return {std::nullopt, std::this_thread::get_id(), &properties}; }
   // The exits asked for since the last call.
   int exits() { return std::exchange(exit_requests, 0); }
 
-  MainWindowProperties properties;
+  UpdatePageProperties properties;  // the page alone: its handlers need no window
   ScriptedService* scripted = nullptr;
   UpdateOperations operations;
   int exit_requests = 0;
-  HandlerContext context;
+  UpdateHandlerFrame frame;
   bool threads_start = true;
   bool event_loop = true;
   std::vector<std::move_only_function<void()>> workers;
@@ -86,7 +86,7 @@ TEST_F(UpdateOperationsTest, CompletionShowsEachOutcome) {
   };
   for (const auto& [outcome, text] : table) {
     scripted->check = outcome;
-    MainWindow page = window();
+    UpdatePage page = window();
     page.set_update_install_ready(true);
     EXPECT_EQ(start_update_worker(operations, UpdateOperation::Check, completion_context(), page), UpdateLaunch::started);
     EXPECT_TRUE(operations.running->load());
@@ -104,7 +104,7 @@ TEST_F(UpdateOperationsTest, CompletionShowsEachOutcome) {
 }
 
 TEST_F(UpdateOperationsTest, InstallThatStartedAsksForTheExit) {
-  MainWindow page = window();
+  UpdatePage page = window();
   start_update_worker(operations, UpdateOperation::Install, completion_context(), page);
   settle();
   EXPECT_EQ(scripted->applies, 1);
@@ -124,7 +124,7 @@ TEST_F(UpdateOperationsTest, InstallThatStartedAsksForTheExit) {
 }
 
 TEST_F(UpdateOperationsTest, OneWorkerAtATimeAndTheFlagAlwaysClears) {
-  MainWindow page = window();
+  UpdatePage page = window();
   EXPECT_EQ(start_update_worker(operations, UpdateOperation::Check, completion_context(), page), UpdateLaunch::started);
   EXPECT_EQ(start_update_worker(operations, UpdateOperation::Install, completion_context(), page),
             UpdateLaunch::already_running);
@@ -155,16 +155,16 @@ TEST_F(UpdateOperationsTest, WorkerOutcomesWithoutAServiceOrAfterAFault) {
 }
 
 TEST_F(UpdateOperationsTest, HandlersPrepareThePageAndIgnoreASecondPress) {
-  MainWindow page = window();
+  UpdatePage page = window();
   operations.cancel->store(1);  // a cancel given while idle
-  check_for_updates_requested(page, context, operations);
+  check_for_updates_requested(page, frame, operations);
   EXPECT_EQ(page.get_update_status_text(), "Checking for updates\u2026");
   EXPECT_TRUE(page.get_update_check_running());
   EXPECT_EQ(operations.cancel->load(), 0);
 
   page.set_update_status_text("unchanged");
-  install_update_requested(page, context, operations);  // ignored while the check runs
-  check_for_updates_requested(page, context, operations);
+  install_update_requested(page, frame, operations);  // ignored while the check runs
+  check_for_updates_requested(page, frame, operations);
   EXPECT_EQ(page.get_update_status_text(), "unchanged");
   EXPECT_EQ(workers.size(), 1u);
 
@@ -173,7 +173,7 @@ TEST_F(UpdateOperationsTest, HandlersPrepareThePageAndIgnoreASecondPress) {
   settle();
 
   threads_start = false;
-  install_update_requested(page, context, operations);
+  install_update_requested(page, frame, operations);
   EXPECT_EQ(page.get_update_status_text(), "The installer update could not be verified or started.");
   EXPECT_FALSE(page.get_update_check_running());
 }

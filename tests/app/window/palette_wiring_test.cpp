@@ -212,19 +212,19 @@ TEST(UpdateWiring, ButtonsReachTheOperationsGivenAtStartUp) {
   install_main_window_handlers(main.facade(), context);
   MainWindow& w = main.facade();
 
-  w.raise_check_for_updates_requested();
-  EXPECT_EQ(w.get_update_status_text(), "Checking for updates\u2026");
-  EXPECT_TRUE(w.get_update_check_running());
-  w.raise_cancel_update_download_requested();
+  w.update_page().raise_check_for_updates_requested();
+  EXPECT_EQ(w.update_page().get_update_status_text(), "Checking for updates\u2026");
+  EXPECT_TRUE(w.update_page().get_update_check_running());
+  w.update_page().raise_cancel_update_download_requested();
   EXPECT_EQ(operations->cancel->load(), 1);
   ASSERT_EQ(workers.size(), 1u);
   workers.front()();
   ASSERT_EQ(posted.size(), 1u);
   posted.front().run();
-  EXPECT_EQ(w.get_update_status_text(), update_status_text(UpdateOutcome::Failed));
-  EXPECT_FALSE(w.get_update_check_running());
+  EXPECT_EQ(w.update_page().get_update_status_text(), update_status_text(UpdateOutcome::Failed));
+  EXPECT_FALSE(w.update_page().get_update_check_running());
 
-  w.raise_install_update_requested();
+  w.update_page().raise_install_update_requested();
   EXPECT_EQ(workers.size(), 2u);
 }
 

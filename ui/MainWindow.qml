@@ -263,21 +263,10 @@ MainWindowBase {
         open_row_context_popup()
     }
 
-    // The theme switch of the navigation: saves the settings as last saved with only the theme turned
-    // over, so edits pending on the settings page are neither saved nor lost.
+    // The theme switch of the navigation is the palette's theme command: the logic saves the settings as last
+    // saved with only the theme turned over, so edits pending on the settings page are neither saved nor lost.
     function toggle_theme_and_save() {
-        save_settings_requested({
-            theme: NavigationRules.next_theme(theme_mode), max_history: saved_max_history_text,
-            auto_paste_mode: saved_auto_paste_mode, main_hotkey: saved_hotkey_main_text,
-            history_hotkey: saved_hotkey_history_text, snippet_hotkey: saved_hotkey_snippets_text,
-            palette_hotkey: saved_hotkey_command_palette_text, advanced_mode: saved_advanced_mode_enabled,
-            compact_mode: saved_compact_mode, auto_start: saved_auto_start_enabled,
-            widget_enabled: saved_widget_enabled, widget_for_text: saved_widget_for_text,
-            widget_for_image: saved_widget_for_image, widget_for_files: saved_widget_for_files,
-            widget_width: saved_widget_width_text, widget_height: saved_widget_height_text,
-            widget_duration: saved_widget_duration_text, window_width: saved_window_width_text,
-            window_height: saved_window_height_text, font_family: content_font_family
-        })
+        execute_command_requested("system:theme")
     }
 
     // History tooltip, called by the history rows as the pointer comes and goes. The text is capped so

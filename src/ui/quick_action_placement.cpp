@@ -19,8 +19,8 @@ int clamp_low_wins(int value, int low, int high) { return std::max(low, std::min
 }  // namespace
 
 QuickActionExtent clamp_quick_action_extent(int64_t width, int64_t height, int64_t duration_ms) {
-  return QuickActionExtent{static_cast<int>(std::clamp<int64_t>(width, 120, 360)),
-                           static_cast<int>(std::clamp<int64_t>(height, 56, 180)),
+  return QuickActionExtent{static_cast<int>(std::clamp(width, kQuickActionMinWidth, kQuickActionMaxWidth)),
+                           static_cast<int>(std::clamp(height, kQuickActionMinHeight, kQuickActionMaxHeight)),
                            std::chrono::milliseconds(std::clamp<int64_t>(duration_ms, 1000, 30000))};
 }
 

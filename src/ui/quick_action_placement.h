@@ -14,6 +14,13 @@ struct QuickActionExtent {
   std::chrono::milliseconds duration{3000};
 };
 
+// The widget's size range in device pixels: the settings page refuses values outside it, and stored values
+// outside it are held to it.
+inline constexpr int64_t kQuickActionMinWidth = 120;
+inline constexpr int64_t kQuickActionMaxWidth = 360;
+inline constexpr int64_t kQuickActionMinHeight = 56;
+inline constexpr int64_t kQuickActionMaxHeight = 180;
+
 // The settings' values held to 120..360 x 56..180 pixels and 1..30 seconds, whatever the settings allowed.
 [[nodiscard]] QuickActionExtent clamp_quick_action_extent(int64_t width, int64_t height, int64_t duration_ms);
 

@@ -23,6 +23,7 @@ using test::settle;
 struct CallLog {
   explicit CallLog(MainWindow& facade) {
     facade.on_open_settings_requested([this] { calls.push_back("open_settings"); });
+    facade.on_execute_command_requested([this](const std::string& id) { calls.push_back("command(" + id + ")"); });
     facade.on_save_settings_requested([this](const SaveSettingsRequest& request) {
       calls.push_back("save_settings(" + request.theme + ")");
       saved.push_back(request);
@@ -166,52 +167,22 @@ TEST(Navigation, TabClicksWriteTheWindow) {
   EXPECT_EQ(facade.get_current_page(), "history");
   EXPECT_TRUE(window.log.calls.empty());
 
-  // The settings tab puts the saved values back over unsaved edits before it asks for the page.
+  // The settings tab only asks for the page: the logic puts the saved values back over unsaved edits.
   facade.set_saved_theme_name("Dark");
   facade.set_theme_name("Light");
-  facade.set_saved_max_history_text("300");
-  facade.set_max_history_text("5");
-  facade.set_saved_auto_paste_mode("Never");
-  facade.set_auto_paste_mode("Always");
-  facade.set_saved_hotkey_main_text("Ctrl+Shift+V");
-  facade.set_hotkey_main_text("Ctrl+X");
-  facade.set_hotkey_capture_field("history");
   window.click("settings-button");
   EXPECT_EQ(facade.get_current_page(), "settings");
-  EXPECT_EQ(facade.get_theme_name(), "Dark");
-  EXPECT_EQ(facade.get_max_history_text(), "300");
-  EXPECT_EQ(facade.get_auto_paste_mode(), "Never");
-  EXPECT_EQ(facade.get_hotkey_main_text(), "Ctrl+Shift+V");
-  EXPECT_EQ(facade.get_hotkey_capture_field(), "theme");
-  EXPECT_EQ(facade.get_settings_edit_value(), "Dark");
+  EXPECT_EQ(facade.get_theme_name(), "Light") << "the form is the logic's to refill";
   EXPECT_EQ(window.log.calls, (Calls{"open_settings"}));
 }
 
-TEST(Navigation, ThemeTabSavesTheSavedSnapshotWithTheThemeTurned) {
+// The logic turns the theme over on the saved values (the palette command's own tests check the save).
+TEST(Navigation, ThemeTabRunsThePalettesThemeCommand) {
   Window window;
   MainWindow& facade = window.main.facade();
-  facade.set_saved_max_history_text("300");
-  facade.set_max_history_text("5");  // an unsaved edit: not sent
-  facade.set_saved_hotkey_command_palette_text("Ctrl+K");
-  facade.set_saved_compact_mode(false);
-  facade.set_saved_widget_for_image(true);
-  facade.set_saved_window_height_text("700");
-  facade.set_content_font_family("Noto Sans");
-  for (const auto& [mode, next] : std::vector<std::pair<std::string, std::string>>{
-           {"System", "Dark"}, {"Dark", "Light"}, {"Light", "Dark"}}) {
-    facade.set_theme_mode(mode);
-    settle();
-    window.click("theme-button");
-    ASSERT_FALSE(window.log.saved.empty());
-    const SaveSettingsRequest& request = window.log.saved.back();
-    EXPECT_EQ(request.theme, next) << mode;
-    EXPECT_EQ(request.max_history, "300");
-    EXPECT_EQ(request.palette_hotkey, "Ctrl+K");
-    EXPECT_TRUE(request.widget_for_image);
-    EXPECT_EQ(request.window_height, "700");
-    EXPECT_EQ(request.font_family, "Noto Sans");
-  }
-  EXPECT_EQ(window.log.saved.size(), 3u);
+  facade.set_max_history_text("5");  // an unsaved edit
+  window.click("theme-button");
+  EXPECT_EQ(window.log.calls, (Calls{"command(system:theme)"}));
   EXPECT_EQ(facade.get_max_history_text(), "5") << "the edit stays in the form";
 }
 
@@ -283,7 +254,7 @@ TEST(CompactNavigation, EntriesCloseThePanelAndAct) {
       {"history-button", "history", false, {}},
       {"home-button", "home", false, {}},
       {"snippets-button", "snippets", false, {}},
-      {"theme-button", "about", false, {"save_settings(Dark)"}},
+      {"theme-button", "about", false, {"command(system:theme)"}},
       {"settings-button", "settings", false, {"open_settings"}},
   };
   for (const Case& test : cases) {
@@ -305,7 +276,7 @@ TEST(CompactNavigation, EntriesCloseThePanelAndAct) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return facade.get_focus_list_on_show() == test.focus_list; }, 2000));
     EXPECT_EQ(window.log.calls, test.calls);
     EXPECT_EQ(facade.get_status_text(), "kept") << "the home entry leaves the status line alone";
-    EXPECT_EQ(facade.get_theme_name(), "Light") << "the settings entry does not refill the form";
+    EXPECT_EQ(facade.get_theme_name(), "Light") << "the settings entry, like the full bar's, leaves the refill to the logic";
   }
 }
 

@@ -86,16 +86,9 @@ Item {
                 page: "settings"
                 plain_label: "Settings"
                 onClicked: {
-                    // Opening the settings from the bar drops unsaved edits of these four fields.
-                    const window = bar_root.main_window
-                    window.current_page = "settings"
-                    window.theme_name = window.saved_theme_name
-                    window.max_history_text = window.saved_max_history_text
-                    window.auto_paste_mode = window.saved_auto_paste_mode
-                    window.hotkey_main_text = window.saved_hotkey_main_text
-                    window.hotkey_capture_field = "theme"
-                    window.settings_edit_value = window.saved_theme_name
-                    window.open_settings_requested()
+                    // The logic puts the saved values back over unsaved edits as it opens the page.
+                    bar_root.main_window.current_page = "settings"
+                    bar_root.main_window.open_settings_requested()
                 }
             }
         }

@@ -2,6 +2,8 @@
 
 #include "app/settings_page/settings_form_values.h"
 
+#include "app/settings_form/general_settings_form.h"
+
 #include <algorithm>
 #include <expected>
 #include <utility>
@@ -11,6 +13,8 @@
 #include "settings/protected_settings.h"
 #include "settings/settings_reader.h"
 #include "settings/settings_update.h"
+#include "settings/settings_value_text.h"
+#include "ui/quick_action_placement.h"
 
 namespace rararodar {
 
@@ -57,8 +61,8 @@ std::expected<FormValues, FormRefusal> read_form(const SaveSettingsRequest& r, c
   v.max_history = static_cast<uint64_t>(*history);
   v.auto_paste = auto_paste == "On";
   const std::pair<uint64_t*, std::expected<uint64_t, FormRefusal>> sizes[] = {
-      {&v.widget_width, sized(r.widget_width, "ウィジェットの幅", 120, 360)},
-      {&v.widget_height, sized(r.widget_height, "ウィジェットの高さ", 56, 180)},
+      {&v.widget_width, sized(r.widget_width, "ウィジェットの幅", kQuickActionMinWidth, kQuickActionMaxWidth)},
+      {&v.widget_height, sized(r.widget_height, "ウィジェットの高さ", kQuickActionMinHeight, kQuickActionMaxHeight)},
       {&v.window_width, sized(r.window_width, "ウィンドウの幅", 640, 3840)},
       {&v.window_height, sized(r.window_height, "ウィンドウの高さ", 600, 2160)},
   };
@@ -87,10 +91,33 @@ void write_hotkey_errors(MainWindow& w, const HotkeyFieldMessages& messages) {
   w.set_hotkey_command_palette_error(messages[3].value_or(""));
 }
 
+GeneralSettingsForm stored_settings_form(const AppSettings& s) {
+  return {.theme = theme_mode_text(s.theme_mode),
+          .max_history = std::to_string(s.max_history_items),
+          .auto_paste_mode = s.auto_paste_enabled ? "On" : "Off",
+          .main_hotkey = s.ui_hot_key,
+          .history_hotkey = s.ui_hot_key2,
+          .snippet_hotkey = s.snippet_hot_key,
+          .palette_hotkey = s.command_palette_hot_key,
+          .advanced_mode = s.advanced_macro_process_execution_enabled,
+          .compact_mode = s.enable_compact_mode,
+          .auto_start = s.auto_start,
+          .widget_enabled = s.enable_floating_widget,
+          .widget_for_text = s.show_floating_widget_for_text,
+          .widget_for_image = s.show_floating_widget_for_image,
+          .widget_for_files = s.show_floating_widget_for_file_paths,
+          .widget_width = std::to_string(s.floating_widget_width),
+          .widget_height = std::to_string(s.floating_widget_height),
+          .widget_duration = duration_seconds_text(s.floating_widget_display_duration_ms),
+          .window_width = std::to_string(s.window_width),
+          .window_height = std::to_string(s.window_height)};
+}
+
 // The saved copies and the form fields from the stored record.
 void refresh_form(MainWindow& w, const AppSettings& s, const HandlerContext& context) {
   const std::string theme = theme_mode_text(s.theme_mode);
-  w.set_saved_theme_name(theme);
+  const bool size_changed = w.get_saved_window_width_text() != std::to_string(s.window_width) ||
+                            w.get_saved_window_height_text() != std::to_string(s.window_height);
   std::string theme_in_force = theme;
   if (auto cell = context.runtime.theme->try_lock_tolerant()) theme_in_force = theme_mode_text(**cell);
   w.set_font_family_input(s.ui_font_family);
@@ -101,57 +128,15 @@ void refresh_form(MainWindow& w, const AppSettings& s, const HandlerContext& con
                            w.set_content_font_family(font);
                            if (token) token->release();
                          });
-  const std::string history = std::to_string(s.max_history_items);
-  const std::string auto_paste = s.auto_paste_enabled ? "On" : "Off";
-  const std::string duration = duration_seconds_text(s.floating_widget_display_duration_ms);
-  w.set_saved_max_history_text(history);
-  w.set_saved_auto_paste_mode(auto_paste);
-  w.set_saved_hotkey_main_text(s.ui_hot_key);
-  w.set_saved_hotkey_history_text(s.ui_hot_key2);
-  w.set_saved_hotkey_snippets_text(s.snippet_hot_key);
-  w.set_saved_hotkey_command_palette_text(s.command_palette_hot_key);
-  w.set_saved_advanced_mode_enabled(s.advanced_macro_process_execution_enabled);
-  w.set_saved_compact_mode(s.enable_compact_mode);
-  w.set_saved_auto_start_enabled(s.auto_start);
-  w.set_saved_widget_enabled(s.enable_floating_widget);
-  w.set_saved_widget_for_text(s.show_floating_widget_for_text);
-  w.set_saved_widget_for_image(s.show_floating_widget_for_image);
-  w.set_saved_widget_for_files(s.show_floating_widget_for_file_paths);
-  w.set_saved_widget_width_text(std::to_string(s.floating_widget_width));
-  w.set_saved_widget_height_text(std::to_string(s.floating_widget_height));
-  w.set_saved_widget_duration_text(duration);
+  const GeneralSettingsForm stored = stored_settings_form(s);
+  write_saved_settings_form(w, stored);
   GeneralPreferences general{theme, s.ui_hot_key, s.max_history_items, s.auto_paste_enabled};
   w.set_settings_summary_text(general_preferences_summary(general));
-  w.set_theme_name(theme);
-  w.set_max_history_text(history);
-  w.set_auto_paste_mode(auto_paste);
-  w.set_hotkey_main_text(s.ui_hot_key);
-  w.set_hotkey_history_text(s.ui_hot_key2);
-  w.set_hotkey_snippets_text(s.snippet_hot_key);
-  w.set_hotkey_command_palette_text(s.command_palette_hot_key);
-  w.set_advanced_mode_enabled(s.advanced_macro_process_execution_enabled);
-  w.set_compact_mode(s.enable_compact_mode);
-  w.set_auto_start_enabled(s.auto_start);
-  w.set_widget_enabled(s.enable_floating_widget);
-  w.set_widget_for_text(s.show_floating_widget_for_text);
-  w.set_widget_for_image(s.show_floating_widget_for_image);
-  w.set_widget_for_files(s.show_floating_widget_for_file_paths);
-  w.set_widget_width_text(std::to_string(s.floating_widget_width));
-  w.set_widget_height_text(std::to_string(s.floating_widget_height));
-  w.set_widget_duration_text(duration);
-
-  const std::string width = std::to_string(s.window_width);
-  const std::string height = std::to_string(s.window_height);
-  const bool size_changed = w.get_saved_window_width_text() != width || w.get_saved_window_height_text() != height;
-  w.set_saved_window_width_text(width);
-  w.set_saved_window_height_text(height);
-  w.set_window_width_text(width);
-  w.set_window_height_text(height);
+  write_settings_form(w, stored);
   if (size_changed && context.place_main_window) {
     context.place_main_window(static_cast<double>(s.window_width), static_cast<double>(s.window_height));
   }
 }
-
 }  // namespace
 
 void handle_save_settings_requested(MainWindow& window, const SaveSettingsRequest& request,
@@ -185,10 +170,9 @@ void handle_save_settings_requested(MainWindow& window, const SaveSettingsReques
     if (!temp_size || !memory_size) return fail();
     updated.max_total_temp_size_bytes = static_cast<uint64_t>(*temp_size);
     updated.clipboard_max_memory_size_threshold_in_bytes = static_cast<uint64_t>(*memory_size);
-    if (form->theme == "System") updated.theme_mode = ThemeMode::System;
-    else if (form->theme == "Light") updated.theme_mode = ThemeMode::Light;
-    else if (form->theme == "Dark") updated.theme_mode = ThemeMode::Dark;
-    else return fail();
+    const auto theme = parse_theme_mode(form->theme);
+    if (!theme) return fail();
+    updated.theme_mode = *theme;
     updated.ui_font_family = trimmed(request.font_family);
     updated.auto_paste_enabled = form->auto_paste;
     updated.max_history_items = form->max_history;

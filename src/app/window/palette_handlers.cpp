@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/settings_form/general_settings_form.h"
 #include "platform/screen_clip.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "ui/navigation_rules.h"
@@ -16,28 +17,9 @@ bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_
 
 // Only the theme changes: every other argument is the saved value, so unsaved form edits stay unsaved.
 SaveSettingsRequest saved_settings_with_theme(const MainWindow& w, std::string theme) {
-  SaveSettingsRequest r;
-  r.theme = std::move(theme);
-  r.max_history = w.get_saved_max_history_text();
-  r.auto_paste_mode = w.get_saved_auto_paste_mode();
-  r.main_hotkey = w.get_saved_hotkey_main_text();
-  r.history_hotkey = w.get_saved_hotkey_history_text();
-  r.snippet_hotkey = w.get_saved_hotkey_snippets_text();
-  r.palette_hotkey = w.get_saved_hotkey_command_palette_text();
-  r.advanced_mode = w.get_saved_advanced_mode_enabled();
-  r.compact_mode = w.get_saved_compact_mode();
-  r.auto_start = w.get_saved_auto_start_enabled();
-  r.widget_enabled = w.get_saved_widget_enabled();
-  r.widget_for_text = w.get_saved_widget_for_text();
-  r.widget_for_image = w.get_saved_widget_for_image();
-  r.widget_for_files = w.get_saved_widget_for_files();
-  r.widget_width = w.get_saved_widget_width_text();
-  r.widget_height = w.get_saved_widget_height_text();
-  r.widget_duration = w.get_saved_widget_duration_text();
-  r.window_width = w.get_saved_window_width_text();
-  r.window_height = w.get_saved_window_height_text();
-  r.font_family = w.get_content_font_family();
-  return r;
+  GeneralSettingsForm saved = read_saved_settings_form(w);
+  saved.theme = std::move(theme);
+  return settings_save_request(saved, w.get_content_font_family());
 }
 
 struct EditableField {
@@ -149,7 +131,8 @@ void note_settings_change(MainWindow& window, std::string_view group, std::share
                            if (!window.alive()) return;
                            if ((flags & kAiSettingsChanged) != 0 && tick.apply_ai) tick.apply_ai(window);
                            if ((flags & kGeneralSettingsChanged) != 0) {
-                             window.invoke_save_settings_requested(window.read_save_settings_requested_form());
+                             window.invoke_save_settings_requested(
+                                 settings_save_request(read_settings_form(window), window.get_font_family_input()));
                            }
                          });
 }

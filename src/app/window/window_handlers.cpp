@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "app/settings_form/general_settings_form.h"
 #include "app/window/license_notices.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "transform/status_text_localization.h"
@@ -35,29 +36,11 @@ void install_window_drag_handler(MainWindow& window, const HandlerContext& conte
 }
 
 void discard_settings_changes(MainWindow& w) {
-  w.set_theme_name(w.get_saved_theme_name());
-  w.set_max_history_text(w.get_saved_max_history_text());
-  w.set_auto_paste_mode(w.get_saved_auto_paste_mode());
-  w.set_hotkey_main_text(w.get_saved_hotkey_main_text());
-  w.set_hotkey_history_text(w.get_saved_hotkey_history_text());
-  w.set_hotkey_snippets_text(w.get_saved_hotkey_snippets_text());
-  w.set_hotkey_command_palette_text(w.get_saved_hotkey_command_palette_text());
+  reset_settings_form_to_saved(w);
   w.set_hotkey_main_error("");
   w.set_hotkey_history_error("");
   w.set_hotkey_snippets_error("");
   w.set_hotkey_command_palette_error("");
-  w.set_advanced_mode_enabled(w.get_saved_advanced_mode_enabled());
-  w.set_compact_mode(w.get_saved_compact_mode());
-  w.set_auto_start_enabled(w.get_saved_auto_start_enabled());
-  w.set_widget_enabled(w.get_saved_widget_enabled());
-  w.set_widget_for_text(w.get_saved_widget_for_text());
-  w.set_widget_for_image(w.get_saved_widget_for_image());
-  w.set_widget_for_files(w.get_saved_widget_for_files());
-  w.set_widget_width_text(w.get_saved_widget_width_text());
-  w.set_widget_height_text(w.get_saved_widget_height_text());
-  w.set_widget_duration_text(w.get_saved_widget_duration_text());
-  w.set_window_width_text(w.get_saved_window_width_text());
-  w.set_window_height_text(w.get_saved_window_height_text());
   w.set_smart_actions_enabled(w.get_saved_smart_actions_enabled());
   w.set_auto_select_top_recommendation(w.get_saved_auto_select_top_recommendation());
   w.set_hotkey_capture_field("theme");

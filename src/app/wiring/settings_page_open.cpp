@@ -2,10 +2,14 @@
 
 #include "app/ai_settings/model_catalog_refresh.h"
 #include "app/macro_settings/approval_handlers.h"
+#include "app/settings_form/general_settings_form.h"
 
 namespace rararodar {
 
 void open_settings_page(MainWindow& window, const HandlerContext& context) {
+  reset_settings_form_to_saved(window);
+  window.set_hotkey_capture_field("theme");
+  window.set_settings_edit_value(window.get_saved_theme_name());
   window.set_settings_status_text("保存済み");
   if (context.macro_approvals) refresh_approvals_handler(window, *context.macro_approvals);
   if (context.ai_settings) refresh_model_catalogs(window, context);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Opening the settings page, from its navigation entry, the palette or the tray: the status line says the
-// form is saved, and the page's approvals list and model catalogs are read again.
+// Opening the settings page, from either navigation bar, the palette or the tray: unsaved edits of the form
+// give way to the saved values, the status line says the form is saved, and the page's approvals list and
+// model catalogs are read again.
 
 #include "app/window/handler_context.h"
 #include "ui/main_window.h"

@@ -102,6 +102,10 @@ TEST(PaletteCommandDispatch, ThemeSwitchSavesTheSavedValuesWithOnlyTheThemeTurne
     w.window.set_theme_mode(mode);
     w.window.set_max_history_text("55");  // an unsaved edit of the form
     w.window.set_hotkey_main_text("Ctrl+Alt+Q");
+    w.window.set_saved_hotkey_command_palette_text("Ctrl+K");
+    w.window.set_saved_widget_for_image(true);
+    w.window.set_saved_window_height_text("700");
+    w.window.set_content_font_family("Noto Sans");
     const SaveSettingsRequest saved_form = [&] {
       SaveSettingsRequest r = w.window.read_save_settings_requested_form();
       return r;
@@ -112,6 +116,10 @@ TEST(PaletteCommandDispatch, ThemeSwitchSavesTheSavedValuesWithOnlyTheThemeTurne
     EXPECT_EQ(w.saves[0].max_history, w.window.get_saved_max_history_text());
     EXPECT_EQ(w.saves[0].main_hotkey, w.window.get_saved_hotkey_main_text());
     EXPECT_NE(w.saves[0].max_history, saved_form.max_history);
+    EXPECT_EQ(w.saves[0].palette_hotkey, "Ctrl+K");
+    EXPECT_TRUE(w.saves[0].widget_for_image);
+    EXPECT_EQ(w.saves[0].window_height, "700");
+    EXPECT_EQ(w.saves[0].font_family, "Noto Sans");
   }
 }
 

@@ -126,7 +126,19 @@ TEST_F(WindowWiring, SettingsPageAndWindowHandlersAnswerTheQmlRaiser) {
   EXPECT_EQ(w.get_hotkey_capture_field(), "theme");
   EXPECT_EQ(w.get_settings_status_text(), "Unsaved settings discarded.");
 
+  // Opening the page, from either bar, the palette or the tray, drops unsaved edits of the whole form.
+  w.set_theme_name("Light");
+  w.set_saved_widget_width_text("200");
+  w.set_widget_width_text("999");
+  w.set_saved_compact_mode(true);
+  w.set_compact_mode(false);
+  w.set_hotkey_capture_field("history");
   raise("open_settings_requested");
+  EXPECT_EQ(w.get_theme_name(), "Dark");
+  EXPECT_EQ(w.get_widget_width_text(), "200");
+  EXPECT_TRUE(w.get_compact_mode());
+  EXPECT_EQ(w.get_hotkey_capture_field(), "theme");
+  EXPECT_EQ(w.get_settings_edit_value(), "Dark");
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
   EXPECT_EQ(approvals->listed, 1) << "opening the page reads the approvals again";
   EXPECT_EQ(w.get_approval_rows().size(), 1u);

@@ -1,0 +1,47 @@
+#pragma once
+
+// The general settings form as one record. The window holds it twice: the fields the page edits and the
+// "saved_" copies of what was stored last. Saves are composed from a record here, and the form is put back
+// to its saved twin here only.
+
+#include <string>
+
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+struct GeneralSettingsForm {
+  std::string theme;
+  std::string max_history;
+  std::string auto_paste_mode;
+  std::string main_hotkey;
+  std::string history_hotkey;
+  std::string snippet_hotkey;
+  std::string palette_hotkey;
+  bool advanced_mode = false;
+  bool compact_mode = false;
+  bool auto_start = false;
+  bool widget_enabled = false;
+  bool widget_for_text = false;
+  bool widget_for_image = false;
+  bool widget_for_files = false;
+  std::string widget_width;
+  std::string widget_height;
+  std::string widget_duration;
+  std::string window_width;
+  std::string window_height;
+  bool operator==(const GeneralSettingsForm&) const = default;
+};
+
+GeneralSettingsForm read_settings_form(const MainWindow& window);
+GeneralSettingsForm read_saved_settings_form(const MainWindow& window);
+void write_settings_form(MainWindow& window, const GeneralSettingsForm& form);
+void write_saved_settings_form(MainWindow& window, const GeneralSettingsForm& form);
+
+// The save of a form record with the font the window asks for.
+SaveSettingsRequest settings_save_request(const GeneralSettingsForm& form, std::string font_family);
+
+// Unsaved edits of the form give way to the saved values.
+void reset_settings_form_to_saved(MainWindow& window);
+
+}  // namespace rararodar

@@ -2,6 +2,7 @@
 
 #include "ai/provider_endpoint.h"
 #include "app/ai_settings/runtime_capabilities_text.h"
+#include "app/settings_form/general_settings_form.h"
 #include "app/settings_page/settings_form_values.h"
 #include "ui/main_window.h"
 
@@ -110,47 +111,29 @@ void apply_initial_window_state(MainWindow& w, const InitialWindowState& st) {
   w.set_memory_size_limit_text(st.memory_size_limit_text);
   w.set_temp_directory_text(st.temp_directory_text);
 
-  w.set_saved_theme_name(st.theme_name);
   w.set_theme_mode(st.theme_mode);
-  w.set_saved_max_history_text(st.max_history_text);
-  w.set_saved_auto_paste_mode(st.auto_paste_mode);
-  w.set_saved_hotkey_main_text(st.hotkey_main_text);
-  w.set_saved_hotkey_history_text(st.hotkey_history_text);
-  w.set_saved_hotkey_snippets_text(st.hotkey_snippets_text);
-  w.set_saved_hotkey_command_palette_text(st.hotkey_command_palette_text);
-  w.set_saved_advanced_mode_enabled(st.advanced_mode_enabled);
-  w.set_saved_compact_mode(st.compact_mode);
-  w.set_saved_auto_start_enabled(st.auto_start_enabled);
-  w.set_theme_name(st.theme_name);
-  w.set_max_history_text(st.max_history_text);
-  w.set_auto_paste_mode(st.auto_paste_mode);
-  w.set_hotkey_main_text(st.hotkey_main_text);
-  w.set_hotkey_history_text(st.hotkey_history_text);
-  w.set_hotkey_snippets_text(st.hotkey_snippets_text);
-  w.set_hotkey_command_palette_text(st.hotkey_command_palette_text);
-  w.set_advanced_mode_enabled(st.advanced_mode_enabled);
-  w.set_compact_mode(st.compact_mode);
-  w.set_auto_start_enabled(st.auto_start_enabled);
-
-  w.set_saved_widget_enabled(st.widget_enabled);
-  w.set_saved_widget_for_text(st.widget_for_text);
-  w.set_saved_widget_for_image(st.widget_for_image);
-  w.set_saved_widget_for_files(st.widget_for_files);
-  w.set_saved_widget_width_text(st.widget_width_text);
-  w.set_saved_widget_height_text(st.widget_height_text);
-  w.set_saved_widget_duration_text(st.widget_duration_text);
-  w.set_widget_enabled(st.widget_enabled);
-  w.set_widget_for_text(st.widget_for_text);
-  w.set_widget_for_image(st.widget_for_image);
-  w.set_widget_for_files(st.widget_for_files);
-  w.set_widget_width_text(st.widget_width_text);
-  w.set_widget_height_text(st.widget_height_text);
-  w.set_widget_duration_text(st.widget_duration_text);
-
-  w.set_saved_window_width_text(st.window_width_text);
-  w.set_saved_window_height_text(st.window_height_text);
-  w.set_window_width_text(st.window_width_text);
-  w.set_window_height_text(st.window_height_text);
+  // The form starts as what the file holds, and so does its saved twin.
+  const GeneralSettingsForm form{.theme = st.theme_name,
+                                 .max_history = st.max_history_text,
+                                 .auto_paste_mode = st.auto_paste_mode,
+                                 .main_hotkey = st.hotkey_main_text,
+                                 .history_hotkey = st.hotkey_history_text,
+                                 .snippet_hotkey = st.hotkey_snippets_text,
+                                 .palette_hotkey = st.hotkey_command_palette_text,
+                                 .advanced_mode = st.advanced_mode_enabled,
+                                 .compact_mode = st.compact_mode,
+                                 .auto_start = st.auto_start_enabled,
+                                 .widget_enabled = st.widget_enabled,
+                                 .widget_for_text = st.widget_for_text,
+                                 .widget_for_image = st.widget_for_image,
+                                 .widget_for_files = st.widget_for_files,
+                                 .widget_width = st.widget_width_text,
+                                 .widget_height = st.widget_height_text,
+                                 .widget_duration = st.widget_duration_text,
+                                 .window_width = st.window_width_text,
+                                 .window_height = st.window_height_text};
+  write_saved_settings_form(w, form);
+  write_settings_form(w, form);
 
   w.set_settings_edit_value(st.settings_edit_value);
   w.set_ai_text_provider_name(st.ai_text_provider_name);

@@ -104,10 +104,10 @@ MainWindowBase {
             macro_approval_dialog_visible: macro_approval_dialog_visible,
             ai_consent_dialog_visible: ai_consent_dialog_visible,
             history_confirm_open: history_confirm_mode !== "",
-            snippet_delete_open: snippet_delete_target_id !== "",
-            snippet_editor_visible: snippet_editor_visible,
-            snippet_input_dialog_visible: snippet_input_dialog_visible,
-            snippet_preview_visible: snippet_preview_visible
+            snippet_delete_open: snippets_page.snippet_delete_target_id !== "",
+            snippet_editor_visible: snippets_page.snippet_editor_visible,
+            snippet_input_dialog_visible: snippets_page.snippet_input_dialog_visible,
+            snippet_preview_visible: snippets_page.snippet_preview_visible
         }, command_palette_entries)
         event.accepted = true
         switch (decision.action) {
@@ -140,18 +140,18 @@ MainWindowBase {
             history_confirm_item_id = ""
             break
         case "close_snippet_delete":
-            snippet_delete_target_id = ""
+            snippets_page.snippet_delete_target_id = ""
             break
         case "close_snippet_editor":
-            snippet_editor_visible = false
+            snippets_page.snippet_editor_visible = false
             break
         case "close_snippet_input":
-            snippet_input_dialog_visible = false
-            snippet_input_snippet_id = ""
-            snippet_input_value = ""
+            snippets_page.snippet_input_dialog_visible = false
+            snippets_page.snippet_input_snippet_id = ""
+            snippets_page.snippet_input_value = ""
             break
         case "close_snippet_preview":
-            snippet_preview_visible = false
+            snippets_page.snippet_preview_visible = false
             break
         case "open_shortcut_help":
             shortcut_help_from_palette = false
@@ -245,7 +245,7 @@ MainWindowBase {
     // `row` is the snippet's row record (SnippetRowData); `bottom_reserve` is 190, or 210 on the path
     // that needs the taller limit.
     function show_snippet_context_menu(row_index, row, requested_y, bottom_reserve) {
-        snippet_selected_index = row_index
+        snippets_page.snippet_selected_index = row_index
         close_row_context_menu()
         context_menu_open = false
         context_menu_kind = "snippet"
@@ -363,13 +363,13 @@ MainWindowBase {
         }
     }
     ChangeReaction {
-        watched: root.snippet_editor_visible
+        watched: root.snippets_page.snippet_editor_visible
         onReacted: {
-            root.snippet_editor_error = ""
-            if (!root.snippet_editor_visible && root.snippet_dialog_target_id === "") {
-                if (root.snippet_editor_id !== "") {
-                    root.snippet_dialog_target_id = root.snippet_editor_id
-                    root.snippet_dialog_mode = "edit"
+            root.snippets_page.snippet_editor_error = ""
+            if (!root.snippets_page.snippet_editor_visible && root.snippets_page.snippet_dialog_target_id === "") {
+                if (root.snippets_page.snippet_editor_id !== "") {
+                    root.snippets_page.snippet_dialog_target_id = root.snippets_page.snippet_editor_id
+                    root.snippets_page.snippet_dialog_mode = "edit"
                 } else {
                     root.snippet_new_focus_request = true
                 }
@@ -393,7 +393,7 @@ MainWindowBase {
         running: root.snippet_editor_open_pending
         onTriggered: {
             root.snippet_editor_open_pending = false
-            root.snippet_editor_visible = true
+            root.snippets_page.snippet_editor_visible = true
         }
     }
     Timer {

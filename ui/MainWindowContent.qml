@@ -237,6 +237,7 @@ Control {
                             id: snippets_page_slot
                             objectName: "slot_9_SnippetsPage"
                             active: root.current_page === "snippets"
+                            page_model: root.snippets_page
                             file: "snippets/SnippetsPage.qml"
                         }
                         PageSlot {
@@ -300,16 +301,18 @@ Control {
     }
     FileSlot {
         objectName: "slot_19_SnippetDeleteDialog"
-        active: root.snippet_delete_target_id !== ""
+        active: root.snippets_page.snippet_delete_target_id !== ""
+        page_model: root.snippets_page
         file: "snippets/SnippetDeleteDialog.qml"
         onActiveChanged: root.confirmation_shown(active)
     }
 
     FileSlot {
         objectName: "slot_20_SnippetEditorDialog"
-        active: root.snippet_editor_visible
+        active: root.snippets_page.snippet_editor_visible
         width: root.width
         height: root.height
+        page_model: root.snippets_page
         file: "snippets/SnippetEditorDialog.qml"
     }
     FileSlot {
@@ -328,9 +331,10 @@ Control {
     }
     FileSlot {
         objectName: "slot_23_SnippetInputDialog"
-        active: root.snippet_input_dialog_visible
+        active: root.snippets_page.snippet_input_dialog_visible
         width: root.width
         height: root.height
+        page_model: root.snippets_page
         file: "snippets/SnippetInputDialog.qml"
     }
     FileSlot {

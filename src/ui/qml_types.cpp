@@ -18,6 +18,7 @@
 #include "ui/preview_image_item.h"
 #include "ui/quick_action_window_properties.h"
 #include "ui/update_page_properties.h"
+#include "ui/snippets_page_properties.h"
 #include "ui/qml_rule_entries.h"
 #include "ui/main_window_properties.h"
 #include "ui/row_list_model.h"
@@ -54,6 +55,8 @@ void register_qml_types() {
     qmlRegisterType<QuickActionWindowProperties>(uri, 1, 0, "QuickActionWindowProperties");
     qmlRegisterUncreatableType<UpdatePageProperties>(uri, 1, 0, "UpdatePageProperties",
                                                      QStringLiteral("owned by MainWindowProperties"));
+    qmlRegisterUncreatableType<SnippetsPageProperties>(uri, 1, 0, "SnippetsPageProperties",
+                                                       QStringLiteral("owned by MainWindowProperties"));
     qmlRegisterUncreatableType<UiPalette>(uri, 1, 0, "UiPalette", QStringLiteral("made by the window loader"));
     qmlRegisterUncreatableType<RowListModelBase>(uri, 1, 0, "RowListModel", QStringLiteral("made by the interface"));
     qmlRegisterSingletonType<BoxLayoutSolver>(uri, 1, 0, "BoxLayout",

@@ -146,11 +146,11 @@ TEST(MainWindowKeys, DecisionTable) {
        {}, QStringLiteral("x"), true, {"key x"}, true, nothing},
       {"Escape hides AI consent first", [](OffscreenMainWindow& main) {
          main.facade().set_ai_consent_dialog_visible(true);
-         main.facade().set_snippet_editor_visible(true);
+         main.facade().snippets_page().set_snippet_editor_visible(true);
        }, Qt::Key_Escape, {}, esc, true, {"ai_consent_dismissed"}, true,
        [](OffscreenMainWindow& main) {
          EXPECT_FALSE(main.facade().get_ai_consent_dialog_visible());
-         EXPECT_TRUE(main.facade().get_snippet_editor_visible());
+         EXPECT_TRUE(main.facade().snippets_page().get_snippet_editor_visible());
        }},
       // The question of a pending run would stay open behind a hidden window.
       {"Escape cancels the macro approval before the AI consent", [](OffscreenMainWindow& main) {
@@ -172,25 +172,26 @@ TEST(MainWindowKeys, DecisionTable) {
          EXPECT_EQ(main.facade().get_history_confirm_item_id(), "");
        }},
       {"Escape clears the snippet delete target",
-       [](OffscreenMainWindow& main) { main.facade().set_snippet_delete_target_id("s-1"); }, Qt::Key_Escape, {}, esc,
-       true, {}, true, [](OffscreenMainWindow& main) { EXPECT_EQ(main.facade().get_snippet_delete_target_id(), ""); }},
+       [](OffscreenMainWindow& main) { main.facade().snippets_page().set_snippet_delete_target_id("s-1"); },
+       Qt::Key_Escape, {}, esc, true, {}, true,
+       [](OffscreenMainWindow& main) { EXPECT_EQ(main.facade().snippets_page().get_snippet_delete_target_id(), ""); }},
       {"Escape closes the snippet editor before the preview", [](OffscreenMainWindow& main) {
-         main.facade().set_snippet_editor_visible(true);
-         main.facade().set_snippet_preview_visible(true);
+         main.facade().snippets_page().set_snippet_editor_visible(true);
+         main.facade().snippets_page().set_snippet_preview_visible(true);
        }, Qt::Key_Escape, {}, esc, true, {}, true,
        [](OffscreenMainWindow& main) {
-         EXPECT_FALSE(main.facade().get_snippet_editor_visible());
-         EXPECT_TRUE(main.facade().get_snippet_preview_visible());
+         EXPECT_FALSE(main.facade().snippets_page().get_snippet_editor_visible());
+         EXPECT_TRUE(main.facade().snippets_page().get_snippet_preview_visible());
        }},
       {"Escape closes the snippet input and clears it", [](OffscreenMainWindow& main) {
-         main.facade().set_snippet_input_dialog_visible(true);
-         main.facade().set_snippet_input_snippet_id("s-2");
-         main.facade().set_snippet_input_value("typed");
+         main.facade().snippets_page().set_snippet_input_dialog_visible(true);
+         main.facade().snippets_page().set_snippet_input_snippet_id("s-2");
+         main.facade().snippets_page().set_snippet_input_value("typed");
        }, Qt::Key_Escape, {}, esc, true, {}, true,
        [](OffscreenMainWindow& main) {
-         EXPECT_FALSE(main.facade().get_snippet_input_dialog_visible());
-         EXPECT_EQ(main.facade().get_snippet_input_snippet_id(), "");
-         EXPECT_EQ(main.facade().get_snippet_input_value(), "");
+         EXPECT_FALSE(main.facade().snippets_page().get_snippet_input_dialog_visible());
+         EXPECT_EQ(main.facade().snippets_page().get_snippet_input_snippet_id(), "");
+         EXPECT_EQ(main.facade().snippets_page().get_snippet_input_value(), "");
        }},
       {"Escape closes the snippet preview", root_true("snippet_preview_visible"), Qt::Key_Escape, {}, esc, true, {},
        true, root_is("snippet_preview_visible", false)},
@@ -215,8 +216,8 @@ TEST(MainWindowKeys, DecisionTable) {
        [](OffscreenMainWindow& main) { main.facade().set_history_confirm_mode("delete"); }, Qt::Key_Delete, {},
        QStringLiteral("\u007f"), true, {}, true, root_is("history_confirm_mode", QStringLiteral("delete"))},
       {"a confirmation keeps the arrows from the logic",
-       [](OffscreenMainWindow& main) { main.facade().set_snippet_delete_target_id("s-1"); }, Qt::Key_Down, {},
-       QString(), true, {}, true, nothing},
+       [](OffscreenMainWindow& main) { main.facade().snippets_page().set_snippet_delete_target_id("s-1"); },
+       Qt::Key_Down, {}, QString(), true, {}, true, nothing},
       {"a confirmation still passes other keys",
        [](OffscreenMainWindow& main) { main.facade().set_history_confirm_mode("clear"); }, Qt::Key_C,
        Qt::ControlModifier, QStringLiteral("\u0003"), true, {"key c ctrl"}, true, nothing},

@@ -415,8 +415,9 @@ TEST(MainWindowQml, TooltipHiderAndSnippetEditorOpener) {
   EXPECT_FALSE(main.root_property("history_tooltip_hide_pending").toBool());
 
   main.set_root_property("snippet_editor_open_pending", true);
-  EXPECT_FALSE(main.facade().get_snippet_editor_visible()) << "opens on the next tick, not at once";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return main.facade().get_snippet_editor_visible() == true; }, 2000)) << "true";
+  EXPECT_FALSE(main.facade().snippets_page().get_snippet_editor_visible()) << "opens on the next tick, not at once";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.facade().snippets_page().get_snippet_editor_visible(); }, 2000))
+      << "true";
   EXPECT_FALSE(main.root_property("snippet_editor_open_pending").toBool());
 
   QObject* notification_timer = main.object("notification_timer");

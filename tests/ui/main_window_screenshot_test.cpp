@@ -222,39 +222,40 @@ void show_snippets_scene(test::OffscreenMainWindow& main, const std::string& sce
     row.has_text = row.has_content = true;
     rows.push_back(row);
   }
-  window.set_snippet_rows(rows);
-  window.set_snippet_groups({"All", "General", "Work"});
-  window.set_snippet_selected_index(1);
+  SnippetsPage snippets = window.snippets_page();
+  snippets.set_snippet_rows(rows);
+  snippets.set_snippet_groups({"All", "General", "Work"});
+  snippets.set_snippet_selected_index(1);
   window.set_current_page("snippets");
   if (scene.starts_with("preview_")) {
-    window.set_snippet_preview_title("住所");
-    window.set_snippet_preview_has_image(true);
-    window.set_snippet_preview_has_text(true);
-    window.set_snippet_preview_has_html(true);
-    window.set_snippet_preview_has_files(true);
-    window.set_snippet_preview_text("東京都千代田区 1-2-3  Example Building 4F");
-    window.set_snippet_preview_html("<p>東京都千代田区 <b>1-2-3</b></p>");
-    window.set_snippet_preview_files("address.txt\nmap.png");
+    snippets.set_snippet_preview_title("住所");
+    snippets.set_snippet_preview_has_image(true);
+    snippets.set_snippet_preview_has_text(true);
+    snippets.set_snippet_preview_has_html(true);
+    snippets.set_snippet_preview_has_files(true);
+    snippets.set_snippet_preview_text("東京都千代田区 1-2-3  Example Building 4F");
+    snippets.set_snippet_preview_html("<p>東京都千代田区 <b>1-2-3</b></p>");
+    snippets.set_snippet_preview_files("address.txt\nmap.png");
     QImage image(120, 50, QImage::Format_ARGB32);
     for (int y = 0; y < 50; ++y)
       for (int x = 0; x < 120; ++x) image.setPixel(x, y, qRgb(2 * x, 5 * y, 160));
-    window.set_snippet_preview_image(image);
-    window.set_snippet_preview_image_state("Image preview");
+    snippets.set_snippet_preview_image(image);
+    snippets.set_snippet_preview_image_state("Image preview");
     const std::map<std::string, std::string> formats = {
         {"preview_image", "Image"}, {"preview_text", "Text"}, {"preview_html", "HTML"}, {"preview_files", "Files"}};
-    window.set_snippet_preview_format(formats.at(scene));
-    window.set_snippet_preview_visible(true);
+    snippets.set_snippet_preview_format(formats.at(scene));
+    snippets.set_snippet_preview_visible(true);
   } else if (scene == "editor") {
-    window.set_snippet_editor_id("id-1");
-    window.set_snippet_editor_title("住所");
-    window.set_snippet_editor_content("東京都千代田区 {{INPUT:番地}}");
-    window.set_snippet_editor_visible(true);
+    snippets.set_snippet_editor_id("id-1");
+    snippets.set_snippet_editor_title("住所");
+    snippets.set_snippet_editor_content("東京都千代田区 {{INPUT:番地}}");
+    snippets.set_snippet_editor_visible(true);
     QTest::qWait(20);  // opening the editor empties its error line
-    window.set_snippet_editor_error("Title is required.");
+    snippets.set_snippet_editor_error("Title is required.");
   } else if (scene == "input") {
-    window.set_snippet_input_prompt("名前");
-    window.set_snippet_input_value("山田");
-    window.set_snippet_input_dialog_visible(true);
+    snippets.set_snippet_input_prompt("名前");
+    snippets.set_snippet_input_value("山田");
+    snippets.set_snippet_input_dialog_visible(true);
   }
   QTest::mouseMove(&main.window(), QPoint(990, 750));
   QTest::qWait(50);

@@ -32,13 +32,15 @@ struct CallLog {
     facade.on_send_history_to_transform_requested(
         [this](const std::string& id) { calls.push_back("send_to_transform(" + id + ")"); });
     facade.on_toggle_history_pin_requested([this](const std::string& id) { calls.push_back("toggle_pin(" + id + ")"); });
-    facade.on_copy_snippet_requested([this](const std::string& id, bool paste) {
+    facade.snippets_page().on_copy_snippet_requested([this](const std::string& id, bool paste) {
       calls.push_back("copy_snippet(" + id + (paste ? ",true)" : ",false)"));
     });
-    facade.on_preview_snippet_requested([this](const std::string& id) { calls.push_back("preview_snippet(" + id + ")"); });
+    facade.snippets_page().on_preview_snippet_requested(
+        [this](const std::string& id) { calls.push_back("preview_snippet(" + id + ")"); });
     facade.on_delete_history_item_requested([this](const std::string& id) { calls.push_back("delete_history(" + id + ")"); });
     facade.on_clear_unpinned_history_requested([this] { calls.push_back("clear_unpinned"); });
-    facade.on_delete_snippet_requested([this](const std::string& id) { calls.push_back("delete_snippet(" + id + ")"); });
+    facade.snippets_page().on_delete_snippet_requested(
+        [this](const std::string& id) { calls.push_back("delete_snippet(" + id + ")"); });
     facade.on_shortcut_key_pressed([this](const std::string& name, bool, bool, bool) {
       calls.push_back("key_to_logic(" + name + ")");
       return false;
@@ -555,7 +557,7 @@ struct DialogWindow : Window {
     SnippetRowData snippet_row;
     snippet_row.snippet_id = "s1";
     snippet_row.title = "挨拶";
-    main.facade().set_snippet_rows({snippet_row});
+    main.facade().snippets_page().set_snippet_rows({snippet_row});
     set("history_confirm_item_id", "h1");
     set(test.property, test.value);
     settle();

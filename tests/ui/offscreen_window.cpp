@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaProperty>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTest>
@@ -64,6 +65,21 @@ QQuickItem* find_in_item_tree(QQuickItem* item, const QString& name) {
 }
 
 }  // namespace
+
+QObject* OffscreenMainWindow::property_holder(const char* name) {
+  QObject* window = loaded.window.get();
+  if (window->metaObject()->indexOfProperty(name) >= 0) return window;
+  auto* properties = window->property("interface_object").value<QObject*>();
+  if (!properties) return window;
+  // The page models are constant object properties; so are the row models, which hold no named property.
+  const QMetaObject* meta = properties->metaObject();
+  for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+    if (!meta->property(i).isConstant()) continue;
+    auto* page = meta->property(i).read(properties).value<QObject*>();
+    if (page && page->metaObject()->indexOfProperty(name) >= 0) return page;
+  }
+  return window;
+}
 
 QObject* OffscreenMainWindow::object(const QString& name) {
   if (!loaded.window) return nullptr;

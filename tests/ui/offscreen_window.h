@@ -37,8 +37,11 @@ struct OffscreenMainWindow {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  QVariant root_property(const char* name) { return loaded.window->property(name); }
-  void set_root_property(const char* name, const QVariant& value) { loaded.window->setProperty(name, value); }
+  // A property of the window's QML, or of the page model that holds it when the window has none of that name
+  // (a page's entries live on its own model only).
+  QVariant root_property(const char* name) { return property_holder(name)->property(name); }
+  void set_root_property(const char* name, const QVariant& value) { property_holder(name)->setProperty(name, value); }
+  QObject* property_holder(const char* name);
   QUrl fixture(const QString& file) const;
 
   std::unique_ptr<QQmlEngine> engine;

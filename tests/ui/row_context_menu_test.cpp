@@ -141,7 +141,7 @@ TEST(RowContextMenu, OpeningForASnippetCopiesItsRow) {
                   {"has_text", false},            {"has_non_text_content", true}, {"has_content", true}};
   QMetaObject::invokeMethod(&menu.main.window(), "show_snippet_context_menu", Q_ARG(QVariant, 3), Q_ARG(QVariant, row),
                             Q_ARG(QVariant, 700.0), Q_ARG(QVariant, 210));
-  EXPECT_EQ(menu.main.facade().get_snippet_selected_index(), 3);
+  EXPECT_EQ(menu.main.facade().snippets_page().get_snippet_selected_index(), 3);
   EXPECT_EQ(menu.root("context_menu_kind").toString(), QStringLiteral("snippet"));
   EXPECT_EQ(menu.root("context_menu_item_id").toString(), QStringLiteral("s-3"));
   EXPECT_EQ(menu.root("context_menu_snippet_title").toString(), QString::fromUtf8("挨拶"));

@@ -35,30 +35,32 @@ SnippetRowData row(std::string id, std::string title, bool has_content = true) {
 struct Page {
   explicit Page(int rows = 3, SystemColorScheme scheme = SystemColorScheme::light) : main(scheme, 1000, 760) {
     MainWindow& window = main.facade();
+    SnippetsPage snippets = window.snippets_page();
     window.on_localize_text([](const std::string& text) { return text; });
     window.on_shortcut_key_pressed([this](const std::string& name, bool control, bool shift, bool) {
       if (name.empty()) return false;  // a modifier key on its own, offered by the window's layer
       offered.push_back(name + (control ? "+ctrl" : "") + (shift ? "+shift" : ""));
       return logic_handles;
     });
-    window.on_copy_snippet_requested([this](const std::string& id, bool paste) {
+    snippets.on_copy_snippet_requested([this](const std::string& id, bool paste) {
       calls.push_back("copy(" + id + (paste ? ",paste)" : ")"));
     });
-    window.on_preview_snippet_requested([this](const std::string& id) { calls.push_back("preview(" + id + ")"); });
-    window.on_save_snippet_requested([this](const std::string& id, const std::string& title, const std::string&,
-                                            const std::string&, const std::string& content, bool) {
+    snippets.on_preview_snippet_requested([this](const std::string& id) { calls.push_back("preview(" + id + ")"); });
+    snippets.on_save_snippet_requested([this](const std::string& id, const std::string& title, const std::string&,
+                                              const std::string&, const std::string& content, bool) {
       calls.push_back("save(" + id + "," + title + "," + content + ")");
     });
     std::vector<SnippetRowData> data;
     for (int i = 0; i < rows; ++i) data.push_back(row("id-" + std::to_string(i), "Snippet " + std::to_string(i), i != 1));
-    window.set_snippet_rows(data);
-    window.set_snippet_groups({"All", "General"});
-    window.set_snippet_status_text(std::to_string(rows) + " snippet(s)");
+    snippets.set_snippet_rows(data);
+    snippets.set_snippet_groups({"All", "General"});
+    snippets.set_snippet_status_text(std::to_string(rows) + " snippet(s)");
     window.set_current_page("snippets");
     main.window().requestActivate();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&main.window()));
     settle();
   }
+  SnippetsPage snippets() { return main.facade().snippets_page(); }
   QQuickItem* item(const char* name) { return main.item(QString::fromUtf8(name)); }
   QPoint centre(const char* name) {
     QQuickItem* target = item(name);
@@ -133,9 +135,9 @@ TEST(SnippetsPage, SearchFieldOffersListKeys) {
 TEST(SnippetsPage, TypingSearchesAndThePickedGroupIsWritten) {
   Page page;
   std::vector<std::string> searches, groups;
-  page.main.facade().on_snippet_search_changed([&](const std::string& text) { searches.push_back(text); });
-  page.main.facade().on_snippet_group_selected([&](const std::string& group) {
-    groups.push_back(group + "|" + page.main.facade().get_snippet_selected_group());
+  page.snippets().on_snippet_search_changed([&](const std::string& text) { searches.push_back(text); });
+  page.snippets().on_snippet_group_selected([&](const std::string& group) {
+    groups.push_back(group + "|" + page.snippets().get_snippet_selected_group());
   });
   page.focus("search-input");
   test::type_text(page.main.window(), "ab");
@@ -157,14 +159,14 @@ TEST(SnippetsPage, TypingSearchesAndThePickedGroupIsWritten) {
 TEST(SnippetsPage, ClicksSelectAndADoubleClickCopiesOnlyWithContent) {
   Page page;
   page.click("snippet-row-id-2");
-  EXPECT_EQ(page.main.facade().get_snippet_selected_index(), 2);
+  EXPECT_EQ(page.snippets().get_snippet_selected_index(), 2);
   EXPECT_TRUE(page.calls.empty());
   QTest::mouseDClick(&page.main.window(), Qt::LeftButton, {}, page.centre("snippet-row-id-0"));
   settle();
   QTest::mouseDClick(&page.main.window(), Qt::LeftButton, {}, page.centre("snippet-row-id-1"));
   settle();
   EXPECT_EQ(page.calls, std::vector<std::string>{"copy(id-0,paste)"});
-  EXPECT_EQ(page.main.facade().get_snippet_selected_index(), 1);
+  EXPECT_EQ(page.snippets().get_snippet_selected_index(), 1);
   EXPECT_TRUE(page.main.object("snippet-row-id-1")->property("is_selected").toBool());
   EXPECT_FALSE(page.main.object("snippet-row-id-0")->property("is_selected").toBool());
 }
@@ -180,14 +182,14 @@ TEST(SnippetsPage, RowMenuOpensAtTheRowsVisiblePlace) {
   const double row_top = row->mapToScene(QPointF(0, 0)).y();
   page.click("snippet-menu-id-12");
   EXPECT_TRUE(page.main.root_property("context_menu_open").toBool());
-  EXPECT_EQ(page.main.facade().get_snippet_selected_index(), 12);
+  EXPECT_EQ(page.snippets().get_snippet_selected_index(), 12);
   EXPECT_EQ(page.main.root_property("context_menu_y").toDouble(), row_top + 28);
   EXPECT_EQ(page.main.root_property("context_menu_x").toDouble(), 1000 - 248);
 }
 
 TEST(SnippetsPage, KeySelectionScrollsTheRowIntoView) {
   Page page(40);
-  page.main.facade().set_snippet_selected_index(30);
+  page.snippets().set_snippet_selected_index(30);
   settle();
   QQuickItem* list = page.item("snippet_list");
   QQuickItem* row = page.item("snippet-row-id-30");
@@ -208,28 +210,28 @@ TEST(SnippetsPage, FocusRequestsAndFocusReturn) {
   EXPECT_TRUE(page.item("snippet-add")->property("focused").toBool());
 
   // The row waits while a snippet dialog is open, then takes the focus back and clears the request.
-  page.main.facade().set_snippet_preview_visible(true);
-  page.main.facade().set_snippet_dialog_target_id("id-2");
-  page.main.facade().set_snippet_dialog_mode("preview");
+  page.snippets().set_snippet_preview_visible(true);
+  page.snippets().set_snippet_dialog_target_id("id-2");
+  page.snippets().set_snippet_dialog_mode("preview");
   QTest::qWait(20);
-  EXPECT_EQ(page.main.facade().get_snippet_dialog_target_id(), "id-2");
-  page.main.facade().set_snippet_preview_visible(false);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page.main.facade().get_snippet_dialog_target_id().empty(); }, 1000));
-  EXPECT_EQ(page.main.facade().get_snippet_dialog_mode(), "");
+  EXPECT_EQ(page.snippets().get_snippet_dialog_target_id(), "id-2");
+  page.snippets().set_snippet_preview_visible(false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.snippets().get_snippet_dialog_target_id().empty(); }, 1000));
+  EXPECT_EQ(page.snippets().get_snippet_dialog_mode(), "");
   EXPECT_TRUE(page.item("snippet-menu-id-2")->property("focused").toBool());
 }
 
 TEST(SnippetsPage, NewSnippetResetsTheEditorAndToolbarFollowsDialogs) {
   Page page;
-  MainWindow& window = page.main.facade();
-  window.set_snippet_editor_title("old");
-  window.set_snippet_editor_group("old");
-  window.set_snippet_editor_keep_content(true);
+  SnippetsPage snippets = page.snippets();
+  snippets.set_snippet_editor_title("old");
+  snippets.set_snippet_editor_group("old");
+  snippets.set_snippet_editor_keep_content(true);
   page.click("snippet-add");
-  EXPECT_TRUE(window.get_snippet_editor_visible());
-  EXPECT_EQ(window.get_snippet_editor_title(), "");
-  EXPECT_EQ(window.get_snippet_editor_group(), "General");
-  EXPECT_FALSE(window.get_snippet_editor_keep_content());
+  EXPECT_TRUE(snippets.get_snippet_editor_visible());
+  EXPECT_EQ(snippets.get_snippet_editor_title(), "");
+  EXPECT_EQ(snippets.get_snippet_editor_group(), "General");
+  EXPECT_FALSE(snippets.get_snippet_editor_keep_content());
   EXPECT_EQ(page.main.object("snippet_editor_heading")->property("text").toString(), QString::fromUtf8("新しい定型文"));
   EXPECT_FALSE(page.item("snippet-add")->isEnabled());
   EXPECT_FALSE(page.item("search-input")->isEnabled());
@@ -251,8 +253,9 @@ TEST(SnippetsPage, AfterTheNewButtonReturnActsOnThePickedSnippet) {
     SCOPED_TRACE(c.name);
     Page page;
     MainWindow& window = page.main.facade();
+    SnippetsPage snippets = window.snippets_page();
     page.click("snippet-add");
-    ASSERT_TRUE(window.get_snippet_editor_visible());
+    ASSERT_TRUE(snippets.get_snippet_editor_visible());
     QTest::keyClick(&page.main.window(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("snippet-add")->property("focused").toBool(); }, 1000));
     // The editor's closing transition ends before the user acts, as it does for a person.
@@ -264,7 +267,7 @@ TEST(SnippetsPage, AfterTheNewButtonReturnActsOnThePickedSnippet) {
     }
     QTest::keyClick(&page.main.window(), Qt::Key_Return);
     settle();
-    EXPECT_FALSE(window.get_snippet_editor_visible());
+    EXPECT_FALSE(snippets.get_snippet_editor_visible());
     EXPECT_EQ(page.offered, c.offered);
   }
 }
@@ -272,14 +275,14 @@ TEST(SnippetsPage, AfterTheNewButtonReturnActsOnThePickedSnippet) {
 TEST(SnippetsPage, AClosedDeleteConfirmationGivesTheFocusBack) {
   Page page;
   page.click("snippet-row-id-2");
-  page.main.facade().set_snippet_delete_target_id("id-2");  // what the logic does with Delete
+  page.snippets().set_snippet_delete_target_id("id-2");  // what the logic does with Delete
   ASSERT_TRUE(QTest::qWaitFor([&] {
     QQuickItem* cancel = page.item("snippet-delete-cancel");
     return cancel && cancel->property("focused").toBool();
   }, 1000));
   QTest::keyClick(&page.main.window(), Qt::Key_Escape);
   settle();
-  ASSERT_EQ(page.main.facade().get_snippet_delete_target_id(), "");
+  ASSERT_EQ(page.snippets().get_snippet_delete_target_id(), "");
   page.offered.clear();
   QTest::keyClick(&page.main.window(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(page.offered, std::vector<std::string>{"z+ctrl"});
@@ -295,24 +298,25 @@ std::string shown_body(Page& page) {
   return shown;
 }
 
-void show_preview(MainWindow& window, bool image, bool text, bool html, bool files, const char* format) {
-  window.set_snippet_preview_title("Preview");
-  window.set_snippet_preview_has_image(image);
-  window.set_snippet_preview_has_text(text);
-  window.set_snippet_preview_has_html(html);
-  window.set_snippet_preview_has_files(files);
-  window.set_snippet_preview_text("text body");
-  window.set_snippet_preview_html("<b>html</b>");
-  window.set_snippet_preview_files("a.txt\nb.txt");
-  window.set_snippet_preview_image_state(image ? "Image preview unavailable" : "No image");
-  window.set_snippet_preview_format(format);
-  window.set_snippet_preview_visible(true);
+void show_preview(SnippetsPage snippets, bool image, bool text, bool html, bool files, const char* format) {
+  snippets.set_snippet_preview_title("Preview");
+  snippets.set_snippet_preview_has_image(image);
+  snippets.set_snippet_preview_has_text(text);
+  snippets.set_snippet_preview_has_html(html);
+  snippets.set_snippet_preview_has_files(files);
+  snippets.set_snippet_preview_text("text body");
+  snippets.set_snippet_preview_html("<b>html</b>");
+  snippets.set_snippet_preview_files("a.txt\nb.txt");
+  snippets.set_snippet_preview_image_state(image ? "Image preview unavailable" : "No image");
+  snippets.set_snippet_preview_format(format);
+  snippets.set_snippet_preview_visible(true);
 }
 
 TEST(SnippetsPage, PreviewChipsSwitchTheBodyOnly) {
   Page page;
   MainWindow& window = page.main.facade();
-  show_preview(window, true, true, false, false, "Image");
+  SnippetsPage snippets = window.snippets_page();
+  show_preview(snippets, true, true, false, false, "Image");
   QTest::qWait(30);  // the page lays the card out over a few polish passes
   ASSERT_NE(page.item("snippet-preview-dialog"), nullptr);
   EXPECT_EQ(shown_body(page), "image");
@@ -323,7 +327,7 @@ TEST(SnippetsPage, PreviewChipsSwitchTheBodyOnly) {
 
   page.click("snippet-preview-format-text");
   QTest::qWait(30);
-  EXPECT_EQ(window.get_snippet_preview_format(), "Text");
+  EXPECT_EQ(snippets.get_snippet_preview_format(), "Text");
   EXPECT_EQ(shown_body(page), "text");
   QQuickItem* text_body = page.item("snippet-preview-text");
   ASSERT_NE(text_body, nullptr);
@@ -335,7 +339,7 @@ TEST(SnippetsPage, PreviewChipsSwitchTheBodyOnly) {
   EXPECT_FALSE(page.item("snippet-preview-format-image")->property("primary").toBool());
 
   // A second preview resets the shown format to its own first one.
-  show_preview(window, false, false, true, true, "HTML");
+  show_preview(snippets, false, false, true, true, "HTML");
   settle();
   EXPECT_EQ(shown_body(page), "html");
   // Everything fits inside the card: the close button ends above its bottom edge.
@@ -347,13 +351,14 @@ TEST(SnippetsPage, PreviewChipsSwitchTheBodyOnly) {
   page.focus("snippet-preview-close");
   QTest::keyClick(&page.main.window(), Qt::Key_Escape, Qt::ShiftModifier);
   settle();
-  EXPECT_FALSE(window.get_snippet_preview_visible());
+  EXPECT_FALSE(snippets.get_snippet_preview_visible());
   EXPECT_EQ(page.item("snippet-preview-dialog"), nullptr);
 }
 
 TEST(SnippetsPage, EditorTabWrapsAndEscapeCloses) {
   Page page;
   MainWindow& window = page.main.facade();
+  SnippetsPage snippets = window.snippets_page();
   page.click("snippet-add");
   EXPECT_TRUE(QTest::qWaitFor([&] { return page.item("snippet-title-input")->hasActiveFocus(); }, 1000));
   QTest::keyClick(&page.main.window(), Qt::Key_Backtab, Qt::ShiftModifier);
@@ -367,47 +372,48 @@ TEST(SnippetsPage, EditorTabWrapsAndEscapeCloses) {
   settle();
   page.click("snippet-insert-input");
   page.click("snippet-insert-date");
-  EXPECT_EQ(window.get_snippet_editor_content(), "{{INPUT:入力}}{{DATE}}");
+  EXPECT_EQ(snippets.get_snippet_editor_content(), "{{INPUT:入力}}{{DATE}}");
   page.click("snippet-save");
   EXPECT_EQ(page.calls, std::vector<std::string>{"save(,Mail,{{INPUT:入力}}{{DATE}})"});
 
   page.focus("snippet-memo-input");
   QTest::keyClick(&page.main.window(), Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(window.get_snippet_editor_visible());
-  EXPECT_EQ(window.get_snippet_editor_title(), "Mail") << "cancelling keeps what was typed";
+  EXPECT_FALSE(snippets.get_snippet_editor_visible());
+  EXPECT_EQ(snippets.get_snippet_editor_title(), "Mail") << "cancelling keeps what was typed";
 }
 
 TEST(SnippetsPage, InputDialogRepeatsTheCopyOrForgetsIt) {
   Page page;
   MainWindow& window = page.main.facade();
+  SnippetsPage snippets = window.snippets_page();
   const auto open = [&] {
-    window.set_snippet_input_prompt("名前");
-    window.set_snippet_input_snippet_id("id-0");
-    window.set_snippet_input_paste(true);
-    window.set_snippet_input_value("");
-    window.set_snippet_input_dialog_visible(true);
+    snippets.set_snippet_input_prompt("名前");
+    snippets.set_snippet_input_snippet_id("id-0");
+    snippets.set_snippet_input_paste(true);
+    snippets.set_snippet_input_value("");
+    snippets.set_snippet_input_dialog_visible(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.item("snippet-input-value") &&
                                               page.item("snippet-input-value")->hasActiveFocus(); }, 1000));
   };
   open();
   test::type_text(page.main.window(), "abc");
   settle();
-  EXPECT_EQ(window.get_snippet_input_value(), "abc");
+  EXPECT_EQ(snippets.get_snippet_input_value(), "abc");
   page.click("snippet-input-accept");
-  EXPECT_FALSE(window.get_snippet_input_dialog_visible());
-  EXPECT_TRUE(window.get_snippet_input_submitted());
+  EXPECT_FALSE(snippets.get_snippet_input_dialog_visible());
+  EXPECT_TRUE(snippets.get_snippet_input_submitted());
   EXPECT_EQ(page.calls, std::vector<std::string>{"copy(id-0,paste)"});
 
   // Enter in the field answers as OK does, and the page behind does not see it.
-  window.set_snippet_input_submitted(false);
+  snippets.set_snippet_input_submitted(false);
   open();
   test::type_text(page.main.window(), "xyz");
   QTest::keyClick(&page.main.window(), Qt::Key_Return);
   settle();
-  EXPECT_FALSE(window.get_snippet_input_dialog_visible());
-  EXPECT_TRUE(window.get_snippet_input_submitted());
-  EXPECT_EQ(window.get_snippet_input_value(), "xyz");
+  EXPECT_FALSE(snippets.get_snippet_input_dialog_visible());
+  EXPECT_TRUE(snippets.get_snippet_input_submitted());
+  EXPECT_EQ(snippets.get_snippet_input_value(), "xyz");
   EXPECT_EQ(page.calls, (std::vector<std::string>{"copy(id-0,paste)", "copy(id-0,paste)"}));
   EXPECT_TRUE(page.offered.empty()) << page.offered.front();
   page.calls.pop_back();
@@ -415,8 +421,8 @@ TEST(SnippetsPage, InputDialogRepeatsTheCopyOrForgetsIt) {
   open();
   QTest::keyClick(&page.main.window(), Qt::Key_Escape, Qt::ShiftModifier);
   settle();
-  EXPECT_FALSE(window.get_snippet_input_dialog_visible());
-  EXPECT_EQ(window.get_snippet_input_snippet_id(), "");
+  EXPECT_FALSE(snippets.get_snippet_input_dialog_visible());
+  EXPECT_EQ(snippets.get_snippet_input_snippet_id(), "");
   EXPECT_EQ(page.calls.size(), 1u);
 }
 

@@ -8,7 +8,9 @@
 #include <QMetaProperty>
 #include <QSignalSpy>
 
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -80,6 +82,16 @@ QVariant call_qml_raiser(QObject& object, const std::string& name, QVariantList 
   }
   ADD_FAILURE() << "no QML raiser for " << name;
   return {};
+}
+
+// The window's property that holds a page's own model: "SnippetsPage" is held as snippets_page.
+std::string page_property_name(const std::string& page) {
+  std::string name;
+  for (const char c : page) {
+    if (std::isupper(static_cast<unsigned char>(c)) && !name.empty()) name += '_';
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name;
 }
 
 int change_count(QObject& object, const std::string& callback) {
@@ -172,7 +184,7 @@ TEST(WindowInterface, TableAndGeneratedCallbacksMatch) {
   }
   EXPECT_EQ(main_window_names.size(), 80u);
   EXPECT_EQ(quick_action_names.size(), 2u);
-  EXPECT_EQ(invoke_names.size(), 17u);
+  EXPECT_EQ(invoke_names.size(), 15u);
   std::set<std::string> generated;
   std::set<std::string> generated_invoke;
   for (const auto& info : main_window_callbacks()) {
@@ -234,7 +246,7 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
   MainWindowProperties properties;
   const QMetaObject* meta = properties.metaObject();
   int checked = 0;
-  int on_pages = 0;
+  std::map<std::string, int> on_pages;  // each page's properties
   const nlohmann::json table = interface_table();
   for (const auto& property : table["properties"]) {
     if (property["side"].get<std::string>() != "logic") continue;
@@ -244,10 +256,11 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     // A page's property lives on the page's own model and nowhere else.
     QObject* holder = &properties;
     if (property.contains("page")) {
-      ASSERT_EQ(property["page"].get<std::string>(), "UpdatePage");
       EXPECT_LT(meta->indexOfProperty(name.c_str()), 0) << "also on the window";
-      holder = properties.update_page();
-      ++on_pages;
+      const std::string page = property["page"];
+      holder = properties.property(page_property_name(page).c_str()).value<QObject*>();
+      ASSERT_NE(holder, nullptr) << "no model of " << page;
+      ++on_pages[page];
     }
     const int index = holder->metaObject()->indexOfProperty(name.c_str());
     ASSERT_GE(index, 0) << "no Q_PROPERTY";
@@ -276,14 +289,27 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     ++checked;
   }
   EXPECT_EQ(checked, 271);
-  EXPECT_EQ(on_pages, 3);
+  EXPECT_EQ(on_pages, (std::map<std::string, int>{{"SnippetsPage", 38}, {"UpdatePage", 3}}));
+  std::map<std::string, int> page_callbacks;
+  for (const auto& callback : table["callbacks"]) {
+    if (callback.contains("page")) ++page_callbacks[callback["page"]];
+  }
+  EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"SnippetsPage", 9}, {"UpdatePage", 3}}));
   // Nothing beyond the table: the properties plus one change counter per callback, and on the window one
   // property per page.
-  constexpr int page_callbacks = 3;
-  EXPECT_EQ(meta->propertyCount() - meta->propertyOffset(), checked - on_pages + 1 + 80 - page_callbacks);
-  const QMetaObject* page_meta = properties.update_page()->metaObject();
-  EXPECT_EQ(page_meta->propertyCount() - page_meta->propertyOffset(), on_pages + page_callbacks);
+  int window_members = checked + 80;
+  for (const auto& [page, count] : on_pages) {
+    const int callbacks = page_callbacks[page];
+    window_members += 1 - count - callbacks;
+    QObject* model = properties.property(page_property_name(page).c_str()).value<QObject*>();
+    ASSERT_NE(model, nullptr) << page;
+    EXPECT_EQ(model->parent(), &properties) << page;
+    const QMetaObject* page_meta = model->metaObject();
+    EXPECT_EQ(page_meta->propertyCount() - page_meta->propertyOffset(), count + callbacks) << page;
+  }
+  EXPECT_EQ(meta->propertyCount() - meta->propertyOffset(), window_members);
   EXPECT_EQ(properties.property("update_page").value<QObject*>(), properties.update_page());
+  EXPECT_EQ(properties.property("snippets_page").value<QObject*>(), properties.snippets_page());
 }
 
 TEST(WindowInterface, SettersNotifyOnlyOnChange) {
@@ -329,9 +355,9 @@ TEST(WindowInterface, FacadeConvertsUtf8AndModelRows) {
   window.set_window_available_height(560.0f);
   EXPECT_FLOAT_EQ(window.get_window_available_height(), 560.0f);
 
-  window.set_snippet_groups({"All", "仕事"});
-  EXPECT_EQ(window.get_snippet_groups(), (std::vector<std::string>{"All", "仕事"}));
-  const QModelIndex second = properties.snippet_groups_model()->index(1, 0);
+  window.snippets_page().set_snippet_groups({"All", "仕事"});
+  EXPECT_EQ(window.snippets_page().get_snippet_groups(), (std::vector<std::string>{"All", "仕事"}));
+  const QModelIndex second = properties.snippets_page()->snippet_groups_model()->index(1, 0);
   EXPECT_EQ(second.data(Qt::DisplayRole).toString(), QString::fromUtf8("仕事"));
 
   HistoryRowData row;

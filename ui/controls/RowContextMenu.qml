@@ -29,7 +29,7 @@ FocusScope {
             if (history)
                 window.copy_history_item_requested(id)
             else
-                window.copy_snippet_requested(id, true)
+                window.snippets_page.raise_copy_snippet_requested(id, true)
             break
         case 1:
             if (history) {
@@ -37,24 +37,24 @@ FocusScope {
                 window.current_page = "home"
             } else {
                 // The row takes the focus back once the preview closes.
-                window.snippet_dialog_target_id = id
-                window.snippet_dialog_mode = "preview"
-                window.preview_snippet_requested(id)
+                window.snippets_page.snippet_dialog_target_id = id
+                window.snippets_page.snippet_dialog_mode = "preview"
+                window.snippets_page.raise_preview_snippet_requested(id)
             }
             break
         case 2:
             if (history) {
                 window.toggle_history_pin_requested(id)
             } else {
-                window.snippet_editor_id = id
-                window.snippet_editor_title = window.context_menu_snippet_title
-                window.snippet_editor_group = window.context_menu_snippet_group
-                window.snippet_editor_memo = window.context_menu_snippet_memo
-                window.snippet_editor_content = window.context_menu_snippet_extra
-                window.snippet_editor_keep_content = window.context_menu_snippet_flag2
+                window.snippets_page.snippet_editor_id = id
+                window.snippets_page.snippet_editor_title = window.context_menu_snippet_title
+                window.snippets_page.snippet_editor_group = window.context_menu_snippet_group
+                window.snippets_page.snippet_editor_memo = window.context_menu_snippet_memo
+                window.snippets_page.snippet_editor_content = window.context_menu_snippet_extra
+                window.snippets_page.snippet_editor_keep_content = window.context_menu_snippet_flag2
                 window.snippet_editor_format_label = window.context_menu_snippet_format
                 window.snippet_editor_content_editable = window.context_menu_snippet_flag1
-                window.snippet_editor_visible = true
+                window.snippets_page.snippet_editor_visible = true
             }
             break
         case 3:
@@ -63,7 +63,7 @@ FocusScope {
                 window.history_confirm_mode = "delete"
                 window.history_confirm_item_id = id
             } else {
-                window.snippet_delete_target_id = id
+                window.snippets_page.snippet_delete_target_id = id
             }
             break
         }

@@ -4,32 +4,32 @@ import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
 
-// The form that creates or edits a snippet, over a dimming backdrop. Its fields are the main window's
-// properties; saving hands them to the logic, which closes the dialog on success or shows the error.
+// The form that creates or edits a snippet, over a dimming backdrop. Its fields are the snippets page
+// model's properties; saving hands them to the logic, which closes the dialog on success or shows the error.
 Rectangle {
     id: backdrop
     objectName: "snippet_editor_backdrop"
+    required property SnippetsPageProperties page
     property var main_window: null
     readonly property bool window_alive: main_window !== null
     readonly property bool dark: window_alive && main_window.ui_palette.palette_color_scheme === 1
     readonly property color foreground: window_alive ? main_window.ui_palette.palette_text : "#E6000000"
     readonly property real panel_width: Math.min(width - 32, 620)
     readonly property real panel_height: Math.min(height - 24, 680)
-    readonly property string heading: window_alive && main_window.snippet_editor_id !== "" ? "定型文の編集" : "新しい定型文"
+    readonly property string heading: window_alive && page.snippet_editor_id !== "" ? "定型文の編集" : "新しい定型文"
 
     color: "#66000000"
 
     function save() {
         if (!window_alive)
             return
-        const window = main_window
-        window.save_snippet_requested(window.snippet_editor_id, window.snippet_editor_title, window.snippet_editor_group,
-                                      window.snippet_editor_memo, window.snippet_editor_content,
-                                      window.snippet_editor_keep_content)
+        page.raise_save_snippet_requested(page.snippet_editor_id, page.snippet_editor_title, page.snippet_editor_group,
+                                          page.snippet_editor_memo, page.snippet_editor_content,
+                                          page.snippet_editor_keep_content)
     }
     function cancel() {
         if (window_alive)
-            main_window.snippet_editor_visible = false
+            page.snippet_editor_visible = false
     }
 
     MouseArea {
@@ -94,8 +94,8 @@ Rectangle {
                     id: title_field
                     objectName: "snippet-title-input"
                     Layout.fillWidth: true
-                    text: backdrop.window_alive ? backdrop.main_window.snippet_editor_title : ""
-                    onTextEdited: if (backdrop.window_alive) backdrop.main_window.snippet_editor_title = text
+                    text: backdrop.window_alive ? backdrop.page.snippet_editor_title : ""
+                    onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_title = text
                     // Shift+Tab from the first field wraps to the last button.
                     Keys.onBacktabPressed: (event) => {
                         cancel_button.take_focus()
@@ -107,8 +107,8 @@ Rectangle {
                 TextField {
                     objectName: "snippet-group-input"
                     Layout.fillWidth: true
-                    text: backdrop.window_alive ? backdrop.main_window.snippet_editor_group : ""
-                    onTextEdited: if (backdrop.window_alive) backdrop.main_window.snippet_editor_group = text
+                    text: backdrop.window_alive ? backdrop.page.snippet_editor_group : ""
+                    onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_group = text
                     Accessible.name: "Snippet group"
                 }
                 FormLabel { text: "内容" }
@@ -141,10 +141,10 @@ Rectangle {
                             event.accepted = true
                         }
                         enabled: backdrop.window_alive && backdrop.main_window.snippet_editor_content_editable
-                        text: backdrop.window_alive ? backdrop.main_window.snippet_editor_content : ""
+                        text: backdrop.window_alive ? backdrop.page.snippet_editor_content : ""
                         onTextChanged: {
-                            if (backdrop.window_alive && text !== backdrop.main_window.snippet_editor_content)
-                                backdrop.main_window.snippet_editor_content = text
+                            if (backdrop.window_alive && text !== backdrop.page.snippet_editor_content)
+                                backdrop.page.snippet_editor_content = text
                         }
                         Accessible.name: "Snippet content"
                     }
@@ -154,27 +154,27 @@ Rectangle {
                     active: backdrop.window_alive && backdrop.main_window.snippet_editor_content_editable
                     visible: active
                     Layout.fillWidth: true
-                    sourceComponent: SnippetPlaceholderToolbar { main_window: backdrop.main_window }
+                    sourceComponent: SnippetPlaceholderToolbar { page: backdrop.page }
                 }
                 FormLabel {
                     objectName: "snippet-form-format"
                     text: backdrop.window_alive
                           ? "形式: " + backdrop.main_window.snippet_editor_format_label
-                            + (backdrop.main_window.snippet_editor_keep_content ? " (content preserved)" : "")
+                            + (backdrop.page.snippet_editor_keep_content ? " (content preserved)" : "")
                           : ""
                 }
                 FormLabel { text: "メモ" }
                 TextField {
                     objectName: "snippet-memo-input"
                     Layout.fillWidth: true
-                    text: backdrop.window_alive ? backdrop.main_window.snippet_editor_memo : ""
-                    onTextEdited: if (backdrop.window_alive) backdrop.main_window.snippet_editor_memo = text
+                    text: backdrop.window_alive ? backdrop.page.snippet_editor_memo : ""
+                    onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_memo = text
                     Accessible.name: "Snippet memo"
                 }
                 Text {
                     objectName: "snippet-form-error"
                     Layout.fillWidth: true
-                    text: backdrop.window_alive ? backdrop.main_window.snippet_editor_error : ""
+                    text: backdrop.window_alive ? backdrop.page.snippet_editor_error : ""
                     textFormat: Text.PlainText
                     color: "#C42B1C"
                     elide: Text.ElideRight

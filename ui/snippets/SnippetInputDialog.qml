@@ -8,6 +8,7 @@ import "../controls"
 Rectangle {
     id: backdrop
     objectName: "snippet_input_backdrop"
+    required property SnippetsPageProperties page
     property var main_window: null
     readonly property bool window_alive: main_window !== null
     readonly property bool dark: window_alive && main_window.ui_palette.palette_color_scheme === 1
@@ -19,17 +20,16 @@ Rectangle {
     function cancel() {
         if (!window_alive)
             return
-        main_window.snippet_input_dialog_visible = false
-        main_window.snippet_input_snippet_id = ""
-        main_window.snippet_input_value = ""
+        page.snippet_input_dialog_visible = false
+        page.snippet_input_snippet_id = ""
+        page.snippet_input_value = ""
     }
     function accept() {
         if (!window_alive)
             return
-        const window = main_window
-        window.snippet_input_dialog_visible = false
-        window.snippet_input_submitted = true
-        window.copy_snippet_requested(window.snippet_input_snippet_id, window.snippet_input_paste)
+        page.snippet_input_dialog_visible = false
+        page.snippet_input_submitted = true
+        page.raise_copy_snippet_requested(page.snippet_input_snippet_id, page.snippet_input_paste)
     }
 
     MouseArea {
@@ -87,7 +87,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "snippet-input-label"
-                    text: backdrop.window_alive ? backdrop.main_window.snippet_input_prompt : ""
+                    text: backdrop.window_alive ? backdrop.page.snippet_input_prompt : ""
                     textFormat: Text.PlainText
                     color: backdrop.foreground
                     Layout.fillWidth: true
@@ -100,9 +100,9 @@ Rectangle {
                     objectName: "snippet-input-value"
                     Layout.fillWidth: true
                     Layout.minimumHeight: 32
-                    text: backdrop.window_alive ? backdrop.main_window.snippet_input_value : ""
-                    onTextEdited: if (backdrop.window_alive) backdrop.main_window.snippet_input_value = text
-                    Accessible.name: backdrop.window_alive ? backdrop.main_window.snippet_input_prompt : ""
+                    text: backdrop.window_alive ? backdrop.page.snippet_input_value : ""
+                    onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_input_value = text
+                    Accessible.name: backdrop.window_alive ? backdrop.page.snippet_input_prompt : ""
                 }
                 RowLayout {
                     Layout.fillWidth: true

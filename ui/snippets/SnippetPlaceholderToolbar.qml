@@ -6,12 +6,12 @@ import "../controls"
 // Five buttons that append a placeholder to the end of the edited content.
 Item {
     id: toolbar
-    property var main_window: null
+    required property SnippetsPageProperties page
     implicitHeight: buttons.implicitHeight + 16
 
     function append(token) {
-        if (main_window)
-            main_window.snippet_editor_content = main_window.snippet_editor_content + token
+        if (page)
+            page.snippet_editor_content = page.snippet_editor_content + token
     }
 
     RowLayout {

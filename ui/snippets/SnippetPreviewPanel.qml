@@ -9,12 +9,13 @@ import "../controls"
 Rectangle {
     id: card
     objectName: "snippet-preview-dialog"
+    required property SnippetsPageProperties page
     property var main_window: null
     readonly property bool window_alive: main_window !== null
     readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
     readonly property color foreground: window_alive ? main_window.ui_palette.palette_text : "#E6000000"
-    readonly property string format: window_alive ? main_window.snippet_preview_format : ""
-    readonly property string title: window_alive ? main_window.snippet_preview_title : ""
+    readonly property string format: window_alive ? page.snippet_preview_format : ""
+    readonly property string title: window_alive ? page.snippet_preview_title : ""
 
     // Tall enough for the title, the chips, the 190 px body and the close button.
     implicitHeight: Math.max(320, 20 + preview_title.implicitHeight + 8 + chip_row.implicitHeight + 16 + 8 + 190 + 8
@@ -29,14 +30,14 @@ Rectangle {
 
     function close() {
         if (window_alive)
-            main_window.snippet_preview_visible = false
+            page.snippet_preview_visible = false
     }
 
     component FormatChip: AppButton {
         property string format_value: ""
         compact: true
         primary: card.format === format_value
-        onClicked: if (card.window_alive) card.main_window.snippet_preview_format = format_value
+        onClicked: if (card.window_alive) card.page.snippet_preview_format = format_value
     }
 
     component TextBody: ScrollView {
@@ -108,25 +109,25 @@ Rectangle {
                 spacing: 6
                 FormatChip {
                     objectName: "snippet-preview-format-image"
-                    visible: card.window_alive && card.main_window.snippet_preview_has_image
+                    visible: card.window_alive && card.page.snippet_preview_has_image
                     text: "画像"
                     format_value: "Image"
                 }
                 FormatChip {
                     objectName: "snippet-preview-format-text"
-                    visible: card.window_alive && card.main_window.snippet_preview_has_text
+                    visible: card.window_alive && card.page.snippet_preview_has_text
                     text: "テキスト"
                     format_value: "Text"
                 }
                 FormatChip {
                     objectName: "snippet-preview-format-html"
-                    visible: card.window_alive && card.main_window.snippet_preview_has_html
+                    visible: card.window_alive && card.page.snippet_preview_has_html
                     text: "HTML"
                     format_value: "HTML"
                 }
                 FormatChip {
                     objectName: "snippet-preview-format-files"
-                    visible: card.window_alive && card.main_window.snippet_preview_has_files
+                    visible: card.window_alive && card.page.snippet_preview_has_files
                     text: "ファイル"
                     format_value: "Files"
                 }
@@ -141,15 +142,15 @@ Rectangle {
                 Layout.minimumHeight: 190
                 Layout.maximumHeight: 190
                 color: card.dark ? "#202020" : "#F0F0F0"
-                readonly property string state_text: card.window_alive ? card.main_window.snippet_preview_image_state : ""
+                readonly property string state_text: card.window_alive ? card.page.snippet_preview_image_state : ""
                 Accessible.role: Accessible.Graphic
                 Accessible.name: state_text
 
                 ImageView {
                     objectName: "snippet_preview_image_view"
-                    visible: card.window_alive && card.main_window.snippet_preview_has_image
+                    visible: card.window_alive && card.page.snippet_preview_has_image
                              && parent.state_text === "Image preview"
-                    image: card.window_alive ? card.main_window.snippet_preview_image : null
+                    image: card.window_alive ? card.page.snippet_preview_image : null
                     width: implicitWidth
                     height: implicitHeight
                     x: (parent.width - width) / 2
@@ -179,7 +180,7 @@ Rectangle {
                 Layout.maximumHeight: 190
                 sourceComponent: TextBody {
                     body_id: "snippet-preview-text"
-                    body_text: card.window_alive ? card.main_window.snippet_preview_text : ""
+                    body_text: card.window_alive ? card.page.snippet_preview_text : ""
                 }
             }
             Loader {
@@ -192,7 +193,7 @@ Rectangle {
                 Layout.maximumHeight: 190
                 sourceComponent: TextBody {
                     body_id: "snippet-preview-html"
-                    body_text: card.window_alive ? card.main_window.snippet_preview_html : ""
+                    body_text: card.window_alive ? card.page.snippet_preview_html : ""
                 }
             }
             Loader {
@@ -205,7 +206,7 @@ Rectangle {
                 Layout.maximumHeight: 190
                 sourceComponent: TextBody {
                     body_id: "snippet-preview-files"
-                    body_text: card.window_alive ? card.main_window.snippet_preview_files : ""
+                    body_text: card.window_alive ? card.page.snippet_preview_files : ""
                 }
             }
 

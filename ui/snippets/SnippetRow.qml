@@ -7,12 +7,13 @@ import "../controls"
 // selects, a double click copies and pastes, a right-button release or the menu button opens the row menu.
 Rectangle {
     id: row
+    required property SnippetsPageProperties page
     property var main_window: null
     property var snippet: null
     property int row_index: -1
     readonly property bool window_alive: main_window !== null
     readonly property string snippet_id: snippet ? snippet.snippet_id : ""
-    readonly property bool is_selected: window_alive && row_index === main_window.snippet_selected_index
+    readonly property bool is_selected: window_alive && row_index === page.snippet_selected_index
     readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
     readonly property color text_color: !window_alive ? "#E6000000"
                                         : is_selected ? main_window.ui_palette.palette_accent_foreground
@@ -47,13 +48,13 @@ Rectangle {
         // there, or a button that kept it (the new-snippet button) would take Return for itself.
         onClicked: (mouse) => {
             if (mouse.button === Qt.LeftButton && row.window_alive) {
-                row.main_window.snippet_selected_index = row.row_index
+                row.page.snippet_selected_index = row.row_index
                 row.main_window.focus_root_scope()
             }
         }
         onDoubleClicked: (mouse) => {
             if (mouse.button === Qt.LeftButton && row.window_alive && row.snippet && row.snippet.has_content)
-                row.main_window.copy_snippet_requested(row.snippet_id, true)
+                row.page.raise_copy_snippet_requested(row.snippet_id, true)
         }
         onReleased: (mouse) => {
             if (mouse.button === Qt.RightButton)
@@ -129,11 +130,11 @@ Rectangle {
         interval: 1
         repeat: true
         running: row.window_alive && row.snippet_id !== "" && !row.main_window.snippet_dialog_open
-                 && row.main_window.snippet_dialog_target_id === row.snippet_id
+                 && row.page.snippet_dialog_target_id === row.snippet_id
         onTriggered: {
             menu_button.take_focus()
-            row.main_window.snippet_dialog_target_id = ""
-            row.main_window.snippet_dialog_mode = ""
+            row.page.snippet_dialog_target_id = ""
+            row.page.snippet_dialog_mode = ""
         }
     }
 }

@@ -5,15 +5,17 @@ import Rararodar.Ui
 import "../controls"
 
 // The snippets page: search, group filter and new-snippet button, the column labels, the list and the
-// inline preview. It keeps nothing of its own; everything lives in the main window.
+// inline preview. It keeps nothing of its own: its state and actions are its own model's, and the window
+// gives the palette, the search text it shares with the history page, the overlay lock and the keys.
 Rectangle {
-    id: page
+    id: snippets_page
     objectName: "snippets_page"
+    required property SnippetsPageProperties page
     property var main_window: null
     readonly property bool window_alive: main_window !== null
     readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
     readonly property color foreground: window_alive ? main_window.ui_palette.palette_text : "#E6000000"
-    readonly property bool preview_shown: window_alive && main_window.snippet_preview_visible
+    readonly property bool preview_shown: window_alive && page.snippet_preview_visible
     readonly property bool toolbar_enabled: window_alive && !main_window.snippet_dialog_open
                                             && !main_window.modal_overlay_open
 
@@ -52,16 +54,15 @@ Rectangle {
     function start_new_snippet() {
         if (!window_alive)
             return
-        const window = main_window
-        window.snippet_editor_id = ""
-        window.snippet_editor_title = ""
-        window.snippet_editor_group = "General"
-        window.snippet_editor_content = ""
-        window.snippet_editor_memo = ""
-        window.snippet_editor_format_label = "Text"
-        window.snippet_editor_keep_content = false
-        window.snippet_editor_content_editable = true
-        window.snippet_editor_visible = true
+        page.snippet_editor_id = ""
+        page.snippet_editor_title = ""
+        page.snippet_editor_group = "General"
+        page.snippet_editor_content = ""
+        page.snippet_editor_memo = ""
+        main_window.snippet_editor_format_label = "Text"
+        page.snippet_editor_keep_content = false
+        main_window.snippet_editor_content_editable = true
+        page.snippet_editor_visible = true
     }
 
     // A key that moves the list selection and comes up from one of the page's buttons (the new-snippet
@@ -84,21 +85,22 @@ Rectangle {
             objectName: "snippets-page-title"
             text: "定型文"
             textFormat: Text.PlainText
-            color: page.foreground
+            color: snippets_page.foreground
             height: 0
-            x: (page.width - width) / 2
-            y: page.height / 2
+            x: (snippets_page.width - width) / 2
+            y: snippets_page.height / 2
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
         Text {
             objectName: "snippets-state"
-            text: page.window_alive ? page.main_window.localize_text(page.main_window.snippet_status_text) : ""
+            text: snippets_page.window_alive
+                  ? snippets_page.main_window.localize_text(snippets_page.page.snippet_status_text) : ""
             textFormat: Text.PlainText
-            color: page.foreground
+            color: snippets_page.foreground
             height: 0
-            x: (page.width - width) / 2
-            y: page.height / 2
+            x: (snippets_page.width - width) / 2
+            y: snippets_page.height / 2
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
@@ -129,15 +131,15 @@ Rectangle {
                 padding: 4
                 font.pixelSize: 13
                 placeholderText: "定型文を検索..."
-                enabled: page.toolbar_enabled
-                text: page.window_alive ? page.main_window.search_text : ""
+                enabled: snippets_page.toolbar_enabled
+                text: snippets_page.window_alive ? snippets_page.main_window.search_text : ""
                 onTextEdited: {
-                    if (!page.window_alive)
+                    if (!snippets_page.window_alive)
                         return
-                    page.main_window.search_text = text
-                    page.main_window.snippet_search_changed(text)
+                    snippets_page.main_window.search_text = text
+                    snippets_page.page.raise_snippet_search_changed(text)
                 }
-                Keys.onPressed: (event) => page.search_key_pressed(event)
+                Keys.onPressed: (event) => snippets_page.search_key_pressed(event)
                 Accessible.name: "Search snippets"
             }
             AppComboBox {
@@ -148,16 +150,16 @@ Rectangle {
                 width: 130
                 height: 26
                 font.pixelSize: 13
-                enabled: page.toolbar_enabled
-                model: page.window_alive ? page.main_window.snippet_groups : []
-                currentIndex: page.window_alive ? page.main_window.snippet_group_index : 0
+                enabled: snippets_page.toolbar_enabled
+                model: snippets_page.window_alive ? snippets_page.page.snippet_groups : []
+                currentIndex: snippets_page.window_alive ? snippets_page.page.snippet_group_index : 0
                 onActivated: (index) => {
-                    if (!page.window_alive)
+                    if (!snippets_page.window_alive)
                         return
                     const value = textAt(index)
-                    page.main_window.snippet_group_index = index
-                    page.main_window.snippet_selected_group = value
-                    page.main_window.snippet_group_selected(value)
+                    snippets_page.page.snippet_group_index = index
+                    snippets_page.page.snippet_selected_group = value
+                    snippets_page.page.raise_snippet_group_selected(value)
                 }
                 Accessible.name: "定型文グループ"
             }
@@ -173,8 +175,8 @@ Rectangle {
                 icon: "M12 4v16 M4 12h16"
                 colorize_icon: true
                 primary: true
-                enabled: page.toolbar_enabled
-                onClicked: page.start_new_snippet()
+                enabled: snippets_page.toolbar_enabled
+                onClicked: snippets_page.start_new_snippet()
             }
         }
 
@@ -184,9 +186,9 @@ Rectangle {
             Layout.preferredHeight: 34
             Layout.minimumHeight: 34
             Layout.maximumHeight: 34
-            color: page.dark ? "#1C1C1C" : "#FAFAFA"
+            color: snippets_page.dark ? "#1C1C1C" : "#FAFAFA"
             border.width: 1
-            border.color: page.dark ? "#14FFFFFF" : "#73000000"
+            border.color: snippets_page.dark ? "#14FFFFFF" : "#73000000"
 
             RowLayout {
                 anchors.fill: parent
@@ -200,7 +202,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.weight: 600
                     verticalAlignment: Text.AlignVCenter
-                    color: page.foreground
+                    color: snippets_page.foreground
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
@@ -222,13 +224,14 @@ Rectangle {
             Layout.minimumWidth: 50
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: page.window_alive ? page.main_window.snippet_rows : null
+            model: snippets_page.window_alive ? snippets_page.page.snippet_rows : null
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             Accessible.role: Accessible.List
             delegate: SnippetRow {
                 required property var model
                 required property int index
-                main_window: page.main_window
+                page: snippets_page.page
+                main_window: snippets_page.main_window
                 snippet: model
                 row_index: index
                 width: snippet_list.width
@@ -243,22 +246,21 @@ Rectangle {
         Loader {
             id: preview_slot
             objectName: "preview_panel_slot"
-            active: page.preview_shown
+            active: snippets_page.preview_shown
             visible: active
             Layout.fillWidth: true
-            Layout.preferredHeight: page.preview_height
-            Layout.minimumHeight: active ? page.preview_height : 0
-            Layout.maximumHeight: active ? page.preview_height : 0
-            sourceComponent: SnippetPreviewPanel { main_window: page.main_window }
+            Layout.preferredHeight: snippets_page.preview_height
+            Layout.minimumHeight: active ? snippets_page.preview_height : 0
+            Layout.maximumHeight: active ? snippets_page.preview_height : 0
+            sourceComponent: SnippetPreviewPanel { page: snippets_page.page; main_window: snippets_page.main_window }
         }
     }
 
     // Keys move the selection: keep the selected row in view.
     Connections {
-        target: page.main_window
-        ignoreUnknownSignals: true
+        target: snippets_page.page
         function onSnippet_selected_indexChanged() {
-            const index = page.main_window.snippet_selected_index
+            const index = snippets_page.page.snippet_selected_index
             if (index >= 0 && index < snippet_list.count)
                 snippet_list.positionViewAtIndex(index, ListView.Contain)
         }
@@ -267,19 +269,19 @@ Rectangle {
     Timer {
         objectName: "search_focus_timer"
         interval: 1
-        running: page.window_alive && page.main_window.focus_list_on_show
+        running: snippets_page.window_alive && snippets_page.main_window.focus_list_on_show
         onTriggered: {
             search_field.forceActiveFocus()
-            page.main_window.focus_list_on_show = false
+            snippets_page.main_window.focus_list_on_show = false
         }
     }
     Timer {
         objectName: "new_button_focus_timer"
         interval: 1
-        running: page.window_alive && page.main_window.snippet_new_focus_request
+        running: snippets_page.window_alive && snippets_page.main_window.snippet_new_focus_request
         onTriggered: {
             new_snippet_button.take_focus()
-            page.main_window.snippet_new_focus_request = false
+            snippets_page.main_window.snippet_new_focus_request = false
         }
     }
 }

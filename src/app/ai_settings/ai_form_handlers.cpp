@@ -106,8 +106,9 @@ void cancel_smart_actions_requested(MainWindow& window, const HandlerContext& co
 
 void cancel_smart_snippet_preview_requested(MainWindow& window, const HandlerContext& context) {
   gated(window, context, [&] {
-    window.set_smart_snippet_preview_text("");
-    window.set_smart_snippet_preview_cursor(-1);
+    SnippetsPage page = window.snippets_page();
+    page.set_smart_snippet_preview_text("");
+    page.set_smart_snippet_preview_cursor(-1);
     window.set_status_text(std::string(kSmartSnippetPreviewCancelledText));
   });
 }
@@ -137,7 +138,7 @@ void install_cancel_smart_actions_handler(MainWindow& window, const HandlerConte
 }
 
 void install_cancel_smart_snippet_preview_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_cancel_smart_snippet_preview_requested(
+  window.snippets_page().on_cancel_smart_snippet_preview_requested(
       [window, context]() mutable { cancel_smart_snippet_preview_requested(window, context); });
 }
 

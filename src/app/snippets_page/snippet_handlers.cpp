@@ -1,6 +1,5 @@
 #include "app/snippets_page/snippet_handlers.h"
 
-#include "app/home_page/recommendation_stop.h"
 #include "app/snippets_page/snippet_form_validation.h"
 #include "app/snippets_page/snippet_list.h"
 #include "common/ascii.h"
@@ -25,12 +24,15 @@ constexpr std::string_view kPasteFailed = "Snippet copied, but auto-paste failed
 constexpr std::string_view kNotCopied = "Snippet was not copied.";
 constexpr std::string_view kPreviewUnavailable = "Snippet preview unavailable.";
 
-// The frame every handler runs in: a gate token for the whole handler, the UI thread, a live window.
-std::optional<LifecycleToken> enter_handler(SnippetHandlerContext& context, MainWindow& window) {
+// The frame every handler runs in: a gate token for the whole handler, the UI thread, a live page and
+// the window's side wired.
+std::optional<LifecycleToken> enter_handler(SnippetHandlerContext& context, SnippetsPage& page) {
   if (!context.gate || !context.snippets || !context.store) return std::nullopt;
+  const SnippetWindowServices& window = context.window;
+  if (!window.search_text || !window.show_status || !window.stop_recommendation) return std::nullopt;
   auto token = lifecycle_gate_enter(context.gate);
   if (!token) return std::nullopt;
-  if (!window.alive() || window.properties()->thread() != QThread::currentThread()) return std::nullopt;
+  if (!page.alive() || page.properties()->thread() != QThread::currentThread()) return std::nullopt;
   return token;
 }
 
@@ -41,11 +43,11 @@ const SnippetItem* find_item(const std::vector<SnippetItem>& items, std::string_
 }
 
 // Replaces the list with the store's new one and rebuilds the rows for what the page shows.
-void show_new_snippets(SnippetHandlerContext& context, MainWindow& window, std::vector<SnippetItem> items) {
+void show_new_snippets(SnippetHandlerContext& context, SnippetsPage& page, std::vector<SnippetItem> items) {
   auto held = context.snippets->lock();
   *held = std::move(items);
-  show_snippet_list(window, build_snippet_list(*held, window.get_search_text(),
-                                               window.get_snippet_selected_group(), true));
+  show_snippet_list(page, build_snippet_list(*held, context.window.search_text(), page.get_snippet_selected_group(),
+                                             true));
 }
 
 std::optional<std::vector<SnippetItem>> reload(SnippetStore& store) {
@@ -78,12 +80,12 @@ std::optional<ClipboardData> expanded_content(SnippetHandlerContext& context, st
 
 }  // namespace
 
-void save_snippet_requested(SnippetHandlerContext& context, MainWindow& window, const SnippetForm& form) {
-  auto token = enter_handler(context, window);
+void save_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, const SnippetForm& form) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   if (auto error = validate_snippet_form(form.title, form.group, form.memo, form.content, form.keep_content)) {
-    window.set_snippet_editor_error(*error);
-    window.set_status_text(kValidationFailed);
+    page.set_snippet_editor_error(*error);
+    context.window.show_status(kValidationFailed);
     return;
   }
   SnippetContent content;
@@ -97,8 +99,8 @@ void save_snippet_requested(SnippetHandlerContext& context, MainWindow& window, 
       }
     }
     if (!found) {
-      window.set_snippet_editor_error(kOriginalMissing);
-      window.set_status_text(kValidationFailed);
+      page.set_snippet_editor_error(kOriginalMissing);
+      context.window.show_status(kValidationFailed);
       return;
     }
     if (content.text) content.text = form.content;
@@ -124,29 +126,29 @@ void save_snippet_requested(SnippetHandlerContext& context, MainWindow& window, 
     }
   }
   if (!items) {
-    window.set_status_text(kNotSaved);
+    context.window.show_status(kNotSaved);
     return;
   }
   if (!form.id.empty()) {
-    window.set_snippet_dialog_target_id(form.id);
-    window.set_snippet_dialog_mode("edit");
+    page.set_snippet_dialog_target_id(form.id);
+    page.set_snippet_dialog_mode("edit");
   }
-  show_new_snippets(context, window, std::move(*items));
-  window.set_snippet_editor_id("");
-  window.set_snippet_editor_title("");
-  window.set_snippet_editor_content("");
-  window.set_snippet_editor_memo("");
-  window.set_snippet_editor_error("");
-  window.set_snippet_editor_group(kDefaultSnippetGroup);
-  window.set_snippet_editor_visible(false);
-  window.set_status_text(kSaved);
+  show_new_snippets(context, page, std::move(*items));
+  page.set_snippet_editor_id("");
+  page.set_snippet_editor_title("");
+  page.set_snippet_editor_content("");
+  page.set_snippet_editor_memo("");
+  page.set_snippet_editor_error("");
+  page.set_snippet_editor_group(kDefaultSnippetGroup);
+  page.set_snippet_editor_visible(false);
+  context.window.show_status(kSaved);
 }
 
 // A store change followed by the rebuilt list; `change` is true when it took effect.
 template <typename Change>
-void change_store(SnippetHandlerContext& context, MainWindow& window, Change change, std::string_view done,
+void change_store(SnippetHandlerContext& context, SnippetsPage& page, Change change, std::string_view done,
                   std::string_view failed) {
-  auto token = enter_handler(context, window);
+  auto token = enter_handler(context, page);
   if (!token) return;
   std::optional<std::vector<SnippetItem>> items;
   {
@@ -154,29 +156,29 @@ void change_store(SnippetHandlerContext& context, MainWindow& window, Change cha
     if (held->has_value() && change(**held)) items = reload(**held);
   }
   if (!items) {
-    window.set_status_text(failed);
+    context.window.show_status(failed);
     return;
   }
-  show_new_snippets(context, window, std::move(*items));
-  window.set_status_text(done);
+  show_new_snippets(context, page, std::move(*items));
+  context.window.show_status(done);
 }
 
-void delete_snippet_requested(SnippetHandlerContext& context, MainWindow& window, std::string_view id) {
-  change_store(context, window, [id](SnippetStore& store) {
+void delete_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, std::string_view id) {
+  change_store(context, page, [id](SnippetStore& store) {
     auto deleted = delete_snippet(store, id);
     return deleted && *deleted == SnippetDeleteResult::Deleted;
   }, kDeleted, kNotDeleted);
 }
 
-void undo_snippet_delete_requested(SnippetHandlerContext& context, MainWindow& window) {
-  change_store(context, window, [](SnippetStore& store) {
+void undo_snippet_delete_requested(SnippetHandlerContext& context, SnippetsPage& page) {
+  change_store(context, page, [](SnippetStore& store) {
     auto undone = undo_last_snippet_change(store);
     return undone && *undone == SnippetUndoResult::Undone;
   }, kUndone, kNotUndone);
 }
 
-void copy_snippet_requested(SnippetHandlerContext& context, MainWindow& window, std::string_view id, bool paste) {
-  auto token = enter_handler(context, window);
+void copy_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, std::string_view id, bool paste) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   std::optional<ClipboardData> stored;
   {
@@ -192,21 +194,21 @@ void copy_snippet_requested(SnippetHandlerContext& context, MainWindow& window, 
     if (const auto* item = find_item(*held, id)) text = item->text;
   }
   if (text) {
-    if (auto label = find_smart_snippet_placeholders(*text); label && !window.get_snippet_input_submitted()) {
-      window.set_snippet_input_value("");
-      window.set_snippet_input_prompt(*label);
-      window.set_snippet_input_snippet_id(id);
-      window.set_snippet_input_paste(paste);
-      window.set_snippet_input_dialog_visible(true);
+    if (auto label = find_smart_snippet_placeholders(*text); label && !page.get_snippet_input_submitted()) {
+      page.set_snippet_input_value("");
+      page.set_snippet_input_prompt(*label);
+      page.set_snippet_input_snippet_id(id);
+      page.set_snippet_input_paste(paste);
+      page.set_snippet_input_dialog_visible(true);
       return;
     }
   }
-  window.set_snippet_input_submitted(false);
-  window.set_snippet_input_snippet_id("");
+  page.set_snippet_input_submitted(false);
+  page.set_snippet_input_snippet_id("");
 
   std::optional<ClipboardData> content = stored;
   if (text && is_smart_text(*text)) {
-    if (auto expanded = expanded_content(context, *text, window.get_snippet_input_value())) content = std::move(expanded);
+    if (auto expanded = expanded_content(context, *text, page.get_snippet_input_value())) content = std::move(expanded);
   }
 
   bool copied = false;
@@ -218,21 +220,21 @@ void copy_snippet_requested(SnippetHandlerContext& context, MainWindow& window, 
     copied = context.copy.write_text(*text);
   }
   if (copied && content) {
-    stop_recommendation_for_loaded_content(context.recommendation, window);
+    context.window.stop_recommendation();
     if (context.copy.after_copy) context.copy.after_copy(*content);
   }
 
   std::optional<bool> pasted;
   if (paste && copied && through_service && context.copy.paste) pasted = context.copy.paste(*content);
 
-  if (pasted && !*pasted) window.set_status_text(kPasteFailed);
-  else window.set_status_text(copied ? kCopied : kNotCopied);
-  window.set_snippet_input_value("");
+  if (pasted && !*pasted) context.window.show_status(kPasteFailed);
+  else context.window.show_status(copied ? kCopied : kNotCopied);
+  page.set_snippet_input_value("");
   if (copied && paste && context.copy.hide_window) context.copy.hide_window();
 }
 
-void preview_snippet_requested(SnippetHandlerContext& context, MainWindow& window, std::string_view id) {
-  auto token = enter_handler(context, window);
+void preview_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, std::string_view id) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   std::optional<SnippetItem> item;
   {
@@ -240,33 +242,32 @@ void preview_snippet_requested(SnippetHandlerContext& context, MainWindow& windo
     if (const auto* found = find_item(*held, id)) item = *found;
   }
   if (!item) {
-    window.set_status_text(kPreviewUnavailable);
+    context.window.show_status(kPreviewUnavailable);
     return;
   }
-  show_snippet_preview(window, build_snippet_preview(*item, context.load_image));
+  show_snippet_preview(page, build_snippet_preview(*item, context.load_image));
 }
 
-void snippet_search_changed(SnippetHandlerContext& context, MainWindow& window, std::string_view text) {
-  auto token = enter_handler(context, window);
+void snippet_search_changed(SnippetHandlerContext& context, SnippetsPage& page, std::string_view text) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   auto held = context.snippets->lock();
-  show_snippet_list(window, build_snippet_list(*held, text, window.get_snippet_selected_group(),
-                                               context.list_available));
+  show_snippet_list(page, build_snippet_list(*held, text, page.get_snippet_selected_group(), context.list_available));
 }
 
-void snippet_group_selected(SnippetHandlerContext& context, MainWindow& window, std::string_view group) {
-  auto token = enter_handler(context, window);
+void snippet_group_selected(SnippetHandlerContext& context, SnippetsPage& page, std::string_view group) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   auto held = context.snippets->lock();
-  show_snippet_list(window, build_snippet_list(*held, window.get_search_text(), group, context.list_available));
+  show_snippet_list(page, build_snippet_list(*held, context.window.search_text(), group, context.list_available));
 }
 
-void refresh_snippet_list_from_window(SnippetHandlerContext& context, MainWindow& window) {
-  auto token = enter_handler(context, window);
+void refresh_snippet_list(SnippetHandlerContext& context, SnippetsPage& page) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   auto held = context.snippets->lock();
-  show_snippet_list(window, build_snippet_list(*held, window.get_search_text(), window.get_snippet_selected_group(),
-                                               context.list_available));
+  show_snippet_list(page, build_snippet_list(*held, context.window.search_text(), page.get_snippet_selected_group(),
+                                             context.list_available));
 }
 
 }  // namespace rararodar

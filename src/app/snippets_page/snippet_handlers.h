@@ -3,9 +3,9 @@
 // What the snippets page, the snippet editor, the input dialog and the preview ask of the logic: save,
 // delete and undo through the store, copy (asking for an input placeholder's value first, expanding the
 // smart placeholders, pasting when asked), fill the preview, filter the list and move its selection by
-// key. Each handler runs on the UI thread, finishes before it returns and reports in the status line.
+// key. Each handler works on the page's own model, runs on the UI thread, finishes before it returns and
+// reports in the window's status line.
 
-#include "ai/smart_action_state.h"
 #include "app/snippets_page/snippet_preview.h"
 #include "clipboard/clipboard_data.h"
 #include "clipboard/item_identity.h"
@@ -14,7 +14,7 @@
 #include "store/smart_snippet.h"
 #include "store/snippet_document.h"
 #include "store/snippet_store.h"
-#include "ui/main_window.h"
+#include "ui/snippets_page.h"
 
 #include <functional>
 #include <memory>
@@ -44,13 +44,21 @@ struct SnippetCopyRoad {
   std::function<void()> hide_window;
 };
 
+// What the handlers use of the window around the page, wired at start-up.
+struct SnippetWindowServices {
+  // The search text, which the page shares with the history page.
+  std::function<std::string()> search_text;
+  std::function<void(std::string_view)> show_status;
+  // A copied snippet cancels the running smart-action recommendation and sets its line idle.
+  std::function<void()> stop_recommendation;
+};
+
 struct SnippetHandlerContext {
   std::shared_ptr<LifecycleGate> gate;
   std::shared_ptr<SnippetList> snippets;
   std::shared_ptr<SnippetStoreSlot> store;
   SnippetCopyRoad copy;
-  // The smart-action recommendation that a copied snippet cancels.
-  std::shared_ptr<SmartActionState> recommendation;
+  SnippetWindowServices window;
   std::function<LocalMoment()> now = current_local_moment;
   std::function<std::optional<ItemIdentity>()> new_identity = new_item_identity;
   PreviewImageLoader load_image = load_preview_image;
@@ -66,15 +74,15 @@ struct SnippetForm {
   bool keep_content = false;
 };
 
-void save_snippet_requested(SnippetHandlerContext& context, MainWindow& window, const SnippetForm& form);
-void delete_snippet_requested(SnippetHandlerContext& context, MainWindow& window, std::string_view id);
-void undo_snippet_delete_requested(SnippetHandlerContext& context, MainWindow& window);
-void copy_snippet_requested(SnippetHandlerContext& context, MainWindow& window, std::string_view id, bool paste);
-void preview_snippet_requested(SnippetHandlerContext& context, MainWindow& window, std::string_view id);
-void snippet_search_changed(SnippetHandlerContext& context, MainWindow& window, std::string_view text);
-void snippet_group_selected(SnippetHandlerContext& context, MainWindow& window, std::string_view group);
+void save_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, const SnippetForm& form);
+void delete_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, std::string_view id);
+void undo_snippet_delete_requested(SnippetHandlerContext& context, SnippetsPage& page);
+void copy_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, std::string_view id, bool paste);
+void preview_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, std::string_view id);
+void snippet_search_changed(SnippetHandlerContext& context, SnippetsPage& page, std::string_view text);
+void snippet_group_selected(SnippetHandlerContext& context, SnippetsPage& page, std::string_view group);
 
-// Rebuilds the list for the window's search text and group (start-up and after outside changes).
-void refresh_snippet_list_from_window(SnippetHandlerContext& context, MainWindow& window);
+// Rebuilds the list for the search text and the page's group (start-up and after outside changes).
+void refresh_snippet_list(SnippetHandlerContext& context, SnippetsPage& page);
 
 }  // namespace rararodar

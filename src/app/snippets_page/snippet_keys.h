@@ -5,13 +5,13 @@
 #include <string_view>
 
 #include "app/snippets_page/snippet_handlers.h"
-#include "ui/main_window.h"
+#include "ui/snippets_page.h"
 
 namespace rararodar {
 
 // One key on the snippets page: moves the selection, copies the selected snippet (Return and Ctrl+Return
 // also paste it), undoes the last change (Ctrl+Z) or asks to delete the selected one. Whether the key was
 // the page's.
-bool snippet_key_pressed(SnippetHandlerContext& context, MainWindow& window, std::string_view key, bool ctrl);
+bool snippet_key_pressed(SnippetHandlerContext& context, SnippetsPage& page, std::string_view key, bool ctrl);
 
 }  // namespace rararodar

@@ -114,18 +114,18 @@ SnippetListView build_snippet_list(const std::vector<SnippetItem>& snippets, std
   return view;
 }
 
-void show_snippet_list(MainWindow& window, const SnippetListView& view) {
-  window.set_snippet_group_index(view.group_index);
-  window.set_snippet_groups(view.groups);
-  window.set_snippet_selected_group(view.group);
-  window.set_snippet_status_text(view.status_text);
-  const std::string focus_id = window.get_snippet_dialog_target_id();
+void show_snippet_list(SnippetsPage& page, const SnippetListView& view) {
+  page.set_snippet_group_index(view.group_index);
+  page.set_snippet_groups(view.groups);
+  page.set_snippet_selected_group(view.group);
+  page.set_snippet_status_text(view.status_text);
+  const std::string focus_id = page.get_snippet_dialog_target_id();
   if (!focus_id.empty() && std::none_of(view.rows.begin(), view.rows.end(),
                                         [&](const SnippetRowData& row) { return row.snippet_id == focus_id; })) {
-    window.set_snippet_dialog_target_id("");
-    window.set_snippet_dialog_mode("");
+    page.set_snippet_dialog_target_id("");
+    page.set_snippet_dialog_mode("");
   }
-  window.set_snippet_rows(view.rows);
+  page.set_snippet_rows(view.rows);
 }
 
 }  // namespace rararodar

@@ -4,7 +4,7 @@
 // the group and the search text keep, and the summary line.
 
 #include "store/snippet_document.h"
-#include "ui/main_window.h"
+#include "ui/snippets_page.h"
 
 #include <cstdint>
 #include <string>
@@ -35,8 +35,8 @@ struct SnippetListView {
 SnippetListView build_snippet_list(const std::vector<SnippetItem>& snippets, std::string_view search,
                                    std::string_view group, bool available);
 
-// Writes the view into the window; a focus-return id whose row is filtered away is dropped, so the focus
+// Writes the view into the page; a focus-return id whose row is filtered away is dropped, so the focus
 // never jumps to it later.
-void show_snippet_list(MainWindow& window, const SnippetListView& view);
+void show_snippet_list(SnippetsPage& page, const SnippetListView& view);
 
 }  // namespace rararodar

@@ -122,19 +122,19 @@ SnippetPreview build_snippet_preview(const SnippetItem& item, const PreviewImage
   return preview;
 }
 
-void show_snippet_preview(MainWindow& window, const SnippetPreview& preview) {
-  window.set_snippet_preview_title(preview.title);
-  window.set_snippet_preview_has_text(preview.has_text);
-  window.set_snippet_preview_has_html(preview.has_html);
-  window.set_snippet_preview_has_image(preview.has_image);
-  window.set_snippet_preview_has_files(preview.has_files);
-  window.set_snippet_preview_text(preview.text);
-  window.set_snippet_preview_html(preview.html);
-  window.set_snippet_preview_files(preview.files);
-  window.set_snippet_preview_image_state(preview.image_state);
-  window.set_snippet_preview_image(preview.image);
-  window.set_snippet_preview_format(preview.format);
-  window.set_snippet_preview_visible(true);
+void show_snippet_preview(SnippetsPage& page, const SnippetPreview& preview) {
+  page.set_snippet_preview_title(preview.title);
+  page.set_snippet_preview_has_text(preview.has_text);
+  page.set_snippet_preview_has_html(preview.has_html);
+  page.set_snippet_preview_has_image(preview.has_image);
+  page.set_snippet_preview_has_files(preview.has_files);
+  page.set_snippet_preview_text(preview.text);
+  page.set_snippet_preview_html(preview.html);
+  page.set_snippet_preview_files(preview.files);
+  page.set_snippet_preview_image_state(preview.image_state);
+  page.set_snippet_preview_image(preview.image);
+  page.set_snippet_preview_format(preview.format);
+  page.set_snippet_preview_visible(true);
 }
 
 }  // namespace rararodar

@@ -4,7 +4,7 @@
 // and the format shown first.
 
 #include "store/snippet_document.h"
-#include "ui/main_window.h"
+#include "ui/snippets_page.h"
 
 #include <QImage>
 
@@ -53,6 +53,6 @@ QImage load_preview_image(const std::filesystem::path& path);
 SnippetPreview build_snippet_preview(const SnippetItem& item, const PreviewImageLoader& load_image);
 
 // The preview properties in the order the panel expects, `snippet_preview_visible` last.
-void show_snippet_preview(MainWindow& window, const SnippetPreview& preview);
+void show_snippet_preview(SnippetsPage& page, const SnippetPreview& preview);
 
 }  // namespace rararodar

@@ -77,49 +77,56 @@ void install_preview_handler(MainWindow& window, const HandlerContext& context) 
   if (context.history) Install(window, context, context.history->snapshot);
 }
 
-using SnippetTextHandler = void (*)(SnippetHandlerContext&, MainWindow&, std::string_view);
+// The snippets page's handlers work on the page's own model and the snippet context.
+using SnippetTextHandler = void (*)(SnippetHandlerContext&, SnippetsPage&, std::string_view);
 
 template <auto Setter, SnippetTextHandler Handler>
 void install_snippet_text_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.snippets) return;
-  (window.*Setter)([snippets = context.snippets, window](const std::string& text) mutable {
-    Handler(*snippets, window, text);
+  SnippetsPage page = window.snippets_page();
+  (page.*Setter)([snippets = context.snippets, page](const std::string& text) mutable {
+    Handler(*snippets, page, text);
   });
 }
 
 void install_save_snippet_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.snippets) return;
-  window.on_save_snippet_requested([snippets = context.snippets, window](
-                                       const std::string& id, const std::string& title, const std::string& group,
-                                       const std::string& memo, const std::string& content, bool keep) mutable {
-    save_snippet_requested(*snippets, window, SnippetForm{id, title, group, memo, content, keep});
-  });
+  window.snippets_page().on_save_snippet_requested(
+      [snippets = context.snippets, page = window.snippets_page()](
+          const std::string& id, const std::string& title, const std::string& group, const std::string& memo,
+          const std::string& content, bool keep) mutable {
+        save_snippet_requested(*snippets, page, SnippetForm{id, title, group, memo, content, keep});
+      });
 }
 
 void install_undo_snippet_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.snippets) return;
-  window.on_undo_snippet_delete_requested(
-      [snippets = context.snippets, window]() mutable { undo_snippet_delete_requested(*snippets, window); });
+  window.snippets_page().on_undo_snippet_delete_requested(
+      [snippets = context.snippets, page = window.snippets_page()]() mutable {
+        undo_snippet_delete_requested(*snippets, page);
+      });
 }
 
 void install_copy_snippet_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.snippets) return;
-  window.on_copy_snippet_requested([snippets = context.snippets, window](const std::string& id, bool paste) mutable {
-    copy_snippet_requested(*snippets, window, id, paste);
-  });
+  window.snippets_page().on_copy_snippet_requested(
+      [snippets = context.snippets, page = window.snippets_page()](const std::string& id, bool paste) mutable {
+        copy_snippet_requested(*snippets, page, id, paste);
+      });
 }
 
 // The list pages' keys go to the shown page's own key handler; without its context a page takes no key.
 void install_shortcut_keys(MainWindow& window, const HandlerContext& context) {
   window.on_shortcut_key_pressed([window, ui_thread = context.ui_thread,
                                   run = context.pages ? context.pages->run_context() : nullptr,
-                                  history = context.history, snippets = context.snippets](
+                                  history = context.history, snippets = context.snippets,
+                                  snippets_page = window.snippets_page()](
                                      const std::string& key, bool ctrl, bool /*shift*/, bool alt) mutable {
     if (std::this_thread::get_id() != ui_thread || !window.alive()) return false;
     const std::string page = window.get_current_page();
     if (page == "home") return run && home_key_pressed(run, window, key, ctrl, alt);
     if (page == "history") return history && history_key_pressed(*history, window, key, ctrl);
-    if (page == "snippets") return snippets && snippet_key_pressed(*snippets, window, key, ctrl);
+    if (page == "snippets") return snippets && snippet_key_pressed(*snippets, snippets_page, key, ctrl);
     return false;
   });
 }
@@ -279,15 +286,15 @@ constexpr std::array kRows = {
     HandlerRow{"shortcut_key_pressed", install_shortcut_keys},
     HandlerRow{"save_snippet_requested", install_save_snippet_handler},
     HandlerRow{"delete_snippet_requested",
-               install_snippet_text_handler<&MainWindow::on_delete_snippet_requested, delete_snippet_requested>},
+               install_snippet_text_handler<&SnippetsPage::on_delete_snippet_requested, delete_snippet_requested>},
     HandlerRow{"undo_snippet_delete_requested", install_undo_snippet_handler},
     HandlerRow{"copy_snippet_requested", install_copy_snippet_handler},
     HandlerRow{"preview_snippet_requested",
-               install_snippet_text_handler<&MainWindow::on_preview_snippet_requested, preview_snippet_requested>},
+               install_snippet_text_handler<&SnippetsPage::on_preview_snippet_requested, preview_snippet_requested>},
     HandlerRow{"snippet_search_changed",
-               install_snippet_text_handler<&MainWindow::on_snippet_search_changed, snippet_search_changed>},
+               install_snippet_text_handler<&SnippetsPage::on_snippet_search_changed, snippet_search_changed>},
     HandlerRow{"snippet_group_selected",
-               install_snippet_text_handler<&MainWindow::on_snippet_group_selected, snippet_group_selected>},
+               install_snippet_text_handler<&SnippetsPage::on_snippet_group_selected, snippet_group_selected>},
     HandlerRow{"command_palette_query_changed",
                install_page_query_handler<&MainWindow::on_command_palette_query_changed,
                                           &PageWiring::palette_query_changed>},

@@ -9,6 +9,7 @@
 #include "app/window/runtime_components.h"
 #include "app/history_page/history_list.h"
 #include "app/snippets_page/snippet_handlers.h"
+#include "app/snippets_page/snippet_window_services.h"
 #include "app/window/window_placement.h"
 #include "common/clock.h"
 #include "platform/paste_target.h"
@@ -184,7 +185,7 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   snippets_->snippets = std::make_shared<SnippetList>("snippet", std::move(parts_.snippets));
   snippets_->list_available = parts_.snippet_store.has_value();
   snippets_->store = std::make_shared<SnippetStoreSlot>("snippet store", std::move(parts_.snippet_store));
-  snippets_->recommendation = parts_.recommendation;
+  snippets_->window = snippet_window_services(parts_.facade, parts_.recommendation);
   snippets_->copy.publish = [history = history_](const ClipboardData& content) {
     return history->service && publish_clipboard_via_port(*history->service, content).has_value();
   };
@@ -226,7 +227,8 @@ void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>&
     }
   }
   refresh_history();
-  refresh_snippet_list_from_window(*snippets_, parts_.facade);
+  SnippetsPage snippets_page = parts_.facade.snippets_page();
+  refresh_snippet_list(*snippets_, snippets_page);
   if (history_->history_available) thumbnails_ = start_history_thumbnails(parts_.facade, parts_.data_folder);
 }
 

@@ -24,7 +24,10 @@ void run_palette_page_request(MainWindow& window, const HandlerContext& context,
       }
       return;
     case Kind::copy_snippet:
-      if (context.snippets) copy_snippet_requested(*context.snippets, window, request.id, true);
+      if (context.snippets) {
+        SnippetsPage page = window.snippets_page();
+        copy_snippet_requested(*context.snippets, page, request.id, true);
+      }
       return;
   }
 }

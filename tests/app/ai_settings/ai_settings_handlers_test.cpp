@@ -467,11 +467,11 @@ TEST_F(AiSettingsHandlers, CancelButtonsSayWhatTheyStopped) {
   EXPECT_FALSE(w.get_smart_actions_running());
   EXPECT_EQ(w.get_smart_actions_status_text(), kRecommendationCancelledText);
 
-  w.set_smart_snippet_preview_text("preview");
-  w.set_smart_snippet_preview_cursor(4);
+  w.snippets_page().set_smart_snippet_preview_text("preview");
+  w.snippets_page().set_smart_snippet_preview_cursor(4);
   cancel_smart_snippet_preview_requested(w, context);
-  EXPECT_EQ(w.get_smart_snippet_preview_text(), "");
-  EXPECT_EQ(w.get_smart_snippet_preview_cursor(), -1);
+  EXPECT_EQ(w.snippets_page().get_smart_snippet_preview_text(), "");
+  EXPECT_EQ(w.snippets_page().get_smart_snippet_preview_cursor(), -1);
   EXPECT_EQ(w.get_status_text(), kSmartSnippetPreviewCancelledText);
 
   // During shutdown the gate lets nothing through.

@@ -422,9 +422,11 @@ TEST_F(SmartActionRun, LoadingAHistoryItemOrCopyingASnippetStopsTheRecommendatio
   pages->capture_started(capture);
   const auto item = *new_item_identity();
   ASSERT_TRUE(append_history_locked(*history, item.id, item.timestamp, text("from history"), nullptr, "capture"));
-  save_snippet_requested(*pages->snippet_context(), w(), SnippetForm{"", "Greeting", "General", "", "from a snippet"});
-  ASSERT_EQ(w().get_snippet_rows().size(), 1u);
-  const std::string snippet_id = w().get_snippet_rows()[0].snippet_id;
+  SnippetsPage snippets = w().snippets_page();
+  save_snippet_requested(*pages->snippet_context(), snippets,
+                         SnippetForm{"", "Greeting", "General", "", "from a snippet"});
+  ASSERT_EQ(snippets.get_snippet_rows().size(), 1u);
+  const std::string snippet_id = snippets.get_snippet_rows()[0].snippet_id;
 
   const struct {
     const char* name;
@@ -432,7 +434,8 @@ TEST_F(SmartActionRun, LoadingAHistoryItemOrCopyingASnippetStopsTheRecommendatio
     std::string loaded_text;
   } roads[] = {
       {"history item", [&] { copy_history_item_requested(*pages->history_context(), w(), item.id); }, "from history"},
-      {"snippet", [&] { copy_snippet_requested(*pages->snippet_context(), w(), snippet_id, false); }, "from a snippet"},
+      {"snippet", [&] { copy_snippet_requested(*pages->snippet_context(), snippets, snippet_id, false); },
+       "from a snippet"},
   };
   size_t requests = 0;
   for (const auto& road : roads) {

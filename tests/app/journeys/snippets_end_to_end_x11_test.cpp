@@ -1,6 +1,7 @@
 // A snippet written in the editor and copied from the list, with the real store in a temporary folder and
 // the real clipboard: xclip, as another program, reads what the copy put there.
 #include "app/snippets_page/snippet_handlers.h"
+#include "app/snippets_page/snippet_window_services.h"
 #include "app/wiring/handler_table.h"
 #include "clipboard/system_clipboard_port.h"
 #include "platform/x11/x11_clipboard_system.h"
@@ -36,12 +37,14 @@ TEST(SnippetsEndToEnd, SmartSnippetAsksForItsInputAndTheClipboardHoldsTheFilledT
 
   test::OffscreenMainWindow main;
   MainWindow& window = main.facade();
+  SnippetsPage snippets = window.snippets_page();
+  context->window = snippet_window_services(window, nullptr);
   window.on_localize_text([](const std::string& text) { return text; });
   HandlerContext handlers;
   handlers.gate = context->gate;
   handlers.snippets = context;
   install_main_window_handlers(window, handlers);
-  refresh_snippet_list_from_window(*context, window);
+  refresh_snippet_list(*context, snippets);
   window.set_current_page("snippets");
   main.window().requestActivate();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window()));
@@ -63,24 +66,24 @@ TEST(SnippetsEndToEnd, SmartSnippetAsksForItsInputAndTheClipboardHoldsTheFilledT
   test::type_text(main.window(), QString::fromUtf8("{{INPUT:名前}} {{DATE}}"));
   click("snippet-save");
   EXPECT_EQ(window.get_status_text(), "Snippet saved.");
-  ASSERT_EQ(window.get_snippet_rows().size(), 1u);
-  const std::string id = window.get_snippet_rows()[0].snippet_id;
+  ASSERT_EQ(snippets.get_snippet_rows().size(), 1u);
+  const std::string id = snippets.get_snippet_rows()[0].snippet_id;
   QCoreApplication::processEvents();
 
   click(("snippet-row-" + id).c_str(), true);
-  ASSERT_TRUE(window.get_snippet_input_dialog_visible());
-  EXPECT_EQ(window.get_snippet_input_prompt(), "名前");
+  ASSERT_TRUE(snippets.get_snippet_input_dialog_visible());
+  EXPECT_EQ(snippets.get_snippet_input_prompt(), "名前");
   ASSERT_TRUE(QTest::qWaitFor([&] { return main.item("snippet-input-value") &&
                                            main.item("snippet-input-value")->hasActiveFocus(); }, 2000));
   test::type_text(main.window(), QString::fromUtf8("山田"));
   click("snippet-input-accept");
   EXPECT_EQ(window.get_status_text(), "Snippet copied to clipboard.");
-  EXPECT_FALSE(window.get_snippet_input_dialog_visible());
+  EXPECT_FALSE(snippets.get_snippet_input_dialog_visible());
   EXPECT_EQ(hides, 1) << "a double click pastes, which closes the window";
 
   EXPECT_EQ(test::xclip_paste(), std::optional<std::string>("山田 2026/05/06"));
   // The snippet itself is stored unexpanded.
-  EXPECT_EQ(window.get_snippet_rows()[0].text, "{{INPUT:名前}} {{DATE}}");
+  EXPECT_EQ(snippets.get_snippet_rows()[0].text, "{{INPUT:名前}} {{DATE}}");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/snippets_page/snippet_handlers.h"
 #include "app/snippets_page/snippet_keys.h"
+#include "app/snippets_page/snippet_window_services.h"
 
 #include "support/temp_folder.h"
 
@@ -33,20 +34,21 @@ class SnippetHandlersTest : public ::testing::Test {
       return paste_result;
     };
     context_.copy.hide_window = [this] { ++hides; };
+    context_.window = snippet_window_services(window_, nullptr);
   }
 
   // Saves a new snippet through the editor's road and returns its id.
   std::string add(const std::string& title, std::string content, std::string group = "General") {
-    save_snippet_requested(context_, window_, SnippetForm{"", title, std::move(group), "", std::move(content)});
+    save_snippet_requested(context_, page_, SnippetForm{"", title, std::move(group), "", std::move(content)});
     EXPECT_EQ(window_.get_status_text(), "Snippet saved.");
-    for (const auto& row : window_.get_snippet_rows()) {
+    for (const auto& row : page_.get_snippet_rows()) {
       if (row.title == title) return row.snippet_id;
     }
     return {};
   }
   std::vector<std::string> row_titles() {
     std::vector<std::string> titles;
-    for (const auto& row : window_.get_snippet_rows()) titles.push_back(row.title);
+    for (const auto& row : page_.get_snippet_rows()) titles.push_back(row.title);
     return titles;
   }
 
@@ -54,6 +56,7 @@ class SnippetHandlersTest : public ::testing::Test {
   SnippetHandlerContext context_;
   MainWindowProperties properties_;
   MainWindow window_{&properties_};
+  SnippetsPage page_ = window_.snippets_page();
   std::vector<std::string> published;
   std::optional<std::string> snapshot;
   std::optional<bool> paste_result;
@@ -64,87 +67,87 @@ class SnippetHandlersTest : public ::testing::Test {
 };
 
 TEST_F(SnippetHandlersTest, SaveValidatesAddsEditsAndResetsTheEditor) {
-  window_.set_snippet_editor_visible(true);
-  save_snippet_requested(context_, window_, SnippetForm{"", "  ", "g", "", "text"});
-  EXPECT_EQ(window_.get_snippet_editor_error(), "Title is required.");
+  page_.set_snippet_editor_visible(true);
+  save_snippet_requested(context_, page_, SnippetForm{"", "  ", "g", "", "text"});
+  EXPECT_EQ(page_.get_snippet_editor_error(), "Title is required.");
   EXPECT_EQ(window_.get_status_text(), "Snippet validation failed.");
-  EXPECT_TRUE(window_.get_snippet_editor_visible());
+  EXPECT_TRUE(page_.get_snippet_editor_visible());
 
-  save_snippet_requested(context_, window_, SnippetForm{"", "New", "g", "", "", true});
-  EXPECT_EQ(window_.get_snippet_editor_error(), "Original snippet content is unavailable.");
+  save_snippet_requested(context_, page_, SnippetForm{"", "New", "g", "", "", true});
+  EXPECT_EQ(page_.get_snippet_editor_error(), "Original snippet content is unavailable.");
 
   const std::string id = add("Mail", "Dear");
   EXPECT_EQ(row_titles(), std::vector<std::string>{"Mail"});
-  EXPECT_FALSE(window_.get_snippet_editor_visible());
-  EXPECT_EQ(window_.get_snippet_editor_group(), "General");
-  EXPECT_EQ(window_.get_snippet_editor_error(), "");
-  EXPECT_EQ(window_.get_snippet_dialog_target_id(), "");
+  EXPECT_FALSE(page_.get_snippet_editor_visible());
+  EXPECT_EQ(page_.get_snippet_editor_group(), "General");
+  EXPECT_EQ(page_.get_snippet_editor_error(), "");
+  EXPECT_EQ(page_.get_snippet_dialog_target_id(), "");
 
-  window_.set_snippet_editor_group("x");
-  save_snippet_requested(context_, window_, SnippetForm{id, "Mail 2", "General", "memo", "Dear all"});
+  page_.set_snippet_editor_group("x");
+  save_snippet_requested(context_, page_, SnippetForm{id, "Mail 2", "General", "memo", "Dear all"});
   EXPECT_EQ(window_.get_status_text(), "Snippet saved.");
   EXPECT_EQ(row_titles(), std::vector<std::string>{"Mail 2"});
-  EXPECT_EQ(window_.get_snippet_rows()[0].text, "Dear all");
-  EXPECT_EQ(window_.get_snippet_dialog_target_id(), id);
-  EXPECT_EQ(window_.get_snippet_dialog_mode(), "edit");
+  EXPECT_EQ(page_.get_snippet_rows()[0].text, "Dear all");
+  EXPECT_EQ(page_.get_snippet_dialog_target_id(), id);
+  EXPECT_EQ(page_.get_snippet_dialog_mode(), "edit");
 
-  save_snippet_requested(context_, window_, SnippetForm{"00000000-0000-4000-8000-000000000000", "X", "g", "", "y"});
+  save_snippet_requested(context_, page_, SnippetForm{"00000000-0000-4000-8000-000000000000", "X", "g", "", "y"});
   EXPECT_EQ(window_.get_status_text(), "Snippet was not saved.");
 
   context_.store->lock()->reset();
-  save_snippet_requested(context_, window_, SnippetForm{"", "X", "g", "", "y"});
+  save_snippet_requested(context_, page_, SnippetForm{"", "X", "g", "", "y"});
   EXPECT_EQ(window_.get_status_text(), "Snippet was not saved.");
 }
 
 TEST_F(SnippetHandlersTest, KeptContentReplacesOnlyTheText) {
   const std::string id = add("Kept", "old");
-  save_snippet_requested(context_, window_, SnippetForm{id, "Kept", "General", "", "", true});
+  save_snippet_requested(context_, page_, SnippetForm{id, "Kept", "General", "", "", true});
   EXPECT_EQ(window_.get_status_text(), "Snippet saved.");
-  ASSERT_EQ(window_.get_snippet_rows().size(), 1u);
-  EXPECT_EQ(window_.get_snippet_rows()[0].text, "");
-  EXPECT_TRUE(window_.get_snippet_rows()[0].has_text);
+  ASSERT_EQ(page_.get_snippet_rows().size(), 1u);
+  EXPECT_EQ(page_.get_snippet_rows()[0].text, "");
+  EXPECT_TRUE(page_.get_snippet_rows()[0].has_text);
 }
 
 TEST_F(SnippetHandlersTest, DeleteUndoAndTheGroupFilter) {
   add("A", "a", "one");
   const std::string b = add("B", "b", "two");
-  window_.set_snippet_selected_group("two");
-  snippet_group_selected(context_, window_, "two");
+  page_.set_snippet_selected_group("two");
+  snippet_group_selected(context_, page_, "two");
   EXPECT_EQ(row_titles(), std::vector<std::string>{"B"});
-  EXPECT_EQ(window_.get_snippet_group_index(), 2);
+  EXPECT_EQ(page_.get_snippet_group_index(), 2);
 
-  window_.set_snippet_dialog_target_id(b);
-  delete_snippet_requested(context_, window_, b);
+  page_.set_snippet_dialog_target_id(b);
+  delete_snippet_requested(context_, page_, b);
   EXPECT_EQ(window_.get_status_text(), "Snippet deleted.");
   // The group is gone: the filter returns to "All" and every snippet shows again.
-  EXPECT_EQ(window_.get_snippet_selected_group(), "All");
-  EXPECT_EQ(window_.get_snippet_group_index(), 0);
+  EXPECT_EQ(page_.get_snippet_selected_group(), "All");
+  EXPECT_EQ(page_.get_snippet_group_index(), 0);
   EXPECT_EQ(row_titles(), std::vector<std::string>{"A"});
   // The deleted row can no longer take the focus back.
-  EXPECT_EQ(window_.get_snippet_dialog_target_id(), "");
+  EXPECT_EQ(page_.get_snippet_dialog_target_id(), "");
 
-  delete_snippet_requested(context_, window_, b);
+  delete_snippet_requested(context_, page_, b);
   EXPECT_EQ(window_.get_status_text(), "Snippet was not deleted.");
 
-  undo_snippet_delete_requested(context_, window_);
+  undo_snippet_delete_requested(context_, page_);
   EXPECT_EQ(window_.get_status_text(), "Last snippet delete or clear was undone.");
   EXPECT_EQ(row_titles(), (std::vector<std::string>{"B", "A"}));  // back where it stood, newest first
-  undo_snippet_delete_requested(context_, window_);
+  undo_snippet_delete_requested(context_, page_);
   EXPECT_EQ(window_.get_status_text(), "No snippet operation was undone.");
 
   window_.set_search_text("b");
-  snippet_search_changed(context_, window_, "b");
+  snippet_search_changed(context_, page_, "b");
   EXPECT_EQ(row_titles(), std::vector<std::string>{"B"});
-  snippet_group_selected(context_, window_, "one");
+  snippet_group_selected(context_, page_, "one");
   EXPECT_EQ(row_titles(), std::vector<std::string>{});
-  EXPECT_EQ(window_.get_snippet_status_text(), "No matching snippets.");
+  EXPECT_EQ(page_.get_snippet_status_text(), "No matching snippets.");
 }
 
 // The page's keys move the selection (wrapping) through the key table and act through the page's own
 // handlers: Ctrl+C copies, Return and Ctrl+Return copy and paste, Delete asks, Ctrl+Z undoes.
 TEST_F(SnippetHandlersTest, KeysMoveWrapAndActOnTheSelectedRow) {
   const auto press = [this](std::string_view key, bool control = false) {
-    return snippet_key_pressed(context_, window_, key, control);
+    return snippet_key_pressed(context_, page_, key, control);
   };
   EXPECT_FALSE(press("down"));
   EXPECT_TRUE(press("z", true)) << "undo works on an empty list";
@@ -154,7 +157,7 @@ TEST_F(SnippetHandlersTest, KeysMoveWrapAndActOnTheSelectedRow) {
     rows[i].snippet_id = "s" + std::to_string(i);
     rows[i].has_content = i != 2;
   }
-  window_.set_snippet_rows(rows);
+  page_.set_snippet_rows(rows);
   struct Case {
     int from;
     const char* key;
@@ -166,11 +169,11 @@ TEST_F(SnippetHandlersTest, KeysMoveWrapAndActOnTheSelectedRow) {
       {2, "up", true, 1},    {1, "home", true, 0}, {0, "end", true, 2},  {1, "left", false, 1}, {1, "c", false, 1},
   };
   for (const auto& c : cases) {
-    window_.set_snippet_selected_index(c.from);
+    page_.set_snippet_selected_index(c.from);
     EXPECT_EQ(press(c.key), c.handled) << c.key;
-    EXPECT_EQ(window_.get_snippet_selected_index(), c.to) << c.key << " from " << c.from;
+    EXPECT_EQ(page_.get_snippet_selected_index(), c.to) << c.key << " from " << c.from;
   }
-  window_.set_snippet_selected_index(2);
+  page_.set_snippet_selected_index(2);
   EXPECT_FALSE(press("enter")) << "a snippet without content copies nothing";
   EXPECT_FALSE(press("c", true));
   EXPECT_TRUE(published.empty());
@@ -178,7 +181,7 @@ TEST_F(SnippetHandlersTest, KeysMoveWrapAndActOnTheSelectedRow) {
   add("Older", "older text");
   const std::string newest = add("Newest", "newest text");
   ASSERT_EQ(row_titles(), (std::vector<std::string>{"Newest", "Older"}));
-  window_.set_snippet_selected_index(0);
+  page_.set_snippet_selected_index(0);
   EXPECT_TRUE(press("C", true));
   EXPECT_EQ(pastes, 0);
   EXPECT_TRUE(press("enter"));
@@ -186,8 +189,8 @@ TEST_F(SnippetHandlersTest, KeysMoveWrapAndActOnTheSelectedRow) {
   EXPECT_EQ(published, (std::vector<std::string>{"newest text", "newest text", "newest text"}));
   EXPECT_EQ(pastes, 2);
   EXPECT_TRUE(press("delete"));
-  EXPECT_EQ(window_.get_snippet_delete_target_id(), newest);
-  delete_snippet_requested(context_, window_, newest);
+  EXPECT_EQ(page_.get_snippet_delete_target_id(), newest);
+  delete_snippet_requested(context_, page_, newest);
   EXPECT_EQ(row_titles(), std::vector<std::string>{"Older"});
   EXPECT_TRUE(press("z", true));
   EXPECT_EQ(row_titles(), (std::vector<std::string>{"Newest", "Older"}));
@@ -195,23 +198,23 @@ TEST_F(SnippetHandlersTest, KeysMoveWrapAndActOnTheSelectedRow) {
 
 TEST_F(SnippetHandlersTest, CopyAsksForTheInputThenCopiesTheExpandedText) {
   const std::string id = add("Smart", "{{INPUT:名前}} {{DATE}}");
-  copy_snippet_requested(context_, window_, id, false);
+  copy_snippet_requested(context_, page_, id, false);
   EXPECT_TRUE(published.empty());
-  EXPECT_TRUE(window_.get_snippet_input_dialog_visible());
-  EXPECT_EQ(window_.get_snippet_input_prompt(), "名前");
-  EXPECT_EQ(window_.get_snippet_input_snippet_id(), id);
+  EXPECT_TRUE(page_.get_snippet_input_dialog_visible());
+  EXPECT_EQ(page_.get_snippet_input_prompt(), "名前");
+  EXPECT_EQ(page_.get_snippet_input_snippet_id(), id);
 
   // The dialog's OK.
-  window_.set_snippet_input_dialog_visible(false);
-  window_.set_snippet_input_value("山田");
-  window_.set_snippet_input_submitted(true);
-  copy_snippet_requested(context_, window_, id, false);
+  page_.set_snippet_input_dialog_visible(false);
+  page_.set_snippet_input_value("山田");
+  page_.set_snippet_input_submitted(true);
+  copy_snippet_requested(context_, page_, id, false);
   ASSERT_EQ(published.size(), 1u);
   EXPECT_EQ(published[0], "山田 2026/05/06");
   EXPECT_EQ(window_.get_status_text(), "Snippet copied to clipboard.");
-  EXPECT_FALSE(window_.get_snippet_input_submitted());
-  EXPECT_EQ(window_.get_snippet_input_snippet_id(), "");
-  EXPECT_EQ(window_.get_snippet_input_value(), "");
+  EXPECT_FALSE(page_.get_snippet_input_submitted());
+  EXPECT_EQ(page_.get_snippet_input_snippet_id(), "");
+  EXPECT_EQ(page_.get_snippet_input_value(), "");
   EXPECT_EQ(after_copies, 1);
   EXPECT_EQ(hides, 0);
 }
@@ -248,7 +251,7 @@ TEST_F(SnippetHandlersTest, CopyOutcomes) {
     publish_works = test.publish_works;
     paste_result = test.paste_result;
     snapshot = test.snapshot;
-    copy_snippet_requested(context_, window_, test.id, test.paste);
+    copy_snippet_requested(context_, page_, test.id, test.paste);
     EXPECT_EQ(published.empty() ? std::string() : published.back(), test.published) << test.name;
     EXPECT_EQ(window_.get_status_text(), test.status) << test.name;
     EXPECT_EQ(hides, test.hides) << test.name;
@@ -263,43 +266,44 @@ TEST_F(SnippetHandlersTest, CopyWithoutTheServiceWritesTheText) {
     written.emplace_back(text);
     return true;
   };
-  copy_snippet_requested(context_, window_, id, true);
+  copy_snippet_requested(context_, page_, id, true);
   EXPECT_EQ(written, std::vector<std::string>{"hello"});
   EXPECT_EQ(window_.get_status_text(), "Snippet copied to clipboard.");
 }
 
 TEST_F(SnippetHandlersTest, ACopyCancelsTheRunningRecommendationAndAFailedOneLeavesIt) {
   const std::string id = add("Mail", "Dear");
-  context_.recommendation = std::make_shared<SmartActionState>();
+  const auto recommendation = std::make_shared<SmartActionState>();
+  context_.window = snippet_window_services(window_, recommendation);
   for (const bool works : {false, true}) {
     SCOPED_TRACE(works);
     publish_works = works;
-    const auto running = context_.recommendation->begin_recommendation();
+    const auto running = recommendation->begin_recommendation();
     window_.set_smart_actions_running(true);
     window_.set_smart_actions_status_text("AI recommendation is running\u2026");
-    copy_snippet_requested(context_, window_, id, false);
+    copy_snippet_requested(context_, page_, id, false);
     EXPECT_EQ(running.token->load(), works) << "the request is told to stop";
     EXPECT_EQ(window_.get_smart_actions_running(), !works);
     EXPECT_EQ(window_.get_smart_actions_status_text(),
               works ? "AI Smart Actions are idle." : "AI recommendation is running\u2026");
     // A late answer of a cancelled request is never applied; the one a failed copy left is.
-    EXPECT_EQ(context_.recommendation->finish_recommendation(running.generation), !works);
+    EXPECT_EQ(recommendation->finish_recommendation(running.generation), !works);
   }
 }
 
 TEST_F(SnippetHandlersTest, PreviewFillsThePanelOrReportsAnUnknownId) {
   const std::string id = add("Shown", "line1\r\nline2");
-  preview_snippet_requested(context_, window_, "missing");
+  preview_snippet_requested(context_, page_, "missing");
   EXPECT_EQ(window_.get_status_text(), "Snippet preview unavailable.");
-  EXPECT_FALSE(window_.get_snippet_preview_visible());
+  EXPECT_FALSE(page_.get_snippet_preview_visible());
 
-  window_.set_snippet_preview_format("HTML");
-  preview_snippet_requested(context_, window_, id);
-  EXPECT_TRUE(window_.get_snippet_preview_visible());
-  EXPECT_EQ(window_.get_snippet_preview_title(), "Shown");
-  EXPECT_EQ(window_.get_snippet_preview_text(), "line1  line2");
-  EXPECT_EQ(window_.get_snippet_preview_format(), "Text");
-  EXPECT_EQ(window_.get_snippet_preview_image_state(), "No image");
+  page_.set_snippet_preview_format("HTML");
+  preview_snippet_requested(context_, page_, id);
+  EXPECT_TRUE(page_.get_snippet_preview_visible());
+  EXPECT_EQ(page_.get_snippet_preview_title(), "Shown");
+  EXPECT_EQ(page_.get_snippet_preview_text(), "line1  line2");
+  EXPECT_EQ(page_.get_snippet_preview_format(), "Text");
+  EXPECT_EQ(page_.get_snippet_preview_image_state(), "No image");
 }
 
 }  // namespace

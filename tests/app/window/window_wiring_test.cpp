@@ -57,16 +57,16 @@ TEST_F(WindowWiring, ListKeysGoToTheShownPagesHandler) {
   MainWindow& w = main.facade();
   SnippetRowData row;
   row.snippet_id = "s1";
-  w.set_snippet_rows({row, row});
-  w.set_snippet_selected_index(0);
+  w.snippets_page().set_snippet_rows({row, row});
+  w.snippets_page().set_snippet_selected_index(0);
   w.set_current_page("snippets");
   EXPECT_TRUE(w.raise_shortcut_key_pressed("down", false, false, false));
-  EXPECT_EQ(w.get_snippet_selected_index(), 1);
+  EXPECT_EQ(w.snippets_page().get_snippet_selected_index(), 1);
   w.set_current_page("history");  // no history context
   EXPECT_FALSE(w.raise_shortcut_key_pressed("down", false, false, false));
   w.set_current_page("settings");
   EXPECT_FALSE(w.raise_shortcut_key_pressed("down", false, false, false));
-  EXPECT_EQ(w.get_snippet_selected_index(), 1);
+  EXPECT_EQ(w.snippets_page().get_snippet_selected_index(), 1);
 }
 
 TEST_F(WindowWiring, InstalledHandlersAnswerTheQmlRaiser) {

@@ -53,14 +53,14 @@ CustomAiHandlerOutcome CustomAiCommandHandlers::save(const CustomAiCommandForm& 
 
   CustomAiCommandEntry command{id,          form.name,          form.description,   form.icon_name,
                                form.prompt_template, form.input_format, form.output_format, form.enabled};
-  uint8_t result = 0;
+  CustomAiStoreResult result;
   if (is_new) {
     if (has_custom_ai_definition(current_, id)) return failed;
     result = store->add(command);
   } else {
     result = store->save(command, current_);
   }
-  if (result != custom_ai_store_success) return failed;
+  if (!result) return failed;
 
   if (!reload(store, native_store, registry)) {
     if (is_new) unactivated_new_id_ = id;
@@ -76,7 +76,7 @@ CustomAiHandlerOutcome CustomAiCommandHandlers::remove(std::string_view id, Cust
                                                        TransformationRegistry* registry, int sort_order) {
   CustomAiHandlerOutcome failed{false, false, {}, std::string(custom_ai_delete_failed_text), {}, {}};
   if (!store) return failed;
-  if (store->remove(id, current_) != custom_ai_store_success) return failed;
+  if (!store->remove(id, current_)) return failed;
   if (!reload(store, native_store, registry)) return failed;
   if (unactivated_new_id_ && *unactivated_new_id_ == id) unactivated_new_id_.reset();
   return {true, false, {}, std::string(custom_ai_deleted_text), {},

@@ -7,7 +7,7 @@
 namespace rararodar {
 namespace {
 
-uint8_t code(CustomAiStoreError error) { return static_cast<uint8_t>(error); }
+std::unexpected<CustomAiStoreError> code(CustomAiStoreError error) { return std::unexpected(error); }
 
 std::expected<std::string, CustomAiStoreError> read_store_bytes(const std::filesystem::path& path) {
   auto bytes = read_definitions_file(path);
@@ -34,7 +34,7 @@ std::expected<CustomAiCommandStore, CustomAiStoreError> CustomAiCommandStore::op
   return store;
 }
 
-uint8_t CustomAiCommandStore::add(const CustomAiCommandEntry& command) {
+CustomAiStoreResult CustomAiCommandStore::add(const CustomAiCommandEntry& command) {
   auto valid = validate_custom_ai_command(command);
   if (!valid) return code(valid.error());
   if (stored_.commands.size() >= max_custom_ai_commands) return code(CustomAiStoreError::Invalid);
@@ -42,20 +42,20 @@ uint8_t CustomAiCommandStore::add(const CustomAiCommandEntry& command) {
   return commit(valid->id, *valid, false);
 }
 
-uint8_t CustomAiCommandStore::update(const CustomAiCommandEntry& command) {
+CustomAiStoreResult CustomAiCommandStore::update(const CustomAiCommandEntry& command) {
   auto valid = validate_custom_ai_command(command);
   if (!valid) return code(valid.error());
   if (!stored_.commands.contains(valid->id)) return code(CustomAiStoreError::NotFound);
   return commit(valid->id, *valid, true);
 }
 
-uint8_t CustomAiCommandStore::remove_own(std::string_view id) {
+CustomAiStoreResult CustomAiCommandStore::remove_own(std::string_view id) {
   if (!is_definition_id(id)) return code(CustomAiStoreError::InvalidId);
   if (!stored_.commands.contains(id)) return code(CustomAiStoreError::NotFound);
   return commit(id, std::nullopt, true);
 }
 
-uint8_t CustomAiCommandStore::save(const CustomAiCommandEntry& command, const RuntimeDefinitions& definitions) {
+CustomAiStoreResult CustomAiCommandStore::save(const CustomAiCommandEntry& command, const RuntimeDefinitions& definitions) {
   if (stored_.commands.contains(command.id)) return update(command);
   if (has_custom_ai_definition(definitions, command.id)) {
     if (stored_.deleted_ids.contains(command.id)) return code(CustomAiStoreError::NotFound);
@@ -64,7 +64,7 @@ uint8_t CustomAiCommandStore::save(const CustomAiCommandEntry& command, const Ru
   return code(CustomAiStoreError::NotFound);
 }
 
-uint8_t CustomAiCommandStore::remove(std::string_view id, const RuntimeDefinitions& definitions) {
+CustomAiStoreResult CustomAiCommandStore::remove(std::string_view id, const RuntimeDefinitions& definitions) {
   if (stored_.commands.contains(id)) return remove_own(id);
   if (has_custom_ai_definition(definitions, id)) {
     if (stored_.deleted_ids.contains(id)) return code(CustomAiStoreError::NotFound);
@@ -74,8 +74,8 @@ uint8_t CustomAiCommandStore::remove(std::string_view id, const RuntimeDefinitio
   return code(CustomAiStoreError::NotFound);
 }
 
-uint8_t CustomAiCommandStore::commit(std::string_view id, const std::optional<CustomAiCommandEntry>& command,
-                                     bool must_exist) {
+CustomAiStoreResult CustomAiCommandStore::commit(std::string_view id,
+                                                 const std::optional<CustomAiCommandEntry>& command, bool must_exist) {
   auto current = read_definitions_file(path_);
   if (!current) {
     if (current.error() != DefinitionsFileError::NotFound) {
@@ -110,7 +110,7 @@ uint8_t CustomAiCommandStore::commit(std::string_view id, const std::optional<Cu
   }
   stored_ = std::move(copy);
   last_known_bytes_ = std::move(text);
-  return custom_ai_store_success;
+  return {};
 }
 
 std::expected<RuntimeDefinitions, RuntimeDefinitionsError> register_custom_ai_definitions(

@@ -16,18 +16,18 @@ class CustomAiCommandStore {
  public:
   static std::expected<CustomAiCommandStore, CustomAiStoreError> open(const std::filesystem::path& path);
 
-  // Each returns 255 on success or a CustomAiStoreError code; the store is unchanged on failure.
-  uint8_t add(const CustomAiCommandEntry& command);
-  uint8_t save(const CustomAiCommandEntry& command, const RuntimeDefinitions& definitions);
-  uint8_t remove(std::string_view id, const RuntimeDefinitions& definitions);
+  // The store is unchanged on failure.
+  CustomAiStoreResult add(const CustomAiCommandEntry& command);
+  CustomAiStoreResult save(const CustomAiCommandEntry& command, const RuntimeDefinitions& definitions);
+  CustomAiStoreResult remove(std::string_view id, const RuntimeDefinitions& definitions);
 
   const CustomAiCommandMap& commands() const { return stored_.commands; }
   const IdSet& deleted_ids() const { return stored_.deleted_ids; }
 
  private:
-  uint8_t update(const CustomAiCommandEntry& command);
-  uint8_t remove_own(std::string_view id);
-  uint8_t commit(std::string_view id, const std::optional<CustomAiCommandEntry>& command, bool must_exist);
+  CustomAiStoreResult update(const CustomAiCommandEntry& command);
+  CustomAiStoreResult remove_own(std::string_view id);
+  CustomAiStoreResult commit(std::string_view id, const std::optional<CustomAiCommandEntry>& command, bool must_exist);
 
   std::filesystem::path path_;
   std::optional<std::string> last_known_bytes_;

@@ -4,6 +4,7 @@
 #include "macro/definitions/runtime_definitions.h"
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <set>
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace rararodar {
 
-// One-byte codes of the custom AI command store; 255 is success.
+// Why the custom AI command store refused a read or a change.
 enum class CustomAiStoreError : uint8_t {
   Io = 0,
   Invalid = 1,
@@ -22,7 +23,7 @@ enum class CustomAiStoreError : uint8_t {
   ChangedOnDisk = 6,
   WriteFailed = 7,
 };
-inline constexpr uint8_t custom_ai_store_success = 255;
+using CustomAiStoreResult = std::expected<void, CustomAiStoreError>;
 
 // custom-ai-commands.json as read: commands in file order, deleted ids as a set.
 struct CustomAiCommandsDocument {

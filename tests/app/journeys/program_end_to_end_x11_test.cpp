@@ -285,7 +285,7 @@ TEST_F(ProgramEndToEnd, ACustomAiCommandAsksForConsentAndThenCopiesTheProvidersA
   {
     auto store = CustomAiCommandStore::open(data / "custom-ai-commands.json");
     ASSERT_TRUE(store.has_value());
-    ASSERT_EQ(store->add({"echo-command", "Echo reply", "", "Bot", "Answer to: {0}", "Text", "Text", true}), 255);
+    ASSERT_TRUE(store->add({"echo-command", "Echo reply", "", "Bot", "Answer to: {0}", "Text", "Text", true}));
   }
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";

@@ -13,8 +13,8 @@ using test::read_file;
 using test::replaced;
 using test::write_file;
 
-constexpr uint8_t ok = custom_ai_store_success;
-uint8_t code(CustomAiStoreError error) { return static_cast<uint8_t>(error); }
+const CustomAiStoreResult ok;
+CustomAiStoreResult code(CustomAiStoreError error) { return std::unexpected(error); }
 
 CustomAiCommandEntry command(std::string id, std::string name = "Summary") {
   return {std::move(id), std::move(name), "", "Bot", "Summarize {{input}}", "Text", "Text", true};
@@ -104,7 +104,7 @@ TEST_F(CustomAiStoreTest, ValidationTable) {
   struct Case {
     const char* what;
     std::function<void(CustomAiCommandEntry&)> change;
-    uint8_t result;
+    CustomAiStoreResult result;
   };
   const Case cases[] = {
       {"200-character name", [&](auto& c) { c.name = name200; }, ok},

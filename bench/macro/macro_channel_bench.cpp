@@ -24,7 +24,7 @@ void BM_ParseAndAuthorizeCall(benchmark::State& state) {
   op.text = std::string(static_cast<size_t>(state.range(0)), 'x');
   const auto frame = *build_host_call_frame(secret, kLaunch, 1, 1, binding, op);
   const std::string message = serialize_host_call_frame(frame);
-  auto allow = [](const HostBinding&, std::string_view) -> uint8_t { return 255; };
+  auto allow = [](const HostBinding&, std::string_view) -> HostCallAuthorization { return {}; };
   for (auto _ : state) {
     auto session = *new_host_rpc_session(secret, kLaunch, 1, binding);
     auto parsed = parse_host_call_frame(message);

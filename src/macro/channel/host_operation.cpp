@@ -277,7 +277,7 @@ bool validate_process_run_arguments(std::string_view target, const std::vector<s
   return timeout_ms >= 1000 && timeout_ms <= 30000;
 }
 
-uint8_t validate_host_operation_arguments(const HostOperation& op) {
+bool validate_host_operation_arguments(const HostOperation& op) {
   using K = HostOperationKind;
   bool ok = true;
   switch (op.kind) {
@@ -311,7 +311,7 @@ uint8_t validate_host_operation_arguments(const HostOperation& op) {
     case K::ProcessOpenAdvanced: ok = target_within(op.text) && list_within(op.texts, 64, 32768, 262144); break;
     case K::NetFetch: ok = fetch_url_host(op.text).has_value(); break;
   }
-  return ok ? 255 : 0;
+  return ok;
 }
 
 std::vector<std::string_view> operation_requirements(const HostOperation& op) {

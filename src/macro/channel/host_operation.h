@@ -82,8 +82,8 @@ void serialize_host_operation(std::string& out, const HostOperation& operation);
 [[nodiscard]] WireResult<HostOperation> deserialize_host_operation(WireReader& reader);
 [[nodiscard]] WireResult<MessagePayload> read_message_payload(WireReader& reader);
 
-// 255 when every argument is within its limits, else 0.
-[[nodiscard]] uint8_t validate_host_operation_arguments(const HostOperation& operation);
+// Whether every argument is within its limits.
+[[nodiscard]] bool validate_host_operation_arguments(const HostOperation& operation);
 [[nodiscard]] bool validate_process_run_arguments(std::string_view target, const std::vector<std::string>& arguments,
                                                   const std::optional<std::string>& working_directory,
                                                   uint64_t timeout_ms);

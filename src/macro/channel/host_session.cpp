@@ -20,27 +20,27 @@ std::optional<HostRpcSession> new_host_rpc_session(const HostSecret& secret, std
   return session;
 }
 
-uint8_t authorize_host_call(HostRpcSession& session, const HostCallFrame& frame, uint64_t now_ms, bool cancelled,
-                            const HostApiCheck& check) {
-  constexpr auto verdict = [](HostCallVerdict v) { return static_cast<uint8_t>(v); };
-  if (cancelled) return verdict(HostCallVerdict::Cancelled);
-  if (frame.schema != kHostRpcSchema) return verdict(HostCallVerdict::OutOfSequence);
-  if (frame.launch_id != session.launch_id) return verdict(HostCallVerdict::OutOfSequence);
-  if (frame.request_id != session.request_id) return verdict(HostCallVerdict::OutOfSequence);
-  if (frame.call_id != session.next_call_id) return verdict(HostCallVerdict::OutOfSequence);
-  if (frame.binding != session.binding) return verdict(HostCallVerdict::OutOfSequence);
-  if (frame.binding.deadline_monotonic_ms <= now_ms) return verdict(HostCallVerdict::OutOfSequence);
-  if (const uint8_t mac = verify_host_call_mac(frame, session.secret); mac != kFrameAccepted) return mac;
-  if (validate_host_operation_arguments(frame.operation) != 255) return verdict(HostCallVerdict::ArgumentsRefused);
+HostCallAuthorization authorize_host_call(HostRpcSession& session, const HostCallFrame& frame, uint64_t now_ms,
+                                          bool cancelled, const HostApiCheck& check) {
+  constexpr auto refuse = [](HostCallRefusal refusal) { return std::unexpected(refusal); };
+  if (cancelled) return refuse(HostCallRefusal::Cancelled);
+  if (frame.schema != kHostRpcSchema) return refuse(HostCallRefusal::OutOfSequence);
+  if (frame.launch_id != session.launch_id) return refuse(HostCallRefusal::OutOfSequence);
+  if (frame.request_id != session.request_id) return refuse(HostCallRefusal::OutOfSequence);
+  if (frame.call_id != session.next_call_id) return refuse(HostCallRefusal::OutOfSequence);
+  if (frame.binding != session.binding) return refuse(HostCallRefusal::OutOfSequence);
+  if (frame.binding.deadline_monotonic_ms <= now_ms) return refuse(HostCallRefusal::OutOfSequence);
+  if (!verify_host_call_mac(frame, session.secret)) return refuse(HostCallRefusal::MacMismatch);
+  if (!validate_host_operation_arguments(frame.operation)) return refuse(HostCallRefusal::ArgumentsRefused);
   for (const std::string_view name : operation_requirements(frame.operation)) {
     if (capability_from_name(name) && !frame.binding.declared_capabilities.contains(std::string(name))) {
-      return verdict(HostCallVerdict::CapabilityMissing);
+      return refuse(HostCallRefusal::CapabilityMissing);
     }
-    if (const uint8_t answer = check(frame.binding, name); answer != 255) return answer;
+    if (auto answer = check(frame.binding, name); !answer) return answer;
   }
-  if (frame.call_id == std::numeric_limits<uint64_t>::max()) return verdict(HostCallVerdict::OutOfSequence);
+  if (frame.call_id == std::numeric_limits<uint64_t>::max()) return refuse(HostCallRefusal::OutOfSequence);
   session.next_call_id = frame.call_id + 1;
-  return verdict(HostCallVerdict::Accepted);
+  return {};
 }
 
 std::optional<HostSecret> decode_secret_hex(std::string_view text) {
@@ -55,8 +55,9 @@ std::optional<HostSecret> decode_secret_hex(std::string_view text) {
   return secret;
 }
 
-uint8_t unapproved_run_host_api_check(const HostBinding&, std::string_view name) {
-  return name == "path.join" || name == "env.desktop" ? 255 : 3;
+HostCallAuthorization unapproved_run_host_api_check(const HostBinding&, std::string_view name) {
+  if (name == "path.join" || name == "env.desktop") return {};
+  return std::unexpected(HostCallRefusal::CapabilityMissing);
 }
 
 }  // namespace rararodar

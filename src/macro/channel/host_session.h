@@ -3,6 +3,7 @@
 #include "macro/channel/rpc_frame.h"
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,32 +22,31 @@ struct HostRpcSession {
   HostBinding binding;
 };
 
-// Results of `authorize_host_call`.
-enum class HostCallVerdict : uint8_t {
+// Why `authorize_host_call` refused a call.
+enum class HostCallRefusal : uint8_t {
   ArgumentsRefused = 0,
-  MacMismatch = 1,
+  MacMismatch = 1,  // also a run's own check saying the binding is not its run's
   OutOfSequence = 2,  // schema, launch, request, call id, deadline, or a call id that cannot be followed
   CapabilityMissing = 3,
   Cancelled = 4,
-  Accepted = 255,
 };
+using HostCallAuthorization = std::expected<void, HostCallRefusal>;
 
-// The run's own check of each required name against the frame's binding: 255 allows, anything else is
-// returned as the verdict.
-using HostApiCheck = std::function<uint8_t(const HostBinding& binding, std::string_view name)>;
+// The run's own check of each required name against the frame's binding; its refusal is the call's.
+using HostApiCheck = std::function<HostCallAuthorization(const HostBinding& binding, std::string_view name)>;
 
 [[nodiscard]] std::optional<HostRpcSession> new_host_rpc_session(const HostSecret& secret, std::string launch_id,
                                                                  uint64_t request_id, HostBinding binding);
 
 // Cheap identity and sequence tests first, the MAC before any look at the operation; the session moves on
 // only when every step passed.
-[[nodiscard]] uint8_t authorize_host_call(HostRpcSession& session, const HostCallFrame& frame, uint64_t now_ms,
-                                          bool cancelled, const HostApiCheck& check);
+[[nodiscard]] HostCallAuthorization authorize_host_call(HostRpcSession& session, const HostCallFrame& frame,
+                                                        uint64_t now_ms, bool cancelled, const HostApiCheck& check);
 
 // 64 hex digits of either case to the 32-byte secret; all zero is refused.
 [[nodiscard]] std::optional<HostSecret> decode_secret_hex(std::string_view text);
 
 // The check of a run whose binding carries the all-zero consent epoch: path joining and the desktop folder only.
-[[nodiscard]] uint8_t unapproved_run_host_api_check(const HostBinding& binding, std::string_view name);
+[[nodiscard]] HostCallAuthorization unapproved_run_host_api_check(const HostBinding& binding, std::string_view name);
 
 }  // namespace rararodar

@@ -13,6 +13,8 @@ HostSecret::~HostSecret() { secure_wipe(bytes.data(), bytes.size()); }
 
 namespace {
 
+constexpr auto kFrameRefused = std::unexpected(FrameCheckError::Refused);
+
 std::string mac_over(const HostSecret& secret, std::string_view message) {
   const Sha256Digest digest = hmac_sha256(secret.bytes, std::as_bytes(std::span(message.data(), message.size())));
   return "sha256:" + hex_encode_lower(digest);
@@ -123,13 +125,13 @@ std::optional<HandshakeFrame> build_handshake_frame(const HostSecret& secret, st
   return frame;
 }
 
-uint8_t verify_handshake_frame(const HandshakeFrame& frame, const HostSecret& secret,
-                               std::string_view expected_launch_id, HostRole expected_role) {
+FrameCheck verify_handshake_frame(const HandshakeFrame& frame, const HostSecret& secret,
+                                  std::string_view expected_launch_id, HostRole expected_role) {
   if (frame.schema != kHostRpcSchema) return kFrameRefused;
   if (frame.launch_id != expected_launch_id) return kFrameRefused;
   if (frame.role != expected_role) return kFrameRefused;
   if (!mac_text_equal(frame.mac, handshake_mac(secret, expected_launch_id, expected_role))) return kFrameRefused;
-  return kFrameAccepted;
+  return {};
 }
 
 std::optional<HostCallFrame> build_host_call_frame(const HostSecret& secret, std::string launch_id,
@@ -137,7 +139,7 @@ std::optional<HostCallFrame> build_host_call_frame(const HostSecret& secret, std
                                                    HostOperation operation) {
   if (!is_hex_digits(launch_id, 64)) return std::nullopt;
   if (request_id == 0 || call_id == 0) return std::nullopt;
-  if (validate_host_operation_arguments(operation) != 255) return std::nullopt;
+  if (!validate_host_operation_arguments(operation)) return std::nullopt;
   HostCallFrame frame{std::string(kHostRpcSchema), std::move(launch_id), request_id, call_id,
                       std::move(binding),          std::move(operation), {}};
   frame.mac = host_call_mac(secret, frame);
@@ -146,8 +148,9 @@ std::optional<HostCallFrame> build_host_call_frame(const HostSecret& secret, std
   return frame;
 }
 
-uint8_t verify_host_call_mac(const HostCallFrame& frame, const HostSecret& secret) {
-  return mac_text_equal(frame.mac, host_call_mac(secret, frame)) ? kFrameAccepted : kFrameRefused;
+FrameCheck verify_host_call_mac(const HostCallFrame& frame, const HostSecret& secret) {
+  if (!mac_text_equal(frame.mac, host_call_mac(secret, frame))) return kFrameRefused;
+  return {};
 }
 
 std::optional<HostResponseFrame> build_host_response_frame(const HostSecret& secret, std::string launch_id,
@@ -162,9 +165,9 @@ std::optional<HostResponseFrame> build_host_response_frame(const HostSecret& sec
   return frame;
 }
 
-uint8_t verify_host_response_frame(const HostResponseFrame& frame, const HostSecret& secret,
-                                   std::string_view expected_launch_id, uint64_t expected_request_id,
-                                   uint64_t expected_call_id) {
+FrameCheck verify_host_response_frame(const HostResponseFrame& frame, const HostSecret& secret,
+                                      std::string_view expected_launch_id, uint64_t expected_request_id,
+                                      uint64_t expected_call_id) {
   if (frame.schema != kHostRpcSchema) return kFrameRefused;
   if (frame.launch_id != expected_launch_id) return kFrameRefused;
   if (frame.request_id != expected_request_id || frame.call_id != expected_call_id) return kFrameRefused;
@@ -172,7 +175,8 @@ uint8_t verify_host_response_frame(const HostResponseFrame& frame, const HostSec
   if (frame.value && !host_value_within_limits(*frame.value)) return kFrameRefused;
   const std::string expected = host_response_mac(secret, frame.schema, frame.launch_id, expected_request_id,
                                                  expected_call_id, frame.value, std::nullopt);
-  return mac_text_equal(frame.mac, expected) ? kFrameAccepted : kFrameRefused;
+  if (!mac_text_equal(frame.mac, expected)) return kFrameRefused;
+  return {};
 }
 
 void serialize_host_binding(std::string& out, const HostBinding& binding) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,8 +18,9 @@ namespace rararodar {
 
 inline constexpr std::string_view kHostRpcSchema = "rararodar-macro-host-rpc-v1";
 inline constexpr size_t kHostFrameMaxBytes = 393216;
-inline constexpr uint8_t kFrameAccepted = 255;
-inline constexpr uint8_t kFrameRefused = 1;
+// Why a received frame does not belong to the run.
+enum class FrameCheckError : uint8_t { Refused = 1 };
+using FrameCheck = std::expected<void, FrameCheckError>;
 
 // The per-launch MAC key; wiped when it goes.
 struct HostSecret {
@@ -87,22 +89,22 @@ struct HostResponseFrame {
 
 [[nodiscard]] bool host_value_within_limits(const HostValue& value);
 
-// Builders: nothing when the input is invalid (the failure code 0). Verifiers: 255 accepted, 1 refused.
+// Builders: nothing when the input is invalid. Verifiers: Refused unless the frame is the one expected.
 [[nodiscard]] std::optional<HandshakeFrame> build_handshake_frame(const HostSecret& secret, std::string launch_id,
                                                                   HostRole role);
-[[nodiscard]] uint8_t verify_handshake_frame(const HandshakeFrame& frame, const HostSecret& secret,
-                                             std::string_view expected_launch_id, HostRole expected_role);
+[[nodiscard]] FrameCheck verify_handshake_frame(const HandshakeFrame& frame, const HostSecret& secret,
+                                                std::string_view expected_launch_id, HostRole expected_role);
 [[nodiscard]] std::optional<HostCallFrame> build_host_call_frame(const HostSecret& secret, std::string launch_id,
                                                                  uint64_t request_id, uint64_t call_id,
                                                                  HostBinding binding, HostOperation operation);
-[[nodiscard]] uint8_t verify_host_call_mac(const HostCallFrame& frame, const HostSecret& secret);
+[[nodiscard]] FrameCheck verify_host_call_mac(const HostCallFrame& frame, const HostSecret& secret);
 [[nodiscard]] std::optional<HostResponseFrame> build_host_response_frame(const HostSecret& secret,
                                                                          std::string launch_id, uint64_t request_id,
                                                                          uint64_t call_id,
                                                                          std::optional<HostValue> value);
-[[nodiscard]] uint8_t verify_host_response_frame(const HostResponseFrame& frame, const HostSecret& secret,
-                                                 std::string_view expected_launch_id, uint64_t expected_request_id,
-                                                 uint64_t expected_call_id);
+[[nodiscard]] FrameCheck verify_host_response_frame(const HostResponseFrame& frame, const HostSecret& secret,
+                                                    std::string_view expected_launch_id, uint64_t expected_request_id,
+                                                    uint64_t expected_call_id);
 
 // Compact JSON, members in declared order.
 void serialize_host_binding(std::string& out, const HostBinding& binding);

@@ -304,9 +304,13 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascrip
     ScriptRunServices services;
     services.host_api_check = [hash = std::string(definition_hash), epoch_text, generation = generation_,
                                at_start = generation_->load(),
-                               permitted = std::move(permitted)](const HostBinding& b, std::string_view name) -> uint8_t {
-      if (b.definition_hash != hash || b.consent_epoch != epoch_text || generation->load() != at_start) return 1;
-      return permitted.contains(name) ? 255 : 3;
+                               permitted = std::move(permitted)](const HostBinding& b,
+                                                                 std::string_view name) -> HostCallAuthorization {
+      if (b.definition_hash != hash || b.consent_epoch != epoch_text || generation->load() != at_start) {
+        return std::unexpected(HostCallRefusal::MacMismatch);
+      }
+      if (!permitted.contains(name)) return std::unexpected(HostCallRefusal::CapabilityMissing);
+      return {};
     };
     services.capability_refused = notes.host_call_refused;
     services.failure_reason = notes.failure_reason;

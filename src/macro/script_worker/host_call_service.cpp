@@ -97,7 +97,7 @@ uint8_t user_interaction_gate(ChannelDeadline run_deadline, const CancelFlagByte
   if (is_cancel_flag_set(cancel) || SteadyClock::now() >= run_deadline) return 2;
   if (tick_count_now_ms() >= binding.deadline_monotonic_ms) return 3;
   if (worker > 0 && ::kill(worker, 0) != 0) return 3;
-  if (check && check(binding, "UserInteraction") == 255) return 255;
+  if (check && check(binding, "UserInteraction")) return 255;
   return 2;
 }
 
@@ -259,7 +259,7 @@ std::expected<ServedScriptRun, ScriptErrorCode> serve_host_calls(ScriptHostConte
   if (!worker_handshake_text) return code(worker_handshake_text.error());
   const auto worker_handshake = parse_handshake_frame(*worker_handshake_text);
   if (!worker_handshake ||
-      verify_handshake_frame(*worker_handshake, context.secret, context.launch_id, HostRole::Worker) != kFrameAccepted) {
+      !verify_handshake_frame(*worker_handshake, context.secret, context.launch_id, HostRole::Worker)) {
     return code(kHostOpUnavailable);
   }
   const auto own = build_handshake_frame(context.secret, context.launch_id, HostRole::Parent);
@@ -279,10 +279,10 @@ std::expected<ServedScriptRun, ScriptErrorCode> serve_host_calls(ScriptHostConte
     }
     const auto call = parse_host_call_frame(*message);
     if (!call) return code(kHostOpUnavailable);
-    const uint8_t verdict = authorize_host_call(*session, *call, tick_count_now_ms(), cancelled(&flag),
+    const auto authorized = authorize_host_call(*session, *call, tick_count_now_ms(), cancelled(&flag),
                                                 context.services.host_api_check);
-    if (verdict != static_cast<uint8_t>(HostCallVerdict::Accepted)) {
-      if (verdict == static_cast<uint8_t>(HostCallVerdict::CapabilityMissing) && context.services.capability_refused) {
+    if (!authorized) {
+      if (authorized.error() == HostCallRefusal::CapabilityMissing && context.services.capability_refused) {
         context.services.capability_refused->store(true);
       }
       return code(host_failure_code(run_deadline, flag, context.binding.deadline_monotonic_ms));

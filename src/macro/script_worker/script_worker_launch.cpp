@@ -140,7 +140,9 @@ std::expected<std::string, ScriptErrorCode> run_macro_script(const ScriptWorkerP
   const auto& flag = *cancel;
   // A run given no check is allowed nothing beyond its own computation.
   if (!services.host_api_check) {
-    services.host_api_check = [](const HostBinding&, std::string_view) { return uint8_t{3}; };
+    services.host_api_check = [](const HostBinding&, std::string_view) -> HostCallAuthorization {
+      return std::unexpected(HostCallRefusal::CapabilityMissing);
+    };
   }
 
   HostSecret secret;

@@ -75,7 +75,7 @@ std::optional<ReceivedRun> receive_run(std::span<const std::string> arguments) {
   if (!parent_text) return std::nullopt;
   const auto parent_handshake = parse_handshake_frame(*parent_text);
   if (!parent_handshake ||
-      verify_handshake_frame(*parent_handshake, accepted->secret, launch_id, HostRole::Parent) != kFrameAccepted) {
+      !verify_handshake_frame(*parent_handshake, accepted->secret, launch_id, HostRole::Parent)) {
     return std::nullopt;
   }
   if (!script_request_acceptable(frame->request)) return std::nullopt;
@@ -104,8 +104,8 @@ std::expected<std::optional<HostValue>, HostCallFailed> WorkerHostCaller::call(c
   const auto answer_text = read_message(context_.pipe, kHostFrameMaxBytes, context_.rpc_deadline);
   if (!answer_text) return failed;
   const auto answer = parse_host_response_frame(*answer_text);
-  if (!answer || verify_host_response_frame(*answer, context_.secret, context_.launch_id, context_.request_id,
-                                            call_id) != kFrameAccepted) {
+  if (!answer ||
+      !verify_host_response_frame(*answer, context_.secret, context_.launch_id, context_.request_id, call_id)) {
     return failed;
   }
   context_.next_call_id = call_id + 1;

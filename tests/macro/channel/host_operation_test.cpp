@@ -86,7 +86,7 @@ TEST(HostOperationWire, EveryOperationRoundTripsInObjectAndArrayForm) {
     auto from_array = parse(array_form(written));
     ASSERT_TRUE(from_array) << array_form(written) << ": " << from_array.error().message;
     EXPECT_EQ(*from_array, op);
-    EXPECT_EQ(validate_host_operation_arguments(op), 255);
+    EXPECT_TRUE(validate_host_operation_arguments(op));
   }
 }
 
@@ -168,7 +168,7 @@ TEST(HostOperationLimits, BoundariesOfTheArgumentCheck) {
        false},
       {"fetch of a file URL", make(K::NetFetch, "file:///etc/passwd"), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(validate_host_operation_arguments(c.op) == 255, c.valid) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(validate_host_operation_arguments(c.op), c.valid) << c.name;
 }
 
 TEST(HostOperationNames, VariantsAndProcessRunKeysAreFoundByExactName) {

@@ -11,9 +11,11 @@ namespace {
 
 using test::counting_secret;
 using test::kLaunchId;
-using V = HostCallVerdict;
+using V = HostCallRefusal;
+const HostCallAuthorization accepted;
+HostCallAuthorization refused(HostCallRefusal why) { return std::unexpected(why); }
 
-uint8_t allow_all(const HostBinding&, std::string_view) { return 255; }
+HostCallAuthorization allow_all(const HostBinding&, std::string_view) { return {}; }
 
 class AuthorizeHostCall : public ::testing::Test {
  protected:
@@ -23,21 +25,21 @@ class AuthorizeHostCall : public ::testing::Test {
                      HostBinding binding = test::sample_binding()) {
     return *build_host_call_frame(counting_secret(), kLaunchId, 9, call_id, std::move(binding), std::move(op));
   }
-  uint8_t authorize(const HostCallFrame& frame, uint64_t now = 1000, bool cancelled = false,
+  HostCallAuthorization authorize(const HostCallFrame& frame, uint64_t now = 1000, bool cancelled = false,
                     const HostApiCheck& check = allow_all) {
     return authorize_host_call(session, frame, now, cancelled, check);
   }
 };
 
 TEST_F(AuthorizeHostCall, AcceptsTheSequenceAndRefusesReplayAndGaps) {
-  EXPECT_EQ(authorize(call(2)), static_cast<uint8_t>(V::OutOfSequence));
+  EXPECT_EQ(authorize(call(2)), refused(V::OutOfSequence));
   EXPECT_EQ(session.next_call_id, 1u);
   const auto first = call(1);
-  EXPECT_EQ(authorize(first), static_cast<uint8_t>(V::Accepted));
+  EXPECT_EQ(authorize(first), accepted);
   EXPECT_EQ(session.next_call_id, 2u);
-  EXPECT_EQ(authorize(first), static_cast<uint8_t>(V::OutOfSequence));
-  EXPECT_EQ(authorize(call(3)), static_cast<uint8_t>(V::OutOfSequence));
-  EXPECT_EQ(authorize(call(2)), static_cast<uint8_t>(V::Accepted));
+  EXPECT_EQ(authorize(first), refused(V::OutOfSequence));
+  EXPECT_EQ(authorize(call(3)), refused(V::OutOfSequence));
+  EXPECT_EQ(authorize(call(2)), accepted);
 }
 
 TEST_F(AuthorizeHostCall, EachRefusalHasItsCodeAndLeavesTheSessionAlone) {
@@ -76,10 +78,10 @@ TEST_F(AuthorizeHostCall, EachRefusalHasItsCodeAndLeavesTheSessionAlone) {
       {"undeclared capability", call(1, write_file), 1000, false, V::CapabilityMissing},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(authorize(c.frame, c.now, c.cancelled), static_cast<uint8_t>(c.expected)) << c.name;
+    EXPECT_EQ(authorize(c.frame, c.now, c.cancelled), refused(c.expected)) << c.name;
     EXPECT_EQ(session.next_call_id, 1u) << c.name;
   }
-  EXPECT_EQ(authorize(call(1), 4999), static_cast<uint8_t>(V::Accepted));
+  EXPECT_EQ(authorize(call(1), 4999), accepted);
 }
 
 TEST_F(AuthorizeHostCall, CapabilityNamesAreExact) {
@@ -87,17 +89,20 @@ TEST_F(AuthorizeHostCall, CapabilityNamesAreExact) {
   lower_case.declared_capabilities = {"clipboardRead"};
   session.binding = lower_case;
   EXPECT_EQ(authorize(call(1, test::text_operation(HostOperationKind::ClipReadText, ""), lower_case)),
-            static_cast<uint8_t>(V::CapabilityMissing));
+            refused(V::CapabilityMissing));
 }
 
 TEST_F(AuthorizeHostCall, HostApiNamesAreJudgedOnlyByTheRunsCheck) {
   HostOperation join;
   join.kind = HostOperationKind::PathJoin;
   join.texts = {"a"};
-  EXPECT_EQ(authorize(call(1, join), 1000, false, unapproved_run_host_api_check), static_cast<uint8_t>(V::Accepted));
-  EXPECT_EQ(authorize(call(2), 1000, false, unapproved_run_host_api_check), static_cast<uint8_t>(V::CapabilityMissing));
-  auto refuse = [](const HostBinding&, std::string_view name) -> uint8_t { return name == "path.join" ? 1 : 255; };
-  EXPECT_EQ(authorize(call(2, join), 1000, false, refuse), static_cast<uint8_t>(V::MacMismatch));
+  EXPECT_EQ(authorize(call(1, join), 1000, false, unapproved_run_host_api_check), accepted);
+  EXPECT_EQ(authorize(call(2), 1000, false, unapproved_run_host_api_check), refused(V::CapabilityMissing));
+  auto refuse = [](const HostBinding&, std::string_view name) -> HostCallAuthorization {
+    if (name == "path.join") return std::unexpected(HostCallRefusal::MacMismatch);
+    return {};
+  };
+  EXPECT_EQ(authorize(call(2, join), 1000, false, refuse), refused(V::MacMismatch));
 }
 
 TEST(AuthorizeHostCallLimits, TheLastCallIdCannotBeFollowed) {
@@ -106,7 +111,7 @@ TEST(AuthorizeHostCallLimits, TheLastCallIdCannotBeFollowed) {
   session.next_call_id = last;
   const auto frame = *build_host_call_frame(counting_secret(), kLaunchId, 1, last, test::sample_binding(),
                                             test::text_operation(HostOperationKind::ClipReadText, ""));
-  EXPECT_EQ(authorize_host_call(session, frame, 0, false, allow_all), static_cast<uint8_t>(V::OutOfSequence));
+  EXPECT_EQ(authorize_host_call(session, frame, 0, false, allow_all), refused(V::OutOfSequence));
   EXPECT_FALSE(new_host_rpc_session(counting_secret(), kLaunchId, 0, test::sample_binding()));
   EXPECT_FALSE(new_host_rpc_session(counting_secret(), kLaunchId.substr(2), 1, test::sample_binding()));
 }

@@ -59,7 +59,7 @@ TEST(HandshakeFrame, GoldenCompactBytesAreExactlyTheFixedSize) {
 TEST(HandshakeFrame, VerificationRefusesTamperedFrames) {
   const auto secret = counting_secret();
   const HandshakeFrame good = *build_handshake_frame(secret, kLaunchId, HostRole::Worker);
-  EXPECT_EQ(verify_handshake_frame(good, secret, kLaunchId, HostRole::Worker), kFrameAccepted);
+  EXPECT_TRUE(verify_handshake_frame(good, secret, kLaunchId, HostRole::Worker));
 
   HandshakeFrame last_digit = good;
   last_digit.mac.back() = last_digit.mac.back() == '0' ? '1' : '0';
@@ -70,16 +70,16 @@ TEST(HandshakeFrame, VerificationRefusesTamperedFrames) {
   HandshakeFrame other_schema = good;
   other_schema.schema.back() = '2';
   for (const auto* frame : {&last_digit, &upper, &short_mac, &other_schema}) {
-    EXPECT_EQ(verify_handshake_frame(*frame, secret, kLaunchId, HostRole::Worker), kFrameRefused);
+    EXPECT_EQ(verify_handshake_frame(*frame, secret, kLaunchId, HostRole::Worker).error(), FrameCheckError::Refused);
   }
   // A correct MAC for its own role never passes as the other end's frame.
-  EXPECT_EQ(verify_handshake_frame(good, secret, kLaunchId, HostRole::Parent), kFrameRefused);
+  EXPECT_EQ(verify_handshake_frame(good, secret, kLaunchId, HostRole::Parent).error(), FrameCheckError::Refused);
   // Launch ids compare byte for byte: an upper-case id builds but does not verify against the lower-case one.
   std::string upper_id = kLaunchId;
   for (auto& c : upper_id) c = static_cast<char>(std::toupper(c));
   const auto upper_frame = build_handshake_frame(secret, upper_id, HostRole::Worker);
   ASSERT_TRUE(upper_frame);
-  EXPECT_EQ(verify_handshake_frame(*upper_frame, secret, kLaunchId, HostRole::Worker), kFrameRefused);
+  EXPECT_EQ(verify_handshake_frame(*upper_frame, secret, kLaunchId, HostRole::Worker).error(), FrameCheckError::Refused);
   EXPECT_FALSE(build_handshake_frame(secret, kLaunchId.substr(1), HostRole::Worker));
   EXPECT_FALSE(build_handshake_frame(secret, kLaunchId.substr(1) + "g", HostRole::Worker));
 }
@@ -114,12 +114,12 @@ TEST(HostCallFrame, ReceivedFormDoesNotMatterBecauseTheMacIsRebuiltFromValues) {
       "\",\"\\u0073chema\":\"rararodar-macro-host-rpc-v1\"}\r\n";
   const auto parsed = parse_host_call_frame(reordered);
   ASSERT_TRUE(parsed);
-  EXPECT_EQ(verify_host_call_mac(*parsed, secret), kFrameAccepted);
+  EXPECT_TRUE(verify_host_call_mac(*parsed, secret));
   EXPECT_EQ(parsed->binding, frame.binding);
 
   auto tampered = *parsed;
   tampered.operation.text += "x";
-  EXPECT_EQ(verify_host_call_mac(tampered, secret), kFrameRefused);
+  EXPECT_EQ(verify_host_call_mac(tampered, secret).error(), FrameCheckError::Refused);
 }
 
 TEST(HostCallFrame, ParserRefusesMalformedMessages) {
@@ -167,19 +167,19 @@ TEST(HostResponseFrame, RoundTripsAndVerifiesOnlyTheExpectedCall) {
   const auto parsed = parse_host_response_frame(serialize_host_response_frame(*frame));
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->value, value);
-  EXPECT_EQ(verify_host_response_frame(*parsed, secret, kLaunchId, 7, 3), kFrameAccepted);
-  EXPECT_EQ(verify_host_response_frame(*parsed, secret, kLaunchId, 7, 4), kFrameRefused);
-  EXPECT_EQ(verify_host_response_frame(*parsed, secret, kLaunchId, 8, 3), kFrameRefused);
+  EXPECT_TRUE(verify_host_response_frame(*parsed, secret, kLaunchId, 7, 3));
+  EXPECT_EQ(verify_host_response_frame(*parsed, secret, kLaunchId, 7, 4).error(), FrameCheckError::Refused);
+  EXPECT_EQ(verify_host_response_frame(*parsed, secret, kLaunchId, 8, 3).error(), FrameCheckError::Refused);
 
   // An error code is refused even under a MAC that covers it.
   auto with_error = *parsed;
   with_error.error_code = "boom";
   with_error.mac = host_response_mac(secret, with_error.schema, kLaunchId, 7, 3, with_error.value, with_error.error_code);
-  EXPECT_EQ(verify_host_response_frame(with_error, secret, kLaunchId, 7, 3), kFrameRefused);
+  EXPECT_EQ(verify_host_response_frame(with_error, secret, kLaunchId, 7, 3).error(), FrameCheckError::Refused);
 
   const auto no_value = build_host_response_frame(secret, kLaunchId, 7, 3, std::nullopt);
   ASSERT_TRUE(no_value);
-  EXPECT_EQ(verify_host_response_frame(*no_value, secret, kLaunchId, 7, 3), kFrameAccepted);
+  EXPECT_TRUE(verify_host_response_frame(*no_value, secret, kLaunchId, 7, 3));
   EXPECT_FALSE(build_host_response_frame(secret, kLaunchId, 0, 3, std::nullopt));
 }
 

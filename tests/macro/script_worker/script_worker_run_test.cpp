@@ -52,9 +52,10 @@ HostBinding binding_with(std::set<std::string> capabilities) {
 
 // Permits the declared capabilities and the three names every run may use.
 HostApiCheck declared_only() {
-  return [](const HostBinding& binding, std::string_view name) -> uint8_t {
-    if (name == "path.join" || name == "env.desktop" || name == "browser.open") return 255;
-    return binding.declared_capabilities.contains(std::string(name)) ? 255 : 3;
+  return [](const HostBinding& binding, std::string_view name) -> HostCallAuthorization {
+    if (name == "path.join" || name == "env.desktop" || name == "browser.open") return {};
+    if (binding.declared_capabilities.contains(std::string(name))) return {};
+    return std::unexpected(HostCallRefusal::CapabilityMissing);
   };
 }
 
@@ -440,8 +441,7 @@ TEST(ScriptWorkerProtocolTest, BootstrapHandshakeAndResponse) {
   ASSERT_TRUE(hello.has_value());
   const auto worker_handshake = parse_handshake_frame(*hello);
   ASSERT_TRUE(worker_handshake.has_value());
-  EXPECT_EQ(verify_handshake_frame(*worker_handshake, parent.secret(), parent.launch_id(), HostRole::Worker),
-            kFrameAccepted);
+  EXPECT_TRUE(verify_handshake_frame(*worker_handshake, parent.secret(), parent.launch_id(), HostRole::Worker));
   const auto own = build_handshake_frame(parent.secret(), parent.launch_id(), HostRole::Parent);
   ASSERT_TRUE(parent.write(serialize_handshake_frame(*own)));
   const auto answer = parent.read();

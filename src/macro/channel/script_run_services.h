@@ -9,7 +9,9 @@
 #include "macro/channel/host_session.h"
 #include "macro/channel/rpc_frame.h"
 #include "macro/channel/run_snapshot.h"
+#include "macro/channel/script_worker_frames.h"
 #include "platform/local_socket.h"
+#include "platform/verified_file_write.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,13 +28,6 @@ namespace rararodar {
 
 // Shared by the run and by whoever may stop it; non-zero means stop.
 using RunCancelFlag = std::shared_ptr<CancelFlagByte>;
-
-// Failure codes a host operation may end a run with, as `ScriptErrorCode` indices.
-inline constexpr uint8_t kHostOpRequestInvalid = 0;
-inline constexpr uint8_t kHostOpUnavailable = 1;
-inline constexpr uint8_t kHostOpTimedOut = 2;
-inline constexpr uint8_t kHostOpCancelled = 3;
-inline constexpr uint8_t kHostOpOutputTooLarge = 5;
 
 // 64 lower-case hex digits: SHA-256 over the process id, a process-wide counter and the wall clock in
 // nanoseconds. Unique within the process; not secret.
@@ -66,7 +61,12 @@ class AiTextService {
                                                                  const CancelFlagByte& cancel) = 0;
 };
 
-inline constexpr uint8_t kBrowserLaunchFailed = 4;
+// Why a page was not handed to the browser.
+enum class BrowserOpenError : uint8_t {
+  Invalid = 0,       // not a page that may be opened, or nothing to open it with
+  Cancelled = 1,
+  LaunchFailed = 4,  // nothing on this machine could open it
+};
 
 class MacroUiService {
  public:
@@ -75,9 +75,10 @@ class MacroUiService {
   [[nodiscard]] virtual std::optional<MessageChoice> show_message(const MessageIdentity& identity,
                                                                   MessagePayload payload,
                                                                   const UserInteractionGate& gate) = 0;
-  // 255 when the page was handed to the browser; `kBrowserLaunchFailed` when nothing could open it.
-  [[nodiscard]] virtual uint8_t open_in_browser(std::string_view url, uint64_t deadline_tick_ms,
-                                                const CancelFlagByte& cancel) = 0;
+  // Done when the page was handed to the browser.
+  [[nodiscard]] virtual std::expected<void, BrowserOpenError> open_in_browser(std::string_view url,
+                                                                              uint64_t deadline_tick_ms,
+                                                                              const CancelFlagByte& cancel) = 0;
   [[nodiscard]] virtual std::optional<std::string> choose_save_file(const std::vector<std::string>& args,
                                                                     uint64_t deadline_tick_ms,
                                                                     const CancelFlagByte& cancel) = 0;
@@ -107,25 +108,30 @@ class MacroFetchService {
                                                const CancelFlagByte& cancel) = 0;
 };
 
-// processRun, processRunAdvanced and processOpenAdvanced. A failure is a code: 4 when the run was cancelled,
-// anything else a refusal or failure.
-inline constexpr uint8_t kProcessOpCancelled = 4;
+// Why a process operation gave no answer.
+enum class ProcessOpError : uint8_t {
+  NotAnswered = 3,  // not a process operation this service answers
+  Cancelled = 4,    // the run was cancelled
+  Failed = 5,       // refused or failed
+};
+
+// processRun, processRunAdvanced and processOpenAdvanced.
 class ProcessService {
  public:
   virtual ~ProcessService() = default;
-  [[nodiscard]] virtual std::expected<std::optional<HostValue>, uint8_t> dispatch_process_host_operation(
+  [[nodiscard]] virtual std::expected<std::optional<HostValue>, ProcessOpError> dispatch_process_host_operation(
       const HostOperation& operation, MacroRunSnapshot& snapshot) = 0;
 };
 
 // The run's own file writes and its private clipboard image file. One per run: whatever it created for
-// the run (the private image folder) goes when it goes. Failures are `kHostOp*` codes (0, 1 or 5).
+// the run (the private image folder) goes when it goes.
 class MacroFileService {
  public:
   virtual ~MacroFileService() = default;
-  [[nodiscard]] virtual std::expected<void, uint8_t> write_macro_file(std::string_view path,
-                                                                      std::span<const std::byte> bytes) = 0;
+  [[nodiscard]] virtual std::expected<void, MacroFileError> write_macro_file(std::string_view path,
+                                                                             std::span<const std::byte> bytes) = 0;
   // The path of the run's clipboard.png holding `image`; written once per run and reused.
-  [[nodiscard]] virtual std::expected<std::string, uint8_t> clipboard_image_file(const Bgra8Image& image) = 0;
+  [[nodiscard]] virtual std::expected<std::string, MacroFileError> clipboard_image_file(const Bgra8Image& image) = 0;
 };
 
 // What a run is given besides its binding and snapshot. Each may be absent: the operations that need an

@@ -54,8 +54,8 @@ bool nonzero(const Bytes16& bytes) {
   return std::ranges::any_of(bytes, [](std::byte b) { return b != std::byte{0}; });
 }
 
-uint8_t service_code(MacroErrorCode code) {
-  return code == MacroErrorCode::ProcessCancelled ? kProcessOpCancelled : uint8_t{5};
+std::unexpected<ProcessOpError> service_error(MacroErrorCode code) {
+  return std::unexpected(code == MacroErrorCode::ProcessCancelled ? ProcessOpError::Cancelled : ProcessOpError::Failed);
 }
 
 }  // namespace
@@ -295,26 +295,26 @@ std::expected<bool, MacroErrorCode> BrokerProcessService::open_advanced_target(
   return true;
 }
 
-std::expected<std::optional<HostValue>, uint8_t> BrokerProcessService::dispatch_process_host_operation(
+std::expected<std::optional<HostValue>, ProcessOpError> BrokerProcessService::dispatch_process_host_operation(
     const HostOperation& operation, MacroRunSnapshot& snapshot) {
   switch (operation.kind) {
     case HostOperationKind::ProcessRunAdvanced: {
       const auto output =
           run_advanced_process(operation.text, operation.texts, operation.second_text, operation.timeout_ms);
-      if (!output) return std::unexpected(service_code(output.error()));
+      if (!output) return service_error(output.error());
       if (output->exit_code != 0 || output->text.size() > kOutputLimit || contains_nul_byte(output->text)) {
-        return std::unexpected(uint8_t{5});
+        return std::unexpected(ProcessOpError::Failed);
       }
       snapshot.text = output->text;  // the run's text, without counting as a clipboard write
       return HostValue{HostValueKind::Text, output->text, {}, false};
     }
     case HostOperationKind::ProcessOpenAdvanced: {
       const auto opened = open_advanced_target(operation.text, operation.texts);
-      if (!opened) return std::unexpected(service_code(opened.error()));
-      if (!*opened) return std::unexpected(uint8_t{5});
+      if (!opened) return service_error(opened.error());
+      if (!*opened) return std::unexpected(ProcessOpError::Failed);
       return HostValue{HostValueKind::Bool, {}, {}, true};
     }
-    default: return std::unexpected(uint8_t{3});  // plain runs included: never answered
+    default: return std::unexpected(ProcessOpError::NotAnswered);  // plain runs included
   }
 }
 

@@ -105,7 +105,7 @@ class BrokerProcessService final : public ProcessService {
   BrokerProcessService(const AdvancedRunTicket& ticket, ApprovalGate::CurrentEpoch current_epoch,
                        BrokerProcessSetup setup);
 
-  [[nodiscard]] std::expected<std::optional<HostValue>, uint8_t> dispatch_process_host_operation(
+  [[nodiscard]] std::expected<std::optional<HostValue>, ProcessOpError> dispatch_process_host_operation(
       const HostOperation& operation, MacroRunSnapshot& snapshot) override;
 
   struct RunOutput {

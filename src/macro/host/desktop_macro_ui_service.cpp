@@ -17,11 +17,16 @@ std::optional<MessageChoice> DesktopMacroUiService::show_message(const MessageId
   return std::nullopt;
 }
 
-static_assert(static_cast<uint8_t>(ShellLaunchResult::LaunchFailed) == kBrowserLaunchFailed);
-
-uint8_t DesktopMacroUiService::open_in_browser(std::string_view url, uint64_t, const CancelFlagByte& cancel) {
-  if (!port_) return 0;
-  return static_cast<uint8_t>(port_->open_url_checked(url, cancel));
+std::expected<void, BrowserOpenError> DesktopMacroUiService::open_in_browser(std::string_view url, uint64_t,
+                                                                             const CancelFlagByte& cancel) {
+  if (!port_) return std::unexpected(BrowserOpenError::Invalid);
+  switch (port_->open_url_checked(url, cancel)) {
+    case ShellLaunchResult::Opened: return {};
+    case ShellLaunchResult::Invalid: return std::unexpected(BrowserOpenError::Invalid);
+    case ShellLaunchResult::Cancelled: return std::unexpected(BrowserOpenError::Cancelled);
+    case ShellLaunchResult::LaunchFailed: return std::unexpected(BrowserOpenError::LaunchFailed);
+  }
+  return std::unexpected(BrowserOpenError::Invalid);
 }
 
 std::optional<std::string> DesktopMacroUiService::choose_save_file(const std::vector<std::string>& args,

@@ -17,8 +17,8 @@ class DesktopMacroUiService final : public MacroUiService {
 
   [[nodiscard]] std::optional<MessageChoice> show_message(const MessageIdentity& identity, MessagePayload payload,
                                                           const UserInteractionGate& gate) override;
-  [[nodiscard]] uint8_t open_in_browser(std::string_view url, uint64_t deadline_tick_ms,
-                                        const CancelFlagByte& cancel) override;
+  [[nodiscard]] std::expected<void, BrowserOpenError> open_in_browser(std::string_view url, uint64_t deadline_tick_ms,
+                                                                      const CancelFlagByte& cancel) override;
   [[nodiscard]] std::optional<std::string> choose_save_file(const std::vector<std::string>& args,
                                                             uint64_t deadline_tick_ms,
                                                             const CancelFlagByte& cancel) override;

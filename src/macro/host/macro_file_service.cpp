@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kImageFileName = "clipboard.png";
 constexpr std::string_view kImageFolderPrefix = "rararodar-macro-image-";
 
-std::unexpected<uint8_t> failed(MacroFileError error) { return std::unexpected(static_cast<uint8_t>(error)); }
+std::unexpected<MacroFileError> failed(MacroFileError error) { return std::unexpected(error); }
 
 std::optional<std::pair<dev_t, ino_t>> identity_of(int fd) {
   struct stat status {};
@@ -43,14 +43,14 @@ LocalMacroFileService::~LocalMacroFileService() {
   if (held && again.valid() && identity_of(again.get()) == held) (void)::rmdir(image_folder_->path.c_str());
 }
 
-std::expected<void, uint8_t> LocalMacroFileService::write_macro_file(std::string_view path,
-                                                                     std::span<const std::byte> bytes) {
+std::expected<void, MacroFileError> LocalMacroFileService::write_macro_file(std::string_view path,
+                                                                            std::span<const std::byte> bytes) {
   auto written = rararodar::write_macro_file(path, bytes);
   if (!written) return failed(written.error());
   return {};
 }
 
-std::expected<std::string, uint8_t> LocalMacroFileService::clipboard_image_file(const Bgra8Image& image) {
+std::expected<std::string, MacroFileError> LocalMacroFileService::clipboard_image_file(const Bgra8Image& image) {
   if (image_folder_) {
     if (!is_private_file(image_folder_->folder.get())) return failed(MacroFileError::Unavailable);
     return (image_folder_->path / kImageFileName).string();

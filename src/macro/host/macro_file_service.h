@@ -20,9 +20,9 @@ class LocalMacroFileService final : public MacroFileService {
   LocalMacroFileService(const LocalMacroFileService&) = delete;
   LocalMacroFileService& operator=(const LocalMacroFileService&) = delete;
 
-  [[nodiscard]] std::expected<void, uint8_t> write_macro_file(std::string_view path,
+  [[nodiscard]] std::expected<void, MacroFileError> write_macro_file(std::string_view path,
                                                               std::span<const std::byte> bytes) override;
-  [[nodiscard]] std::expected<std::string, uint8_t> clipboard_image_file(const Bgra8Image& image) override;
+  [[nodiscard]] std::expected<std::string, MacroFileError> clipboard_image_file(const Bgra8Image& image) override;
 
  private:
   struct ImageFolder {

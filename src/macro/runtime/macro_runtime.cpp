@@ -67,10 +67,10 @@ class HeldFile {
 class ProcessServiceWithoutBroker final : public ProcessService {
  public:
   explicit ProcessServiceWithoutBroker(std::shared_ptr<std::atomic<bool>> refused) : refused_(std::move(refused)) {}
-  std::expected<std::optional<HostValue>, uint8_t> dispatch_process_host_operation(const HostOperation&,
-                                                                                  MacroRunSnapshot&) override {
+  std::expected<std::optional<HostValue>, ProcessOpError> dispatch_process_host_operation(const HostOperation&,
+                                                                                         MacroRunSnapshot&) override {
     refused_->store(true);
-    return std::unexpected(uint8_t{3});
+    return std::unexpected(ProcessOpError::NotAnswered);
   }
 
  private:

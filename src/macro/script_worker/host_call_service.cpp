@@ -23,17 +23,28 @@ constexpr size_t kFetchBodyMaxBytes = 1048576;
 
 std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text)); }
 
-using OperationResult = std::expected<std::optional<HostValue>, uint8_t>;
+using OperationResult = std::expected<std::optional<HostValue>, ScriptErrorCode>;
 
 // The operation fails with `code`; the user learns `reason`.
-std::unexpected<uint8_t> fail_because(const ScriptRunServices& services, HostFailureReason reason, uint8_t code) {
+std::unexpected<ScriptErrorCode> fail_because(const ScriptRunServices& services, HostFailureReason reason,
+                                              ScriptErrorCode code) {
   if (services.failure_reason) services.failure_reason->store(static_cast<uint8_t>(reason));
   return std::unexpected(code);
 }
 
 OperationResult text_answer(std::string text) { return std::optional<HostValue>(HostValue{.text = std::move(text)}); }
 OperationResult no_answer() { return std::optional<HostValue>{}; }
-std::unexpected<uint8_t> fail(uint8_t code) { return std::unexpected(code); }
+std::unexpected<ScriptErrorCode> fail(ScriptErrorCode code) { return std::unexpected(code); }
+
+// The run's code for a file the service could not write or keep.
+std::unexpected<ScriptErrorCode> fail(MacroFileError error) {
+  switch (error) {
+    case MacroFileError::RequestInvalid: return fail(ScriptErrorCode::RequestInvalid);
+    case MacroFileError::Unavailable: return fail(ScriptErrorCode::WorkerUnavailable);
+    case MacroFileError::TooLarge: return fail(ScriptErrorCode::OutputTooLarge);
+  }
+  return fail(ScriptErrorCode::WorkerUnavailable);
+}
 
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
@@ -43,10 +54,10 @@ bool usable_generated_text(std::string_view text) {
 
 bool cancelled(const CancelFlagByte* cancel) { return cancel != nullptr && is_cancel_flag_set(*cancel); }
 
-uint8_t pipe_code(ChannelDeadline run_deadline, const CancelFlagByte& cancel) {
-  if (is_cancel_flag_set(cancel)) return kHostOpCancelled;
-  if (SteadyClock::now() >= run_deadline) return kHostOpTimedOut;
-  return kHostOpUnavailable;
+ScriptErrorCode pipe_code(ChannelDeadline run_deadline, const CancelFlagByte& cancel) {
+  if (is_cancel_flag_set(cancel)) return ScriptErrorCode::Cancelled;
+  if (SteadyClock::now() >= run_deadline) return ScriptErrorCode::TimedOut;
+  return ScriptErrorCode::WorkerUnavailable;
 }
 
 // The desktop folder of the user: XDG_DESKTOP_DIR when set to an absolute path, else ~/Desktop.
@@ -67,17 +78,17 @@ std::string joined_path(const std::vector<std::string>& segments) {
 // snapshot's text and the answer.
 OperationResult generate_with_ai(ScriptHostContext& context, std::string_view purpose, std::string_view prompt,
                                  uint64_t deadline_ms, const CancelFlagByte& cancel) {
-  if (!context.services.ai) return fail(kHostOpUnavailable);
-  if (context.services.ai->is_available(purpose) != std::optional<bool>(true)) return fail(kHostOpUnavailable);
+  if (!context.services.ai) return fail(ScriptErrorCode::WorkerUnavailable);
+  if (context.services.ai->is_available(purpose) != std::optional<bool>(true)) return fail(ScriptErrorCode::WorkerUnavailable);
   auto text = context.services.ai->generate_text(purpose, prompt, deadline_ms, cancel);
-  if (!text || !usable_generated_text(*text)) return fail(kHostOpUnavailable);
+  if (!text || !usable_generated_text(*text)) return fail(ScriptErrorCode::WorkerUnavailable);
   context.snapshot.text = *text;
   return text_answer(std::move(*text));
 }
 
 OperationResult run_transformation(ScriptHostContext& context, const HostOperation& op, uint64_t deadline_ms,
                                    const CancelFlagByte& cancel) {
-  if (!context.registry) return fail(kHostOpUnavailable);
+  if (!context.registry) return fail(ScriptErrorCode::WorkerUnavailable);
   const std::string input = op.second_text ? *op.second_text : context.snapshot.text;
   const auto plan = context.registry->execute_transformation(op.text, TextInput{input});
   if (const auto* text = std::get_if<FinishedText>(&plan)) {
@@ -87,7 +98,7 @@ OperationResult run_transformation(ScriptHostContext& context, const HostOperati
   if (const auto* ai = std::get_if<PendingAiPrompt>(&plan)) {
     return generate_with_ai(context, ai->purpose, ai->prompt, deadline_ms, cancel);
   }
-  return fail(kHostOpUnavailable);
+  return fail(ScriptErrorCode::WorkerUnavailable);
 }
 
 // 255 while the user may still be asked: not cancelled, within both deadlines, the worker alive and user
@@ -103,7 +114,7 @@ uint8_t user_interaction_gate(ChannelDeadline run_deadline, const CancelFlagByte
 
 OperationResult show_message(ScriptHostContext& context, const HostCallFrame& call,
                              const HostCallEnvironment& environment) {
-  if (!context.services.ui) return fail(kHostOpUnavailable);
+  if (!context.services.ui) return fail(ScriptErrorCode::WorkerUnavailable);
   const auto& cancel = *environment.cancel;
   const auto failure = [&] {
     return fail(host_failure_code(environment.run_deadline, cancel, call.binding.deadline_monotonic_ms));
@@ -127,10 +138,11 @@ bool browser_open_allowed(const HostCallFrame& call) {
 
 }  // namespace
 
-uint8_t host_failure_code(ChannelDeadline run_deadline, const CancelFlagByte& cancel, uint64_t binding_deadline_ms) {
-  if (is_cancel_flag_set(cancel)) return kHostOpCancelled;
-  if (SteadyClock::now() >= run_deadline) return kHostOpTimedOut;
-  return tick_count_now_ms() < binding_deadline_ms ? kHostOpUnavailable : kHostOpTimedOut;
+ScriptErrorCode host_failure_code(ChannelDeadline run_deadline, const CancelFlagByte& cancel,
+                                  uint64_t binding_deadline_ms) {
+  if (is_cancel_flag_set(cancel)) return ScriptErrorCode::Cancelled;
+  if (SteadyClock::now() >= run_deadline) return ScriptErrorCode::TimedOut;
+  return tick_count_now_ms() < binding_deadline_ms ? ScriptErrorCode::WorkerUnavailable : ScriptErrorCode::TimedOut;
 }
 
 OperationResult perform_host_operation(ScriptHostContext& context, const HostCallFrame& call,
@@ -152,19 +164,19 @@ OperationResult perform_host_operation(ScriptHostContext& context, const HostCal
       return std::optional<HostValue>(HostValue{.kind = HostValueKind::Bool, .flag = found});
     }
     case K::ClipReadHtml:
-      if (!snapshot.html) return fail(kHostOpUnavailable);
+      if (!snapshot.html) return fail(ScriptErrorCode::WorkerUnavailable);
       return text_answer(*snapshot.html);
     case K::ClipReadFilePaths:
-      if (snapshot.file_paths.empty()) return fail(kHostOpUnavailable);
+      if (snapshot.file_paths.empty()) return fail(ScriptErrorCode::WorkerUnavailable);
       return std::optional<HostValue>(HostValue{.kind = HostValueKind::TextArray, .texts = snapshot.file_paths});
     case K::ClipReadImageFile: {
-      if (!snapshot.image || !services.files) return fail(kHostOpUnavailable);
+      if (!snapshot.image || !services.files) return fail(ScriptErrorCode::WorkerUnavailable);
       auto path = services.files->clipboard_image_file(*snapshot.image);
       if (!path) return fail(path.error());
       return text_answer(std::move(*path));
     }
     case K::ClipWriteText:
-      if (op.text.size() > kAnswerTextMaxBytes || has_nul(op.text)) return fail(kHostOpUnavailable);
+      if (op.text.size() > kAnswerTextMaxBytes || has_nul(op.text)) return fail(ScriptErrorCode::WorkerUnavailable);
       snapshot.text = op.text;
       snapshot.text_written = true;
       context.written_text = op.text;
@@ -172,130 +184,134 @@ OperationResult perform_host_operation(ScriptHostContext& context, const HostCal
     case K::PathJoin: return text_answer(joined_path(op.texts));
     case K::EnvDesktop: {
       auto folder = desktop_folder();
-      if (!folder) return fail(kHostOpUnavailable);
+      if (!folder) return fail(ScriptErrorCode::WorkerUnavailable);
       return text_answer(std::move(*folder));
     }
     case K::TransformRun: return run_transformation(context, op, deadline_ms, cancel);
     case K::AiPrompt: return generate_with_ai(context, kMacroAiPromptPurpose, op.text, deadline_ms, cancel);
     case K::BrowserOpen:
-      if (!services.ui || !browser_open_allowed(call)) return fail(kHostOpUnavailable);
-      switch (services.ui->open_in_browser(op.text, deadline_ms, cancel)) {
-        case 255: return no_answer();
-        case kBrowserLaunchFailed: return fail_because(services, HostFailureReason::NoDesktopOpener, kHostOpUnavailable);
-        default: return fail(kHostOpUnavailable);
+      if (!services.ui || !browser_open_allowed(call)) return fail(ScriptErrorCode::WorkerUnavailable);
+      if (auto opened = services.ui->open_in_browser(op.text, deadline_ms, cancel); !opened) {
+        if (opened.error() == BrowserOpenError::LaunchFailed) {
+          return fail_because(services, HostFailureReason::NoDesktopOpener, ScriptErrorCode::WorkerUnavailable);
+        }
+        return fail(ScriptErrorCode::WorkerUnavailable);
       }
+      return no_answer();
     case K::UiMessage: return show_message(context, call, environment);
     case K::UiSaveFile:
     case K::UiSelectFolder: {
-      if (!services.ui) return fail(kHostOpUnavailable);
+      if (!services.ui) return fail(ScriptErrorCode::WorkerUnavailable);
       auto chosen = op.kind == K::UiSaveFile ? services.ui->choose_save_file(op.texts, deadline_ms, cancel)
                                              : services.ui->choose_folder(op.texts, deadline_ms, cancel);
-      if (!chosen) return fail(kHostOpUnavailable);
+      if (!chosen) return fail(ScriptErrorCode::WorkerUnavailable);
       return text_answer(std::move(*chosen));
     }
     case K::FsWriteText: {
-      if (!services.files || !op.second_text) return fail(kHostOpUnavailable);
+      if (!services.files || !op.second_text) return fail(ScriptErrorCode::WorkerUnavailable);
       if (auto written = services.files->write_macro_file(op.text, bytes_of(*op.second_text)); !written) {
         return fail(written.error());
       }
       return no_answer();
     }
     case K::ClipSaveImage: {
-      if (!snapshot.image || !services.files) return fail(kHostOpUnavailable);
+      if (!snapshot.image || !services.files) return fail(ScriptErrorCode::WorkerUnavailable);
       const auto png = encode_png(*snapshot.image);
-      if (!png) return fail(kHostOpUnavailable);
+      if (!png) return fail(ScriptErrorCode::WorkerUnavailable);
       if (auto written = services.files->write_macro_file(op.text, *png); !written) return fail(written.error());
       return no_answer();
     }
     case K::ProcessRun:
     case K::ProcessRunAdvanced:
     case K::ProcessOpenAdvanced: {
-      if (!services.process) return fail(kHostOpUnavailable);
+      if (!services.process) return fail(ScriptErrorCode::WorkerUnavailable);
       auto value = services.process->dispatch_process_host_operation(op, snapshot);
-      if (!value) return fail(value.error() == kProcessOpCancelled ? kHostOpCancelled : kHostOpUnavailable);
+      if (!value) {
+        return fail(value.error() == ProcessOpError::Cancelled ? ScriptErrorCode::Cancelled
+                                                               : ScriptErrorCode::WorkerUnavailable);
+      }
       return std::move(*value);
     }
     case K::NetFetch: {
-      if (!services.fetch) return fail(kHostOpUnavailable);
+      if (!services.fetch) return fail(ScriptErrorCode::WorkerUnavailable);
       const bool loopback = operation_capability_name(op) == "NetworkLoopback";
       auto body = services.fetch->fetch(op.text, loopback, deadline_ms, cancel);
-      if (!body) return fail_because(services, body.error(), kHostOpUnavailable);
+      if (!body) return fail_because(services, body.error(), ScriptErrorCode::WorkerUnavailable);
       if (body->size() > kFetchBodyMaxBytes || has_nul(*body)) {
-        return fail_because(services, HostFailureReason::ResponseRefused, kHostOpUnavailable);
+        return fail_because(services, HostFailureReason::ResponseRefused, ScriptErrorCode::WorkerUnavailable);
       }
       return text_answer(std::move(*body));
     }
   }
-  return fail(kHostOpUnavailable);
+  return fail(ScriptErrorCode::WorkerUnavailable);
 }
 
 std::expected<ServedScriptRun, ScriptErrorCode> serve_host_calls(ScriptHostContext context, ChannelServer server,
                                                                  const ProcessIdentity& expected_worker,
                                                                  ChannelDeadline run_deadline, RunCancelFlag cancel,
                                                                  std::string& bootstrap, pid_t worker) {
-  const auto code = [](uint8_t index) { return std::unexpected(static_cast<ScriptErrorCode>(index)); };
   const auto& flag = *cancel;
   auto pipe = accept_verified_pipe_client(std::move(server), expected_worker, run_deadline, &flag);
   if (!pipe) {
     secure_wipe(bootstrap.data(), bootstrap.size());
-    return code(pipe_code(run_deadline, flag));
+    return fail(pipe_code(run_deadline, flag));
   }
   const auto sent = pipe_write_cancellable(*pipe, bytes_of(bootstrap), run_deadline, flag);
   secure_wipe(bootstrap.data(), bootstrap.size());
-  if (!sent) return code(pipe_code(run_deadline, flag));
+  if (!sent) return fail(pipe_code(run_deadline, flag));
 
   std::vector<std::byte> buffer(kWorkerMessageMaxBytes);
   struct WipeOnExit {
     std::vector<std::byte>& bytes;
     ~WipeOnExit() { secure_wipe(bytes.data(), bytes.size()); }
   } wipe{buffer};
-  const auto read = [&]() -> std::expected<std::string_view, uint8_t> {
+  const auto read = [&]() -> std::expected<std::string_view, ScriptErrorCode> {
     auto size = pipe_read_cancellable(*pipe, buffer, run_deadline, flag);
     if (!size) return std::unexpected(pipe_code(run_deadline, flag));
     return std::string_view(reinterpret_cast<const char*>(buffer.data()), *size);
   };
 
   auto worker_handshake_text = read();
-  if (!worker_handshake_text) return code(worker_handshake_text.error());
+  if (!worker_handshake_text) return fail(worker_handshake_text.error());
   const auto worker_handshake = parse_handshake_frame(*worker_handshake_text);
   if (!worker_handshake ||
       !verify_handshake_frame(*worker_handshake, context.secret, context.launch_id, HostRole::Worker)) {
-    return code(kHostOpUnavailable);
+    return fail(ScriptErrorCode::WorkerUnavailable);
   }
   const auto own = build_handshake_frame(context.secret, context.launch_id, HostRole::Parent);
-  if (!own) return code(kHostOpUnavailable);
+  if (!own) return fail(ScriptErrorCode::WorkerUnavailable);
   if (!pipe_write_cancellable(*pipe, bytes_of(serialize_handshake_frame(*own)), run_deadline, flag)) {
-    return code(kHostOpUnavailable);
+    return fail(ScriptErrorCode::WorkerUnavailable);
   }
   auto session = new_host_rpc_session(context.secret, context.launch_id, context.request_id, context.binding);
-  if (!session) return code(kHostOpUnavailable);
+  if (!session) return fail(ScriptErrorCode::WorkerUnavailable);
 
   const HostCallEnvironment environment{run_deadline, &flag, worker};
   for (;;) {
     auto message = read();
-    if (!message) return code(message.error());
+    if (!message) return fail(message.error());
     if (auto response = parse_script_response(*message); response && response->schema == kScriptResponseSchema) {
       return ServedScriptRun{std::move(*response), std::move(context.snapshot), std::move(context.written_text)};
     }
     const auto call = parse_host_call_frame(*message);
-    if (!call) return code(kHostOpUnavailable);
+    if (!call) return fail(ScriptErrorCode::WorkerUnavailable);
     const auto authorized = authorize_host_call(*session, *call, tick_count_now_ms(), cancelled(&flag),
                                                 context.services.host_api_check);
     if (!authorized) {
       if (authorized.error() == HostCallRefusal::CapabilityMissing && context.services.capability_refused) {
         context.services.capability_refused->store(true);
       }
-      return code(host_failure_code(run_deadline, flag, context.binding.deadline_monotonic_ms));
+      return fail(host_failure_code(run_deadline, flag, context.binding.deadline_monotonic_ms));
     }
-    if (is_cancel_flag_set(flag)) return code(kHostOpCancelled);
-    if (tick_count_now_ms() >= context.binding.deadline_monotonic_ms) return code(kHostOpTimedOut);
+    if (is_cancel_flag_set(flag)) return fail(ScriptErrorCode::Cancelled);
+    if (tick_count_now_ms() >= context.binding.deadline_monotonic_ms) return fail(ScriptErrorCode::TimedOut);
     auto value = perform_host_operation(context, *call, environment);
-    if (!value) return code(value.error());
+    if (!value) return fail(value.error());
     const auto answer =
         build_host_response_frame(context.secret, context.launch_id, context.request_id, call->call_id, *value);
-    if (!answer) return code(kHostOpUnavailable);
+    if (!answer) return fail(ScriptErrorCode::WorkerUnavailable);
     if (!pipe_write_cancellable(*pipe, bytes_of(serialize_host_response_frame(*answer)), run_deadline, flag)) {
-      return code(kHostOpUnavailable);
+      return fail(ScriptErrorCode::WorkerUnavailable);
     }
   }
 }

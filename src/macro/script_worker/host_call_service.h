@@ -47,13 +47,14 @@ struct ServedScriptRun {
   std::optional<std::string> written_text;
 };
 
-// 3 when cancelled, else 2 when the run deadline has passed, else 1 while the binding deadline holds, else 2.
-[[nodiscard]] uint8_t host_failure_code(ChannelDeadline run_deadline, const CancelFlagByte& cancel,
-                                        uint64_t binding_deadline_ms);
+// Cancelled, else TimedOut when the run deadline has passed, else WorkerUnavailable while the binding deadline
+// holds, else TimedOut.
+[[nodiscard]] ScriptErrorCode host_failure_code(ChannelDeadline run_deadline, const CancelFlagByte& cancel,
+                                                uint64_t binding_deadline_ms);
 
 // Performs one authorized operation against the run's snapshot and services: the answer value (or none), or
-// the `ScriptErrorCode` index the run ends with.
-[[nodiscard]] std::expected<std::optional<HostValue>, uint8_t> perform_host_operation(
+// the code the run ends with.
+[[nodiscard]] std::expected<std::optional<HostValue>, ScriptErrorCode> perform_host_operation(
     ScriptHostContext& context, const HostCallFrame& call, const HostCallEnvironment& environment);
 
 // `bootstrap` is zero-filled once sent. The server is consumed whatever the outcome.

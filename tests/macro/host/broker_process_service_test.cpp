@@ -191,7 +191,7 @@ TEST(BrokerProcessServiceFactory, ARunWithoutAnApprovalStoreStartsNothing) {
   run.kind = HostOperationKind::ProcessRunAdvanced;
   run.text = "/bin/echo";
   run.timeout_ms = 5'000;
-  EXPECT_EQ(service->dispatch_process_host_operation(run, snapshot), std::unexpected<uint8_t>(5));
+  EXPECT_EQ(service->dispatch_process_host_operation(run, snapshot), std::unexpected(ProcessOpError::Failed));
   EXPECT_EQ(store_asked, 1);
   EXPECT_EQ(snapshot.text, "input");
 }
@@ -242,8 +242,8 @@ HostOperation process_operation(HostOperationKind kind, std::string target, std:
   return operation;
 }
 
-std::string describe(const std::expected<std::optional<HostValue>, uint8_t>& answer) {
-  if (!answer) return "code " + std::to_string(answer.error());
+std::string describe(const std::expected<std::optional<HostValue>, ProcessOpError>& answer) {
+  if (!answer) return "code " + std::to_string(static_cast<int>(answer.error()));
   if (!*answer) return "no value";
   return (*answer)->kind == HostValueKind::Bool ? std::string((*answer)->flag ? "true" : "false") : (*answer)->text;
 }

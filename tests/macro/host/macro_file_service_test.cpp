@@ -40,7 +40,7 @@ TEST(MacroFileService, TheImageFileIsPrivateMadeOncePerRunAndGoneWithTheRun) {
     // A second call answers the same file without writing it again.
     EXPECT_EQ(service.clipboard_image_file(two_pixels()), first);
     fs::remove(file);
-    EXPECT_EQ(service.clipboard_image_file(two_pixels()), std::unexpected<uint8_t>(1));
+    EXPECT_EQ(service.clipboard_image_file(two_pixels()), std::unexpected(MacroFileError::Unavailable));
   }
   EXPECT_FALSE(fs::exists(file.parent_path()));
   EXPECT_TRUE(fs::is_empty(temporary.path()));
@@ -52,9 +52,9 @@ TEST(MacroFileService, WritesPassTheirCodesThrough) {
   const std::string text = "hello";
   EXPECT_TRUE(service.write_macro_file((folder.path() / "out.txt").string(), std::as_bytes(std::span(text))));
   EXPECT_EQ(test::read_file_text(folder.path() / "out.txt"), "hello");
-  EXPECT_EQ(service.write_macro_file("out.txt", std::as_bytes(std::span(text))), std::unexpected<uint8_t>(0));
+  EXPECT_EQ(service.write_macro_file("out.txt", std::as_bytes(std::span(text))), std::unexpected(MacroFileError::RequestInvalid));
   EXPECT_EQ(service.write_macro_file(folder.path().string(), std::as_bytes(std::span(text))),
-            std::unexpected<uint8_t>(1));
+            std::unexpected(MacroFileError::Unavailable));
 }
 
 }  // namespace

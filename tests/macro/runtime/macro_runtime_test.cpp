@@ -39,7 +39,9 @@ class WaitingUi final : public MacroUiService {
     while (gate() == 255) std::this_thread::sleep_for(10ms);
     return std::nullopt;
   }
-  uint8_t open_in_browser(std::string_view, uint64_t, const CancelFlagByte&) override { return 0; }
+  std::expected<void, BrowserOpenError> open_in_browser(std::string_view, uint64_t, const CancelFlagByte&) override {
+    return std::unexpected(BrowserOpenError::Invalid);
+  }
   std::optional<std::string> choose_save_file(const std::vector<std::string>&, uint64_t, const CancelFlagByte&) override {
     return std::nullopt;
   }

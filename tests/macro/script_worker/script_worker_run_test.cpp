@@ -72,11 +72,12 @@ class FakeUi final : public MacroUiService {
     while (gate() == 255) std::this_thread::sleep_for(10ms);
     return std::nullopt;
   }
-  uint8_t open_in_browser(std::string_view url, uint64_t, const CancelFlagByte&) override {
+  std::expected<void, BrowserOpenError> open_in_browser(std::string_view url, uint64_t,
+                                                        const CancelFlagByte&) override {
     opened.emplace_back(url);
     return open_result;
   }
-  uint8_t open_result = 255;
+  std::expected<void, BrowserOpenError> open_result;
   std::optional<std::string> choose_save_file(const std::vector<std::string>&, uint64_t,
                                               const CancelFlagByte&) override {
     return "/chosen/file";
@@ -108,8 +109,8 @@ class FakeAi final : public AiTextService {
 
 class FakeProcess final : public ProcessService {
  public:
-  std::expected<std::optional<HostValue>, uint8_t> dispatch_process_host_operation(const HostOperation& operation,
-                                                                                  MacroRunSnapshot&) override {
+  std::expected<std::optional<HostValue>, ProcessOpError> dispatch_process_host_operation(const HostOperation& operation,
+                                                                                         MacroRunSnapshot&) override {
     operations.push_back(operation);
     return std::optional<HostValue>(HostValue{.text = "exit 0"});
   }
@@ -153,8 +154,8 @@ class ScriptWorkerRunTest : public ::testing::Test {
   }
   struct ForwardingProcess final : ProcessService {
     explicit ForwardingProcess(FakeProcess& target) : target(target) {}
-    std::expected<std::optional<HostValue>, uint8_t> dispatch_process_host_operation(const HostOperation& op,
-                                                                                    MacroRunSnapshot& s) override {
+    std::expected<std::optional<HostValue>, ProcessOpError> dispatch_process_host_operation(
+        const HostOperation& op, MacroRunSnapshot& s) override {
       return target.dispatch_process_host_operation(op, s);
     }
     FakeProcess& target;
@@ -239,11 +240,11 @@ TEST_F(ScriptWorkerRunTest, AFailedOrRefusedHostOperationEndsTheWholeRun) {
 // The run still ends, but a failed call that knows why leaves the reason for the user.
 TEST_F(ScriptWorkerRunTest, AFailedCallLeavesWhyItFailed) {
   const auto reason = [&] { return static_cast<HostFailureReason>(failure_reason->exchange(0)); };
-  ui->open_result = kBrowserLaunchFailed;
+  ui->open_result = std::unexpected(BrowserOpenError::LaunchFailed);
   EXPECT_EQ(run({.script = "browser.open('https://example.test/'); return 'ok'"}),
             std::unexpected(ScriptErrorCode::WorkerUnavailable));
   EXPECT_EQ(reason(), HostFailureReason::NoDesktopOpener);
-  ui->open_result = 0;
+  ui->open_result = std::unexpected(BrowserOpenError::Invalid);
   EXPECT_FALSE(run({.script = "browser.open('https://example.test/'); return 'ok'"}).has_value());
   EXPECT_EQ(reason(), HostFailureReason::None) << "a refused page is not put down to the opener";
 

@@ -30,7 +30,7 @@ std::optional<typename NamedMutex<T>::Guard> lock_unless_poisoned(NamedMutex<T>&
   return std::optional<typename NamedMutex<T>::Guard>(std::move(*guard));
 }
 
-constexpr uint8_t kFailed = static_cast<uint8_t>(ResidentError::HotkeyRegistrationFailed);
+constexpr auto kFailed = std::unexpected(ResidentError::HotkeyRegistrationFailed);
 
 }  // namespace
 
@@ -110,7 +110,7 @@ std::expected<HotkeyChangeRecord, ResidentError> HotkeyTable::prepare(const Hotk
   return record;
 }
 
-uint8_t HotkeyTable::commit(const HotkeyChangeRecord& record) {
+ResidentResult HotkeyTable::commit(const HotkeyChangeRecord& record) {
   auto fields = lock_unless_poisoned(fields_);
   if (!fields) return kFailed;
   Fields& table = **fields;
@@ -119,7 +119,7 @@ uint8_t HotkeyTable::commit(const HotkeyChangeRecord& record) {
                        *table.config == record.old_config;
   if (!matches) {
     fields.reset();
-    rollback(record);
+    (void)rollback(record);
     return kFailed;
   }
   // Lock order: the table, then the double-press configuration.
@@ -162,10 +162,10 @@ uint8_t HotkeyTable::commit(const HotkeyChangeRecord& record) {
   table.epoch += 1;
   generation_->set(table.epoch);
   table.pending = false;
-  return kResidentOk;
+  return {};
 }
 
-uint8_t HotkeyTable::rollback(const HotkeyChangeRecord& record) {
+ResidentResult HotkeyTable::rollback(const HotkeyChangeRecord& record) {
   auto fields = lock_unless_poisoned(fields_);
   if (!fields) return kFailed;
   Fields& table = **fields;
@@ -179,7 +179,7 @@ uint8_t HotkeyTable::rollback(const HotkeyChangeRecord& record) {
       if (!keys_.release(record.new_ids[slot])) failed = true;
     }
     table.pending = false;
-    if (!failed) return kResidentOk;
+    if (!failed) return {};
     table.broken = true;
     const HotkeyIds current = table.ids;
     fields.reset();
@@ -187,7 +187,7 @@ uint8_t HotkeyTable::rollback(const HotkeyChangeRecord& record) {
     return kFailed;
   }
   // Not pending: fine only when this very change is already in force.
-  if (table.epoch != record.epoch && table.ids == record.new_ids) return kResidentOk;
+  if (table.epoch != record.epoch && table.ids == record.new_ids) return {};
   return kFailed;
 }
 

@@ -29,8 +29,7 @@ enum class ResidentError : uint8_t {
   HotkeyRegistrationFailed = 5,
   ResidentWindowFailed = 6,
 };
-// Status byte of a successful resident operation.
-inline constexpr uint8_t kResidentOk = 255;
+using ResidentResult = std::expected<void, ResidentError>;
 inline constexpr uint8_t kNoSlot = 255;
 
 inline constexpr uint32_t kHotkeyBankA = 17228;
@@ -61,8 +60,8 @@ class HotkeyTable {
   // The slot whose current id is `id`, or kNoSlot (also once the table is broken).
   uint8_t slot_for_id(uint32_t id);
   std::expected<HotkeyChangeRecord, ResidentError> prepare(const HotkeyConfig& config, uint64_t request_id);
-  uint8_t commit(const HotkeyChangeRecord& record);
-  uint8_t rollback(const HotkeyChangeRecord& record);
+  ResidentResult commit(const HotkeyChangeRecord& record);
+  ResidentResult rollback(const HotkeyChangeRecord& record);
   // At the end of the resident thread: lets go of the current ids.
   void release_current();
 

@@ -3,7 +3,7 @@
 namespace rararodar {
 
 namespace {
-constexpr uint8_t kFailed = static_cast<uint8_t>(ResidentError::HotkeyRegistrationFailed);
+constexpr auto kFailed = std::unexpected(ResidentError::HotkeyRegistrationFailed);
 constexpr uint32_t kPrepare = 1;
 constexpr uint32_t kCommit = 2;
 constexpr uint32_t kRollback = 3;
@@ -60,17 +60,17 @@ std::expected<HotkeyChangeRecord, ResidentError> ResidentControl::prepare(const 
   return std::move(*answer);
 }
 
-uint8_t ResidentControl::commit(const HotkeyChangeRecord& record) {
-  auto [sender, receiver] = make_one_slot_channel<uint8_t>();
+ResidentResult ResidentControl::commit(const HotkeyChangeRecord& record) {
+  auto [sender, receiver] = make_one_slot_channel<ResidentResult>();
   auto cell = submit(Request{kCommit, record, 0, 0, nullptr, std::nullopt, std::move(sender)});
-  if (!cell) return static_cast<uint8_t>(cell.error());
+  if (!cell) return std::unexpected(cell.error());
   return wait_answer(receiver, **cell).value_or(kFailed);
 }
 
-uint8_t ResidentControl::rollback(const HotkeyChangeRecord& record) {
-  auto [sender, receiver] = make_one_slot_channel<uint8_t>();
+ResidentResult ResidentControl::rollback(const HotkeyChangeRecord& record) {
+  auto [sender, receiver] = make_one_slot_channel<ResidentResult>();
   auto cell = submit(Request{kRollback, record, 0, 0, nullptr, std::nullopt, std::move(sender)});
-  if (!cell) return static_cast<uint8_t>(cell.error());
+  if (!cell) return std::unexpected(cell.error());
   return wait_answer(receiver, **cell).value_or(kFailed);
 }
 
@@ -96,7 +96,7 @@ void ResidentControl::execute_requests() {
     auto queue = later_rollbacks_.try_lock_tolerant();
     if (queue) rollbacks.swap(**queue);
   }
-  for (const auto& record : rollbacks) table_.rollback(record);
+  for (const auto& record : rollbacks) (void)table_.rollback(record);
 }
 
 void ResidentControl::execute(Request& request) {
@@ -140,20 +140,20 @@ PendingHotkeyChange::~PendingHotkeyChange() {
   if (!finished_) control_->rollback_later(record_);
 }
 
-uint8_t PendingHotkeyChange::commit() {
+ResidentResult PendingHotkeyChange::commit() {
   if (finished_) return kFailed;
-  const uint8_t status = control_->commit(record_);
+  const ResidentResult status = control_->commit(record_);
   // A failed or unanswered commit must not leave the new grabs held.
-  if (status != kResidentOk) control_->rollback_later(record_);
+  if (!status) control_->rollback_later(record_);
   finished_ = true;
   return status;
 }
 
-uint8_t PendingHotkeyChange::abort() {
-  if (finished_) return kResidentOk;
+ResidentResult PendingHotkeyChange::abort() {
+  if (finished_) return {};
   finished_ = true;
-  const uint8_t status = control_->rollback(record_);
-  if (status != kResidentOk) control_->rollback_later(record_);
+  const ResidentResult status = control_->rollback(record_);
+  if (!status) control_->rollback_later(record_);
   return status;
 }
 

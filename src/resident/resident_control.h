@@ -37,8 +37,8 @@ class ResidentControl {
 
   // Requester side, any thread but the resident one.
   std::expected<HotkeyChangeRecord, ResidentError> prepare(const HotkeyConfig& config);
-  uint8_t commit(const HotkeyChangeRecord& record);
-  uint8_t rollback(const HotkeyChangeRecord& record);
+  ResidentResult commit(const HotkeyChangeRecord& record);
+  ResidentResult rollback(const HotkeyChangeRecord& record);
   // Queues a rollback that needs no answer. It takes no turn in the one-request slot and has no deadline, so
   // a busy slot or a slow resident thread can never leave a prepared change pending for good.
   void rollback_later(const HotkeyChangeRecord& record);
@@ -54,7 +54,7 @@ class ResidentControl {
     uint64_t deadline_ms;
     std::shared_ptr<ControlReplyCell> reply_cell;
     std::optional<OneSlotSender<std::expected<HotkeyChangeRecord, ResidentError>>> record_answer;
-    std::optional<OneSlotSender<uint8_t>> status_answer;
+    std::optional<OneSlotSender<ResidentResult>> status_answer;
   };
 
   std::expected<std::shared_ptr<ControlReplyCell>, ResidentError> submit(Request request);
@@ -81,10 +81,10 @@ class PendingHotkeyChange {
   PendingHotkeyChange(const PendingHotkeyChange&) = delete;
   ~PendingHotkeyChange();
 
-  // 255 or a resident error code; a failed commit queues the rollback at once.
-  uint8_t commit();
+  // A failed commit queues the rollback at once.
+  ResidentResult commit();
   // Rolls back and waits; the change is finished whatever the answer.
-  uint8_t abort();
+  ResidentResult abort();
   const HotkeyChangeRecord& record() const { return record_; }
 
  private:

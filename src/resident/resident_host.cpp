@@ -71,8 +71,8 @@ void ResidentHost::suspend_hotkeys(bool suspended) {
   });
 }
 
-uint8_t ResidentHost::stop() {
-  if (stopped_) return static_cast<uint8_t>(ResidentError::ResidentWindowFailed);
+ResidentResult ResidentHost::stop() {
+  if (stopped_) return std::unexpected(ResidentError::ResidentWindowFailed);
   stopped_ = true;
   generation_->advance();
   watcher_.reset();
@@ -83,12 +83,12 @@ uint8_t ResidentHost::stop() {
     return true;
   }).has_value();
   thread_->stop();
-  if (!ran || thread_->connection_lost()) return static_cast<uint8_t>(ResidentError::ResidentWindowFailed);
-  return kResidentOk;
+  if (!ran || thread_->connection_lost()) return std::unexpected(ResidentError::ResidentWindowFailed);
+  return {};
 }
 
 ResidentHost::~ResidentHost() {
-  if (!stopped_) stop();
+  if (!stopped_) (void)stop();
 }
 
 }  // namespace rararodar

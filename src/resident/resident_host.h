@@ -33,8 +33,8 @@ class ResidentHost {
   ResidentHost& operator=(const ResidentHost&) = delete;
 
   // Makes queued hotkey commands stale, stops the watcher, lets go of the grabs and ends the thread.
-  // 255, or 6 when the connection broke while running; a second stop gives 6.
-  uint8_t stop();
+  // ResidentWindowFailed when the connection broke while running, and for a second stop.
+  ResidentResult stop();
 
   // While a hotkey field records, the program's own hotkeys are let go so their keys reach the field, and
   // double presses do not count; both come back when it is called with false. Any thread but the resident one.

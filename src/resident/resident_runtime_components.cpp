@@ -11,17 +11,17 @@ class PreparedHotkeyChange final : public PreparedRuntimeChange {
 
   bool commit() override {
     if (committed_ || rolled_back_) return false;
-    committed_ = pending_.commit() == kResidentOk;
+    committed_ = pending_.commit().has_value();
     return committed_;
   }
 
   bool rollback() override {
     if (rolled_back_) return true;
     rolled_back_ = true;
-    if (!committed_) return pending_.abort() == kResidentOk;
+    if (!committed_) return pending_.abort().has_value();
     // The new combinations are in force: change back to the old ones the same two-step way.
     auto back = PendingHotkeyChange::begin(*control_, old_config_);
-    return back && back->commit() == kResidentOk;
+    return back && back->commit().has_value();
   }
 
  private:

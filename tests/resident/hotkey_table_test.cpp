@@ -13,7 +13,7 @@ HotkeyConfig config_of(const char* main, const char* second, const char* snippet
 }
 
 const HotkeyConfig kDefaults = config_of("Ctrl+Shift+V", "Ctrl+Shift+Alt+V", "Ctrl+Shift+S", "Ctrl+Shift+P");
-constexpr uint8_t kFailed = static_cast<uint8_t>(ResidentError::HotkeyRegistrationFailed);
+const ResidentResult kFailed = std::unexpected(ResidentError::HotkeyRegistrationFailed);
 
 using Grabs = std::map<uint32_t, MemoryGlobalHotkeys::Combination>;
 
@@ -91,19 +91,19 @@ TEST(HotkeyTable, AChangedCombinationMovesToTheOtherBankAndBack) {
   // One change at a time.
   EXPECT_EQ(rig.table.prepare(kDefaults, 8).error(), ResidentError::HotkeyRegistrationFailed);
 
-  EXPECT_EQ(rig.table.commit(*record), kResidentOk);
+  EXPECT_EQ(rig.table.commit(*record), ResidentResult{});
   EXPECT_FALSE(rig.keys.grabbed().contains(17228));
   EXPECT_EQ(rig.table.slot_for_id(17232), 0);
   EXPECT_EQ(rig.generation->current(), 2u);
   EXPECT_EQ(**rig.double_press->lock(), changed);
   // Rolling back a change that is in force answers success and lets nothing go.
-  EXPECT_EQ(rig.table.rollback(*record), kResidentOk);
+  EXPECT_EQ(rig.table.rollback(*record), ResidentResult{});
   EXPECT_TRUE(rig.keys.grabbed().contains(17232));
 
   auto back = rig.table.prepare(kDefaults, 9);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->new_ids[0], 17228u);
-  EXPECT_EQ(rig.table.commit(*back), kResidentOk);
+  EXPECT_EQ(rig.table.commit(*back), ResidentResult{});
   EXPECT_EQ(rig.table.slot_for_id(17228), 0);
   EXPECT_EQ(rig.fields().epoch, 3u);
   EXPECT_EQ(rig.keys.grabbed().size(), 4u);
@@ -130,7 +130,7 @@ TEST(HotkeyTable, RollbackLetsTheNewGrabsGo) {
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->changed_mask, 0b1011);
   EXPECT_EQ(rig.keys.grabbed().size(), 6u);  // four old, two new; a cleared slot grabs nothing
-  EXPECT_EQ(rig.table.rollback(*record), kResidentOk);
+  EXPECT_EQ(rig.table.rollback(*record), ResidentResult{});
   EXPECT_EQ(rig.keys.grabbed().size(), 4u);
   EXPECT_FALSE(rig.fields().pending);
   EXPECT_EQ(rig.fields().ids, (HotkeyIds{17228, 17229, 17230, 17231}));
@@ -148,7 +148,7 @@ TEST(HotkeyTable, ADoublePressChangeGrabsNothingButReachesTheWatcher) {
   EXPECT_EQ(record->changed_mask, 0);
   EXPECT_EQ(record->new_ids, record->old_ids);
   EXPECT_EQ(rig.keys.grab_calls(), 0);
-  EXPECT_EQ(rig.table.commit(*record), kResidentOk);
+  EXPECT_EQ(rig.table.commit(*record), ResidentResult{});
   EXPECT_EQ(**rig.double_press->lock(), shift);
   EXPECT_EQ(rig.generation->current(), 2u);
 }
@@ -164,7 +164,7 @@ TEST(HotkeyTable, ACommitOfAnotherRequestIsRefusedAndRolledBack) {
   stale.request_id = 10;
   EXPECT_EQ(rig.table.commit(stale), kFailed);
   EXPECT_TRUE(rig.fields().pending);  // the rollback of a stale record leaves the real change alone
-  EXPECT_EQ(rig.table.commit(*record), kResidentOk);
+  EXPECT_EQ(rig.table.commit(*record), ResidentResult{});
 }
 
 TEST(HotkeyTable, AFailedCommitThatCannotBeUndoneSwitchesEveryHotkeyOff) {

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 const HotkeyConfig kDefaults{parse_double_tap_trigger("Ctrl+Shift+V"), parse_double_tap_trigger("Ctrl+Shift+Alt+V"),
                              parse_double_tap_trigger("Ctrl+Shift+S"), parse_double_tap_trigger("Ctrl+Shift+P")};
-constexpr uint8_t kFailed = static_cast<uint8_t>(ResidentError::HotkeyRegistrationFailed);
+const ResidentResult kFailed = std::unexpected(ResidentError::HotkeyRegistrationFailed);
 
 HotkeyConfig with_main(const char* text) {
   HotkeyConfig config = kDefaults;
@@ -93,7 +93,7 @@ TEST(ResidentControl, PrepareAndCommitRunOnTheResidentThread) {
   auto committed = on_requester([&] { return pending->commit(); });
   rig.thread.wait_for_tasks(1);
   rig.thread.run_all();
-  EXPECT_EQ(committed.get(), kResidentOk);
+  EXPECT_EQ(committed.get(), ResidentResult{});
   EXPECT_EQ(rig.table.slot_for_id(17232), 0);
   // A committed change sends nothing more when it goes.
   { auto gone = std::move(*pending); }

@@ -68,7 +68,7 @@ TEST(ResidentHostX11, ARegisteredCombinationShowsItsPageWhateverTheLockKeys) {
   auto later = collect_commands(rig.receiver(), 300ms);
   ASSERT_EQ(later.size(), 1u);
   EXPECT_EQ(later[0].page, kPageCommandPalette);
-  EXPECT_EQ(host->stop(), kResidentOk);
+  EXPECT_EQ(host->stop(), ResidentResult{});
 }
 
 TEST(ResidentHostX11, ACombinationAnotherClientHoldsFailsTheStartAndLeavesNothingGrabbed) {
@@ -134,7 +134,7 @@ TEST(ResidentHostX11, AHotkeyChangeHoldsBothUntilTheCommitThenOnlyTheNewOne) {
   ASSERT_EQ(before_commit.size(), 1u);
   EXPECT_EQ(before_commit[0].generation, 1u);
 
-  ASSERT_EQ(pending->commit(), kResidentOk);
+  ASSERT_EQ(pending->commit(), ResidentResult{});
   EXPECT_EQ(rig.generation->current(), 2u);
   ASSERT_TRUE(run_program("xdotool key ctrl+shift+v"));
   ASSERT_TRUE(run_program("xdotool key ctrl+alt+v"));
@@ -155,7 +155,7 @@ TEST(ResidentHostX11, AHotkeyChangeHoldsBothUntilTheCommitThenOnlyTheNewOne) {
   auto refused = PendingHotkeyChange::begin(host->control(), taken);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), ResidentError::HotkeyAlreadyRegistered);
-  EXPECT_EQ(host->stop(), kResidentOk);
+  EXPECT_EQ(host->stop(), ResidentResult{});
 }
 
 TEST(ResidentHostX11, StopLetsEveryCombinationGoAndMakesQueuedPressesStale) {
@@ -163,9 +163,9 @@ TEST(ResidentHostX11, StopLetsEveryCombinationGoAndMakesQueuedPressesStale) {
   auto host = rig.start(kDefaults);
   ASSERT_NE(host, nullptr);
   auto control = host->shared_control();
-  EXPECT_EQ(host->stop(), kResidentOk);
+  EXPECT_EQ(host->stop(), ResidentResult{});
   EXPECT_EQ(rig.generation->current(), 2u);
-  EXPECT_EQ(host->stop(), static_cast<uint8_t>(ResidentError::ResidentWindowFailed));
+  EXPECT_EQ(host->stop(), std::unexpected(ResidentError::ResidentWindowFailed));
   // A settings save that still holds the control after the host went gets a refusal, not a hang.
   host.reset();
   auto late = PendingHotkeyChange::begin(*control, kDefaults);
@@ -209,7 +209,7 @@ TEST(ResidentHostX11, SuspendedHotkeysLetTheirKeysPassAndComeBackWithAChangeMade
   HotkeyConfig changed = config_of("Ctrl+Alt+V", "Ctrl+Shift+Alt+V", "ctrl*2", "Ctrl+Shift+P");
   auto pending = PendingHotkeyChange::begin(host->control(), changed);
   ASSERT_TRUE(pending.has_value());
-  ASSERT_EQ(pending->commit(), kResidentOk);
+  ASSERT_EQ(pending->commit(), ResidentResult{});
   ASSERT_TRUE(run_program("xdotool key ctrl+alt+v"));
   EXPECT_TRUE(collect_commands(rig.receiver(), 500ms).empty());
 
@@ -233,7 +233,7 @@ TEST(ResidentHostX11, SuspendedHotkeysLetTheirKeysPassAndComeBackWithAChangeMade
   auto double_press = collect_commands(rig.receiver(), 400ms);
   ASSERT_EQ(double_press.size(), 1u);
   EXPECT_EQ(double_press[0].page, kPageSnippets);
-  EXPECT_EQ(host->stop(), kResidentOk);
+  EXPECT_EQ(host->stop(), ResidentResult{});
 }
 
 TEST(ResidentHostX11, NoDisplayOrAnUnreadableTriggerFailsTheStart) {

@@ -182,7 +182,11 @@ class RunningParts final : public ShutdownParts {
     capture_slot_->reset();
     return {};
   }
-  std::expected<void, uint8_t> stop_resident_window() override { return done_or(resident_.stop_host()); }
+  std::expected<void, uint8_t> stop_resident_window() override {
+    auto stopped = resident_.stop_host();
+    if (!stopped) return std::unexpected(static_cast<uint8_t>(stopped.error()));
+    return {};
+  }
   std::expected<void, uint8_t> close_resident_endpoint() override {
     if (!instance_) return {};
     return done_or(rararodar::close_resident_endpoint(std::move(instance_)));

@@ -153,8 +153,8 @@ std::shared_ptr<ResidentControl> ResidentWiring::control() const {
 
 void ResidentWiring::remove_close_hook() { close_hook_.reset(); }
 
-uint8_t ResidentWiring::stop_host() {
-  if (host_stopped_ || !host_) return 255;
+ResidentResult ResidentWiring::stop_host() {
+  if (host_stopped_ || !host_) return {};
   host_stopped_ = true;
   return host_->stop();
 }

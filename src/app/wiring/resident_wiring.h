@@ -16,6 +16,7 @@
 
 #include "ai/smart_action_state.h"
 #include "resident/resident_bridge.h"
+#include "resident/hotkey_table.h"
 #include "resident/resident_command.h"
 #include "runtime/lifecycle_gate.h"
 #include "settings/app_settings.h"
@@ -63,7 +64,7 @@ class ResidentWiring {
 
   std::shared_ptr<ResidentControl> control() const;
   void remove_close_hook();
-  uint8_t stop_host();
+  ResidentResult stop_host();
   void drop_senders();
   std::exception_ptr join_bridge();
 

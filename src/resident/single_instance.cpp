@@ -251,7 +251,7 @@ ResidentClaim claim_resident_instance_at(const ResidentClaimPlaces& places, std:
   return steps.own();
 }
 
-uint8_t release_resident_instance(ResidentInstance& instance) {
+ResidentReleaseResult release_resident_instance(ResidentInstance& instance) {
   bool ok = true;
   if (instance.stop_) instance.stop_->store(1);
   if (instance.server_thread_.joinable()) instance.server_thread_.join();
@@ -271,11 +271,12 @@ uint8_t release_resident_instance(ResidentInstance& instance) {
     ok = instance.lock_ && instance.lock_->release() && ok;
     instance.lock_.reset();
   }
-  return ok ? 255 : 1;
+  if (!ok) return std::unexpected(ResidentReleaseError::NotReleased);
+  return {};
 }
 
-uint8_t close_resident_endpoint(std::unique_ptr<ResidentInstance> instance) {
-  if (!instance) return 1;
+ResidentReleaseResult close_resident_endpoint(std::unique_ptr<ResidentInstance> instance) {
+  if (!instance) return std::unexpected(ResidentReleaseError::NotReleased);
   return release_resident_instance(*instance);
 }
 

@@ -32,6 +32,10 @@ struct ResidentClaimPlaces {
   std::filesystem::path runtime_folder;   // the private 0700 folder of the lock file and the channel socket
 };
 
+// Why a resident instance was not fully given up: the server, the endpoint file or folder, or the lock.
+enum class ResidentReleaseError : uint8_t { NotReleased = 1 };
+using ResidentReleaseResult = std::expected<void, ResidentReleaseError>;
+
 class ResidentInstance {
  public:
   ResidentInstance() = default;
@@ -45,7 +49,7 @@ class ResidentInstance {
 
  private:
   friend struct ResidentClaimSteps;
-  friend uint8_t release_resident_instance(ResidentInstance& instance);
+  friend ResidentReleaseResult release_resident_instance(ResidentInstance& instance);
   bool owned_ = false;
   std::optional<InstanceLock> lock_;
   Endpoint endpoint_;
@@ -76,8 +80,8 @@ inline constexpr std::string_view kUnreachedOwnerFailure =
 [[nodiscard]] ResidentClaim claim_resident_instance_at(const ResidentClaimPlaces& places, std::string_view profile,
                                                        ResidentCommandSender commands);
 
-// 255 when the server ended, the endpoint file and folder were removed and the lock was given up.
-uint8_t release_resident_instance(ResidentInstance& instance);
-uint8_t close_resident_endpoint(std::unique_ptr<ResidentInstance> instance);
+// Done when the server ended, the endpoint file and folder were removed and the lock was given up.
+ResidentReleaseResult release_resident_instance(ResidentInstance& instance);
+ResidentReleaseResult close_resident_endpoint(std::unique_ptr<ResidentInstance> instance);
 
 }  // namespace rararodar

@@ -52,9 +52,9 @@ int claim(const ResidentClaimPlaces& places, const std::string& log, bool serve)
       break;
     }
   }
-  const uint8_t released = close_resident_endpoint(std::move(claimed.instance));
-  log_line(log, "released " + std::to_string(released));
-  return released == 255 ? 0 : 3;
+  const auto released = close_resident_endpoint(std::move(claimed.instance));
+  log_line(log, released ? "released" : "not released");
+  return released ? 0 : 3;
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_P(SecondStart, HandsItsRequestToTheOwnerAndExitsZero) {
   EXPECT_EQ(read_file(log("second.log")), "forwarded\n");
   std::ofstream(log("first.log.stop")).put('\n');
   EXPECT_EQ(first.wait(), 0);
-  EXPECT_EQ(read_file(log("first.log")), "owned\ncommand 1 page 0\nreleased 255\n");
+  EXPECT_EQ(read_file(log("first.log")), "owned\ncommand 1 page 0\nreleased\n");
   // After shutdown nothing of the endpoint is left, and the next start owns the profile again.
   EXPECT_FALSE(fs::exists(resident()));
   std::vector<std::string> left;
@@ -101,7 +101,7 @@ TEST_P(SecondStart, HandsItsRequestToTheOwnerAndExitsZero) {
   EXPECT_EQ(left, std::vector<std::string>{"Rararodar.Native.14168710262506919482.lock"});  // the socket is gone
   Child third(claim_args("third.log", false));
   EXPECT_EQ(third.wait(), 0);
-  EXPECT_EQ(read_file(log("third.log")), "owned\nreleased 255\n");
+  EXPECT_EQ(read_file(log("third.log")), "owned\nreleased\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(ShortAndLongRuntimeFolder, SecondStart, ::testing::Bool());

@@ -99,7 +99,7 @@ struct WindowStart {
   std::shared_ptr<ClipboardTempCache> temp_cache;
   std::filesystem::path data_folder;
   AppSettings settings;
-  std::shared_ptr<uint8_t> hook_result;
+  std::shared_ptr<WindowStartResult> hook_result;
   std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot;
   ResidentWiring* resident = nullptr;
   PageWiring* pages = nullptr;
@@ -129,7 +129,7 @@ void start_capture(WindowStart& start) {
 
 // Runs once, as soon as the event loop starts.
 void on_main_window_started(WindowStart start) {
-  uint8_t result = 0;
+  WindowStartResult result = WindowStartResult::Failed;
   if (start.window) {
     apply_window_placement(*start.window, start.facade, static_cast<double>(start.settings.window_width),
                            static_cast<double>(start.settings.window_height));
@@ -140,11 +140,11 @@ void on_main_window_started(WindowStart start) {
       if (start.resident != nullptr) start.resident->window_ready(start.settings.ui_hot_key);
       start.facade.raise_load_clipboard_requested();
       start_capture(start);
-      result = kWindowStartCompleted;
+      result = WindowStartResult::Completed;
     }
   }
   *start.hook_result = result;
-  if (result != kWindowStartCompleted) request_exit(start.gate);
+  if (result != WindowStartResult::Completed) request_exit(start.gate);
 }
 
 // What this build has to stop; the parts of components that do not exist yet have nothing to stop.
@@ -177,29 +177,27 @@ class RunningParts final : public ShutdownParts {
   }
   void restore_window_procedure() override { resident_.remove_close_hook(); }
   void hide_main_window() override { (void)rararodar::hide_main_window(window_); }
-  std::expected<void, uint8_t> stop_clipboard_listener() override {
+  ShutdownResult stop_clipboard_listener() override {
     if (*capture_slot_) (*capture_slot_)->stop();
     capture_slot_->reset();
     return {};
   }
-  std::expected<void, uint8_t> stop_resident_window() override {
-    auto stopped = resident_.stop_host();
-    if (!stopped) return std::unexpected(static_cast<uint8_t>(stopped.error()));
+  ShutdownResult stop_resident_window() override {
+    if (!resident_.stop_host()) return std::unexpected(ShutdownError::ResidentWindowFailed);
     return {};
   }
-  std::expected<void, uint8_t> close_resident_endpoint() override {
+  ShutdownResult close_resident_endpoint() override {
     if (!instance_) return {};
-    return done_or(rararodar::close_resident_endpoint(std::move(instance_)));
+    if (!rararodar::close_resident_endpoint(std::move(instance_))) {
+      return std::unexpected(ShutdownError::EndpointNotClosed);
+    }
+    return {};
   }
   void drop_resident_sender() override { resident_.drop_senders(); }
   std::exception_ptr join_resident_bridge() override { return resident_.join_bridge(); }
 
  private:
   QTimer& temp_file_warning_;
-  static std::expected<void, uint8_t> done_or(uint8_t code) {
-    if (code == 255) return {};
-    return std::unexpected(code);
-  }
 
   QQuickWindow& window_;
   ResidentWiring& resident_;
@@ -426,7 +424,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   window.show();
   window.hide();
   new MainWindowSceneLifetime(window, kMainSceneDropDelay);
-  auto hook_result = std::make_shared<uint8_t>(kWindowStartNotReported);
+  auto hook_result = std::make_shared<WindowStartResult>(WindowStartResult::NotReported);
   const bool posted = post_to_ui_thread(
       [start = WindowStart{stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,
                            hook_result, capture_slot, resident->get(), pages.get()}]() mutable { on_main_window_started(std::move(start)); });
@@ -472,7 +470,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   parts.macros = macros;
   const auto result = run_shutdown(parts, *stores.gate, loop_status != 0, *hook_result);
   if (!result) {
-    report("the run ended with failure code " + std::to_string(result.error()));
+    report("the run ended with failure code " + std::to_string(static_cast<int>(result.error())));
     return kExitAppFailed;
   }
   return kExitSuccess;

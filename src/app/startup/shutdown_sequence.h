@@ -11,11 +11,18 @@
 
 namespace rararodar {
 
-inline constexpr uint8_t kWindowStartNotReported = 254;
-inline constexpr uint8_t kWindowStartCompleted = 255;
+// What the window-start step reported.
+enum class WindowStartResult : uint8_t { Failed = 0, NotReported = 254, Completed = 255 };
 inline constexpr std::chrono::seconds kMacroInteractionStopLimit{3};
-// The code of a resident window slot whose lock was poisoned: the later resident steps are skipped.
-inline constexpr uint8_t kResidentWindowSlotPoisoned = 6;
+
+// Why the run ended unclean; the value is the failure code the run reports.
+enum class ShutdownError : uint8_t {
+  Unclean = 0,               // the event loop, the window start, the clipboard listener or the drain failed
+  EndpointNotClosed = 1,     // the resident instance was not fully given up
+  ResidentWindowFailed = 6,  // the resident window did not stop (or its slot lock was poisoned): the later
+                             // resident steps are skipped
+};
+using ShutdownResult = std::expected<void, ShutdownError>;
 
 // The parts of the running program that the shutdown stops, one call per step. A part whose component
 // does not exist in this build has nothing to stop.
@@ -32,19 +39,16 @@ class ShutdownParts {
   virtual void join_macro_workers() = 0;
   virtual void restore_window_procedure() = 0;
   virtual void hide_main_window() = 0;
-  // The failure codes of the three stops; a poisoned slot lock is a failure too.
-  [[nodiscard]] virtual std::expected<void, uint8_t> stop_clipboard_listener() = 0;
-  [[nodiscard]] virtual std::expected<void, uint8_t> stop_resident_window() = 0;
-  [[nodiscard]] virtual std::expected<void, uint8_t> close_resident_endpoint() = 0;
+  // The failures of the three stops; a poisoned slot lock is a failure too.
+  [[nodiscard]] virtual ShutdownResult stop_clipboard_listener() = 0;
+  [[nodiscard]] virtual ShutdownResult stop_resident_window() = 0;
+  [[nodiscard]] virtual ShutdownResult close_resident_endpoint() = 0;
   virtual void drop_resident_sender() = 0;
   virtual std::exception_ptr join_resident_bridge() = 0;
 };
 
-// Success, or the failure code (every failure ends the process with status 2).
-using ShutdownResult = std::expected<void, uint8_t>;
-
-// Runs the steps in their fixed order. `loop_failed`: the event loop returned an error. `hook_result`:
-// what the window-start step reported (254 never reported, 255 completed, else its failure code).
-ShutdownResult run_shutdown(ShutdownParts& parts, LifecycleGate& gate, bool loop_failed, uint8_t hook_result);
+// Runs the steps in their fixed order. `loop_failed`: the event loop returned an error. `hook_result`: what
+// the window-start step reported. Every failure ends the process with status 2.
+ShutdownResult run_shutdown(ShutdownParts& parts, LifecycleGate& gate, bool loop_failed, WindowStartResult hook_result);
 
 }  // namespace rararodar

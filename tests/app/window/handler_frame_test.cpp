@@ -93,7 +93,7 @@ TEST(WorkerStart, NamedWorkerRunsDetached) {
 class RecordingParts final : public ShutdownParts {
  public:
   std::vector<std::string> steps;
-  std::expected<void, uint8_t> listener, resident_window, endpoint;
+  ShutdownResult listener, resident_window, endpoint;
   std::exception_ptr bridge_fault;
 
   void stop_repeating_timers() override { steps.push_back("timers"); }
@@ -108,15 +108,15 @@ class RecordingParts final : public ShutdownParts {
   void join_macro_workers() override { steps.push_back("macro workers"); }
   void restore_window_procedure() override { steps.push_back("window procedure"); }
   void hide_main_window() override { steps.push_back("hide"); }
-  std::expected<void, uint8_t> stop_clipboard_listener() override {
+  ShutdownResult stop_clipboard_listener() override {
     steps.push_back("listener");
     return listener;
   }
-  std::expected<void, uint8_t> stop_resident_window() override {
+  ShutdownResult stop_resident_window() override {
     steps.push_back("resident window");
     return resident_window;
   }
-  std::expected<void, uint8_t> close_resident_endpoint() override {
+  ShutdownResult close_resident_endpoint() override {
     steps.push_back("endpoint");
     return endpoint;
   }
@@ -136,7 +136,7 @@ std::shared_ptr<LifecycleGate> drained_gate() {
 TEST(Shutdown, StepsRunInTheirOrder) {
   RecordingParts parts;
   auto gate = drained_gate();
-  EXPECT_TRUE(run_shutdown(parts, *gate, false, kWindowStartCompleted));
+  EXPECT_TRUE(run_shutdown(parts, *gate, false, WindowStartResult::Completed));
   const std::vector<std::string> order = {
       "timers", "update cancel", "hooks", "macro message window", "macro interaction 3s", "temporary files",
       "paste port", "macro workers", "window procedure", "hide", "listener", "resident window", "endpoint",
@@ -145,43 +145,45 @@ TEST(Shutdown, StepsRunInTheirOrder) {
   EXPECT_EQ(gate->lock().lock_ignoring_poison()->state, GateState::Stopping);
 }
 
+constexpr ShutdownResult unclean = std::unexpected(ShutdownError::Unclean);
+constexpr ShutdownResult window_failed = std::unexpected(ShutdownError::ResidentWindowFailed);
+constexpr ShutdownResult endpoint_open = std::unexpected(ShutdownError::EndpointNotClosed);
+
 TEST(Shutdown, ResultFollowsTheFirstFailure) {
   struct Case {
     const char* name;
-    std::function<void(RecordingParts&, LifecycleGate&, bool&, uint8_t&)> arrange;
+    std::function<void(RecordingParts&, LifecycleGate&, bool&, WindowStartResult&)> arrange;
     ShutdownResult result;
     size_t steps;
   } cases[] = {
       {"clean", [](auto&, auto&, auto&, auto&) {}, {}, 15},
-      {"window start never reported", [](auto&, auto&, auto&, uint8_t& hook) { hook = kWindowStartNotReported; },
-       std::unexpected(uint8_t{0}), 15},
-      {"window start failed", [](auto&, auto&, auto&, uint8_t& hook) { hook = 7; }, std::unexpected(uint8_t{7}), 15},
-      {"event loop error", [](auto&, auto&, bool& loop_failed, auto&) { loop_failed = true; },
-       std::unexpected(uint8_t{0}), 15},
+      {"window start never reported",
+       [](auto&, auto&, auto&, WindowStartResult& hook) { hook = WindowStartResult::NotReported; }, unclean, 15},
+      {"window start failed", [](auto&, auto&, auto&, WindowStartResult& hook) { hook = WindowStartResult::Failed; },
+       unclean, 15},
+      {"event loop error", [](auto&, auto&, bool& loop_failed, auto&) { loop_failed = true; }, unclean, 15},
       {"forced exit", [](auto&, LifecycleGate& gate, auto&, auto&) { gate.lock().lock_ignoring_poison()->forced_exit = true; },
-       std::unexpected(uint8_t{0}), 15},
+       unclean, 15},
       {"bridge fault",
        [](RecordingParts& p, auto&, auto&, auto&) { p.bridge_fault = std::make_exception_ptr(std::runtime_error("x")); },
-       std::unexpected(uint8_t{0}), 15},
-      {"listener slot poisoned", [](RecordingParts& p, auto&, auto&, auto&) { p.listener = std::unexpected(uint8_t{0}); },
-       std::unexpected(uint8_t{0}), 11},
+       unclean, 15},
+      {"listener slot poisoned", [](RecordingParts& p, auto&, auto&, auto&) { p.listener = unclean; }, unclean, 11},
       {"resident window slot poisoned",
-       [](RecordingParts& p, auto&, auto&, auto&) { p.resident_window = std::unexpected(kResidentWindowSlotPoisoned); },
-       std::unexpected(kResidentWindowSlotPoisoned), 12},
+       [](RecordingParts& p, auto&, auto&, auto&) { p.resident_window = window_failed; }, window_failed, 12},
       {"resident window stop failed, endpoint too",
        [](RecordingParts& p, auto&, auto&, auto&) {
-         p.resident_window = std::unexpected(uint8_t{9});
-         p.endpoint = std::unexpected(uint8_t{4});
+         p.resident_window = unclean;
+         p.endpoint = endpoint_open;
        },
-       std::unexpected(uint8_t{9}), 15},
-      {"endpoint close failed", [](RecordingParts& p, auto&, auto&, auto&) { p.endpoint = std::unexpected(uint8_t{4}); },
-       std::unexpected(uint8_t{4}), 15},
+       unclean, 15},
+      {"endpoint close failed", [](RecordingParts& p, auto&, auto&, auto&) { p.endpoint = endpoint_open; },
+       endpoint_open, 15},
   };
   for (const auto& c : cases) {
     RecordingParts parts;
     auto gate = drained_gate();
     bool loop_failed = false;
-    uint8_t hook = kWindowStartCompleted;
+    WindowStartResult hook = WindowStartResult::Completed;
     c.arrange(parts, *gate, loop_failed, hook);
     EXPECT_EQ(run_shutdown(parts, *gate, loop_failed, hook), c.result) << c.name;
     EXPECT_EQ(parts.steps.size(), c.steps) << c.name;

@@ -16,34 +16,34 @@ std::uint64_t PasteKeystrokePort::elapsed_ms() const {
   return now > created_ms_ ? now - created_ms_ : 0;
 }
 
-std::expected<ForegroundTarget, std::uint8_t> PasteKeystrokePort::capture_foreground() {
+std::expected<ForegroundTarget, PasteKeystrokeError> PasteKeystrokePort::capture_foreground() {
   const auto window = desktop_.active_window();
-  if (!window) return std::unexpected(kPasteForegroundUnknown);
+  if (!window) return std::unexpected(PasteKeystrokeError::ForegroundUnknown);
   ForegroundTarget target{*window, elapsed_ms()};
   if (last_ && last_->window == target.window) target.first_seen_ms = last_->first_seen_ms;
   last_ = target;
   return target;
 }
 
-std::expected<void, std::uint8_t> PasteKeystrokePort::send_paste(const ForegroundTarget& expected) {
-  if (is_closing()) return std::unexpected(kPasteTargetChanged);
+std::expected<void, PasteKeystrokeError> PasteKeystrokePort::send_paste(const ForegroundTarget& expected) {
+  if (is_closing()) return std::unexpected(PasteKeystrokeError::TargetChanged);
   const auto before = capture_foreground();
   if (!before) return std::unexpected(before.error());
-  if (*before != expected) return std::unexpected(kPasteTargetChanged);
-  if (!desktop_.send_paste_keys()) return std::unexpected(kPasteKeysNotSent);
+  if (*before != expected) return std::unexpected(PasteKeystrokeError::TargetChanged);
+  if (!desktop_.send_paste_keys()) return std::unexpected(PasteKeystrokeError::KeysNotSent);
   // The keys went to whatever had the focus; a window that took it meanwhile makes the paste a failure.
   const auto after = capture_foreground();
   if (!after) return std::unexpected(after.error());
-  if (*after != expected) return std::unexpected(kPasteTargetChanged);
+  if (*after != expected) return std::unexpected(PasteKeystrokeError::TargetChanged);
   return {};
 }
 
-std::expected<bool, std::uint8_t> PasteKeystrokePort::check_ready(const ForegroundTarget& expected,
-                                                                  std::uint32_t clipboard_sequence) {
-  if (is_closing()) return std::unexpected(kPasteNotReady);
+std::expected<bool, PasteKeystrokeError> PasteKeystrokePort::check_ready(const ForegroundTarget& expected,
+                                                                         std::uint32_t clipboard_sequence) {
+  if (is_closing()) return std::unexpected(PasteKeystrokeError::NotReady);
   const auto now = capture_foreground();
   if (!now) return std::unexpected(now.error());
-  if (*now != expected) return std::unexpected(kPasteNotReady);
+  if (*now != expected) return std::unexpected(PasteKeystrokeError::NotReady);
   return clipboard_sequence_() == clipboard_sequence;
 }
 

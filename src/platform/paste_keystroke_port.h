@@ -21,11 +21,13 @@ struct ForegroundTarget {
   bool operator==(const ForegroundTarget&) const = default;
 };
 
-// Failure codes of the port.
-inline constexpr std::uint8_t kPasteTargetChanged = 0;  // closing, or the foreground is not the expected one
-inline constexpr std::uint8_t kPasteForegroundUnknown = 1;
-inline constexpr std::uint8_t kPasteKeysNotSent = 2;
-inline constexpr std::uint8_t kPasteNotReady = 3;
+// Why the port sent nothing or could not tell.
+enum class PasteKeystrokeError : std::uint8_t {
+  TargetChanged = 0,  // closing, or the foreground is not the expected one
+  ForegroundUnknown = 1,
+  KeysNotSent = 2,
+  NotReady = 3,
+};
 
 class PasteKeystrokePort {
  public:
@@ -36,11 +38,11 @@ class PasteKeystrokePort {
   [[nodiscard]] std::uint64_t elapsed_ms() const;
   [[nodiscard]] bool is_closing() const { return closing_->load(); }
   // A window seen in front by the capture before keeps its first-seen time.
-  [[nodiscard]] std::expected<ForegroundTarget, std::uint8_t> capture_foreground();
-  [[nodiscard]] std::expected<void, std::uint8_t> send_paste(const ForegroundTarget& expected);
+  [[nodiscard]] std::expected<ForegroundTarget, PasteKeystrokeError> capture_foreground();
+  [[nodiscard]] std::expected<void, PasteKeystrokeError> send_paste(const ForegroundTarget& expected);
   // Whether the clipboard still holds what was put there for the paste (its sequence number is unchanged).
-  [[nodiscard]] std::expected<bool, std::uint8_t> check_ready(const ForegroundTarget& expected,
-                                                              std::uint32_t clipboard_sequence);
+  [[nodiscard]] std::expected<bool, PasteKeystrokeError> check_ready(const ForegroundTarget& expected,
+                                                                     std::uint32_t clipboard_sequence);
 
  private:
   PasteDesktop& desktop_;

@@ -56,13 +56,13 @@ TEST(PasteKeystrokePort, KeysGoOutOnlyWhileTheExpectedWindowIsInFront) {
     std::deque<std::optional<DesktopWindow>> fronts;  // after the capture of the expected target
     bool keys_work;
     int expected_keys;
-    std::optional<uint8_t> expected_error;
+    std::optional<PasteKeystrokeError> expected_error;
   } cases[] = {
       {"unchanged", {kEditor}, true, 1, std::nullopt},
-      {"another window came to the front", {kOther}, true, 0, kPasteTargetChanged},
-      {"no window in front", {std::nullopt}, true, 0, kPasteForegroundUnknown},
-      {"focus moved while the keys went out", {kEditor, kOther}, true, 1, kPasteTargetChanged},
-      {"the keys could not be sent", {kEditor}, false, 1, kPasteKeysNotSent},
+      {"another window came to the front", {kOther}, true, 0, PasteKeystrokeError::TargetChanged},
+      {"no window in front", {std::nullopt}, true, 0, PasteKeystrokeError::ForegroundUnknown},
+      {"focus moved while the keys went out", {kEditor, kOther}, true, 1, PasteKeystrokeError::TargetChanged},
+      {"the keys could not be sent", {kEditor}, false, 1, PasteKeystrokeError::KeysNotSent},
   };
   for (auto& c : cases) {
     PortFixture f;
@@ -83,8 +83,8 @@ TEST(PasteKeystrokePort, ClosingSendsNothingAndReadsNothing) {
   const auto target = *f.port.capture_foreground();
   f.closing->store(true);
   const int captures = f.desktop.captures;
-  EXPECT_EQ(f.port.send_paste(target).error(), kPasteTargetChanged);
-  EXPECT_EQ(f.port.check_ready(target, 7).error(), kPasteNotReady);
+  EXPECT_EQ(f.port.send_paste(target).error(), PasteKeystrokeError::TargetChanged);
+  EXPECT_EQ(f.port.check_ready(target, 7).error(), PasteKeystrokeError::NotReady);
   EXPECT_EQ(f.desktop.keys_sent, 0);
   EXPECT_EQ(f.desktop.captures, captures);
   EXPECT_EQ(f.sequence_reads, 0);
@@ -98,7 +98,7 @@ TEST(PasteKeystrokePort, ReadinessNeedsTheSameWindowAndAnUnchangedClipboard) {
   f.sequence = 8;
   EXPECT_EQ(f.port.check_ready(target, 7), false);
   f.desktop.fronts = {kOther};
-  EXPECT_EQ(f.port.check_ready(target, 8).error(), kPasteNotReady);
+  EXPECT_EQ(f.port.check_ready(target, 8).error(), PasteKeystrokeError::NotReady);
 }
 
 TEST(PasteKeystrokePort, FirstSeenMarksAnUnbrokenStayInFront) {

@@ -81,15 +81,17 @@ bool delete_on_close(VerifiedFile file) {
   return result == 0;
 }
 
-std::expected<VerifiedFile, uint8_t> write_new_verified_file(const std::filesystem::path& path,
-                                                            std::span<const std::byte> bytes) {
-  if (!path.has_parent_path() || !path_has_no_links(path.parent_path())) return std::unexpected(uint8_t{0});
+std::expected<VerifiedFile, NewVerifiedFileError> write_new_verified_file(const std::filesystem::path& path,
+                                                                         std::span<const std::byte> bytes) {
+  if (!path.has_parent_path() || !path_has_no_links(path.parent_path())) {
+    return std::unexpected(NewVerifiedFileError::NotMade);
+  }
   FileDescriptor handle(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (handle.get() < 0) return std::unexpected(uint8_t{0});
+  if (handle.get() < 0) return std::unexpected(NewVerifiedFileError::NotMade);
   auto identity = identity_of_handle(handle.get(), false);
   if (!identity) {
     ::unlink(path.c_str());
-    return std::unexpected(uint8_t{0});
+    return std::unexpected(NewVerifiedFileError::NotMade);
   }
   VerifiedFile file{path, std::move(*identity), std::move(handle), false};
   size_t written = 0;
@@ -98,13 +100,13 @@ std::expected<VerifiedFile, uint8_t> write_new_verified_file(const std::filesyst
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       (void)delete_on_close(std::move(file));
-      return std::unexpected(uint8_t{1});
+      return std::unexpected(NewVerifiedFileError::NotWritten);
     }
     written += static_cast<size_t>(n);
   }
   if (::fsync(file.handle.get()) != 0) {
     (void)delete_on_close(std::move(file));
-    return std::unexpected(uint8_t{1});
+    return std::unexpected(NewVerifiedFileError::NotWritten);
   }
   return file;
 }

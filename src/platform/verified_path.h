@@ -42,9 +42,14 @@ struct VerifiedFile {
 // Removes the item (a folder only when empty) if its path still leads to it; the handle is closed either way.
 [[nodiscard]] bool delete_on_close(VerifiedFile file);
 
-// Creates a new file (never one that exists), writes and flushes the bytes, and keeps it open. Failure
-// codes: 0 when the file could not be made, 1 when writing it failed (the new file is then removed).
-[[nodiscard]] std::expected<VerifiedFile, uint8_t> write_new_verified_file(const std::filesystem::path& path,
-                                                                           std::span<const std::byte> bytes);
+// Why a new verified file is not there.
+enum class NewVerifiedFileError : uint8_t {
+  NotMade = 0,     // the file could not be made
+  NotWritten = 1,  // writing it failed; the new file was removed
+};
+
+// Creates a new file (never one that exists), writes and flushes the bytes, and keeps it open.
+[[nodiscard]] std::expected<VerifiedFile, NewVerifiedFileError> write_new_verified_file(
+    const std::filesystem::path& path, std::span<const std::byte> bytes);
 
 }  // namespace rararodar

@@ -180,7 +180,9 @@ struct ResidentClaimSteps {
     const std::string bytes = write_resident_endpoint(endpoint);
     auto written = write_new_verified_file(endpoint_path, std::as_bytes(std::span(bytes.data(), bytes.size())));
     if (!written) {
-      return failed(written.error(), "the endpoint file cannot be written: " + endpoint_path.string());
+      // The claim's failure code is the file's error value.
+      return failed(static_cast<uint8_t>(written.error()),
+                    "the endpoint file cannot be written: " + endpoint_path.string());
     }
     endpoint_file = std::move(*written);
 

@@ -14,6 +14,9 @@
 
 namespace rararodar {
 
+// Whether a record's key must be there, may be absent, or may also carry a null that stands for absent.
+enum class FieldPresence : uint8_t { Required, Optional, OptionalOrNull };
+
 template <typename Result, size_t N>
   requires(N <= 64)
 class NamedFields {
@@ -21,7 +24,7 @@ class NamedFields {
   struct Field {
     std::string_view key;
     std::function<Result()> read;
-    bool optional = false;  // the key may be absent
+    FieldPresence presence = FieldPresence::Required;
   };
 
   explicit NamedFields(std::array<Field, N> fields) : fields_(std::move(fields)) {
@@ -35,9 +38,10 @@ class NamedFields {
   // Bit i: declared field i may be absent.
   uint64_t optional_mask() const {
     uint64_t mask = 0;
-    for (size_t i = 0; i < N; ++i) mask |= fields_[i].optional ? uint64_t{1} << i : 0;
+    for (size_t i = 0; i < N; ++i) mask |= fields_[i].presence != FieldPresence::Required ? uint64_t{1} << i : 0;
     return mask;
   }
+  FieldPresence presence(size_t index) const { return fields_[index].presence; }
   // Reads the value of declared field `index` into its field.
   Result read(size_t index) const { return fields_[index].read(); }
   // The callback a record reader calls with the index of the field it met.

@@ -284,7 +284,7 @@ WireResult<ProcessExecutionReceipt> read_receipt(WireReader& reader) {
       {"stdout", [&] { return assign(reader.read_byte_list(), r.stdout_data); }},
       {"stderr_bytes", [&] { return assign(reader.read_u64(), r.stderr_bytes); }},
       {"exit_code", [&] { return read_nullable(reader, r.exit_code, [](WireReader& rd) { return rd.read_i32(); }); },
-       true},
+       FieldPresence::Optional},
       {"timed_out", [&] { return assign(reader.read_bool(), r.timed_out); }},
       {"cancelled", [&] { return assign(reader.read_bool(), r.cancelled); }},
       {"output_overflow", [&] { return assign(reader.read_bool(), r.output_overflow); }},
@@ -335,8 +335,8 @@ WireResult<ResponsePacket> read_response(WireReader& reader) {
   const NamedFields<WireResult<void>, 4> fields({{
       {"schema", [&] { return assign(reader.read_string(), packet.schema); }},
       {"canonicalRequestSha256", [&] { return assign(reader.read_string(), packet.canonical_request_sha256); }},
-      {"receipt", [&] { return read_nullable(reader, packet.receipt, read_receipt); }, true},
-      {"errorCode", [&] { return read_optional_string(reader, packet.error_code); }, true},
+      {"receipt", [&] { return read_nullable(reader, packet.receipt, read_receipt); }, FieldPresence::Optional},
+      {"errorCode", [&] { return read_optional_string(reader, packet.error_code); }, FieldPresence::Optional},
   }});
   auto ok = read_record(reader, {"ResponsePacket", fields.keys(), fields.optional_mask()}, fields.reader());
   if (!ok) return std::unexpected(ok.error());

@@ -368,8 +368,8 @@ WireResult<HostResponseFrame> read_host_response_frame(WireReader& reader) {
       {"launchId", [&] { return assign(reader.read_string(), frame.launch_id); }},
       {"requestId", [&] { return assign(reader.read_u64(), frame.request_id); }},
       {"callId", [&] { return assign(reader.read_u64(), frame.call_id); }},
-      {"value", [&] { return read_nullable(reader, frame.value, read_host_value); }, true},
-      {"errorCode", [&] { return read_optional_string(reader, frame.error_code); }, true},
+      {"value", [&] { return read_nullable(reader, frame.value, read_host_value); }, FieldPresence::Optional},
+      {"errorCode", [&] { return read_optional_string(reader, frame.error_code); }, FieldPresence::Optional},
       {"mac", [&] { return assign(reader.read_string(), frame.mac); }},
   }});
   auto ok = read_record(reader, {"HostResponseFrame", fields.keys(), fields.optional_mask()}, fields.reader());

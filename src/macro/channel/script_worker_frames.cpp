@@ -32,7 +32,8 @@ WireResult<ScriptRequest> read_script_request(WireReader& reader) {
       {"requestId", [&] { return assign(reader.read_string(), request.request_id); }},
       {"script", [&] { return assign(reader.read_string(), request.script); }},
       {"input", [&] { return assign(reader.read_string(), request.input); }},
-      {"rpcBootstrap", [&] { return read_nullable(reader, request.rpc_bootstrap, read_rpc_bootstrap); }, true},
+      {"rpcBootstrap", [&] { return read_nullable(reader, request.rpc_bootstrap, read_rpc_bootstrap); },
+       FieldPresence::Optional},
   }});
   const WireRecordShape shape{"ScriptRequest", fields.keys(), fields.optional_mask(), false, 4};
   auto ok = read_record(reader, shape, fields.reader());
@@ -57,8 +58,8 @@ WireResult<ScriptResponse> read_script_response(WireReader& reader) {
   const NamedFields<WireResult<void>, 4> fields({{
       {"schema", [&] { return assign(reader.read_string(), response.schema); }},
       {"requestId", [&] { return assign(reader.read_string(), response.request_id); }},
-      {"text", [&] { return read_optional_string(reader, response.text); }, true},
-      {"errorCode", [&] { return read_optional_string(reader, response.error_code); }, true},
+      {"text", [&] { return read_optional_string(reader, response.text); }, FieldPresence::Optional},
+      {"errorCode", [&] { return read_optional_string(reader, response.error_code); }, FieldPresence::Optional},
   }});
   const WireRecordShape shape{"ScriptResponse", fields.keys(), fields.optional_mask()};
   auto ok = read_record(reader, shape, fields.reader());

@@ -28,11 +28,6 @@ bool is_lower_hex_binding(std::string_view text) {
   return true;
 }
 
-constexpr RecordShape<4> kDocumentShape{
-    "Document",
-    {{{"schema", true, false}, {"binding", true, false}, {"granted", true, false}, {"revision", true, false}}},
-    true};
-
 std::optional<std::string> new_guid_text() {
   auto uuid = new_uuid_v4();
   if (!uuid) return std::nullopt;
@@ -103,35 +98,14 @@ std::optional<AiConsentDocument> decode_consent_document(std::string_view bytes)
   std::string schema;
   AiConsentDocument document;
   auto read = read_whole_document<bool>(bytes, [&](JsonRecordCursor& cursor) -> RecordResult<bool> {
-    auto fields = read_record(cursor, kDocumentShape, [&](size_t field) -> RecordResult<void> {
-      switch (field) {
-        case 0: {
-          auto value = cursor.read_string();
-          if (!value) return std::unexpected(value.error());
-          schema = std::move(*value);
-          return {};
-        }
-        case 1: {
-          auto value = cursor.read_string();
-          if (!value) return std::unexpected(value.error());
-          document.binding = std::move(*value);
-          return {};
-        }
-        case 2: {
-          auto value = cursor.read_bool();
-          if (!value) return std::unexpected(value.error());
-          document.granted = *value;
-          return {};
-        }
-        default: {
-          auto value = cursor.read_u64();
-          if (!value) return std::unexpected(value.error());
-          document.revision = *value;
-          return {};
-        }
-      }
-    });
-    if (!fields) return std::unexpected(fields.error());
+    const JsonRecordFields<4> fields({{
+        {"schema", [&] { return store_value(cursor.read_string(), schema); }},
+        {"binding", [&] { return store_value(cursor.read_string(), document.binding); }},
+        {"granted", [&] { return store_value(cursor.read_bool(), document.granted); }},
+        {"revision", [&] { return store_value(cursor.read_u64(), document.revision); }},
+    }});
+    auto read = read_record(cursor, "Document", fields, UndeclaredKeys::Refused);
+    if (!read) return std::unexpected(read.error());
     return true;
   });
   if (!read || schema != kConsentSchema || !is_lower_hex_binding(document.binding) || document.revision == 0) {

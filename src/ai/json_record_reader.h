@@ -1,10 +1,13 @@
 #pragma once
 
+#include "common/named_fields.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,38 +89,40 @@ class JsonRecordCursor {
   size_t max_depth_;
 };
 
-// How one record reads: its name for messages, its keys in declared order, which of them are required
-// (always the leading ones), which may be null (then the same as absent), and whether an undeclared key
-// fails the record (strict) or is skipped.
-struct RecordField {
-  std::string_view key;
-  bool required = false;
-  bool nullable = true;
-};
-
-template <size_t N>
-struct RecordShape {
-  std::string_view name;
-  std::array<RecordField, N> fields;
-  bool strict = true;
-};
-
 std::string record_length_message(std::string_view name, size_t fields);
 std::string unknown_field_message(std::string_view key, const std::string_view* keys, size_t count);
 
-// Reads a record in object form or in array form (field values in declared order). `read_field(index)` reads
-// the value of field `index`, which is never a null of a nullable field.
-template <size_t N, typename ReadField>
-RecordResult<void> read_record(JsonRecordCursor& cursor, const RecordShape<N>& shape, ReadField&& read_field) {
+// Whether a record refuses a key it does not declare or skips its value.
+enum class UndeclaredKeys : uint8_t { Refused, Skipped };
+
+// The fields of one record, each key next to the step that reads its value, in declared order. Required
+// fields (always the leading ones) must be there and never null; an OptionalOrNull field's null is the same
+// as its absence, and its step never sees it.
+template <size_t N>
+using JsonRecordFields = NamedFields<RecordResult<void>, N>;
+
+// Stores what a read gave, or passes its error on.
+template <typename T, typename Target>
+RecordResult<void> store_value(RecordResult<T> read, Target& target) {
+  if (!read) return std::unexpected(std::move(read.error()));
+  target = std::move(*read);
+  return {};
+}
+
+// Reads a record in object form or in array form (field values in declared order); `name` is for messages.
+template <size_t N>
+RecordResult<void> read_record(JsonRecordCursor& cursor, std::string_view name, const JsonRecordFields<N>& fields,
+                               UndeclaredKeys undeclared) {
+  const auto required = [&](size_t index) { return fields.presence(index) == FieldPresence::Required; };
   auto kind = cursor.peek_kind();
   if (!kind) return std::unexpected(kind.error());
   auto read_one = [&](size_t index) -> RecordResult<void> {
-    if (shape.fields[index].nullable) {
+    if (fields.presence(index) == FieldPresence::OptionalOrNull) {
       auto null = cursor.take_null();
       if (!null) return std::unexpected(null.error());
       if (*null) return {};
     }
-    return read_field(index);
+    return fields.read(index);
   };
 
   if (*kind == JsonRecordCursor::ValueKind::Array) {
@@ -127,8 +132,8 @@ RecordResult<void> read_record(JsonRecordCursor& cursor, const RecordShape<N>& s
       auto more = cursor.next_element(first);
       if (!more) return std::unexpected(more.error());
       if (!*more) {
-        if (shape.fields[index].required) {
-          return std::unexpected(cursor.error(RecordErrorKind::InvalidLength, record_length_message(shape.name, N)));
+        if (required(index)) {
+          return std::unexpected(cursor.error(RecordErrorKind::InvalidLength, record_length_message(name, N)));
         }
         return {};
       }
@@ -136,16 +141,15 @@ RecordResult<void> read_record(JsonRecordCursor& cursor, const RecordShape<N>& s
     }
     auto more = cursor.next_element(first);
     if (!more) return std::unexpected(more.error());
-    if (*more) {
-      return std::unexpected(cursor.error(RecordErrorKind::InvalidLength, record_length_message(shape.name, N)));
-    }
+    if (*more) return std::unexpected(cursor.error(RecordErrorKind::InvalidLength, record_length_message(name, N)));
     return {};
   }
   if (*kind != JsonRecordCursor::ValueKind::Object) {
-    return std::unexpected(cursor.error(RecordErrorKind::InvalidType, "expected struct " + std::string(shape.name)));
+    return std::unexpected(cursor.error(RecordErrorKind::InvalidType, "expected struct " + std::string(name)));
   }
 
   if (auto begun = cursor.begin_object(); !begun) return begun;
+  const std::span<const std::string_view> keys = fields.keys();
   std::array<bool, N> seen{};
   bool first = true;
   while (true) {
@@ -154,15 +158,13 @@ RecordResult<void> read_record(JsonRecordCursor& cursor, const RecordShape<N>& s
     if (!*key) break;
     size_t index = N;
     for (size_t i = 0; i < N; ++i) {
-      if (shape.fields[i].key == **key) {
+      if (keys[i] == **key) {
         index = i;
         break;
       }
     }
     if (index == N) {
-      if (shape.strict) {
-        std::array<std::string_view, N> keys;
-        for (size_t i = 0; i < N; ++i) keys[i] = shape.fields[i].key;
+      if (undeclared == UndeclaredKeys::Refused) {
         return std::unexpected(
             cursor.error(RecordErrorKind::UnknownField, unknown_field_message(**key, keys.data(), N)));
       }
@@ -170,16 +172,16 @@ RecordResult<void> read_record(JsonRecordCursor& cursor, const RecordShape<N>& s
       continue;
     }
     if (seen[index]) {
-      return std::unexpected(cursor.error(RecordErrorKind::DuplicateField,
-                                          "duplicate field `" + std::string(shape.fields[index].key) + "`"));
+      return std::unexpected(
+          cursor.error(RecordErrorKind::DuplicateField, "duplicate field `" + std::string(keys[index]) + "`"));
     }
     seen[index] = true;
     if (auto read = read_one(index); !read) return read;
   }
   for (size_t i = 0; i < N; ++i) {
-    if (shape.fields[i].required && !seen[i]) {
+    if (required(i) && !seen[i]) {
       return std::unexpected(
-          cursor.error(RecordErrorKind::MissingField, "missing field `" + std::string(shape.fields[i].key) + "`"));
+          cursor.error(RecordErrorKind::MissingField, "missing field `" + std::string(keys[i]) + "`"));
     }
   }
   return {};

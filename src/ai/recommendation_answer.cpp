@@ -13,26 +13,15 @@ struct WireRecommendation {
   std::string reason_code;
 };
 
-constexpr RecordShape<3> kWireRecommendationShape{
-    "WireRecommendation",
-    {{{"transformation_id", true, false}, {"confidence", true, false}, {"reason_code", true, false}}},
-    true};
-
 RecordResult<WireRecommendation> read_wire_recommendation(std::string_view text) {
   return read_whole_document<WireRecommendation>(text, [](JsonRecordCursor& cursor) -> RecordResult<WireRecommendation> {
     WireRecommendation wire;
-    auto read = read_record(cursor, kWireRecommendationShape, [&](size_t field) -> RecordResult<void> {
-      if (field == 1) {
-        auto confidence = cursor.read_f64();
-        if (!confidence) return std::unexpected(confidence.error());
-        wire.confidence = *confidence;
-        return {};
-      }
-      auto text = cursor.read_string();
-      if (!text) return std::unexpected(text.error());
-      (field == 0 ? wire.transformation_id : wire.reason_code) = std::move(*text);
-      return {};
-    });
+    const JsonRecordFields<3> fields({{
+        {"transformation_id", [&] { return store_value(cursor.read_string(), wire.transformation_id); }},
+        {"confidence", [&] { return store_value(cursor.read_f64(), wire.confidence); }},
+        {"reason_code", [&] { return store_value(cursor.read_string(), wire.reason_code); }},
+    }});
+    auto read = read_record(cursor, "WireRecommendation", fields, UndeclaredKeys::Refused);
     if (!read) return std::unexpected(read.error());
     return wire;
   });

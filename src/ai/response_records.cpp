@@ -5,20 +5,6 @@ namespace {
 
 using Cursor = JsonRecordCursor;
 
-RecordResult<void> read_into(Cursor& cursor, std::optional<std::string>& out) {
-  auto value = cursor.read_string();
-  if (!value) return std::unexpected(value.error());
-  out = std::move(*value);
-  return {};
-}
-
-RecordResult<void> read_into(Cursor& cursor, std::string& out) {
-  auto value = cursor.read_string();
-  if (!value) return std::unexpected(value.error());
-  out = std::move(*value);
-  return {};
-}
-
 RecordResult<void> check_string(Cursor& cursor) {
   auto value = cursor.read_string();
   if (!value) return std::unexpected(value.error());
@@ -31,220 +17,151 @@ RecordResult<void> check_u64(Cursor& cursor) {
   return {};
 }
 
+RecordResult<void> check_f64(Cursor& cursor) {
+  auto value = cursor.read_f64();
+  if (!value) return std::unexpected(value.error());
+  return {};
+}
+
 // A member kept as any JSON value: the program reads nothing from it, so it is only checked, within the
 // nesting limit.
 RecordResult<void> check_kept(Cursor& cursor) { return cursor.skip_value(true); }
 
 // ---- Gemini
 
-constexpr RecordShape<4> kTextPartShape{
-    "ResponseTextPart",
-    {{{"text"}, {"thought", false, false}, {"thoughtSignature"}, {"partMetadata"}}},
-    false};
-
 RecordResult<ResponseTextPart> read_text_part(Cursor& cursor) {
   ResponseTextPart part;
-  auto read = read_record(cursor, kTextPartShape, [&](size_t field) -> RecordResult<void> {
-    switch (field) {
-      case 0: return read_into(cursor, part.text);
-      case 1: {
-        auto thought = cursor.read_bool();
-        if (!thought) return std::unexpected(thought.error());
-        part.thought = *thought;
-        return {};
-      }
-      case 2: return check_string(cursor);
-      default: return check_kept(cursor);
-    }
-  });
+  const JsonRecordFields<4> fields({{
+      {"text", [&] { return store_value(cursor.read_string(), part.text); }, FieldPresence::OptionalOrNull},
+      {"thought", [&] { return store_value(cursor.read_bool(), part.thought); }, FieldPresence::Optional},
+      {"thoughtSignature", [&] { return check_string(cursor); }, FieldPresence::OptionalOrNull},
+      {"partMetadata", [&] { return check_kept(cursor); }, FieldPresence::OptionalOrNull},
+  }});
+  auto read = read_record(cursor, "ResponseTextPart", fields, UndeclaredKeys::Skipped);
   if (!read) return std::unexpected(read.error());
   return part;
 }
 
-constexpr RecordShape<2> kResponsePartsShape{"ResponseParts", {{{"parts", true, false}, {"role"}}}, false};
-
 RecordResult<std::vector<ResponseTextPart>> read_response_parts(Cursor& cursor) {
   std::vector<ResponseTextPart> parts;
-  auto read = read_record(cursor, kResponsePartsShape, [&](size_t field) -> RecordResult<void> {
-    if (field == 1) return check_string(cursor);
-    return read_array(cursor, [&]() -> RecordResult<void> {
-      auto part = read_text_part(cursor);
-      if (!part) return std::unexpected(part.error());
-      parts.push_back(std::move(*part));
-      return {};
-    });
-  });
+  const JsonRecordFields<2> fields({{
+      {"parts",
+       [&] {
+         return read_array(cursor, [&]() -> RecordResult<void> {
+           auto part = read_text_part(cursor);
+           if (!part) return std::unexpected(part.error());
+           parts.push_back(std::move(*part));
+           return {};
+         });
+       }},
+      {"role", [&] { return check_string(cursor); }, FieldPresence::OptionalOrNull},
+  }});
+  auto read = read_record(cursor, "ResponseParts", fields, UndeclaredKeys::Skipped);
   if (!read) return std::unexpected(read.error());
   return parts;
 }
 
-constexpr RecordShape<12> kCandidateShape{"GeminiCandidate",
-                                          {{{"content", true, false},
-                                            {"finishReason"},
-                                            {"index"},
-                                            {"safetyRatings"},
-                                            {"citationMetadata"},
-                                            {"tokenCount"},
-                                            {"groundingAttributions"},
-                                            {"groundingMetadata"},
-                                            {"avgLogprobs"},
-                                            {"logprobsResult"},
-                                            {"urlContextMetadata"},
-                                            {"finishMessage"}}},
-                                          false};
-
 RecordResult<GeminiCandidate> read_candidate(Cursor& cursor) {
   GeminiCandidate candidate;
-  auto read = read_record(cursor, kCandidateShape, [&](size_t field) -> RecordResult<void> {
-    switch (field) {
-      case 0: {
-        auto parts = read_response_parts(cursor);
-        if (!parts) return std::unexpected(parts.error());
-        candidate.parts = std::move(*parts);
-        return {};
-      }
-      case 1: return read_into(cursor, candidate.finish_reason);
-      case 2:
-      case 5: return check_u64(cursor);
-      case 8: {
-        auto value = cursor.read_f64();
-        if (!value) return std::unexpected(value.error());
-        return {};
-      }
-      case 11: return check_string(cursor);
-      default: return check_kept(cursor);
-    }
-  });
+  constexpr auto maybe = FieldPresence::OptionalOrNull;
+  const JsonRecordFields<12> fields({{
+      {"content", [&] { return store_value(read_response_parts(cursor), candidate.parts); }},
+      {"finishReason", [&] { return store_value(cursor.read_string(), candidate.finish_reason); }, maybe},
+      {"index", [&] { return check_u64(cursor); }, maybe},
+      {"safetyRatings", [&] { return check_kept(cursor); }, maybe},
+      {"citationMetadata", [&] { return check_kept(cursor); }, maybe},
+      {"tokenCount", [&] { return check_u64(cursor); }, maybe},
+      {"groundingAttributions", [&] { return check_kept(cursor); }, maybe},
+      {"groundingMetadata", [&] { return check_kept(cursor); }, maybe},
+      {"avgLogprobs", [&] { return check_f64(cursor); }, maybe},
+      {"logprobsResult", [&] { return check_kept(cursor); }, maybe},
+      {"urlContextMetadata", [&] { return check_kept(cursor); }, maybe},
+      {"finishMessage", [&] { return check_string(cursor); }, maybe},
+  }});
+  auto read = read_record(cursor, "GeminiCandidate", fields, UndeclaredKeys::Skipped);
   if (!read) return std::unexpected(read.error());
   return candidate;
 }
 
-constexpr RecordShape<6> kGeminiResponseShape{"GeminiResponse",
-                                              {{{"candidates", true, false},
-                                                {"usageMetadata"},
-                                                {"modelVersion"},
-                                                {"responseId"},
-                                                {"promptFeedback"},
-                                                {"modelStatus"}}},
-                                              false};
-
 // ---- OpenAI chat
-
-constexpr RecordShape<4> kOpenAiMessageShape{
-    "OpenAiMessage", {{{"content", true, false}, {"role"}, {"refusal"}, {"annotations"}}}, true};
 
 RecordResult<std::string> read_openai_message(Cursor& cursor) {
   std::string content;
-  auto read = read_record(cursor, kOpenAiMessageShape, [&](size_t field) -> RecordResult<void> {
-    switch (field) {
-      case 0: return read_into(cursor, content);
-      case 1: return check_string(cursor);
-      case 2: return check_kept(cursor);
-      default: return read_array(cursor, [&] { return check_kept(cursor); });
-    }
-  });
+  constexpr auto maybe = FieldPresence::OptionalOrNull;
+  const JsonRecordFields<4> fields({{
+      {"content", [&] { return store_value(cursor.read_string(), content); }},
+      {"role", [&] { return check_string(cursor); }, maybe},
+      {"refusal", [&] { return check_kept(cursor); }, maybe},
+      {"annotations", [&] { return read_array(cursor, [&] { return check_kept(cursor); }); }, maybe},
+  }});
+  auto read = read_record(cursor, "OpenAiMessage", fields, UndeclaredKeys::Refused);
   if (!read) return std::unexpected(read.error());
   return content;
 }
 
-constexpr RecordShape<4> kOpenAiChoiceShape{
-    "OpenAiChoice", {{{"message", true, false}, {"index"}, {"finish_reason"}, {"logprobs"}}}, true};
-
 RecordResult<OpenAiChoice> read_openai_choice(Cursor& cursor) {
   OpenAiChoice choice;
-  auto read = read_record(cursor, kOpenAiChoiceShape, [&](size_t field) -> RecordResult<void> {
-    switch (field) {
-      case 0: {
-        auto content = read_openai_message(cursor);
-        if (!content) return std::unexpected(content.error());
-        choice.content = std::move(*content);
-        return {};
-      }
-      case 1: return check_u64(cursor);
-      case 2: return read_into(cursor, choice.finish_reason);
-      default: return check_kept(cursor);
-    }
-  });
+  constexpr auto maybe = FieldPresence::OptionalOrNull;
+  const JsonRecordFields<4> fields({{
+      {"message", [&] { return store_value(read_openai_message(cursor), choice.content); }},
+      {"index", [&] { return check_u64(cursor); }, maybe},
+      {"finish_reason", [&] { return store_value(cursor.read_string(), choice.finish_reason); }, maybe},
+      {"logprobs", [&] { return check_kept(cursor); }, maybe},
+  }});
+  auto read = read_record(cursor, "OpenAiChoice", fields, UndeclaredKeys::Refused);
   if (!read) return std::unexpected(read.error());
   return choice;
 }
 
-constexpr RecordShape<8> kOpenAiResponseShape{"OpenAiResponse",
-                                              {{{"choices", true, false},
-                                                {"id"},
-                                                {"object"},
-                                                {"created"},
-                                                {"model"},
-                                                {"usage"},
-                                                {"system_fingerprint"},
-                                                {"service_tier"}}},
-                                              true};
-
 // ---- Anthropic
-
-constexpr RecordShape<2> kAnthropicPartShape{"AnthropicPart", {{{"type", true, false}, {"text", true, false}}}, true};
 
 RecordResult<AnthropicPart> read_anthropic_part(Cursor& cursor) {
   AnthropicPart part;
-  auto read = read_record(cursor, kAnthropicPartShape, [&](size_t field) -> RecordResult<void> {
-    return field == 0 ? read_into(cursor, part.type) : read_into(cursor, part.text);
-  });
+  const JsonRecordFields<2> fields({{
+      {"type", [&] { return store_value(cursor.read_string(), part.type); }},
+      {"text", [&] { return store_value(cursor.read_string(), part.text); }},
+  }});
+  auto read = read_record(cursor, "AnthropicPart", fields, UndeclaredKeys::Refused);
   if (!read) return std::unexpected(read.error());
   return part;
 }
 
-constexpr RecordShape<8> kAnthropicResponseShape{"AnthropicResponse",
-                                                 {{{"content", true, false},
-                                                   {"id"},
-                                                   {"type"},
-                                                   {"role"},
-                                                   {"model"},
-                                                   {"stop_reason"},
-                                                   {"stop_sequence"},
-                                                   {"usage"}}},
-                                                 true};
-
-// ---- Ollama
-
-constexpr RecordShape<12> kOllamaResponseShape{"OllamaResponse",
-                                               {{{"response", true, false},
-                                                 {"model"},
-                                                 {"created_at"},
-                                                 {"done"},
-                                                 {"done_reason"},
-                                                 {"context"},
-                                                 {"total_duration"},
-                                                 {"load_duration"},
-                                                 {"prompt_eval_count"},
-                                                 {"prompt_eval_duration"},
-                                                 {"eval_count"},
-                                                 {"eval_duration"}}},
-                                               true};
-
 // ---- image
 
-constexpr RecordShape<1> kImageItemShape{"ImageItem", {{{"b64_json", true, false}}}, false};
-constexpr RecordShape<2> kImageResponseShape{"ImageResponse", {{{"data", true, false}, {"created"}}}, false};
+RecordResult<std::string> read_image_item(Cursor& cursor) {
+  std::string encoded;
+  using Fields = JsonRecordFields<1>;
+  const Fields fields(std::array<Fields::Field, 1>{{
+      {"b64_json", [&] { return store_value(cursor.read_string(), encoded); }},
+  }});
+  auto read = read_record(cursor, "ImageItem", fields, UndeclaredKeys::Skipped);
+  if (!read) return std::unexpected(read.error());
+  return encoded;
+}
 
 }  // namespace
 
 RecordResult<GeminiResponse> read_gemini_response(std::string_view body) {
   return read_whole_document<GeminiResponse>(body, [](Cursor& cursor) -> RecordResult<GeminiResponse> {
     GeminiResponse response;
-    auto read = read_record(cursor, kGeminiResponseShape, [&](size_t field) -> RecordResult<void> {
-      switch (field) {
-        case 0:
-          return read_array(cursor, [&]() -> RecordResult<void> {
-            auto candidate = read_candidate(cursor);
-            if (!candidate) return std::unexpected(candidate.error());
-            response.candidates.push_back(std::move(*candidate));
-            return {};
-          });
-        case 2:
-        case 3: return check_string(cursor);
-        default: return check_kept(cursor);
-      }
-    });
+    constexpr auto maybe = FieldPresence::OptionalOrNull;
+    const JsonRecordFields<6> fields({{
+        {"candidates",
+         [&] {
+           return read_array(cursor, [&]() -> RecordResult<void> {
+             auto candidate = read_candidate(cursor);
+             if (!candidate) return std::unexpected(candidate.error());
+             response.candidates.push_back(std::move(*candidate));
+             return {};
+           });
+         }},
+        {"usageMetadata", [&] { return check_kept(cursor); }, maybe},
+        {"modelVersion", [&] { return check_string(cursor); }, maybe},
+        {"responseId", [&] { return check_string(cursor); }, maybe},
+        {"promptFeedback", [&] { return check_kept(cursor); }, maybe},
+        {"modelStatus", [&] { return check_kept(cursor); }, maybe},
+    }});
+    auto read = read_record(cursor, "GeminiResponse", fields, UndeclaredKeys::Skipped);
     if (!read) return std::unexpected(read.error());
     return response;
   });
@@ -253,21 +170,26 @@ RecordResult<GeminiResponse> read_gemini_response(std::string_view body) {
 RecordResult<OpenAiResponse> read_openai_response(std::string_view body) {
   return read_whole_document<OpenAiResponse>(body, [](Cursor& cursor) -> RecordResult<OpenAiResponse> {
     OpenAiResponse response;
-    auto read = read_record(cursor, kOpenAiResponseShape, [&](size_t field) -> RecordResult<void> {
-      switch (field) {
-        case 0:
-          return read_array(cursor, [&]() -> RecordResult<void> {
-            auto choice = read_openai_choice(cursor);
-            if (!choice) return std::unexpected(choice.error());
-            response.choices.push_back(std::move(*choice));
-            return {};
-          });
-        case 3: return check_u64(cursor);
-        case 5:
-        case 6: return check_kept(cursor);
-        default: return check_string(cursor);
-      }
-    });
+    constexpr auto maybe = FieldPresence::OptionalOrNull;
+    const JsonRecordFields<8> fields({{
+        {"choices",
+         [&] {
+           return read_array(cursor, [&]() -> RecordResult<void> {
+             auto choice = read_openai_choice(cursor);
+             if (!choice) return std::unexpected(choice.error());
+             response.choices.push_back(std::move(*choice));
+             return {};
+           });
+         }},
+        {"id", [&] { return check_string(cursor); }, maybe},
+        {"object", [&] { return check_string(cursor); }, maybe},
+        {"created", [&] { return check_u64(cursor); }, maybe},
+        {"model", [&] { return check_string(cursor); }, maybe},
+        {"usage", [&] { return check_kept(cursor); }, maybe},
+        {"system_fingerprint", [&] { return check_kept(cursor); }, maybe},
+        {"service_tier", [&] { return check_string(cursor); }, maybe},
+    }});
+    auto read = read_record(cursor, "OpenAiResponse", fields, UndeclaredKeys::Refused);
     if (!read) return std::unexpected(read.error());
     return response;
   });
@@ -276,26 +198,33 @@ RecordResult<OpenAiResponse> read_openai_response(std::string_view body) {
 RecordResult<AnthropicResponse> read_anthropic_response(std::string_view body) {
   return read_whole_document<AnthropicResponse>(body, [](Cursor& cursor) -> RecordResult<AnthropicResponse> {
     AnthropicResponse response;
-    auto read = read_record(cursor, kAnthropicResponseShape, [&](size_t field) -> RecordResult<void> {
-      switch (field) {
-        case 0:
-          return read_array(cursor, [&]() -> RecordResult<void> {
-            auto part = read_anthropic_part(cursor);
-            if (!part) return std::unexpected(part.error());
-            response.content.push_back(std::move(*part));
-            return {};
-          });
-        case 5: {
-          auto kind = cursor.peek_kind();
-          if (!kind) return std::unexpected(kind.error());
-          if (*kind == Cursor::ValueKind::String) return read_into(cursor, response.stop_reason);
-          return check_kept(cursor);
-        }
-        case 6:
-        case 7: return check_kept(cursor);
-        default: return check_string(cursor);
-      }
-    });
+    constexpr auto maybe = FieldPresence::OptionalOrNull;
+    // Kept only when it is a string; any other value is only checked.
+    const auto read_stop_reason = [&]() -> RecordResult<void> {
+      auto kind = cursor.peek_kind();
+      if (!kind) return std::unexpected(kind.error());
+      if (*kind == Cursor::ValueKind::String) return store_value(cursor.read_string(), response.stop_reason);
+      return check_kept(cursor);
+    };
+    const JsonRecordFields<8> fields({{
+        {"content",
+         [&] {
+           return read_array(cursor, [&]() -> RecordResult<void> {
+             auto part = read_anthropic_part(cursor);
+             if (!part) return std::unexpected(part.error());
+             response.content.push_back(std::move(*part));
+             return {};
+           });
+         }},
+        {"id", [&] { return check_string(cursor); }, maybe},
+        {"type", [&] { return check_string(cursor); }, maybe},
+        {"role", [&] { return check_string(cursor); }, maybe},
+        {"model", [&] { return check_string(cursor); }, maybe},
+        {"stop_reason", read_stop_reason, maybe},
+        {"stop_sequence", [&] { return check_kept(cursor); }, maybe},
+        {"usage", [&] { return check_kept(cursor); }, maybe},
+    }});
+    auto read = read_record(cursor, "AnthropicResponse", fields, UndeclaredKeys::Refused);
     if (!read) return std::unexpected(read.error());
     return response;
   });
@@ -304,22 +233,23 @@ RecordResult<AnthropicResponse> read_anthropic_response(std::string_view body) {
 RecordResult<OllamaResponse> read_ollama_response(std::string_view body) {
   return read_whole_document<OllamaResponse>(body, [](Cursor& cursor) -> RecordResult<OllamaResponse> {
     OllamaResponse response;
-    auto read = read_record(cursor, kOllamaResponseShape, [&](size_t field) -> RecordResult<void> {
-      switch (field) {
-        case 0: return read_into(cursor, response.response);
-        case 1:
-        case 2: return check_string(cursor);
-        case 3: {
-          auto done = cursor.read_bool();
-          if (!done) return std::unexpected(done.error());
-          response.done = *done;
-          return {};
-        }
-        case 4: return read_into(cursor, response.done_reason);
-        case 5: return read_array(cursor, [&] { return check_u64(cursor); });
-        default: return check_u64(cursor);
-      }
-    });
+    constexpr auto maybe = FieldPresence::OptionalOrNull;
+    const auto count = [&] { return check_u64(cursor); };
+    const JsonRecordFields<12> fields({{
+        {"response", [&] { return store_value(cursor.read_string(), response.response); }},
+        {"model", [&] { return check_string(cursor); }, maybe},
+        {"created_at", [&] { return check_string(cursor); }, maybe},
+        {"done", [&] { return store_value(cursor.read_bool(), response.done); }, maybe},
+        {"done_reason", [&] { return store_value(cursor.read_string(), response.done_reason); }, maybe},
+        {"context", [&] { return read_array(cursor, count); }, maybe},
+        {"total_duration", count, maybe},
+        {"load_duration", count, maybe},
+        {"prompt_eval_count", count, maybe},
+        {"prompt_eval_duration", count, maybe},
+        {"eval_count", count, maybe},
+        {"eval_duration", count, maybe},
+    }});
+    auto read = read_record(cursor, "OllamaResponse", fields, UndeclaredKeys::Refused);
     if (!read) return std::unexpected(read.error());
     return response;
   });
@@ -328,16 +258,19 @@ RecordResult<OllamaResponse> read_ollama_response(std::string_view body) {
 RecordResult<ImageResponse> read_image_response(std::string_view body) {
   return read_whole_document<ImageResponse>(body, [](Cursor& cursor) -> RecordResult<ImageResponse> {
     ImageResponse response;
-    auto read = read_record(cursor, kImageResponseShape, [&](size_t field) -> RecordResult<void> {
-      if (field == 1) return check_u64(cursor);
-      return read_array(cursor, [&]() -> RecordResult<void> {
-        std::string encoded;
-        auto item = read_record(cursor, kImageItemShape, [&](size_t) { return read_into(cursor, encoded); });
-        if (!item) return item;
-        response.b64_json.push_back(std::move(encoded));
-        return {};
-      });
-    });
+    const JsonRecordFields<2> fields({{
+        {"data",
+         [&] {
+           return read_array(cursor, [&]() -> RecordResult<void> {
+             auto item = read_image_item(cursor);
+             if (!item) return std::unexpected(item.error());
+             response.b64_json.push_back(std::move(*item));
+             return {};
+           });
+         }},
+        {"created", [&] { return check_u64(cursor); }, FieldPresence::OptionalOrNull},
+    }});
+    auto read = read_record(cursor, "ImageResponse", fields, UndeclaredKeys::Skipped);
     if (!read) return std::unexpected(read.error());
     return response;
   });

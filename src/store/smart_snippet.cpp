@@ -179,7 +179,7 @@ LocalMoment local_moment_from_fields(int year, int month, int day, int hour, int
   return LocalMoment{local_ms - int64_t{utc_offset_minutes} * 60'000, utc_offset_minutes};
 }
 
-std::expected<std::string, uint8_t> format_date_pattern(const LocalMoment& moment, std::string_view pattern) {
+std::expected<std::string, DateTagError> format_date_pattern(const LocalMoment& moment, std::string_view pattern) {
   const LocalFields fields = local_fields(moment);
   std::string out;
   size_t i = 0;
@@ -200,12 +200,12 @@ std::expected<std::string, uint8_t> format_date_pattern(const LocalMoment& momen
         out.push_back(pattern[j]);
         ++j;
       }
-      if (!closed) return std::unexpected(kSmartSnippetInvalidDatePattern);
+      if (!closed) return std::unexpected(DateTagError::InvalidDatePattern);
       i = j + 1;
       continue;
     }
     if (c == '\\') {
-      if (i + 1 >= pattern.size()) return std::unexpected(kSmartSnippetInvalidDatePattern);
+      if (i + 1 >= pattern.size()) return std::unexpected(DateTagError::InvalidDatePattern);
       out.push_back(pattern[i + 1]);
       i += 2;
       continue;
@@ -215,7 +215,7 @@ std::expected<std::string, uint8_t> format_date_pattern(const LocalMoment& momen
     const std::string_view run = pattern.substr(i, run_end - i);
     if (is_ascii_letter(c)) {
       if (!append_token(out, run, fields, moment.utc_offset_minutes)) {
-        return std::unexpected(kSmartSnippetInvalidDatePattern);
+        return std::unexpected(DateTagError::InvalidDatePattern);
       }
     } else {
       out += run;
@@ -252,7 +252,7 @@ std::optional<SmartPlaceholderKind> smart_placeholder_kind(std::string_view name
   return std::nullopt;
 }
 
-std::expected<std::string, uint8_t> render_date_tags(std::string_view text, const LocalMoment& moment) {
+std::expected<std::string, DateTagError> render_date_tags(std::string_view text, const LocalMoment& moment) {
   const std::string lowered = ascii_lowercase(text);
   std::string out;
   size_t position = 0;
@@ -261,18 +261,23 @@ std::expected<std::string, uint8_t> render_date_tags(std::string_view text, cons
     auto formatted = format_date_pattern(moment, tag->pattern);
     if (!formatted) return std::unexpected(formatted.error());
     out += *formatted;
-    if (out.size() > kMaxSmartSnippetOutputBytes) return std::unexpected(kSmartSnippetOutputTooLong);
+    if (out.size() > kMaxSmartSnippetOutputBytes) return std::unexpected(DateTagError::OutputTooLong);
     position = tag->end;
   }
   out += text.substr(position);
-  if (out.size() > kMaxSmartSnippetOutputBytes) return std::unexpected(kSmartSnippetOutputTooLong);
+  if (out.size() > kMaxSmartSnippetOutputBytes) return std::unexpected(DateTagError::OutputTooLong);
   return out;
 }
+
+namespace {
+// A date fault ends the expansion with the same value as its code.
+SmartSnippetFailed failed_with(DateTagError error) { return SmartSnippetFailed{static_cast<uint8_t>(error)}; }
+}  // namespace
 
 SmartSnippetExpansion expand_smart_snippet(std::string_view text, const SmartSnippetContext& context) {
   if (text.size() > kMaxSmartSnippetInputBytes) return SmartSnippetFailed{kSmartSnippetTextTooLong};
   auto dated = render_date_tags(text, context.now);
-  if (!dated) return SmartSnippetFailed{dated.error()};
+  if (!dated) return failed_with(dated.error());
   const std::string_view source = *dated;
 
   std::string out;
@@ -291,7 +296,7 @@ SmartSnippetExpansion expand_smart_snippet(std::string_view text, const SmartSni
         case SmartPlaceholderKind::Date:
         case SmartPlaceholderKind::Time: {
           auto formatted = format_date_pattern(context.now, chosen_pattern(*kind, placeholder->argument));
-          if (!formatted) return SmartSnippetFailed{formatted.error()};
+          if (!formatted) return failed_with(formatted.error());
           out += *formatted;
           break;
         }

@@ -25,6 +25,12 @@ inline constexpr uint8_t kSmartSnippetOutputTooLong = 2;
 inline constexpr uint8_t kSmartSnippetInvalidDatePattern = 3;
 inline constexpr uint8_t kSmartSnippetNoClipboardText = 4;
 
+// Why dates could not be put into a text; the values are the expansion's failure codes.
+enum class DateTagError : uint8_t {
+  OutputTooLong = kSmartSnippetOutputTooLong,
+  InvalidDatePattern = kSmartSnippetInvalidDatePattern,
+};
+
 // Problem codes of an analysis.
 inline constexpr uint8_t kSmartSnippetProblemTextTooLong = 0;
 inline constexpr uint8_t kSmartSnippetProblemTooManyPlaceholders = 1;
@@ -69,8 +75,10 @@ struct SmartSnippetAnalysis {
 SmartSnippetExpansion expand_smart_snippet(std::string_view text, const SmartSnippetContext& context);
 std::optional<std::string> find_smart_snippet_placeholders(std::string_view text);
 SmartSnippetAnalysis analyze_smart_snippet(std::string_view text);
-[[nodiscard]] std::expected<std::string, uint8_t> render_date_tags(std::string_view text, const LocalMoment& moment);
-[[nodiscard]] std::expected<std::string, uint8_t> format_date_pattern(const LocalMoment& moment, std::string_view pattern);
+[[nodiscard]] std::expected<std::string, DateTagError> render_date_tags(std::string_view text,
+                                                                       const LocalMoment& moment);
+[[nodiscard]] std::expected<std::string, DateTagError> format_date_pattern(const LocalMoment& moment,
+                                                                          std::string_view pattern);
 std::optional<SmartPlaceholderKind> smart_placeholder_kind(std::string_view name);
 
 }  // namespace rararodar

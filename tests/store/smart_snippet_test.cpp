@@ -64,7 +64,7 @@ TEST(DatePattern, TokensQuotesAndInvalidRuns) {
       EXPECT_EQ(*result, *c.expected) << c.pattern;
     } else {
       ASSERT_FALSE(result.has_value()) << c.pattern;
-      EXPECT_EQ(result.error(), kSmartSnippetInvalidDatePattern) << c.pattern;
+      EXPECT_EQ(result.error(), DateTagError::InvalidDatePattern) << c.pattern;
     }
   }
 }
@@ -177,7 +177,7 @@ TEST(ExpandSmartSnippet, Limits) {
   // Date tags that grow past the limit fail while rendering.
   std::string tags;
   for (int i = 0; i < 30000; ++i) tags += "<date>'" + std::string(150, 'z') + "'</date>";
-  EXPECT_EQ(render_date_tags(tags, kMoment).error(), kSmartSnippetOutputTooLong);
+  EXPECT_EQ(render_date_tags(tags, kMoment).error(), DateTagError::OutputTooLong);
 }
 
 TEST(FindSmartSnippetPlaceholders, LabelOfTheFirstInput) {

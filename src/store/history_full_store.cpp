@@ -243,10 +243,10 @@ bool put_backup_back(const ReplacedBackup& replaced, const fs::path& backup, con
   return restore_file_bytes(backup, *replaced.copied, root);
 }
 
-std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store, std::vector<nlohmann::json> items) {
-  auto settled = settle_with_file(store, std::move(items));
-  if (!settled) return std::unexpected(settled.error());
-  std::vector<nlohmann::json> new_items = std::move(*settled);
+// The steps after the check of history.json: `new_items` written through the safety copy, and on success
+// the new document recorded (the items themselves are left to the caller).
+std::expected<void, HistoryFullStoreError> write_settled_items(HistoryFullStore& store,
+                                                               const std::vector<nlohmann::json>& new_items) {
   if (auto kept = keep_rejected_items(store); !kept) return kept;
   // A change adds or drops a few items: the text is about as long as the one it replaces.
   const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
@@ -295,10 +295,34 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
     store.reference_cache[backup] = {fingerprint_text(new_fingerprint()), written.references, false};
   }
   store.reference_cache[store.path] = std::move(written);
-  store.items = std::move(new_items);
   store.document = new_fingerprint();
   store.document_written_here = true;
   return {};
+}
+
+std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store, std::vector<nlohmann::json> items) {
+  auto settled = settle_with_file(store, std::move(items));
+  if (!settled) return std::unexpected(settled.error());
+  if (auto written = write_settled_items(store, *settled); !written) return written;
+  store.items = std::move(*settled);
+  return {};
+}
+
+std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullStore& store, HistoryItemEdits& edits) {
+  auto unchanged = check_unchanged(store);
+  if (!unchanged && unchanged.error().kind == HistoryFullStoreErrorKind::Conflict) {
+    // Taking the file in needs the items as they were beside the changed ones: only here are they copied.
+    std::vector<nlohmann::json> changed = store.items;
+    edits.undo();
+    return write_document_once(store, std::move(changed));
+  }
+  auto written = unchanged ? write_settled_items(store, store.items) : unchanged;
+  if (written) {
+    edits.keep();
+  } else {
+    edits.undo();
+  }
+  return written;
 }
 
 std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStore& store, std::vector<nlohmann::json> items,
@@ -327,6 +351,10 @@ std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStor
 
 std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items) {
   return noted(store, write_document_once(store, std::move(new_items)));
+}
+
+std::expected<void, HistoryFullStoreError> write_edited_items(HistoryFullStore& store, HistoryItemEdits& edits) {
+  return noted(store, write_edited_items_once(store, edits));
 }
 
 std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<nlohmann::json> new_items,

@@ -2,6 +2,7 @@
 
 #include "store/history_files.h"
 #include "store/history_full_store_error.h"
+#include "store/history_item_edits.h"
 
 #include <nlohmann/json.hpp>
 
@@ -102,6 +103,11 @@ struct HistoryFullStore {
 // Replaces history.json with `new_items` through the safety copy; on success the store holds them. A file
 // changed by another program is taken in first (take_in_changed_document), never overwritten unread.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items);
+
+// As write_document, for a change made to the store's own items in place through `edits`. On failure the edits
+// are undone and the store holds its items as before; only a file changed by another program, once taken in,
+// leaves the store holding what it took in, as write_document does. On success the edits are kept.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_edited_items(HistoryFullStore& store, HistoryItemEdits& edits);
 
 // Records a refusal for a symbolic link as a LinkRefused event, once until a write succeeds again.
 void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& error);

@@ -4,6 +4,7 @@
 #include "store/content_hash.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_files.h"
+#include "store/history_item_edits.h"
 #include "store/history_list_helpers.h"
 #include "store/history_trimming.h"
 #include "store/image_asset.h"
@@ -117,7 +118,9 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     results[index] = std::unexpected(std::move(error));
   };
 
-  auto items = store.items;
+  // Changed in place; undone when nothing is written or the write fails.
+  HistoryItemEdits edits(store.items);
+  const std::vector<nlohmann::json>& items = store.items;
   size_t inserted = 0;
   auto unpinned = static_cast<size_t>(std::ranges::count_if(items, [](const auto& item) { return !is_pinned_item(item); }));
   for (size_t index = 0; index < requests.size(); ++index) {
@@ -131,10 +134,9 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     if (request.transformation_name == kCaptureTransformationName) {
       // An equal earlier capture goes to the front with the new time instead.
       if (auto position = find_item_by_content_hash(items, hash)) {
-        auto item = std::move(items[*position]);
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(*position));
+        nlohmann::json item = edits.erase(*position);
         item["Timestamp"] = std::string(request.timestamp);
-        items.insert(items.begin(), std::move(item));
+        edits.insert(0, std::move(item));
         pending[index].change = Change::Refreshed;
         continue;
       }
@@ -166,10 +168,10 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     item["IsPinned"] = false;
     item["ContentHash"] = hash;
     item["ContentHashVersion"] = kContentHashVersion;
-    items.insert(items.begin(), std::move(item));
+    edits.insert(0, std::move(item));
     // The only unpinned item past the limit is what its own append's trimming drops.
     if (unpinned == 0 && items.size() > effective_history_limit(max_items)) {
-      items.erase(items.begin());
+      edits.erase(0);
       fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
       continue;
     }
@@ -187,12 +189,12 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     for (size_t index = 0; index < requests.size(); ++index) {
       if (pending[index].change == Change::Inserted) new_ids.emplace_back(requests[index].id);
     }
-    trim_to_history_limit(items, max_items);
+    trim_to_history_limit(edits, max_items);
     std::vector<bool> within_item_limit(requests.size(), false);
     for (size_t index = 0; index < requests.size(); ++index) {
       within_item_limit[index] = find_item_by_id(items, requests[index].id) != nullptr;
     }
-    trim_to_document_limit(items, store.document ? store.document->size : 0, new_ids, store.document_written_here);
+    trim_to_document_limit(edits, store.document ? store.document->size : 0, new_ids, store.document_written_here);
     bool newer_item_kept = false;
     for (size_t index = requests.size(); index-- > 0;) {
       if (pending[index].change != Change::Inserted) continue;
@@ -211,7 +213,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
   }
   if (std::ranges::none_of(pending, [](const Pending& entry) { return entry.change != Change::None; })) return results;
 
-  if (auto written = write_document(store, std::move(items)); !written) {
+  if (auto written = write_edited_items(store, edits); !written) {
     for (size_t index = 0; index < requests.size(); ++index) {
       if (pending[index].change != Change::None) fail(index, written.error());
     }
@@ -245,12 +247,14 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
 }
 
 std::expected<HistoryChangeResult, HistoryFullStoreError> toggle_pin(HistoryFullStore& store, std::string_view id) {
-  auto items = store.items;
-  for (auto& item : items) {
-    if (!item_id_matches(item, id)) continue;
+  for (size_t index = 0; index < store.items.size(); ++index) {
+    if (!item_id_matches(store.items[index], id)) continue;
+    HistoryItemEdits edits(store.items);
+    nlohmann::json item = edits.erase(index);
     auto pinned = item.find("IsPinned");
     item["IsPinned"] = pinned != item.end() && pinned->is_boolean() ? !pinned->get<bool>() : true;
-    if (auto written = write_document(store, std::move(items)); !written) return std::unexpected(written.error());
+    edits.insert(index, std::move(item));
+    if (auto written = write_edited_items(store, edits); !written) return std::unexpected(written.error());
     return finish_change(store, 1);
   }
   return HistoryChangeResult{};

@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 #include "store/history_document.h"
+#include "store/history_item_edits.h"
 
 #include <algorithm>
 #include <optional>
@@ -33,17 +34,22 @@ size_t written_item_bytes(const nlohmann::json& item) {
   return pretty.size() + 2 * lines + 2;
 }
 
-void trim_to_history_limit(std::vector<nlohmann::json>& items, uint64_t maximum) {
+namespace {
+
+// The trimming itself; `erase` removes the item at an index from `items`.
+template <class Erase>
+void trim_items_to_history_limit(const std::vector<nlohmann::json>& items, uint64_t maximum, Erase erase) {
   const uint64_t limit = effective_history_limit(maximum);
   while (items.size() > limit) {
     auto index = oldest_unpinned(items);
     if (!index) break;
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(*index));
+    erase(*index);
   }
 }
 
-void trim_to_document_limit(std::vector<nlohmann::json>& items, size_t previous_document_bytes,
-                            const std::vector<std::string>& new_ids, bool previous_written_here) {
+template <class Erase>
+void trim_items_to_document_limit(const std::vector<nlohmann::json>& items, size_t previous_document_bytes,
+                                  const std::vector<std::string>& new_ids, bool previous_written_here, Erase erase) {
   // Pretty output is at most a few times larger than any form the previous file had, so a document far
   // below the limit needs no measuring.
   size_t new_item_bytes = 0;
@@ -63,7 +69,7 @@ void trim_to_document_limit(std::vector<nlohmann::json>& items, size_t previous_
     if (!is_new_item(item, new_ids)) older_total += sizes.back();
   }
   auto remove = [&](size_t index) {
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+    erase(index);
     sizes.erase(sizes.begin() + static_cast<std::ptrdiff_t>(index));
   };
   // Older items too large for any document: they were written before the limit was kept.
@@ -82,6 +88,35 @@ void trim_to_document_limit(std::vector<nlohmann::json>& items, size_t previous_
       remove(index);
     }
   }
+}
+
+auto erasing_from(std::vector<nlohmann::json>& items) {
+  return [&items](size_t index) { items.erase(items.begin() + static_cast<std::ptrdiff_t>(index)); };
+}
+
+auto erasing_through(HistoryItemEdits& edits) {
+  return [&edits](size_t index) { edits.erase(index); };
+}
+
+}  // namespace
+
+void trim_to_history_limit(std::vector<nlohmann::json>& items, uint64_t maximum) {
+  trim_items_to_history_limit(items, maximum, erasing_from(items));
+}
+
+void trim_to_history_limit(HistoryItemEdits& edits, uint64_t maximum) {
+  trim_items_to_history_limit(edits.items(), maximum, erasing_through(edits));
+}
+
+void trim_to_document_limit(std::vector<nlohmann::json>& items, size_t previous_document_bytes,
+                            const std::vector<std::string>& new_ids, bool previous_written_here) {
+  trim_items_to_document_limit(items, previous_document_bytes, new_ids, previous_written_here, erasing_from(items));
+}
+
+void trim_to_document_limit(HistoryItemEdits& edits, size_t previous_document_bytes,
+                            const std::vector<std::string>& new_ids, bool previous_written_here) {
+  trim_items_to_document_limit(edits.items(), previous_document_bytes, new_ids, previous_written_here,
+                               erasing_through(edits));
 }
 
 void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, size_t previous_document_bytes,

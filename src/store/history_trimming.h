@@ -9,6 +9,8 @@
 
 namespace rararodar {
 
+class HistoryItemEdits;
+
 // The item limit an append trims to: the maximum (0 counts as 1), never above what a document may hold.
 uint64_t effective_history_limit(uint64_t maximum);
 
@@ -25,6 +27,11 @@ void trim_to_history_limit(std::vector<nlohmann::json>& items, uint64_t maximum)
 // (`previous_written_here`), its size is theirs exactly, and a large document is measured only when the
 // change may take it past the limit.
 void trim_to_document_limit(std::vector<nlohmann::json>& items, size_t previous_document_bytes,
+                            const std::vector<std::string>& new_ids, bool previous_written_here = false);
+
+// The same two, with each removal made through `edits`, so that it can be undone.
+void trim_to_history_limit(HistoryItemEdits& edits, uint64_t maximum);
+void trim_to_document_limit(HistoryItemEdits& edits, size_t previous_document_bytes,
                             const std::vector<std::string>& new_ids, bool previous_written_here = false);
 
 // Both, in that order.

@@ -404,6 +404,73 @@ TEST_F(HistoryFullStoreTest, GroupOfAppendsWritesOnceAndEndsAsAppendsOneByOne) {
   EXPECT_EQ(read_file(history_path()), document);
 }
 
+// The group's changes are made to the store's own items: a write that fails takes every one of them back
+// (the refresh, the inserts, the trimming), so the store and what it writes next are as if it never ran.
+TEST_F(HistoryFullStoreTest, FailedWriteOfAGroupLeavesTheStoreAsItWas) {
+  const auto two = test::text_data("two");
+  const auto six = test::text_data("six");
+  const auto seven = test::text_data("seven");
+  const std::string id5 = test_id(5), id6 = test_id(6), id7 = test_id(7);
+  const std::vector<HistoryAppendRequest> group = {
+      {id5, "2024-05-02T08:00:00.000", &two, nullptr, kCapture},  // refreshes item 2
+      {id6, kTime, &six, nullptr, kCapture},
+      {id7, kTime, &seven, nullptr, kCapture},  // with the limit of 4, the oldest unpinned items go
+  };
+  auto fill = [&](HistoryFullStore& store) {
+    for (int id : {1, 2, 3, 4}) {
+      ASSERT_TRUE(append_item(store, test_id(id), kTime, test::text_data(id == 2 ? "two" : std::to_string(id)),
+                              nullptr, kCapture, 4));
+    }
+    ASSERT_TRUE(toggle_pin(store, test_id(1)));
+  };
+  test::TempFolder twin_folder;
+  auto twin = open_history_full_store(twin_folder.path() / "history.json");
+  ASSERT_TRUE(twin);
+  fill(*twin);
+  for (const auto& result : append_items(*twin, group, 4)) ASSERT_TRUE(result);
+
+  struct Case {
+    const char* name;
+    std::function<void()> before_write;   // when the group starts
+    std::function<void()> at_backup;      // when the safety copy is written
+    HistoryFullStoreErrorKind kind;
+  };
+  const Case cases[] = {
+      {"history.json cannot be replaced", [] {},
+       [&] { fs::remove(history_path()); fs::create_directory(history_path()); }, HistoryFullStoreErrorKind::WriteFailed},
+      {"history.json is a link", [&] {
+         fs::rename(history_path(), folder_.path() / "target");
+         fs::create_symlink(folder_.path() / "target", history_path());
+       }, [] {}, HistoryFullStoreErrorKind::Invalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+    reopen();
+    fill(store_);
+    const std::vector<json> items_before = store_.items;
+    const std::string document_before = read_file(history_path());
+    c.before_write();
+    store_.step_observer = [&](HistoryWriteStep step) {
+      if (step == HistoryWriteStep::BackupWritten) c.at_backup();
+    };
+    for (const auto& result : append_items(store_, group, 4)) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().kind, c.kind);
+    }
+    store_.step_observer = nullptr;
+    EXPECT_EQ(store_.items, items_before);
+
+    fs::remove_all(history_path());
+    write_file(history_path(), document_before);
+    fs::permissions(history_path(), fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto& result : append_items(store_, group, 4)) ASSERT_TRUE(result);
+    EXPECT_EQ(store_.items, twin->items);
+    EXPECT_EQ(read_file(history_path()), read_file(twin->path));
+  }
+}
+
 // A maximum above what a document may hold must not make every append fail.
 TEST_F(HistoryFullStoreTest, MaximumAboveTheDocumentLimitTrimsToTenThousand) {
   std::vector<json> items;

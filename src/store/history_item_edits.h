@@ -1,0 +1,39 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace rararodar {
+
+// Changes made in place to a list of items, each remembered so that all can be undone: a change that cannot
+// be written leaves the store's items as they were without a copy of every item (tens of MB in a large
+// history). What is not kept is undone when the log goes out of scope.
+class HistoryItemEdits {
+ public:
+  explicit HistoryItemEdits(std::vector<nlohmann::json>& items) : items_(items) {}
+  ~HistoryItemEdits() { undo(); }
+  HistoryItemEdits(const HistoryItemEdits&) = delete;
+  HistoryItemEdits& operator=(const HistoryItemEdits&) = delete;
+
+  const std::vector<nlohmann::json>& items() const { return items_; }
+  void insert(size_t index, nlohmann::json item);
+  // The removed item stays in the log until it is kept or undone.
+  const nlohmann::json& erase(size_t index);
+  // The changes stay; the removed items are let go.
+  void keep() { edits_.clear(); }
+  // The list as it was before the changes.
+  void undo();
+
+ private:
+  struct Edit {
+    size_t index;
+    std::optional<nlohmann::json> erased;  // none: an item was inserted at `index`
+  };
+  std::vector<nlohmann::json>& items_;
+  std::vector<Edit> edits_;
+};
+
+}  // namespace rararodar

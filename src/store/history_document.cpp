@@ -256,7 +256,7 @@ std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_l
   std::unordered_set<std::string> seen;
   seen.reserve(elements.size());
   std::optional<HistoryStoreError> first_failure;
-  auto results = read_each_item(elements);
+  auto results = read_each_item(elements, ItemTexts::Skipped);
   for (size_t index = 0; index < elements.size(); ++index) {
     auto& entry = results[index];
     if (entry && !seen.insert(lower_ascii(entry->id)).second) entry = std::unexpected(HistoryStoreError::invalid_item(index));

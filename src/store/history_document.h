@@ -97,7 +97,7 @@ struct HistoryStoreError {
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_entries(std::string_view bytes);
 
 struct LenientHistoryDocument {
-  std::vector<HistoryEntry> entries;
+  std::vector<HistoryEntry> entries;  // without the items' texts (`original_text`, `detail_text`)
   std::vector<nlohmann::json> items;  // the accepted items, same order and length as `entries`
   size_t element_count = 0;           // elements in the document, accepted or not
 };

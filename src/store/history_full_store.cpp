@@ -77,12 +77,20 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> settle_with_fi
 }
 
 // Opening a large history frees on several threads what it parsed and set aside (tens of MB); the allocator
-// would otherwise keep that for the process. (After each write it would cost more in refaulted pages than
-// it gives back for long.)
+// would otherwise keep that for the process.
 void hand_back_freed_memory() { malloc_trim(0); }
 
-// A write refused for a link is reported once, and so is the first write that succeeds after it.
+// A large document's text, just written and freed, leaves tens of MB of pages in the allocator; given back,
+// they cost a page fault each at the next write, as fresh memory would.
+void hand_back_after_large_write(const HistoryFullStore& store) {
+  constexpr size_t kLargeDocumentBytes = size_t{8} << 20;
+  if (store.document && store.document->size >= kLargeDocumentBytes) hand_back_freed_memory();
+}
+
+// After every write: a write refused for a link is reported once, and so is the first write that succeeds
+// after it; a large document's text is handed back.
 std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::expected<void, HistoryFullStoreError> result) {
+  hand_back_after_large_write(store);
   if (result && store.writes_refused) {
     store.writes_refused = false;
     store.events.push_back({HistoryStoreEventKind::WritesResumed, store.path, {}, {}, 0, 0});

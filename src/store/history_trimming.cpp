@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace rararodar {
 namespace {
@@ -47,6 +48,22 @@ void trim_items_to_history_limit(const std::vector<nlohmann::json>& items, uint6
   }
 }
 
+// Each item's written size; a long list is measured on a few threads (the first change after opening a
+// large history measures every item).
+std::vector<size_t> written_sizes(const std::vector<nlohmann::json>& items) {
+  std::vector<size_t> sizes(items.size());
+  const size_t threads = items.size() < 1000 ? 1 : std::min<size_t>(6, std::thread::hardware_concurrency());
+  auto measure_share = [&](size_t share) {
+    for (size_t index = share; index < items.size(); index += threads) sizes[index] = written_item_bytes(items[index]);
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (size_t share = 1; share < threads; ++share) workers.emplace_back(measure_share, share);
+    measure_share(0);
+  }
+  return sizes;
+}
+
 template <class Erase>
 void trim_items_to_document_limit(const std::vector<nlohmann::json>& items, size_t previous_document_bytes,
                                   const std::vector<std::string>& new_ids, bool previous_written_here, Erase erase) {
@@ -61,12 +78,10 @@ void trim_items_to_document_limit(const std::vector<nlohmann::json>& items, size
                                                 : previous_document_bytes * 8 + new_item_bytes;
   if (estimate <= kHistoryDocumentMaxBytes) return;
 
-  std::vector<size_t> sizes;
-  sizes.reserve(items.size());
+  std::vector<size_t> sizes = written_sizes(items);
   size_t older_total = 2;
-  for (const auto& item : items) {
-    sizes.push_back(written_item_bytes(item));
-    if (!is_new_item(item, new_ids)) older_total += sizes.back();
+  for (size_t index = 0; index < items.size(); ++index) {
+    if (!is_new_item(items[index], new_ids)) older_total += sizes[index];
   }
   auto remove = [&](size_t index) {
     erase(index);

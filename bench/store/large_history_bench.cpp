@@ -5,7 +5,8 @@
 // - BM_LargeHistoryCopySaved: one more copy appended (the oldest is trimmed) and the list read again.
 // - BM_LargeHistorySearchKeystroke: one keystroke in the history search over the listed entries.
 // - BM_LargeHistoryResidentMemory: RSS of a process that opened the store, holds the listed entries and the
-//   rows, and saved 10 copies (a fresh child process, so earlier benchmarks' memory is not counted).
+//   rows, and saved 10 copies (a child process that first gives back what earlier benchmarks freed, so their
+//   memory is not counted).
 #include "app/history_page/history_list.h"
 #include "common/digest.h"
 #include "common/json.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -218,6 +220,8 @@ double resident_mb() {
 
 // In the child: what the program holds with the history open and listed, after 10 saved copies.
 double child_resident_mb(const BenchFolder& folder) {
+  // The child starts with what the benchmarks before it freed; the program starts without it.
+  malloc_trim(0);
   QtApplication qt;
   HistoryListPage page;
   auto store = open_history_full_store(folder.history());

@@ -46,9 +46,15 @@ std::string lower_ascii(std::string_view text) {
 std::string capped_detail_text(std::string text) {
   size_t units = 0;
   for (size_t offset = 0; offset < text.size();) {
-    auto decoded = decode_utf8_at(text, offset);
-    const size_t length = decoded ? decoded->length : 1;
-    const size_t width = decoded && decoded->code_point >= 0x10000 ? 2 : 1;
+    // ASCII, most of a text, is one unit of one byte and needs no decoding (every list reads each item's).
+    size_t length = 1;
+    size_t width = 1;
+    if (static_cast<unsigned char>(text[offset]) >= 0x80) {
+      if (auto decoded = decode_utf8_at(text, offset)) {
+        length = decoded->length;
+        width = decoded->code_point >= 0x10000 ? 2 : 1;
+      }
+    }
     if (units + width > kHistoryDetailTextLimit) {
       text.resize(offset);
       text += "\u2026";

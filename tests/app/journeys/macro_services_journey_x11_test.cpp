@@ -166,21 +166,21 @@ TEST_F(MacroServicesJourney, SaveFileAsksWithTheProgramsDialogAndTheMacroWritesW
 TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMacroDoesNothingMore) {
   ASSERT_NO_FATAL_FAILURE(save_macro("zebra-folder", "Zebra Folder",
                                      "const where = ui.selectFolder(); clip.writeText(where); return where"));
-  ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "copied before"));
+  // The run's own deadline (30 s) closes the dialog too, and the run then fails for that, not for the stop.
+  // Finding the stop on a loaded machine can take longer than that, so it is brought into view before the
+  // run starts (a palette run leaves the page as it is) and clicked as soon as the dialog is up.
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  peer_ = X11TestPeer::start();
+  ASSERT_NE(peer_, nullptr);
+  ASSERT_TRUE(peer_->own_clipboard({{"UTF8_STRING", "copied before"}}));
+  open_settings_showing("macro-emergency-stop");
+  std::optional<ControlRect> stop;
+  ASSERT_NO_FATAL_FAILURE(scroll_into_view("macro-emergency-stop", stop));
+  palette("Zebra");
   std::string dialog;
   ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 20s)) << "no folder dialog came up";
   EXPECT_EQ(script_workers(), 1);
 
-  window_ = first_line(program_window_ids(true));
-  const auto stop_shown = [&] {
-    const auto control = control_rect("macro-emergency-stop");
-    return control && control->visible;
-  };
-  // Tried again without Escape, which would reach the dialog: a loaded machine can lose the first keys.
-  for (int attempt = 0; attempt < 3 && !stop_shown(); ++attempt) {
-    palette("設定");
-    (void)wait_for(stop_shown, 10s);
-  }
   ASSERT_NO_FATAL_FAILURE(click_control("macro-emergency-stop"));
   EXPECT_TRUE(wait_for([&] { return file_dialog_window().empty(); }, 10s)) << "the folder dialog is still open";
   EXPECT_TRUE(wait_for([&] { return script_workers() == 0; }, 10s)) << "the macro's worker is still running";

@@ -216,10 +216,9 @@ class ProgramJourney : public ::testing::Test {
     if (!answer.is_object() || answer.value("found", false) != true) return "";
     return answer.value("text", "");
   }
-  // Waits for the control to be shown and to stay in one place, wheels the view around it until it can be
-  // seen, and clicks its centre with `button` as a user would. Call inside ASSERT_NO_FATAL_FAILURE.
-  void click_control(const std::string& name, int button = 1) {
-    std::optional<ControlRect> control;
+  // Waits for the control to be shown and to stay in one place, and wheels the view around it until it can
+  // be seen; `control` is where it is then. Call inside ASSERT_NO_FATAL_FAILURE.
+  void scroll_into_view(const std::string& name, std::optional<ControlRect>& control) {
     const auto settled = [&] {
       auto first = control_rect(name);
       if (!first || !first->visible) return false;
@@ -241,6 +240,12 @@ class ProgramJourney : public ::testing::Test {
       unmoved = *control == before ? unmoved + 1 : 0;
     }
     ASSERT_TRUE(control->in_view()) << "\"" << name << "\" could not be scrolled into view: " << *control;
+  }
+  // Scrolls the control into view and clicks its centre with `button` as a user would. Call inside
+  // ASSERT_NO_FATAL_FAILURE.
+  void click_control(const std::string& name, int button = 1) {
+    std::optional<ControlRect> control;
+    ASSERT_NO_FATAL_FAILURE(scroll_into_view(name, control));
     ASSERT_TRUE(control->enabled) << "\"" << name << "\" is disabled: " << *control;
     const Point at = control->rect.centre();
     // The pointer rests a moment before the click, so the control has seen it arrive. (No --sync: it waits

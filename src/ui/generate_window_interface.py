@@ -2,12 +2,14 @@
 """Generates the C++ and QML sides of the window interfaces from ui/main_window_interface.json.
 
 Outputs (into --out): ui/row_records.h/.cpp, ui/<window>_properties.h/.cpp, ui/<window>.h/.cpp,
-ui/<page>_properties.h/.cpp, ui/<page>.h/.cpp, ui/main_window_reflection.cpp and qml/MainWindowBase.qml.
-Adding a property or a callback is one line in the table; nothing here lists members by hand.
+ui/<page>_properties.h/.cpp, ui/<page>.h/.cpp, ui/interface_page_types.h, ui/main_window_reflection.cpp and
+qml/MainWindowBase.qml. Adding a property or a callback is one line in the table; nothing here lists members
+by hand, and --list-outputs names the C++ files for the build, so a new page needs no build change either.
 
 An entry with a "page" key (a class name such as "UpdatePage") belongs to that page's own model: a
 QObject the main window's properties own and show to QML as a constant property (update_page), with a
-facade of its own that the page's handlers take in place of the whole window.
+facade of its own that the page's handlers take in place of the whole window. A page's members are
+generated as the window's are: row models, invoke_ raisers for C++ and record arguments included.
 """
 import argparse
 import json
@@ -574,9 +576,16 @@ def gen_reflection(table):
          '#include <vector>', '']
     for w in table.windows:
         h.append('#include "ui/%s.h"' % window_file_stem(w))
-    h += ['', 'namespace rararodar {', '']
+    h += ['', 'namespace rararodar {', '',
+          '// A page with a model of its own: its class and the main window\'s property that holds it.',
+          'struct MainWindowPageInfo {', '  std::string page_class;', '  std::string property;', '};', '',
+          'const std::vector<MainWindowPageInfo>& main_window_pages();', '']
     cpp = ['// Generated from ui/main_window_interface.json. Do not edit.',
-           '#include "ui/window_interface_reflection.h"', '', 'namespace rararodar {', '']
+           '#include "ui/window_interface_reflection.h"', '', 'namespace rararodar {', '',
+           'const std::vector<MainWindowPageInfo>& main_window_pages() {',
+           '  static const std::vector<MainWindowPageInfo> pages = {']
+    cpp += ['      {"%s", "%s"},' % (page, page_property_name(page)) for page in table.window_pages('MainWindow')]
+    cpp += ['  };', '  return pages;', '}', '']
     for w in table.windows:
         h += ['struct %sCallbackInfo {' % w,
               '  std::string name;',
@@ -597,7 +606,7 @@ def gen_reflection(table):
         cpp.append('  static const std::vector<%sCallbackInfo> callbacks = {' % w)
         for cb in table.all_window_callbacks(w):
             n = cb['name']
-            target = 'window.%s().' % page_property_name(cb['page']) if 'page' in cb else 'window.' 
+            target = 'window.%s().' % page_property_name(cb['page']) if 'page' in cb else 'window.'
             types = ', '.join('"%s"' % a['type'] for a in cb['args'])
             arg_names = ', '.join('"%s"' % a['name'] for a in cb['args'])
             to_variant = {'string': 'QVariant(QString::fromStdString(%s))', 'bool': 'QVariant(%s)',
@@ -643,6 +652,31 @@ def gen_reflection(table):
     h.append('}  // namespace rararodar')
     cpp.append('}  // namespace rararodar')
     return '\n'.join(h) + '\n', '\n'.join(cpp) + '\n'
+
+
+def gen_page_types(table):
+    """The QML registration of every page's model, so that a new page needs no hand-written line."""
+    h = ['// Generated from ui/main_window_interface.json. Do not edit.', '#pragma once', '',
+         '#include <QQmlEngine>', '#include <QString>', '']
+    h += ['#include "ui/%s_properties.h"' % window_file_stem(page) for page in table.pages]
+    h += ['', 'namespace rararodar {', '',
+          '// Each page\'s model as a QML type; only the main window\'s properties make them.',
+          'inline void register_interface_page_types(const char* uri) {']
+    for page in table.pages:
+        h.append('  qmlRegisterUncreatableType<%sProperties>(uri, 1, 0, "%sProperties",' % (page, page))
+        h.append('                                           QStringLiteral("owned by MainWindowProperties"));')
+    h += ['}', '', '}  // namespace rararodar']
+    return '\n'.join(h) + '\n'
+
+
+def output_names(table):
+    """The generated C++ files, relative to --out."""
+    names = ['ui/row_records.h', 'ui/row_records.cpp']
+    for window in table.windows + table.pages:
+        stem = window_file_stem(window)
+        names += ['ui/%s_properties.h' % stem, 'ui/%s_properties.cpp' % stem, 'ui/%s.h' % stem, 'ui/%s.cpp' % stem]
+    names += ['ui/interface_page_types.h', 'ui/window_interface_reflection.h', 'ui/window_interface_reflection.cpp']
+    return names
 
 
 def gen_qml_base(table):
@@ -707,10 +741,17 @@ def write_if_changed(path, text):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--table', required=True)
-    parser.add_argument('--out', required=True)
+    parser.add_argument('--out')
+    parser.add_argument('--list-outputs', action='store_true',
+                        help='print the generated C++ files, one a line, and write nothing')
     options = parser.parse_args()
     with open(options.table, encoding='utf-8') as f:
         table = Table(json.load(f))
+    if options.list_outputs:
+        print('\n'.join(output_names(table)))
+        return
+    if not options.out:
+        sys.exit('--out is required')
     out = options.out
     h, cpp = gen_records(table)
     write_if_changed(os.path.join(out, 'ui', 'row_records.h'), h)
@@ -723,6 +764,7 @@ def main():
         h, cpp = gen_facade(table, window)
         write_if_changed(os.path.join(out, 'ui', stem + '.h'), h)
         write_if_changed(os.path.join(out, 'ui', stem + '.cpp'), cpp)
+    write_if_changed(os.path.join(out, 'ui', 'interface_page_types.h'), gen_page_types(table))
     h, cpp = gen_reflection(table)
     write_if_changed(os.path.join(out, 'ui', 'window_interface_reflection.h'), h)
     write_if_changed(os.path.join(out, 'ui', 'window_interface_reflection.cpp'), cpp)

@@ -11,14 +11,13 @@
 #include "ui/build_features.h"
 #include "ui/change_reaction.h"
 #include "ui/image_view.h"
+#include "ui/interface_page_types.h"
 #include "ui/home_geometry_entry.h"
 #include "ui/host_api_reference_entry.h"
 #include "ui/settings_page_entry.h"
 #include "ui/settings_ai_entry.h"
 #include "ui/preview_image_item.h"
 #include "ui/quick_action_window_properties.h"
-#include "ui/update_page_properties.h"
-#include "ui/snippets_page_properties.h"
 #include "ui/qml_rule_entries.h"
 #include "ui/main_window_properties.h"
 #include "ui/row_list_model.h"
@@ -53,10 +52,7 @@ void register_qml_types() {
     constexpr const char* uri = "Rararodar.Ui";
     qmlRegisterType<MainWindowProperties>(uri, 1, 0, "MainWindowProperties");
     qmlRegisterType<QuickActionWindowProperties>(uri, 1, 0, "QuickActionWindowProperties");
-    qmlRegisterUncreatableType<UpdatePageProperties>(uri, 1, 0, "UpdatePageProperties",
-                                                     QStringLiteral("owned by MainWindowProperties"));
-    qmlRegisterUncreatableType<SnippetsPageProperties>(uri, 1, 0, "SnippetsPageProperties",
-                                                       QStringLiteral("owned by MainWindowProperties"));
+    register_interface_page_types(uri);
     qmlRegisterUncreatableType<UiPalette>(uri, 1, 0, "UiPalette", QStringLiteral("made by the window loader"));
     qmlRegisterUncreatableType<RowListModelBase>(uri, 1, 0, "RowListModel", QStringLiteral("made by the interface"));
     qmlRegisterSingletonType<BoxLayoutSolver>(uri, 1, 0, "BoxLayout",

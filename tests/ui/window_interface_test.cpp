@@ -8,7 +8,6 @@
 #include <QMetaProperty>
 #include <QSignalSpy>
 
-#include <cctype>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -82,16 +81,6 @@ QVariant call_qml_raiser(QObject& object, const std::string& name, QVariantList 
   }
   ADD_FAILURE() << "no QML raiser for " << name;
   return {};
-}
-
-// The window's property that holds a page's own model: "SnippetsPage" is held as snippets_page.
-std::string page_property_name(const std::string& page) {
-  std::string name;
-  for (const char c : page) {
-    if (std::isupper(static_cast<unsigned char>(c)) && !name.empty()) name += '_';
-    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return name;
 }
 
 int change_count(QObject& object, const std::string& callback) {
@@ -241,13 +230,25 @@ TEST(WindowInterface, QuickActionWindowCallbacksInstallRaiseAndReplace) {
   exercise_callbacks<QuickActionWindow, QuickActionWindowProperties>(quick_action_window_callbacks());
 }
 
+// The page model that holds a page's entries, by the page's class name.
+QObject* page_model(MainWindowProperties& properties, const std::string& page_class) {
+  for (const auto& page : main_window_pages()) {
+    if (page.page_class == page_class) return properties.property(page.property.c_str()).value<QObject*>();
+  }
+  return nullptr;
+}
+
 TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
   application();
   MainWindowProperties properties;
   const QMetaObject* meta = properties.metaObject();
   int checked = 0;
-  std::map<std::string, int> on_pages;  // each page's properties
+  std::map<std::string, int> page_properties;  // by the page's class
   const nlohmann::json table = interface_table();
+  std::map<std::string, int> page_callbacks;
+  for (const auto& callback : table["callbacks"]) {
+    if (callback.contains("page")) ++page_callbacks[callback["page"].get<std::string>()];
+  }
   for (const auto& property : table["properties"]) {
     if (property["side"].get<std::string>() != "logic") continue;
     const std::string name = property["name"];
@@ -257,10 +258,9 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     QObject* holder = &properties;
     if (property.contains("page")) {
       EXPECT_LT(meta->indexOfProperty(name.c_str()), 0) << "also on the window";
-      const std::string page = property["page"];
-      holder = properties.property(page_property_name(page).c_str()).value<QObject*>();
-      ASSERT_NE(holder, nullptr) << "no model of " << page;
-      ++on_pages[page];
+      holder = page_model(properties, property["page"]);
+      ASSERT_NE(holder, nullptr) << "no page model";
+      ++page_properties[property["page"].get<std::string>()];
     }
     const int index = holder->metaObject()->indexOfProperty(name.c_str());
     ASSERT_GE(index, 0) << "no Q_PROPERTY";
@@ -289,32 +289,25 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     ++checked;
   }
   EXPECT_EQ(checked, 271);
-  EXPECT_EQ(on_pages, (std::map<std::string, int>{{"SnippetsPage", 38}, {"UpdatePage", 3}}));
-  std::map<std::string, int> page_callbacks;
-  for (const auto& callback : table["callbacks"]) {
-    if (callback.contains("page")) ++page_callbacks[callback["page"]];
-  }
+  EXPECT_EQ(page_properties, (std::map<std::string, int>{{"SnippetsPage", 38}, {"UpdatePage", 3}}));
   EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"SnippetsPage", 9}, {"UpdatePage", 3}}));
   // Nothing beyond the table: the properties plus one change counter per callback, and on the window one
   // property per page.
+  ASSERT_EQ(page_properties.size(), main_window_pages().size());
   int window_members = checked + 80;
-  for (const auto& [page, count] : on_pages) {
-    const int callbacks = page_callbacks[page];
+  for (const auto& [page_class, count] : page_properties) {
+    SCOPED_TRACE(page_class);
+    const int callbacks = page_callbacks[page_class];
     window_members += 1 - count - callbacks;
-    QObject* model = properties.property(page_property_name(page).c_str()).value<QObject*>();
-    ASSERT_NE(model, nullptr) << page;
-    EXPECT_EQ(model->parent(), &properties) << page;
-    const QMetaObject* page_meta = model->metaObject();
-    EXPECT_EQ(page_meta->propertyCount() - page_meta->propertyOffset(), count + callbacks) << page;
+    QObject* page = page_model(properties, page_class);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->parent(), &properties) << "the window's properties own their pages";
+    EXPECT_EQ(page->metaObject()->propertyCount() - page->metaObject()->propertyOffset(), count + callbacks);
   }
   EXPECT_EQ(meta->propertyCount() - meta->propertyOffset(), window_members);
-  EXPECT_EQ(properties.property("update_page").value<QObject*>(), properties.update_page());
-  EXPECT_EQ(properties.property("snippets_page").value<QObject*>(), properties.snippets_page());
 }
 
-TEST(WindowInterface, SettersNotifyOnlyOnChange) {
-  application();
-  MainWindowProperties properties;
+void expect_setters_notify_only_on_change(QObject& properties) {
   const QMetaObject* meta = properties.metaObject();
   for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
     QMetaProperty property = meta->property(i);
@@ -342,6 +335,16 @@ TEST(WindowInterface, SettersNotifyOnlyOnChange) {
     ASSERT_TRUE(property.write(&properties, changed));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(property.read(&properties), changed);
+  }
+}
+
+TEST(WindowInterface, SettersNotifyOnlyOnChange) {
+  application();
+  MainWindowProperties properties;
+  expect_setters_notify_only_on_change(properties);
+  for (const auto& page : main_window_pages()) {
+    SCOPED_TRACE(page.property);
+    expect_setters_notify_only_on_change(*properties.property(page.property.c_str()).value<QObject*>());
   }
 }
 

@@ -230,7 +230,7 @@ MainWindowBase {
     function show_history_context_menu(row_index, item_id, can_copy, requested_y) {
         history_tooltip_hide_pending = false
         history_tooltip_text = ""
-        history_selected_index = row_index
+        history_page.history_selected_index = row_index
         history_menu_row_id = item_id
         close_row_context_menu()
         context_menu_open = false
@@ -324,10 +324,10 @@ MainWindowBase {
         }
     }
     ChangeReaction {
-        watched: root.history_selected_index
+        watched: root.history_page.history_selected_index
         onReacted: {
             root.history_menu_row_id = ""
-            root.history_scroll_request = root.history_selected_index
+            root.history_scroll_request = root.history_page.history_selected_index
         }
     }
     ChangeReaction {

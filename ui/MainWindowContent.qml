@@ -232,7 +232,13 @@ Control {
                             active: root.current_page === "about"
                             file: "window/AboutPage.qml"
                         }
-                        PageSlot { id: history_page_slot; objectName: "slot_8_HistoryPage"; active: root.current_page === "history"; source: "history/HistoryPage.qml" }
+                        PageSlot {
+                            id: history_page_slot
+                            objectName: "slot_8_HistoryPage"
+                            active: root.current_page === "history"
+                            page_model: root.history_page
+                            file: "history/HistoryPage.qml"
+                        }
                         PageSlot {
                             id: snippets_page_slot
                             objectName: "slot_9_SnippetsPage"

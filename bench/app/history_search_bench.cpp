@@ -45,18 +45,18 @@ std::vector<HistoryEntry> ten_thousand_entries() {
 void search_keystroke(benchmark::State& state, const char* search) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
-  MainWindowProperties properties;
-  MainWindow window(&properties);
+  HistoryPageProperties properties;
+  HistoryPage page(&properties);
   HistoryRowTable table;
   const auto entries = ten_thousand_entries();
-  refresh_history_list(window, table, entries, "", true);
+  refresh_history_list(page, table, entries, "", true);
   bool narrow = true;
   for (auto _ : state) {
     // Alternate so every iteration changes the list, as typing and deleting a letter does.
-    refresh_history_list(window, table, entries, narrow ? search : "", true);
+    refresh_history_list(page, table, entries, narrow ? search : "", true);
     narrow = !narrow;
   }
-  state.counters["rows"] = static_cast<double>(window.get_history_rows().size());
+  state.counters["rows"] = static_cast<double>(page.get_history_rows().size());
 }
 
 void BM_HistorySearchKeystrokeFewMatches(benchmark::State& state) { search_keystroke(state, "number 12"); }
@@ -71,18 +71,18 @@ void BM_HistorySearchKeystrokeNoMatches(benchmark::State& state) { search_keystr
 void BM_HistorySearchKeystrokeAllRowsReturn(benchmark::State& state) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
-  MainWindowProperties properties;
-  MainWindow window(&properties);
+  HistoryPageProperties properties;
+  HistoryPage page(&properties);
   HistoryRowTable table;
   const auto entries = ten_thousand_entries();
-  refresh_history_list(window, table, entries, "", true);
+  refresh_history_list(page, table, entries, "", true);
   for (auto _ : state) {
     state.PauseTiming();
-    refresh_history_list(window, table, entries, "zzz", true);
+    refresh_history_list(page, table, entries, "zzz", true);
     state.ResumeTiming();
-    refresh_history_list(window, table, entries, "", true);
+    refresh_history_list(page, table, entries, "", true);
   }
-  state.counters["rows"] = static_cast<double>(window.get_history_rows().size());
+  state.counters["rows"] = static_cast<double>(page.get_history_rows().size());
 }
 
 // A keystroke right after the history changed (one pin toggled back and forth): the table is rebuilt,
@@ -90,16 +90,16 @@ void BM_HistorySearchKeystrokeAllRowsReturn(benchmark::State& state) {
 void BM_HistoryChangedThenKeystroke(benchmark::State& state) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
-  MainWindowProperties properties;
-  MainWindow window(&properties);
+  HistoryPageProperties properties;
+  HistoryPage page(&properties);
   HistoryRowTable table;
   auto entries = ten_thousand_entries();
-  refresh_history_list(window, table, entries, "", true);
+  refresh_history_list(page, table, entries, "", true);
   for (auto _ : state) {
     entries[5'000].is_pinned = !entries[5'000].is_pinned;
-    refresh_history_list(window, table, entries, "copied", true);
+    refresh_history_list(page, table, entries, "copied", true);
   }
-  state.counters["rows"] = static_cast<double>(window.get_history_rows().size());
+  state.counters["rows"] = static_cast<double>(page.get_history_rows().size());
 }
 
 // The parts of a keystroke without the model: filter and order only, then with the rows built.

@@ -102,13 +102,13 @@ struct QtApplication {
   QCoreApplication app{argc, nullptr};
 };
 
-// The history list as its page holds it: the window's list model and the row table.
+// The history list as its page holds it: the page's list model and the row table.
 struct HistoryListPage {
-  MainWindowProperties properties;
-  MainWindow window{&properties};
+  HistoryPageProperties properties;
+  HistoryPage page{&properties};
   HistoryRowTable table;
   void show(const std::vector<HistoryEntry>& entries, std::string_view search = "") {
-    refresh_history_list(window, table, entries, search, true);
+    refresh_history_list(page, table, entries, search, true);
   }
 };
 

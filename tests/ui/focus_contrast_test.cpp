@@ -137,9 +137,9 @@ TEST(FocusContrast, TextsAndIconsOnTheAccentFillKeepTheirContrast) {
     row.kind_label = "Text";
     row.title = "a copied line";
     row.has_text = row.has_source_data = true;
-    w.main.facade().set_history_rows({row});
+    w.main.facade().history_page().set_history_rows({row});
     w.main.facade().set_current_page("history");
-    w.main.facade().set_history_selected_index(0);
+    w.main.facade().history_page().set_history_selected_index(0);
     image = w.render();
     const QRect pin = w.rect_of("history-pin-r");
     const QColor row_fill = image.pixelColor(pin.right() + 3, pin.top() + 1);

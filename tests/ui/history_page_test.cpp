@@ -65,8 +65,8 @@ struct HistoryPageWindow {
       : main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760) {
     main.facade().set_content_font_family("Noto Sans CJK JP");
     main.facade().on_localize_text([](const std::string& text) { return text; });
-    main.facade().set_history_rows(six_rows());
-    main.facade().set_history_status_text("6 history item(s)");
+    main.facade().history_page().set_history_rows(six_rows());
+    main.facade().history_page().set_history_status_text("6 history item(s)");
     main.facade().set_current_page("history");
     QCoreApplication::processEvents();
     QTest::qWait(20);
@@ -127,9 +127,10 @@ TEST(HistoryPage, RowPartsAtListWidth400) {
 TEST(HistoryPage, HeaderWritesTheSearchAndTheClearRequest) {
   HistoryPageWindow page;
   std::vector<std::string> searches;
-  page.main.facade().on_history_search_changed([&](const std::string& text) { searches.push_back(text); });
+  page.main.facade().history_page().on_history_search_changed(
+      [&](const std::string& text) { searches.push_back(text); });
   int undos = 0;
-  page.main.facade().on_undo_history_delete_requested([&] { ++undos; });
+  page.main.facade().history_page().on_undo_history_delete_requested([&] { ++undos; });
 
   QQuickItem* field = page.item("search-input");
   ASSERT_NE(field, nullptr);
@@ -202,8 +203,10 @@ struct HistoryCalls {
       calls.push_back("key " + key + (control ? "+ctrl" : ""));
       return true;
     });
-    window.on_copy_history_item_requested([this](const std::string& id) { calls.push_back("copy " + id); });
-    window.on_toggle_history_pin_requested([this](const std::string& id) { calls.push_back("pin " + id); });
+    window.history_page().on_copy_history_item_requested(
+        [this](const std::string& id) { calls.push_back("copy " + id); });
+    window.history_page().on_toggle_history_pin_requested(
+        [this](const std::string& id) { calls.push_back("pin " + id); });
   }
   std::vector<std::string> calls;
 };
@@ -239,7 +242,7 @@ TEST(HistoryPage, RowMenuCopyFollowsWhatTheItemHoldsNotItsPin) {
     SCOPED_TRACE(c.id);
     HistoryPageWindow page;
     HistoryCalls recorded(page);
-    page.main.facade().set_history_rows(rows);
+    page.main.facade().history_page().set_history_rows(rows);
     QTest::qWait(20);
     const QPoint on_row = centre_of(page, std::string("history-preview-") + c.id);
     QTest::mousePress(&page.main.window(), Qt::RightButton, {}, on_row);
@@ -273,7 +276,7 @@ TEST(HistoryPage, AClickOnARowTakesTheRowKeysOutOfTheSearchField) {
     page.item("search-input")->forceActiveFocus();
     QTest::mouseClick(&page.main.window(), Qt::LeftButton, {}, centre_of(page, c.part));
     QCoreApplication::processEvents();
-    EXPECT_EQ(page.main.facade().get_history_selected_index(), 1);
+    EXPECT_EQ(page.main.facade().history_page().get_history_selected_index(), 1);
     QTest::keyClick(&page.main.window(), Qt::Key_P);
     QTest::keyClick(&page.main.window(), Qt::Key_Delete);
     EXPECT_EQ(recorded.calls, c.calls);
@@ -300,9 +303,8 @@ TEST(HistoryPage, AClosedConfirmationGivesTheFocusBack) {
     SCOPED_TRACE(c.name);
     HistoryPageWindow page;
     HistoryCalls recorded(page);
-    page.main.facade().on_delete_history_item_requested([&](const std::string& id) {
-      recorded.calls.push_back("delete " + id);
-    });
+    page.main.facade().history_page().on_delete_history_item_requested(
+        [&](const std::string& id) { recorded.calls.push_back("delete " + id); });
     QTest::mouseClick(&page.main.window(), Qt::LeftButton, {}, centre_of(page, "history-preview-h"));
     if (c.from_menu) {
       const QPoint on_row = centre_of(page, "history-preview-h");
@@ -344,7 +346,7 @@ TEST(HistoryPage, ThumbnailArrivesWithoutResettingTheList) {
     rows.back().thumbnail_state = "pending";
     rows.back().index = i;
   }
-  page.main.facade().set_history_rows(rows);
+  page.main.facade().history_page().set_history_rows(rows);
   QCoreApplication::processEvents();
   QQuickItem* list = page.item("history-list");
   list->setProperty("contentY", 600.0);
@@ -355,7 +357,7 @@ TEST(HistoryPage, ThumbnailArrivesWithoutResettingTheList) {
 
   rows[25].thumbnail_state = "ready";
   rows[25].thumbnail = checker(24);
-  page.main.facade().set_history_rows_row(25, rows[25]);
+  page.main.facade().history_page().set_history_rows_row(25, rows[25]);
   QCoreApplication::processEvents();
 
   EXPECT_EQ(list->property("contentY").toDouble(), 600.0);
@@ -372,7 +374,7 @@ TEST(HistoryPage, HoveringARowShowsItsContentAndLeavingHidesIt) {
   auto rows = six_rows();
   rows[0].format_text = "plain text copied from an editor, in full";
   rows[3].thumbnail_large = checker(96);
-  page.main.facade().set_history_rows(rows);
+  page.main.facade().history_page().set_history_rows(rows);
   QCoreApplication::processEvents();
   auto hover = [&](const char* name) {
     QQuickItem* target = page.item(name);
@@ -445,7 +447,7 @@ TEST(HistoryPage, ThumbnailSlotShowsItsStateAndNamesTheImage) {
   // pending to unavailable keeps the state part and changes its texts
   QQuickItem* pending = page.item("history-thumbnail-state-i-pending");
   rows[2].thumbnail_state = "unavailable";
-  page.main.facade().set_history_rows_row(2, rows[2]);
+  page.main.facade().history_page().set_history_rows_row(2, rows[2]);
   QCoreApplication::processEvents();
   EXPECT_EQ(page.item("history-thumbnail-state-i-pending"), pending);
   EXPECT_EQ(accessible_name(page, "history-thumbnail-state-i-pending"), QString::fromUtf8("履歴画像を表示できません"));
@@ -454,9 +456,9 @@ TEST(HistoryPage, ThumbnailSlotShowsItsStateAndNamesTheImage) {
   // An empty title keeps the label's trailing space; a state the row does not know (the comparison is
   // exact) leaves the slot empty.
   rows[3].title = "";
-  page.main.facade().set_history_rows_row(3, rows[3]);
+  page.main.facade().history_page().set_history_rows_row(3, rows[3]);
   rows[4].thumbnail_state = "Pending";
-  page.main.facade().set_history_rows_row(4, rows[4]);
+  page.main.facade().history_page().set_history_rows_row(4, rows[4]);
   QCoreApplication::processEvents();
   EXPECT_EQ(accessible_name(page, "history-thumbnail-i-ready"), QString::fromUtf8("履歴画像 "));
   EXPECT_EQ(page.item("history-thumbnail-state-i-unavailable"), nullptr);
@@ -472,7 +474,7 @@ TEST(HistoryPage, AWideThumbnailCoversTheSquare) {
   QImage wide(96, 32, QImage::Format_RGBA8888);
   wide.fill(QColor("#FF0000"));
   rows[3].thumbnail = wide;
-  page.main.facade().set_history_rows_row(3, rows[3]);
+  page.main.facade().history_page().set_history_rows_row(3, rows[3]);
   QTest::qWait(20);
   QQuickItem* picture = page.item("history-thumbnail-picture-i-ready");
   ASSERT_NE(picture, nullptr);
@@ -507,7 +509,7 @@ TEST(HistoryPage, TheSelectedRowTakesTheAccentAndRecoloursItsContent) {
     const QColor surface(dark ? "#1C1C1C" : "#FAFAFA");
     const QColor grey(dark ? "#C0C0C0" : "#5D5D5D");
 
-    page.main.facade().set_history_selected_index(2);
+    page.main.facade().history_page().set_history_selected_index(2);
     QCoreApplication::processEvents();
     EXPECT_EQ(color_of("history-row-i-pending", "color"), palette.palette_accent());
     EXPECT_EQ(color_of("history-thumbnail-state-text-i-pending", "color"), palette.palette_accent_foreground());
@@ -519,7 +521,7 @@ TEST(HistoryPage, TheSelectedRowTakesTheAccentAndRecoloursItsContent) {
     EXPECT_EQ(icon_color("i-unavailable"), palette.palette_text());
     EXPECT_EQ(time_color("i-unavailable"), grey);
 
-    page.main.facade().set_history_selected_index(4);
+    page.main.facade().history_page().set_history_selected_index(4);
     QCoreApplication::processEvents();
     EXPECT_EQ(color_of("history-row-i-pending", "color"), surface);
     EXPECT_EQ(color_of("history-thumbnail-state-text-i-pending", "color"), palette.palette_text());
@@ -538,10 +540,10 @@ TEST(HistoryPage, RowAndButtonLabelsNameTheItem) {
   EXPECT_EQ(accessible_name(page, "history-pin-h"), QString::fromUtf8("Pin history item クリップボード取得"));
   EXPECT_EQ(accessible_name(page, "history-menu-h"), QString::fromUtf8("Open history context menu クリップボード取得"));
 
-  page.main.facade().set_history_selected_index(0);
+  page.main.facade().history_page().set_history_selected_index(0);
   std::vector<HistoryRowData> rows = six_rows();
   rows[1].title = "";
-  page.main.facade().set_history_rows_row(1, rows[1]);
+  page.main.facade().history_page().set_history_rows_row(1, rows[1]);
   QCoreApplication::processEvents();
   EXPECT_EQ(accessible_name(page, "history-row-t"),
             QString::fromUtf8("クリップボード取得 (Text): plain text copied from an editor, selected"));
@@ -552,7 +554,7 @@ TEST(HistoryPage, RowAndButtonLabelsNameTheItem) {
 QImage grab(bool dark) {
   HistoryPageWindow page(dark);
   if (dark) page.main.loaded.palette->set_palette_color_scheme(1);
-  page.main.facade().set_history_selected_index(1);
+  page.main.facade().history_page().set_history_selected_index(1);
   QTest::qWait(30);
   return page.main.window().grabWindow().convertToFormat(QImage::Format_RGB32);
 }

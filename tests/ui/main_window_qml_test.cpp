@@ -289,18 +289,30 @@ TEST(MainWindowQml, EveryCallbackFunctionReachesItsHandler) {
     ASSERT_GE(index, 0) << "no QML function";
     const QMetaMethod method = meta->method(index);
     ASSERT_EQ(method.parameterCount(), function_arguments.size());
+    // The window's functions take and return JavaScript values; a page model's raisers have typed ones.
+    QVariantList typed = function_arguments;
     std::array<QGenericArgument, 10> generic{};
-    for (qsizetype a = 0; a < function_arguments.size(); ++a) {
-      generic[static_cast<std::size_t>(a)] = Q_ARG(QVariant, function_arguments[a]);
+    for (qsizetype a = 0; a < typed.size(); ++a) {
+      const QMetaType parameter = method.parameterMetaType(static_cast<int>(a));
+      if (parameter.id() != QMetaType::QVariant) {
+        ASSERT_TRUE(typed[a].convert(parameter)) << "argument " << a;
+      }
+      generic[static_cast<std::size_t>(a)] = parameter.id() == QMetaType::QVariant
+                                                 ? Q_ARG(QVariant, function_arguments[a])
+                                                 : QGenericArgument(typed[a].typeName(), typed[a].constData());
     }
     QVariant result;
     if (method.returnMetaType().id() == QMetaType::Void) {  // a page model's raiser of a callback without result
       ASSERT_TRUE(method.invoke(target, Qt::DirectConnection, generic[0], generic[1], generic[2], generic[3],
                                 generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]));
     } else {
-      ASSERT_TRUE(method.invoke(target, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result), generic[0],
-                                generic[1], generic[2], generic[3], generic[4], generic[5], generic[6],
-                                generic[7], generic[8], generic[9]));
+      if (method.returnMetaType().id() != QMetaType::QVariant) result = QVariant(method.returnMetaType());
+      const QGenericReturnArgument returned =
+          method.returnMetaType().id() == QMetaType::QVariant
+              ? Q_RETURN_ARG(QVariant, result)
+              : QGenericReturnArgument(method.returnMetaType().name(), result.data());
+      ASSERT_TRUE(method.invoke(target, Qt::DirectConnection, returned, generic[0], generic[1], generic[2], generic[3],
+                                generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]));
     }
     EXPECT_EQ(calls, 1);
     ASSERT_EQ(received.size(), arguments.size());
@@ -325,7 +337,7 @@ TEST(MainWindowQml, ReplacingOneRowKeepsTheScrollPosition) {
     rows[i].thumbnail_state = "pending";
     rows[i].index = static_cast<std::int32_t>(i);
   }
-  main.facade().set_history_rows(rows);
+  main.facade().history_page().set_history_rows(rows);
   main.facade().set_current_page("history");
   QQuickItem* slot = main.item("slot_8_HistoryPage");
   slot->setProperty("source", main.fixture("HistoryListProbePage.qml"));
@@ -340,7 +352,7 @@ TEST(MainWindowQml, ReplacingOneRowKeepsTheScrollPosition) {
   EXPECT_EQ(row_55->property("text").toString(), QStringLiteral("item-55 pending"));
 
   rows[55].thumbnail_state = "ready";
-  main.facade().set_history_rows_row(55, rows[55]);
+  main.facade().history_page().set_history_rows_row(55, rows[55]);
   QTest::qWait(20);
   EXPECT_EQ(list->property("contentY").toDouble(), 1500.0);
   EXPECT_EQ(main.object("history_probe_row_55"), row_55) << "the delegate was rebuilt";
@@ -348,7 +360,7 @@ TEST(MainWindowQml, ReplacingOneRowKeepsTheScrollPosition) {
 
   // Replacing the whole list with one row changed does the same.
   rows[56].thumbnail_state = "unavailable";
-  main.facade().set_history_rows(rows);
+  main.facade().history_page().set_history_rows(rows);
   QTest::qWait(20);
   EXPECT_EQ(list->property("contentY").toDouble(), 1500.0);
   EXPECT_EQ(main.object("history_probe_row_56")->property("text").toString(),

@@ -29,6 +29,11 @@ Step set(const char* name, QVariant value) {
   return [name, value](OffscreenMainWindow& main) { main.set_root_property(name, value); };
 }
 
+// The history page's selection lives on the page's own model.
+Step select_history_row(int index) {
+  return [index](OffscreenMainWindow& main) { main.facade().history_page().set_history_selected_index(index); };
+}
+
 // `a`, then the reactions, then `b`: for states that the reactions to `a` would otherwise undo.
 Step then(Step a, Step b) {
   return [a, b](OffscreenMainWindow& main) {
@@ -128,11 +133,11 @@ TEST(MainWindowReactions, ReactionTable) {
       {"opening the snippet editor clears its error", set("snippet_editor_error", "title missing"),
        set("snippet_editor_visible", true), "snippet_editor_error", ""},
       {"selecting a history row forgets the menu row", set("history_menu_row_id", "item-1"),
-       set("history_selected_index", 5), "history_menu_row_id", ""},
-      {"selecting a history row scrolls to it", {}, set("history_selected_index", 5), "history_scroll_request", 5},
+       select_history_row(5), "history_menu_row_id", ""},
+      {"selecting a history row scrolls to it", {}, select_history_row(5), "history_scroll_request", 5},
       {"a selection changed and changed back does nothing",
-       then(set("history_selected_index", 3), set("history_menu_row_id", "item-3")),
-       both(set("history_selected_index", 5), set("history_selected_index", 3)), "history_menu_row_id", "item-3"},
+       then(select_history_row(3), set("history_menu_row_id", "item-3")),
+       both(select_history_row(5), select_history_row(3)), "history_menu_row_id", "item-3"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.description);

@@ -107,7 +107,7 @@ void check_confirm_against_golden(bool dark) {
   HistoryRowData row;
   row.item_id = "item-1";
   row.preview_text = "\n  会議の議事録 2026-12-17: 次回の予定と担当者の一覧、それから長い説明が続きます\n二行目";
-  main.facade().set_history_rows({row});
+  main.facade().history_page().set_history_rows({row});
   main.set_root_property("history_confirm_item_id", "item-1");
   main.set_root_property("history_confirm_mode", "delete");
   QTest::mouseMove(&main.window(), QPoint(100, 700));

@@ -28,17 +28,20 @@ struct CallLog {
       calls.push_back("save_settings(" + request.theme + ")");
       saved.push_back(request);
     });
-    facade.on_copy_history_item_requested([this](const std::string& id) { calls.push_back("copy_history(" + id + ")"); });
-    facade.on_send_history_to_transform_requested(
+    facade.history_page().on_copy_history_item_requested(
+        [this](const std::string& id) { calls.push_back("copy_history(" + id + ")"); });
+    facade.history_page().on_send_history_to_transform_requested(
         [this](const std::string& id) { calls.push_back("send_to_transform(" + id + ")"); });
-    facade.on_toggle_history_pin_requested([this](const std::string& id) { calls.push_back("toggle_pin(" + id + ")"); });
+    facade.history_page().on_toggle_history_pin_requested(
+        [this](const std::string& id) { calls.push_back("toggle_pin(" + id + ")"); });
     facade.snippets_page().on_copy_snippet_requested([this](const std::string& id, bool paste) {
       calls.push_back("copy_snippet(" + id + (paste ? ",true)" : ",false)"));
     });
     facade.snippets_page().on_preview_snippet_requested(
         [this](const std::string& id) { calls.push_back("preview_snippet(" + id + ")"); });
-    facade.on_delete_history_item_requested([this](const std::string& id) { calls.push_back("delete_history(" + id + ")"); });
-    facade.on_clear_unpinned_history_requested([this] { calls.push_back("clear_unpinned"); });
+    facade.history_page().on_delete_history_item_requested(
+        [this](const std::string& id) { calls.push_back("delete_history(" + id + ")"); });
+    facade.history_page().on_clear_unpinned_history_requested([this] { calls.push_back("clear_unpinned"); });
     facade.snippets_page().on_delete_snippet_requested(
         [this](const std::string& id) { calls.push_back("delete_snippet(" + id + ")"); });
     facade.on_shortcut_key_pressed([this](const std::string& name, bool, bool, bool) {
@@ -553,7 +556,7 @@ struct DialogWindow : Window {
     HistoryRowData history_row;
     history_row.item_id = "h1";
     history_row.preview_text = "  \n会議メモ\n二行目";
-    main.facade().set_history_rows({history_row});
+    main.facade().history_page().set_history_rows({history_row});
     SnippetRowData snippet_row;
     snippet_row.snippet_id = "s1";
     snippet_row.title = "挨拶";

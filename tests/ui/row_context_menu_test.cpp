@@ -76,7 +76,7 @@ TEST(RowContextMenu, OpeningForAHistoryRowSetsItsSubject) {
   menu.open_for_history(4, QStringLiteral("item-4"), true, 300);
   EXPECT_EQ(menu.root("history_tooltip_text").toString(), QString());
   EXPECT_FALSE(menu.root("history_tooltip_hide_pending").toBool());
-  EXPECT_EQ(menu.main.facade().get_history_selected_index(), 4);
+  EXPECT_EQ(menu.main.facade().history_page().get_history_selected_index(), 4);
   EXPECT_EQ(menu.root("context_menu_kind").toString(), QStringLiteral("history"));
   EXPECT_EQ(menu.root("context_menu_item_id").toString(), QStringLiteral("item-4"));
   EXPECT_TRUE(menu.root("context_menu_pinned").toBool());
@@ -91,7 +91,7 @@ TEST(RowContextMenu, OpeningForAHistoryRowSetsItsSubject) {
 
 TEST(RowContextMenu, OpeningOnTheSelectedRowKeepsTheMenuRow) {
   MenuWindow menu;
-  menu.main.facade().set_history_selected_index(4);
+  menu.main.facade().history_page().set_history_selected_index(4);
   QCoreApplication::processEvents();
   menu.open_for_history(4, QStringLiteral("item-4"), false, 300);
   QCoreApplication::processEvents();
@@ -153,7 +153,8 @@ TEST(RowContextMenu, OpeningForASnippetCopiesItsRow) {
   EXPECT_TRUE(menu.root("context_menu_snippet_flag2").toBool());
   EXPECT_TRUE(menu.root("context_menu_pinned").toBool());
   EXPECT_EQ(menu.root("context_menu_y").toDouble(), 550);
-  EXPECT_EQ(menu.main.facade().get_history_selected_index(), -1) << "the history selection is not touched";
+  EXPECT_EQ(menu.main.facade().history_page().get_history_selected_index(), -1)
+      << "the history selection is not touched";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QMetaProperty>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -182,6 +183,20 @@ TEST(WindowInterface, TableAndGeneratedCallbacksMatch) {
   }
   EXPECT_EQ(generated, main_window_names);
   EXPECT_EQ(generated_invoke, invoke_names);
+  // A page's callbacks are reached through the window's property that holds the page, invoke_ raisers
+  // included.
+  std::map<std::string, std::string> page_property;
+  for (const auto& page : main_window_pages()) page_property[page.page_class] = page.property;
+  int page_invokes = 0;
+  for (const auto& info : main_window_callbacks()) {
+    SCOPED_TRACE(info.name);
+    const auto callback =
+        std::ranges::find_if(table["callbacks"], [&](const auto& c) { return c["name"] == info.name; });
+    const std::string page = callback->contains("page") ? page_property.at((*callback)["page"]) : "";
+    EXPECT_EQ(info.page, page);
+    if (!page.empty() && info.invoke) ++page_invokes;
+  }
+  EXPECT_GT(page_invokes, 0) << "no page's invoke_ raiser is exercised";
   std::set<std::string> generated_quick;
   for (const auto& info : quick_action_window_callbacks()) generated_quick.insert(info.name);
   EXPECT_EQ(generated_quick, quick_action_names);
@@ -215,7 +230,7 @@ TEST(WindowInterface, UnboundCallbacksAreThoseHandledAndWithoutHandler) {
   EXPECT_EQ(names(window.unbound_callbacks()), handled);
   for (const auto& info : main_window_callbacks()) info.install(window, [](const QVariantList&) { return QVariant(); });
   EXPECT_TRUE(window.unbound_callbacks().empty());
-  window.on_copy_history_item_requested(nullptr);
+  window.history_page().on_copy_history_item_requested(nullptr);
   EXPECT_EQ(names(window.unbound_callbacks()), std::vector<std::string>{"copy_history_item_requested"});
   EXPECT_TRUE(MainWindow().unbound_callbacks().empty());  // no window: nothing to wire
 }
@@ -289,8 +304,8 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     ++checked;
   }
   EXPECT_EQ(checked, 271);
-  EXPECT_EQ(page_properties, (std::map<std::string, int>{{"SnippetsPage", 38}, {"UpdatePage", 3}}));
-  EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"SnippetsPage", 9}, {"UpdatePage", 3}}));
+  EXPECT_EQ(page_properties, (std::map<std::string, int>{{"HistoryPage", 6}, {"SnippetsPage", 38}, {"UpdatePage", 3}}));
+  EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"HistoryPage", 9}, {"SnippetsPage", 9}, {"UpdatePage", 3}}));
   // Nothing beyond the table: the properties plus one change counter per callback, and on the window one
   // property per page.
   ASSERT_EQ(page_properties.size(), main_window_pages().size());
@@ -363,13 +378,18 @@ TEST(WindowInterface, FacadeConvertsUtf8AndModelRows) {
   const QModelIndex second = properties.snippets_page()->snippet_groups_model()->index(1, 0);
   EXPECT_EQ(second.data(Qt::DisplayRole).toString(), QString::fromUtf8("仕事"));
 
+  // A page's row model works as the window's do, on the page's own object.
+  HistoryPage page = window.history_page();
   HistoryRowData row;
   row.item_id = "id-1";
   row.thumbnail_state = "pending";
-  window.set_history_rows({row});
+  page.set_history_rows({row});
   row.thumbnail_state = "ready";
-  window.set_history_rows_row(0, row);
-  EXPECT_EQ(window.get_history_rows().at(0).thumbnail_state, "ready");
+  page.set_history_rows_row(0, row);
+  EXPECT_EQ(page.get_history_rows().at(0).thumbnail_state, "ready");
+  QAbstractItemModel* rows = properties.history_page()->history_rows_model();
+  ASSERT_EQ(rows->rowCount(), 1);
+  EXPECT_EQ(rows->data(rows->index(0, 0), rows->roleNames().key("item_id")).toString(), QStringLiteral("id-1"));
 }
 
 TEST(WindowInterface, SaveSettingsRecordCarriesTheFormInOrder) {
@@ -418,16 +438,20 @@ TEST(WindowInterface, EverythingIsANoOpOnceTheWindowIsGone) {
   MainWindow window(properties.get());
   window.on_localize_text([](const std::string& text) { return text; });
   window.on_shortcut_key_pressed([](const std::string&, bool, bool, bool) { return true; });
-  window.on_history_row_under_cursor([](float, float) { return 5; });
+  HistoryPage page = window.history_page();
+  page.on_history_row_under_cursor([](float, float) { return 5; });
   EXPECT_EQ(window.raise_localize_text("x"), "x");
+  EXPECT_EQ(page.raise_history_row_under_cursor(1, 2), 5);
   properties.reset();
   EXPECT_FALSE(window.alive());
+  EXPECT_FALSE(page.alive()) << "the page goes with the window";
+  EXPECT_FALSE(window.history_page().alive());
   EXPECT_EQ(window.raise_localize_text("x"), "");
   EXPECT_FALSE(window.raise_shortcut_key_pressed("a", false, false, false));
-  EXPECT_EQ(window.raise_history_row_under_cursor(1, 2), 0);
+  EXPECT_EQ(page.raise_history_row_under_cursor(1, 2), 0);
   EXPECT_EQ(window.get_current_page(), "");
   window.set_current_page("history");
-  EXPECT_TRUE(window.get_history_rows().empty());
+  EXPECT_TRUE(page.get_history_rows().empty());
 }
 
 TEST(WindowInterface, HandlerThatDestroysTheWindowDoesNotTouchIt) {

@@ -27,13 +27,13 @@ FocusScope {
         switch (index) {
         case 0:
             if (history)
-                window.copy_history_item_requested(id)
+                window.history_page.raise_copy_history_item_requested(id)
             else
                 window.snippets_page.raise_copy_snippet_requested(id, true)
             break
         case 1:
             if (history) {
-                window.send_history_to_transform_requested(id)
+                window.history_page.raise_send_history_to_transform_requested(id)
                 window.current_page = "home"
             } else {
                 // The row takes the focus back once the preview closes.
@@ -44,7 +44,7 @@ FocusScope {
             break
         case 2:
             if (history) {
-                window.toggle_history_pin_requested(id)
+                window.history_page.raise_toggle_history_pin_requested(id)
             } else {
                 window.snippets_page.snippet_editor_id = id
                 window.snippets_page.snippet_editor_title = window.context_menu_snippet_title

@@ -10,7 +10,7 @@ ConfirmDialog {
     frame_label: clearing ? "Confirm clearing unpinned history" : "Confirm deleting history item"
     message_text: clearing ? "ピン留めされていない履歴をすべて消去しますか？" : "この履歴を削除しますか？"
     message_id: "history-confirm-message"
-    subject_text: clearing ? "" : NavigationRules.row_subject(main_window.history_rows, "item_id",
+    subject_text: clearing ? "" : NavigationRules.row_subject(main_window.history_page.history_rows, "item_id",
                                                              main_window.history_confirm_item_id,
                                                              ["title", "preview_text", "format_text"])
     cancel_id: "history-confirm-cancel"
@@ -25,9 +25,9 @@ ConfirmDialog {
     onAccept_chosen: {
         // The callback runs first, so its handler still sees what was confirmed.
         if (clearing)
-            main_window.clear_unpinned_history_requested()
+            main_window.history_page.raise_clear_unpinned_history_requested()
         else
-            main_window.delete_history_item_requested(main_window.history_confirm_item_id)
+            main_window.history_page.raise_delete_history_item_requested(main_window.history_confirm_item_id)
         close_dialog()
     }
 }

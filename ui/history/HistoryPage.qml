@@ -3,12 +3,15 @@ import QtQuick.Controls
 import Rararodar.Ui
 import "../controls"
 
-// The history page: a search field, the clear and undo buttons, and the list of history rows. Everything
-// it shows lives in the window's properties; every action leaves as a window callback or property write.
+// The history page: a search field, the clear and undo buttons, and the list of history rows. Its rows,
+// summary, selection and actions are its own model's; the window gives the search text it shares with the
+// snippets page, the notice, the confirmation it asks through, the palette and the key handling.
 Rectangle {
-    id: page
+    id: history_page
 
-    readonly property var window: root
+    required property HistoryPageProperties page
+    required property var main_window
+    readonly property var window: main_window
     readonly property real layout_minimum_height: 126
     readonly property real layout_preferred_height: 126
     readonly property real layout_maximum_height: Infinity
@@ -25,15 +28,18 @@ Rectangle {
     component HiddenText: Text {
         opacity: 0
         height: 0
-        x: (page.width - width) / 2
-        y: page.height / 2
+        x: (history_page.width - width) / 2
+        y: history_page.height / 2
         textFormat: Text.PlainText
-        color: page.window.ui_palette.palette_text
+        color: history_page.window.ui_palette.palette_text
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
     HiddenText { objectName: "history-page-title"; text: "履歴" }
-    HiddenText { objectName: "history-state"; text: page.window.localize_text(page.window.history_status_text) }
+    HiddenText {
+        objectName: "history-state"
+        text: history_page.window.localize_text(history_page.page.history_status_text)
+    }
     HiddenText {
         objectName: "history-selected-state"
         text: list.currentItem ? list.currentItem.row_data.item_id : ""
@@ -72,7 +78,7 @@ Rectangle {
         id: header
         x: 14
         y: 14
-        width: page.width - 28
+        width: history_page.width - 28
         height: 40
         spacing: 8
 
@@ -82,22 +88,22 @@ Rectangle {
             width: Math.max(160, header.width - 16 - 180 - 140)
             height: 40
             placeholderText: "履歴を検索"
-            text: page.window.search_text
-            enabled: !page.window.modal_overlay_open
+            text: history_page.window.search_text
+            enabled: !history_page.window.modal_overlay_open
             Accessible.name: "Search history"
-            color: page.window.ui_palette.palette_text
-            placeholderTextColor: page.dark ? "#9A9A9A" : "#707070"
+            color: history_page.window.ui_palette.palette_text
+            placeholderTextColor: history_page.dark ? "#9A9A9A" : "#707070"
             background: Rectangle {
-                color: page.dark ? "#1F1F1F" : "#FFFFFF"
+                color: history_page.dark ? "#1F1F1F" : "#FFFFFF"
                 border.width: 1
-                border.color: search_field.activeFocus ? "#2A7AE2" : (page.dark ? "#555555" : "#B0B0B0")
+                border.color: search_field.activeFocus ? "#2A7AE2" : (history_page.dark ? "#555555" : "#B0B0B0")
                 radius: 2
             }
             onTextEdited: {
-                page.window.search_text = text
-                page.window.history_search_changed(text)
+                history_page.window.search_text = text
+                history_page.page.raise_history_search_changed(text)
             }
-            Keys.onPressed: (event) => { event.accepted = page.search_key_pressed(event) }
+            Keys.onPressed: (event) => { event.accepted = history_page.search_key_pressed(event) }
         }
         AppButton {
             objectName: "history-clear-request"
@@ -105,10 +111,10 @@ Rectangle {
             height: 40
             text: "ピン留め以外を消去"
             accessible_label: "Clear unpinned history"
-            enabled: page.window.history_confirm_mode === ""
+            enabled: history_page.window.history_confirm_mode === ""
             onClicked: {
-                page.window.history_confirm_mode = "clear"
-                page.window.history_confirm_item_id = ""
+                history_page.window.history_confirm_mode = "clear"
+                history_page.window.history_confirm_item_id = ""
             }
         }
         AppButton {
@@ -116,8 +122,8 @@ Rectangle {
             width: 140
             height: 40
             text: "削除を元に戻す"
-            enabled: page.window.history_confirm_mode === ""
-            onClicked: page.window.undo_history_delete_requested()
+            enabled: history_page.window.history_confirm_mode === ""
+            onClicked: history_page.page.raise_undo_history_delete_requested()
         }
     }
 
@@ -127,8 +133,8 @@ Rectangle {
         objectName: "history-notice"
         x: 14
         y: 62
-        width: page.width - 28
-        text: page.window.history_notice_text
+        width: history_page.width - 28
+        text: history_page.window.history_notice_text
     }
 
     ListView {
@@ -136,12 +142,12 @@ Rectangle {
         objectName: "history-list"
         x: 14
         y: notice.visible ? notice.y + notice.height + 8 : 62
-        width: page.width - 28
-        height: Math.max(50, page.height - y - 14)
+        width: history_page.width - 28
+        height: Math.max(50, history_page.height - y - 14)
         clip: true
-        model: page.window.history_rows
+        model: history_page.page.history_rows
         boundsBehavior: Flickable.StopAtBounds
-        currentIndex: page.window.history_selected_index
+        currentIndex: history_page.page.history_selected_index
         highlightFollowsCurrentItem: false
         ScrollBar.vertical: ScrollBar {}
         Accessible.role: Accessible.List
@@ -152,37 +158,42 @@ Rectangle {
             row_data: model
             list_width: list.width
             list_offset: -list.contentY
-            window: page.window
+            window: history_page.window
+            page: history_page.page
         }
     }
 
     VisibleHistoryRowsPoll {
         list: list
         onPublished: (first, count) => {
-            page.window.history_first_visible_row = first
-            page.window.history_visible_row_count = count
+            history_page.page.history_first_visible_row = first
+            history_page.page.history_visible_row_count = count
         }
     }
     // A page built again after a hide shows the list where it was, with the selected row in view.
     KeptScrollPosition {
         flickable: list
         key: "history-list"
-        onRestored: if (page.window.history_selected_index >= 0) page.window.history_scroll_request = page.window.history_selected_index
+        onRestored: {
+            const selected = history_page.page.history_selected_index
+            if (selected >= 0)
+                history_page.window.history_scroll_request = selected
+        }
     }
     RowScrollRequestTimer {
         list: list
         row_height: 30
-        request: page.window.history_scroll_request
-        onHandled: page.window.history_scroll_request = -1
+        request: history_page.window.history_scroll_request
+        onHandled: history_page.window.history_scroll_request = -1
     }
     Timer {
         objectName: "search-focus-timer"
         interval: 1
         repeat: true
-        running: page.window.focus_list_on_show
+        running: history_page.window.focus_list_on_show
         onTriggered: {
             search_field.forceActiveFocus()
-            page.window.focus_list_on_show = false
+            history_page.window.focus_list_on_show = false
         }
     }
 }

@@ -4,7 +4,8 @@ import "../controls/Icons.js" as Icons
 import "../controls"
 
 // One history item as a 30-high line: pin button, format icons, thumbnail part, preview, short time and
-// the "…" menu button. The row keeps no state: everything comes from its model record and the window.
+// the "…" menu button. The row keeps no state: everything comes from its model record, the page's model
+// and the window.
 Rectangle {
     id: row
 
@@ -12,10 +13,11 @@ Rectangle {
     required property int model_index
     required property real list_width
     required property var window
+    required property HistoryPageProperties page
     // The list's viewport offset (0 or negative): the tooltip is placed next to the row as it is in view.
     property real list_offset: 0
 
-    readonly property bool is_selected: window.history_selected_index === row_data.index
+    readonly property bool is_selected: page.history_selected_index === row_data.index
     readonly property bool is_copyable: row_data.has_source_data || row_data.has_result_data
     readonly property bool dark: window.ui_palette.palette_dark
     // Texts and icons stay readable on the accent fill of the selected row.
@@ -39,14 +41,14 @@ Rectangle {
     // The row keys (p, Delete, Return, Ctrl+Z) are the root scope's: a press hands the focus there, out of
     // the search field.
     function select_row() {
-        window.history_selected_index = row_data.index
+        page.history_selected_index = row_data.index
         window.focus_root_scope()
     }
     function copy_row() {
         if (!is_copyable)
             return
         select_row()
-        window.copy_history_item_requested(row_data.item_id)
+        page.raise_copy_history_item_requested(row_data.item_id)
     }
     // The menu acts on the row that was pressed: its id and y come from the press, never from a
     // cursor position read later.
@@ -97,7 +99,7 @@ Rectangle {
         accessible_label: (row.row_data.is_pinned ? "Unpin history item " : "Pin history item ") + row.row_data.title
         onClicked: {
             row.select_row()
-            row.window.toggle_history_pin_requested(row.row_data.item_id)
+            row.page.raise_toggle_history_pin_requested(row.row_data.item_id)
         }
     }
 

@@ -1,7 +1,6 @@
 #include "app/history_page/history_handlers.h"
 
 #include "app/history_page/history_list.h"
-#include "app/home_page/recommendation_stop.h"
 #include "clipboard/clipboard_text_access.h"
 #include "common/ascii.h"
 #include "store/history_store.h"
@@ -43,25 +42,33 @@ std::string failure_with_code(std::string_view head, std::string_view code) {
   return text;
 }
 
-// The frame every handler runs in: a gate token for the whole handler, the UI thread, a live window.
-std::optional<LifecycleToken> enter_handler(HistoryHandlerContext& context, MainWindow& window) {
+// The frame every handler runs in: a gate token for the whole handler, the UI thread, a live page.
+std::optional<LifecycleToken> enter_handler(HistoryHandlerContext& context, const HistoryPage& page) {
   if (!context.gate) return std::nullopt;
   auto token = lifecycle_gate_enter(context.gate);
   if (!token) return std::nullopt;
-  if (!window.alive() || window.properties()->thread() != QThread::currentThread()) return std::nullopt;
+  if (!page.alive() || page.properties()->thread() != QThread::currentThread()) return std::nullopt;
   return token;
 }
 
+void show_status(const HistoryHandlerContext& context, std::string_view text) {
+  if (context.show_status) context.show_status(text);
+}
+
+std::string search_text(const HistoryHandlerContext& context) {
+  return context.search_text ? context.search_text() : std::string();
+}
+
 // Puts the new list in place and rebuilds the rows with the search text the page shows.
-void show_new_entries(HistoryHandlerContext& context, MainWindow& window, std::vector<HistoryEntry> entries,
+void show_new_entries(HistoryHandlerContext& context, HistoryPage page, std::vector<HistoryEntry> entries,
                       std::string_view status) {
   {
     auto held = context.entries->lock();
     *held = std::move(entries);
   }
   auto held = context.entries->lock();
-  refresh_history_list(window, context.rows, *held, window.get_search_text(), true);
-  window.set_status_text(status);
+  refresh_history_list(page, context.rows, *held, search_text(context), true);
+  show_status(context, status);
 }
 
 using StoreChange = std::expected<HistoryChangeResult, HistoryFullStoreError> (*)(SharedHistory&, std::string_view);
@@ -97,23 +104,21 @@ std::optional<std::vector<HistoryEntry>> change_item(HistoryHandlerContext& cont
   return std::move(*entries);
 }
 
-void run_item_change(HistoryHandlerContext& context, MainWindow& window, std::string_view id,
-                     StoreChange store_change, DocumentChange document_change, std::string_view success,
-                     std::string_view failure) {
-  auto token = enter_handler(context, window);
+void run_item_change(HistoryHandlerContext& context, HistoryPage page, std::string_view id, StoreChange store_change,
+                     DocumentChange document_change, std::string_view success, std::string_view failure) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   auto entries = change_item(context, id, store_change, document_change);
   if (!entries) {
-    window.set_status_text(failure);
+    show_status(context, failure);
     return;
   }
-  show_new_entries(context, window, std::move(*entries), success);
+  show_new_entries(context, page, std::move(*entries), success);
 }
 
 // The published content becomes the transform page's content and the current snapshot.
-void take_published_content(HistoryHandlerContext& context, MainWindow& window, const ClipboardData& content) {
-  stop_recommendation_for_loaded_content(context.recommendation, window);
-  if (context.load_transform_page) context.load_transform_page(window, content);
+void take_published_content(HistoryHandlerContext& context, const ClipboardData& content) {
+  if (context.load_transform_page) context.load_transform_page(content);
   if (context.snapshot) {
     auto snapshot = context.snapshot->lock();
     *snapshot = content;
@@ -152,54 +157,54 @@ std::expected<void, FindHistoryItemError> find_history_item(ClipboardWorkflowSta
   return {};
 }
 
-void delete_history_item_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id) {
-  run_item_change(context, window, id, &delete_history_items_locked, &delete_in_document, DELETED, NOT_DELETED);
+void delete_history_item_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id) {
+  run_item_change(context, page, id, &delete_history_items_locked, &delete_in_document, DELETED, NOT_DELETED);
 }
 
-void toggle_history_pin_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id) {
-  run_item_change(context, window, id, &pin_history_item_locked, &pin_in_document, PIN_SAVED, PIN_NOT_SAVED);
+void toggle_history_pin_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id) {
+  run_item_change(context, page, id, &pin_history_item_locked, &pin_in_document, PIN_SAVED, PIN_NOT_SAVED);
 }
 
-void copy_history_result_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id) {
-  auto token = enter_handler(context, window);
+void copy_history_result_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   if (!context.service) {
-    window.set_status_text(RESULT_NOT_COPIED);
+    show_status(context, RESULT_NOT_COPIED);
     return;
   }
   auto copied = copy_history_result_to_clipboard(*context.service, id);
-  window.set_status_text(copied ? std::string(RESULT_COPIED)
-                                : failure_with_code("履歴の変換結果をコピーできませんでした", copied.error()));
+  show_status(context, copied ? std::string(RESULT_COPIED)
+                              : failure_with_code("履歴の変換結果をコピーできませんでした", copied.error()));
 }
 
-void copy_history_item_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id) {
-  auto token = enter_handler(context, window);
+void copy_history_item_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   if (!context.service) {
-    window.set_status_text(failure_with_code("履歴をコピーできませんでした", HISTORY_UNAVAILABLE));
+    show_status(context, failure_with_code("履歴をコピーできませんでした", HISTORY_UNAVAILABLE));
     return;
   }
   auto copied = copy_history_item_to_clipboard(*context.service, id);
   if (!copied) {
-    window.set_status_text(failure_with_code("履歴をコピーできませんでした", copied.error()));
+    show_status(context, failure_with_code("履歴をコピーできませんでした", copied.error()));
     return;
   }
-  take_published_content(context, window, copied->data);
-  window.set_status_text(paste_failed(context) ? ITEM_COPIED_PASTE_FAILED : ITEM_COPIED);
+  take_published_content(context, copied->data);
+  show_status(context, paste_failed(context) ? ITEM_COPIED_PASTE_FAILED : ITEM_COPIED);
   if (context.hide_window) context.hide_window();
 }
 
-void send_history_to_transform_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id) {
-  auto token = enter_handler(context, window);
+void send_history_to_transform_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   if (context.service) {
     auto copied = copy_history_original_to_clipboard(*context.service, id);
     if (!copied) {
-      window.set_status_text(failure_with_code("履歴の元データをコピーできませんでした", copied.error()));
+      show_status(context, failure_with_code("履歴の元データをコピーできませんでした", copied.error()));
       return;
     }
-    take_published_content(context, window, *copied);
-    window.set_status_text(SOURCE_COPIED);
+    take_published_content(context, *copied);
+    show_status(context, SOURCE_COPIED);
     return;
   }
   bool copied = false;
@@ -207,38 +212,38 @@ void send_history_to_transform_requested(HistoryHandlerContext& context, MainWin
     auto workflow = context.workflow->lock();
     copied = workflow->legacy_history && find_history_item(*workflow, *context.clipboard, id).has_value();
   }
-  window.set_status_text(copied ? SOURCE_COPIED : SOURCE_NOT_COPIED);
+  show_status(context, copied ? SOURCE_COPIED : SOURCE_NOT_COPIED);
 }
 
-void history_search_changed(HistoryHandlerContext& context, MainWindow& window, std::string_view text) {
-  auto token = enter_handler(context, window);
+void history_search_changed(HistoryHandlerContext& context, HistoryPage page, std::string_view text) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   auto held = context.entries->lock();
-  refresh_history_list(window, context.rows, *held, text, context.history_available);
+  refresh_history_list(page, context.rows, *held, text, context.history_available);
 }
 
-void undo_history_delete_requested(HistoryHandlerContext& context, MainWindow& window) {
-  auto token = enter_handler(context, window);
+void undo_history_delete_requested(HistoryHandlerContext& context, HistoryPage page) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   if (!context.service) {
-    window.set_status_text(NOT_UNDONE);
+    show_status(context, NOT_UNDONE);
     return;
   }
   auto undone = undo_history_locked(context.service->history());
   if (!undone || !undone->changed) {
-    window.set_status_text(NOT_UNDONE);
+    show_status(context, NOT_UNDONE);
     return;
   }
   auto entries = list_history_entries_locked(context.service->history());
   if (!entries) {
-    window.set_status_text(NOT_UNDONE);
+    show_status(context, NOT_UNDONE);
     return;
   }
-  show_new_entries(context, window, std::move(*entries), UNDONE);
+  show_new_entries(context, page, std::move(*entries), UNDONE);
 }
 
-void clear_unpinned_history_requested(HistoryHandlerContext& context, MainWindow& window) {
-  auto token = enter_handler(context, window);
+void clear_unpinned_history_requested(HistoryHandlerContext& context, HistoryPage page) {
+  auto token = enter_handler(context, page);
   if (!token) return;
   std::optional<std::vector<HistoryEntry>> entries;
   if (context.service) {
@@ -252,13 +257,13 @@ void clear_unpinned_history_requested(HistoryHandlerContext& context, MainWindow
     }
   }
   if (!entries) {
-    window.set_status_text(NOT_CLEARED);
+    show_status(context, NOT_CLEARED);
     return;
   }
-  show_new_entries(context, window, std::move(*entries), CLEARED);
+  show_new_entries(context, page, std::move(*entries), CLEARED);
 }
 
-void reload_history_list(HistoryHandlerContext& context, MainWindow& window) {
+void reload_history_list(HistoryHandlerContext& context, HistoryPage page) {
   std::optional<std::vector<HistoryEntry>> entries;
   if (context.service) {
     if (auto listed = list_history_entries_locked(context.service->history())) entries = std::move(*listed);
@@ -271,7 +276,12 @@ void reload_history_list(HistoryHandlerContext& context, MainWindow& window) {
   if (!entries) return;
   *context.entries->lock() = std::move(*entries);
   auto held = context.entries->lock();
-  refresh_history_list(window, context.rows, *held, window.get_search_text(), context.history_available);
+  refresh_history_list(page, context.rows, *held, search_text(context), context.history_available);
+}
+
+void use_window_for_history(HistoryHandlerContext& context, MainWindow window) {
+  context.show_status = [window](std::string_view text) mutable { window.set_status_text(text); };
+  context.search_text = [window] { return window.get_search_text(); };
 }
 
 std::function<std::optional<double>()> window_cursor_y(QWindow* window) {
@@ -290,11 +300,11 @@ std::int32_t history_row_at(double cursor_y, double a, double b, std::size_t row
   return static_cast<std::int32_t>(std::min(row, last));
 }
 
-std::int32_t history_row_under_cursor(HistoryHandlerContext& context, MainWindow& window, float a, float b) {
-  if (!window.alive() || window.properties()->thread() != QThread::currentThread() || !context.cursor_y) return 0;
+std::int32_t history_row_under_cursor(HistoryHandlerContext& context, HistoryPage page, float a, float b) {
+  if (!page.alive() || page.properties()->thread() != QThread::currentThread() || !context.cursor_y) return 0;
   auto cursor_y = context.cursor_y();
   if (!cursor_y) return 0;
-  return history_row_at(*cursor_y, a, b, window.properties()->history_rows_rows().rows().size());
+  return history_row_at(*cursor_y, a, b, page.properties()->history_rows_rows().rows().size());
 }
 
 }  // namespace rararodar

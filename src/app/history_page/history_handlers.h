@@ -3,11 +3,11 @@
 // What the history page's callbacks do: delete, pin, clear and undo through the store, copy an item or its
 // result back to the clipboard (with the optional paste into the window that had the focus), send an item
 // to the transform page, and filter the list. Each handler runs on the UI thread, finishes before it
-// returns and reports its outcome in the window's status line.
+// returns and reports its outcome in the window's status line. The handlers take the page's own model;
+// what they use of the window around it comes through the context.
 
 #include "app/home_page/clipboard_snapshot.h"
 #include "app/history_page/history_row_table.h"
-#include "ai/smart_action_state.h"
 #include "clipboard/clipboard_data.h"
 #include "common/named_mutex.h"
 #include "platform/clipboard_system.h"
@@ -16,6 +16,7 @@
 #include "services/clipboard_history_service.h"
 #include "services/clipboard_workflow_state.h"
 #include "store/history_document.h"
+#include "ui/history_page.h"
 #include "ui/main_window.h"
 
 #include <atomic>
@@ -34,9 +35,10 @@ namespace rararodar {
 using HistoryEntryList = NamedMutex<std::vector<HistoryEntry>>;  // the "history" lock
 using ClipboardWorkflow = NamedMutex<ClipboardWorkflowState>;    // the "clipboard workflow" lock
 
-// The transform page's side of a copy: the content becomes the page's content and its transformation list
-// is rebuilt for it (both belong to the transform page; absent, nothing is done there).
-using TransformPageLoader = std::function<void(MainWindow& window, const ClipboardData& content)>;
+// The transform page's side of a copy: the running smart-action recommendation stops, the content becomes
+// the page's content and its transformation list is rebuilt for it (all of it belongs to the transform
+// page; absent, nothing is done there).
+using TransformPageLoader = std::function<void(const ClipboardData& content)>;
 
 struct HistoryHandlerContext {
   std::shared_ptr<LifecycleGate> gate;
@@ -50,8 +52,10 @@ struct HistoryHandlerContext {
   std::shared_ptr<PasteDesktop> paste_desktop;
   std::shared_ptr<const Clock> clock;
   TransformPageLoader load_transform_page;
-  // The smart-action recommendation that an item loaded into the transform page cancels.
-  std::shared_ptr<SmartActionState> recommendation;
+  // The window's status line, where each handler reports its outcome.
+  std::function<void(std::string_view text)> show_status;
+  // The search text, which the page's field shares with the snippets page's.
+  std::function<std::string()> search_text;
   std::function<void()> hide_window;
   // The mouse cursor's vertical position in the window's client area, in logical pixels; nothing when
   // it cannot be read.
@@ -60,6 +64,9 @@ struct HistoryHandlerContext {
   // The list's rows between search keystrokes (used on the UI thread only).
   HistoryRowTable rows;
 };
+
+// The status line and the search text of this window.
+void use_window_for_history(HistoryHandlerContext& context, MainWindow window);
 
 // The cursor position source for a shown window: Qt's logical coordinates already divide by the scale.
 std::function<std::optional<double>()> window_cursor_y(QWindow* window);
@@ -76,18 +83,18 @@ enum class FindHistoryItemError : std::uint8_t { ReadFailed, NotFound, Clipboard
                                                                           ClipboardSystem& clipboard,
                                                                           std::string_view id);
 
-void delete_history_item_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id);
-void toggle_history_pin_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id);
-void copy_history_result_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id);
-void copy_history_item_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id);
-void send_history_to_transform_requested(HistoryHandlerContext& context, MainWindow& window, std::string_view id);
-void history_search_changed(HistoryHandlerContext& context, MainWindow& window, std::string_view text);
-void undo_history_delete_requested(HistoryHandlerContext& context, MainWindow& window);
-void clear_unpinned_history_requested(HistoryHandlerContext& context, MainWindow& window);
-std::int32_t history_row_under_cursor(HistoryHandlerContext& context, MainWindow& window, float a, float b);
+void delete_history_item_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id);
+void toggle_history_pin_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id);
+void copy_history_result_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id);
+void copy_history_item_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id);
+void send_history_to_transform_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id);
+void history_search_changed(HistoryHandlerContext& context, HistoryPage page, std::string_view text);
+void undo_history_delete_requested(HistoryHandlerContext& context, HistoryPage page);
+void clear_unpinned_history_requested(HistoryHandlerContext& context, HistoryPage page);
+std::int32_t history_row_under_cursor(HistoryHandlerContext& context, HistoryPage page, float a, float b);
 
 // After the program added to the history itself (a transformation's or a macro's result, which the capture
 // skips): the list is read again from the store and shown. A store that cannot be read leaves it as it was.
-void reload_history_list(HistoryHandlerContext& context, MainWindow& window);
+void reload_history_list(HistoryHandlerContext& context, HistoryPage page);
 
 }  // namespace rararodar

@@ -10,8 +10,8 @@
 namespace rararodar {
 
 // One key on the history page: moves the selection, copies the selected item or its result, sends it to
-// the home page, turns its pin, asks to delete it or undoes the last delete. Whether the key was the
-// page's.
-bool history_key_pressed(HistoryHandlerContext& context, MainWindow& window, std::string_view key, bool ctrl);
+// the home page, turns its pin, asks to delete it or undoes the last delete. The window holds the page and
+// the confirmation it asks through, and shows the home page. Whether the key was the page's.
+bool history_key_pressed(HistoryHandlerContext& context, MainWindow window, std::string_view key, bool ctrl);
 
 }  // namespace rararodar

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace rararodar {
 
@@ -78,27 +79,27 @@ HistoryListContent build_history_list(const std::vector<HistoryEntry>& entries, 
 namespace {
 
 // The item shown as selected, when the selection points at a row.
-std::optional<std::string> selected_item_id(MainWindow& window) {
-  if (!window.alive()) return std::nullopt;
-  const auto& rows = window.properties()->history_rows_rows().rows();
-  const auto selected = window.get_history_selected_index();
+std::optional<std::string> selected_item_id(const HistoryPage& page) {
+  if (!page.alive()) return std::nullopt;
+  const auto& rows = page.properties()->history_rows_rows().rows();
+  const auto selected = page.get_history_selected_index();
   if (selected < 0 || static_cast<std::size_t>(selected) >= rows.size()) return std::nullopt;
   return rows[static_cast<std::size_t>(selected)].item_id;
 }
 
 }  // namespace
 
-void refresh_history_list(MainWindow& window, const std::vector<HistoryEntry>& entries,
-                          std::string_view search_text, bool history_available) {
+void refresh_history_list(HistoryPage page, const std::vector<HistoryEntry>& entries, std::string_view search_text,
+                          bool history_available) {
   HistoryRowTable table;
-  refresh_history_list(window, table, entries, search_text, history_available);
+  refresh_history_list(std::move(page), table, entries, search_text, history_available);
 }
 
-void refresh_history_list(MainWindow& window, HistoryRowTable& table, const std::vector<HistoryEntry>& entries,
+void refresh_history_list(HistoryPage page, HistoryRowTable& table, const std::vector<HistoryEntry>& entries,
                           std::string_view search_text, bool history_available) {
-  if (!window.alive()) return;
-  window.set_history_list_generation(window.get_history_list_generation() + 1);
-  const auto selected = selected_item_id(window);
+  if (!page.alive()) return;
+  page.set_history_list_generation(page.get_history_list_generation() + 1);
+  const auto selected = selected_item_id(page);
   table.update(entries);
   const auto shown = table.matching(search_text);
   // The selection stays with its item; an item the new list no longer shows leaves nothing selected, so
@@ -112,7 +113,7 @@ void refresh_history_list(MainWindow& window, HistoryRowTable& table, const std:
       }
     }
   }
-  window.set_history_status_text(history_list_status(shown.size(), history_available));
+  page.set_history_status_text(history_list_status(shown.size(), history_available));
   // Rows that come back after a search start over without thumbnails, as freshly built rows do.
   const auto holds = [&](const HistoryRowData& row, std::size_t i) {
     return row == table.placed(shown[i], static_cast<std::int32_t>(i));
@@ -121,8 +122,8 @@ void refresh_history_list(MainWindow& window, HistoryRowTable& table, const std:
     row = table.placed(shown[i], static_cast<std::int32_t>(i));
   };
   // Storage is kept for the rows a later search can bring back, no more (a cleared history lets it go).
-  window.properties()->history_rows_rows().update_rows(shown.size(), holds, write, table.size() - shown.size());
-  if (selected) window.set_history_selected_index(new_selection);
+  page.properties()->history_rows_rows().update_rows(shown.size(), holds, write, table.size() - shown.size());
+  if (selected) page.set_history_selected_index(new_selection);
 }
 
 ThumbnailRowWindow thumbnail_row_window(std::size_t total_rows, std::int32_t first_visible_row,
@@ -174,18 +175,17 @@ std::vector<std::size_t> update_row_thumbnails(std::vector<HistoryRowData>& rows
   return changed;
 }
 
-void poll_history_thumbnails(MainWindow& window, HistoryThumbnails& thumbnails) {
-  if (!window.alive()) return;
-  set_thumbnail_generation(thumbnails, static_cast<std::uint64_t>(window.get_history_list_generation()));
+void poll_history_thumbnails(HistoryPage page, bool on_history_page, HistoryThumbnails& thumbnails) {
+  if (!page.alive()) return;
+  set_thumbnail_generation(thumbnails, static_cast<std::uint64_t>(page.get_history_list_generation()));
   static_cast<void>(drain_thumbnail_results(thumbnails));
-  auto rows = window.get_history_rows();
-  const auto row_window = thumbnail_row_window(rows.size(), window.get_history_first_visible_row(),
-                                               window.get_history_visible_row_count());
-  const bool on_history_page = window.get_current_page() == "history";
+  auto rows = page.get_history_rows();
+  const auto row_window =
+      thumbnail_row_window(rows.size(), page.get_history_first_visible_row(), page.get_history_visible_row_count());
   auto changed = update_row_thumbnails(rows, row_window, on_history_page, [&](std::string_view item_id) {
     return thumbnail_cache_lookup(thumbnails, item_id);
   });
-  for (auto index : changed) window.set_history_rows_row(index, std::move(rows[index]));
+  for (auto index : changed) page.set_history_rows_row(index, std::move(rows[index]));
 }
 
 std::unique_ptr<QTimer> start_history_thumbnails_with(MainWindow window, std::unique_ptr<HistoryThumbnails> worker) {
@@ -196,7 +196,7 @@ std::unique_ptr<QTimer> start_history_thumbnails_with(MainWindow window, std::un
   QThread* ui_thread = QThread::currentThread();
   QObject::connect(timer.get(), &QTimer::timeout, [window, shared_worker, ui_thread]() mutable {
     if (QThread::currentThread() != ui_thread) return;
-    poll_history_thumbnails(window, *shared_worker);
+    poll_history_thumbnails(window.history_page(), window.get_current_page() == "history", *shared_worker);
   });
   timer->start();
   return timer;

@@ -6,6 +6,7 @@
 #include "app/history_page/history_row_table.h"
 #include "store/history_document.h"
 #include "store/history_thumbnail.h"
+#include "ui/history_page.h"
 #include "ui/main_window.h"
 #include "ui/row_records.h"
 
@@ -59,12 +60,12 @@ struct HistoryListContent {
 HistoryListContent build_history_list(const std::vector<HistoryEntry>& entries, std::string_view search_text,
                                       bool history_available);
 
-// Rebuilds the rows and the summary line of the window and raises its list generation.
-void refresh_history_list(MainWindow& window, const std::vector<HistoryEntry>& entries,
-                          std::string_view search_text, bool history_available);
+// Rebuilds the rows and the summary line of the page and raises its list generation.
+void refresh_history_list(HistoryPage page, const std::vector<HistoryEntry>& entries, std::string_view search_text,
+                          bool history_available);
 // The same with rows kept in `table` between calls: while the entries stay as they are, a call only filters
 // the table and writes the rows that differ.
-void refresh_history_list(MainWindow& window, HistoryRowTable& table, const std::vector<HistoryEntry>& entries,
+void refresh_history_list(HistoryPage page, HistoryRowTable& table, const std::vector<HistoryEntry>& entries,
                           std::string_view search_text, bool history_available);
 
 // The rows whose thumbnails are wanted: `count` rows from `first`.
@@ -84,11 +85,12 @@ std::vector<std::size_t> update_row_thumbnails(std::vector<HistoryRowData>& rows
                                                bool on_history_page, const ThumbnailLookup& lookup);
 
 // One tick of the thumbnail timer: the list generation resets the cache, finished work is collected and
-// the changed rows are written back one by one (the list and its scroll position stay).
-void poll_history_thumbnails(MainWindow& window, HistoryThumbnails& thumbnails);
+// the changed rows are written back one by one (the list and its scroll position stay). Rows are shown
+// only while the window shows the page.
+void poll_history_thumbnails(HistoryPage page, bool on_history_page, HistoryThumbnails& thumbnails);
 
-// Starts the worker for history.json in the data folder and a 100 ms timer polling it for the window;
-// dropping the timer stops the polling.
+// Starts the worker for history.json in the data folder and a 100 ms timer polling it for the window's
+// history page; dropping the timer stops the polling.
 std::unique_ptr<QTimer> start_history_thumbnails(MainWindow window, const std::filesystem::path& data_folder);
 // The same with a worker the caller made (tests give one with their own image source).
 std::unique_ptr<QTimer> start_history_thumbnails_with(MainWindow window, std::unique_ptr<HistoryThumbnails> worker);

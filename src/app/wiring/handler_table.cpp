@@ -35,33 +35,34 @@ namespace rararodar {
 
 namespace {
 
-using HistoryIdHandler = void (*)(HistoryHandlerContext&, MainWindow&, std::string_view);
+// The history page's handlers take the page's own model and the page wiring's history context.
+using HistoryIdHandler = void (*)(HistoryHandlerContext&, HistoryPage, std::string_view);
 
 template <auto Setter, HistoryIdHandler Handler>
 void install_history_id_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.history) return;
-  (window.*Setter)([history = context.history, window](const std::string& id) mutable {
-    Handler(*history, window, id);
-  });
+  HistoryPage page = window.history_page();
+  (page.*Setter)([history = context.history, page](const std::string& id) { Handler(*history, page, id); });
 }
 
 void install_undo_history_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.history) return;
-  window.on_undo_history_delete_requested(
-      [history = context.history, window]() mutable { undo_history_delete_requested(*history, window); });
+  window.history_page().on_undo_history_delete_requested(
+      [history = context.history, page = window.history_page()] { undo_history_delete_requested(*history, page); });
 }
 
 void install_clear_history_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.history) return;
-  window.on_clear_unpinned_history_requested(
-      [history = context.history, window]() mutable { clear_unpinned_history_requested(*history, window); });
+  window.history_page().on_clear_unpinned_history_requested(
+      [history = context.history, page = window.history_page()] { clear_unpinned_history_requested(*history, page); });
 }
 
 void install_history_row_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.history) return;
-  window.on_history_row_under_cursor([history = context.history, window](float a, float b) mutable {
-    return history_row_under_cursor(*history, window, a, b);
-  });
+  window.history_page().on_history_row_under_cursor(
+      [history = context.history, page = window.history_page()](float a, float b) {
+        return history_row_under_cursor(*history, page, a, b);
+      });
 }
 
 
@@ -262,18 +263,20 @@ constexpr std::array kRows = {
     HandlerRow{"save_settings_requested", install_save_settings_handler},
     HandlerRow{"discard_settings_changes_requested", install_discard_settings_handler},
     HandlerRow{"delete_history_item_requested",
-               install_history_id_handler<&MainWindow::on_delete_history_item_requested, delete_history_item_requested>},
+               install_history_id_handler<&HistoryPage::on_delete_history_item_requested,
+                                          delete_history_item_requested>},
     HandlerRow{"toggle_history_pin_requested",
-               install_history_id_handler<&MainWindow::on_toggle_history_pin_requested, toggle_history_pin_requested>},
+               install_history_id_handler<&HistoryPage::on_toggle_history_pin_requested, toggle_history_pin_requested>},
     HandlerRow{"copy_history_result_requested",
-               install_history_id_handler<&MainWindow::on_copy_history_result_requested, copy_history_result_requested>},
+               install_history_id_handler<&HistoryPage::on_copy_history_result_requested,
+                                          copy_history_result_requested>},
     HandlerRow{"copy_history_item_requested",
-               install_history_id_handler<&MainWindow::on_copy_history_item_requested, copy_history_item_requested>},
+               install_history_id_handler<&HistoryPage::on_copy_history_item_requested, copy_history_item_requested>},
     HandlerRow{"send_history_to_transform_requested",
-               install_history_id_handler<&MainWindow::on_send_history_to_transform_requested,
+               install_history_id_handler<&HistoryPage::on_send_history_to_transform_requested,
                                           send_history_to_transform_requested>},
     HandlerRow{"history_search_changed",
-               install_history_id_handler<&MainWindow::on_history_search_changed, history_search_changed>},
+               install_history_id_handler<&HistoryPage::on_history_search_changed, history_search_changed>},
     HandlerRow{"undo_history_delete_requested", install_undo_history_handler},
     HandlerRow{"clear_unpinned_history_requested", install_clear_history_handler},
     HandlerRow{"history_row_under_cursor", install_history_row_handler},

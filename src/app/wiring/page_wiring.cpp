@@ -4,6 +4,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "app/home_page/recommendation_stop.h"
 #include "app/home_page/transformation_run_handlers.h"
 #include "app/history_page/history_handlers.h"
 #include "app/window/runtime_components.h"
@@ -173,10 +174,11 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
     load_transform_page_content(window, content);
   };
   // The run's result was recorded by its publish, which the capture skips: the list is read again.
-  run_->refresh_history = [this](MainWindow& window) { reload_history_list(*history_, window); };
-  history_->recommendation = parts_.recommendation;
-  history_->load_transform_page = [this](MainWindow& window, const ClipboardData& content) {
-    run_->load_transform_page_content(window, content);
+  run_->refresh_history = [this](MainWindow& window) { reload_history_list(*history_, window.history_page()); };
+  use_window_for_history(*history_, parts_.facade);
+  history_->load_transform_page = [this](const ClipboardData& content) {
+    stop_recommendation_for_loaded_content(parts_.recommendation, parts_.facade);
+    run_->load_transform_page_content(parts_.facade, content);
     refresh_transformations(&content);
   };
 
@@ -328,7 +330,7 @@ void PageWiring::ai_service_changed(std::shared_ptr<AiService> service, std::sha
 
 void PageWiring::refresh_history() {
   std::vector<HistoryEntry> entries = *history_->entries->lock();
-  refresh_history_list(parts_.facade, history_->rows, entries, parts_.facade.get_search_text(),
+  refresh_history_list(parts_.facade.history_page(), history_->rows, entries, parts_.facade.get_search_text(),
                        history_->history_available);
 }
 

@@ -433,7 +433,8 @@ TEST_F(SmartActionRun, LoadingAHistoryItemOrCopyingASnippetStopsTheRecommendatio
     std::function<void()> load;
     std::string loaded_text;
   } roads[] = {
-      {"history item", [&] { copy_history_item_requested(*pages->history_context(), w(), item.id); }, "from history"},
+      {"history item", [&] { copy_history_item_requested(*pages->history_context(), w().history_page(), item.id); },
+       "from history"},
       {"snippet", [&] { copy_snippet_requested(*pages->snippet_context(), snippets, snippet_id, false); },
        "from a snippet"},
   };

@@ -73,9 +73,11 @@ class HistoryHandlersTest : public ::testing::Test {
     context_.paste_target = std::make_shared<PasteTargetSlot>("paste target");
     context_.paste_desktop = desktop_;
     context_.clock = clock_;
-    context_.load_transform_page = [this](MainWindow&, const ClipboardData& content) {
+    context_.load_transform_page = [this](const ClipboardData& content) {
       transform_page_content = content.text().value_or("");
+      ++transform_page_loads;
     };
+    use_window_for_history(context_, window_);
     context_.hide_window = [this] { ++hides; };
   }
 
@@ -90,7 +92,7 @@ class HistoryHandlersTest : public ::testing::Test {
   }
   std::vector<std::string> row_previews() {
     std::vector<std::string> previews;
-    for (const auto& row : window_.get_history_rows()) previews.push_back(row.preview_text);
+    for (const auto& row : page_.get_history_rows()) previews.push_back(row.preview_text);
     return previews;
   }
   std::string clipboard_text() { return read_clipboard_text(*system_).value_or("<unreadable>"); }
@@ -104,7 +106,9 @@ class HistoryHandlersTest : public ::testing::Test {
   HistoryHandlerContext context_;
   MainWindowProperties properties_;
   MainWindow window_{&properties_};
+  HistoryPage page_ = window_.history_page();
   std::string transform_page_content;
+  int transform_page_loads = 0;
   int hides = 0;
 };
 
@@ -114,23 +118,23 @@ TEST_F(HistoryHandlersTest, DeleteAndPinReportEachOutcomeAndKeepTheSearch) {
   const auto third = add("alpha three");
   window_.set_search_text("alpha");
 
-  delete_history_item_requested(context_, window_, first);
+  delete_history_item_requested(context_, page_, first);
   EXPECT_EQ(window_.get_status_text(), "History item deleted.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"alpha three"}));
-  EXPECT_EQ(window_.get_history_status_text(), "1 history item(s)");
+  EXPECT_EQ(page_.get_history_status_text(), "1 history item(s)");
 
   // An id nobody has changes nothing and says so.
-  delete_history_item_requested(context_, window_, first);
+  delete_history_item_requested(context_, page_, first);
   EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"alpha three"}));
 
-  toggle_history_pin_requested(context_, window_, third);
+  toggle_history_pin_requested(context_, page_, third);
   EXPECT_EQ(window_.get_status_text(), "History pin state saved.");
-  ASSERT_EQ(window_.get_history_rows().size(), 1u);
-  EXPECT_TRUE(window_.get_history_rows()[0].is_pinned);
-  toggle_history_pin_requested(context_, window_, "not-an-id");
+  ASSERT_EQ(page_.get_history_rows().size(), 1u);
+  EXPECT_TRUE(page_.get_history_rows()[0].is_pinned);
+  toggle_history_pin_requested(context_, page_, "not-an-id");
   EXPECT_EQ(window_.get_status_text(), "History pin state was not saved.");
-  EXPECT_TRUE(window_.get_history_rows()[0].is_pinned);
+  EXPECT_TRUE(page_.get_history_rows()[0].is_pinned);
   EXPECT_EQ(context_.entries->lock()->size(), 2u);
 }
 
@@ -139,18 +143,18 @@ TEST_F(HistoryHandlersTest, ClearKeepsPinnedItemsAndUndoRestoresOnce) {
   ASSERT_TRUE(pin_history_item_locked(*history_, pinned).has_value());
 
   // All pinned: nothing to remove is still a clear.
-  clear_unpinned_history_requested(context_, window_);
+  clear_unpinned_history_requested(context_, page_);
   EXPECT_EQ(window_.get_status_text(), "History cleared.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"kept"}));
 
   add("dropped");
-  clear_unpinned_history_requested(context_, window_);
+  clear_unpinned_history_requested(context_, page_);
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"kept"}));
 
-  undo_history_delete_requested(context_, window_);
+  undo_history_delete_requested(context_, page_);
   EXPECT_EQ(window_.get_status_text(), "Last history delete or clear was undone.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"kept", "dropped"}));
-  undo_history_delete_requested(context_, window_);
+  undo_history_delete_requested(context_, page_);
   EXPECT_EQ(window_.get_status_text(), "No history operation was undone.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"kept", "dropped"}));
 }
@@ -159,7 +163,7 @@ TEST_F(HistoryHandlersTest, CopyItemPublishesLoadsTheTransformPageAndHides) {
   const auto id = add("copied back");
   system_->place({});
 
-  copy_history_item_requested(context_, window_, id);
+  copy_history_item_requested(context_, page_, id);
   EXPECT_EQ(window_.get_status_text(), "履歴をコピーしました。");
   EXPECT_EQ(clipboard_text(), "copied back");
   EXPECT_EQ(transform_page_content, "copied back");
@@ -168,12 +172,12 @@ TEST_F(HistoryHandlersTest, CopyItemPublishesLoadsTheTransformPageAndHides) {
   EXPECT_EQ(hides, 1);
   EXPECT_EQ(desktop_->calls, 0);  // auto-paste is off
 
-  copy_history_item_requested(context_, window_, "00000000-0000-0000-0000-000000000000");
+  copy_history_item_requested(context_, page_, "00000000-0000-0000-0000-000000000000");
   EXPECT_EQ(window_.get_status_text(), "履歴をコピーできませんでした（history_item_unavailable）。もう一度お試しください。");
   EXPECT_EQ(hides, 1);
 
   context_.service.reset();
-  copy_history_item_requested(context_, window_, id);
+  copy_history_item_requested(context_, page_, id);
   EXPECT_EQ(window_.get_status_text(), "履歴をコピーできませんでした（history_unavailable）。もう一度お試しください。");
 }
 
@@ -205,7 +209,7 @@ TEST_F(HistoryHandlersTest, CopyItemPastesIntoTheRecordedWindowOnce) {
       ASSERT_TRUE(arm_paste_target(*context_.paste_target, *desktop_, *clock_));
     }
     clock_->now += c.later_ms;
-    copy_history_item_requested(context_, window_, id);
+    copy_history_item_requested(context_, page_, id);
     EXPECT_EQ(window_.get_status_text(), c.status) << c.name;
     EXPECT_EQ(desktop_->pastes, c.pastes) << c.name;
     EXPECT_FALSE(context_.paste_target->lock()->has_value()) << c.name << ": one attempt takes the target";
@@ -226,15 +230,15 @@ TEST_F(HistoryHandlersTest, KeysActOnTheSelectedRowThroughTheHandlers) {
 
   add("older source", "older result");
   add("newest");
-  reload_history_list(context_, window_);
+  reload_history_list(context_, page_);
   ASSERT_EQ(row_previews(), (std::vector<std::string>{"newest", "older source"}));
-  window_.set_history_selected_index(1);
+  page_.set_history_selected_index(1);
   EXPECT_TRUE(press("c", true));
   EXPECT_EQ(window_.get_status_text(), "履歴の元データをコピーしました。");
   EXPECT_EQ(clipboard_text(), "older source");
   EXPECT_EQ(transform_page_content, "older source");
   EXPECT_EQ(window_.get_current_page(), "history");
-  window_.set_history_selected_index(0);
+  page_.set_history_selected_index(0);
   EXPECT_TRUE(press("enter", true));
   EXPECT_EQ(clipboard_text(), "newest");
   EXPECT_EQ(transform_page_content, "newest");
@@ -244,18 +248,18 @@ TEST_F(HistoryHandlersTest, KeysActOnTheSelectedRowThroughTheHandlers) {
   window_.set_current_page("history");
   EXPECT_TRUE(press("p"));
   EXPECT_EQ(window_.get_status_text(), "History pin state saved.");
-  const std::string selected = window_.get_history_rows()[0].item_id;
-  EXPECT_TRUE(window_.get_history_rows()[0].is_pinned);
+  const std::string selected = page_.get_history_rows()[0].item_id;
+  EXPECT_TRUE(page_.get_history_rows()[0].is_pinned);
   EXPECT_TRUE(press("delete"));
   EXPECT_EQ(window_.get_history_confirm_mode(), "delete");
   EXPECT_EQ(window_.get_history_confirm_item_id(), selected);
-  delete_history_item_requested(context_, window_, selected);
-  EXPECT_EQ(window_.get_history_rows().size(), 1u);
+  delete_history_item_requested(context_, page_, selected);
+  EXPECT_EQ(page_.get_history_rows().size(), 1u);
   EXPECT_TRUE(press("z", true));
   EXPECT_EQ(window_.get_status_text(), "Last history delete or clear was undone.");
-  EXPECT_EQ(window_.get_history_rows().size(), 2u);
+  EXPECT_EQ(page_.get_history_rows().size(), 2u);
 
-  window_.set_history_selected_index(1);
+  page_.set_history_selected_index(1);
   EXPECT_TRUE(press("enter"));
   EXPECT_EQ(window_.get_status_text(), "履歴をコピーしました。");
   EXPECT_EQ(hides, 1);
@@ -265,33 +269,34 @@ TEST_F(HistoryHandlersTest, CopyResultAndSendToTransformReportTheirCodes) {
   const auto with_result = add("source", "result");
   const auto plain = add("plain");
 
-  copy_history_result_requested(context_, window_, with_result);
+  copy_history_result_requested(context_, page_, with_result);
   EXPECT_EQ(window_.get_status_text(), "履歴の変換結果をコピーしました。");
   EXPECT_EQ(clipboard_text(), "result");
   EXPECT_EQ(transform_page_content, "");  // a result copy leaves the transform page alone
-  copy_history_result_requested(context_, window_, plain);
+  copy_history_result_requested(context_, page_, plain);
   EXPECT_EQ(window_.get_status_text(), "履歴の変換結果をコピーできませんでした（history_item_unavailable）。もう一度お試しください。");
 
-  send_history_to_transform_requested(context_, window_, with_result);
+  send_history_to_transform_requested(context_, page_, with_result);
   EXPECT_EQ(window_.get_status_text(), "履歴の元データをコピーしました。");
   EXPECT_EQ(clipboard_text(), "source");
   EXPECT_EQ(transform_page_content, "source");
   EXPECT_EQ(hides, 0);
-  send_history_to_transform_requested(context_, window_, "00000000-0000-0000-0000-000000000000");
+  send_history_to_transform_requested(context_, page_, "00000000-0000-0000-0000-000000000000");
   EXPECT_EQ(window_.get_status_text(), "履歴の元データをコピーできませんでした（history_item_unavailable）。もう一度お試しください。");
 
   context_.service.reset();
-  copy_history_result_requested(context_, window_, with_result);
+  copy_history_result_requested(context_, page_, with_result);
   EXPECT_EQ(window_.get_status_text(), "履歴の変換結果をコピーできませんでした。もう一度お試しください。");
 }
 
-TEST_F(HistoryHandlersTest, LoadingAnItemCancelsTheRunningRecommendationAndAFailedLoadLeavesIt) {
+// The transform page's loader (which also stops the running recommendation) runs once for an item that
+// was published and never for one that was not.
+TEST_F(HistoryHandlersTest, OnlyAPublishedItemGoesToTheTransformPage) {
   const auto id = add("loaded");
   const std::string unknown = "00000000-0000-0000-0000-000000000000";
-  context_.recommendation = std::make_shared<SmartActionState>();
   const struct {
     const char* name;
-    void (*handler)(HistoryHandlerContext&, MainWindow&, std::string_view);
+    void (*handler)(HistoryHandlerContext&, HistoryPage, std::string_view);
     std::string id;
     bool loaded;
   } cases[] = {
@@ -302,16 +307,11 @@ TEST_F(HistoryHandlersTest, LoadingAnItemCancelsTheRunningRecommendationAndAFail
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto running = context_.recommendation->begin_recommendation();
-    window_.set_smart_actions_running(true);
-    window_.set_smart_actions_status_text("AI recommendation is running\u2026");
-    c.handler(context_, window_, c.id);
-    EXPECT_EQ(running.token->load(), c.loaded) << "the request is told to stop";
-    EXPECT_EQ(window_.get_smart_actions_running(), !c.loaded);
-    EXPECT_EQ(window_.get_smart_actions_status_text(),
-              c.loaded ? "AI Smart Actions are idle." : "AI recommendation is running\u2026");
-    // A late answer of a cancelled request is never applied; the one a failed load left is.
-    EXPECT_EQ(context_.recommendation->finish_recommendation(running.generation), !c.loaded);
+    const int loads_before = transform_page_loads;
+    transform_page_content.clear();
+    c.handler(context_, page_, c.id);
+    EXPECT_EQ(transform_page_loads, loads_before + (c.loaded ? 1 : 0));
+    EXPECT_EQ(transform_page_content, c.loaded ? "loaded" : "");
   }
 }
 
@@ -330,28 +330,28 @@ TEST_F(HistoryHandlersTest, FallbackRoadWorksOnThePlainDocument) {
   std::string upper_id = id;
   for (auto& c : upper_id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
-  send_history_to_transform_requested(context_, window_, upper_id);
+  send_history_to_transform_requested(context_, page_, upper_id);
   EXPECT_EQ(window_.get_status_text(), "履歴の元データをコピーしました。");
   EXPECT_EQ(clipboard_text(), "second");
   EXPECT_TRUE(context_.workflow->lock()->own_write_pending);
   EXPECT_EQ(transform_page_content, "");  // this road does not load the page
 
-  toggle_history_pin_requested(context_, window_, id);
+  toggle_history_pin_requested(context_, page_, id);
   EXPECT_EQ(window_.get_status_text(), "History pin state saved.");
-  delete_history_item_requested(context_, window_, "00000000-0000-0000-0000-000000000000");
+  delete_history_item_requested(context_, page_, "00000000-0000-0000-0000-000000000000");
   EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
-  delete_history_item_requested(context_, window_, "short");
+  delete_history_item_requested(context_, page_, "short");
   EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
-  clear_unpinned_history_requested(context_, window_);
+  clear_unpinned_history_requested(context_, page_);
   EXPECT_EQ(window_.get_status_text(), "History cleared.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"second"}));
-  undo_history_delete_requested(context_, window_);
+  undo_history_delete_requested(context_, page_);
   EXPECT_EQ(window_.get_status_text(), "No history operation was undone.");
 
   context_.workflow->lock()->legacy_history.reset();
-  send_history_to_transform_requested(context_, window_, id);
+  send_history_to_transform_requested(context_, page_, id);
   EXPECT_EQ(window_.get_status_text(), "履歴の元データをコピーできませんでした。もう一度お試しください。");
-  clear_unpinned_history_requested(context_, window_);
+  clear_unpinned_history_requested(context_, page_);
   EXPECT_EQ(window_.get_status_text(), "History was not cleared.");
 }
 
@@ -359,15 +359,15 @@ TEST_F(HistoryHandlersTest, SearchFiltersWithTheGivenTextAndNothingRunsOnceTheGa
   add("needle");
   add("hay");
   *context_.entries->lock() = *list_history_entries_locked(*history_);
-  history_search_changed(context_, window_, "NEED");
+  history_search_changed(context_, page_, "NEED");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"needle"}));
   context_.history_available = false;
-  history_search_changed(context_, window_, "");
-  EXPECT_EQ(window_.get_history_status_text(), "History unavailable.");
+  history_search_changed(context_, page_, "");
+  EXPECT_EQ(page_.get_history_status_text(), "History unavailable.");
 
   ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context_.gate).has_value());
   window_.set_status_text("");
-  delete_history_item_requested(context_, window_, context_.entries->lock()->front().id);
+  delete_history_item_requested(context_, page_, context_.entries->lock()->front().id);
   EXPECT_EQ(window_.get_status_text(), "");
   EXPECT_EQ(list_history_entries_locked(*history_)->size(), 2u);
 }
@@ -378,12 +378,12 @@ TEST_F(HistoryHandlersTest, AReloadShowsWhatTheStoreGainedBehindTheListWithTheSe
   add("old alpha");
   *context_.entries->lock() = *list_history_entries_locked(*history_);
   window_.set_search_text("alpha");
-  history_search_changed(context_, window_, "alpha");
+  history_search_changed(context_, page_, "alpha");
   add("new alpha result");
   add("beta");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"old alpha"}));
 
-  reload_history_list(context_, window_);
+  reload_history_list(context_, page_);
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"new alpha result", "old alpha"}));
   EXPECT_EQ(context_.entries->lock()->size(), 3u);
 
@@ -395,10 +395,10 @@ TEST_F(HistoryHandlersTest, AReloadShowsWhatTheStoreGainedBehindTheListWithTheSe
     auto identity = *new_item_identity();
     ASSERT_TRUE(append_history_item(*workflow->legacy_history, "plain alpha", identity.id, identity.timestamp, 10));
   }
-  reload_history_list(context_, window_);
+  reload_history_list(context_, page_);
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"plain alpha"}));
   context_.workflow->lock()->legacy_history.reset();
-  reload_history_list(context_, window_);
+  reload_history_list(context_, page_);
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"plain alpha"}));
 }
 

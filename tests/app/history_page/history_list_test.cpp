@@ -133,35 +133,35 @@ TEST(HistoryListRows, RowsCarryTheEntryAndTheStatusCountsThem) {
 TEST(HistoryListRows, RefreshRaisesTheGenerationAndReplacesRowsAndStatus) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
-  MainWindowProperties properties;
-  MainWindow window(&properties);
+  HistoryPageProperties properties;
+  HistoryPage page(&properties);
   std::vector<HistoryEntry> entries = {entry("a", "2024-01-01T00:00:00"), entry("b", "2024-01-02T00:00:00")};
-  refresh_history_list(window, entries, "", true);
-  refresh_history_list(window, entries, "nothing", true);
-  EXPECT_EQ(window.get_history_list_generation(), 2);
-  EXPECT_TRUE(window.get_history_rows().empty());
-  EXPECT_EQ(window.get_history_status_text(), "No matching history items.");
-  refresh_history_list(window, entries, "", false);
-  EXPECT_EQ(window.get_history_rows().size(), 2u);
-  EXPECT_EQ(window.get_history_status_text(), "History unavailable.");
+  refresh_history_list(page, entries, "", true);
+  refresh_history_list(page, entries, "nothing", true);
+  EXPECT_EQ(page.get_history_list_generation(), 2);
+  EXPECT_TRUE(page.get_history_rows().empty());
+  EXPECT_EQ(page.get_history_status_text(), "No matching history items.");
+  refresh_history_list(page, entries, "", false);
+  EXPECT_EQ(page.get_history_rows().size(), 2u);
+  EXPECT_EQ(page.get_history_status_text(), "History unavailable.");
 }
 
 TEST(HistoryListRows, SelectionFollowsItsItemAndGoesWhenTheSearchHidesIt) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
-  MainWindowProperties properties;
-  MainWindow window(&properties);
+  HistoryPageProperties properties;
+  HistoryPage page(&properties);
   std::vector<HistoryEntry> entries = {entry("a", "2024-01-03T00:00:00", false, "x", "apple"),
                                        entry("b", "2024-01-02T00:00:00", false, "x", "banana"),
                                        entry("c", "2024-01-01T00:00:00", false, "x", "cherry")};
-  refresh_history_list(window, entries, "", true);
-  window.set_history_selected_index(1);  // "b"
-  refresh_history_list(window, entries, "an", true);
-  EXPECT_EQ(window.get_history_selected_index(), 0) << "b is now the first row";
-  refresh_history_list(window, entries, "cherry", true);
-  EXPECT_EQ(window.get_history_selected_index(), -1) << "the row in b's place is not selected";
-  refresh_history_list(window, entries, "", true);
-  EXPECT_EQ(window.get_history_selected_index(), -1);
+  refresh_history_list(page, entries, "", true);
+  page.set_history_selected_index(1);  // "b"
+  refresh_history_list(page, entries, "an", true);
+  EXPECT_EQ(page.get_history_selected_index(), 0) << "b is now the first row";
+  refresh_history_list(page, entries, "cherry", true);
+  EXPECT_EQ(page.get_history_selected_index(), -1) << "the row in b's place is not selected";
+  refresh_history_list(page, entries, "", true);
+  EXPECT_EQ(page.get_history_selected_index(), -1);
 }
 
 // A table kept between refreshes must show exactly what rows built afresh show: after a search, after any
@@ -169,8 +169,8 @@ TEST(HistoryListRows, SelectionFollowsItsItemAndGoesWhenTheSearchHidesIt) {
 TEST(HistoryListRows, KeptTableShowsWhatAFreshBuildShows) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
-  MainWindowProperties properties;
-  MainWindow window(&properties);
+  HistoryPageProperties properties;
+  HistoryPage page(&properties);
   auto image = entry("img", "2024-01-04T00:00:00", false, "capture", "Image 4x4");
   image.has_image = true;
   std::vector<HistoryEntry> entries = {entry("a", "2024-01-03T00:00:00", false, "x", "apple"),
@@ -224,17 +224,17 @@ TEST(HistoryListRows, KeptTableShowsWhatAFreshBuildShows) {
     SCOPED_TRACE(step.description);
     if (step.change) step.change(entries);
     // The poll's answer for the image row, if shown; the next refresh starts it over as a new list does.
-    auto rows = window.get_history_rows();
+    auto rows = page.get_history_rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (!rows[i].has_image) continue;
       rows[i].thumbnail_state = std::string(HISTORY_THUMBNAIL_READY);
       rows[i].thumbnail = QImage(2, 2, QImage::Format_RGBA8888);
-      window.set_history_rows_row(i, rows[i]);
+      page.set_history_rows_row(i, rows[i]);
     }
-    refresh_history_list(window, table, entries, step.search, true);
+    refresh_history_list(page, table, entries, step.search, true);
     const auto fresh = build_history_list(entries, step.search, true);
-    EXPECT_EQ(window.get_history_rows(), fresh.rows);
-    EXPECT_EQ(window.get_history_status_text(), fresh.status_text);
+    EXPECT_EQ(page.get_history_rows(), fresh.rows);
+    EXPECT_EQ(page.get_history_status_text(), fresh.status_text);
   }
 }
 

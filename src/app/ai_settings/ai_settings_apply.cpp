@@ -6,6 +6,7 @@
 #include "ai/model_id_rules.h"
 #include "ai/provider_configuration.h"
 #include "app/ai_settings/ai_settings_context.h"
+#include "app/ai_settings/model_catalog_refresh.h"
 #include "app/ai_settings/runtime_capabilities_text.h"
 #include "common/secret_buffer.h"
 #include "common/text_trim.h"
@@ -184,7 +185,7 @@ void finish_saved(MainWindow& w, const HandlerContext& c, bool configured) {
   w.set_anthropic_api_key_text("");
   w.set_ai_settings_saved(true);
   w.set_settings_status_text("保存済み");
-  w.invoke_refresh_model_catalog_requested();
+  refresh_model_catalogs(w, c);
 }
 
 }  // namespace
@@ -247,7 +248,7 @@ void install_apply_ai_settings_handler(MainWindow& window, const HandlerContext&
   });
 }
 
-void apply_ai_settings_from_form(MainWindow& w) {
+AiSettingsApplyRequest ai_settings_request_from_form(MainWindow& w) {
   const std::string provider = w.get_ai_text_provider_name();
   std::string model_id;
   std::string key;
@@ -265,9 +266,13 @@ void apply_ai_settings_from_form(MainWindow& w) {
   w.set_ai_model_id(model_id);
   w.set_ai_endpoint(endpoint);
   // The image key comes only from its own field, so typing the text key never replaces a stored image key.
-  AiSettingsApplyRequest request{w.get_ai_text_provider_name(), w.get_gemini_backend(), w.get_ai_image_provider_name(),
-                                 model_id, endpoint, std::move(key), w.get_ai_secondary_key_text()};
-  w.invoke_apply_ai_settings_requested(request);
+  return {w.get_ai_text_provider_name(), w.get_gemini_backend(), w.get_ai_image_provider_name(),
+          model_id, endpoint, std::move(key), w.get_ai_secondary_key_text()};
+}
+
+void apply_ai_settings_from_form(MainWindow& w, const HandlerContext& context) {
+  AiSettingsApplyRequest request = ai_settings_request_from_form(w);
+  handle_apply_ai_settings_requested(w, request, context);
   wipe_key_text(request.api_key);
   wipe_key_text(request.image_api_key);
 }

@@ -35,7 +35,10 @@ void handle_apply_ai_settings_requested(MainWindow& window, const AiSettingsAppl
                                         const HandlerContext& context);
 void install_apply_ai_settings_handler(MainWindow& window, const HandlerContext& context);
 
-// The AI half of the deferred autosave: the form's provider, model, endpoint and key, applied.
-void apply_ai_settings_from_form(MainWindow& window);
+// The form's provider, model, endpoint and keys as one request. The form's model and endpoint fields are set
+// to the provider's; the image key comes only from its own field.
+AiSettingsApplyRequest ai_settings_request_from_form(MainWindow& window);
+// The AI half of the deferred autosave: the form's request, applied, and its keys wiped after.
+void apply_ai_settings_from_form(MainWindow& window, const HandlerContext& context);
 
 }  // namespace rararodar

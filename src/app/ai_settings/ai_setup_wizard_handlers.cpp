@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "ai/ai_background_workers.h"
+#include "app/ai_settings/ai_form_handlers.h"
 #include "app/ai_settings/ai_settings_apply.h"
 #include "app/ai_settings/ai_settings_context.h"
 #include "net/name_resolver.h"
@@ -62,7 +63,7 @@ void finish_ai_setup_wizard(MainWindow& main, AiSetupWizard& wizard, const Handl
   AiSettingsApplyRequest request{choice.provider, backend, image_provider, choice.model_id, choice.endpoint,
                                  std::move(key), ""};
   wipe_key_text(key);
-  main.invoke_apply_ai_settings_requested(request);
+  handle_apply_ai_settings_requested(main, request, context);
   wipe_key_text(request.api_key);
   if (!wizard.alive()) return;
   if (!main.get_ai_settings_saved()) {
@@ -114,13 +115,14 @@ void start_ollama_check(AiSetupWizard& wizard, const HandlerContext& context, Ai
 
 // Gives the shown wizard its owner and the focus once it has a native window; a wizard that never gets
 // one is cancelled, so the main window is not left disabled.
-void attach_wizard_to_owner(AiSetupWizard wizard, QPointer<QQuickWindow> owner, int attempts_left) {
-  QTimer::singleShot(20, [wizard, owner, attempts_left]() mutable {
+void attach_wizard_to_owner(AiSetupWizard wizard, QPointer<QQuickWindow> owner, int attempts_left,
+                            std::function<void()> cancel) {
+  QTimer::singleShot(20, [wizard, owner, attempts_left, cancel = std::move(cancel)]() mutable {
     if (!wizard.alive()) return;
     QQuickWindow* window = wizard.window();
     if (window->handle() == nullptr) {
-      if (attempts_left > 0) return attach_wizard_to_owner(wizard, owner, attempts_left - 1);
-      wizard.raise_cancel_requested();
+      if (attempts_left > 0) return attach_wizard_to_owner(wizard, owner, attempts_left - 1, std::move(cancel));
+      cancel();
       return;
     }
     if (owner) window->setTransientParent(owner);
@@ -178,12 +180,13 @@ void open_ai_setup_wizard(MainWindow& main, const HandlerContext& context) {
   wizard.set_gemini_backend_index(snapshot.gemini_api_backend == GeminiApiBackend::VertexAi ? 1 : 0);
 
   const std::weak_ptr<AiSetupWizardState> weak_state = state;
-  wizard.on_cancel_requested([weak_state, context] {
+  const auto cancel = [weak_state, context] {
     if (!on_ui_thread(context)) return;
     if (auto held = weak_state.lock()) close_open_ai_setup_wizard(*held, context, true);
-  });
+  };
+  wizard.on_cancel_requested(cancel);
   wizard.on_key_help_requested([main, context](const std::string& page_key) mutable {
-    if (on_ui_thread(context) && main.alive()) main.invoke_open_provider_page_requested(page_key);
+    if (on_ui_thread(context) && main.alive()) open_provider_page_requested(main, context, page_key);
   });
   wizard.on_check_ollama_requested([wizard, weak_state, context]() mutable {
     if (auto held = weak_state.lock()) start_ollama_check(wizard, context, *held);
@@ -199,7 +202,7 @@ void open_ai_setup_wizard(MainWindow& main, const HandlerContext& context) {
   if (!window->isVisible()) return;
   set_main_enabled(context, false);
   state->open = OpenWizardRecord{std::move(loaded->window), wizard};
-  attach_wizard_to_owner(wizard, context.main_window, kWizardAttachAttempts);
+  attach_wizard_to_owner(wizard, context.main_window, kWizardAttachAttempts, cancel);
 }
 
 void install_open_ai_setup_wizard_handler(MainWindow& window, const HandlerContext& context) {

@@ -161,7 +161,9 @@ void install_palette_command_handler(MainWindow& window, const HandlerContext& c
 
 void install_settings_change_handler(MainWindow& window, const HandlerContext& context) {
   SettingsChangeTick tick;
-  if (context.ai_settings) tick.apply_ai = apply_ai_settings_from_form;
+  if (context.ai_settings) {
+    tick.apply_ai = [context](MainWindow& shown) { apply_ai_settings_from_form(shown, context); };
+  }
   install_settings_changed_handler(window, context, std::move(tick));
 }
 

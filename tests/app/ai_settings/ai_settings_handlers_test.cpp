@@ -26,6 +26,7 @@
 #include "support/request_only_ai_service.h"
 #include "support/event_loop_wait.h"
 #include "support/temp_folder.h"
+#include "support/worker_recording_opener.h"
 #include "ui/offscreen_window.h"
 
 namespace rararodar {
@@ -85,8 +86,6 @@ class AiSettingsHandlers : public ::testing::Test {
     context.ai_settings = ai;
     InitialStateInputs inputs;
     apply_initial_window_state(main.facade(), compute_initial_window_state(opened->view.settings, inputs, true));
-    refreshes = 0;
-    main.facade().on_refresh_model_catalog_requested([this] { ++refreshes; });
   }
 
   // The same handlers on another settings file.
@@ -125,7 +124,8 @@ class AiSettingsHandlers : public ::testing::Test {
   HandlerContext context;
   std::vector<BuiltService> built;
   bool refuse_build = false;
-  int refreshes = 0;
+  // Each catalog refresh takes the next generation.
+  uint64_t catalog_refreshes() const { return context.ai_settings->catalog_generation->load(); }
   std::shared_ptr<test::TableHostLookup> lookup = [] {
     auto table = std::make_shared<test::TableHostLookup>();
     table->add("127.0.0.1", {{127, 0, 0, 1}});
@@ -172,13 +172,13 @@ TEST_F(AiSettingsHandlers, ApplyRulesSaveOrRefuseAsATable) {
     if (c.saved) {
       EXPECT_EQ(main.facade().get_settings_status_text(), "保存済み");
       EXPECT_EQ(ai_provider_kind_text(stored().selected_ai_provider), c.request.provider);
-      EXPECT_EQ(refreshes, 1);
+      EXPECT_EQ(catalog_refreshes(), 1u);
       EXPECT_EQ(context.ai_settings->transport_available->load(), c.services_built == 1);
       EXPECT_EQ(context.ai_settings->slot->current_service() != nullptr, c.services_built == 1);
     } else {
       EXPECT_EQ(main.facade().get_settings_status_text(), kAiSettingsNotSavedText);
       EXPECT_EQ(test::read_file_text(path), before);
-      EXPECT_EQ(refreshes, 0);
+      EXPECT_EQ(catalog_refreshes(), 0u);
     }
   }
 }
@@ -237,12 +237,11 @@ TEST_F(AiSettingsHandlers, FormAutosaveNeverWritesTheTextKeyIntoTheImageKey) {
   MainWindow& w = main.facade();
   apply({"OpenAI", "DeveloperApi", "OpenAI", "gpt-4o", "https://api.openai.com", "sk-text", "sk-image"});
   ASSERT_TRUE(w.get_ai_settings_saved());
-  install_apply_ai_settings_handler(w, context);
   w.set_ai_text_provider_name("OpenAI");
   w.set_ai_image_provider_name("OpenAI");
   w.set_openai_model_id("gpt-4o");
   w.set_openai_api_key_text("sk-new-text");
-  apply_ai_settings_from_form(w);
+  apply_ai_settings_from_form(w, context);
   ASSERT_TRUE(w.get_ai_settings_saved());
   EXPECT_EQ(w.get_ai_endpoint(), "https://api.openai.com");
   const AiApiKeys keys = stored_keys(AiProviderKind::OpenAI, AiProviderKind::OpenAI);
@@ -252,8 +251,6 @@ TEST_F(AiSettingsHandlers, FormAutosaveNeverWritesTheTextKeyIntoTheImageKey) {
 
 TEST_F(AiSettingsHandlers, AutosaveRowsPickModelAndEndpointByProvider) {
   MainWindow& w = main.facade();
-  std::vector<AiSettingsApplyRequest> seen;
-  w.on_apply_ai_settings_requested([&](const AiSettingsApplyRequest& r) { seen.push_back(r); });
   w.set_gemini_model_id("gem");
   w.set_ollama_model_id("llama3");
   w.set_ollama_endpoint("http://127.0.0.1:11434");
@@ -270,11 +267,10 @@ TEST_F(AiSettingsHandlers, AutosaveRowsPickModelAndEndpointByProvider) {
     SCOPED_TRACE(c.provider + " " + c.backend);
     w.set_ai_text_provider_name(c.provider);
     w.set_gemini_backend(c.backend);
-    apply_ai_settings_from_form(w);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back().model_id, c.model);
-    EXPECT_EQ(seen.back().endpoint, c.endpoint);
-    EXPECT_EQ(seen.back().api_key, c.key);
+    const AiSettingsApplyRequest request = ai_settings_request_from_form(w);
+    EXPECT_EQ(request.model_id, c.model);
+    EXPECT_EQ(request.endpoint, c.endpoint);
+    EXPECT_EQ(request.api_key, c.key);
     EXPECT_EQ(w.get_ai_endpoint(), c.endpoint);
     EXPECT_EQ(w.get_ai_model_id(), c.model);
   }
@@ -284,7 +280,6 @@ TEST_F(AiSettingsHandlers, ThreeEditsWithin900MsGiveOneSave) {
   open_with(R"({"SelectedAIProvider": "Ollama"})");
   MainWindow& w = main.facade();
   install_main_window_handlers(w, context);
-  w.on_refresh_model_catalog_requested([] {});
   w.set_ai_text_provider_name("Ollama");
   w.set_ollama_model_id("llama3");
   w.set_ollama_endpoint("http://127.0.0.1:11434");
@@ -379,23 +374,6 @@ TEST_F(AiSettingsHandlers, FailedFetchOfTheChosenProviderKeepsTheSavedId) {
   EXPECT_EQ(kept[static_cast<size_t>(w.get_openai_model_catalog_index())], "gpt-4o");
 }
 
-class RecordingOpener final : public DesktopOpener {
- public:
-  std::expected<void, LaunchError> open(const std::string& target) override {
-    std::lock_guard lock(mutex);
-    opened.push_back(target);
-    if (fail) return std::unexpected(LaunchError::SpawnFailed);
-    return {};
-  }
-  std::vector<std::string> targets() {
-    std::lock_guard lock(mutex);
-    return opened;
-  }
-  std::mutex mutex;
-  std::vector<std::string> opened;
-  bool fail = false;
-};
-
 TEST_F(AiSettingsHandlers, ProviderChoiceFillsTheFormFromTheStoredSettings) {
   open_with(R"({"SelectedAIProvider": "OpenAI", "GeminiApiBackend": "VertexAi", "GeminiModelId": "gemini-x",
                 "OllamaBaseUrl": "http://127.0.0.1:9999", "OllamaModelId": "phi"})");
@@ -428,7 +406,7 @@ TEST_F(AiSettingsHandlers, ProviderChoiceFillsTheFormFromTheStoredSettings) {
 }
 
 TEST_F(AiSettingsHandlers, HelpPagesOpenByKeyAndAFailureIsReported) {
-  auto opener = std::make_shared<RecordingOpener>();
+  auto opener = std::make_shared<test::WorkerRecordingOpener>();
   context.ai_settings->opener = opener;
   MainWindow& w = main.facade();
   open_provider_page_requested(w, context, "Gemini");  // a provider name, not a page key
@@ -652,7 +630,7 @@ TEST_F(AiSettingsHandlers, SettingsPanelListsTheFakesModelsAndAPickIsStored) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window()));
   test::settle();
 
-  w.invoke_refresh_model_catalog_requested();
+  refresh_model_catalogs(w, context);
   ASSERT_TRUE(test::wait_until_processed([&] { return !w.get_ollama_model_catalog_loading(); }));
   EXPECT_GE(server.connections(), 1);
   test::settle();

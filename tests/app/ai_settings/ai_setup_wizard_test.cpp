@@ -13,6 +13,7 @@
 
 #include "ai/ai_background_workers.h"
 #include "ai/fake_provider_server.h"
+#include "app/ai_settings/ai_form_handlers.h"
 #include "app/ai_settings/ai_settings_apply.h"
 #include "app/ai_settings/ai_settings_context.h"
 #include "app/ai_settings/ai_setup_wizard_handlers.h"
@@ -25,6 +26,7 @@
 #include "support/request_only_ai_service.h"
 #include "support/event_loop_wait.h"
 #include "support/temp_folder.h"
+#include "support/worker_recording_opener.h"
 #include "ui/offscreen_window.h"
 
 namespace rararodar {
@@ -62,6 +64,7 @@ class AiSetupWizardTest : public ::testing::Test {
       return std::make_shared<test::EmptyAnswerAiService>();
     };
     ai->resolver = &resolver;
+    ai->opener = opener;
     ai->wizard = std::make_shared<AiSetupWizardState>();
     ai->wizard->new_wizard = [this] {
       ++wizards_built;
@@ -73,13 +76,17 @@ class AiSetupWizardTest : public ::testing::Test {
     InitialStateInputs inputs;
     apply_initial_window_state(main.facade(), compute_initial_window_state(opened->view.settings, inputs, true));
     main.facade().set_content_font_family("Noto Sans Mono");
-    main.facade().on_refresh_model_catalog_requested([] {});
-    main.facade().on_open_provider_page_requested([this](const std::string& key) { help_pages.push_back(key); });
     install_apply_ai_settings_handler(main.facade(), context);
     install_open_ai_setup_wizard_handler(main.facade(), context);
   }
 
-  void TearDown() override { reset_ui_thread_registry(); }
+  // A finish's catalog refresh may still run on a worker that uses the resolver: the gate drains first, as
+  // the program's exit does.
+  void TearDown() override {
+    ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context.gate));
+    ASSERT_TRUE(test::wait_until_processed([&] { return lifecycle_gate_may_exit(*context.gate, false); }));
+    reset_ui_thread_registry();
+  }
 
   AiSetupWizardState& state() { return *context.ai_settings->wizard; }
   AiSetupWizard& wizard() { return state().open->facade; }
@@ -122,7 +129,7 @@ class AiSetupWizardTest : public ::testing::Test {
   int services_built = 0;
   int wizards_built = 0;
   bool refuse_build = false;
-  std::vector<std::string> help_pages;
+  std::shared_ptr<test::WorkerRecordingOpener> opener = std::make_shared<test::WorkerRecordingOpener>();
   std::shared_ptr<test::TableHostLookup> lookup = [] {
     auto table = std::make_shared<test::TableHostLookup>();
     table->add("127.0.0.1", {{127, 0, 0, 1}});
@@ -424,11 +431,11 @@ TEST_F(AiSetupWizardTest, CloudStepKeyRulesAndKeyHelp) {
     wizard().set_cloud_provider_index(c.provider);
     wizard().set_gemini_backend_index(c.backend);
     test::settle();
+    const size_t opened = opener->targets().size();
     press("settings-ai-setup-key-help");
-    ASSERT_FALSE(help_pages.empty());
-    EXPECT_EQ(help_pages.back(), c.key);
+    ASSERT_TRUE(test::wait_until_processed([&] { return opener->targets().size() == opened + 1; }, 5s));
+    EXPECT_EQ(opener->targets().back(), provider_page_address(c.key));
   }
-  EXPECT_EQ(help_pages.size(), 5u);
 }
 
 TEST_F(AiSetupWizardTest, ExitHidesTheWizardWithoutTouchingTheMainWindow) {

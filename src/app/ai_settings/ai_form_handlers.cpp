@@ -42,7 +42,8 @@ std::optional<std::string_view> provider_page_address(std::string_view page_key)
   return std::nullopt;
 }
 
-void ai_provider_changed(MainWindow& window, const HandlerContext& context, std::string_view provider) {
+void ai_provider_changed(MainWindow& window, const HandlerContext& context, std::string_view provider,
+                         const SettingsChangeNote& note_change) {
   if (!on_ui_thread(context) || !window.alive() || !context.settings) return;
   const auto kind = ai_provider_from_name(provider);
   if (!kind) return;
@@ -66,7 +67,7 @@ void ai_provider_changed(MainWindow& window, const HandlerContext& context, std:
   window.set_ai_model_id(model_id);
   window.set_ai_endpoint(endpoint);
   window.set_ai_api_key_text("");
-  window.invoke_settings_changed("ai");
+  note_change(window, "ai");
 }
 
 void model_selected(MainWindow& window, const HandlerContext& context, std::string_view model_id) {
@@ -113,9 +114,11 @@ void cancel_smart_snippet_preview_requested(MainWindow& window, const HandlerCon
   });
 }
 
-void install_ai_provider_changed_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_ai_provider_changed(
-      [window, context](const std::string& provider) mutable { ai_provider_changed(window, context, provider); });
+void install_ai_provider_changed_handler(MainWindow& window, const HandlerContext& context,
+                                         SettingsChangeNote note_change) {
+  window.on_ai_provider_changed([window, context, note_change = std::move(note_change)](const std::string& provider) mutable {
+    ai_provider_changed(window, context, provider, note_change);
+  });
 }
 
 void install_model_selected_handler(MainWindow& window, const HandlerContext& context) {

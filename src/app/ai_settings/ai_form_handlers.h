@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/window/handler_context.h"
+#include "app/window/palette_handlers.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -21,14 +22,17 @@ inline constexpr std::string_view kSmartSnippetPreviewCancelledText = "Smart sni
 // any other text.
 std::optional<std::string_view> provider_page_address(std::string_view page_key);
 
-void ai_provider_changed(MainWindow& window, const HandlerContext& context, std::string_view provider);
+// Fills the form with the provider's stored model and endpoint and empties the typed key; an AI settings change.
+void ai_provider_changed(MainWindow& window, const HandlerContext& context, std::string_view provider,
+                         const SettingsChangeNote& note_change);
 void model_selected(MainWindow& window, const HandlerContext& context, std::string_view model_id);
 void open_provider_page_requested(MainWindow& window, const HandlerContext& context, std::string_view page_key);
 void cancel_ai_transformation_requested(MainWindow& window, const HandlerContext& context);
 void cancel_smart_actions_requested(MainWindow& window, const HandlerContext& context);
 void cancel_smart_snippet_preview_requested(MainWindow& window, const HandlerContext& context);
 
-void install_ai_provider_changed_handler(MainWindow& window, const HandlerContext& context);
+void install_ai_provider_changed_handler(MainWindow& window, const HandlerContext& context,
+                                         SettingsChangeNote note_change);
 void install_model_selected_handler(MainWindow& window, const HandlerContext& context);
 void install_open_provider_page_handler(MainWindow& window, const HandlerContext& context);
 void install_cancel_ai_transformation_handler(MainWindow& window, const HandlerContext& context);

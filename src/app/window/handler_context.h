@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ struct HandlerContext {
   std::shared_ptr<AiSettingsContext> ai_settings;        // none: the AI settings callbacks stay unbound
   std::shared_ptr<AiConsentContext> ai_consent;         // none: the consent question's callbacks stay unbound
   std::shared_ptr<CustomAiCommandContext> custom_ai;    // none: the custom AI editor's save stays unbound
+  // The settings groups changed since the autosave last ran (palette_handlers.h): one for every road.
+  std::shared_ptr<std::uint8_t> pending_settings_changes = std::make_shared<std::uint8_t>(0);
 };
 
 }  // namespace rararodar

@@ -20,7 +20,8 @@ void store_hotkey(MainWindow& window, std::string_view field, std::string_view t
 
 }  // namespace
 
-void handle_hotkey_key(MainWindow& window, std::string_view raw_key, const HotkeyModifiers& held) {
+void handle_hotkey_key(MainWindow& window, std::string_view raw_key, const HotkeyModifiers& held,
+                       const SettingsChangeNote& note_change) {
   const std::string field = window.get_hotkey_capture_field();
   const HotkeyRecordingOutcome outcome = record_hotkey_key(raw_key, held, field, [](std::string_view text) {
     return parse_double_tap_trigger(text).kind != HotkeyTriggerKind::Invalid;
@@ -42,18 +43,18 @@ void handle_hotkey_key(MainWindow& window, std::string_view raw_key, const Hotke
       store_hotkey(window, field, outcome.hotkey_text);
       window.set_hotkey_recording(false);
       window.set_hotkey_capture_hint_text("");
-      window.invoke_settings_changed("general");
+      note_change(window, "general");
       return;
   }
 }
 
-void install_hotkey_capture_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_hotkey_key_captured(
-      [window, context](const std::string& key, bool ctrl, bool shift, bool alt, bool win) mutable {
-        auto token = lifecycle_gate_enter(context.gate);
-        if (!token || !on_ui_thread(context) || !window.alive()) return;
-        handle_hotkey_key(window, key, HotkeyModifiers{ctrl, shift, alt, win});
-      });
+void install_hotkey_capture_handler(MainWindow& window, const HandlerContext& context, SettingsChangeNote note_change) {
+  window.on_hotkey_key_captured([window, context, note_change = std::move(note_change)](
+                                    const std::string& key, bool ctrl, bool shift, bool alt, bool win) mutable {
+    auto token = lifecycle_gate_enter(context.gate);
+    if (!token || !on_ui_thread(context) || !window.alive()) return;
+    handle_hotkey_key(window, key, HotkeyModifiers{ctrl, shift, alt, win}, note_change);
+  });
 }
 
 }  // namespace rararodar

@@ -6,13 +6,15 @@
 #include <string_view>
 
 #include "app/window/handler_context.h"
+#include "app/window/palette_handlers.h"
 #include "ui/hotkey_recording.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
 
-// One key press while a hotkey field records.
-void handle_hotkey_key(MainWindow& window, std::string_view raw_key, const HotkeyModifiers& held);
-void install_hotkey_capture_handler(MainWindow& window, const HandlerContext& context);
+// One key press while a hotkey field records; a stored hotkey is a change of the general settings.
+void handle_hotkey_key(MainWindow& window, std::string_view raw_key, const HotkeyModifiers& held,
+                       const SettingsChangeNote& note_change);
+void install_hotkey_capture_handler(MainWindow& window, const HandlerContext& context, SettingsChangeNote note_change);
 
 }  // namespace rararodar

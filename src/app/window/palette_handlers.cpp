@@ -130,19 +130,19 @@ void note_settings_change(MainWindow& window, std::string_view group, std::share
                            const std::uint8_t flags = std::exchange(*pending, 0);
                            if (!window.alive()) return;
                            if ((flags & kAiSettingsChanged) != 0 && tick.apply_ai) tick.apply_ai(window);
-                           if ((flags & kGeneralSettingsChanged) != 0) {
-                             window.invoke_save_settings_requested(
-                                 settings_save_request(read_settings_form(window), window.get_font_family_input()));
+                           if ((flags & kGeneralSettingsChanged) != 0 && tick.save_general) {
+                             tick.save_general(window, settings_save_request(read_settings_form(window),
+                                                                             window.get_font_family_input()));
                            }
                          });
 }
 
-void install_settings_changed_handler(MainWindow& window, const HandlerContext& context, SettingsChangeTick tick) {
-  auto pending = std::make_shared<std::uint8_t>(0);
-  window.on_settings_changed([window, context, pending, tick = std::move(tick)](const std::string& group) mutable {
-    if (!on_ui_thread(context) || !window.alive()) return;
-    note_settings_change(window, group, pending, tick);
-  });
+void install_settings_changed_handler(MainWindow& window, const HandlerContext& context, SettingsChangeNote note) {
+  window.on_settings_changed(
+      [window, ui_thread = context.ui_thread, note = std::move(note)](const std::string& group) mutable {
+        if (std::this_thread::get_id() != ui_thread || !window.alive()) return;
+        note(window, group);
+      });
 }
 
 }  // namespace rararodar

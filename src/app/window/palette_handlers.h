@@ -58,13 +58,22 @@ inline constexpr std::uint8_t kGeneralSettingsChanged = 1;
 inline constexpr std::uint8_t kAiSettingsChanged = 2;
 inline constexpr std::string_view kSettingsChangeTimer = "settings-change";
 
-// The work of the tick: `apply_ai` when AI settings changed; a save of the form when general ones did.
+// The work of the tick: `apply_ai` when AI settings changed; `save_general` with the form's values when
+// general ones did. Both handlers live above this folder, so the caller hands them in.
 struct SettingsChangeTick {
   std::function<void(MainWindow&)> apply_ai;
+  std::function<void(MainWindow&, const SaveSettingsRequest&)> save_general;
 };
 
 void note_settings_change(MainWindow& window, std::string_view group, std::shared_ptr<std::uint8_t> pending,
                           SettingsChangeTick tick);
-void install_settings_changed_handler(MainWindow& window, const HandlerContext& context, SettingsChangeTick tick);
+
+// Notes a change of one settings group ("general" or "ai") for the autosave. Every road that changes a
+// setting notes it through the same pending flags (HandlerContext::pending_settings_changes), so a burst
+// of changes from the form, a recorded hotkey and the AI provider choice gives one save.
+using SettingsChangeNote = std::function<void(MainWindow&, std::string_view group)>;
+
+// settings_changed(group): the form's own edits.
+void install_settings_changed_handler(MainWindow& window, const HandlerContext& context, SettingsChangeNote note);
 
 }  // namespace rararodar

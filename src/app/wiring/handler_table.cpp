@@ -159,12 +159,31 @@ void install_palette_command_handler(MainWindow& window, const HandlerContext& c
                                   });
 }
 
-void install_settings_change_handler(MainWindow& window, const HandlerContext& context) {
+// The autosave's note for every settings road: the general save and the AI apply are the pages' own
+// handlers, and the pending groups are the context's, so all roads share one save.
+SettingsChangeNote settings_change_note(const HandlerContext& context) {
   SettingsChangeTick tick;
+  tick.save_general = [context](MainWindow& shown, const SaveSettingsRequest& request) {
+    handle_save_settings_requested(shown, request, context);
+  };
   if (context.ai_settings) {
     tick.apply_ai = [context](MainWindow& shown) { apply_ai_settings_from_form(shown, context); };
   }
-  install_settings_changed_handler(window, context, std::move(tick));
+  return [pending = context.pending_settings_changes, tick = std::move(tick)](MainWindow& shown, std::string_view group) {
+    note_settings_change(shown, group, pending, tick);
+  };
+}
+
+void install_settings_change_handler(MainWindow& window, const HandlerContext& context) {
+  install_settings_changed_handler(window, context, settings_change_note(context));
+}
+
+void install_hotkey_capture(MainWindow& window, const HandlerContext& context) {
+  install_hotkey_capture_handler(window, context, settings_change_note(context));
+}
+
+void install_ai_provider_choice(MainWindow& window, const HandlerContext& context) {
+  install_ai_provider_changed_handler(window, context, settings_change_note(context));
 }
 
 void install_font_families_handler(MainWindow& window, const HandlerContext& context) {
@@ -307,7 +326,7 @@ constexpr std::array kRows = {
                install_page_query_handler<&MainWindow::on_transformation_query_changed,
                                           &PageWiring::transformation_query_changed>},
     HandlerRow{"execute_command_requested", install_palette_command_handler},
-    HandlerRow{"hotkey_key_captured", install_hotkey_capture_handler},
+    HandlerRow{"hotkey_key_captured", install_hotkey_capture},
     HandlerRow{"settings_field_commit_requested", install_settings_field_commit_handler},
     HandlerRow{"settings_changed", install_settings_change_handler},
     HandlerRow{"font_filter_changed", install_font_families_handler},
@@ -338,7 +357,7 @@ constexpr std::array kRows = {
     HandlerRow{"delete_custom_ai_command_requested", install_delete_custom_ai_handler},
     HandlerRow{"apply_ai_settings_requested", install_apply_ai_settings_handler},
     HandlerRow{"refresh_model_catalog_requested", install_refresh_model_catalog_handler},
-    HandlerRow{"ai_provider_changed", install_ai_provider_changed_handler},
+    HandlerRow{"ai_provider_changed", install_ai_provider_choice},
     HandlerRow{"model_selected", install_model_selected_handler},
     HandlerRow{"open_provider_page_requested", install_open_provider_page_handler},
     HandlerRow{"cancel_ai_transformation_requested", install_cancel_ai_transformation_handler},

@@ -124,6 +124,17 @@ class AiSettingsHandlers : public ::testing::Test {
   HandlerContext context;
   std::vector<BuiltService> built;
   bool refuse_build = false;
+  // Every handler installed over an Ollama settings file, with a complete Ollama form.
+  MainWindow& installed_ollama_form() {
+    open_with(R"({"SelectedAIProvider": "Ollama"})");
+    MainWindow& w = main.facade();
+    install_main_window_handlers(w, context);
+    w.set_ai_text_provider_name("Ollama");
+    w.set_ollama_model_id("llama3");
+    w.set_ollama_endpoint("http://127.0.0.1:11434");
+    return w;
+  }
+
   // Each catalog refresh takes the next generation.
   uint64_t catalog_refreshes() const { return context.ai_settings->catalog_generation->load(); }
   std::shared_ptr<test::TableHostLookup> lookup = [] {
@@ -277,23 +288,32 @@ TEST_F(AiSettingsHandlers, AutosaveRowsPickModelAndEndpointByProvider) {
 }
 
 TEST_F(AiSettingsHandlers, ThreeEditsWithin900MsGiveOneSave) {
-  open_with(R"({"SelectedAIProvider": "Ollama"})");
-  MainWindow& w = main.facade();
-  install_main_window_handlers(w, context);
-  w.set_ai_text_provider_name("Ollama");
-  w.set_ollama_model_id("llama3");
-  w.set_ollama_endpoint("http://127.0.0.1:11434");
-  w.invoke_settings_changed("ai");
+  MainWindow& w = installed_ollama_form();
+  w.raise_settings_changed("ai");
   QTest::qWait(300);
-  w.invoke_settings_changed("ai");
+  w.raise_settings_changed("ai");
   QTest::qWait(300);
   EXPECT_TRUE(built.empty());
   EXPECT_EQ(w.get_settings_status_text(), "保存中...");
-  w.invoke_settings_changed("ai");
+  w.raise_settings_changed("ai");
   ASSERT_TRUE(test::wait_until_processed([&] { return !built.empty(); }, 5s));
   QTest::qWait(1300);
   EXPECT_EQ(built.size(), 1u);
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
+}
+
+// The hotkey recording and the form note their changes to one autosave: one tick saves both groups.
+TEST_F(AiSettingsHandlers, AHotkeyRecordedAndAnAiEditInOneBurstAreBothSaved) {
+  MainWindow& w = installed_ollama_form();
+  w.set_hotkey_capture_field("hotkey-snippets");
+  w.set_hotkey_recording(true);
+  w.raise_hotkey_key_captured("j", true, false, true, false);
+  ASSERT_EQ(w.get_hotkey_snippets_text(), "Ctrl+Alt+J");
+  w.raise_settings_changed("ai");
+  ASSERT_TRUE(test::wait_until_processed([&] { return !built.empty(); }, 5s));
+  ASSERT_TRUE(test::wait_until_processed([&] { return w.get_saved_hotkey_snippets_text() == "Ctrl+Alt+J"; }, 5s));
+  EXPECT_EQ(stored().snippet_hot_key, "Ctrl+Alt+J");
+  EXPECT_EQ(built.size(), 1u);
 }
 
 TEST_F(AiSettingsHandlers, SecondCatalogRefreshWinsOverASlowFirstOne) {
@@ -379,7 +399,7 @@ TEST_F(AiSettingsHandlers, ProviderChoiceFillsTheFormFromTheStoredSettings) {
                 "OllamaBaseUrl": "http://127.0.0.1:9999", "OllamaModelId": "phi"})");
   MainWindow& w = main.facade();
   std::vector<std::string> changes;
-  w.on_settings_changed([&](const std::string& group) { changes.push_back(group); });
+  const SettingsChangeNote note = [&](MainWindow&, std::string_view group) { changes.emplace_back(group); };
   struct Case {
     std::string provider, model, endpoint;
   } cases[] = {
@@ -391,7 +411,7 @@ TEST_F(AiSettingsHandlers, ProviderChoiceFillsTheFormFromTheStoredSettings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.provider);
     w.set_ai_api_key_text("typed");
-    ai_provider_changed(w, context, c.provider);
+    ai_provider_changed(w, context, c.provider, note);
     EXPECT_EQ(w.get_ai_text_provider_name(), c.provider);
     EXPECT_EQ(w.get_ai_model_id(), c.model);
     EXPECT_EQ(w.get_ai_endpoint(), c.endpoint);
@@ -399,7 +419,7 @@ TEST_F(AiSettingsHandlers, ProviderChoiceFillsTheFormFromTheStoredSettings) {
   }
   EXPECT_EQ(changes.size(), 4u);
   w.set_ai_api_key_text("typed");
-  ai_provider_changed(w, context, "Mistral");
+  ai_provider_changed(w, context, "Mistral", note);
   EXPECT_EQ(w.get_ai_text_provider_name(), "Anthropic");
   EXPECT_EQ(w.get_ai_api_key_text(), "typed");
   EXPECT_EQ(changes.size(), 4u);

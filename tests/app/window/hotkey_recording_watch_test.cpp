@@ -39,13 +39,13 @@ TEST_F(HotkeyRecordingWatchTest, HotkeysAreLetGoWhileAHotkeyFieldRecordsAndComeB
   // The combination is stored: the recording ends.
   start_recording("hotkey");
   EXPECT_EQ(calls_, (std::vector<bool>{true}));
-  handle_hotkey_key(facade_, "V", HotkeyModifiers{true, true, false, false});
+  handle_hotkey_key(facade_, "V", HotkeyModifiers{true, true, false, false}, [](MainWindow&, std::string_view) {});
   EXPECT_EQ(facade_.get_hotkey_main_text(), "Ctrl+Shift+V");
   EXPECT_EQ(calls_, (std::vector<bool>{true, false}));
 
   // A refused combination ends it too.
   start_recording("hotkey-secondary");
-  handle_hotkey_key(facade_, "V", HotkeyModifiers{false, false, false, true});
+  handle_hotkey_key(facade_, "V", HotkeyModifiers{false, false, false, true}, [](MainWindow&, std::string_view) {});
   EXPECT_FALSE(facade_.get_hotkey_recording());
   EXPECT_EQ(calls_, (std::vector<bool>{true, false, true, false}));
 

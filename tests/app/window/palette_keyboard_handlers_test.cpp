@@ -20,9 +20,6 @@ namespace {
 
 struct RecordingWindow {
   RecordingWindow() {
-    // The auto-save still reaches the save through the window.
-    window.on_save_settings_requested([this](const SaveSettingsRequest& request) { saves.push_back(request); });
-    window.on_settings_changed([this](const std::string& group) { calls.push_back("changed " + group); });
     window.set_transform_input_text("input");
     window.set_status_text("");
     window.set_command_palette_visible(true);
@@ -31,6 +28,8 @@ struct RecordingWindow {
   MainWindow window{&properties};
   std::vector<std::string> calls;
   std::vector<SaveSettingsRequest> saves;
+  // The settings' side of a change, as the wiring would hand it on.
+  SettingsChangeNote note = [this](MainWindow&, std::string_view group) { calls.push_back("changed " + std::string(group)); };
   // The pages' side of a command, as the wiring would hand it on.
   PalettePageCall pages = [this](MainWindow&, const PalettePageRequest& request) {
     using Kind = PalettePageRequest::Kind;
@@ -146,7 +145,8 @@ TEST(SettingsAutoSave, ABurstOfChangesGivesOneSaveAndAiAloneNoGeneralSave) {
   RecordingWindow w;
   auto pending = std::make_shared<std::uint8_t>(0);
   int ai_applied = 0;
-  const SettingsChangeTick tick{[&](MainWindow&) { ++ai_applied; }};
+  const SettingsChangeTick tick{[&](MainWindow&) { ++ai_applied; },
+                                 [&](MainWindow&, const SaveSettingsRequest& request) { w.saves.push_back(request); }};
   for (int i = 0; i < 3; ++i) {
     note_settings_change(w.window, "general", pending, tick);
     QTest::qWait(100);
@@ -169,26 +169,26 @@ TEST(HotkeyCapture, RecordingIntoTheFieldAndItsRefusals) {
   RecordingWindow w;
   w.window.set_hotkey_capture_field("hotkey-command-palette");
   w.window.set_hotkey_recording(true);
-  handle_hotkey_key(w.window, "", {true, false, false, false});
+  handle_hotkey_key(w.window, "", {true, false, false, false}, w.note);
   EXPECT_EQ(w.window.get_hotkey_capture_hint_text(), "Ctrl");
-  handle_hotkey_key(w.window, "", {true, true, false, false});
+  handle_hotkey_key(w.window, "", {true, true, false, false}, w.note);
   EXPECT_EQ(w.window.get_hotkey_capture_hint_text(), "Ctrl + Shift");
-  handle_hotkey_key(w.window, ",", {true, true, false, false});
+  handle_hotkey_key(w.window, ",", {true, true, false, false}, w.note);
   EXPECT_TRUE(w.window.get_hotkey_recording()) << "a comma has no name";
-  handle_hotkey_key(w.window, "v", {true, true, false, false});
+  handle_hotkey_key(w.window, "v", {true, true, false, false}, w.note);
   EXPECT_EQ(w.window.get_hotkey_command_palette_text(), "Ctrl+Shift+V");
   EXPECT_FALSE(w.window.get_hotkey_recording());
   EXPECT_EQ(w.window.get_hotkey_capture_hint_text(), "");
   EXPECT_EQ(w.calls, (std::vector<std::string>{"changed general"}));
 
   w.window.set_hotkey_recording(true);
-  handle_hotkey_key(w.window, "x", {true, false, false, true});
+  handle_hotkey_key(w.window, "x", {true, false, false, true}, w.note);
   EXPECT_FALSE(w.window.get_hotkey_recording());
   EXPECT_EQ(w.window.get_settings_status_text(), "Win hotkeys are not supported.");
   EXPECT_EQ(w.window.get_hotkey_command_palette_text(), "Ctrl+Shift+V");
 
   w.window.set_hotkey_recording(true);
-  handle_hotkey_key(w.window, "v", {});
+  handle_hotkey_key(w.window, "v", {}, w.note);
   EXPECT_FALSE(w.window.get_hotkey_recording());
   EXPECT_EQ(w.window.get_settings_status_text(), "That hotkey is unsupported or reserved.");
   EXPECT_EQ(w.window.get_hotkey_command_palette_text(), "Ctrl+Shift+V");

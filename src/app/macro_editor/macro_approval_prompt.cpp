@@ -41,7 +41,8 @@ void MacroApprovalPrompt::show(MainWindow& window, const MacroApprovalRequest& r
   window.set_status_text("このマクロの初回承認が必要です。");
 }
 
-void MacroApprovalPrompt::approve(MainWindow& window, const std::string& definition_id) {
+void MacroApprovalPrompt::approve(MainWindow& window, const std::string& definition_id,
+                                  const MacroApprovalFollowUp& after) {
   const std::string shown_id = window.get_macro_approval_definition_id();
   const std::string shown_hash = window.get_macro_approval_definition_hash();
   if (shown_id.empty() || shown_id != definition_id || shown_hash.empty() || !runs_)
@@ -57,16 +58,16 @@ void MacroApprovalPrompt::approve(MainWindow& window, const std::string& definit
   window.set_macro_approval_definition_hash("");
   window.set_macro_approval_capabilities("");
   window.set_macro_approval_dialog_visible(false);
-  window.raise_refresh_approvals_requested();
-  window.invoke_run_transformation_requested(transformation.empty() ? "Macro::" + definition_id : transformation,
-                                             argument, paste);
+  if (after.refresh_approvals) after.refresh_approvals(window);
+  if (after.run) after.run(window, transformation.empty() ? "Macro::" + definition_id : transformation, argument, paste);
 }
 
-void install_macro_approval_prompt(MainWindow& window, const std::shared_ptr<MacroApprovalPrompt>& prompt) {
+void install_macro_approval_prompt(MainWindow& window, const std::shared_ptr<MacroApprovalPrompt>& prompt,
+                                   MacroApprovalFollowUp after) {
   MainWindowProperties* properties = window.properties();
   if (properties == nullptr) return;
-  window.on_approve_macro_definition_requested([window, prompt](const std::string& id) mutable {
-    prompt->approve(window, id);
+  window.on_approve_macro_definition_requested([window, prompt, after = std::move(after)](const std::string& id) mutable {
+    prompt->approve(window, id, after);
   });
   QObject::connect(properties, &MainWindowProperties::macro_approval_dialog_visible_changed, properties,
                    [window, prompt]() mutable {

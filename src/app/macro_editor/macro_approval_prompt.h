@@ -5,6 +5,7 @@
 // approving grants exactly that definition: a definition that changed since the question is refused.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,14 @@ struct MacroApprovalRequest {
 inline constexpr std::string_view kApprovalTargetChangedText = "承認対象が変更されたため実行を中止しました。";
 inline constexpr std::string_view kApprovalNotStoredText = "マクロ定義の承認を保存できませんでした。";
 
+// What follows an approval. Their handlers live above this folder (the settings page's approvals list, the
+// home page's runs), so the wiring hands them in; an empty one is skipped.
+struct MacroApprovalFollowUp {
+  std::function<void(MainWindow&)> refresh_approvals;
+  // Repeats the run that waited for the approval.
+  std::function<void(MainWindow&, const std::string& transformation_id, const std::string& argument, bool paste)> run;
+};
+
 class MacroApprovalPrompt {
  public:
   explicit MacroApprovalPrompt(std::shared_ptr<MacroRunPort> runs) : runs_(std::move(runs)) {}
@@ -33,8 +42,8 @@ class MacroApprovalPrompt {
   void ask(MainWindow& window, MacroApprovalRequest request);
   // The dialog closed (approved or cancelled): the next queued question, if any.
   void dialog_closed(MainWindow& window);
-  // approve_macro_definition_requested.
-  void approve(MainWindow& window, const std::string& definition_id);
+  // approve_macro_definition_requested: on success the approvals are read again and the waiting run repeats.
+  void approve(MainWindow& window, const std::string& definition_id, const MacroApprovalFollowUp& after);
 
   size_t waiting() const { return queue_.size(); }
 
@@ -46,6 +55,7 @@ class MacroApprovalPrompt {
 };
 
 // Connects the prompt to the window: the next question follows whenever the dialog closes.
-void install_macro_approval_prompt(MainWindow& window, const std::shared_ptr<MacroApprovalPrompt>& prompt);
+void install_macro_approval_prompt(MainWindow& window, const std::shared_ptr<MacroApprovalPrompt>& prompt,
+                                   MacroApprovalFollowUp after);
 
 }  // namespace rararodar

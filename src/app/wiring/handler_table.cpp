@@ -225,8 +225,22 @@ void install_macro_editor_row(MainWindow& window, const HandlerContext& context)
   if (context.macro_editor) Install(window, context.macro_editor);
 }
 
+// An approval reads the settings page's approvals again and repeats the waiting run on the home page.
 void install_macro_approval_row(MainWindow& window, const HandlerContext& context) {
-  if (context.macro_approval) install_macro_approval_prompt(window, context.macro_approval);
+  if (!context.macro_approval) return;
+  MacroApprovalFollowUp after;
+  if (context.macro_approvals) {
+    after.refresh_approvals = [approvals = context.macro_approvals](MainWindow& shown) {
+      refresh_approvals_handler(shown, *approvals);
+    };
+  }
+  if (context.pages) {
+    after.run = [run = context.pages->run_context()](MainWindow& shown, const std::string& id,
+                                                     const std::string& argument, bool paste) {
+      run_transformation_requested(shown, run, id, argument, paste);
+    };
+  }
+  install_macro_approval_prompt(window, context.macro_approval, std::move(after));
 }
 
 template <void (*Install)(MainWindow&, const std::shared_ptr<AiConsentContext>&)>

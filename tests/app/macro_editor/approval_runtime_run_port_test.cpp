@@ -33,9 +33,10 @@ struct Fixture {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     runtime.definitions_value.approval_file = folder.path() / "approvals.json";
-    install_macro_approval_prompt(window, prompt);
-    window.on_run_transformation_requested(
-        [this](const std::string& id, const std::string&, bool) { repeated.push_back(id); });
+    install_macro_approval_prompt(window, prompt,
+                                  {.run = [this](MainWindow&, const std::string& id, const std::string&, bool) {
+                                    repeated.push_back(id);
+                                  }});
   }
   // Writes the macro's definition file as the store does and names it in the definitions.
   void store_macro(const std::string& id, const std::string& script) {

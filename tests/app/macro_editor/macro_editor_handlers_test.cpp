@@ -356,11 +356,12 @@ struct ApprovalFixture {
     application();
     runs->definitions["upper"] = {"sha256:" + std::string(64, 'a'), "ClipboardRead, NetworkHttp"};
     runs->definitions["lower"] = {"sha256:" + std::string(64, 'b'), "ProcessExecuteAdvanced"};
-    window.on_run_transformation_requested([this](const std::string& id, const std::string& text, bool paste) {
-      repeated.push_back(id + "|" + text + (paste ? "|paste" : ""));
-    });
-    window.on_refresh_approvals_requested([this] { ++approval_refreshes; });
-    install_macro_approval_prompt(window, prompt);
+    install_macro_approval_prompt(
+        window, prompt,
+        {.refresh_approvals = [this](MainWindow&) { ++approval_refreshes; },
+         .run = [this](MainWindow&, const std::string& id, const std::string& text, bool paste) {
+           repeated.push_back(id + "|" + text + (paste ? "|paste" : ""));
+         }});
   }
 
   std::shared_ptr<RecordingRuns> runs = std::make_shared<RecordingRuns>();

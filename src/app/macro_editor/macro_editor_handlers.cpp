@@ -114,7 +114,7 @@ void delete_macro_requested(MacroEditorContext& context, MainWindow& window, con
 }
 
 void generate_macro_with_ai_requested(const std::shared_ptr<MacroEditorContext>& shared, MainWindow& window,
-                                      const std::string& instruction) {
+                                      const std::string& instruction, const AiConsentRequest& ask_consent) {
   MacroEditorContext& context = *shared;
   if (!context.ai || (context.ai_ready && !context.ai_ready())) return window.set_macro_form_error(kNoAiText);
   const std::string trimmed = accepted_instruction(instruction);
@@ -125,7 +125,7 @@ void generate_macro_with_ai_requested(const std::shared_ptr<MacroEditorContext>&
   if (!consent || !*consent) {
     window.set_ai_consent_pending_transformation_id("");
     window.set_ai_consent_pending_argument(trimmed);
-    window.invoke_request_ai_consent(std::string(kMacroAuthoringPurpose), prompt);
+    if (ask_consent) ask_consent(window, kMacroAuthoringPurpose, prompt);
     return window.set_macro_form_error(kConsentNeededText);
   }
   const int number = window.get_macro_authoring_generation() + 1;

@@ -5,6 +5,7 @@
 // window's properties.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,9 +38,14 @@ void save_macro_requested(MacroEditorContext& context, MainWindow& window, const
 
 void delete_macro_requested(MacroEditorContext& context, MainWindow& window, const std::string& definition_id);
 
-// Starts a draft request when the instruction, the service and the consent allow it.
+// Opens the AI consent question for `purpose` about `payload`. The question is app/ai_consent's; the wiring
+// hands it in, and an empty one asks nothing.
+using AiConsentRequest = std::function<void(MainWindow&, std::string_view purpose, std::string_view payload)>;
+
+// Starts a draft request when the instruction, the service and the consent allow it; without the consent
+// it asks for it.
 void generate_macro_with_ai_requested(const std::shared_ptr<MacroEditorContext>& context, MainWindow& window,
-                                      const std::string& instruction);
+                                      const std::string& instruction, const AiConsentRequest& ask_consent);
 
 // Applies a draft answer while the editor is open and the request is still the newest. What the draft
 // replaces is kept, so the user can take it back with undo_macro_draft_requested.

@@ -49,10 +49,12 @@ void install_delete_macro_handler(MainWindow& window, const std::shared_ptr<Macr
       [window, context](const std::string& id) mutable { delete_macro_requested(*context, window, id); });
 }
 
-void install_generate_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
-  window.on_generate_macro_with_ai_requested([window, context](const std::string& instruction) mutable {
-    generate_macro_with_ai_requested(context, window, instruction);
-  });
+void install_generate_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context,
+                                    AiConsentRequest ask_consent) {
+  window.on_generate_macro_with_ai_requested(
+      [window, context, ask_consent = std::move(ask_consent)](const std::string& instruction) mutable {
+        generate_macro_with_ai_requested(context, window, instruction, ask_consent);
+      });
 }
 
 void install_undo_macro_draft_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {

@@ -8,6 +8,7 @@
 
 #include "app/macro_editor/macro_approval_prompt.h"
 #include "app/macro_editor/macro_editor_context.h"
+#include "app/macro_editor/macro_editor_handlers.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -22,7 +23,8 @@ using MacroEditorInstaller = void (*)(MainWindow&, const std::shared_ptr<MacroEd
 void install_check_macro_input_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context);
 void install_save_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context);
 void install_delete_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context);
-void install_generate_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context);
+void install_generate_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context,
+                                    AiConsentRequest ask_consent);
 void install_undo_macro_draft_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context);
 void install_run_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context);
 

@@ -225,6 +225,18 @@ void install_macro_editor_row(MainWindow& window, const HandlerContext& context)
   if (context.macro_editor) Install(window, context.macro_editor);
 }
 
+// AI drafting asks the consent question's own handler when the consent is missing.
+void install_generate_macro_row(MainWindow& window, const HandlerContext& context) {
+  if (!context.macro_editor) return;
+  AiConsentRequest ask_consent;
+  if (context.ai_consent) {
+    ask_consent = [consent = context.ai_consent](MainWindow& shown, std::string_view purpose, std::string_view payload) {
+      request_ai_consent(shown, consent, purpose, payload);
+    };
+  }
+  install_generate_macro_handler(window, context.macro_editor, std::move(ask_consent));
+}
+
 // An approval reads the settings page's approvals again and repeats the waiting run on the home page.
 void install_macro_approval_row(MainWindow& window, const HandlerContext& context) {
   if (!context.macro_approval) return;
@@ -358,7 +370,7 @@ constexpr std::array kRows = {
     HandlerRow{"check_macro_input_requested", install_macro_editor_row<install_check_macro_input_handler>},
     HandlerRow{"save_macro_requested", install_macro_editor_row<install_save_macro_handler>},
     HandlerRow{"delete_macro_requested", install_macro_editor_row<install_delete_macro_handler>},
-    HandlerRow{"generate_macro_with_ai_requested", install_macro_editor_row<install_generate_macro_handler>},
+    HandlerRow{"generate_macro_with_ai_requested", install_generate_macro_row},
     HandlerRow{"undo_macro_draft_requested", install_macro_editor_row<install_undo_macro_draft_handler>},
     HandlerRow{"run_macro_requested", install_macro_editor_row<install_run_macro_handler>},
     HandlerRow{"approve_macro_definition_requested", install_macro_approval_row},

@@ -218,7 +218,7 @@ TEST(MacroDrafting, RefusesWhatCannotBeSentAndAsksForConsent) {
                         {std::string(32768, 'a'), "AIがマクロ案を生成しています。"},
                         {" 大文字にして ", "AIがマクロ案を生成しています。"}};
   for (const Case& c : cases) {
-    generate_macro_with_ai_requested(f.context, f.window, c.instruction);
+    generate_macro_with_ai_requested(f.context, f.window, c.instruction, {});
     EXPECT_EQ(f.window.get_macro_form_error(), c.error) << c.instruction.size();
   }
   ASSERT_EQ(f.ai->requests.size(), 2u);
@@ -227,22 +227,22 @@ TEST(MacroDrafting, RefusesWhatCannotBeSentAndAsksForConsent) {
 
   f.ai->consent = false;
   std::vector<std::string> consent_requests;
-  f.window.on_request_ai_consent([&](const std::string& purpose, const std::string& payload) {
-    consent_requests.push_back(purpose + ": " + payload);
-  });
-  generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
+  const AiConsentRequest ask_consent = [&](MainWindow&, std::string_view purpose, std::string_view payload) {
+    consent_requests.push_back(std::string(purpose) + ": " + std::string(payload));
+  };
+  generate_macro_with_ai_requested(f.context, f.window, "大文字にして", ask_consent);
   EXPECT_EQ(consent_requests, std::vector<std::string>{"macro-authoring: " + macro_authoring_prompt("大文字にして")});
   EXPECT_EQ(f.window.get_macro_form_error(), "マクロ作成の送信先と指示内容を確認し、同意すると生成します。");
   EXPECT_EQ(f.ai->requests.size(), 2u) << "nothing is sent without consent";
 
   f.ai->consent = true;
   f.threads_start = false;
-  generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
+  generate_macro_with_ai_requested(f.context, f.window, "大文字にして", {});
   EXPECT_EQ(f.window.get_macro_form_error(), "AI生成を開始できませんでした。");
 
   f.window.set_macro_editor_visible(false);
   f.window.set_macro_form_error("unchanged");
-  generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
+  generate_macro_with_ai_requested(f.context, f.window, "大文字にして", {});
   EXPECT_EQ(f.window.get_macro_form_error(), "unchanged") << "no editor, no request";
 
   // The service follows the runtime: while it has no provider nothing is asked, once it has one it is.
@@ -250,15 +250,15 @@ TEST(MacroDrafting, RefusesWhatCannotBeSentAndAsksForConsent) {
   bool ready = false;
   f.context->ai_ready = [&] { return ready; };
   const size_t sent = f.ai->requests.size();
-  generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
+  generate_macro_with_ai_requested(f.context, f.window, "大文字にして", {});
   EXPECT_EQ(f.window.get_macro_form_error(), "AI接続を利用できません。");
   EXPECT_EQ(f.ai->requests.size(), sent);
   ready = true;
-  generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
+  generate_macro_with_ai_requested(f.context, f.window, "大文字にして", {});
   EXPECT_EQ(f.window.get_macro_form_error(), "AI生成を開始できませんでした。") << "asked, though no thread starts";
 
   f.context->ai = nullptr;
-  generate_macro_with_ai_requested(f.context, f.window, "大文字にして");
+  generate_macro_with_ai_requested(f.context, f.window, "大文字にして", {});
   EXPECT_EQ(f.window.get_macro_form_error(), "AI接続を利用できません。");
 }
 
@@ -269,8 +269,8 @@ TEST(MacroDrafting, AppliesOnlyTheNewestAnswerAndCanBeUndone) {
   f.window.set_macro_editor_accepts_html(true);
   f.window.set_macro_input_check_current(true);
   f.window.set_macro_review_confirmed(true);
-  generate_macro_with_ai_requested(f.context, f.window, "first");
-  generate_macro_with_ai_requested(f.context, f.window, "second");
+  generate_macro_with_ai_requested(f.context, f.window, "first", {});
+  generate_macro_with_ai_requested(f.context, f.window, "second", {});
   ASSERT_EQ(f.posted.size(), 2u);
   f.run_posted();  // the first answer is stale by now; the second applies
   EXPECT_EQ(f.window.get_macro_editor_name(), "Loud");
@@ -289,13 +289,13 @@ TEST(MacroDrafting, AppliesOnlyTheNewestAnswerAndCanBeUndone) {
   EXPECT_FALSE(f.window.get_macro_input_check_current());
 
   // An answer that arrives after the editor closed, or that is no macro, changes no field.
-  generate_macro_with_ai_requested(f.context, f.window, "third");
+  generate_macro_with_ai_requested(f.context, f.window, "third", {});
   f.window.set_macro_editor_visible(false);
   f.run_posted();
   EXPECT_EQ(f.window.get_macro_editor_name(), "Mine");
   f.window.set_macro_editor_visible(true);
   f.ai->answer = std::string("Here is your macro: {\"name\":\"x\"}");
-  generate_macro_with_ai_requested(f.context, f.window, "fourth");
+  generate_macro_with_ai_requested(f.context, f.window, "fourth", {});
   f.run_posted();
   EXPECT_EQ(f.window.get_macro_editor_name(), "Mine");
   EXPECT_EQ(f.window.get_macro_form_error(),

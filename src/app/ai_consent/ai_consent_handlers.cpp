@@ -103,11 +103,12 @@ void ai_consent_dismissed(MainWindow& window, const std::shared_ptr<AiConsentCon
   open_next_waiting(context);
 }
 
-void revoke_ai_consent_requested(MainWindow& window, const std::shared_ptr<AiConsentContext>& context, std::string_view purpose) {
+void revoke_ai_consent_requested(MainWindow& window, const std::shared_ptr<AiConsentContext>& context, std::string_view purpose,
+                                 const std::function<void(MainWindow&)>& switch_smart_actions_off) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
   if (!token) return;
   if (purpose == kSmartActionsPurpose) {
-    window.raise_smart_actions_enabled_changed(false);
+    if (switch_smart_actions_off) switch_smart_actions_off(window);
     return;
   }
   context->slot->clear_pending_consent();

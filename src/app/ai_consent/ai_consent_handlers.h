@@ -68,7 +68,10 @@ void confirm_ai_consent_requested(MainWindow& window, const std::shared_ptr<AiCo
 // ai_consent_dismissed(): hides the question and forgets its target; nothing is recorded.
 void ai_consent_dismissed(MainWindow& window, const std::shared_ptr<AiConsentContext>& context);
 
-// revoke_ai_consent_requested(purpose): withdraws the recorded consent for the purpose.
-void revoke_ai_consent_requested(MainWindow& window, const std::shared_ptr<AiConsentContext>& context, std::string_view purpose);
+// revoke_ai_consent_requested(purpose): withdraws the recorded consent for the purpose. The Smart Actions
+// consent goes with the Smart Actions switch: `switch_smart_actions_off` turns it off (the AI settings'
+// handler, which lives above this folder; empty: nothing happens).
+void revoke_ai_consent_requested(MainWindow& window, const std::shared_ptr<AiConsentContext>& context, std::string_view purpose,
+                                 const std::function<void(MainWindow&)>& switch_smart_actions_off);
 
 }  // namespace rararodar

@@ -276,10 +276,16 @@ void install_dismiss_consent(MainWindow& window, const std::shared_ptr<AiConsent
   window.on_ai_consent_dismissed([window, consent]() mutable { ai_consent_dismissed(window, consent); });
 }
 
-void install_revoke_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
-  window.on_revoke_ai_consent_requested([window, consent](const std::string& purpose) mutable {
-    revoke_ai_consent_requested(window, consent, purpose);
-  });
+// Withdrawing the Smart Actions consent is the Smart Actions switch turned off.
+void install_revoke_consent(MainWindow& window, const HandlerContext& context) {
+  if (!context.ai_consent) return;
+  std::function<void(MainWindow&)> switch_off = [context](MainWindow& shown) {
+    smart_actions_enabled_changed(shown, context, false);
+  };
+  window.on_revoke_ai_consent_requested(
+      [window, consent = context.ai_consent, switch_off = std::move(switch_off)](const std::string& purpose) mutable {
+        revoke_ai_consent_requested(window, consent, purpose, switch_off);
+      });
 }
 
 void install_save_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
@@ -378,7 +384,7 @@ constexpr std::array kRows = {
     HandlerRow{"request_ai_consent", install_ai_consent_handler<install_request_consent>},
     HandlerRow{"confirm_ai_consent_requested", install_ai_consent_handler<install_confirm_consent>},
     HandlerRow{"ai_consent_dismissed", install_ai_consent_handler<install_dismiss_consent>},
-    HandlerRow{"revoke_ai_consent_requested", install_ai_consent_handler<install_revoke_consent>},
+    HandlerRow{"revoke_ai_consent_requested", install_revoke_consent},
     HandlerRow{"save_custom_ai_command_requested", install_save_custom_ai_handler},
     HandlerRow{"delete_custom_ai_command_requested", install_delete_custom_ai_handler},
     HandlerRow{"apply_ai_settings_requested", install_apply_ai_settings_handler},

@@ -141,7 +141,7 @@ TEST_F(ConsentHandlers, WithoutAServiceNothingOpensOrIsRecorded) {
   EXPECT_EQ(window_.get_ai_status_text(), kConsentIncompleteSettingsText);
   confirm_ai_consent_requested(window_, context_, "transform");
   EXPECT_EQ(window_.get_ai_status_text(), kConsentNotChangedText);
-  revoke_ai_consent_requested(window_, context_, "transform");
+  revoke_ai_consent_requested(window_, context_, "transform", {});
   EXPECT_EQ(window_.get_ai_status_text(), kConsentNotChangedText);
 }
 
@@ -172,16 +172,18 @@ TEST_F(ConsentHandlers, ALaterRequestWaitsAndNeverChangesTheShownQuestion) {
 }
 
 TEST_F(ConsentHandlers, RevokeWithdrawsTheRecordedConsent) {
+  int switched_off = 0;
+  const auto switch_off = [&](MainWindow&) { ++switched_off; };
   ai_->consent["transform"] = true;
-  revoke_ai_consent_requested(window_, context_, "transform");
+  revoke_ai_consent_requested(window_, context_, "transform", switch_off);
   EXPECT_FALSE(ai_->consent["transform"]);
   EXPECT_EQ(window_.get_ai_status_text(), kConsentRevokedText);
+  EXPECT_EQ(switched_off, 0);
 
-  bool switched_off = false;
-  window_.on_smart_actions_enabled_changed([&](bool on) { switched_off = !on; });
+  // The Smart Actions consent is withdrawn by the switch's own handler.
   window_.set_ai_status_text("unchanged");
-  revoke_ai_consent_requested(window_, context_, std::string(kSmartActionsPurpose));
-  EXPECT_TRUE(switched_off);
+  revoke_ai_consent_requested(window_, context_, std::string(kSmartActionsPurpose), switch_off);
+  EXPECT_EQ(switched_off, 1);
   EXPECT_EQ(window_.get_ai_status_text(), "unchanged");
 }
 

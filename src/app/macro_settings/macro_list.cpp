@@ -77,7 +77,6 @@ void refresh_macro_list(MainWindow& window, const RuntimeDefinitions& definition
                         std::span<const NativeMacroEntry> native_macros) {
   window.set_macro_rows(macro_rows_of(definitions, native_macros));
   annotate_macro_approvals(window);
-  if (const int sort = window.get_macro_sort_state(); sort != 0) window.raise_sort_macros_requested(sort == 2);
 }
 
 }  // namespace rararodar

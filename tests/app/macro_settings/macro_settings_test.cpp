@@ -104,8 +104,6 @@ TEST_F(MacroList, NativeAndMigratedRowsInIdOrderAndTheChosenSortIsKept) {
   earlier.name = "古い";
 
   MainWindow& w = main.facade();
-  std::vector<bool> sorts;
-  w.on_sort_macros_requested([&](bool descending) { sorts.push_back(descending); });
   show_approvals(w, std::vector<ApprovalListing>{{"b-native", "h", "A", "K", 0}});
   const std::vector<NativeMacroEntry> natives = {earlier, native};
   refresh_macro_list(w, definitions, natives);
@@ -127,11 +125,13 @@ TEST_F(MacroList, NativeAndMigratedRowsInIdOrderAndTheChosenSortIsKept) {
   EXPECT_EQ(own.validation_state, "入力チェック済み・無効");
   EXPECT_EQ(own.approval, "前回確認時の個別承認記録: 1件（実行時に再検証）");
   EXPECT_TRUE(own.runtime_compatible);
-  EXPECT_TRUE(sorts.empty());  // never sorted: the refresh's own order
 
+  // The header's sort choice outlives a rebuild; the rows keep the rebuild's order.
   w.set_macro_sort_state(2);
   refresh_macro_list(w, definitions, natives);
-  EXPECT_EQ(sorts, std::vector<bool>{true});
+  EXPECT_EQ(w.get_macro_sort_state(), 2);
+  ASSERT_EQ(w.get_macro_rows().size(), 2u);
+  EXPECT_EQ(w.get_macro_rows()[0].id, "a-migrated-without-file-0123");
 }
 
 // Answers from a script; counts what was asked.

@@ -28,6 +28,7 @@
 #include "app/wiring/page_wiring.h"
 #include "app/process/process_entry.h"
 #include "app/wiring/resident_wiring.h"
+#include "app/wiring/settings_page_open.h"
 #include "app/window/run_registries.h"
 #include "app/startup/shutdown_sequence.h"
 #include "app/macro_settings/advanced_mode_confirmation.h"
@@ -404,6 +405,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
       });
   install_main_window_handlers(facade, context);
   if (const auto unbound = unbound_slots(facade, context); !unbound.empty()) return fail(unbound_slots_failure(unbound));
+  (*resident)->set_settings_page_open(settings_page_opener(context));
 
   MacroMessageDriver message_driver(
       message_slot, [&engine, &scheme_provider] { return load_macro_message_window(engine, scheme_provider); },

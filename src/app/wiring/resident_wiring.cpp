@@ -30,15 +30,17 @@ std::string resident_error_text(ResidentError error) {
 class WindowResidentUi final : public ResidentUi {
  public:
   WindowResidentUi(QPointer<QQuickWindow> window, MainWindow facade, std::shared_ptr<LifecycleGate> gate,
-                   std::shared_ptr<SmartActionState> recommendation)
+                   std::shared_ptr<SmartActionState> recommendation,
+                   std::weak_ptr<const std::function<void(MainWindow&)>> open_settings_page)
       : window_(std::move(window)),
         facade_(std::move(facade)),
         gate_(std::move(gate)),
-        recommendation_(std::move(recommendation)) {}
+        recommendation_(std::move(recommendation)),
+        open_settings_page_(std::move(open_settings_page)) {}
 
   void show(ResidentCommand command, LifecycleToken token) override {
-    (void)post_to_ui_thread([window = window_, facade = facade_, command = std::move(command),
-                             token = std::move(token)]() mutable {
+    (void)post_to_ui_thread([window = window_, facade = facade_, open_settings_page = open_settings_page_,
+                             command = std::move(command), token = std::move(token)]() mutable {
       if (!window) return;
       if (command.page == kPageCommandPalette) {
         // The palette hotkey opens the palette over the page in view, and closes it when pressed again.
@@ -48,7 +50,10 @@ class WindowResidentUi final : public ResidentUi {
         facade.set_command_palette_visible(false);
         facade.set_current_page(page);
         facade.set_focus_list_on_show(page == "history" || page == "snippets");
-        if (page == "settings") facade.raise_open_settings_requested();
+        if (page == "settings") {
+          const auto open = open_settings_page.lock();
+          if (open && *open) (*open)(facade);
+        }
       }
       const bool shown = activate_window(*window);
       ack_resident_command(command, shown ? 1 : 0);
@@ -74,6 +79,7 @@ class WindowResidentUi final : public ResidentUi {
   MainWindow facade_;
   std::shared_ptr<LifecycleGate> gate_;
   std::shared_ptr<SmartActionState> recommendation_;
+  std::weak_ptr<const std::function<void(MainWindow&)>> open_settings_page_;
 };
 
 }  // namespace
@@ -108,7 +114,8 @@ std::expected<std::unique_ptr<ResidentWiring>, std::string> ResidentWiring::star
   bridge.state = std::make_shared<SharedResidentState>("resident state", ResidentState::NotReady);
   bridge.auto_paste_enabled = parts.auto_paste_enabled;
   bridge.paste_target = parts.paste_target;
-  bridge.ui = std::make_shared<WindowResidentUi>(parts.window, parts.facade, parts.gate, parts.recommendation);
+  bridge.ui = std::make_shared<WindowResidentUi>(parts.window, parts.facade, parts.gate, parts.recommendation,
+                                                 wiring->open_settings_page_);
   wiring->bridge_fault_ = std::make_shared<std::exception_ptr>();
   wiring->bridge_ = std::thread([receiver = std::move(receiver), bridge = std::move(bridge),
                                  fault = wiring->bridge_fault_]() mutable {
@@ -128,6 +135,10 @@ std::expected<std::unique_ptr<ResidentWiring>, std::string> ResidentWiring::star
 ResidentWiring::~ResidentWiring() {
   drop_senders();
   if (bridge_.joinable()) bridge_.detach();
+}
+
+void ResidentWiring::set_settings_page_open(std::function<void(MainWindow&)> open) {
+  *open_settings_page_ = std::move(open);
 }
 
 void ResidentWiring::window_ready(const std::string& hotkey_text) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,10 @@ class ResidentWiring {
   ResidentWiring(const ResidentWiring&) = delete;
   ResidentWiring& operator=(const ResidentWiring&) = delete;
 
+  // A show on the settings page opens it with `open` (app/wiring/settings_page_open.h). On the UI thread,
+  // once the page's handlers exist and before window_ready; until then the page is only shown.
+  void set_settings_page_open(std::function<void(MainWindow&)> open);
+
   // The window has started hidden: the bridge may now show it, and the tray says how to bring it up.
   void window_ready(const std::string& hotkey_text);
 
@@ -72,6 +77,8 @@ class ResidentWiring {
   ResidentWiring() = default;
   std::optional<ResidentCommandSender> own_sender_;
   std::shared_ptr<HotkeyGeneration> generation_;
+  // Read on the UI thread by the bridge's shows, which hold it weakly: it goes with the wiring.
+  std::shared_ptr<std::function<void(MainWindow&)>> open_settings_page_ = std::make_shared<std::function<void(MainWindow&)>>();
   std::unique_ptr<ResidentHost> host_;
   std::unique_ptr<ResidentTray> tray_;
   std::unique_ptr<MainWindowCloseHook> close_hook_;

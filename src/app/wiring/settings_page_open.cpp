@@ -15,12 +15,16 @@ void open_settings_page(MainWindow& window, const HandlerContext& context) {
   if (context.ai_settings) refresh_model_catalogs(window, context);
 }
 
-void install_open_settings_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_open_settings_requested([window, context]() mutable {
+std::function<void(MainWindow&)> settings_page_opener(HandlerContext context) {
+  return [context = std::move(context)](MainWindow& window) {
     auto token = lifecycle_gate_enter(context.gate);
     if (!token || std::this_thread::get_id() != context.ui_thread || !window.alive()) return;
     open_settings_page(window, context);
-  });
+  };
+}
+
+void install_open_settings_handler(MainWindow& window, const HandlerContext& context) {
+  window.on_open_settings_requested([window, open = settings_page_opener(context)]() mutable { open(window); });
 }
 
 }  // namespace rararodar

@@ -1,0 +1,116 @@
+// A large JSON document as the history keeps it: 2,000 objects with a 30 KB text each (about 60 MB).
+// - BM_ReadLargeDocumentFile: read_file_bounded of the document from a temporary file.
+// - BM_ParseLargeDocument: read_json of the whole document; the counters give what its strings hold
+//   (text bytes and capacity), so slack left in them shows.
+#include "common/atomic_file.h"
+#include "common/json.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int kItems = 2'000;
+constexpr size_t kItemBytes = 30 * 1024;
+
+// 30 KB of varied lines, different for every number.
+std::string large_text(int number) {
+  static const char* words[] = {"clipboard", "history", "meeting", "notes", "release", "draft", "report",
+                                "東京", "資料", "invoice", "address", "the", "quick", "brown", "fox"};
+  std::string text = "Item " + std::to_string(number) + ": ";
+  for (int i = 0; text.size() < kItemBytes; ++i) {
+    text += words[(number * 7 + i * 3) % 15];
+    text += i % 12 == 11 ? '\n' : ' ';
+  }
+  return text;
+}
+
+const std::string& large_document() {
+  static const std::string document = [] {
+    json items = json::array();
+    for (int i = 0; i < kItems; ++i) {
+      char id[40];
+      std::snprintf(id, sizeof(id), "5b1e0c9a-0000-4000-8000-%012d", i);
+      items.push_back({{"Id", id},
+                       {"Timestamp", "2024-05-01T12:34:56.789"},
+                       {"IsPinned", false},
+                       {"OriginalClipboardData", {{"DataType", 1}, {"HtmlData", nullptr}, {"TextData", large_text(i)}}}});
+    }
+    return write_json_pretty(items);
+  }();
+  return document;
+}
+
+JsonReadOptions large_document_options() {
+  JsonReadOptions options;
+  options.max_bytes = 64 << 20;
+  return options;
+}
+
+struct StringFootprint {
+  size_t size = 0;
+  size_t capacity = 0;
+};
+
+void add_strings(const json& value, StringFootprint& footprint) {
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    footprint.size += text.size();
+    footprint.capacity += text.capacity();
+  } else if (value.is_structured()) {
+    for (const auto& child : value) add_strings(child, footprint);
+  }
+}
+
+void BM_ParseLargeDocument(benchmark::State& state) {
+  const std::string& document = large_document();
+  const JsonReadOptions options = large_document_options();
+  StringFootprint footprint;
+  for (auto _ : state) {
+    auto value = read_json(document, options);
+    if (!value) {
+      state.SkipWithError("the document did not parse");
+      return;
+    }
+    state.PauseTiming();
+    footprint = {};
+    add_strings(*value, footprint);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document.size()));
+  state.counters["text_MB"] = static_cast<double>(footprint.size) / 1e6;
+  state.counters["capacity_MB"] = static_cast<double>(footprint.capacity) / 1e6;
+}
+BENCHMARK(BM_ParseLargeDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadLargeDocumentFile(benchmark::State& state) {
+  std::string pattern = (fs::temp_directory_path() / "rararodar-large-document-XXXXXX").string();
+  fs::path folder = ::mkdtemp(pattern.data());
+  fs::path file = folder / "document.json";
+  std::ofstream(file, std::ios::binary) << large_document();
+  for (auto _ : state) {
+    auto bytes = read_file_bounded(file, 64 << 20);
+    if (!bytes) {
+      state.SkipWithError("the document could not be read");
+      break;
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(large_document().size()));
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_ReadLargeDocumentFile)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+}  // namespace rararodar

@@ -29,7 +29,9 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
   bool number_integer(number_integer_t v) override { return put(Json(v)); }
   bool number_unsigned(number_unsigned_t v) override { return put(Json(v)); }
   bool number_float(number_float_t v, const string_t&) override { return put(Json(v)); }
-  bool string(string_t& v) override { return put(Json(std::move(v))); }
+  // Copied, not moved: the copy is exactly as long as the text, while the lexer's buffer has grown to up to
+  // twice that, and the lexer keeps its buffer for the next token.
+  bool string(string_t& v) override { return put(Json(v)); }
   bool binary(binary_t&) override { return fail(JsonReadErrorKind::Syntax, "binary values are not JSON"); }
 
   bool start_object(std::size_t) override { return open(Json::object()); }
@@ -43,7 +45,7 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
         !(options_.duplicate_keys_allowed && options_.duplicate_keys_allowed(key_path_))) {
       return fail(JsonReadErrorKind::DuplicateKey, "duplicate key \"" + k + "\"");
     }
-    pending_key_ = std::move(k);
+    pending_key_ = k;
     return true;
   }
 

@@ -62,16 +62,6 @@ std::optional<std::vector<std::string_view>> split_top_level_array(std::string_v
   return std::nullopt;
 }
 
-// The reader grows a string as it reads it, to up to twice its length; a large history would hold that
-// slack (tens of MB) for as long as it is open.
-void fit_strings(nlohmann::json& value) {
-  if (value.is_string()) {
-    value.get_ref<std::string&>().shrink_to_fit();
-  } else if (value.is_structured()) {
-    for (auto& child : value) fit_strings(child);
-  }
-}
-
 }  // namespace
 
 JsonReadOptions history_json_read_options() {
@@ -103,7 +93,6 @@ std::optional<nlohmann::json> parse_history_array_in_parallel(std::string_view b
         failed[share] = 1;
         return;
       }
-      fit_strings(*value);
       values[index] = std::move(*value);
     }
   };

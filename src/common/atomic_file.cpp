@@ -127,26 +127,37 @@ std::expected<std::string, ReadFileError> read_file_bounded(const fs::path& path
   if (!S_ISREG(st.st_mode)) return std::unexpected(ReadFileError::NotRegular);
   if (static_cast<uint64_t>(st.st_size) > max_bytes) return std::unexpected(ReadFileError::TooLarge);
 
+  // Read straight into the string's storage: filling it first would touch every page of a large file twice.
   std::string out;
-  out.resize(static_cast<size_t>(st.st_size));
   size_t done = 0;
-  while (true) {
-    if (done == out.size()) {
-      // The file may have grown since fstat: read on, within the limit.
-      if (out.size() > max_bytes) return std::unexpected(ReadFileError::TooLarge);
-      out.resize(std::min(max_bytes + 1, out.size() + 65536));
-      if (done == out.size()) return std::unexpected(ReadFileError::TooLarge);
-    }
-    ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(ReadFileError::Io);
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
+  bool failed = false;
+  bool at_end = false;
+  auto read_up_to = [&](size_t size) {
+    out.resize_and_overwrite(size, [&](char* data, size_t wanted) {
+      while (done < wanted) {
+        ssize_t n = ::read(fd.get(), data + done, wanted - done);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          failed = true;
+          break;
+        }
+        if (n == 0) {
+          at_end = true;
+          break;
+        }
+        done += static_cast<size_t>(n);
+      }
+      return done;
+    });
+  };
+  read_up_to(static_cast<size_t>(st.st_size));
+  while (!failed && !at_end) {
+    // The file may have grown since fstat: read on, within the limit.
+    if (done > max_bytes) return std::unexpected(ReadFileError::TooLarge);
+    read_up_to(std::min(max_bytes + 1, done + 65536));
   }
+  if (failed) return std::unexpected(ReadFileError::Io);
   if (done > max_bytes) return std::unexpected(ReadFileError::TooLarge);
-  out.resize(done);
   return out;
 }
 

@@ -96,6 +96,29 @@ TEST_F(AtomicFileTest, FailedRenameRemovesTheTemporaryAndKeepsTheTarget) {
 }
 
 // A writer killed at any point leaves the old or the new bytes, never a mixture or a truncated file.
+TEST_F(AtomicFileTest, BoundedReadGivesTheWholeFileUpToItsLimitAndNamesEachRefusal) {
+  // Over 64 KiB, with no byte left zero, so a gap or a cut in the read shows.
+  std::string large(200'003, 'x');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 23);
+  std::ofstream(root_ / "large.json", std::ios::binary) << large;
+  std::ofstream(root_ / "empty.json", std::ios::binary);
+  fs::create_symlink(root_ / "large.json", root_ / "link.json");
+  fs::create_directories(root_ / "folder");
+
+  EXPECT_EQ(read_file_bounded(root_ / "large.json", large.size()), large);
+  EXPECT_EQ(read_file_bounded(root_ / "large.json", large.size() - 1), std::unexpected(ReadFileError::TooLarge));
+  EXPECT_EQ(read_file_bounded(root_ / "empty.json", 0), std::string());
+  EXPECT_EQ(read_file_bounded(root_ / "missing.json", 10), std::unexpected(ReadFileError::NotFound));
+  EXPECT_EQ(read_file_bounded(root_ / "link.json", large.size()), std::unexpected(ReadFileError::IsLink));
+  EXPECT_EQ(read_file_bounded(root_ / "folder", 10), std::unexpected(ReadFileError::NotRegular));
+
+  // A file that tells its size as 0 (as /proc files do) is read on past it, within the limit.
+  const std::string command_line = read("/proc/self/cmdline");
+  ASSERT_GT(command_line.size(), 3u);
+  EXPECT_EQ(read_file_bounded("/proc/self/cmdline", command_line.size()), command_line);
+  EXPECT_EQ(read_file_bounded("/proc/self/cmdline", 3), std::unexpected(ReadFileError::TooLarge));
+}
+
 TEST_F(AtomicFileTest, KilledWriterNeverLeavesAHalfWrittenTarget) {
   fs::path target = root_ / "data.json";
   const std::string a(1 << 20, 'a'), b(1 << 20, 'b');

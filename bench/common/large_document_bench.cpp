@@ -4,6 +4,7 @@
 //   (text bytes and capacity), so slack left in them shows.
 #include "common/atomic_file.h"
 #include "common/json.h"
+#include "bench/support/large_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,17 +24,7 @@ using nlohmann::json;
 constexpr int kItems = 2'000;
 constexpr size_t kItemBytes = 30 * 1024;
 
-// 30 KB of varied lines, different for every number.
-std::string large_text(int number) {
-  static const char* words[] = {"clipboard", "history", "meeting", "notes", "release", "draft", "report",
-                                "東京", "資料", "invoice", "address", "the", "quick", "brown", "fox"};
-  std::string text = "Item " + std::to_string(number) + ": ";
-  for (int i = 0; text.size() < kItemBytes; ++i) {
-    text += words[(number * 7 + i * 3) % 15];
-    text += i % 12 == 11 ? '\n' : ' ';
-  }
-  return text;
-}
+std::string large_text(int number) { return bench::large_text(number, kItemBytes); }
 
 const std::string& large_document() {
   static const std::string document = [] {

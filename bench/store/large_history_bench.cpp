@@ -12,6 +12,7 @@
 #include "common/json.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
+#include "bench/support/large_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,17 +50,7 @@ std::string item_id(int number) {
   return buffer;
 }
 
-// 30 KB of varied lines, different for every number.
-std::string large_text(int number) {
-  static const char* words[] = {"clipboard", "history", "meeting", "notes", "release", "draft", "report",
-                                "東京", "資料", "invoice", "address", "the", "quick", "brown", "fox"};
-  std::string text = "Item " + std::to_string(number) + ": ";
-  for (int i = 0; text.size() < kItemBytes; ++i) {
-    text += words[(number * 7 + i * 3) % 15];
-    text += i % 12 == 11 ? '\n' : ' ';
-  }
-  return text;
-}
+std::string large_text(int number) { return bench::large_text(number, kItemBytes); }
 
 json item(int number) {
   json original = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},

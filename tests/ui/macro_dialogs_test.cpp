@@ -238,6 +238,28 @@ TEST(MacroEditor, ButtonsPassTheFormAsItStands) {
   EXPECT_EQ(editor.calls, std::vector<std::string>{"generate(  make it loud )"});
 }
 
+// A control half under the form's lower edge takes a click on the part that shows: nothing unseen lies
+// over the edge of the form.
+TEST(MacroEditor, ABoxAtTheFormsLowerEdgeTakesAClickOnItsVisiblePart) {
+  Editor editor;
+  editor.open_new();
+  editor.pass_check();
+  QQuickItem* scroll = editor.item("macro-editor-scroll");
+  QQuickItem* confirm = editor.item("macro-review-confirm");
+  auto* flick = scroll->property("contentItem").value<QQuickItem*>();
+  auto* content = flick->property("contentItem").value<QQuickItem*>();
+  // The box's lower half under the edge, its upper half in view.
+  const double box_top = content->mapFromItem(confirm, QPointF(0, 0)).y();
+  flick->setProperty("contentY", box_top + confirm->height() / 2 - flick->height());
+  editor.render();
+  const double edge = scroll->mapToScene(QPointF(0, scroll->height())).y();
+  const QPointF label = confirm->mapToScene(QPointF(confirm->width() / 2, 0));
+  ASSERT_LT(label.y(), edge - 4);
+  ASSERT_GT(label.y() + confirm->height(), edge);
+  QTest::mouseClick(&editor.main.window(), Qt::LeftButton, {}, QPoint(int(label.x()), int(edge) - 3));
+  settle();
+  EXPECT_TRUE(editor.main.facade().get_macro_review_confirmed());
+}
 TEST(MacroEditor, FormErrorLineComesAndGoesWithItsText) {
   Editor editor;
   editor.open_new();

@@ -230,6 +230,9 @@ Item {
                     contentWidth: availableWidth
                     contentHeight: form.implicitHeight + 8
                     onContentHeightChanged: if (dialog.form_error_pending) Qt.callLater(dialog.show_form_error)
+                    // The form never scrolls sideways; a horizontal bar, unseen, would still take the clicks
+                    // on the strip along the form's lower edge.
+                    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                     clip: true
                     Accessible.role: Accessible.Grouping
 

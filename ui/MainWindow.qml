@@ -85,9 +85,10 @@ MainWindowBase {
 
     // Keeps the pending item and gives the focus back to its row's delete button once the dialog is gone.
     function cancel_settings_delete() {
-        settings_focus_target = custom_ai_delete_target_id !== "" ? "custom-ai-delete-" + custom_ai_delete_target_id
-                                                                   : "macro-delete-" + macro_delete_target_id
-        custom_ai_delete_target_id = ""
+        settings_focus_target = custom_ai_page.custom_ai_delete_target_id !== ""
+                                ? "custom-ai-delete-" + custom_ai_page.custom_ai_delete_target_id
+                                : "macro-delete-" + macro_delete_target_id
+        custom_ai_page.custom_ai_delete_target_id = ""
         macro_delete_target_id = ""
     }
 
@@ -316,9 +317,9 @@ MainWindowBase {
         }
     }
     ChangeReaction {
-        watched: root.custom_ai_editor_visible
+        watched: root.custom_ai_page.custom_ai_editor_visible
         onReacted: {
-            if (!root.custom_ai_editor_visible && root.current_page === "settings")
+            if (!root.custom_ai_page.custom_ai_editor_visible && root.current_page === "settings")
                 root.settings_focus_target = ReactionRules.settings_focus_target_after_editor(
                             "custom-ai", root.custom_ai_editor_command_id)
         }

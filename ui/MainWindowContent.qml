@@ -323,9 +323,10 @@ Control {
     }
     FileSlot {
         objectName: "slot_21_CustomAiEditorDialog"
-        active: root.custom_ai_editor_visible
+        active: root.custom_ai_page.custom_ai_editor_visible
         width: root.width
         height: root.height
+        page_model: root.custom_ai_page
         file: "ai/CustomAiEditorDialog.qml"
     }
     FileSlot {
@@ -366,7 +367,7 @@ Control {
     }
     FileSlot {
         objectName: "slot_27_SettingsDeleteDialog"
-        active: root.custom_ai_delete_target_id !== "" || root.macro_delete_target_id !== ""
+        active: root.custom_ai_page.custom_ai_delete_target_id !== "" || root.macro_delete_target_id !== ""
         width: root.width
         height: root.height
         file: "settings/SettingsDeleteDialog.qml"

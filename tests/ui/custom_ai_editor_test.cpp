@@ -30,16 +30,16 @@ struct Editor {
   explicit Editor(SystemColorScheme scheme = SystemColorScheme::light, int width = 1000, int height = 760)
       : main(scheme, width, height) {
     MainWindow& window = main.facade();
-    window.on_save_custom_ai_command_requested(
+    window.custom_ai_page().on_save_custom_ai_command_requested(
         [this](const std::string& id, const std::string& name, const std::string& description,
                const std::string& prompt, const std::string& icon, const std::string& input,
                const std::string& output, bool enabled) {
           saved.push_back({id, name, description, prompt, icon, input, output, enabled});
           if (refuse) {
-            main.facade().set_custom_ai_form_error(cannot_save);
+            main.facade().custom_ai_page().set_custom_ai_form_error(cannot_save);
           } else {
-            main.facade().set_custom_ai_editor_visible(false);
-            main.facade().set_custom_ai_form_error("");
+            main.facade().custom_ai_page().set_custom_ai_editor_visible(false);
+            main.facade().custom_ai_page().set_custom_ai_form_error("");
           }
         });
     main.window().requestActivate();
@@ -50,19 +50,19 @@ struct Editor {
   // What the settings page's add button and a row's edit button write before showing the editor.
   void open(const std::string& id = "", const std::string& name = "", const std::string& prompt = "",
             const std::string& icon = "Bot", const std::string& input = "Text", const std::string& output = "Text") {
-    MainWindow& window = main.facade();
+    CustomAiPage page = main.facade().custom_ai_page();
     main.set_root_property("custom_ai_editor_command_id", QString::fromStdString(id));
-    window.set_custom_ai_editor_name(name);
-    window.set_custom_ai_editor_description("");
-    window.set_custom_ai_editor_prompt(prompt);
-    window.set_custom_ai_editor_icon(icon);
-    window.set_custom_ai_editor_input_type(input);
-    window.set_custom_ai_editor_output_type(output);
-    window.set_custom_ai_editor_enabled(true);
-    window.set_custom_ai_form_error("");
-    window.set_custom_ai_name_error("");
-    window.set_custom_ai_prompt_error("");
-    window.set_custom_ai_editor_visible(true);
+    page.set_custom_ai_editor_name(name);
+    page.set_custom_ai_editor_description("");
+    page.set_custom_ai_editor_prompt(prompt);
+    page.set_custom_ai_editor_icon(icon);
+    page.set_custom_ai_editor_input_type(input);
+    page.set_custom_ai_editor_output_type(output);
+    page.set_custom_ai_editor_enabled(true);
+    page.set_custom_ai_form_error("");
+    page.set_custom_ai_name_error("");
+    page.set_custom_ai_prompt_error("");
+    page.set_custom_ai_editor_visible(true);
     settle();
     QTest::qWait(20);  // the 1 ms focus timer
     settle();
@@ -116,10 +116,10 @@ TEST(CustomAiEditor, EmptyNameAndPromptShowBothLinesAndSaveNothing) {
   EXPECT_FALSE(editor.error_line("custom-ai-form-error")) << "the form line belongs to the logic";
   const double line_height = editor.item("custom-ai-name-error")->height();
   EXPECT_NEAR(editor.item("custom_ai_editor_form")->height(), form_height + 2 * (line_height + 12), 0.5);
-  EXPECT_TRUE(editor.main.facade().get_custom_ai_editor_visible());
+  EXPECT_TRUE(editor.main.facade().custom_ai_page().get_custom_ai_editor_visible());
 
   // A name typed after the error leaves the line until the next Save, which drops it.
-  editor.main.facade().set_custom_ai_editor_name("名前");
+  editor.main.facade().custom_ai_page().set_custom_ai_editor_name("名前");
   settle();
   EXPECT_TRUE(editor.error_line("custom-ai-name-error"));
   editor.click("custom-ai-save");
@@ -131,11 +131,11 @@ TEST(CustomAiEditor, EmptyNameAndPromptShowBothLinesAndSaveNothing) {
 TEST(CustomAiEditor, FilledFieldsAreHandedOverOnceAndUnchanged) {
   Editor editor;
   editor.open("cmd-7", "   ", "", "Wand", "FilePaths", "Html");
-  editor.main.facade().set_custom_ai_editor_enabled(false);
+  editor.main.facade().custom_ai_page().set_custom_ai_editor_enabled(false);
   // Typed into the real fields: each edit reaches the property at once.
   editor.item("custom-ai-description")->forceActiveFocus();
   test::type_text(editor.main.window(), QStringLiteral("説明"));
-  EXPECT_EQ(editor.main.facade().get_custom_ai_editor_description(), "説明");
+  EXPECT_EQ(editor.main.facade().custom_ai_page().get_custom_ai_editor_description(), "説明");
   editor.item("custom-ai-prompt")->forceActiveFocus();
   test::type_text(editor.main.window(), QStringLiteral(" {0} "));
   editor.click("custom-ai-save");
@@ -149,7 +149,7 @@ TEST(CustomAiEditor, FilledFieldsAreHandedOverOnceAndUnchanged) {
   EXPECT_EQ(saved.input, "FilePaths");
   EXPECT_EQ(saved.output, "Html");
   EXPECT_FALSE(saved.enabled);
-  EXPECT_FALSE(editor.main.facade().get_custom_ai_editor_visible());
+  EXPECT_FALSE(editor.main.facade().custom_ai_page().get_custom_ai_editor_visible());
   EXPECT_EQ(editor.item("custom_ai_editor_root"), nullptr);
 }
 
@@ -159,22 +159,22 @@ TEST(CustomAiEditor, ARefusalShowsTheFormErrorAndKeepsTheFields) {
   editor.open("", std::string(201, 'n'), "prompt");
   editor.click("custom-ai-save");
   ASSERT_EQ(editor.saved.size(), 1u);
-  EXPECT_TRUE(editor.main.facade().get_custom_ai_editor_visible());
+  EXPECT_TRUE(editor.main.facade().custom_ai_page().get_custom_ai_editor_visible());
   EXPECT_EQ(editor.error_line("custom-ai-form-error"), QString::fromUtf8(cannot_save));
   EXPECT_EQ(editor.item("custom-ai-name")->property("text").toString().size(), 201);
   EXPECT_EQ(editor.item("custom-ai-prompt")->property("text").toString(), QStringLiteral("prompt"));
 
   // A later press that fails the field checks keeps the logic's line; Cancel clears all three.
-  editor.main.facade().set_custom_ai_editor_name("");
+  editor.main.facade().custom_ai_page().set_custom_ai_editor_name("");
   editor.click("custom-ai-save");
   EXPECT_EQ(editor.saved.size(), 1u);
   EXPECT_TRUE(editor.error_line("custom-ai-name-error"));
   EXPECT_TRUE(editor.error_line("custom-ai-form-error"));
   editor.click("custom-ai-cancel");
-  EXPECT_FALSE(editor.main.facade().get_custom_ai_editor_visible());
-  EXPECT_EQ(editor.main.facade().get_custom_ai_form_error(), "");
-  EXPECT_EQ(editor.main.facade().get_custom_ai_name_error(), "");
-  EXPECT_EQ(editor.main.facade().get_custom_ai_prompt_error(), "");
+  EXPECT_FALSE(editor.main.facade().custom_ai_page().get_custom_ai_editor_visible());
+  EXPECT_EQ(editor.main.facade().custom_ai_page().get_custom_ai_form_error(), "");
+  EXPECT_EQ(editor.main.facade().custom_ai_page().get_custom_ai_name_error(), "");
+  EXPECT_EQ(editor.main.facade().custom_ai_page().get_custom_ai_prompt_error(), "");
 }
 
 TEST(CustomAiEditor, CloseButtonAndEscapeOnlyHide) {
@@ -182,23 +182,23 @@ TEST(CustomAiEditor, CloseButtonAndEscapeOnlyHide) {
   editor.open("", "", "");
   editor.click("custom-ai-save");
   editor.click("custom-editor-close");
-  EXPECT_FALSE(editor.main.facade().get_custom_ai_editor_visible());
-  EXPECT_EQ(editor.main.facade().get_custom_ai_name_error(), name_missing);
+  EXPECT_FALSE(editor.main.facade().custom_ai_page().get_custom_ai_editor_visible());
+  EXPECT_EQ(editor.main.facade().custom_ai_page().get_custom_ai_name_error(), name_missing);
 
   editor.open("", "kept", "");
-  editor.main.facade().set_custom_ai_prompt_error(prompt_missing);
+  editor.main.facade().custom_ai_page().set_custom_ai_prompt_error(prompt_missing);
   ASSERT_TRUE(editor.has_focus("custom-ai-name"));
   editor.key(Qt::Key_Escape);
-  EXPECT_FALSE(editor.main.facade().get_custom_ai_editor_visible());
-  EXPECT_EQ(editor.main.facade().get_custom_ai_prompt_error(), prompt_missing);
-  EXPECT_EQ(editor.main.facade().get_custom_ai_editor_name(), "kept");
+  EXPECT_FALSE(editor.main.facade().custom_ai_page().get_custom_ai_editor_visible());
+  EXPECT_EQ(editor.main.facade().custom_ai_page().get_custom_ai_prompt_error(), prompt_missing);
+  EXPECT_EQ(editor.main.facade().custom_ai_page().get_custom_ai_editor_name(), "kept");
 }
 
 TEST(CustomAiEditor, TheSettingsAddButtonOpensAFreshEditorAndGetsTheFocusBack) {
   Editor editor;
   editor.open("old-id", "old name", "old prompt", "Star", "Html", "Html");
-  editor.main.facade().set_custom_ai_name_error(name_missing);
-  editor.main.facade().set_custom_ai_editor_enabled(false);
+  editor.main.facade().custom_ai_page().set_custom_ai_name_error(name_missing);
+  editor.main.facade().custom_ai_page().set_custom_ai_editor_enabled(false);
   editor.key(Qt::Key_Escape);
   editor.main.facade().set_current_page("settings");
   settle();
@@ -206,14 +206,14 @@ TEST(CustomAiEditor, TheSettingsAddButtonOpensAFreshEditorAndGetsTheFocusBack) {
   QTest::qWait(20);
   settle();
   MainWindow& window = editor.main.facade();
-  ASSERT_TRUE(window.get_custom_ai_editor_visible());
+  ASSERT_TRUE(window.custom_ai_page().get_custom_ai_editor_visible());
   EXPECT_EQ(editor.main.root_property("custom_ai_editor_command_id").toString(), QString());
-  EXPECT_EQ(window.get_custom_ai_editor_name(), "");
-  EXPECT_EQ(window.get_custom_ai_editor_prompt(), "");
-  EXPECT_EQ(window.get_custom_ai_editor_icon(), "Bot");
-  EXPECT_EQ(window.get_custom_ai_editor_input_type(), "Text");
-  EXPECT_EQ(window.get_custom_ai_editor_output_type(), "Text");
-  EXPECT_TRUE(window.get_custom_ai_editor_enabled());
+  EXPECT_EQ(window.custom_ai_page().get_custom_ai_editor_name(), "");
+  EXPECT_EQ(window.custom_ai_page().get_custom_ai_editor_prompt(), "");
+  EXPECT_EQ(window.custom_ai_page().get_custom_ai_editor_icon(), "Bot");
+  EXPECT_EQ(window.custom_ai_page().get_custom_ai_editor_input_type(), "Text");
+  EXPECT_EQ(window.custom_ai_page().get_custom_ai_editor_output_type(), "Text");
+  EXPECT_TRUE(window.custom_ai_page().get_custom_ai_editor_enabled());
   EXPECT_FALSE(editor.error_line("custom-ai-name-error"));
   EXPECT_EQ(editor.title(), QString::fromUtf8("新しいAIコマンド"));
   EXPECT_TRUE(editor.has_focus("custom-ai-name"));
@@ -273,9 +273,9 @@ TEST(CustomAiEditor, ChoosersOfferTheStoredFormatOnlyForTheCommandThatHasIt) {
     SCOPED_TRACE(std::string(c.chooser) + " = " + c.value);
     const std::string chooser = c.chooser;
     MainWindow& window = editor.main.facade();
-    if (chooser == "custom-ai-icon") window.set_custom_ai_editor_icon(c.value);
-    if (chooser == "custom-ai-input-type") window.set_custom_ai_editor_input_type(c.value);
-    if (chooser == "custom-ai-output-type") window.set_custom_ai_editor_output_type(c.value);
+    if (chooser == "custom-ai-icon") window.custom_ai_page().set_custom_ai_editor_icon(c.value);
+    if (chooser == "custom-ai-input-type") window.custom_ai_page().set_custom_ai_editor_input_type(c.value);
+    if (chooser == "custom-ai-output-type") window.custom_ai_page().set_custom_ai_editor_output_type(c.value);
     settle();
     QQuickItem* combo = editor.item(c.chooser);
     ASSERT_NE(combo, nullptr);
@@ -284,17 +284,17 @@ TEST(CustomAiEditor, ChoosersOfferTheStoredFormatOnlyForTheCommandThatHasIt) {
   }
 
   // A pick writes the entry's text; picking "Image" drops the stored third entry.
-  editor.main.facade().set_custom_ai_editor_input_type("FilePaths");
-  editor.main.facade().set_custom_ai_editor_icon("edit");
+  editor.main.facade().custom_ai_page().set_custom_ai_editor_input_type("FilePaths");
+  editor.main.facade().custom_ai_page().set_custom_ai_editor_icon("edit");
   settle();
   QQuickItem* input = editor.item("custom-ai-input-type");
   input->forceActiveFocus();
   editor.key(Qt::Key_Up);  // the standard drop-down moves its selection with the arrows
-  EXPECT_EQ(editor.main.facade().get_custom_ai_editor_input_type(), "Image");
+  EXPECT_EQ(editor.main.facade().custom_ai_page().get_custom_ai_editor_input_type(), "Image");
   EXPECT_EQ(entries_of(input), (QStringList{"Text", "Image"}));
   EXPECT_EQ(input->property("currentIndex").toInt(), 1);
-  EXPECT_EQ(editor.main.facade().get_custom_ai_editor_icon(), "edit") << "no pick, no write";
-  editor.main.facade().set_custom_ai_editor_input_type("Text");
+  EXPECT_EQ(editor.main.facade().custom_ai_page().get_custom_ai_editor_icon(), "edit") << "no pick, no write";
+  editor.main.facade().custom_ai_page().set_custom_ai_editor_input_type("Text");
   settle();
   EXPECT_EQ(input->property("currentIndex").toInt(), 0) << "a pick leaves the chooser following the property";
 }
@@ -310,7 +310,7 @@ TEST(CustomAiEditor, TabAndBacktabRingInsideTheDialog) {
     editor.key(Qt::Key_Tab);
     EXPECT_TRUE(editor.has_focus(next)) << "Tab should reach " << next;
   }
-  EXPECT_EQ(editor.main.facade().get_custom_ai_editor_prompt(), "") << "Tab types nothing into the prompt";
+  EXPECT_EQ(editor.main.facade().custom_ai_page().get_custom_ai_editor_prompt(), "") << "Tab types nothing into the prompt";
   editor.key(Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_TRUE(editor.has_focus("custom-editor-close"));
   editor.key(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -321,7 +321,7 @@ TEST(CustomAiEditor, TabAndBacktabRingInsideTheDialog) {
   editor.item("custom-ai-name")->forceActiveFocus();
   editor.key(Qt::Key_Return);
   EXPECT_TRUE(editor.saved.empty());
-  EXPECT_EQ(editor.main.facade().get_custom_ai_name_error(), "");
+  EXPECT_EQ(editor.main.facade().custom_ai_page().get_custom_ai_name_error(), "");
 }
 
 TEST(CustomAiEditor, BackdropSwallowsPresses) {
@@ -329,7 +329,7 @@ TEST(CustomAiEditor, BackdropSwallowsPresses) {
   editor.open("", "n", "p");
   QTest::mouseClick(&editor.main.window(), Qt::LeftButton, {}, QPoint(5, 5));
   settle();
-  EXPECT_TRUE(editor.main.facade().get_custom_ai_editor_visible());
+  EXPECT_TRUE(editor.main.facade().custom_ai_page().get_custom_ai_editor_visible());
   EXPECT_TRUE(editor.saved.empty());
 }
 
@@ -360,7 +360,7 @@ QImage grab(bool dark) {
   Editor editor(dark ? SystemColorScheme::dark : SystemColorScheme::light);
   editor.open("", "", "次の文を関西弁にしてください:\n{0}", "Translate", "Text", "Text");
   editor.click("custom-ai-save");
-  editor.main.facade().set_custom_ai_form_error(cannot_save);
+  editor.main.facade().custom_ai_page().set_custom_ai_form_error(cannot_save);
   settle();
   return editor.main.window().grabWindow().convertToFormat(QImage::Format_RGB32);
 }

@@ -90,7 +90,7 @@ CustomAiCommandRow command(std::string id, std::string name, bool editable = tru
 
 std::string row_ids(MainWindow& w) {
   std::string out;
-  for (const auto& row : w.get_custom_ai_command_rows()) out += row.id + " ";
+  for (const auto& row : w.custom_ai_page().get_custom_ai_command_rows()) out += row.id + " ";
   return out;
 }
 
@@ -158,7 +158,7 @@ TEST(SettingsAiSection, AccessibilityTableAndTheCatalogStateLine) {
   page.w().set_ai_catalog_state_text("モデル一覧を取得できませんでした。保存中の ID を保持しています。");
   page.w().set_ai_text_provider_name("Gemini");
   page.w().set_ai_image_provider_name("Ollama");
-  page.w().set_custom_ai_command_rows({command("c1", "One")});
+  page.w().custom_ai_page().set_custom_ai_command_rows({command("c1", "One")});
   page.catalog("gemini", {"g"}, {"G"});
   page.loading("ollama", true);
   const struct {
@@ -437,7 +437,7 @@ TEST(SettingsAiSection, AModalDialogDisablesEveryInputOfTheCard) {
   page.catalog("gemini", {"g"}, {"G"});
   page.catalog("openai", {"o"}, {"O"});
   page.w().set_smart_actions_consent_checked(true);
-  page.w().set_custom_ai_command_rows({command("c1", "One")});
+  page.w().custom_ai_page().set_custom_ai_command_rows({command("c1", "One")});
   settle_layout();
   const char* inputs[] = {"settings-ai-setup-open", "settings-ai-provider", "settings-ai-image-provider",
                           "settings-ai-backend", "settings-gemini-key-help", "settings-gemini-key",
@@ -446,7 +446,7 @@ TEST(SettingsAiSection, AModalDialogDisablesEveryInputOfTheCard) {
                           "settings-ai-smart-actions-enabled", "custom-ai-add", "custom-ai-sort-name",
                           "custom-ai-edit-c1", "custom-ai-delete-c1"};
   for (bool open : {true, false}) {
-    page.w().set_custom_ai_editor_visible(open);
+    page.w().custom_ai_page().set_custom_ai_editor_visible(open);
     settle();
     for (const char* id : inputs) {
       QQuickItem* input = page.item(id);
@@ -464,7 +464,7 @@ TEST(CustomAiTable, EmptyStateHeaderRowsAndReadOnlyRows) {
   EXPECT_DOUBLE_EQ(page.item("custom_ai_empty_state")->height(), 42);
   EXPECT_DOUBLE_EQ(page.item("settings_custom_ai_list_area")->height(), 0);
 
-  page.w().set_custom_ai_command_rows({command("a.b_c-1", "Long name that the name column cuts"), command("z", "")});
+  page.w().custom_ai_page().set_custom_ai_command_rows({command("a.b_c-1", "Long name that the name column cuts"), command("z", "")});
   settle_layout();
   EXPECT_FALSE(page.exists("custom-ai-empty"));
   ASSERT_TRUE(page.exists("custom-ai-table-header"));
@@ -485,7 +485,7 @@ TEST(CustomAiTable, EmptyStateHeaderRowsAndReadOnlyRows) {
   EXPECT_FALSE(page.exists("custom-ai-readonly-actions-z"));
 
   // Without a writable store the buttons give way to a 92 px area that says why.
-  page.w().set_custom_ai_command_rows({command("a.b_c-1", "x", false), command("z", "y", false)});
+  page.w().custom_ai_page().set_custom_ai_command_rows({command("a.b_c-1", "x", false), command("z", "y", false)});
   settle_layout();
   EXPECT_FALSE(page.exists("custom-ai-edit-z"));
   EXPECT_FALSE(page.exists("custom-ai-delete-z"));
@@ -501,8 +501,8 @@ TEST(CustomAiTable, EmptyStateHeaderRowsAndReadOnlyRows) {
 
 TEST(CustomAiTable, SortCycleWithTheTieBrokenById) {
   AiPage page;
-  install_custom_ai_sort_handler(page.w());
-  page.w().set_custom_ai_command_rows(
+  install_custom_ai_sort_handler(page.w().custom_ai_page());
+  page.w().custom_ai_page().set_custom_ai_command_rows(
       {command("c1", "abc"), command("c2", "Beta"), command("c3", "ABC"), command("c0", "beta")});
   settle_layout();
   const struct {
@@ -512,29 +512,29 @@ TEST(CustomAiTable, SortCycleWithTheTieBrokenById) {
   } presses[] = {{"名前 ↑", 1, "c1 c3 c0 c2 "}, {"名前 ↓", 2, "c2 c0 c3 c1 "}, {"名前 ↑", 1, "c1 c3 c0 c2 "}};
   for (const auto& p : presses) {
     page.click("custom-ai-sort-name");
-    EXPECT_EQ(page.w().get_custom_ai_sort_state(), p.state);
+    EXPECT_EQ(page.w().custom_ai_page().get_custom_ai_sort_state(), p.state);
     EXPECT_EQ(page.item("custom-ai-sort-name")->property("text").toString(), QString::fromUtf8(p.heading));
     EXPECT_EQ(row_ids(page.w()), p.order);
   }
   // The rows on screen follow the model: the first row shows the first command.
   EXPECT_LT(page.item("custom-ai-name-c1")->mapToScene({0, 0}).y(), page.item("custom-ai-name-c3")->mapToScene({0, 0}).y());
   // Keys press it too, but not while a dialog is open.
-  page.w().set_custom_ai_delete_target_id("c1");
+  page.w().custom_ai_page().set_custom_ai_delete_target_id("c1");
   settle();
   page.item("custom-ai-sort-name")->forceActiveFocus();
   QTest::keyClick(&page.main.window(), Qt::Key_Space);
   settle();
-  EXPECT_EQ(page.w().get_custom_ai_sort_state(), 1);
+  EXPECT_EQ(page.w().custom_ai_page().get_custom_ai_sort_state(), 1);
 }
 
 TEST(CustomAiTable, DeleteThenCancelReturnsTheFocusToTheSameRowsDeleteButton) {
   AiPage page;
   std::vector<std::string> deleted;
-  page.w().on_delete_custom_ai_command_requested([&](const std::string& id) { deleted.push_back(id); });
-  page.w().set_custom_ai_command_rows({command("c1", "One"), command("c2", "Two"), command("c3", "Three")});
+  page.w().custom_ai_page().on_delete_custom_ai_command_requested([&](const std::string& id) { deleted.push_back(id); });
+  page.w().custom_ai_page().set_custom_ai_command_rows({command("c1", "One"), command("c2", "Two"), command("c3", "Three")});
   settle_layout();
   page.click("custom-ai-delete-c2");
-  EXPECT_EQ(page.w().get_custom_ai_delete_target_id(), "c2");
+  EXPECT_EQ(page.w().custom_ai_page().get_custom_ai_delete_target_id(), "c2");
   EXPECT_EQ(page.main.root_property("settings_delete_name").toString(), QStringLiteral("Two"));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(page.item("custom-ai-delete-c2"))->text(QAccessible::Name),
             QStringLiteral("Twoの削除を確定"));
@@ -545,7 +545,7 @@ TEST(CustomAiTable, DeleteThenCancelReturnsTheFocusToTheSameRowsDeleteButton) {
   QTest::qWait(20);
   settle();
   EXPECT_TRUE(page.has_focus("custom-ai-delete-c2"));
-  EXPECT_EQ(page.w().get_custom_ai_delete_target_id(), "");
+  EXPECT_EQ(page.w().custom_ai_page().get_custom_ai_delete_target_id(), "");
   EXPECT_EQ(page.w().get_settings_focus_target(), "");
   EXPECT_TRUE(deleted.empty());
   // A focus target naming an id that only starts like a row's id moves nothing and stays.
@@ -557,15 +557,15 @@ TEST(CustomAiTable, DeleteThenCancelReturnsTheFocusToTheSameRowsDeleteButton) {
 
 TEST(CustomAiTable, EditAndAddFillTheEditorInOrder) {
   AiPage page;
-  page.w().set_custom_ai_command_rows({command("c7", "Seven")});
-  page.w().set_custom_ai_form_error("old");
+  page.w().custom_ai_page().set_custom_ai_command_rows({command("c7", "Seven")});
+  page.w().custom_ai_page().set_custom_ai_form_error("old");
   page.main.set_root_property("custom_ai_name_error", "old name error");
   settle_layout();
   auto text = [&](const char* name) { return page.main.root_property(name).toString(); };
   // The editor is shown once its fields hold the command; for a new command also after the errors went.
   std::vector<QString> seen_when_shown;
-  QObject::connect(page.w().properties(), &MainWindowProperties::custom_ai_editor_visible_changed, [&] {
-    if (page.w().get_custom_ai_editor_visible())
+  QObject::connect(page.w().custom_ai_page().properties(), &CustomAiPageProperties::custom_ai_editor_visible_changed, [&] {
+    if (page.w().custom_ai_page().get_custom_ai_editor_visible())
       seen_when_shown.push_back(text("custom_ai_editor_name") + "|" + text("custom_ai_editor_icon") + "|" +
                                 text("custom_ai_prompt_error"));
   });
@@ -578,11 +578,11 @@ TEST(CustomAiTable, EditAndAddFillTheEditorInOrder) {
   EXPECT_EQ(text("custom_ai_editor_input_type"), QStringLiteral("Text"));
   EXPECT_EQ(text("custom_ai_editor_output_type"), QStringLiteral("Html"));
   EXPECT_FALSE(page.main.root_property("custom_ai_editor_enabled").toBool());
-  EXPECT_TRUE(page.w().get_custom_ai_editor_visible());
+  EXPECT_TRUE(page.w().custom_ai_page().get_custom_ai_editor_visible());
   EXPECT_EQ(text("custom_ai_form_error"), QString());
   EXPECT_EQ(text("custom_ai_name_error"), QString());
 
-  page.w().set_custom_ai_editor_visible(false);
+  page.w().custom_ai_page().set_custom_ai_editor_visible(false);
   page.main.set_root_property("custom_ai_prompt_error", "left over");
   settle();
   page.click("custom-ai-add");
@@ -594,7 +594,7 @@ TEST(CustomAiTable, EditAndAddFillTheEditorInOrder) {
   EXPECT_EQ(text("custom_ai_editor_output_type"), QStringLiteral("Text"));
   EXPECT_TRUE(page.main.root_property("custom_ai_editor_enabled").toBool());
   EXPECT_EQ(text("custom_ai_prompt_error"), QString());
-  EXPECT_TRUE(page.w().get_custom_ai_editor_visible());
+  EXPECT_TRUE(page.w().custom_ai_page().get_custom_ai_editor_visible());
   EXPECT_EQ(seen_when_shown, (std::vector<QString>{QStringLiteral("Seven|Code|"), QStringLiteral("|Bot|")}));
 }
 
@@ -634,9 +634,9 @@ TEST(SettingsAiSection, PanelsAndTableLookRightInBothSchemes) {
     settle_layout();
     shoot(nullptr, 120, "settings_ai_anthropic_ollama_");
 
-    page.w().set_custom_ai_command_rows({command("c1", "要約する"), command("c2", "A very long command name cut short"),
+    page.w().custom_ai_page().set_custom_ai_command_rows({command("c1", "要約する"), command("c2", "A very long command name cut short"),
                                          command("c3", "Translate", false)});
-    page.w().set_custom_ai_sort_state(1);
+    page.w().custom_ai_page().set_custom_ai_sort_state(1);
     settle_layout();
     shoot(page.item("custom-ai-title"), 0, "settings_custom_ai_table_");
   }

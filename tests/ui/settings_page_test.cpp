@@ -25,7 +25,7 @@ using test::window_width_for_page;
 
 TEST(SettingsPage, BuiltOnEveryVisitFromTheTopWithTheWindowsValues) {
   Page page(876, SystemColorScheme::light, 600);
-  page.main.facade().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(20));
+  page.main.facade().custom_ai_page().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(20));
   settle();
   page.flick()->setProperty("contentY", 400);
   page.main.facade().set_ai_text_provider_index(2);
@@ -114,7 +114,7 @@ TEST(SettingsPage, ConditionalSlotsFollowTheirConditions) {
     double list, approvals;
   } lists[] = {{0, 0, 0}, {3, 132, 230}, {2, 88, 156}};
   for (const auto& l : lists) {
-    window.set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(l.rows));
+    window.custom_ai_page().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(l.rows));
     window.set_macro_rows(std::vector<MacroDefinitionRow>(l.rows));
     window.set_approval_rows(std::vector<MacroApprovalRow>(l.rows));
     settle();
@@ -185,7 +185,7 @@ TEST(SettingsPage, GeometryOverPageWidthsAndShownTextsPushTheRowsBelow) {
 
 TEST(SettingsPage, JumpsBringTheirTargetToTheTopAndClampAtTheEnd) {
   Page page(876, SystemColorScheme::light, 600);
-  page.main.facade().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(20));
+  page.main.facade().custom_ai_page().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(20));
   settle_layout();
   ASSERT_GT(page.flick()->property("contentHeight").toDouble(), page.flick()->height());
 
@@ -202,7 +202,7 @@ TEST(SettingsPage, JumpsBringTheirTargetToTheTopAndClampAtTheEnd) {
   for (int height : {600, 2300}) {
     SCOPED_TRACE(height);
     Page sized(876, SystemColorScheme::light, height);
-    sized.main.facade().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(20));
+    sized.main.facade().custom_ai_page().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(20));
     settle_layout();
     const double end = sized.flick()->property("contentHeight").toDouble() - sized.flick()->height();
     const double card_top = sized.top_in_scroll("settings_general_card");
@@ -225,7 +225,7 @@ TEST(SettingsPage, JumpsBringTheirTargetToTheTopAndClampAtTheEnd) {
 // Tab walks the whole page: each control inside the scrolling column that takes the focus is wholly in view.
 TEST(SettingsPage, TabKeepsTheFocusedControlInView) {
   Page page(876, SystemColorScheme::light, 600);
-  page.main.facade().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(5));
+  page.main.facade().custom_ai_page().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(5));
   settle_layout();
   QQuickItem* flick = page.flick();
   ASSERT_GT(flick->property("contentHeight").toDouble(), 3 * flick->height());
@@ -471,7 +471,7 @@ TEST(SettingsPage, AccessibilityTable) {
 
 struct DeletePage : Page {
   DeletePage() : Page(876) {
-    main.facade().on_delete_custom_ai_command_requested([this](const std::string& id) { calls.push_back("command:" + id); });
+    main.facade().custom_ai_page().on_delete_custom_ai_command_requested([this](const std::string& id) { calls.push_back("command:" + id); });
     main.facade().on_delete_macro_requested([this](const std::string& id) { calls.push_back("macro:" + id); });
   }
   void ask(const char* name, const char* command_id, const char* macro_id) {

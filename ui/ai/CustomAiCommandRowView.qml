@@ -10,6 +10,7 @@ import "../controls"
 Item {
     id: row
     required property var main_window
+    required property CustomAiPageProperties page
     required property var command        // the CustomAiCommandRow of this row
     required property int index
     property bool dark: false
@@ -72,18 +73,18 @@ Item {
                 x: 0
                 icon: Icons.edit
                 accessible_label: row.command_name + "を編集"
-                onClicked: CustomAiEditorOpening.open_for_row(row.main_window, row.command)
+                onClicked: CustomAiEditorOpening.open_for_row(row.main_window, row.page, row.command)
             }
             RowButton {
                 objectName: "custom-ai-delete-" + row.command_id
                 x: 50
                 icon: Icons.trash
                 danger: true
-                accessible_label: row.main_window.custom_ai_delete_target_id === row.command_id
+                accessible_label: row.page.custom_ai_delete_target_id === row.command_id
                                   ? row.command_name + "の削除を確定" : row.command_name + "を削除"
                 onClicked: {
                     row.main_window.settings_delete_name = row.command_name
-                    row.main_window.custom_ai_delete_target_id = row.command_id
+                    row.page.custom_ai_delete_target_id = row.command_id
                 }
             }
         }

@@ -7,7 +7,7 @@ import "../controls"
 // headings are centred on the sort button's line, so the three labels share one baseline.
 Item {
     id: header
-    required property var main_window
+    required property CustomAiPageProperties page
     property color foreground: "black"
     property bool inputs_enabled: true
 
@@ -24,12 +24,12 @@ Item {
         height: 26
         subtle: true
         align_start: true
-        text: SettingsAiRules.sort_heading(header.main_window.custom_ai_sort_state)
+        text: SettingsAiRules.sort_heading(header.page.custom_ai_sort_state)
         enabled: header.inputs_enabled
         onClicked: {
-            const state = SettingsAiRules.next_sort_state(header.main_window.custom_ai_sort_state)
-            header.main_window.custom_ai_sort_state = state
-            header.main_window.sort_custom_ai_commands_requested(state === 2)
+            const state = SettingsAiRules.next_sort_state(header.page.custom_ai_sort_state)
+            header.page.custom_ai_sort_state = state
+            header.page.raise_sort_custom_ai_commands_requested(state === 2)
         }
     }
     Text {

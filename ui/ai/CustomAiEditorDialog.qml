@@ -4,13 +4,14 @@ import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
 
-// Creates or edits one custom AI command over a dimming backdrop. Every value is a main window property:
-// the openers fill them, the fields write edits straight back, and Save hands them to the logic after
+// Creates or edits one custom AI command over a dimming backdrop. Every value is a page model property
+// (the edited command's id is the window's): the openers fill them, the fields write edits straight back, and Save hands them to the logic after
 // checking only that a name and a prompt were given. The logic closes the dialog or fills the form error.
 Item {
     id: dialog
     objectName: "custom_ai_editor_root"
     required property var main_window
+    required property CustomAiPageProperties page
 
     readonly property bool dark: main_window.ui_palette.palette_color_scheme === 1
     readonly property color foreground: main_window.ui_palette.palette_text
@@ -26,27 +27,28 @@ Item {
 
     // The two field checks; the callback only runs when both texts have at least one character.
     function save() {
-        const window = main_window
-        window.custom_ai_name_error = window.custom_ai_editor_name === "" ? "コマンド名を入力してください。" : ""
-        window.custom_ai_prompt_error = window.custom_ai_editor_prompt === "" ? "プロンプトを入力してください。" : ""
-        if (window.custom_ai_name_error !== "" || window.custom_ai_prompt_error !== "")
+        const model = page
+        model.custom_ai_name_error = model.custom_ai_editor_name === "" ? "コマンド名を入力してください。" : ""
+        model.custom_ai_prompt_error = model.custom_ai_editor_prompt === "" ? "プロンプトを入力してください。" : ""
+        if (model.custom_ai_name_error !== "" || model.custom_ai_prompt_error !== "")
             return
-        window.save_custom_ai_command_requested(window.custom_ai_editor_command_id, window.custom_ai_editor_name,
-                                                window.custom_ai_editor_description, window.custom_ai_editor_prompt,
-                                                window.custom_ai_editor_icon, window.custom_ai_editor_input_type,
-                                                window.custom_ai_editor_output_type, window.custom_ai_editor_enabled)
+        model.raise_save_custom_ai_command_requested(main_window.custom_ai_editor_command_id,
+                                                     model.custom_ai_editor_name, model.custom_ai_editor_description,
+                                                     model.custom_ai_editor_prompt, model.custom_ai_editor_icon,
+                                                     model.custom_ai_editor_input_type,
+                                                     model.custom_ai_editor_output_type, model.custom_ai_editor_enabled)
     }
 
     function cancel() {
-        const window = main_window
-        window.custom_ai_editor_visible = false
-        window.custom_ai_form_error = ""
-        window.custom_ai_name_error = ""
-        window.custom_ai_prompt_error = ""
+        const model = page
+        model.custom_ai_editor_visible = false
+        model.custom_ai_form_error = ""
+        model.custom_ai_name_error = ""
+        model.custom_ai_prompt_error = ""
     }
 
     function close() {
-        main_window.custom_ai_editor_visible = false
+        page.custom_ai_editor_visible = false
     }
 
     Rectangle {
@@ -143,7 +145,7 @@ Item {
                         id: form
                         width: scroll.availableWidth
                         height: implicitHeight
-                        main_window: dialog.main_window
+                        page: dialog.page
                         foreground: dialog.foreground
                     }
                 }

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Rararodar.Ui
 import "../controls"
 
 // The custom AI editor's form column: name, description and prompt template linked both ways with their
-// main window properties, the three choosers, and the error lines between them. It calls nothing.
+// page model properties, the three choosers, and the error lines between them. It calls nothing.
 ColumnLayout {
     id: form
     objectName: "custom_ai_editor_form"
-    required property var main_window
+    required property CustomAiPageProperties page
     property color foreground: "#E6000000"
     readonly property alias name_field: name_field
 
@@ -54,15 +55,15 @@ ColumnLayout {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         placeholderText: "例: 関西弁に変換"
-        text: form.main_window.custom_ai_editor_name
-        onTextChanged: if (text !== form.main_window.custom_ai_editor_name) form.main_window.custom_ai_editor_name = text
+        text: form.page.custom_ai_editor_name
+        onTextChanged: if (text !== form.page.custom_ai_editor_name) form.page.custom_ai_editor_name = text
         Accessible.name: "Custom AI command name"
     }
     CustomAiErrorLine {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         line_id: "custom-ai-name-error"
-        text: form.main_window.custom_ai_name_error
+        text: form.page.custom_ai_name_error
     }
     FormLabel { text: "説明" }
     TextField {
@@ -71,9 +72,9 @@ ColumnLayout {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         placeholderText: "例: テキストを関西弁に変換します"
-        text: form.main_window.custom_ai_editor_description
-        onTextChanged: if (text !== form.main_window.custom_ai_editor_description)
-                           form.main_window.custom_ai_editor_description = text
+        text: form.page.custom_ai_editor_description
+        onTextChanged: if (text !== form.page.custom_ai_editor_description)
+                           form.page.custom_ai_editor_description = text
         Accessible.name: "Custom AI command description"
     }
     FormLabel { text: "プロンプトテンプレート"; font.weight: 600 }
@@ -97,9 +98,9 @@ ColumnLayout {
                 border.width: 1
                 border.color: parent.activeFocus ? "#0066FF" : "#C8C8C8"
             }
-            text: form.main_window.custom_ai_editor_prompt
-            onTextChanged: if (text !== form.main_window.custom_ai_editor_prompt)
-                               form.main_window.custom_ai_editor_prompt = text
+            text: form.page.custom_ai_editor_prompt
+            onTextChanged: if (text !== form.page.custom_ai_editor_prompt)
+                               form.page.custom_ai_editor_prompt = text
             // Tab moves on along the dialog's chain instead of typing a tab character.
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
@@ -115,7 +116,7 @@ ColumnLayout {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         line_id: "custom-ai-prompt-error"
-        text: form.main_window.custom_ai_prompt_error
+        text: form.page.custom_ai_prompt_error
     }
     FormLabel {
         objectName: "custom_ai_prompt_help"
@@ -130,10 +131,10 @@ ColumnLayout {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         model: form.icon_names
-        currentIndex: form.icon_index(form.main_window.custom_ai_editor_icon)
+        currentIndex: form.icon_index(form.page.custom_ai_editor_icon)
         onActivated: (index) => {
-            form.main_window.custom_ai_editor_icon = form.icon_names[index]
-            currentIndex = Qt.binding(() => form.icon_index(form.main_window.custom_ai_editor_icon))
+            form.page.custom_ai_editor_icon = form.icon_names[index]
+            currentIndex = Qt.binding(() => form.icon_index(form.page.custom_ai_editor_icon))
         }
     }
     RowLayout {
@@ -153,11 +154,11 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32
-                model: form.input_entries(form.main_window.custom_ai_editor_input_type)
-                currentIndex: form.input_index(form.main_window.custom_ai_editor_input_type)
+                model: form.input_entries(form.page.custom_ai_editor_input_type)
+                currentIndex: form.input_index(form.page.custom_ai_editor_input_type)
                 onActivated: (index) => {
-                    form.main_window.custom_ai_editor_input_type = model[index]
-                    currentIndex = Qt.binding(() => form.input_index(form.main_window.custom_ai_editor_input_type))
+                    form.page.custom_ai_editor_input_type = model[index]
+                    currentIndex = Qt.binding(() => form.input_index(form.page.custom_ai_editor_input_type))
                 }
             }
         }
@@ -171,11 +172,11 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32
-                model: form.output_entries(form.main_window.custom_ai_editor_output_type)
-                currentIndex: form.output_index(form.main_window.custom_ai_editor_output_type)
+                model: form.output_entries(form.page.custom_ai_editor_output_type)
+                currentIndex: form.output_index(form.page.custom_ai_editor_output_type)
                 onActivated: (index) => {
-                    form.main_window.custom_ai_editor_output_type = model[index]
-                    currentIndex = Qt.binding(() => form.output_index(form.main_window.custom_ai_editor_output_type))
+                    form.page.custom_ai_editor_output_type = model[index]
+                    currentIndex = Qt.binding(() => form.output_index(form.page.custom_ai_editor_output_type))
                 }
             }
         }
@@ -184,7 +185,7 @@ ColumnLayout {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         line_id: "custom-ai-form-error"
-        text: form.main_window.custom_ai_form_error
+        text: form.page.custom_ai_form_error
     }
     Item { Layout.preferredHeight: 4; Layout.fillWidth: true }
 }

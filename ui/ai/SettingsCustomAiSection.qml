@@ -6,12 +6,13 @@ import Rararodar.Ui
 Column {
     id: section
     required property var main_window
+    required property CustomAiPageProperties page
     property bool dark: false
     property color foreground: "black"
     property bool inputs_enabled: true
     property bool dialog_open: false
 
-    readonly property int row_count: main_window.custom_ai_command_rows.count
+    readonly property int row_count: page.custom_ai_command_rows.count
     spacing: 12
 
     Text {
@@ -56,7 +57,7 @@ Column {
         height: active ? 38 : 0
         sourceComponent: CustomAiCommandTable {
             width: section.width
-            main_window: section.main_window
+            page: section.page
             foreground: section.foreground
             inputs_enabled: section.inputs_enabled
         }
@@ -68,11 +69,12 @@ Column {
         visible: section.row_count > 0
         Accessible.role: Accessible.List
         Repeater {
-            model: section.main_window.custom_ai_command_rows
+            model: section.page.custom_ai_command_rows
             delegate: CustomAiCommandRowView {
                 required property var model
                 width: section.width
                 main_window: section.main_window
+                page: section.page
                 command: model
                 dark: section.dark
                 foreground: section.foreground

@@ -10,7 +10,7 @@ Item {
     objectName: "settings_delete_dialog_root"
     required property var main_window
 
-    readonly property bool for_command: main_window.custom_ai_delete_target_id !== ""
+    readonly property bool for_command: main_window.custom_ai_page.custom_ai_delete_target_id !== ""
     readonly property bool dark: main_window.ui_palette.palette_dark
     readonly property color foreground: main_window.ui_palette.palette_text
     readonly property var colors: SettingsGeometry.colors(dark)
@@ -20,13 +20,14 @@ Item {
 
     function confirm() {
         if (for_command) {
-            main_window.delete_custom_ai_command_requested(main_window.custom_ai_delete_target_id)
+            main_window.custom_ai_page.raise_delete_custom_ai_command_requested(
+                main_window.custom_ai_page.custom_ai_delete_target_id)
             main_window.settings_focus_target = "custom-ai-add"
         } else {
             main_window.delete_macro_requested(main_window.macro_delete_target_id)
             main_window.settings_focus_target = "macro-add"
         }
-        main_window.custom_ai_delete_target_id = ""
+        main_window.custom_ai_page.custom_ai_delete_target_id = ""
         main_window.macro_delete_target_id = ""
     }
 

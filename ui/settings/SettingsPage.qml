@@ -264,13 +264,14 @@ Item {
                                 icon: Icons.plus
                                 colorize_icon: true
                                 primary: true
-                                onClicked: CustomAiEditorOpening.open_new(page.main_window)
+                                onClicked: CustomAiEditorOpening.open_new(page.main_window, page.main_window.custom_ai_page)
                             }
                         }
                         SettingsCustomAiSection {
                             id: custom_ai_section
                             width: parent.width
                             main_window: page.main_window
+                            page: main_window.custom_ai_page
                             dark: page.dark
                             foreground: page.foreground
                             inputs_enabled: page.controls_enabled

@@ -32,36 +32,38 @@ void publish(CustomAiCommandContext& context, const RuntimeDefinitions& definiti
   if (context.registry) publish_custom_ai_definitions(definitions, *context.registry);
 }
 
-void show_list(MainWindow& window, const CustomAiCommandList& list) {
+void show_list(CustomAiPage& page, const CustomAiCommandList& list) {
   std::vector<CustomAiCommandRow> rows;
   rows.reserve(list.rows.size());
   for (const auto& row : list.rows) rows.push_back(window_row(row));
-  window.set_custom_ai_command_rows(std::move(rows));
-  window.set_custom_ai_status_text(list.status_text);
+  page.set_custom_ai_command_rows(std::move(rows));
+  page.set_custom_ai_status_text(list.status_text);
 }
 
-void apply(MainWindow& window, CustomAiCommandContext& context, const CustomAiHandlerOutcome& outcome) {
+void apply(CustomAiPage& page, const CustomAiWindowServices& window, CustomAiCommandContext& context,
+           const CustomAiHandlerOutcome& outcome) {
   if (outcome.list) {
-    show_list(window, *outcome.list);
-    if (context.refresh_transformations) context.refresh_transformations(window);
+    show_list(page, *outcome.list);
+    if (context.refresh_transformations) context.refresh_transformations();
   }
-  if (outcome.close_editor) window.set_custom_ai_editor_visible(false);
-  window.set_custom_ai_form_error(outcome.form_error);
-  if (!outcome.status_text.empty()) window.set_status_text(outcome.status_text);
+  if (outcome.close_editor) page.set_custom_ai_editor_visible(false);
+  page.set_custom_ai_form_error(outcome.form_error);
+  if (!outcome.status_text.empty() && window.show_status) window.show_status(outcome.status_text);
 }
 
 // One change of the store under its lock, then what it changed is published and shown.
 template <typename Change>
-void change_commands(MainWindow& window, CustomAiCommandContext& context, Change change) {
+void change_commands(CustomAiPage& page, const CustomAiWindowServices& window, CustomAiCommandContext& context,
+                     Change change) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context.gate);
   if (!token) return;
   auto state = context.state->lock();
   CustomAiCommandStore* store = state->store ? &*state->store : nullptr;
   const auto native = NativeMacroStore::load(state->native_folder);
   const CustomAiHandlerOutcome outcome = change(state->handlers, store, native ? &*native : nullptr,
-                                                static_cast<int>(window.get_custom_ai_sort_state()));
+                                                static_cast<int>(page.get_custom_ai_sort_state()));
   if (outcome.succeeded) publish(context, state->handlers.current());
-  apply(window, context, outcome);
+  apply(page, window, context, outcome);
 }
 
 }  // namespace
@@ -80,22 +82,27 @@ std::shared_ptr<CustomAiCommandContext> make_custom_ai_command_context(MacroDefi
   return context;
 }
 
-void show_custom_ai_commands(MainWindow& window, CustomAiCommandContext& context) {
-  auto state = context.state->lock();
-  show_list(window, build_custom_ai_command_list(state->handlers.current(), state->store.has_value(),
-                                                 static_cast<int>(window.get_custom_ai_sort_state())));
+CustomAiWindowServices custom_ai_window_services(MainWindow window) {
+  return {[window](std::string_view text) mutable { window.set_status_text(text); }};
 }
 
-void save_custom_ai_command_requested(MainWindow& window, CustomAiCommandContext& context,
-                                      const CustomAiCommandForm& form) {
-  change_commands(window, context, [&](CustomAiCommandHandlers& handlers, CustomAiCommandStore* store,
+void show_custom_ai_commands(CustomAiPage page, CustomAiCommandContext& context) {
+  auto state = context.state->lock();
+  show_list(page, build_custom_ai_command_list(state->handlers.current(), state->store.has_value(),
+                                               static_cast<int>(page.get_custom_ai_sort_state())));
+}
+
+void save_custom_ai_command_requested(CustomAiPage page, const CustomAiWindowServices& window,
+                                      CustomAiCommandContext& context, const CustomAiCommandForm& form) {
+  change_commands(page, window, context, [&](CustomAiCommandHandlers& handlers, CustomAiCommandStore* store,
                                        const NativeMacroStore* native, int sort_order) {
     return handlers.save(form, store, native, context.registry.get(), sort_order);
   });
 }
 
-void delete_custom_ai_command_requested(MainWindow& window, CustomAiCommandContext& context, std::string_view id) {
-  change_commands(window, context, [&](CustomAiCommandHandlers& handlers, CustomAiCommandStore* store,
+void delete_custom_ai_command_requested(CustomAiPage page, const CustomAiWindowServices& window,
+                                        CustomAiCommandContext& context, std::string_view id) {
+  change_commands(page, window, context, [&](CustomAiCommandHandlers& handlers, CustomAiCommandStore* store,
                                        const NativeMacroStore* native, int sort_order) {
     return handlers.remove(id, store, native, context.registry.get(), sort_order);
   });

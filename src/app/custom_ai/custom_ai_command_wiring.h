@@ -15,6 +15,7 @@
 #include "macro/definitions/definitions_startup.h"
 #include "runtime/lifecycle_gate.h"
 #include "services/transformation_worker.h"
+#include "ui/custom_ai_page.h"
 #include "ui/main_window.h"
 #include "ui/transformation_list.h"
 
@@ -37,8 +38,16 @@ struct CustomAiCommandContext {
   std::shared_ptr<CustomAiRunDefinitions> run_definitions = std::make_shared<CustomAiRunDefinitions>();
   std::shared_ptr<CustomAiListEntries> list_entries = std::make_shared<CustomAiListEntries>("custom AI list");
   // Rebuilds the transformation list and the command palette after a change took effect.
-  std::function<void(MainWindow&)> refresh_transformations;
+  std::function<void()> refresh_transformations;
 };
+
+// What the handlers use of the window besides the page.
+struct CustomAiWindowServices {
+  std::function<void(std::string_view)> show_status;
+};
+
+// The services on one window: its status line.
+CustomAiWindowServices custom_ai_window_services(MainWindow window);
 
 // The context over what the start-up loaded; publishes the loaded commands at once.
 std::shared_ptr<CustomAiCommandContext> make_custom_ai_command_context(MacroDefinitionsAtStart loaded,
@@ -46,13 +55,14 @@ std::shared_ptr<CustomAiCommandContext> make_custom_ai_command_context(MacroDefi
                                                                        std::shared_ptr<TransformationRegistry> registry);
 
 // The settings table's rows and state line as the definitions stand.
-void show_custom_ai_commands(MainWindow& window, CustomAiCommandContext& context);
+void show_custom_ai_commands(CustomAiPage page, CustomAiCommandContext& context);
 
 // save_custom_ai_command_requested(id, name, description, prompt, icon, input, output, enabled).
-void save_custom_ai_command_requested(MainWindow& window, CustomAiCommandContext& context,
-                                      const CustomAiCommandForm& form);
+void save_custom_ai_command_requested(CustomAiPage page, const CustomAiWindowServices& window,
+                                      CustomAiCommandContext& context, const CustomAiCommandForm& form);
 
 // delete_custom_ai_command_requested(id).
-void delete_custom_ai_command_requested(MainWindow& window, CustomAiCommandContext& context, std::string_view id);
+void delete_custom_ai_command_requested(CustomAiPage page, const CustomAiWindowServices& window,
+                                        CustomAiCommandContext& context, std::string_view id);
 
 }  // namespace rararodar

@@ -325,10 +325,10 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   MacroDefinitionsAtStart definitions = load_macro_definitions_at_start(view.settings_path);
   context.custom_ai = make_custom_ai_command_context(definitions, stores.gate, pages->registry());
   pages->set_custom_ai_commands(context.custom_ai->run_definitions, context.custom_ai->list_entries);
-  context.custom_ai->refresh_transformations = [pages = std::weak_ptr(pages)](MainWindow&) {
+  context.custom_ai->refresh_transformations = [pages = std::weak_ptr(pages)] {
     if (auto held = pages.lock()) held->custom_ai_commands_changed();
   };
-  show_custom_ai_commands(facade, *context.custom_ai);
+  show_custom_ai_commands(facade.custom_ai_page(), *context.custom_ai);
   auto resident = ResidentWiring::start(
       std::move(commands), std::move(command_receiver),
       {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target(),

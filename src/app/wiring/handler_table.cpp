@@ -191,8 +191,10 @@ void install_font_families_handler(MainWindow& window, const HandlerContext& con
   install_font_filter_handler(window, context, context.installed_font_families);
 }
 
-// The custom AI table's sort works on the rows the window holds; it needs nothing of the context.
-void install_custom_ai_sort(MainWindow& window, const HandlerContext&) { install_custom_ai_sort_handler(window); }
+// The custom AI table's sort works on the rows the page holds; it needs nothing of the context.
+void install_custom_ai_sort(MainWindow& window, const HandlerContext&) {
+  install_custom_ai_sort_handler(window.custom_ai_page());
+}
 
 UpdateHandlerFrame update_handler_frame(const HandlerContext& context) {
   return {context.gate, context.ui_thread, context.main_window.data()};
@@ -290,21 +292,22 @@ void install_revoke_consent(MainWindow& window, const HandlerContext& context) {
 
 void install_save_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.custom_ai) return;
-  window.on_save_custom_ai_command_requested(
-      [window, custom_ai = context.custom_ai](const std::string& id, const std::string& name,
-                                              const std::string& description, const std::string& prompt,
-                                              const std::string& icon, const std::string& input,
-                                              const std::string& output, bool enabled) mutable {
-        save_custom_ai_command_requested(window, *custom_ai,
+  window.custom_ai_page().on_save_custom_ai_command_requested(
+      [page = window.custom_ai_page(), services = custom_ai_window_services(window), custom_ai = context.custom_ai](
+          const std::string& id, const std::string& name, const std::string& description, const std::string& prompt,
+          const std::string& icon, const std::string& input, const std::string& output, bool enabled) {
+        save_custom_ai_command_requested(page, services, *custom_ai,
                                          CustomAiCommandForm{id, name, description, prompt, icon, input, output, enabled});
       });
 }
 
 void install_delete_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.custom_ai) return;
-  window.on_delete_custom_ai_command_requested([window, custom_ai = context.custom_ai](const std::string& id) mutable {
-    delete_custom_ai_command_requested(window, *custom_ai, id);
-  });
+  window.custom_ai_page().on_delete_custom_ai_command_requested(
+      [page = window.custom_ai_page(), services = custom_ai_window_services(window),
+       custom_ai = context.custom_ai](const std::string& id) {
+        delete_custom_ai_command_requested(page, services, *custom_ai, id);
+      });
 }
 
 constexpr std::array kRows = {

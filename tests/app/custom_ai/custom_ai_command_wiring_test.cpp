@@ -21,8 +21,8 @@ class CustomAiWiring : public testing::Test {
     registry_->set_ai_transport_available(true);
     context_ = make_custom_ai_command_context(load_macro_definitions_at_start(folder_.path() / "settings.json"),
                                               gate, registry_);
-    context_->refresh_transformations = [this](MainWindow&) { ++refreshes_; };
-    window_.set_custom_ai_editor_visible(true);
+    context_->refresh_transformations = [this] { ++refreshes_; };
+    page_.set_custom_ai_editor_visible(true);
   }
 
   CustomAiCommandForm form(std::string name, std::string prompt = "Rewrite: {0}") {
@@ -35,16 +35,18 @@ class CustomAiWiring : public testing::Test {
   int refreshes_ = 0;
   MainWindowProperties properties_;
   MainWindow window_{&properties_};
+  CustomAiPage page_ = window_.custom_ai_page();
+  CustomAiWindowServices services_ = custom_ai_window_services(window_);
 };
 
 TEST_F(CustomAiWiring, ASavedCommandIsStoredRunnableAndListed) {
-  save_custom_ai_command_requested(window_, *context_, form("  Polite  "));
-  EXPECT_FALSE(window_.get_custom_ai_editor_visible());
-  EXPECT_EQ(window_.get_custom_ai_form_error(), "");
+  save_custom_ai_command_requested(page_, services_, *context_, form("  Polite  "));
+  EXPECT_FALSE(page_.get_custom_ai_editor_visible());
+  EXPECT_EQ(page_.get_custom_ai_form_error(), "");
   EXPECT_EQ(window_.get_status_text(), custom_ai_saved_text);
   EXPECT_EQ(refreshes_, 1);
 
-  const auto rows = window_.get_custom_ai_command_rows();
+  const auto rows = page_.get_custom_ai_command_rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].name, "Polite") << "stored trimmed";
   EXPECT_EQ(rows[0].icon, "Wand");
@@ -68,13 +70,13 @@ TEST_F(CustomAiWiring, ASavedCommandIsStoredRunnableAndListed) {
                                                  context_->gate, nullptr);
   MainWindowProperties other_properties;
   MainWindow other{&other_properties};
-  show_custom_ai_commands(other, *reopened);
-  ASSERT_EQ(other.get_custom_ai_command_rows().size(), 1u);
-  EXPECT_EQ(other.get_custom_ai_command_rows()[0].id, id);
+  show_custom_ai_commands(other.custom_ai_page(), *reopened);
+  ASSERT_EQ(other.custom_ai_page().get_custom_ai_command_rows().size(), 1u);
+  EXPECT_EQ(other.custom_ai_page().get_custom_ai_command_rows()[0].id, id);
 
-  delete_custom_ai_command_requested(window_, *context_, id);
+  delete_custom_ai_command_requested(page_, services_, *context_, id);
   EXPECT_EQ(window_.get_status_text(), custom_ai_deleted_text);
-  EXPECT_TRUE(window_.get_custom_ai_command_rows().empty());
+  EXPECT_TRUE(page_.get_custom_ai_command_rows().empty());
   std::shared_lock lock(context_->run_definitions->lock);
   EXPECT_FALSE(find_enabled_custom_ai_run(*context_->run_definitions, id).has_value());
 }
@@ -82,10 +84,10 @@ TEST_F(CustomAiWiring, ASavedCommandIsStoredRunnableAndListed) {
 TEST_F(CustomAiWiring, ARefusedCommandKeepsTheEditorOpenAndChangesNothing) {
   for (const auto& refused : {form("   "), form(std::string(201, 'n')), form("ok", "  \n ")}) {
     SCOPED_TRACE(refused.name);
-    save_custom_ai_command_requested(window_, *context_, refused);
-    EXPECT_TRUE(window_.get_custom_ai_editor_visible());
-    EXPECT_EQ(window_.get_custom_ai_form_error(), custom_ai_save_failed_text);
-    EXPECT_TRUE(window_.get_custom_ai_command_rows().empty());
+    save_custom_ai_command_requested(page_, services_, *context_, refused);
+    EXPECT_TRUE(page_.get_custom_ai_editor_visible());
+    EXPECT_EQ(page_.get_custom_ai_form_error(), custom_ai_save_failed_text);
+    EXPECT_TRUE(page_.get_custom_ai_command_rows().empty());
     EXPECT_EQ(refreshes_, 0);
     std::shared_lock lock(context_->run_definitions->lock);
     EXPECT_TRUE(context_->run_definitions->custom_ai.empty());
@@ -102,9 +104,9 @@ TEST_F(CustomAiWiring, ASaveAfterTheMacroEditorDeletedAMacroComposesWithTheMacro
   // The macro editor deletes it through its own store; its definition file goes with it.
   ASSERT_TRUE(macros->remove("upper"));
 
-  save_custom_ai_command_requested(window_, *context_, form("Polite"));
+  save_custom_ai_command_requested(page_, services_, *context_, form("Polite"));
   EXPECT_EQ(window_.get_status_text(), custom_ai_saved_text);
-  EXPECT_EQ(window_.get_custom_ai_command_rows().size(), 1u);
+  EXPECT_EQ(page_.get_custom_ai_command_rows().size(), 1u);
 }
 
 }  // namespace

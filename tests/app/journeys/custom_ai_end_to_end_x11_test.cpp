@@ -140,10 +140,10 @@ TEST(CustomAiEndToEnd, ASavedCommandAsksForConsentFirstAndThenCopiesTheAnswer) {
   main.item("custom-ai-prompt")->forceActiveFocus();
   test::type_text(main.window(), QStringLiteral("Answer to: {0}"));
   click("custom-ai-save");
-  EXPECT_FALSE(window.get_custom_ai_editor_visible());
+  EXPECT_FALSE(window.custom_ai_page().get_custom_ai_editor_visible());
   EXPECT_EQ(window.get_status_text(), custom_ai_saved_text);
-  ASSERT_EQ(window.get_custom_ai_command_rows().size(), 1u);
-  const std::string id = window.get_custom_ai_command_rows()[0].id;
+  ASSERT_EQ(window.custom_ai_page().get_custom_ai_command_rows().size(), 1u);
+  const std::string id = window.custom_ai_page().get_custom_ai_command_rows()[0].id;
 
   // Copied by another program, then run as the home list's row runs it.
   ASSERT_TRUE(test::xclip_copy("copied text"));

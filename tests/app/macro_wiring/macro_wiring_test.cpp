@@ -381,14 +381,16 @@ TEST(MacroWiring, AReloadComposesFromTheStoreTheCustomAiEditorWrites) {
   MainWindowProperties properties;
   MainWindow window{&properties};
 
-  window.set_custom_ai_editor_visible(true);
-  save_custom_ai_command_requested(window, *custom_ai, {"", "Polite", "desc", "Rewrite: {0}", "Wand", "Text", "Text", true});
+  CustomAiPage page = window.custom_ai_page();
+  const CustomAiWindowServices services = custom_ai_window_services(window);
+  page.set_custom_ai_editor_visible(true);
+  save_custom_ai_command_requested(page, services, *custom_ai, {"", "Polite", "desc", "Rewrite: {0}", "Wand", "Text", "Text", true});
   ASSERT_EQ(window.get_status_text(), custom_ai_saved_text);
-  const std::string id = window.get_custom_ai_command_rows().at(0).id;
+  const std::string id = page.get_custom_ai_command_rows().at(0).id;
   ASSERT_TRUE(wiring->reload());
   EXPECT_TRUE(wiring->definitions().custom_ai.contains(id)) << "the reload composed from a stale copy of the store";
 
-  delete_custom_ai_command_requested(window, *custom_ai, id);
+  delete_custom_ai_command_requested(page, services, *custom_ai, id);
   ASSERT_EQ(window.get_status_text(), custom_ai_deleted_text);
   ASSERT_TRUE(wiring->reload());
   EXPECT_FALSE(wiring->definitions().custom_ai.contains(id)) << "the reload brought a deleted command back";

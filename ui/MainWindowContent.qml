@@ -219,7 +219,13 @@ Control {
                             page_model: root.update_page
                             file: "window/UpdatePage.qml"
                         }
-                        PageSlot { id: home_page_slot; objectName: "slot_5_HomePage"; active: root.current_page === "home"; source: "home/HomePage.qml" }
+                        PageSlot {
+                            id: home_page_slot
+                            objectName: "slot_5_HomePage"
+                            active: root.current_page === "home"
+                            page_model: root.home_page
+                            file: "home/HomePage.qml"
+                        }
                         PageSlot {
                             id: settings_page_slot
                             objectName: "slot_6_SettingsPage"
@@ -257,7 +263,7 @@ Control {
 
                 Loader {
                     objectName: "slot_11_JsonMarkdownPreviewDialog"
-                    active: root.json_markdown_preview_visible
+                    active: root.home_page.json_markdown_preview_visible
                     x: 40
                     y: 40
                     width: parent.width - 80

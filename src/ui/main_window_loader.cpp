@@ -12,13 +12,13 @@ namespace {
 
 // The preview image reaches QML through the engine's image provider: each change gets a new URL, so the
 // Image element reloads once per change and never holds a copy of its own.
-void serve_preview_image(QQmlEngine& engine, MainWindowProperties& properties) {
+void serve_preview_image(QQmlEngine& engine, HomePageProperties& properties) {
   auto store = preview_image_store_of(engine);
   const QString slot = store->add_slot(QStringLiteral("preview"));
   const auto publish = [store, slot, target = &properties] {
     target->set_preview_image_url(store->put(slot, target->preview_image()));
   };
-  QObject::connect(&properties, &MainWindowProperties::preview_image_changed, &properties, publish);
+  QObject::connect(&properties, &HomePageProperties::preview_image_changed, &properties, publish);
   QObject::connect(&properties, &QObject::destroyed, [store, slot] { store->remove_slot(slot); });
   publish();
 }
@@ -48,7 +48,7 @@ std::expected<LoadedMainWindow, MainWindowLoadError> load_main_window(QQmlEngine
   if (window == nullptr) return std::unexpected(MainWindowLoadError::not_a_window);
   auto* properties = root->property("interface_object").value<MainWindowProperties*>();
   if (properties == nullptr) return std::unexpected(MainWindowLoadError::interface_missing);
-  serve_preview_image(engine, *properties);
+  serve_preview_image(engine, *properties->home_page());
   root.release();
   palette->setParent(window);
   new HiddenWindowsResourceRelease(window);

@@ -72,52 +72,52 @@ QImage to_qimage(RgbaImage image) {
       [](void* held) { delete static_cast<std::vector<uint8_t>*>(held); }, pixels);
 }
 
-void show_clipboard_preview(MainWindow& window, const ClipboardData& content, std::string_view format) {
-  window.set_rich_preview_available(false);
-  window.set_rich_preview_enabled(false);
-  window.set_color_preview_available(false);
+void show_clipboard_preview(HomePage page, const ClipboardData& content, std::string_view format) {
+  page.set_rich_preview_available(false);
+  page.set_rich_preview_enabled(false);
+  page.set_color_preview_available(false);
   if (format == "text") {
-    if (content.text()) build_preview_model(window, *content.text(), true);
+    if (content.text()) build_preview_model(page, *content.text(), true);
     return;
   }
   std::optional<FormatPreview> preview = build_format_preview(content, format);
   if (!preview) return;
-  window.set_preview_format(preview->kind);
-  window.set_preview_text(preview->body);
-  window.set_preview_detail_text(preview->summary);
-  window.set_preview_image_available(preview->image.has_value());
-  window.set_preview_image(preview->image ? to_qimage(std::move(*preview->image)) : QImage());
+  page.set_preview_format(preview->kind);
+  page.set_preview_text(preview->body);
+  page.set_preview_detail_text(preview->summary);
+  page.set_preview_image_available(preview->image.has_value());
+  page.set_preview_image(preview->image ? to_qimage(std::move(*preview->image)) : QImage());
 }
 
-void build_preview_model(MainWindow& window, std::string_view text, bool rich) {
+void build_preview_model(HomePage page, std::string_view text, bool rich) {
   TextPreviewModel model = build_text_preview(text, rich);
-  window.set_preview_format("text");
-  window.set_preview_text(model.text);
-  window.set_preview_detail_text(model.summary);
-  window.set_preview_image_available(false);
-  window.set_preview_image(QImage());
-  window.set_rich_preview_available(model.rich_available);
-  window.set_rich_preview_enabled(model.rich_active);
-  window.set_color_preview_available(model.color.has_value());
-  if (model.color) window.set_preview_color(QColor(model.color->red, model.color->green, model.color->blue));
+  page.set_preview_format("text");
+  page.set_preview_text(model.text);
+  page.set_preview_detail_text(model.summary);
+  page.set_preview_image_available(false);
+  page.set_preview_image(QImage());
+  page.set_rich_preview_available(model.rich_available);
+  page.set_rich_preview_enabled(model.rich_active);
+  page.set_color_preview_available(model.color.has_value());
+  if (model.color) page.set_preview_color(QColor(model.color->red, model.color->green, model.color->blue));
   const bool no_rows = model.json_rows.empty() && model.markdown_blocks.empty();
-  window.set_json_tree_rows(std::move(model.json_rows));
-  window.set_markdown_blocks(std::move(model.markdown_blocks));
-  if (no_rows) window.set_json_markdown_preview_visible(false);
+  page.set_json_tree_rows(std::move(model.json_rows));
+  page.set_markdown_blocks(std::move(model.markdown_blocks));
+  if (no_rows) page.set_json_markdown_preview_visible(false);
 }
 
-void load_transform_page_content(MainWindow& window, const ClipboardData& content) {
+void load_transform_page_content(HomePage page, const ClipboardData& content) {
   const ClipboardDataKinds kinds = clipboard_data_kinds(content);
-  window.set_clipboard_has_text(kinds.text);
-  window.set_clipboard_has_html(kinds.html);
-  window.set_clipboard_has_image(kinds.image);
-  window.set_clipboard_has_files(kinds.file_paths);
-  show_clipboard_preview(window, content, leading_preview_format(kinds));
-  window.set_clipboard_formats_text(clipboard_kind_summary(kinds));
-  window.set_preview_has_content(true);
-  window.set_clipboard_loaded(true);
-  window.set_transform_input_from_clipboard(true);
-  window.set_transform_input_text(content.text() ? *content.text() : std::string());
+  page.set_clipboard_has_text(kinds.text);
+  page.set_clipboard_has_html(kinds.html);
+  page.set_clipboard_has_image(kinds.image);
+  page.set_clipboard_has_files(kinds.file_paths);
+  show_clipboard_preview(page, content, leading_preview_format(kinds));
+  page.set_clipboard_formats_text(clipboard_kind_summary(kinds));
+  page.set_preview_has_content(true);
+  page.set_clipboard_loaded(true);
+  page.set_transform_input_from_clipboard(true);
+  page.set_transform_input_text(content.text() ? *content.text() : std::string());
 }
 
 }  // namespace rararodar

@@ -2,7 +2,7 @@
 
 #include "clipboard/clipboard_data.h"
 #include "ui/image_preview_scaling.h"
-#include "ui/main_window.h"
+#include "ui/home_page.h"
 
 #include <optional>
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace rararodar {
 
-// The preview of one non-text format of the content, before it reaches the window.
+// The preview of one non-text format of the content, before it reaches the page.
 struct FormatPreview {
   std::string kind;
   std::string body;
@@ -26,10 +26,10 @@ std::string_view leading_preview_format(const ClipboardDataKinds& kinds);
 // The labels of the kinds present joined by " + ".
 std::string clipboard_kind_summary(const ClipboardDataKinds& kinds);
 
-// Window writers: the preview of one format, the text preview, and a whole new content on the page.
-void show_clipboard_preview(MainWindow& window, const ClipboardData& content, std::string_view format);
-void build_preview_model(MainWindow& window, std::string_view text, bool rich);
-void load_transform_page_content(MainWindow& window, const ClipboardData& content);
+// Page writers: the preview of one format, the text preview, and a whole new content on the page.
+void show_clipboard_preview(HomePage page, const ClipboardData& content, std::string_view format);
+void build_preview_model(HomePage page, std::string_view text, bool rich);
+void load_transform_page_content(HomePage page, const ClipboardData& content);
 
 // A QImage over the pixels, which it takes without copying.
 QImage to_qimage(RgbaImage image);

@@ -8,7 +8,7 @@
 #include "store/history_list_helpers.h"
 #include "transform/content_action_suggestion.h"
 #include "transform/transformation_table.h"
-#include "ui/main_window.h"
+#include "ui/home_page.h"
 
 namespace rararodar {
 namespace {
@@ -134,29 +134,29 @@ TransformationListState build_transformation_list(const TransformationListSource
   return state;
 }
 
-void refresh_transformation_list(MainWindow& window, const TransformationListSources& sources,
+void refresh_transformation_list(HomePage page, const TransformationListSources& sources,
                                  std::string_view search_text, const ClipboardData* input,
                                  std::span<const std::string> pinned_ids) {
   TransformationListState state =
-      build_transformation_list(sources, search_text, input, pinned_ids, window.get_selected_transformation_id());
-  window.set_transformation_suggestion_text(state.suggestion_text);
-  window.set_selected_transformation_pinned(state.selected_pinned);
-  window.set_transformation_filter_empty(state.no_match);
-  window.set_upper_case_available(state.upper_case_available);
-  window.set_camel_case_available(state.camel_case_available);
-  window.set_json_format_available(state.json_format_available);
-  window.set_base64_encode_available(state.base64_encode_available);
-  window.set_transformation_choices(std::move(state.choices));
+      build_transformation_list(sources, search_text, input, pinned_ids, page.get_selected_transformation_id());
+  page.set_transformation_suggestion_text(state.suggestion_text);
+  page.set_selected_transformation_pinned(state.selected_pinned);
+  page.set_transformation_filter_empty(state.no_match);
+  page.set_upper_case_available(state.upper_case_available);
+  page.set_camel_case_available(state.camel_case_available);
+  page.set_json_format_available(state.json_format_available);
+  page.set_base64_encode_available(state.base64_encode_available);
+  page.set_transformation_choices(std::move(state.choices));
 }
 
-std::optional<ClipboardData> current_transform_page_input(const MainWindow& window,
+std::optional<ClipboardData> current_transform_page_input(HomePage page,
                                                           NamedMutex<std::optional<ClipboardData>>& snapshot) {
-  if (window.get_transform_input_from_clipboard()) {
+  if (page.get_transform_input_from_clipboard()) {
     auto held = snapshot.try_lock_tolerant();
     if (!held || !**held) return std::nullopt;
     return ***held;
   }
-  std::string text = window.get_transform_input_text();
+  std::string text = page.get_transform_input_text();
   if (text.empty()) return std::nullopt;
   auto content = assemble_clipboard_data(std::move(text), std::nullopt, std::nullopt, {}, {});
   if (!content) return std::nullopt;

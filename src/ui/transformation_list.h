@@ -14,7 +14,7 @@
 
 namespace rararodar {
 
-class MainWindow;
+class HomePage;
 
 // What the transformation list needs of one custom AI command and one runtime macro.
 struct CustomAiListEntry {
@@ -64,14 +64,14 @@ TransformationListState build_transformation_list(const TransformationListSource
                                                   const ClipboardData* input, std::span<const std::string> pinned_ids,
                                                   std::string_view selected_id);
 
-// Reads the selected id from the window, builds the list and writes it with its companion properties.
-void refresh_transformation_list(MainWindow& window, const TransformationListSources& sources,
+// Reads the selected id from the page, builds the list and writes it with its companion properties.
+void refresh_transformation_list(HomePage page, const TransformationListSources& sources,
                                  std::string_view search_text, const ClipboardData* input,
                                  std::span<const std::string> pinned_ids);
 
 // The transform page's input: a copy of the loaded clipboard content, or the page text as text content.
 // None when nothing is loaded, the snapshot lock is poisoned, or the text is empty or over the limits.
-std::optional<ClipboardData> current_transform_page_input(const MainWindow& window,
+std::optional<ClipboardData> current_transform_page_input(HomePage page,
                                                           NamedMutex<std::optional<ClipboardData>>& snapshot);
 
 // The pinned set after toggling `id` (removed when present, else added), in ascending byte order. The

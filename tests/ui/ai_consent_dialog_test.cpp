@@ -26,9 +26,10 @@ struct Consent {
       main.facade().set_ai_consent_granted(grant);
     });
     window.on_ai_consent_dismissed([this] { calls.push_back("dismissed"); });
-    window.on_run_transformation_requested([this](const std::string& id, const std::string& text, bool paste) {
-      calls.push_back("run(" + id + "," + text + "," + (paste ? "paste" : "no paste") + ")");
-    });
+    window.home_page().on_run_transformation_requested(
+        [this](const std::string& id, const std::string& text, bool paste) {
+          calls.push_back("run(" + id + "," + text + "," + (paste ? "paste" : "no paste") + ")");
+        });
     window.on_generate_macro_with_ai_requested(
         [this](const std::string& instruction) { calls.push_back("generate(" + instruction + ")"); });
     main.window().requestActivate();

@@ -62,11 +62,11 @@ TEST(HomePage, ChildrenFollowTheClipboardState) {
     const char* heading;
   };
   const auto formats = [](MainWindow& w, bool text, bool html, bool image, bool files, const char* shown) {
-    w.set_clipboard_has_text(text);
-    w.set_clipboard_has_html(html);
-    w.set_clipboard_has_image(image);
-    w.set_clipboard_has_files(files);
-    w.set_preview_format(shown);
+    w.home_page().set_clipboard_has_text(text);
+    w.home_page().set_clipboard_has_html(html);
+    w.home_page().set_clipboard_has_image(image);
+    w.home_page().set_clipboard_has_files(files);
+    w.home_page().set_preview_format(shown);
   };
   const std::vector<Case> cases = {
       {"before the first load",
@@ -96,8 +96,8 @@ TEST(HomePage, ChildrenFollowTheClipboardState) {
          formats(w, false, false, true, false, "image");
          QImage image(40, 20, QImage::Format_ARGB32);
          image.fill(Qt::red);
-         w.set_preview_image(image);
-         w.set_preview_image_available(true);
+         w.home_page().set_preview_image(image);
+         w.home_page().set_preview_image_available(true);
        },
        {"clipboard_image", "clipboard-image-preview"},
        {"clipboard_image_state", "format_chip_row", "clipboard-preview-scroll"},
@@ -115,7 +115,7 @@ TEST(HomePage, ChildrenFollowTheClipboardState) {
       {"text with a rich preview available",
        [&](MainWindow& w) {
          formats(w, true, false, false, false, "text");
-         w.set_rich_preview_available(true);
+         w.home_page().set_rich_preview_available(true);
        },
        {"clipboard-text-rich-toggle"},
        {"clipboard-json-tree-open", "clipboard-markdown-open", "clipboard-html-rich-preview"},
@@ -123,9 +123,9 @@ TEST(HomePage, ChildrenFollowTheClipboardState) {
       {"rich preview on with JSON rows only",
        [&](MainWindow& w) {
          formats(w, true, false, false, false, "text");
-         w.set_rich_preview_available(true);
-         w.set_rich_preview_enabled(true);
-         w.set_json_tree_rows({JsonTreeRowData{"$", "{}", "object", 0, true, true}});
+         w.home_page().set_rich_preview_available(true);
+         w.home_page().set_rich_preview_enabled(true);
+         w.home_page().set_json_tree_rows({JsonTreeRowData{"$", "{}", "object", 0, true, true}});
        },
        {"clipboard-text-rich-toggle", "clipboard-json-tree-open"},
        {"clipboard-markdown-open"},
@@ -133,9 +133,9 @@ TEST(HomePage, ChildrenFollowTheClipboardState) {
       {"rich preview on while HTML is shown",
        [&](MainWindow& w) {
          formats(w, true, true, false, false, "html");
-         w.set_rich_preview_available(true);
-         w.set_rich_preview_enabled(true);
-         w.set_json_tree_rows({JsonTreeRowData{"$", "{}", "object", 0, true, true}});
+         w.home_page().set_rich_preview_available(true);
+         w.home_page().set_rich_preview_enabled(true);
+         w.home_page().set_json_tree_rows({JsonTreeRowData{"$", "{}", "object", 0, true, true}});
        },
        {"clipboard-html-rich-preview"},
        {"clipboard-text-rich-toggle", "clipboard-json-tree-open"},
@@ -143,9 +143,9 @@ TEST(HomePage, ChildrenFollowTheClipboardState) {
       {"a colour value",
        [&](MainWindow& w) {
          formats(w, true, false, false, false, "text");
-         w.set_preview_text("#FF0000");
-         w.set_preview_color(QColor("#FF0000"));
-         w.set_color_preview_available(true);
+         w.home_page().set_preview_text("#FF0000");
+         w.home_page().set_preview_color(QColor("#FF0000"));
+         w.home_page().set_color_preview_available(true);
        },
        {"clipboard-color-swatch"},
        {},
@@ -171,10 +171,10 @@ TEST(HomePage, ChipsAreSelectedByTheShownFormatAndAskForTheirFormat) {
   HomeWindow home;
   MainWindow& w = home.main.facade();
   std::vector<std::string> asked;
-  w.on_clipboard_format_selected([&](const std::string& format) { asked.push_back(format); });
-  w.set_clipboard_has_text(true);
-  w.set_clipboard_has_html(true);
-  w.set_preview_format("other");
+  w.home_page().on_clipboard_format_selected([&](const std::string& format) { asked.push_back(format); });
+  w.home_page().set_clipboard_has_text(true);
+  w.home_page().set_clipboard_has_html(true);
+  w.home_page().set_preview_format("other");
   home.settle();
   QQuickItem* text_chip = home.main.item("clipboard-format-text");
   QQuickItem* html_chip = home.main.item("clipboard-format-html");
@@ -187,7 +187,7 @@ TEST(HomePage, ChipsAreSelectedByTheShownFormatAndAskForTheirFormat) {
   QTest::mouseClick(&home.main.window(), Qt::LeftButton, {}, html_chip->mapToScene({10, 10}).toPoint());
   EXPECT_EQ(asked, (std::vector<std::string>{"html"}));
   EXPECT_FALSE(html_chip->property("primary").toBool());  // the chip waits for the logic
-  w.set_preview_format("html");
+  w.home_page().set_preview_format("html");
   home.settle();
   EXPECT_TRUE(html_chip->property("primary").toBool());
   QTest::keyClick(&home.main.window(), Qt::Key_Space, Qt::ShiftModifier);  // focused by the click
@@ -198,8 +198,8 @@ TEST(HomePage, ChipsAreSelectedByTheShownFormatAndAskForTheirFormat) {
 TEST(HomePage, RowActivationSelectsThenRunsOnce) {
   HomeWindow home;
   MainWindow& w = home.main.facade();
-  w.set_transformation_choices({choice("text.case.upper", "大文字"), choice("text.json.format", "JSON整形"),
-                                choice("image.save", "画像を保存", false)});
+  w.home_page().set_transformation_choices({choice("text.case.upper", "大文字"), choice("text.json.format", "JSON整形"),
+                                            choice("image.save", "画像を保存", false)});
   struct Run {
     std::string id, text;
     bool loaded;
@@ -209,15 +209,16 @@ TEST(HomePage, RowActivationSelectsThenRunsOnce) {
   std::vector<Run> runs;
   std::vector<std::string> pins;
   std::vector<std::string> writes;  // in the order the window saw them
-  QObject::connect(w.properties(), &MainWindowProperties::transformation_selected_index_changed,
+  QObject::connect(w.home_page().properties(), &HomePageProperties::transformation_selected_index_changed,
                    [&] { writes.push_back("index"); });
-  QObject::connect(w.properties(), &MainWindowProperties::selected_transformation_id_changed,
+  QObject::connect(w.home_page().properties(), &HomePageProperties::selected_transformation_id_changed,
                    [&] { writes.push_back("id"); });
-  w.on_run_transformation_requested([&](const std::string& id, const std::string& text, bool loaded) {
+  w.home_page().on_run_transformation_requested([&](const std::string& id, const std::string& text, bool loaded) {
     writes.push_back("run");
-    runs.push_back({id, text, loaded, w.get_transformation_selected_index(), w.get_selected_transformation_id()});
+    runs.push_back({id, text, loaded, w.home_page().get_transformation_selected_index(),
+                    w.home_page().get_selected_transformation_id()});
   });
-  w.on_toggle_transformation_pin_requested([&](const std::string& id) { pins.push_back(id); });
+  w.home_page().on_toggle_transformation_pin_requested([&](const std::string& id) { pins.push_back(id); });
   home.settle();
 
   using Activate = std::function<void(QQuickItem*)>;
@@ -240,8 +241,8 @@ TEST(HomePage, RowActivationSelectsThenRunsOnce) {
   for (const auto& [way, activate] : ways) {
     SCOPED_TRACE(way);
     runs.clear();
-    w.set_transformation_selected_index(-1);
-    w.set_selected_transformation_id("text.case.upper");
+    w.home_page().set_transformation_selected_index(-1);
+    w.home_page().set_selected_transformation_id("text.case.upper");
     home.settle();
     writes.clear();
     QQuickItem* json = home.main.item("transform-choice-text.json.format");
@@ -265,7 +266,7 @@ TEST(HomePage, RowActivationSelectsThenRunsOnce) {
     activate(unavailable);
     home.settle();
     EXPECT_EQ(runs.size(), 1u);
-    EXPECT_EQ(w.get_selected_transformation_id(), "text.json.format");
+    EXPECT_EQ(w.home_page().get_selected_transformation_id(), "text.json.format");
   }
   pins.clear();
   QQuickItem* pin = home.main.item("transform-pin-image.save");
@@ -277,11 +278,12 @@ TEST(HomePage, RowActivationSelectsThenRunsOnce) {
 TEST(HomePage, RowTextsLabelsAndHighlight) {
   HomeWindow home;
   MainWindow& w = home.main.facade();
-  w.set_selected_transformation_id("none");
-  w.set_transformation_choices({choice("text.case.upper", "大文字"),
-                                choice("text.json.format", "JSON整形", true, "JSONを読みやすくインデント整形します",
-                                       "JSON形式を検出しました", true),
-                                choice("html.x", "Other", true, "desc")});
+  w.home_page().set_selected_transformation_id("none");
+  w.home_page().set_transformation_choices(
+      {choice("text.case.upper", "大文字"),
+       choice("text.json.format", "JSON整形", true, "JSONを読みやすくインデント整形します", "JSON形式を検出しました",
+              true),
+       choice("html.x", "Other", true, "desc")});
   home.settle();
   QAccessibleInterface* plain = home.accessible("transform-choice-text.case.upper");
   QAccessibleInterface* suggested = home.accessible("transform-choice-text.json.format");
@@ -427,22 +429,22 @@ TEST(HomePage, KeyboardSelectionScrollsTheRowIntoViewOnce) {
   MainWindow& w = home.main.facade();
   std::vector<TransformationChoiceData> rows;
   for (int i = 0; i < 30; ++i) rows.push_back(choice("text.row" + std::to_string(i), "Row " + std::to_string(i)));
-  w.set_transformation_choices(rows);
+  w.home_page().set_transformation_choices(rows);
   home.settle();
   QQuickItem* list = home.main.item("transformation-list");
   ASSERT_NE(list, nullptr);
-  w.set_transformation_scroll_index(20);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.get_transformation_scroll_index() == -1; }, 1000));
+  w.home_page().set_transformation_scroll_index(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.home_page().get_transformation_scroll_index() == -1; }, 1000));
   const double visible = list->height();
   ASSERT_GE(visible, 156);
   EXPECT_NEAR(list->property("contentY").toDouble() - list->property("originY").toDouble(), 21 * 56 - visible, 1e-6);
-  w.set_transformation_scroll_index(0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.get_transformation_scroll_index() == -1; }, 1000));
+  w.home_page().set_transformation_scroll_index(0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.home_page().get_transformation_scroll_index() == -1; }, 1000));
   EXPECT_NEAR(list->property("contentY").toDouble() - list->property("originY").toDouble(), 0, 1e-6);
 
   // A new visit starts at the top.
-  w.set_transformation_scroll_index(20);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.get_transformation_scroll_index() == -1; }, 1000));
+  w.home_page().set_transformation_scroll_index(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.home_page().get_transformation_scroll_index() == -1; }, 1000));
   w.set_current_page("history");
   home.settle();
   w.set_current_page("home");
@@ -480,9 +482,9 @@ TEST(HomePage, SmartActionsCancelAndCapabilityLine) {
 TEST(HomePage, PreviewImageIsServedByRevision) {
   HomeWindow home;
   MainWindow& w = home.main.facade();
-  w.set_clipboard_has_image(true);
-  w.set_preview_format("image");
-  w.set_preview_image_available(true);
+  w.home_page().set_clipboard_has_image(true);
+  w.home_page().set_preview_format("image");
+  w.home_page().set_preview_image_available(true);
   auto* provider = dynamic_cast<QQuickImageProvider*>(
       home.main.engine->imageProvider(QString::fromLatin1(kPreviewImageProviderName)));
   ASSERT_NE(provider, nullptr);
@@ -504,15 +506,15 @@ TEST(HomePage, PreviewImageIsServedByRevision) {
 
   QImage red(40, 20, QImage::Format_ARGB32);
   red.fill(Qt::red);
-  w.set_preview_image(red);
-  const std::string red_url = w.get_preview_image_url();
+  w.home_page().set_preview_image(red);
+  const std::string red_url = w.home_page().get_preview_image_url();
   EXPECT_EQ(shown_centre(), QColor(Qt::red));
   EXPECT_EQ(home.property_of("clipboard_image", "source").toUrl().toString().toStdString(), red_url);
 
   QImage blue(20, 40, QImage::Format_ARGB32);
   blue.fill(Qt::blue);
-  w.set_preview_image(blue);
-  const std::string blue_url = w.get_preview_image_url();
+  w.home_page().set_preview_image(blue);
+  const std::string blue_url = w.home_page().get_preview_image_url();
   EXPECT_NE(blue_url, red_url);
   EXPECT_EQ(shown_centre(), QColor(Qt::blue));
   EXPECT_TRUE(request(red_url).isNull());  // a stale revision is not served
@@ -520,8 +522,8 @@ TEST(HomePage, PreviewImageIsServedByRevision) {
   EXPECT_EQ(served.size(), QSize(20, 40));
   EXPECT_EQ(served.pixelColor(0, 0), QColor(Qt::blue));
 
-  w.set_preview_image(QImage());
-  EXPECT_EQ(w.get_preview_image_url(), "");
+  w.home_page().set_preview_image(QImage());
+  EXPECT_EQ(w.home_page().get_preview_image_url(), "");
   EXPECT_TRUE(request(blue_url).isNull());
 }
 

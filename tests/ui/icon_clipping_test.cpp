@@ -36,7 +36,7 @@ struct IconWindow {
     main.facade().set_runtime_availability_text("capability line under the list");
     std::vector<TransformationChoiceData> choices;
     for (int n = 0; n < rows; ++n) choices.push_back(choice(n));
-    main.facade().set_transformation_choices(choices);
+    main.facade().home_page().set_transformation_choices(choices);
     main.facade().set_current_page(page);
     settle();
   }

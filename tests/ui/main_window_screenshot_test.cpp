@@ -126,50 +126,50 @@ void fill_home(MainWindow& w, HomeState state) {
                       bool available, bool pinned) {
     return TransformationChoiceData{"", category, id, title, second, available, pinned, suggested};
   };
-  w.set_transformation_choices({
+  w.home_page().set_transformation_choices({
       row("text.json.format", "JSON整形", "text", "JSON形式を検出しました", true, true, true),
       row("text.case.upper", "大文字に変換", "text", "", false, true, false),
       row("image.save", "画像を保存", "image", "", false, false, false),
       row("url.open", "URLを開く", "url", "", false, true, false),
   });
-  w.set_selected_transformation_id("text.case.upper");
+  w.home_page().set_selected_transformation_id("text.case.upper");
   w.set_runtime_availability_text("Auto-paste: Off | AI: Not configured");
   w.set_smart_actions_running(true);
   switch (state) {
     case HomeState::text:
-      w.set_clipboard_has_text(true);
-      w.set_preview_format("text");
-      w.set_preview_text("#3366CC");
-      w.set_preview_detail_text("7 bytes, UTF-8");
-      w.set_preview_color(QColor("#3366CC"));
-      w.set_color_preview_available(true);
+      w.home_page().set_clipboard_has_text(true);
+      w.home_page().set_preview_format("text");
+      w.home_page().set_preview_text("#3366CC");
+      w.home_page().set_preview_detail_text("7 bytes, UTF-8");
+      w.home_page().set_preview_color(QColor("#3366CC"));
+      w.home_page().set_color_preview_available(true);
       break;
     case HomeState::html:
-      w.set_clipboard_has_text(true);
-      w.set_clipboard_has_html(true);
-      w.set_preview_format("html");
-      w.set_preview_text("<p>こんにちは <b>world</b></p>");
-      w.set_preview_detail_text("32 bytes, HTML");
+      w.home_page().set_clipboard_has_text(true);
+      w.home_page().set_clipboard_has_html(true);
+      w.home_page().set_preview_format("html");
+      w.home_page().set_preview_text("<p>こんにちは <b>world</b></p>");
+      w.home_page().set_preview_detail_text("32 bytes, HTML");
       break;
     case HomeState::image: {
       QImage image(320, 160, QImage::Format_ARGB32);
       image.fill(QColor("#2E7D32"));
       for (int y = 40; y < 120; ++y)
         for (int x = 120; x < 200; ++x) image.setPixelColor(x, y, QColor("#FFC107"));
-      w.set_clipboard_has_image(true);
-      w.set_clipboard_has_files(true);
-      w.set_preview_format("image");
-      w.set_preview_text("Image 320 × 160");
-      w.set_preview_detail_text("320 × 160 px");
-      w.set_preview_image(image);
-      w.set_preview_image_available(true);
+      w.home_page().set_clipboard_has_image(true);
+      w.home_page().set_clipboard_has_files(true);
+      w.home_page().set_preview_format("image");
+      w.home_page().set_preview_text("Image 320 × 160");
+      w.home_page().set_preview_detail_text("320 × 160 px");
+      w.home_page().set_preview_image(image);
+      w.home_page().set_preview_image_available(true);
       break;
     }
     case HomeState::files:
-      w.set_clipboard_has_files(true);
-      w.set_preview_format("files");
-      w.set_preview_text("/home/user/報告書.pdf\n/home/user/notes.txt");
-      w.set_preview_detail_text("2 file path(s)");
+      w.home_page().set_clipboard_has_files(true);
+      w.home_page().set_preview_format("files");
+      w.home_page().set_preview_text("/home/user/報告書.pdf\n/home/user/notes.txt");
+      w.home_page().set_preview_detail_text("2 file path(s)");
       break;
   }
 }
@@ -319,12 +319,12 @@ void check_preview_dialog_against_golden(bool json, bool dark) {
   test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
   main.facade().set_content_font_family(cjk_family);
   main.facade().on_localize_text([](const std::string& text) { return text; });
-  build_preview_model(main.facade(),
+  build_preview_model(main.facade().home_page(),
                       json ? R"({"name": "報告", "tags": ["a", "b"], "size": 12.5, "ok": true, "none": null})"
                            : "# Title\n## Part\nA **bold** and *italic* line with `code` and [a link](x).\n"
                              "- first\n  - second\n    - third\n> quoted\n| a | b |\n```\nlet x = 1;\n```\n",
                       true);
-  main.facade().set_json_markdown_preview_visible(true);
+  main.facade().home_page().set_json_markdown_preview_visible(true);
   QTest::mouseMove(&main.window(), QPoint(5, 5));
   QCoreApplication::processEvents();
   (void)main.window().grabWindow();

@@ -37,7 +37,7 @@ TEST(PreviewDialog, OpensWithItsFlagAndTakesItsModeFromTheJsonRows) {
   PreviewWindow w;
   EXPECT_EQ(w.item("clipboard-markdown-dialog"), nullptr);
 
-  w.main.facade().set_json_markdown_preview_visible(true);
+  w.main.facade().home_page().set_json_markdown_preview_visible(true);
   w.settle();
   QQuickItem* empty = w.item("clipboard-markdown-dialog");
   ASSERT_NE(empty, nullptr) << "both models empty: Markdown mode with the header only";
@@ -52,14 +52,14 @@ TEST(PreviewDialog, OpensWithItsFlagAndTakesItsModeFromTheJsonRows) {
   EXPECT_EQ(empty->width(), area->width() - 80);
   EXPECT_EQ(empty->height(), area->height() - 80);
 
-  build_preview_model(w.main.facade(), "{\"a\": 1}\n", true);
+  build_preview_model(w.main.facade().home_page(), "{\"a\": 1}\n", true);
   w.settle();
   ASSERT_NE(w.item("clipboard-json-tree-dialog"), nullptr) << "an open dialog switches mode on its own";
   EXPECT_EQ(w.item("preview_title")->property("text").toString(), QString::fromUtf8("JSONプレビュー"));
   EXPECT_NE(w.item("clipboard-json-tree"), nullptr);
   EXPECT_EQ(w.item("clipboard-markdown-blocks"), nullptr);
 
-  w.main.facade().set_markdown_blocks({{"paragraph", {{"plain", "x"}}}});
+  w.main.facade().home_page().set_markdown_blocks({{"paragraph", {{"plain", "x"}}}});
   w.settle();
   QQuickItem* json_list = w.item("clipboard-json-tree");
   QQuickItem* markdown_list = w.item("clipboard-markdown-blocks");
@@ -72,26 +72,26 @@ TEST(PreviewDialog, OpensWithItsFlagAndTakesItsModeFromTheJsonRows) {
   ASSERT_NE(close, nullptr);
   QTest::mouseClick(&w.main.window(), Qt::LeftButton, {}, close->mapToScene(QPointF(10, 10)).toPoint());
   w.settle();
-  EXPECT_FALSE(w.main.facade().get_json_markdown_preview_visible());
+  EXPECT_FALSE(w.main.facade().home_page().get_json_markdown_preview_visible());
   EXPECT_EQ(w.item("clipboard-json-tree-dialog"), nullptr);
 
   // A rebuild that leaves no rows closes an open dialog.
-  w.main.facade().set_json_markdown_preview_visible(true);
-  build_preview_model(w.main.facade(), "plain words", true);
+  w.main.facade().home_page().set_json_markdown_preview_visible(true);
+  build_preview_model(w.main.facade().home_page(), "plain words", true);
   w.settle();
-  EXPECT_FALSE(w.main.facade().get_json_markdown_preview_visible());
+  EXPECT_FALSE(w.main.facade().home_page().get_json_markdown_preview_visible());
   EXPECT_EQ(w.item("clipboard-markdown-dialog"), nullptr);
 }
 
 TEST(PreviewDialog, JsonRowsLineUpByDepthAndToggleThroughTheWindow) {
   PreviewWindow w;
   std::vector<std::string> toggled;
-  w.main.facade().on_json_node_toggled([&](const std::string& path) { toggled.push_back(path); });
-  w.main.facade().set_json_tree_rows({{"root", "$: {} (1 properties)", "key", 0, true, true},
+  w.main.facade().home_page().on_json_node_toggled([&](const std::string& path) { toggled.push_back(path); });
+  w.main.facade().home_page().set_json_tree_rows({{"root", "$: {} (1 properties)", "key", 0, true, true},
                                       {"root-0-0-0", "\"leaf\": 1", "number", 3, false, false},
                                       {"root-0-0-1", "\"box\": [] (0 items)", "key", 3, true, false},
                                       {"root-0-0-2", "\"odd\": x", "KEY", 3, false, false}});
-  w.main.facade().set_json_markdown_preview_visible(true);
+  w.main.facade().home_page().set_json_markdown_preview_visible(true);
   w.settle();
 
   QQuickItem* root_row = w.item("clipboard-json-row-root");
@@ -135,12 +135,12 @@ TEST(PreviewDialog, JsonRowsLineUpByDepthAndToggleThroughTheWindow) {
 
 TEST(PreviewDialog, MarkdownRowsByKindAndStyle) {
   PreviewWindow w(SystemColorScheme::dark);
-  w.main.facade().set_markdown_blocks({{"heading1", {{"italic", "Big"}}},
+  w.main.facade().home_page().set_markdown_blocks({{"heading1", {{"italic", "Big"}}},
                                        {"quote", {{"plain", "said"}, {"link", "here"}}},
                                        {"code-block", {{"code", "x = 1"}}},
                                        {"Bullet", {{"bold", "B"}}},
                                        {"bullet-2", {}}});
-  w.main.facade().set_json_markdown_preview_visible(true);
+  w.main.facade().home_page().set_json_markdown_preview_visible(true);
   w.settle();
 
   struct Row {

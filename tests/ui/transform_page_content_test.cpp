@@ -6,7 +6,7 @@
 #include <QImage>
 
 #include "formats/cf_html.h"
-#include "ui/main_window.h"
+#include "ui/home_page.h"
 
 namespace rararodar {
 namespace {
@@ -32,8 +32,8 @@ ClipboardData content_of(std::optional<std::string> text, bool html, std::option
 
 class TransformPageContent : public testing::Test {
  protected:
-  MainWindowProperties properties;
-  MainWindow window{&properties};
+  HomePageProperties properties;
+  HomePage page{&properties};
 };
 
 TEST_F(TransformPageContent, LoadSetsChipsSummaryAndLeadingFormat) {
@@ -51,18 +51,18 @@ TEST_F(TransformPageContent, LoadSetsChipsSummaryAndLeadingFormat) {
       {content_of("plain", false, std::nullopt, {}), "Text", "text", "plain"},
   };
   for (const Case& c : cases) {
-    window.set_transform_input_text("stale");
-    load_transform_page_content(window, c.content);
+    page.set_transform_input_text("stale");
+    load_transform_page_content(page, c.content);
     const ClipboardDataKinds kinds = clipboard_data_kinds(c.content);
-    EXPECT_EQ(window.get_clipboard_formats_text(), c.summary);
-    EXPECT_EQ(window.get_preview_format(), c.format) << c.summary;
-    EXPECT_EQ(window.get_clipboard_has_text(), kinds.text);
-    EXPECT_EQ(window.get_clipboard_has_html(), kinds.html);
-    EXPECT_EQ(window.get_clipboard_has_image(), kinds.image);
-    EXPECT_EQ(window.get_clipboard_has_files(), kinds.file_paths);
-    EXPECT_EQ(window.get_transform_input_text(), c.page_text);
-    EXPECT_TRUE(window.get_transform_input_from_clipboard());
-    EXPECT_TRUE(window.get_clipboard_loaded());
+    EXPECT_EQ(page.get_clipboard_formats_text(), c.summary);
+    EXPECT_EQ(page.get_preview_format(), c.format) << c.summary;
+    EXPECT_EQ(page.get_clipboard_has_text(), kinds.text);
+    EXPECT_EQ(page.get_clipboard_has_html(), kinds.html);
+    EXPECT_EQ(page.get_clipboard_has_image(), kinds.image);
+    EXPECT_EQ(page.get_clipboard_has_files(), kinds.file_paths);
+    EXPECT_EQ(page.get_transform_input_text(), c.page_text);
+    EXPECT_TRUE(page.get_transform_input_from_clipboard());
+    EXPECT_TRUE(page.get_clipboard_loaded());
   }
 }
 
@@ -70,60 +70,60 @@ TEST_F(TransformPageContent, FormatPreviewsWriteBodySummaryAndImage) {
   const ClipboardData content =
       content_of("t", true, solid_image(4000, 1000), {"C:\\x\\one.txt", "C:\\x\\two.txt", "C:\\", "C:\\four"}, 3);
 
-  show_clipboard_preview(window, content, "image");
-  EXPECT_EQ(window.get_preview_text(), "Image 4000 × 1000");
-  EXPECT_EQ(window.get_preview_detail_text(), "16000000 bytes, image/bgra8");
-  EXPECT_TRUE(window.get_preview_image_available());
-  EXPECT_EQ(window.get_preview_image().size(), QSize(2048, 512));
-  EXPECT_EQ(window.get_preview_image().pixelColor(0, 0), QColor(0x40, 0x40, 0x40, 0x40));
+  show_clipboard_preview(page, content, "image");
+  EXPECT_EQ(page.get_preview_text(), "Image 4000 × 1000");
+  EXPECT_EQ(page.get_preview_detail_text(), "16000000 bytes, image/bgra8");
+  EXPECT_TRUE(page.get_preview_image_available());
+  EXPECT_EQ(page.get_preview_image().size(), QSize(2048, 512));
+  EXPECT_EQ(page.get_preview_image().pixelColor(0, 0), QColor(0x40, 0x40, 0x40, 0x40));
 
-  show_clipboard_preview(window, content, "files");
-  EXPECT_EQ(window.get_preview_text(), "C:\\x\\one.txt, C:\\x\\two.txt, C:\\");
-  EXPECT_EQ(window.get_preview_detail_text(), "4 file path(s)");
-  EXPECT_FALSE(window.get_preview_image_available());
-  EXPECT_TRUE(window.get_preview_image().isNull());
+  show_clipboard_preview(page, content, "files");
+  EXPECT_EQ(page.get_preview_text(), "C:\\x\\one.txt, C:\\x\\two.txt, C:\\");
+  EXPECT_EQ(page.get_preview_detail_text(), "4 file path(s)");
+  EXPECT_FALSE(page.get_preview_image_available());
+  EXPECT_TRUE(page.get_preview_image().isNull());
 
-  show_clipboard_preview(window, content, "html");
-  EXPECT_EQ(window.get_preview_format(), "html");
-  EXPECT_EQ(window.get_preview_text(), "<i>frag</i>");
-  EXPECT_EQ(window.get_preview_detail_text(),
+  show_clipboard_preview(page, content, "html");
+  EXPECT_EQ(page.get_preview_format(), "html");
+  EXPECT_EQ(page.get_preview_text(), "<i>frag</i>");
+  EXPECT_EQ(page.get_preview_detail_text(),
             "HTML fragment, " + std::to_string(content.html()->document().size()) + " bytes");
 
-  show_clipboard_preview(window, content, "other");
-  EXPECT_EQ(window.get_preview_text(), "Unsupported clipboard formats");
-  EXPECT_EQ(window.get_preview_detail_text(), "3 unrecognized format(s)");
+  show_clipboard_preview(page, content, "other");
+  EXPECT_EQ(page.get_preview_text(), "Unsupported clipboard formats");
+  EXPECT_EQ(page.get_preview_detail_text(), "3 unrecognized format(s)");
 
   // A format the content lacks only clears the three flags.
-  window.set_rich_preview_available(true);
-  show_clipboard_preview(window, content_of("x", false, std::nullopt, {}), "image");
-  EXPECT_EQ(window.get_preview_text(), "Unsupported clipboard formats");
-  EXPECT_FALSE(window.get_rich_preview_available());
+  page.set_rich_preview_available(true);
+  show_clipboard_preview(page, content_of("x", false, std::nullopt, {}), "image");
+  EXPECT_EQ(page.get_preview_text(), "Unsupported clipboard formats");
+  EXPECT_FALSE(page.get_rich_preview_available());
 }
 
 TEST_F(TransformPageContent, TextPreviewModelsAndTheDialogFlag) {
-  window.set_json_markdown_preview_visible(true);
-  build_preview_model(window, "{\"a\":1}", true);
-  EXPECT_EQ(window.get_preview_detail_text(), "JSON preview, 7 UTF-8 bytes");
-  EXPECT_EQ(window.get_json_tree_rows().size(), 2u);
-  EXPECT_TRUE(window.get_markdown_blocks().empty());
-  EXPECT_TRUE(window.get_json_markdown_preview_visible()) << "an open dialog shows the new rows";
-  EXPECT_TRUE(window.get_rich_preview_enabled());
+  page.set_json_markdown_preview_visible(true);
+  build_preview_model(page, "{\"a\":1}", true);
+  EXPECT_EQ(page.get_preview_detail_text(), "JSON preview, 7 UTF-8 bytes");
+  EXPECT_EQ(page.get_json_tree_rows().size(), 2u);
+  EXPECT_TRUE(page.get_markdown_blocks().empty());
+  EXPECT_TRUE(page.get_json_markdown_preview_visible()) << "an open dialog shows the new rows";
+  EXPECT_TRUE(page.get_rich_preview_enabled());
 
-  build_preview_model(window, "# a", true);
-  EXPECT_TRUE(window.get_json_tree_rows().empty());
-  EXPECT_EQ(window.get_markdown_blocks().size(), 1u);
-  EXPECT_TRUE(window.get_json_markdown_preview_visible());
+  build_preview_model(page, "# a", true);
+  EXPECT_TRUE(page.get_json_tree_rows().empty());
+  EXPECT_EQ(page.get_markdown_blocks().size(), 1u);
+  EXPECT_TRUE(page.get_json_markdown_preview_visible());
 
-  build_preview_model(window, "hsl(120,100%,50%)", true);
-  EXPECT_TRUE(window.get_color_preview_available());
-  EXPECT_EQ(window.get_preview_color(), QColor(0, 255, 0));
-  EXPECT_FALSE(window.get_json_markdown_preview_visible()) << "no rows left: the dialog closes";
+  build_preview_model(page, "hsl(120,100%,50%)", true);
+  EXPECT_TRUE(page.get_color_preview_available());
+  EXPECT_EQ(page.get_preview_color(), QColor(0, 255, 0));
+  EXPECT_FALSE(page.get_json_markdown_preview_visible()) << "no rows left: the dialog closes";
 
-  build_preview_model(window, "#fff", false);
-  EXPECT_FALSE(window.get_color_preview_available());
-  EXPECT_TRUE(window.get_rich_preview_available());
-  EXPECT_EQ(window.get_preview_text(), "#fff");
-  EXPECT_EQ(window.get_preview_detail_text(), "Text, 4 UTF-8 bytes");
+  build_preview_model(page, "#fff", false);
+  EXPECT_FALSE(page.get_color_preview_available());
+  EXPECT_TRUE(page.get_rich_preview_available());
+  EXPECT_EQ(page.get_preview_text(), "#fff");
+  EXPECT_EQ(page.get_preview_detail_text(), "Text, 4 UTF-8 bytes");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formats/cf_html.h"
-#include "ui/main_window.h"
+#include "ui/home_page.h"
 
 namespace rararodar {
 namespace {
@@ -187,47 +187,47 @@ TEST_F(TransformationList, SuggestedIdsAreRowsOfTheRegistry) {
 }
 
 TEST(TransformPageInput, LoadedContentOrPageText) {
-  MainWindowProperties properties;
-  MainWindow window(&properties);
+  HomePageProperties properties;
+  HomePage page(&properties);
   NamedMutex<std::optional<ClipboardData>> snapshot("clipboard snapshot");
 
-  window.set_transform_input_text("");
-  EXPECT_FALSE(current_transform_page_input(window, snapshot).has_value());
-  window.set_transform_input_text("page text");
-  EXPECT_EQ(current_transform_page_input(window, snapshot)->text(), std::optional<std::string>("page text"));
-  window.set_transform_input_text(std::string(4194305, 'x'));  // over the text limit
-  EXPECT_FALSE(current_transform_page_input(window, snapshot).has_value());
+  page.set_transform_input_text("");
+  EXPECT_FALSE(current_transform_page_input(page, snapshot).has_value());
+  page.set_transform_input_text("page text");
+  EXPECT_EQ(current_transform_page_input(page, snapshot)->text(), std::optional<std::string>("page text"));
+  page.set_transform_input_text(std::string(4194305, 'x'));  // over the text limit
+  EXPECT_FALSE(current_transform_page_input(page, snapshot).has_value());
 
   // Loaded content comes from the snapshot only, whatever the page text.
-  window.set_transform_input_text("page text");
-  window.set_transform_input_from_clipboard(true);
-  EXPECT_FALSE(current_transform_page_input(window, snapshot).has_value());
+  page.set_transform_input_text("page text");
+  page.set_transform_input_from_clipboard(true);
+  EXPECT_FALSE(current_transform_page_input(page, snapshot).has_value());
   *snapshot.lock() = text_content("held", true);
-  const auto held = current_transform_page_input(window, snapshot);
+  const auto held = current_transform_page_input(page, snapshot);
   ASSERT_TRUE(held.has_value());
   EXPECT_EQ(held->text(), std::optional<std::string>("held"));
   EXPECT_TRUE(held->html().has_value());
   snapshot.mark_poisoned();
-  EXPECT_FALSE(current_transform_page_input(window, snapshot).has_value());
+  EXPECT_FALSE(current_transform_page_input(page, snapshot).has_value());
 }
 
 TEST_F(TransformationList, RefreshWritesTheRowsAndCompanionProperties) {
-  MainWindowProperties properties;
-  MainWindow window(&properties);
-  window.set_selected_transformation_id("text.json.format");
+  HomePageProperties properties;
+  HomePage page(&properties);
+  page.set_selected_transformation_id("text.json.format");
   const ClipboardData json = text_content("[1]");
   const std::vector<std::string> pinned{"text.json.format"};
   const TransformationListSources sources{*registry, custom_ai, macros, {}};
-  refresh_transformation_list(window, sources, "", &json, pinned);
-  const std::vector<TransformationChoiceData> rows = window.get_transformation_choices();
+  refresh_transformation_list(page, sources, "", &json, pinned);
+  const std::vector<TransformationChoiceData> rows = page.get_transformation_choices();
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.front().transformation_id, "text.json.format");
   EXPECT_TRUE(rows.front().pinned && rows.front().suggested);
-  EXPECT_TRUE(window.get_selected_transformation_pinned());
-  EXPECT_EQ(window.get_transformation_suggestion_text(), "JSON形式を検出しました \u2014 text.json.format");
-  refresh_transformation_list(window, sources, "nothing like it", &json, pinned);
-  EXPECT_TRUE(window.get_transformation_choices().empty());
-  EXPECT_TRUE(window.get_transformation_filter_empty());
+  EXPECT_TRUE(page.get_selected_transformation_pinned());
+  EXPECT_EQ(page.get_transformation_suggestion_text(), "JSON形式を検出しました \u2014 text.json.format");
+  refresh_transformation_list(page, sources, "nothing like it", &json, pinned);
+  EXPECT_TRUE(page.get_transformation_choices().empty());
+  EXPECT_TRUE(page.get_transformation_filter_empty());
 }
 
 TEST(PinnedIds, ToggleKeepsTheSetInByteOrder) {

@@ -42,8 +42,9 @@ Item {
             window.generate_macro_with_ai_requested(window.ai_consent_pending_argument)
         if (purpose !== "smart-actions-recommendation" && window.ai_consent_granted
                 && window.ai_consent_pending_transformation_id !== "")
-            window.run_transformation_requested(window.ai_consent_pending_transformation_id,
-                                                window.ai_consent_pending_argument, window.ai_consent_pending_paste)
+            window.home_page.raise_run_transformation_requested(window.ai_consent_pending_transformation_id,
+                                                                window.ai_consent_pending_argument,
+                                                                window.ai_consent_pending_paste)
         window.ai_consent_pending_transformation_id = ""
         window.ai_consent_pending_argument = ""
     }

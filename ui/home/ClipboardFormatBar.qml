@@ -9,9 +9,9 @@ import "../controls"
 Item {
     id: bar
     property var page: null
-    readonly property var main_window: page ? page.main_window : null
-    readonly property bool connected: main_window !== null && main_window !== undefined
-    readonly property string shown_format: connected ? main_window.preview_format : ""
+    readonly property HomePageProperties page_model: page ? page.page : null
+    readonly property bool connected: page_model !== null
+    readonly property string shown_format: connected ? page_model.preview_format : ""
 
     implicitHeight: 50
 
@@ -25,7 +25,7 @@ Item {
         Layout.maximumHeight: 34
         Layout.preferredWidth: implicitWidth
         Layout.fillWidth: true
-        onClicked: if (bar.connected) bar.main_window.clipboard_format_selected(format_value)
+        onClicked: if (bar.connected) bar.page_model.raise_clipboard_format_selected(format_value)
     }
     component ImageFormatChip: FormatChip {
         objectName: "clipboard-format-image"

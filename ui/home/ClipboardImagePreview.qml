@@ -5,8 +5,8 @@ import Rararodar.Ui
 Rectangle {
     id: box
     property var page: null
-    readonly property var main_window: page ? page.main_window : null
-    readonly property bool image_available: main_window ? main_window.preview_image_available : false
+    readonly property HomePageProperties page_model: page ? page.page : null
+    readonly property bool image_available: page_model ? page_model.preview_image_available : false
 
     objectName: "clipboard-image-preview"
     color: page ? page.control_background : "#B3FFFFFF"
@@ -18,7 +18,7 @@ Rectangle {
 
     component ClipboardImage: Image {
         objectName: "clipboard_image"
-        source: box.main_window ? box.main_window.preview_image_url : ""
+        source: box.page_model ? box.page_model.preview_image_url : ""
         fillMode: Image.PreserveAspectFit
         smooth: true
         cache: false

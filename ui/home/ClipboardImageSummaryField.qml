@@ -8,7 +8,7 @@ TextField {
     readonly property var main_window: page ? page.main_window : null
 
     objectName: "clipboard-preview"
-    text: main_window ? main_window.preview_text : ""
+    text: page && page.page ? page.page.preview_text : ""
     readonly property bool dark: main_window && main_window.ui_palette ? main_window.ui_palette.palette_dark : false
     color: dark ? "#FFFFFF" : "#000000"
     background: Rectangle {

@@ -6,7 +6,7 @@ ScrollView {
     id: preview
     property var page: null
     readonly property var main_window: page ? page.main_window : null
-    readonly property string preview_text: main_window ? main_window.preview_text : ""
+    readonly property string preview_text: page && page.page ? page.page.preview_text : ""
 
     objectName: "clipboard-preview-scroll"
     ScrollBar.vertical.policy: ScrollBar.AsNeeded

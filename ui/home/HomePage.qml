@@ -6,34 +6,37 @@ import "../controls/Icons.js" as Icons
 import "../controls"
 
 // The home (transform) page: the clipboard preview card beside or above the transformation list. A
-// passive view of main window properties; the only property it writes itself is
-// transformation_scroll_index, back to -1 once the requested row is in view.
+// passive view of its own model; the only property it writes itself is transformation_scroll_index, back
+// to -1 once the requested row is in view. The window gives the palette, the translation, the page area's
+// width, the splitter shares and the lines the page shares with others (history notice, capability line,
+// smart actions).
 Item {
     id: home
     objectName: "home_page"
 
-    // While the window is being torn down the reference is gone and every input reads as its default.
-    readonly property var main_window: Window.window
-    readonly property bool connected: main_window !== null && main_window !== undefined
+    required property HomePageProperties page
+    required property var main_window
+    // While the window is being torn down the references are gone and every input reads as its default.
+    readonly property bool connected: main_window !== null && main_window !== undefined && page !== null
 
     // Layout information for the main window's page column.
     readonly property real layout_minimum_height: 0
     readonly property real layout_preferred_height: 0
     readonly property real layout_stretch: 1
 
-    readonly property string selected_clipboard_format: connected ? main_window.preview_format : ""
-    readonly property bool clipboard_has_text: connected && main_window.clipboard_has_text
-    readonly property bool clipboard_has_html: connected && main_window.clipboard_has_html
-    readonly property bool clipboard_has_image: connected && main_window.clipboard_has_image
-    readonly property bool clipboard_has_files: connected && main_window.clipboard_has_files
-    readonly property bool rich_preview_available: connected && main_window.rich_preview_available
-    readonly property bool color_detected: connected && main_window.color_preview_available
-    readonly property string clipboard_detail_text: connected ? main_window.preview_detail_text : ""
+    readonly property string selected_clipboard_format: connected ? page.preview_format : ""
+    readonly property bool clipboard_has_text: connected && page.clipboard_has_text
+    readonly property bool clipboard_has_html: connected && page.clipboard_has_html
+    readonly property bool clipboard_has_image: connected && page.clipboard_has_image
+    readonly property bool clipboard_has_files: connected && page.clipboard_has_files
+    readonly property bool rich_preview_available: connected && page.rich_preview_available
+    readonly property bool color_detected: connected && page.color_preview_available
+    readonly property string clipboard_detail_text: connected ? page.preview_detail_text : ""
     readonly property string capability_status_text: connected ? main_window.runtime_availability_text : ""
     readonly property string history_notice_text: connected ? main_window.history_notice_text : ""
     readonly property bool smart_actions_running: connected && main_window.smart_actions_running
     readonly property string smart_actions_status_text: connected ? main_window.smart_actions_status_text : ""
-    readonly property int transformation_scroll_index: connected ? main_window.transformation_scroll_index : -1
+    readonly property int transformation_scroll_index: connected ? page.transformation_scroll_index : -1
     readonly property real home_split_fraction: connected ? main_window.home_split_fraction : 0.5
     readonly property real home_stack_fraction: connected ? main_window.home_stack_fraction : 0.46
 
@@ -334,7 +337,7 @@ Item {
                     orientation: ListView.Vertical
                     boundsBehavior: Flickable.StopAtBounds
                     interactive: false
-                    model: home.connected ? home.main_window.transformation_choices : null
+                    model: home.connected ? home.page.transformation_choices : null
                     Accessible.role: Accessible.List
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     WheelHandler {
@@ -389,8 +392,8 @@ Item {
         flickable: transformation_list
         key: "home-list"
         onRestored: {
-            if (home.connected && home.main_window.transformation_selected_index >= 0)
-                home.main_window.transformation_scroll_index = home.main_window.transformation_selected_index
+            if (home.connected && home.page.transformation_selected_index >= 0)
+                home.page.transformation_scroll_index = home.page.transformation_selected_index
         }
     }
 
@@ -405,7 +408,7 @@ Item {
                                                             transformation_list.height)
             transformation_list.contentY = transformation_list.originY + wanted
             if (home.connected)
-                home.main_window.transformation_scroll_index = -1
+                home.page.transformation_scroll_index = -1
         }
     }
 }

@@ -10,8 +10,10 @@ Rectangle {
     id: dialog
     readonly property var main_window: Window.window
     readonly property bool connected: main_window !== null && main_window !== undefined
-    readonly property int json_row_count: connected && main_window.json_tree_rows ? main_window.json_tree_rows.count : 0
-    readonly property int markdown_block_count: connected && main_window.markdown_blocks ? main_window.markdown_blocks.count : 0
+    // The rows are the home page's; the dialog reaches them through the window.
+    readonly property HomePageProperties home: connected ? main_window.home_page : null
+    readonly property int json_row_count: home && home.json_tree_rows ? home.json_tree_rows.count : 0
+    readonly property int markdown_block_count: home && home.markdown_blocks ? home.markdown_blocks.count : 0
     readonly property bool json_mode: json_row_count > 0
     readonly property bool dark: connected && main_window.ui_palette ? main_window.ui_palette.palette_dark : false
 
@@ -30,7 +32,7 @@ Rectangle {
         clip: true
         interactive: false
         boundsBehavior: Flickable.StopAtBounds
-        model: dialog.main_window.json_tree_rows
+        model: dialog.home ? dialog.home.json_tree_rows : null
         delegate: Component { JsonTreeRow { width: ListView.view.width } }
         ScrollBar.vertical: ScrollBar {}
         WheelHandler { onWheel: (event) => parent.flick(0, event.angleDelta.y * 8) }
@@ -42,7 +44,7 @@ Rectangle {
         clip: true
         interactive: false
         boundsBehavior: Flickable.StopAtBounds
-        model: dialog.main_window.markdown_blocks
+        model: dialog.home ? dialog.home.markdown_blocks : null
         delegate: Component { MarkdownBlockRow { width: ListView.view.width } }
         ScrollBar.vertical: ScrollBar {}
         WheelHandler { onWheel: (event) => parent.flick(0, event.angleDelta.y * 8) }
@@ -74,7 +76,7 @@ Rectangle {
             AppButton {
                 objectName: dialog.json_mode ? "clipboard-json-tree-close" : "clipboard-markdown-close"
                 text: "閉じる"
-                onClicked: if (dialog.connected) dialog.main_window.json_markdown_preview_visible = false
+                onClicked: if (dialog.home) dialog.home.json_markdown_preview_visible = false
             }
         }
         Loader {

@@ -38,7 +38,7 @@ Item {
         compact: true
         text: row.expanded ? "▼" : "▶"
         accessible_label: (row.expanded ? "Collapse " : "Expand ") + row.text
-        onClicked: if (row.main_window && row.main_window.json_node_toggled) row.main_window.json_node_toggled(row.path)
+        onClicked: if (row.main_window && row.main_window.home_page) row.main_window.home_page.raise_json_node_toggled(row.path)
     }
     component JsonToggleSpacer: Item {}
 

@@ -8,36 +8,36 @@ import "../controls"
 Item {
     id: bar
     property var page: null
-    readonly property var main_window: page ? page.main_window : null
-    readonly property bool connected: main_window !== null && main_window !== undefined
-    readonly property string shown_format: connected ? main_window.preview_format : ""
-    readonly property bool rich_available: connected && main_window.rich_preview_available
-    readonly property bool rich_enabled: connected && main_window.rich_preview_enabled
-    readonly property int json_row_count: connected && main_window.json_tree_rows ? main_window.json_tree_rows.count : 0
-    readonly property int markdown_block_count: connected && main_window.markdown_blocks ? main_window.markdown_blocks.count : 0
+    readonly property HomePageProperties page_model: page ? page.page : null
+    readonly property bool connected: page_model !== null
+    readonly property string shown_format: connected ? page_model.preview_format : ""
+    readonly property bool rich_available: connected && page_model.rich_preview_available
+    readonly property bool rich_enabled: connected && page_model.rich_preview_enabled
+    readonly property int json_row_count: connected && page_model.json_tree_rows ? page_model.json_tree_rows.count : 0
+    readonly property int markdown_block_count: connected && page_model.markdown_blocks ? page_model.markdown_blocks.count : 0
 
     implicitHeight: buttons.implicitHeight + 16
 
     component HtmlRichPreviewButton: AppButton {
         objectName: "clipboard-html-rich-preview"
         text: "リッチプレビュー"
-        onClicked: if (bar.connected) bar.main_window.run_transformation_requested("html.browser.preview", "", true)
+        onClicked: if (bar.connected) bar.page_model.raise_run_transformation_requested("html.browser.preview", "", true)
     }
     component TextRichPreviewToggle: AppButton {
         objectName: "clipboard-text-rich-toggle"
         text: bar.rich_enabled ? "テキスト" : "プレビュー"
         primary: bar.rich_enabled
-        onClicked: if (bar.connected) bar.main_window.rich_preview_toggled(!bar.rich_enabled)
+        onClicked: if (bar.connected) bar.page_model.raise_rich_preview_toggled(!bar.rich_enabled)
     }
     component JsonTreeOpenButton: AppButton {
         objectName: "clipboard-json-tree-open"
         text: "JSONツリー"
-        onClicked: if (bar.connected) bar.main_window.json_markdown_preview_visible = true
+        onClicked: if (bar.connected) bar.page_model.json_markdown_preview_visible = true
     }
     component MarkdownDetailOpenButton: AppButton {
         objectName: "clipboard-markdown-open"
         text: "Markdown詳細"
-        onClicked: if (bar.connected) bar.main_window.json_markdown_preview_visible = true
+        onClicked: if (bar.connected) bar.page_model.json_markdown_preview_visible = true
     }
 
     ColumnLayout {

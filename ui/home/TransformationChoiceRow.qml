@@ -12,8 +12,8 @@ Item {
     property int row_index: -1
     property var choice: null
 
-    readonly property var main_window: page ? page.main_window : null
-    readonly property bool connected: main_window !== null && main_window !== undefined
+    readonly property HomePageProperties page_model: page ? page.page : null
+    readonly property bool connected: page_model !== null
     readonly property string transformation_id: choice ? choice.transformation_id : ""
     readonly property string title: choice ? choice.title : ""
     readonly property string description: choice ? choice.description : ""
@@ -23,7 +23,7 @@ Item {
     readonly property bool pinned: choice ? choice.pinned : false
     readonly property bool suggested: choice ? choice.suggested : false
 
-    readonly property bool current: connected && main_window.selected_transformation_id === transformation_id
+    readonly property bool current: connected && page_model.selected_transformation_id === transformation_id
     readonly property bool highlighted: suggested || current
     readonly property bool two_line: suggestion !== "" || description !== ""
 
@@ -41,9 +41,9 @@ Item {
     function activate_choice() {
         if (!connected)
             return
-        main_window.transformation_selected_index = row_index
-        main_window.selected_transformation_id = transformation_id
-        main_window.run_transformation_requested(transformation_id, "", true)
+        page_model.transformation_selected_index = row_index
+        page_model.selected_transformation_id = transformation_id
+        page_model.raise_run_transformation_requested(transformation_id, "", true)
     }
 
     Item {
@@ -138,7 +138,7 @@ Item {
             text: ""
             primary: row.pinned
             accessible_label: (row.pinned ? "Unpin " : "Pin ") + row.title
-            onClicked: if (row.connected) row.main_window.toggle_transformation_pin_requested(row.transformation_id)
+            onClicked: if (row.connected) row.page_model.raise_toggle_transformation_pin_requested(row.transformation_id)
         }
         AppIcon {
             objectName: "transform-pin-icon-" + row.transformation_id

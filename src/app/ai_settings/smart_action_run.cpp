@@ -79,13 +79,14 @@ void apply_recommendation_completion(MainWindow& window, RecommendationCompletio
   }
   show_smart_action_recommendation(window, *completion.outcome);
   if (completion.preferences.auto_select_top->load()) {
-    window.set_selected_transformation_id(completion.outcome->transformation_id);
+    window.home_page().set_selected_transformation_id(completion.outcome->transformation_id);
   }
   window.set_smart_actions_status_text(std::string(kRecommendationCompleted));
 }
 
 void show_smart_action_recommendation(MainWindow& window, const SmartActionRecommendation& recommendation) {
-  std::vector<TransformationChoiceData> choices = window.get_transformation_choices();
+  HomePage page = window.home_page();
+  std::vector<TransformationChoiceData> choices = page.get_transformation_choices();
   std::vector<RecommendationRow> rows;
   rows.reserve(choices.size());
   for (const auto& choice : choices) {
@@ -105,8 +106,8 @@ void show_smart_action_recommendation(MainWindow& window, const SmartActionRecom
     choice.suggestion = row.suggestion;
     reordered.push_back(std::move(choice));
   }
-  window.set_transformation_choices(std::move(reordered));
-  window.set_transformation_suggestion_text(recommendation_line(recommendation));
+  page.set_transformation_choices(std::move(reordered));
+  page.set_transformation_suggestion_text(recommendation_line(recommendation));
 }
 
 }  // namespace rararodar

@@ -9,21 +9,23 @@ namespace rararodar {
 
 bool home_key_pressed(const std::shared_ptr<TransformationRunContext>& context, MainWindow& window,
                       std::string_view key, bool ctrl, bool alt) {
+  HomePage page = window.home_page();
   std::vector<std::string> ids;
-  for (TransformationChoiceData& row : window.get_transformation_choices()) ids.push_back(std::move(row.transformation_id));
-  const ListKeyOutcome outcome = home_list_key(key, ctrl, alt, ids, window.get_transformation_selected_index(),
-                                               window.get_selected_transformation_id());
+  for (TransformationChoiceData& row : page.get_transformation_choices())
+    ids.push_back(std::move(row.transformation_id));
+  const ListKeyOutcome outcome = home_list_key(key, ctrl, alt, ids, page.get_transformation_selected_index(),
+                                               page.get_selected_transformation_id());
   switch (outcome.action) {
     case ListKeyAction::select:
     case ListKeyAction::select_and_run:
-      window.set_transformation_selected_index(outcome.index);
-      window.set_transformation_scroll_index(outcome.index);
-      window.set_selected_transformation_id(outcome.id);
+      page.set_transformation_selected_index(outcome.index);
+      page.set_transformation_scroll_index(outcome.index);
+      page.set_selected_transformation_id(outcome.id);
       if (outcome.action == ListKeyAction::select) break;
       [[fallthrough]];
     case ListKeyAction::run_transformation:
-      run_transformation_requested(window, context, outcome.id, window.get_transform_input_text(),
-                                   window.get_transform_input_from_clipboard());
+      run_transformation_requested(window, context, outcome.id, page.get_transform_input_text(),
+                                   page.get_transform_input_from_clipboard());
       break;
     case ListKeyAction::toggle_transformation_pin:
       toggle_transformation_pin_requested(window, *context, outcome.id);

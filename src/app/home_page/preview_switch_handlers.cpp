@@ -17,27 +17,27 @@ void with_snapshot(ClipboardSnapshot& snapshot, Step step) {
   step(***held);
 }
 
-// Runs `step` on the UI thread while the program runs and the window is there.
+// Runs `step` on the UI thread while the program runs and the page is there.
 template <class Step>
-auto admitted(const HandlerContext& context, MainWindow window, Step step) {
-  return [context, window, step](const auto&... arguments) mutable {
+auto admitted(const HandlerContext& context, HomePage page, Step step) {
+  return [context, page, step](const auto&... arguments) mutable {
     auto token = lifecycle_gate_enter(context.gate);
-    if (token && on_ui_thread(context) && window.alive()) step(window, arguments...);
+    if (token && on_ui_thread(context) && page.alive()) step(page, arguments...);
   };
 }
 
 }  // namespace
 
-void select_clipboard_format(MainWindow& window, ClipboardSnapshot& snapshot, std::string_view format) {
-  with_snapshot(snapshot, [&](const ClipboardData& content) { show_clipboard_preview(window, content, format); });
+void select_clipboard_format(HomePage page, ClipboardSnapshot& snapshot, std::string_view format) {
+  with_snapshot(snapshot, [&](const ClipboardData& content) { show_clipboard_preview(page, content, format); });
 }
 
-void toggle_json_node(MainWindow& window, ClipboardSnapshot& snapshot, std::string_view path) {
+void toggle_json_node(HomePage page, ClipboardSnapshot& snapshot, std::string_view path) {
   with_snapshot(snapshot, [&](const ClipboardData& content) {
     const auto& text = content.text();
     if (!text) return;
     JsonCollapsedPaths collapsed;
-    for (const JsonTreeRowData& row : window.get_json_tree_rows()) {
+    for (const JsonTreeRowData& row : page.get_json_tree_rows()) {
       if (row.expandable && !row.expanded) collapsed.insert(row.path);
     }
     if (const auto found = collapsed.find(path); found != collapsed.end()) {
@@ -45,13 +45,13 @@ void toggle_json_node(MainWindow& window, ClipboardSnapshot& snapshot, std::stri
     } else {
       collapsed.emplace(path);
     }
-    window.set_json_tree_rows(build_json_tree_rows(*text, collapsed));
+    page.set_json_tree_rows(build_json_tree_rows(*text, collapsed));
   });
 }
 
-void toggle_rich_preview(MainWindow& window, ClipboardSnapshot& snapshot, bool rich) {
+void toggle_rich_preview(HomePage page, ClipboardSnapshot& snapshot, bool rich) {
   with_snapshot(snapshot, [&](const ClipboardData& content) {
-    if (const auto& text = content.text()) build_preview_model(window, *text, rich);
+    if (const auto& text = content.text()) build_preview_model(page, *text, rich);
   });
 }
 
@@ -60,24 +60,24 @@ void filter_font_field(MainWindow& window, const std::vector<std::string>& insta
       filter_font_families(is_font_installed(installed_families, window.get_font_family_input()), text));
 }
 
-void install_format_selected_handler(MainWindow& window, const HandlerContext& context,
+void install_format_selected_handler(HomePage page, const HandlerContext& context,
                                      std::shared_ptr<ClipboardSnapshot> snapshot) {
-  window.on_clipboard_format_selected(admitted(context, window, [snapshot](MainWindow& w, const std::string& format) {
-    select_clipboard_format(w, *snapshot, format);
+  page.on_clipboard_format_selected(admitted(context, page, [snapshot](HomePage p, const std::string& format) {
+    select_clipboard_format(p, *snapshot, format);
   }));
 }
 
-void install_json_node_handler(MainWindow& window, const HandlerContext& context,
+void install_json_node_handler(HomePage page, const HandlerContext& context,
                                std::shared_ptr<ClipboardSnapshot> snapshot) {
-  window.on_json_node_toggled(admitted(context, window, [snapshot](MainWindow& w, const std::string& path) {
-    toggle_json_node(w, *snapshot, path);
+  page.on_json_node_toggled(admitted(context, page, [snapshot](HomePage p, const std::string& path) {
+    toggle_json_node(p, *snapshot, path);
   }));
 }
 
-void install_rich_preview_handler(MainWindow& window, const HandlerContext& context,
+void install_rich_preview_handler(HomePage page, const HandlerContext& context,
                                   std::shared_ptr<ClipboardSnapshot> snapshot) {
-  window.on_rich_preview_toggled(
-      admitted(context, window, [snapshot](MainWindow& w, bool rich) { toggle_rich_preview(w, *snapshot, rich); }));
+  page.on_rich_preview_toggled(
+      admitted(context, page, [snapshot](HomePage p, bool rich) { toggle_rich_preview(p, *snapshot, rich); }));
 }
 
 void install_font_filter_handler(MainWindow& window, const HandlerContext& context,

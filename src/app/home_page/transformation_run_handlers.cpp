@@ -89,10 +89,11 @@ void show_approval_question(MainWindow& window, TransformationRunContext& contex
 
 void show_produced_item(MainWindow& window, TransformationRunContext& context, const ClipboardData& produced) {
   *context.snapshot->lock() = produced;
-  if (context.load_transform_page_content) context.load_transform_page_content(window, produced);
+  HomePage page = window.home_page();
+  if (context.load_transform_page_content) context.load_transform_page_content(page, produced);
   if (context.refresh_list) {
     auto pinned = context.pinned->lock();
-    context.refresh_list(window, "", &produced, *pinned);
+    context.refresh_list(page, "", &produced, *pinned);
   }
   if (context.refresh_history) context.refresh_history(window);
   window.set_status_text("Transformation completed and copied.");
@@ -245,23 +246,24 @@ void toggle_transformation_pin_requested(MainWindow& window, TransformationRunCo
     return;
   }
   *context.pinned->lock() = toggled;
-  const std::optional<ClipboardData> input = current_transform_page_input(window, *context.snapshot);
+  HomePage page = window.home_page();
+  const std::optional<ClipboardData> input = current_transform_page_input(page, *context.snapshot);
   if (context.refresh_list) {
     auto pinned = context.pinned->lock();
-    context.refresh_list(window, window.get_search_text(), input ? &*input : nullptr, *pinned);
+    context.refresh_list(page, window.get_search_text(), input ? &*input : nullptr, *pinned);
   }
   window.set_status_text("Transformation pin saved.");
 }
 
 void install_run_transformation_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
-  window.on_run_transformation_requested(
+  window.home_page().on_run_transformation_requested(
       [window, context](const std::string& id, const std::string& text, bool loaded) {
         run_transformation_requested(window, context, id, text, loaded);
       });
 }
 
 void install_transformation_pin_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
-  window.on_toggle_transformation_pin_requested([window, context](const std::string& id) mutable {
+  window.home_page().on_toggle_transformation_pin_requested([window, context](const std::string& id) mutable {
     toggle_transformation_pin_requested(window, *context, id);
   });
 }

@@ -19,6 +19,7 @@
 #include "clipboard/clipboard_data.h"
 #include "services/transformation_worker.h"
 #include "common/named_mutex.h"
+#include "ui/home_page.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -64,11 +65,11 @@ struct TransformationRunContext {
   // Hands a closure to the UI thread; false when the event loop cannot take it.
   std::function<bool(std::move_only_function<void()>)> post_to_ui;
   // Rebuilds the transformation list for an input with the pinned set (the caller holds its lock).
-  std::function<void(MainWindow&, std::string_view search_text, const ClipboardData* input,
+  std::function<void(HomePage, std::string_view search_text, const ClipboardData* input,
                      std::span<const std::string> pinned)>
       refresh_list;
   // Shows new content on the transform page.
-  std::function<void(MainWindow&, const ClipboardData&)> load_transform_page_content;
+  std::function<void(HomePage, const ClipboardData&)> load_transform_page_content;
   // Re-reads the history list after a run added to it; absent without a history store.
   std::function<void(MainWindow&)> refresh_history;
   // Saves the pinned set with the settings; false when the store is closed or the save failed.
@@ -107,7 +108,8 @@ std::string consent_payload_text(const ConsentPayload& payload);
 void toggle_transformation_pin_requested(MainWindow& window, TransformationRunContext& context,
                                          const std::string& transformation_id);
 
-// Install the handlers above on the window, one callback each.
+// Install the handlers above, one callback each: the run and the pin on the home page (they answer on the
+// window's status line and dialogs, so they keep the window), the image request on the window.
 void install_run_transformation_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context);
 void install_transformation_pin_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context);
 void install_generate_image_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context);

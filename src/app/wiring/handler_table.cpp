@@ -73,9 +73,9 @@ void install_run_handler(MainWindow& window, const HandlerContext& context) {
 }
 
 // The preview switches work on the clipboard content the home page shows.
-template <void (*Install)(MainWindow&, const HandlerContext&, std::shared_ptr<ClipboardSnapshot>)>
+template <void (*Install)(HomePage, const HandlerContext&, std::shared_ptr<ClipboardSnapshot>)>
 void install_preview_handler(MainWindow& window, const HandlerContext& context) {
-  if (context.history) Install(window, context, context.history->snapshot);
+  if (context.history) Install(window.home_page(), context, context.history->snapshot);
 }
 
 // The snippets page's handlers work on the page's own model and the snippet context.
@@ -139,6 +139,13 @@ void install_page_query_handler(MainWindow& window, const HandlerContext& contex
   if (!context.pages) return;
   (window.*Setter)([pages = std::weak_ptr(context.pages)](const std::string& query) {
     if (auto held = pages.lock()) (*held.*Handler)(query);
+  });
+}
+
+void install_transformation_query_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.pages) return;
+  window.home_page().on_transformation_query_changed([pages = std::weak_ptr(context.pages)](const std::string& query) {
+    if (auto held = pages.lock()) held->transformation_query_changed(query);
   });
 }
 
@@ -357,9 +364,7 @@ constexpr std::array kRows = {
     HandlerRow{"command_palette_query_changed",
                install_page_query_handler<&MainWindow::on_command_palette_query_changed,
                                           &PageWiring::palette_query_changed>},
-    HandlerRow{"transformation_query_changed",
-               install_page_query_handler<&MainWindow::on_transformation_query_changed,
-                                          &PageWiring::transformation_query_changed>},
+    HandlerRow{"transformation_query_changed", install_transformation_query_handler},
     HandlerRow{"execute_command_requested", install_palette_command_handler},
     HandlerRow{"hotkey_key_captured", install_hotkey_capture},
     HandlerRow{"settings_field_commit_requested", install_settings_field_commit_handler},

@@ -162,23 +162,23 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   run_->worker_template.paste_executor =
       std::make_shared<ArmedTargetPasteExecutor>(history_->paste_target, history_->paste_desktop, history_->clock);
   run_->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };
-  run_->refresh_list = [this](MainWindow& window, std::string_view search, const ClipboardData* input,
+  run_->refresh_list = [this](HomePage page, std::string_view search, const ClipboardData* input,
                               std::span<const std::string> pinned) {
     if (!registry_) return;
     const std::vector<CustomAiListEntry> custom_ai = custom_ai_list();
     const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
-    refresh_transformation_list(window, TransformationListSources{*registry_, custom_ai, macros, {}}, search, input,
+    refresh_transformation_list(page, TransformationListSources{*registry_, custom_ai, macros, {}}, search, input,
                                 pinned);
   };
-  run_->load_transform_page_content = [](MainWindow& window, const ClipboardData& content) {
-    load_transform_page_content(window, content);
+  run_->load_transform_page_content = [](HomePage page, const ClipboardData& content) {
+    load_transform_page_content(page, content);
   };
   // The run's result was recorded by its publish, which the capture skips: the list is read again.
   run_->refresh_history = [this](MainWindow& window) { reload_history_list(*history_, window.history_page()); };
   use_window_for_history(*history_, parts_.facade);
   history_->load_transform_page = [this](const ClipboardData& content) {
     stop_recommendation_for_loaded_content(parts_.recommendation, parts_.facade);
-    run_->load_transform_page_content(parts_.facade, content);
+    run_->load_transform_page_content(parts_.facade.home_page(), content);
     refresh_transformations(&content);
   };
 
@@ -194,7 +194,7 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   snippets_->copy.snapshot_text = [this] { return shown_text(); };
   snippets_->copy.after_copy = [this](const ClipboardData& content) {
     *history_->snapshot->lock() = content;
-    run_->load_transform_page_content(parts_.facade, content);
+    run_->load_transform_page_content(parts_.facade.home_page(), content);
     refresh_transformations(&content);
   };
   snippets_->copy.paste = [history = history_](const ClipboardData&) -> std::optional<bool> {
@@ -271,7 +271,7 @@ void PageWiring::clipboard_changed(const ClipboardChangeCompletion& completion) 
   }
   if (completion.new_clipboard_content && !completion.later_content_follows) {
     *history_->snapshot->lock() = *completion.new_clipboard_content;
-    run_->load_transform_page_content(parts_.facade, *completion.new_clipboard_content);
+    run_->load_transform_page_content(parts_.facade.home_page(), *completion.new_clipboard_content);
     refresh_transformations(&*completion.new_clipboard_content);
     if (content_loaded_) content_loaded_(*completion.new_clipboard_content);
   }
@@ -280,7 +280,7 @@ void PageWiring::clipboard_changed(const ClipboardChangeCompletion& completion) 
 
 void PageWiring::refresh_transformations(const ClipboardData* input) {
   auto pinned = run_->pinned->lock();
-  run_->refresh_list(parts_.facade, "", input, *pinned);
+  run_->refresh_list(parts_.facade.home_page(), "", input, *pinned);
 }
 
 std::optional<std::string> PageWiring::shown_text() const {
@@ -291,7 +291,8 @@ std::optional<std::string> PageWiring::shown_text() const {
 
 void PageWiring::palette_query_changed(std::string_view query) {
   if (!registry_) return;
-  const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
+  const std::optional<ClipboardData> input =
+      current_transform_page_input(parts_.facade.home_page(), *history_->snapshot);
   const std::vector<CustomAiListEntry> custom_ai = custom_ai_list();
   auto snippets = snippets_->snippets->lock();
   const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
@@ -311,14 +312,16 @@ void PageWiring::set_custom_ai_commands(std::shared_ptr<CustomAiRunDefinitions> 
 }
 
 void PageWiring::custom_ai_commands_changed() {
-  const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
+  const std::optional<ClipboardData> input =
+      current_transform_page_input(parts_.facade.home_page(), *history_->snapshot);
   refresh_transformations(input ? &*input : nullptr);
 }
 
 void PageWiring::transformation_query_changed(std::string_view query) {
-  const std::optional<ClipboardData> input = current_transform_page_input(parts_.facade, *history_->snapshot);
+  HomePage page = parts_.facade.home_page();
+  const std::optional<ClipboardData> input = current_transform_page_input(page, *history_->snapshot);
   auto pinned = run_->pinned->lock();
-  run_->refresh_list(parts_.facade, query, input ? &*input : nullptr, *pinned);
+  run_->refresh_list(page, query, input ? &*input : nullptr, *pinned);
 }
 
 void PageWiring::ai_service_changed(std::shared_ptr<AiService> service, std::shared_ptr<ConsentTargetPort> consent) {

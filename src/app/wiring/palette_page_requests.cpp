@@ -19,8 +19,9 @@ void run_palette_page_request(MainWindow& window, const HandlerContext& context,
       return;
     case Kind::run_transformation:
       if (context.pages) {
-        run_transformation_requested(window, context.pages->run_context(), request.id,
-                                     window.get_transform_input_text(), window.get_transform_input_from_clipboard());
+        const HomePage page = window.home_page();
+        run_transformation_requested(window, context.pages->run_context(), request.id, page.get_transform_input_text(),
+                                     page.get_transform_input_from_clipboard());
       }
       return;
     case Kind::copy_snippet:

@@ -210,14 +210,14 @@ TEST_F(SmartActionRun, OnlyTheRegisteredRequestWithSmartActionsOnIsApplied) {
     SCOPED_TRACE(c.name);
     ai->recommendation = std::make_shared<SmartActionState>();
     ai->preferences.smart_actions_enabled->store(c.switched_on);
-    w().set_transformation_choices({row("text.case.lower", "Lower"), row("text.case.upper", "Upper")});
+    w().home_page().set_transformation_choices({row("text.case.lower", "Lower"), row("text.case.upper", "Upper")});
     w().set_smart_actions_running(true);
     w().set_smart_actions_status_text("before");
     const uint64_t generation = c.deliver(*ai->recommendation);
     apply_recommendation_completion(w(), completion(generation, kUpper));
     EXPECT_EQ(w().get_smart_actions_running(), !c.applied);
     EXPECT_EQ(w().get_smart_actions_status_text(), c.applied ? kRecommendationCompleted : "before");
-    EXPECT_EQ(w().get_transformation_choices().front().suggested, c.applied);
+    EXPECT_EQ(w().home_page().get_transformation_choices().front().suggested, c.applied);
   }
 }
 
@@ -225,20 +225,21 @@ TEST_F(SmartActionRun, AnswerMarksTheRowAndSelectsItOnlyWithAutoSelect) {
   for (const bool auto_select : {false, true}) {
     SCOPED_TRACE(auto_select);
     ai->preferences.auto_select_top->store(auto_select);
-    w().set_transformation_choices(
+    w().home_page().set_transformation_choices(
         {row("text.case.lower", "Lower", true), row("json.format", "Format JSON"), row("text.case.upper", "Upper")});
-    w().set_selected_transformation_id("text.case.lower");
+    w().home_page().set_selected_transformation_id("text.case.lower");
     apply_recommendation_completion(w(), completion(ai->recommendation->begin_recommendation().generation, kUpper));
 
-    const auto choices = w().get_transformation_choices();
+    const auto choices = w().home_page().get_transformation_choices();
     // Pinned rows stay first; the recommended row comes before the other unpinned ones.
     EXPECT_EQ(ids(choices), (std::vector<std::string>{"text.case.lower", "text.case.upper", "json.format"}));
     EXPECT_TRUE(choices[1].suggested);
     EXPECT_EQ(choices[1].suggestion, kRecommendationReason);
     EXPECT_FALSE(choices[0].suggested);
     EXPECT_FALSE(choices[2].suggested);
-    EXPECT_EQ(w().get_transformation_suggestion_text(), std::string(kRecommendationReason) + " \u2014 text.case.upper");
-    EXPECT_EQ(w().get_selected_transformation_id(), auto_select ? "text.case.upper" : "text.case.lower");
+    EXPECT_EQ(w().home_page().get_transformation_suggestion_text(),
+              std::string(kRecommendationReason) + " \u2014 text.case.upper");
+    EXPECT_EQ(w().home_page().get_selected_transformation_id(), auto_select ? "text.case.upper" : "text.case.lower");
     EXPECT_EQ(w().get_smart_actions_status_text(), kRecommendationCompleted);
   }
 }
@@ -247,13 +248,14 @@ TEST_F(SmartActionRun, ErrorsNameCancellationAndLeaveTheRowsAlone) {
   for (const auto& [error, status] : {std::pair{NetworkErrorKind::Cancelled, kRecommendationCancelled},
                                       std::pair{NetworkErrorKind::DeadlineReached, kRecommendationFailed},
                                       std::pair{NetworkErrorKind::MalformedAnswer, kRecommendationFailed}}) {
-    w().set_transformation_choices({row("text.case.lower", "Lower"), row("text.case.upper", "Upper")});
+    w().home_page().set_transformation_choices({row("text.case.lower", "Lower"), row("text.case.upper", "Upper")});
     w().set_smart_actions_running(true);
     apply_recommendation_completion(
         w(), completion(ai->recommendation->begin_recommendation().generation, std::unexpected(error)));
     EXPECT_FALSE(w().get_smart_actions_running());
     EXPECT_EQ(w().get_smart_actions_status_text(), status);
-    EXPECT_EQ(ids(w().get_transformation_choices()), (std::vector<std::string>{"text.case.lower", "text.case.upper"}));
+    EXPECT_EQ(ids(w().home_page().get_transformation_choices()),
+              (std::vector<std::string>{"text.case.lower", "text.case.upper"}));
   }
 }
 
@@ -297,7 +299,7 @@ TEST_F(SmartActionRun, ContentThatCannotBeSentSaysWhy) {
 
 TEST_F(SmartActionRun, CancelButtonStopsTheRequestAndItsAnswerIsNeverShown) {
   auto context = handler_context();
-  w().set_transformation_choices({row("text.case.lower", "Lower"), row("text.case.upper", "Upper")});
+  w().home_page().set_transformation_choices({row("text.case.lower", "Lower"), row("text.case.upper", "Upper")});
   start_smart_action_recommendation(w(), parts(), text("hello"));
   EXPECT_TRUE(w().get_smart_actions_running());
   EXPECT_EQ(w().get_smart_actions_status_text(), kRecommendationRunning);
@@ -309,7 +311,7 @@ TEST_F(SmartActionRun, CancelButtonStopsTheRequestAndItsAnswerIsNeverShown) {
   QTest::qWait(50);  // the worker's post, had it been applied
   EXPECT_FALSE(w().get_smart_actions_running());
   EXPECT_EQ(w().get_smart_actions_status_text(), kRecommendationCancelled);
-  EXPECT_FALSE(w().get_transformation_choices()[1].suggested);
+  EXPECT_FALSE(w().home_page().get_transformation_choices()[1].suggested);
 
   // Switching Smart Actions on again waits for a new consent.
   EXPECT_FALSE(ai->recommendation->not_cancelled());
@@ -320,7 +322,7 @@ TEST_F(SmartActionRun, CancelButtonStopsTheRequestAndItsAnswerIsNeverShown) {
 }
 
 TEST_F(SmartActionRun, ContentThatStartsNothingStillStopsTheRunningRecommendation) {
-  w().set_transformation_choices({row("text.case.lower", "Lower"), row("text.case.upper", "Upper")});
+  w().home_page().set_transformation_choices({row("text.case.lower", "Lower"), row("text.case.upper", "Upper")});
   start_smart_action_recommendation(w(), parts(), text("hello"));
   ASSERT_TRUE(test::wait_until_processed([&] { return service->requests() == 1; }));
   start_smart_action_recommendation(w(), parts(), text("   "));
@@ -329,7 +331,7 @@ TEST_F(SmartActionRun, ContentThatStartsNothingStillStopsTheRunningRecommendatio
   QTest::qWait(50);
   EXPECT_FALSE(w().get_smart_actions_running());
   EXPECT_EQ(w().get_smart_actions_status_text(), kRecommendationNeedsText);
-  EXPECT_FALSE(w().get_transformation_choices()[1].suggested);
+  EXPECT_FALSE(w().home_page().get_transformation_choices()[1].suggested);
 }
 
 TEST_F(SmartActionRun, NewClipboardContentThroughThePagesReplacesTheOlderRecommendation) {
@@ -362,8 +364,8 @@ TEST_F(SmartActionRun, NewClipboardContentThroughThePagesReplacesTheOlderRecomme
   service->release();
   ASSERT_TRUE(test::wait_until_processed([&] { return w().get_smart_actions_status_text() == kRecommendationCompleted; }));
   EXPECT_FALSE(w().get_smart_actions_running());
-  EXPECT_EQ(w().get_selected_transformation_id(), "text.case.upper");
-  const auto choices = w().get_transformation_choices();
+  EXPECT_EQ(w().home_page().get_selected_transformation_id(), "text.case.upper");
+  const auto choices = w().home_page().get_transformation_choices();
   const auto upper = std::ranges::find_if(choices, [](const auto& c) { return c.transformation_id == "text.case.upper"; });
   ASSERT_NE(upper, choices.end());
   EXPECT_TRUE(upper->suggested);
@@ -452,12 +454,13 @@ TEST_F(SmartActionRun, LoadingAHistoryItemOrCopyingASnippetStopsTheRecommendatio
     road.load();
     EXPECT_FALSE(w().get_smart_actions_running());
     EXPECT_EQ(w().get_smart_actions_status_text(), "AI Smart Actions are idle.");
-    EXPECT_EQ(w().get_transform_input_text(), road.loaded_text);
+    EXPECT_EQ(w().home_page().get_transform_input_text(), road.loaded_text);
     // Released now, the older request would have answered; it was stopped and its completion is dropped.
     service->release();
     ASSERT_TRUE(test::wait_until_processed([&] { return active_work(*gate) == 0; }));
     EXPECT_EQ(w().get_smart_actions_status_text(), "AI Smart Actions are idle.");
-    EXPECT_TRUE(std::ranges::none_of(w().get_transformation_choices(), [](const auto& c) { return c.suggested; }));
+    EXPECT_TRUE(
+        std::ranges::none_of(w().home_page().get_transformation_choices(), [](const auto& c) { return c.suggested; }));
   }
 }
 

@@ -83,12 +83,12 @@ class RunHandlers : public testing::Test {
       ui_queue_.push_back(std::move(closure));
       return true;
     };
-    context_->refresh_list = [this](MainWindow&, std::string_view search, const ClipboardData* input,
+    context_->refresh_list = [this](HomePage, std::string_view search, const ClipboardData* input,
                                     std::span<const std::string> pinned) {
       refreshes_.push_back({std::string(search), input && input->text() ? *input->text() : "<none>",
                             std::vector<std::string>(pinned.begin(), pinned.end())});
     };
-    context_->load_transform_page_content = [this](MainWindow&, const ClipboardData& content) {
+    context_->load_transform_page_content = [this](HomePage, const ClipboardData& content) {
       loaded_.push_back(content.text().value_or(""));
     };
     context_->refresh_history = [this](MainWindow&) { ++history_refreshes_; };
@@ -412,7 +412,7 @@ TEST_F(RunHandlers, PinToggleSavesThenRebuildsTheList) {
 
   save_succeeds = true;
   window_.set_search_text("find");
-  window_.set_transform_input_text("page");
+  window_.home_page().set_transform_input_text("page");
   toggle_transformation_pin_requested(window_, *context_, "a.x");
   EXPECT_EQ(saved.back(), (std::vector<std::string>{"a.x", "b.x"}));
   EXPECT_EQ(*context_->pinned->lock(), (std::vector<std::string>{"a.x", "b.x"}));
@@ -433,18 +433,18 @@ TEST_F(RunHandlers, KeysSelectRunAndPinThroughTheHandlers) {
   TransformationChoiceData first, second;
   first.transformation_id = "text.case.upper";
   second.transformation_id = "text.case.snake";
-  window_.set_transformation_choices({first, second});
-  window_.set_transform_input_text("Big Word");
-  window_.set_transform_input_from_clipboard(false);
-  window_.set_selected_transformation_id("");
+  window_.home_page().set_transformation_choices({first, second});
+  window_.home_page().set_transform_input_text("Big Word");
+  window_.home_page().set_transform_input_from_clipboard(false);
+  window_.home_page().set_selected_transformation_id("");
   EXPECT_FALSE(press("p"));
   EXPECT_FALSE(press("enter"));
   EXPECT_FALSE(press("3"));
 
   EXPECT_TRUE(press("2"));
-  EXPECT_EQ(window_.get_transformation_selected_index(), 1);
-  EXPECT_EQ(window_.get_transformation_scroll_index(), 1);
-  EXPECT_EQ(window_.get_selected_transformation_id(), "text.case.snake");
+  EXPECT_EQ(window_.home_page().get_transformation_selected_index(), 1);
+  EXPECT_EQ(window_.home_page().get_transformation_scroll_index(), 1);
+  EXPECT_EQ(window_.home_page().get_selected_transformation_id(), "text.case.snake");
   EXPECT_TRUE(context_->running->load()) << "the digit ran the transformation";
   run_workers_and_ui();
   EXPECT_EQ(window_.get_status_text(), "Transformation completed and copied.");
@@ -452,7 +452,7 @@ TEST_F(RunHandlers, KeysSelectRunAndPinThroughTheHandlers) {
   EXPECT_EQ(loaded_.back(), "big_word");
 
   EXPECT_TRUE(press("m", false, true));
-  EXPECT_EQ(window_.get_selected_transformation_id(), "text.case.upper");
+  EXPECT_EQ(window_.home_page().get_selected_transformation_id(), "text.case.upper");
   EXPECT_FALSE(context_->running->load()) << "Alt+M only selects";
   EXPECT_TRUE(press("enter"));
   run_workers_and_ui();

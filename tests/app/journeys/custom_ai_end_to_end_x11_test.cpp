@@ -155,7 +155,7 @@ TEST(CustomAiEndToEnd, ASavedCommandAsksForConsentFirstAndThenCopiesTheAnswer) {
   }, 5000)) << (copied ? "another text" : copied.error());
   *run->snapshot->lock() = *copied;
   window.set_current_page("home");
-  window.invoke_run_transformation_requested(id, "", true);
+  window.home_page().invoke_run_transformation_requested(id, "", true);
   run_ui();
   QCoreApplication::processEvents();
 

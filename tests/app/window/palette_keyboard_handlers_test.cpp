@@ -20,7 +20,7 @@ namespace {
 
 struct RecordingWindow {
   RecordingWindow() {
-    window.set_transform_input_text("input");
+    window.home_page().set_transform_input_text("input");
     window.set_status_text("");
     window.set_command_palette_visible(true);
   }
@@ -212,29 +212,29 @@ TEST(PreviewSwitches, JsonNodeToggleCollapsesAndExpandsOnlyThatNode) {
   ClipboardSnapshot snapshot("clipboard snapshot");
   const std::string json = R"({"a": {"b": 1}, "c": [1, 2]})";
   *snapshot.lock() = text_data(json);
-  window.set_json_tree_rows(build_json_tree_rows(json, {}));
+  window.home_page().set_json_tree_rows(build_json_tree_rows(json, {}));
   const auto expandable = [&] {
     std::vector<std::string> collapsed;
-    for (const JsonTreeRowData& row : window.get_json_tree_rows()) {
+    for (const JsonTreeRowData& row : window.home_page().get_json_tree_rows()) {
       if (row.expandable && !row.expanded) collapsed.push_back(row.path);
     }
     return collapsed;
   };
   ASSERT_TRUE(expandable().empty());
   std::string node;
-  for (const JsonTreeRowData& row : window.get_json_tree_rows()) {
+  for (const JsonTreeRowData& row : window.home_page().get_json_tree_rows()) {
     if (row.expandable && row.depth == 1 && node.empty()) node = row.path;
   }
   ASSERT_FALSE(node.empty());
-  toggle_json_node(window, snapshot, node);
+  toggle_json_node(window.home_page(), snapshot, node);
   EXPECT_EQ(expandable(), (std::vector<std::string>{node}));
-  toggle_json_node(window, snapshot, node);
+  toggle_json_node(window.home_page(), snapshot, node);
   EXPECT_TRUE(expandable().empty());
 
   ClipboardSnapshot empty("clipboard snapshot");
-  window.set_json_tree_rows({});
-  toggle_json_node(window, empty, node);
-  EXPECT_TRUE(window.get_json_tree_rows().empty()) << "no content: nothing changes";
+  window.home_page().set_json_tree_rows({});
+  toggle_json_node(window.home_page(), empty, node);
+  EXPECT_TRUE(window.home_page().get_json_tree_rows().empty()) << "no content: nothing changes";
 }
 
 TEST(PreviewSwitches, FontFilterKeepsTheCurrentFieldAndTheDefault) {

@@ -62,8 +62,8 @@ class PaletteWiring : public ::testing::Test {
 
 TEST_F(PaletteWiring, QueryListsTransformationsAndSnippetsForThePageInput) {
   MainWindow& w = main.facade();
-  w.set_transform_input_from_clipboard(false);
-  w.set_transform_input_text("{\"b\":1}");
+  w.home_page().set_transform_input_from_clipboard(false);
+  w.home_page().set_transform_input_text("{\"b\":1}");
   w.raise_command_palette_query_changed("JSON");
   const auto entries = w.get_command_palette_entries();
   EXPECT_TRUE(lists(entries, "transformation:text.json.format"));
@@ -80,14 +80,14 @@ TEST_F(PaletteWiring, QueryListsTransformationsAndSnippetsForThePageInput) {
 
 TEST_F(PaletteWiring, TransformationSearchFiltersTheHomeList) {
   MainWindow& w = main.facade();
-  w.set_transform_input_from_clipboard(false);
-  w.set_transform_input_text("hello");
-  w.raise_transformation_query_changed("");
-  ASSERT_TRUE(offers(w.get_transformation_choices(), "text.case.upper"));
-  ASSERT_TRUE(offers(w.get_transformation_choices(), "text.base64.encode"));
-  w.raise_transformation_query_changed("upper");
-  EXPECT_TRUE(offers(w.get_transformation_choices(), "text.case.upper"));
-  EXPECT_FALSE(offers(w.get_transformation_choices(), "text.base64.encode"));
+  w.home_page().set_transform_input_from_clipboard(false);
+  w.home_page().set_transform_input_text("hello");
+  w.home_page().raise_transformation_query_changed("");
+  ASSERT_TRUE(offers(w.home_page().get_transformation_choices(), "text.case.upper"));
+  ASSERT_TRUE(offers(w.home_page().get_transformation_choices(), "text.base64.encode"));
+  w.home_page().raise_transformation_query_changed("upper");
+  EXPECT_TRUE(offers(w.home_page().get_transformation_choices(), "text.case.upper"));
+  EXPECT_FALSE(offers(w.home_page().get_transformation_choices(), "text.base64.encode"));
 }
 
 TEST_F(PaletteWiring, AiSettingsSaveSwitchesAiTransformationsOnAndOff) {
@@ -151,13 +151,13 @@ TEST(PinWiring, PinsComeFromTheSettingsFileAndAToggleIsSavedThere) {
     context.gate = gate;
     context.pages = pages;
     install_main_window_handlers(main.facade(), context);
-    main.facade().set_transform_input_from_clipboard(false);
-    main.facade().set_transform_input_text("hello");
-    main.facade().raise_transformation_query_changed("");
+    main.facade().home_page().set_transform_input_from_clipboard(false);
+    main.facade().home_page().set_transform_input_text("hello");
+    main.facade().home_page().raise_transformation_query_changed("");
     return pages;
   };
   auto pinned = [](MainWindow& w, std::string_view id) {
-    const auto choices = w.get_transformation_choices();
+    const auto choices = w.home_page().get_transformation_choices();
     const auto found = std::ranges::find(choices, std::string(id), &TransformationChoiceData::transformation_id);
     return found != choices.end() && found->pinned;
   };
@@ -167,7 +167,7 @@ TEST(PinWiring, PinsComeFromTheSettingsFileAndAToggleIsSavedThere) {
     auto pages = start_page(main);
     EXPECT_TRUE(pinned(main.facade(), "text.case.upper"));
     EXPECT_FALSE(pinned(main.facade(), "text.base64.encode"));
-    main.facade().raise_toggle_transformation_pin_requested("text.base64.encode");
+    main.facade().home_page().raise_toggle_transformation_pin_requested("text.base64.encode");
     EXPECT_EQ(main.facade().get_status_text(), "Transformation pin saved.");
     EXPECT_TRUE(pinned(main.facade(), "text.base64.encode"));
   }

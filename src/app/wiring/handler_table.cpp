@@ -142,6 +142,7 @@ void install_page_query_handler(MainWindow& window, const HandlerContext& contex
   });
 }
 
+// The home page's filter rebuilds its list through the page wiring, which holds the sources.
 void install_transformation_query_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.pages) return;
   window.home_page().on_transformation_query_changed([pages = std::weak_ptr(context.pages)](const std::string& query) {

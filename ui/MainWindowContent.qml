@@ -381,7 +381,8 @@ Control {
 
     FileSlot {
         objectName: "slot_28_NetworkPolicyEditorDialog"
-        active: root.network_policy_editor_visible
+        active: root.macro_page.network_policy_editor_visible
+        page_model: root.macro_page
         width: root.width
         height: root.height
         file: "macro/NetworkDestinationEditorDialog.qml"
@@ -389,6 +390,7 @@ Control {
     FileSlot {
         objectName: "slot_29_PolicyDeleteDialog"
         active: root.policy_delete_kind !== ""
+        page_model: root.macro_page
         width: root.width
         height: root.height
         file: "macro/PolicyDeleteDialog.qml"

@@ -38,18 +38,21 @@ MacroApprovalRow approval(std::string macro_id, std::string capability, std::str
                           "2030-01-01T00:00:00Z", launch_kind, macro_id};
 }
 
-struct MacroPage : test::Page {
-  explicit MacroPage(SystemColorScheme scheme = SystemColorScheme::light) : Page(876, scheme) {
+struct MacroSettingsView : test::Page {
+  explicit MacroSettingsView(SystemColorScheme scheme = SystemColorScheme::light) : Page(876, scheme) {
     MainWindow& w = main.facade();
-    w.on_sort_macros_requested([this](bool descending) { sorts.push_back(descending); });
-    w.on_revoke_definition_approvals_requested([this](const std::string& id) { revoked.push_back(id); });
-    w.on_revoke_all_approvals_requested([this] { ++revoked_all; });
-    w.on_refresh_approvals_requested([this] { ++refreshed; });
+    MacroPage macro_page = w.macro_page();
+    macro_page.on_sort_macros_requested([this](bool descending) { sorts.push_back(descending); });
+    macro_page.on_revoke_definition_approvals_requested([this](const std::string& id) { revoked.push_back(id); });
+    macro_page.on_revoke_all_approvals_requested([this] { ++revoked_all; });
+    macro_page.on_refresh_approvals_requested([this] { ++refreshed; });
     w.on_advanced_mode_toggle_requested([this] { ++toggled; });
-    w.on_delete_command_policy_requested([this](int index) { deleted.push_back("command " + std::to_string(index)); });
-    w.on_delete_network_policy_requested([this](int index) { deleted.push_back("network " + std::to_string(index)); });
-    w.on_save_network_policy_requested([this](int index, const std::string& name, const std::string& url,
-                                              const std::string& methods, bool skip) {
+    macro_page.on_delete_command_policy_requested(
+        [this](int index) { deleted.push_back("command " + std::to_string(index)); });
+    macro_page.on_delete_network_policy_requested(
+        [this](int index) { deleted.push_back("network " + std::to_string(index)); });
+    macro_page.on_save_network_policy_requested([this](int index, const std::string& name, const std::string& url,
+                                                       const std::string& methods, bool skip) {
       saved.push_back(std::to_string(index) + "|" + name + "|" + url + "|" + methods + "|" + (skip ? "skip" : "ask"));
     });
   }
@@ -75,12 +78,12 @@ struct MacroPage : test::Page {
 };
 
 TEST(MacroTable, EmptyStateOrHeaderAndOneRowPerMacro) {
-  MacroPage page;
+  MacroSettingsView page;
   EXPECT_TRUE(page.item("macro-definitions-empty")->isVisible());
   EXPECT_FALSE(page.item("macro-table-header")->isVisible());
   EXPECT_EQ(page.item("settings_macro_list_area")->height(), 0);
 
-  page.main.facade().set_macro_rows({macro("abc", "整形"), macro("old", "移行", false, false)});
+  page.main.facade().macro_page().set_macro_rows({macro("abc", "整形"), macro("old", "移行", false, false)});
   settle_layout();
   EXPECT_FALSE(page.item("macro-definitions-empty")->isVisible());
   EXPECT_TRUE(page.item("macro-table-header")->isVisible());
@@ -103,8 +106,8 @@ TEST(MacroTable, EmptyStateOrHeaderAndOneRowPerMacro) {
 }
 
 TEST(MacroTable, SortButtonAlternatesAndAsksTheLogic) {
-  MacroPage page;
-  page.main.facade().set_macro_rows({macro("a", "A")});
+  MacroSettingsView page;
+  page.main.facade().macro_page().set_macro_rows({macro("a", "A")});
   settle_layout();
   const QString expected[] = {QStringLiteral("名前 ↑"), QStringLiteral("名前 ↓"), QStringLiteral("名前 ↑")};
   for (const QString& label : expected) {
@@ -115,11 +118,11 @@ TEST(MacroTable, SortButtonAlternatesAndAsksTheLogic) {
 }
 
 TEST(MacroTable, EditHandsTheRowToTheEditorWithAFreshCheck) {
-  MacroPage page;
+  MacroSettingsView page;
   page.main.facade().set_macro_input_check_current(true);
   page.main.facade().set_macro_review_confirmed(true);
   page.main.facade().set_macro_form_error("old error");
-  page.main.facade().set_macro_rows({macro("abc", "整形")});
+  page.main.facade().macro_page().set_macro_rows({macro("abc", "整形")});
   settle_layout();
   page.click("macro-edit-abc");
   MainWindow& w = page.main.facade();
@@ -141,8 +144,8 @@ TEST(MacroTable, EditHandsTheRowToTheEditorWithAFreshCheck) {
 }
 
 TEST(MacroTable, NewMacroResetsTheEditorAfterAnEdit) {
-  MacroPage page;
-  page.main.facade().set_macro_rows({macro("abc", "整形")});
+  MacroSettingsView page;
+  page.main.facade().macro_page().set_macro_rows({macro("abc", "整形")});
   settle_layout();
   page.click("macro-edit-abc");
   page.main.facade().set_macro_editor_visible(false);
@@ -158,8 +161,8 @@ TEST(MacroTable, NewMacroResetsTheEditorAfterAnEdit) {
 }
 
 TEST(MacroTable, TwoStepDeleteAndTheFocusComesBackToTheRow) {
-  MacroPage page;
-  page.main.facade().set_macro_rows({macro("abc", "整形")});
+  MacroSettingsView page;
+  page.main.facade().macro_page().set_macro_rows({macro("abc", "整形")});
   settle_layout();
   page.click("macro-delete-abc");
   EXPECT_EQ(page.ui("settings_delete_name"), QStringLiteral("整形"));
@@ -175,8 +178,8 @@ TEST(MacroTable, TwoStepDeleteAndTheFocusComesBackToTheRow) {
 }
 
 TEST(MacroTable, ClosingTheEditorGivesTheFocusBackToTheRowsEditButton) {
-  MacroPage page;
-  page.main.facade().set_macro_rows({macro("a", "A"), macro("abc", "整形")});
+  MacroSettingsView page;
+  page.main.facade().macro_page().set_macro_rows({macro("a", "A"), macro("abc", "整形")});
   settle_layout();
   page.click("macro-edit-abc");
   page.main.facade().set_macro_editor_visible(false);
@@ -190,10 +193,10 @@ TEST(MacroTable, ClosingTheEditorGivesTheFocusBackToTheRowsEditButton) {
 }
 
 TEST(MacroApprovals, RowRevokesInTwoClicksAndArmingMovesBetweenRows) {
-  MacroPage page;
+  MacroSettingsView page;
   EXPECT_TRUE(page.item("macro-approvals-empty")->isVisible());
   EXPECT_FALSE(page.enabled("macro-approvals-revoke-all"));
-  page.main.facade().set_approval_rows({approval("m1", "JavaScriptDefinition", "Persistent"),
+  page.main.facade().macro_page().set_approval_rows({approval("m1", "JavaScriptDefinition", "Persistent"),
                                         approval("m1", "ProcessExecuteAdvanced", "AdvancedRun"),
                                         approval("m2", "ProcessOpenAdvanced", "AdvancedOpen")});
   settle_layout();
@@ -219,8 +222,8 @@ TEST(MacroApprovals, RowRevokesInTwoClicksAndArmingMovesBetweenRows) {
 }
 
 TEST(MacroApprovals, RevokeAllNeedsTwoClicksAndTheArmExpires) {
-  MacroPage page;
-  page.main.facade().set_approval_rows({approval("m1", "JavaScriptDefinition", "Persistent")});
+  MacroSettingsView page;
+  page.main.facade().macro_page().set_approval_rows({approval("m1", "JavaScriptDefinition", "Persistent")});
   settle_layout();
   // Armed row, then the revoke-all button: it arms "all" instead of revoking.
   page.click("macro-approval-revoke-m1-JavaScriptDefinition-Persistent");
@@ -258,7 +261,7 @@ TEST(MacroApprovals, RevokeAllNeedsTwoClicksAndTheArmExpires) {
 }
 
 TEST(MacroAdvancedMode, ButtonFollowsTheSavedModeAndAsksTheLogic) {
-  MacroPage page;
+  MacroSettingsView page;
   EXPECT_EQ(page.text_of("macro_advanced_mode_label"), QStringLiteral("設定: 無効"));
   EXPECT_EQ(page.text_of("settings-advanced-macro-toggle"), QStringLiteral("警告を確認して有効化"));
   EXPECT_TRUE(page.item("settings-advanced-macro-toggle")->property("primary").toBool());
@@ -272,11 +275,11 @@ TEST(MacroAdvancedMode, ButtonFollowsTheSavedModeAndAsksTheLogic) {
   EXPECT_EQ(page.text_of("macro-approval-state"), QStringLiteral("[Select Refresh approvals.]"));
 }
 
-struct PolicyPage : MacroPage {
-  using MacroPage::MacroPage;
+struct PolicyPage : MacroSettingsView {
+  using MacroSettingsView::MacroSettingsView;
   void fill() {
-    main.facade().set_command_policy_rows({{"git", "/usr/bin/git", true}, {"make", "/usr/bin/make", false}});
-    main.facade().set_network_policy_rows({{"GET, POST", "Example API", "https://api.example.com/*", false},
+    main.facade().macro_page().set_command_policy_rows({{"git", "/usr/bin/git", true}, {"make", "/usr/bin/make", false}});
+    main.facade().macro_page().set_network_policy_rows({{"GET, POST", "Example API", "https://api.example.com/*", false},
                                            {"GET", "Local", "http://127.0.0.1:8080/*", true}});
     settle_layout();
   }
@@ -289,22 +292,22 @@ TEST(PolicyLists, RowsShowTheirEntriesAndStartEditsAndDeletions) {
   EXPECT_EQ(page.label_of("command-policy-delete-1"), QStringLiteral("makeを削除"));
   EXPECT_EQ(page.label_of("network-policy-edit-0"), QStringLiteral("Example APIを編集"));
 
-  page.main.facade().set_network_policy_error("old");
+  page.main.facade().macro_page().set_network_policy_error("old");
   page.click("network-policy-edit-0");
-  EXPECT_TRUE(page.main.facade().get_network_policy_editor_visible());
-  EXPECT_EQ(page.main.facade().get_network_policy_editor_index(), 0);
+  EXPECT_TRUE(page.main.facade().macro_page().get_network_policy_editor_visible());
+  EXPECT_EQ(page.main.facade().macro_page().get_network_policy_editor_index(), 0);
   EXPECT_EQ(page.ui("network_policy_editor_name"), QStringLiteral("Example API"));
   EXPECT_EQ(page.ui("network_policy_editor_url_pattern"), QStringLiteral("https://api.example.com/*"));
   EXPECT_EQ(page.ui("network_policy_editor_methods"), QStringLiteral("GET, POST"));
   EXPECT_FALSE(page.main.root_property("network_policy_editor_skip_confirmation").toBool());
-  EXPECT_EQ(page.main.facade().get_network_policy_error(), "");
+  EXPECT_EQ(page.main.facade().macro_page().get_network_policy_error(), "");
   // Every row button is locked while the dialog is open.
   for (const char* button : {"command-policy-delete-0", "network-policy-edit-1", "network-policy-delete-1",
                              "network-policy-add"}) {
     EXPECT_FALSE(page.enabled(button)) << button;
   }
   page.key(Qt::Key_Escape);  // the focus is not in the dialog yet: the window's own handling
-  page.main.facade().set_network_policy_editor_visible(false);
+  page.main.facade().macro_page().set_network_policy_editor_visible(false);
   settle();
 
   struct Case {
@@ -316,11 +319,11 @@ TEST(PolicyLists, RowsShowTheirEntriesAndStartEditsAndDeletions) {
   for (const Case& c : cases) {
     page.click(c.button);
     EXPECT_EQ(page.ui("policy_delete_kind"), QString::fromUtf8(c.kind));
-    EXPECT_EQ(page.main.facade().get_policy_delete_index(), c.index);
+    EXPECT_EQ(page.main.facade().macro_page().get_policy_delete_index(), c.index);
     EXPECT_EQ(page.ui("policy_delete_name"), QString::fromUtf8(c.name));
     page.click("policy-delete-confirm");
     EXPECT_EQ(page.ui("policy_delete_kind"), QString());
-    EXPECT_EQ(page.main.facade().get_policy_delete_index(), -1);
+    EXPECT_EQ(page.main.facade().macro_page().get_policy_delete_index(), -1);
   }
   EXPECT_EQ(page.deleted, (std::vector<std::string>{"command 1", "network 1"}));
 }
@@ -328,13 +331,13 @@ TEST(PolicyLists, RowsShowTheirEntriesAndStartEditsAndDeletions) {
 TEST(PolicyLists, EmptyListsShowTheirBoxesAndNewDestinationsAsk) {
   PolicyPage page;
   EXPECT_TRUE(page.main.object("allowed_command_list") != nullptr);
-  page.main.facade().set_network_policy_error("old");
+  page.main.facade().macro_page().set_network_policy_error("old");
   page.click("network-policy-add");
-  EXPECT_EQ(page.main.facade().get_network_policy_editor_index(), -1);
+  EXPECT_EQ(page.main.facade().macro_page().get_network_policy_editor_index(), -1);
   EXPECT_EQ(page.ui("network_policy_editor_name"), QString());
   EXPECT_EQ(page.ui("network_policy_editor_methods"), QStringLiteral("GET"));
   EXPECT_FALSE(page.main.root_property("network_policy_editor_skip_confirmation").toBool());
-  EXPECT_EQ(page.main.facade().get_network_policy_error(), "");
+  EXPECT_EQ(page.main.facade().macro_page().get_network_policy_error(), "");
   EXPECT_EQ(page.text_of("network_policy_editor_title"), QStringLiteral("許可済み通信先"));
   EXPECT_FALSE(page.item("network-policy-skip-confirmation")->property("checked").toBool());
 }
@@ -380,7 +383,7 @@ TEST(PolicyDeleteDialog, MessageCardAndOutsideClicks) {
   for (const Case& c : cases) {
     page.main.set_root_property("policy_delete_name", QString::fromUtf8(c.name));
     page.main.set_root_property("policy_delete_kind", QString::fromUtf8(c.kind));
-    page.main.facade().set_policy_delete_index(3);
+    page.main.facade().macro_page().set_policy_delete_index(3);
     settle_layout();
     EXPECT_EQ(page.text_of("policy_delete_message"), QString::fromUtf8(c.message));
     QQuickItem* card = page.item("policy-delete-dialog");
@@ -399,7 +402,7 @@ TEST(NetworkDestinationEditor, SaveChecksOnlyTheEmptyFieldsAndPassesValuesAsType
   page.fill();
   page.click("network-policy-add");
   page.click("network-policy-save");
-  EXPECT_EQ(page.main.facade().get_network_policy_error(), "表示名とURL パターンを入力してください。");
+  EXPECT_EQ(page.main.facade().macro_page().get_network_policy_error(), "表示名とURL パターンを入力してください。");
   EXPECT_TRUE(page.item("network-policy-error")->isVisible());
   EXPECT_TRUE(page.saved.empty());
   page.main.set_root_property("network_policy_editor_name", "   ");
@@ -417,12 +420,12 @@ TEST(NetworkDestinationEditor, SaveChecksOnlyTheEmptyFieldsAndPassesValuesAsType
   page.click("network-policy-save");
   EXPECT_EQ(page.saved.back(), "-1|   |https://h.example/*x||skip");
   // The title follows the index at once; Esc inside the card closes.
-  page.main.facade().set_network_policy_editor_index(2);
+  page.main.facade().macro_page().set_network_policy_editor_index(2);
   settle();
   EXPECT_EQ(page.text_of("network_policy_editor_title"), QStringLiteral("許可済み通信先の編集"));
   page.item("network-policy-name")->forceActiveFocus();
   page.key(Qt::Key_Escape);
-  EXPECT_FALSE(page.main.facade().get_network_policy_editor_visible());
+  EXPECT_FALSE(page.main.facade().macro_page().get_network_policy_editor_visible());
 }
 
 TEST(NetworkDestinationEditor, CardGeometry) {
@@ -432,7 +435,7 @@ TEST(NetworkDestinationEditor, CardGeometry) {
   } cases[] = {{900, 600, {100, 50, 700, 500}}, {400, 300, {16, 16, 368, 268}}};
   for (const Case& c : cases) {
     test::OffscreenMainWindow main(SystemColorScheme::light, c.width, c.height);
-    main.facade().set_network_policy_editor_visible(true);
+    main.facade().macro_page().set_network_policy_editor_visible(true);
     settle_layout();
     QQuickItem* card = main.item("network-policy-editor");
     ASSERT_NE(card, nullptr);
@@ -445,8 +448,8 @@ TEST(MacroSettingsLook, ListsAndDialogsInBothSchemes) {
   for (auto scheme : {SystemColorScheme::light, SystemColorScheme::dark}) {
     const QString suffix = scheme == SystemColorScheme::dark ? "_dark" : "_light";
     PolicyPage page(scheme);
-    page.main.facade().set_macro_rows({macro("abc", "整形"), macro("old-id", "名称なしの移行マクロ", false, false)});
-    page.main.facade().set_approval_rows({approval("m1", "JavaScriptDefinition", "Persistent"),
+    page.main.facade().macro_page().set_macro_rows({macro("abc", "整形"), macro("old-id", "名称なしの移行マクロ", false, false)});
+    page.main.facade().macro_page().set_approval_rows({approval("m1", "JavaScriptDefinition", "Persistent"),
                                           approval("m2", "ProcessExecuteAdvanced", "AdvancedRun")});
     page.fill();
     page.scroll_into_view(page.item("macro-table-header"));
@@ -456,10 +459,10 @@ TEST(MacroSettingsLook, ListsAndDialogsInBothSchemes) {
     page.scroll_into_view(page.item("network-policy-add"));
     test::compare_with_golden(page.main.window().grabWindow(), "macro_settings_policies" + suffix);
     page.click("network-policy-edit-0");
-    page.main.facade().set_network_policy_error("表示名とURL パターンを入力してください。");
+    page.main.facade().macro_page().set_network_policy_error("表示名とURL パターンを入力してください。");
     settle_layout();
     test::compare_with_golden(page.main.window().grabWindow(), "network_destination_editor" + suffix);
-    page.main.facade().set_network_policy_editor_visible(false);
+    page.main.facade().macro_page().set_network_policy_editor_visible(false);
     settle();
     page.click("network-policy-delete-0");
     page.wait_for_focus_timers();

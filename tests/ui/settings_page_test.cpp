@@ -115,8 +115,8 @@ TEST(SettingsPage, ConditionalSlotsFollowTheirConditions) {
   } lists[] = {{0, 0, 0}, {3, 132, 230}, {2, 88, 156}};
   for (const auto& l : lists) {
     window.custom_ai_page().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(l.rows));
-    window.set_macro_rows(std::vector<MacroDefinitionRow>(l.rows));
-    window.set_approval_rows(std::vector<MacroApprovalRow>(l.rows));
+    window.macro_page().set_macro_rows(std::vector<MacroDefinitionRow>(l.rows));
+    window.macro_page().set_approval_rows(std::vector<MacroApprovalRow>(l.rows));
     settle();
     EXPECT_DOUBLE_EQ(page.item("settings_custom_ai_list_area")->height(), l.list) << l.rows;
     EXPECT_DOUBLE_EQ(page.item("settings_macro_list_area")->height(), l.list) << l.rows;

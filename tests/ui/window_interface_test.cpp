@@ -304,12 +304,18 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     ++checked;
   }
   EXPECT_EQ(checked, 271);
-  EXPECT_EQ(page_properties,
-            (std::map<std::string, int>{
-                {"CustomAiPage", 15}, {"HistoryPage", 6}, {"HomePage", 34}, {"SnippetsPage", 38}, {"UpdatePage", 3}}));
-  EXPECT_EQ(page_callbacks,
-            (std::map<std::string, int>{
-                {"CustomAiPage", 3}, {"HistoryPage", 9}, {"HomePage", 6}, {"SnippetsPage", 9}, {"UpdatePage", 3}}));
+  EXPECT_EQ(page_properties, (std::map<std::string, int>{{"CustomAiPage", 15},
+                                                          {"HistoryPage", 6},
+                                                          {"HomePage", 34},
+                                                          {"MacroPage", 12},
+                                                          {"SnippetsPage", 38},
+                                                          {"UpdatePage", 3}}));
+  EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"CustomAiPage", 3},
+                                                         {"HistoryPage", 9},
+                                                         {"HomePage", 6},
+                                                         {"MacroPage", 8},
+                                                         {"SnippetsPage", 9},
+                                                         {"UpdatePage", 3}}));
   // Nothing beyond the table: the properties plus one change counter per callback, and on the window one
   // property per page.
   ASSERT_EQ(page_properties.size(), main_window_pages().size());

@@ -10,9 +10,10 @@ Column {
     id: list
     objectName: "allowed_command_list"
     required property var page
+    required property MacroPageProperties macro_page
     required property var section
     readonly property var main_window: page.main_window
-    readonly property int row_count: main_window.command_policy_rows ? main_window.command_policy_rows.count : 0
+    readonly property int row_count: macro_page.command_policy_rows ? macro_page.command_policy_rows.count : 0
     // The name and the executable share what the mark, the button, the gaps and the padding leave.
     readonly property real text_width: Math.max((width - 16 - 3 * 8 - 32 - 32) / 2, 0)
 
@@ -27,7 +28,7 @@ Column {
     }
 
     Repeater {
-        model: list.main_window.command_policy_rows
+        model: list.macro_page.command_policy_rows
         delegate: RowLayout {
             id: command_row
             required property int index

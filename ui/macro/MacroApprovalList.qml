@@ -9,9 +9,10 @@ Column {
     id: list
     objectName: "macro_approval_list"
     required property var page
+    required property MacroPageProperties macro_page
     required property var section
     readonly property var main_window: page.main_window
-    readonly property int row_count: main_window.approval_rows ? main_window.approval_rows.count : 0
+    readonly property int row_count: macro_page.approval_rows ? macro_page.approval_rows.count : 0
 
     spacing: 10
 
@@ -19,7 +20,7 @@ Column {
     function revoke_clicked(macro_id) {
         const w = main_window
         if (w.approval_revoke_scope === "one" && w.approval_revoke_definition_id === macro_id) {
-            w.revoke_definition_approvals_requested(macro_id)
+            macro_page.raise_revoke_definition_approvals_requested(macro_id)
             w.approval_revoke_scope = ""
             w.approval_revoke_definition_id = ""
         } else {
@@ -48,7 +49,7 @@ Column {
         clip: true
         spacing: 4
         boundsBehavior: Flickable.StopAtBounds
-        model: list.main_window.approval_rows
+        model: list.macro_page.approval_rows
         ScrollBar.vertical: ScrollBar {}
         Accessible.role: Accessible.List
 

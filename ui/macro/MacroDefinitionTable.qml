@@ -9,16 +9,17 @@ Column {
     id: table
     objectName: "macro_definition_table"
     required property var page
+    required property MacroPageProperties macro_page
     readonly property var main_window: page.main_window
-    readonly property int row_count: main_window.macro_rows ? main_window.macro_rows.count : 0
+    readonly property int row_count: macro_page.macro_rows ? macro_page.macro_rows.count : 0
     readonly property real name_width: Math.max((width - 368) * 0.5, 110)
     readonly property real description_width: Math.max(width - 368 - name_width, 0)
 
     spacing: 12
 
     function sort_by_name() {
-        main_window.macro_sort_state = main_window.macro_sort_state === 1 ? 2 : 1
-        main_window.sort_macros_requested(main_window.macro_sort_state === 2)
+        macro_page.macro_sort_state = macro_page.macro_sort_state === 1 ? 2 : 1
+        macro_page.raise_sort_macros_requested(macro_page.macro_sort_state === 2)
     }
 
     // Fills the editor with the row's definition and opens it; the check and review start over.
@@ -47,9 +48,9 @@ Column {
 
     Text {
         objectName: "macro-store-problem"
-        visible: table.main_window.macro_store_problem !== ""
+        visible: table.macro_page.macro_store_problem !== ""
         width: table.width
-        text: table.main_window.macro_store_problem
+        text: table.macro_page.macro_store_problem
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         color: table.page.foreground
@@ -59,7 +60,7 @@ Column {
 
     Text {
         objectName: "macro-definitions-empty"
-        visible: table.row_count === 0 && table.main_window.macro_store_problem === ""
+        visible: table.row_count === 0 && table.macro_page.macro_store_problem === ""
         width: table.width
         text: "マクロはまだありません。"
         textFormat: Text.PlainText
@@ -88,8 +89,8 @@ Column {
                 subtle: true
                 align_start: true
                 enabled: table.page.controls_enabled
-                text: "名前" + (table.main_window.macro_sort_state === 1 ? " ↑"
-                               : table.main_window.macro_sort_state === 2 ? " ↓" : "")
+                text: "名前" + (table.macro_page.macro_sort_state === 1 ? " ↑"
+                               : table.macro_page.macro_sort_state === 2 ? " ↓" : "")
                 onClicked: table.sort_by_name()
             }
             HeaderText { objectName: "macro-header-description"; width: table.description_width; text: "説明" }
@@ -113,7 +114,7 @@ Column {
         Accessible.role: Accessible.List
 
         Repeater {
-            model: table.main_window.macro_rows
+            model: table.macro_page.macro_rows
             delegate: MacroRow {
                 required property int index
                 required property var model

@@ -12,29 +12,30 @@ Item {
     id: dialog
     objectName: "network_policy_editor_root"
     required property var main_window
+    required property MacroPageProperties page
 
     readonly property bool dark: main_window.ui_palette.palette_dark
     readonly property color foreground: main_window.ui_palette.palette_text
     readonly property var colors: SettingsGeometry.colors(dark)
     readonly property real card_width: Math.max(Math.min(width - 32, 700), 0)
     readonly property real card_height: Math.max(Math.min(height - 32, 500), 0)
-    readonly property string title: main_window.network_policy_editor_index < 0 ? "許可済み通信先" : "許可済み通信先の編集"
+    readonly property string title: page.network_policy_editor_index < 0 ? "許可済み通信先" : "許可済み通信先の編集"
 
     anchors.fill: parent
 
     function save_clicked() {
         const w = main_window
         if (w.network_policy_editor_name === "" || w.network_policy_editor_url_pattern === "") {
-            w.network_policy_error = "表示名とURL パターンを入力してください。"
+            page.network_policy_error = "表示名とURL パターンを入力してください。"
             return
         }
-        w.save_network_policy_requested(w.network_policy_editor_index, w.network_policy_editor_name,
-                                        w.network_policy_editor_url_pattern, w.network_policy_editor_methods,
-                                        w.network_policy_editor_skip_confirmation)
+        page.raise_save_network_policy_requested(page.network_policy_editor_index, w.network_policy_editor_name,
+                                                 w.network_policy_editor_url_pattern, w.network_policy_editor_methods,
+                                                 w.network_policy_editor_skip_confirmation)
     }
 
     function cancel_clicked() {
-        main_window.network_policy_editor_visible = false
+        page.network_policy_editor_visible = false
     }
 
     Rectangle {
@@ -156,9 +157,9 @@ Item {
                 }
                 Text {
                     objectName: "network-policy-error"
-                    visible: dialog.main_window.network_policy_error !== ""
+                    visible: dialog.page.network_policy_error !== ""
                     Layout.fillWidth: true
-                    text: dialog.main_window.network_policy_error
+                    text: dialog.page.network_policy_error
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: dialog.dark ? "#ffb4ab" : "#b42318"

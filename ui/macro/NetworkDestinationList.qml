@@ -10,9 +10,10 @@ Column {
     id: list
     objectName: "network_destination_list"
     required property var page
+    required property MacroPageProperties macro_page
     required property var section
     readonly property var main_window: page.main_window
-    readonly property int row_count: main_window.network_policy_rows ? main_window.network_policy_rows.count : 0
+    readonly property int row_count: macro_page.network_policy_rows ? macro_page.network_policy_rows.count : 0
     // The name and the pattern share what the fixed cells, the gaps and the padding leave.
     readonly property real text_width: Math.max((width - 16 - 5 * 8 - 100 - 32 - 32 - 32) / 2, 0)
 
@@ -21,13 +22,13 @@ Column {
     function edit_row(index, name, url_pattern, methods, skip_confirmation) {
         section.disarm_revoke_all()
         const w = main_window
-        w.network_policy_editor_index = index
+        macro_page.network_policy_editor_index = index
         w.network_policy_editor_name = name
         w.network_policy_editor_url_pattern = url_pattern
         w.network_policy_editor_methods = methods
         w.network_policy_editor_skip_confirmation = skip_confirmation
-        w.network_policy_error = ""
-        w.network_policy_editor_visible = true
+        macro_page.network_policy_error = ""
+        macro_page.network_policy_editor_visible = true
     }
 
     PolicyEmptyState {
@@ -39,7 +40,7 @@ Column {
     }
 
     Repeater {
-        model: list.main_window.network_policy_rows
+        model: list.macro_page.network_policy_rows
         delegate: RowLayout {
             id: destination_row
             required property int index

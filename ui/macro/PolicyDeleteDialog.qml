@@ -10,6 +10,7 @@ Item {
     id: dialog
     objectName: "policy_delete_dialog_root"
     required property var main_window
+    required property MacroPageProperties page
 
     readonly property bool for_network: main_window.policy_delete_kind === "network"
     readonly property bool dark: main_window.ui_palette.palette_dark
@@ -21,14 +22,14 @@ Item {
 
     function close() {
         main_window.policy_delete_kind = ""
-        main_window.policy_delete_index = -1
+        page.policy_delete_index = -1
     }
 
     function confirm() {
         if (for_network)
-            main_window.delete_network_policy_requested(main_window.policy_delete_index)
+            page.raise_delete_network_policy_requested(page.policy_delete_index)
         else
-            main_window.delete_command_policy_requested(main_window.policy_delete_index)
+            page.raise_delete_command_policy_requested(page.policy_delete_index)
         close()
     }
 

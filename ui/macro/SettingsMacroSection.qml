@@ -5,11 +5,13 @@ import "../controls"
 
 // The macro part of the settings page's AI and macro card: the migration note and the macro table, then
 // the advanced macro block with its mode switch, the approvals, the legacy command policies and the allowed
-// network destinations. It keeps no data: everything is the main window's.
+// network destinations. It keeps no data: the lists and policies are the macro page model's, the rest the
+// main window's.
 Column {
     id: section
     objectName: "settings_macro_section"
     required property var page
+    required property MacroPageProperties macro_page
     readonly property var main_window: page.main_window
     readonly property bool advanced_enabled: main_window.saved_advanced_mode_enabled
     readonly property real block_text_width: Math.max(width - 24, 0)
@@ -49,7 +51,7 @@ Column {
     function revoke_all_clicked() {
         const w = main_window
         if (w.approval_revoke_scope === "all") {
-            w.revoke_all_approvals_requested()
+            macro_page.raise_revoke_all_approvals_requested()
             w.approval_revoke_scope = ""
         } else {
             w.approval_revoke_scope = "all"
@@ -60,7 +62,7 @@ Column {
     function ask_policy_delete(kind, index, name) {
         disarm_revoke_all()
         main_window.policy_delete_kind = kind
-        main_window.policy_delete_index = index
+        macro_page.policy_delete_index = index
         main_window.policy_delete_name = name
     }
 
@@ -68,13 +70,13 @@ Column {
     function new_destination() {
         disarm_revoke_all()
         const w = main_window
-        w.network_policy_editor_index = -1
+        macro_page.network_policy_editor_index = -1
         w.network_policy_editor_name = ""
         w.network_policy_editor_url_pattern = ""
         w.network_policy_editor_methods = "GET"
         w.network_policy_editor_skip_confirmation = false
-        w.network_policy_error = ""
-        w.network_policy_editor_visible = true
+        macro_page.network_policy_error = ""
+        macro_page.network_policy_editor_visible = true
     }
 
     Timer {
@@ -98,6 +100,7 @@ Column {
 
     MacroDefinitionTable {
         page: section.page
+        macro_page: section.macro_page
         width: section.width
     }
 
@@ -164,13 +167,13 @@ Column {
                     enabled: section.page.controls_enabled
                     onClicked: {
                         section.disarm_revoke_all()
-                        section.main_window.refresh_approvals_requested()
+                        section.macro_page.raise_refresh_approvals_requested()
                     }
                 }
                 AppButton {
                     objectName: "macro-approvals-revoke-all"
                     text: section.main_window.approval_revoke_scope === "all" ? "全承認の取消を確定" : "すべての承認を取り消す"
-                    enabled: section.page.controls_enabled && section.main_window.approval_rows.count > 0
+                    enabled: section.page.controls_enabled && section.macro_page.approval_rows.count > 0
                     onClicked: section.revoke_all_clicked()
                 }
                 AppButton {
@@ -179,17 +182,18 @@ Column {
                     enabled: section.page.controls_enabled
                     onClicked: {
                         section.disarm_revoke_all()
-                        section.main_window.emergency_stop_macros_requested()
+                        section.macro_page.raise_emergency_stop_macros_requested()
                     }
                 }
             }
             BlockText {
                 objectName: "macro-approval-state"
-                text: section.main_window.localize_text(section.main_window.approvals_status_text)
+                text: section.main_window.localize_text(section.macro_page.approvals_status_text)
                 Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
             }
             MacroApprovalList {
                 page: section.page
+                macro_page: section.macro_page
                 section: section
                 width: block.width
             }
@@ -207,6 +211,7 @@ Column {
             }
             AllowedCommandList {
                 page: section.page
+                macro_page: section.macro_page
                 section: section
                 width: block.width
             }
@@ -239,6 +244,7 @@ Column {
             }
             NetworkDestinationList {
                 page: section.page
+                macro_page: section.macro_page
                 section: section
                 width: block.width
             }

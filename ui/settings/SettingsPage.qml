@@ -294,6 +294,7 @@ Item {
                         SettingsMacroSection {
                             id: macro_section
                             page: page
+                            macro_page: page.main_window.macro_page
                             width: parent.width
                         }
                     }

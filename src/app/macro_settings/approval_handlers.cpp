@@ -15,10 +15,10 @@ namespace rararodar {
 namespace {
 
 // The list is rebuilt, and the outcome of the action stays on the state line instead of the list's summary.
-void refresh_keeping_status(MainWindow& window, MacroApprovalAdmin& approvals) {
-  std::string status = window.get_approvals_status_text();
-  refresh_approvals(window, approvals);
-  window.set_approvals_status_text(status);
+void refresh_keeping_status(MacroPage& page, MacroApprovalAdmin& approvals) {
+  std::string status = page.get_approvals_status_text();
+  refresh_approvals(page, approvals);
+  page.set_approvals_status_text(status);
 }
 
 // The switch and its consent in one save: on always stores a new consent (the user has just agreed to
@@ -48,25 +48,23 @@ bool save_advanced_mode(const AdvancedModeSave& save, bool on) {
 
 }  // namespace
 
-void refresh_approvals_handler(MainWindow& window, MacroApprovalAdmin& approvals) {
-  refresh_approvals(window, approvals);
-}
+void refresh_approvals_handler(MacroPage& page, MacroApprovalAdmin& approvals) { refresh_approvals(page, approvals); }
 
-void revoke_definition_approvals(MainWindow& window, MacroApprovalAdmin& approvals, std::string_view macro_id) {
+void revoke_definition_approvals(MacroPage& page, MacroApprovalAdmin& approvals, std::string_view macro_id) {
   bool revoked = approvals.revoke_definition(macro_id);
-  window.set_approvals_status_text(std::string(revoked ? kDefinitionRevokedText : kDefinitionNotRevokedText));
-  refresh_keeping_status(window, approvals);
+  page.set_approvals_status_text(std::string(revoked ? kDefinitionRevokedText : kDefinitionNotRevokedText));
+  refresh_keeping_status(page, approvals);
 }
 
-void revoke_all_approvals(MainWindow& window, MacroApprovalAdmin& approvals) {
+void revoke_all_approvals(MacroPage& page, MacroApprovalAdmin& approvals) {
   bool revoked = approvals.revoke_all();
-  window.set_approvals_status_text(std::string(revoked ? kAllRevokedText : kAllNotRevokedText));
-  refresh_keeping_status(window, approvals);
+  page.set_approvals_status_text(std::string(revoked ? kAllRevokedText : kAllNotRevokedText));
+  refresh_keeping_status(page, approvals);
 }
 
-void emergency_stop_macros(MainWindow& window, const std::function<void()>& stop_requests) {
+void emergency_stop_macros(MacroPage& page, const std::function<void()>& stop_requests) {
   if (stop_requests) stop_requests();
-  window.set_approvals_status_text(std::string(kEmergencyStopText));
+  page.set_approvals_status_text(std::string(kEmergencyStopText));
 }
 
 void toggle_advanced_mode(MainWindow& window, const AdvancedModeSave& save, const AdvancedModeConfirmer& confirm,
@@ -80,33 +78,41 @@ void toggle_advanced_mode(MainWindow& window, const AdvancedModeSave& save, cons
   window.set_advanced_mode_enabled(!saved);
   window.set_saved_advanced_mode_enabled(!saved);
   window.set_settings_status_text(std::string(kSettingsSavedText));
-  if (approvals != nullptr) refresh_approvals(window, *approvals);
+  if (approvals == nullptr) return;
+  MacroPage page = window.macro_page();
+  refresh_approvals(page, *approvals);
 }
 
 void install_refresh_approvals_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.macro_approvals) return;
-  window.on_refresh_approvals_requested(
-      [window, approvals = context.macro_approvals]() mutable { refresh_approvals_handler(window, *approvals); });
+  window.macro_page().on_refresh_approvals_requested(
+      [page = window.macro_page(), approvals = context.macro_approvals]() mutable {
+        refresh_approvals_handler(page, *approvals);
+      });
 }
 
 void install_revoke_definition_approvals_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.macro_approvals) return;
-  window.on_revoke_definition_approvals_requested(
-      [window, approvals = context.macro_approvals](const std::string& id) mutable {
-        revoke_definition_approvals(window, *approvals, id);
+  window.macro_page().on_revoke_definition_approvals_requested(
+      [page = window.macro_page(), approvals = context.macro_approvals](const std::string& id) mutable {
+        revoke_definition_approvals(page, *approvals, id);
       });
 }
 
 void install_revoke_all_approvals_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.macro_approvals) return;
-  window.on_revoke_all_approvals_requested(
-      [window, approvals = context.macro_approvals]() mutable { revoke_all_approvals(window, *approvals); });
+  window.macro_page().on_revoke_all_approvals_requested(
+      [page = window.macro_page(), approvals = context.macro_approvals]() mutable {
+        revoke_all_approvals(page, *approvals);
+      });
 }
 
 void install_emergency_stop_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.stop_macro_requests) return;
-  window.on_emergency_stop_macros_requested(
-      [window, stop = context.stop_macro_requests]() mutable { emergency_stop_macros(window, stop); });
+  window.macro_page().on_emergency_stop_macros_requested(
+      [page = window.macro_page(), stop = context.stop_macro_requests]() mutable {
+        emergency_stop_macros(page, stop);
+      });
 }
 
 void install_advanced_mode_toggle_handler(MainWindow& window, const HandlerContext& context) {

@@ -5,6 +5,7 @@
 #include "common/named_mutex.h"
 #include "platform/secret_sealing.h"
 #include "settings/settings_file.h"
+#include "ui/macro_page.h"
 #include "ui/main_window.h"
 
 #include <functional>
@@ -17,11 +18,11 @@ struct HandlerContext;
 // Asks the user before the advanced macro mode changes; gets the mode as it is saved now, returns OK.
 using AdvancedModeConfirmer = std::function<bool(bool saved_enabled)>;
 
-void refresh_approvals_handler(MainWindow& window, MacroApprovalAdmin& approvals);
-void revoke_definition_approvals(MainWindow& window, MacroApprovalAdmin& approvals, std::string_view macro_id);
-void revoke_all_approvals(MainWindow& window, MacroApprovalAdmin& approvals);
+void refresh_approvals_handler(MacroPage& page, MacroApprovalAdmin& approvals);
+void revoke_definition_approvals(MacroPage& page, MacroApprovalAdmin& approvals, std::string_view macro_id);
+void revoke_all_approvals(MacroPage& page, MacroApprovalAdmin& approvals);
 // Stops the program's own running and waiting macro requests first, then says so; approvals stay as stored.
-void emergency_stop_macros(MainWindow& window, const std::function<void()>& stop_requests);
+void emergency_stop_macros(MacroPage& page, const std::function<void()>& stop_requests);
 
 // Where the advanced mode is saved and what it moves: the settings file with its sealed fields, and the
 // running program's macro safety state.

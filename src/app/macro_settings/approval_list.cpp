@@ -39,32 +39,32 @@ MacroApprovalRow approval_row_of(const ApprovalListing& listing) {
                           listing.macro_id};
 }
 
-void show_approvals(MainWindow& window,
+void show_approvals(MacroPage& page,
                     const std::expected<std::vector<ApprovalListing>, ApprovalStoreUnavailable>& listing) {
   if (!listing) {
-    window.set_approvals_available(false);
-    window.set_approval_rows({});
-    window.set_approvals_status_text(std::string(kApprovalsUnavailableText));
+    page.set_approvals_available(false);
+    page.set_approval_rows({});
+    page.set_approvals_status_text(std::string(kApprovalsUnavailableText));
   } else {
     std::vector<MacroApprovalRow> rows;
     rows.reserve(listing->size());
     for (const ApprovalListing& entry : *listing) rows.push_back(approval_row_of(entry));
-    window.set_approval_rows(std::move(rows));
-    window.set_approvals_available(true);
-    window.set_approvals_status_text(listing->empty() ? std::string(kNoApprovalsText)
-                                                      : std::to_string(listing->size()) +
-                                                            " active definition approval(s).");
+    page.set_approval_rows(std::move(rows));
+    page.set_approvals_available(true);
+    page.set_approvals_status_text(listing->empty()
+                                       ? std::string(kNoApprovalsText)
+                                       : std::to_string(listing->size()) + " active definition approval(s).");
   }
-  annotate_macro_approvals(window);
+  annotate_macro_approvals(page);
 }
 
-void refresh_approvals(MainWindow& window, MacroApprovalAdmin& approvals) { show_approvals(window, approvals.list()); }
+void refresh_approvals(MacroPage& page, MacroApprovalAdmin& approvals) { show_approvals(page, approvals.list()); }
 
-void annotate_macro_approvals(MainWindow& window) {
-  auto rows = window.get_macro_rows();
+void annotate_macro_approvals(MacroPage& page) {
+  auto rows = page.get_macro_rows();
   if (rows.empty()) return;
-  const auto approvals = window.get_approval_rows();
-  const bool available = window.get_approvals_available();
+  const auto approvals = page.get_approval_rows();
+  const bool available = page.get_approvals_available();
   for (MacroDefinitionRow& row : rows) {
     if (!available) {
       row.approval = "個別承認: 未確認または読込不可";
@@ -74,7 +74,7 @@ void annotate_macro_approvals(MainWindow& window) {
     for (const MacroApprovalRow& approval : approvals) count += approval.macro_id == row.id ? 1 : 0;
     row.approval = "前回確認時の個別承認記録: " + std::to_string(count) + "件（実行時に再検証）";
   }
-  window.set_macro_rows(std::move(rows));
+  page.set_macro_rows(std::move(rows));
 }
 
 }  // namespace rararodar

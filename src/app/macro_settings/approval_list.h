@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main_window.h"
+#include "ui/macro_page.h"
 
 #include <cstdint>
 #include <expected>
@@ -40,7 +40,8 @@ inline constexpr std::string_view kDefinitionRevokedText =
     "external apps may continue.";
 inline constexpr std::string_view kDefinitionNotRevokedText =
     "Definition approval could not be revoked. No success was recorded.";
-inline constexpr std::string_view kAllRevokedText = "All definition approvals revoked. Global consent remains unchanged.";
+inline constexpr std::string_view kAllRevokedText =
+    "All definition approvals revoked. Global consent remains unchanged.";
 inline constexpr std::string_view kAllNotRevokedText =
     "Definition approvals could not be revoked. No success was recorded.";
 inline constexpr std::string_view kEmergencyStopText =
@@ -55,8 +56,9 @@ MacroApprovalRow approval_row_of(const ApprovalListing& listing);
 
 // Rebuilds `approval_rows`, `approvals_available` and `approvals_status_text`, then the approval column of
 // the macro rows.
-void show_approvals(MainWindow& window, const std::expected<std::vector<ApprovalListing>, ApprovalStoreUnavailable>& listing);
-void refresh_approvals(MainWindow& window, MacroApprovalAdmin& approvals);
-void annotate_macro_approvals(MainWindow& window);
+void show_approvals(MacroPage& page,
+                    const std::expected<std::vector<ApprovalListing>, ApprovalStoreUnavailable>& listing);
+void refresh_approvals(MacroPage& page, MacroApprovalAdmin& approvals);
+void annotate_macro_approvals(MacroPage& page);
 
 }  // namespace rararodar

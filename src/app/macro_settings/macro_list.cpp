@@ -73,10 +73,10 @@ std::vector<MacroDefinitionRow> macro_rows_of(const RuntimeDefinitions& definiti
   return rows;
 }
 
-void refresh_macro_list(MainWindow& window, const RuntimeDefinitions& definitions,
+void refresh_macro_list(MacroPage& page, const RuntimeDefinitions& definitions,
                         std::span<const NativeMacroEntry> native_macros) {
-  window.set_macro_rows(macro_rows_of(definitions, native_macros));
-  annotate_macro_approvals(window);
+  page.set_macro_rows(macro_rows_of(definitions, native_macros));
+  annotate_macro_approvals(page);
 }
 
 }  // namespace rararodar

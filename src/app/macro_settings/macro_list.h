@@ -2,7 +2,7 @@
 
 #include "macro/definitions/native_macros_document.h"
 #include "macro/definitions/runtime_definitions.h"
-#include "ui/main_window.h"
+#include "ui/macro_page.h"
 
 #include <span>
 #include <vector>
@@ -15,7 +15,7 @@ std::vector<MacroDefinitionRow> macro_rows_of(const RuntimeDefinitions& definiti
                                               std::span<const NativeMacroEntry> native_macros);
 
 // Installs the rows, notes the approvals on them and puts back the order the user chose.
-void refresh_macro_list(MainWindow& window, const RuntimeDefinitions& definitions,
+void refresh_macro_list(MacroPage& page, const RuntimeDefinitions& definitions,
                         std::span<const NativeMacroEntry> native_macros);
 
 }  // namespace rararodar

@@ -28,8 +28,8 @@ std::optional<Row> shown_row(const std::vector<Row>& rows, int index) {
 }
 
 template <typename Row>
-void delete_policy(MainWindow& window, NamedMutex<SettingsStore>* settings, std::string_view key, int index,
-                   const std::vector<Row>& shown_rows) {
+void delete_policy(MacroPage& page, const MacroPolicyServices& services, NamedMutex<SettingsStore>* settings,
+                   std::string_view key, int index, const std::vector<Row>& shown_rows) {
   auto shown = shown_row(shown_rows, index);
   if (!shown || settings == nullptr) return;
   nlohmann::json list = stored_array(settings, key);
@@ -37,11 +37,15 @@ void delete_policy(MainWindow& window, NamedMutex<SettingsStore>* settings, std:
   if (!position) return;
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(*position));
   if (!update_settings_file_locked(*settings, key, list)) return;
-  refresh_policy_lists(window, settings);
-  window.set_settings_status_text(std::string(kSettingsSavedText));
+  refresh_policy_lists(page, settings);
+  services.set_settings_status(kSettingsSavedText);
 }
 
 }  // namespace
+
+MacroPolicyServices macro_policy_services(MainWindow window) {
+  return MacroPolicyServices{[window](std::string_view text) mutable { window.set_settings_status_text(text); }};
+}
 
 std::string_view network_policy_fault_text(NetworkPolicyFault fault) {
   switch (fault) {
@@ -71,57 +75,61 @@ bool update_settings_file_locked(NamedMutex<SettingsStore>& settings, std::strin
   return save_settings_document(store, *rendered).has_value();
 }
 
-void delete_command_policy(MainWindow& window, NamedMutex<SettingsStore>* settings, int index) {
-  delete_policy(window, settings, kCommandPoliciesKey, index, window.get_command_policy_rows());
+void delete_command_policy(MacroPage& page, const MacroPolicyServices& services, NamedMutex<SettingsStore>* settings,
+                           int index) {
+  delete_policy(page, services, settings, kCommandPoliciesKey, index, page.get_command_policy_rows());
 }
 
-void delete_network_policy(MainWindow& window, NamedMutex<SettingsStore>* settings, int index) {
-  delete_policy(window, settings, kNetworkPoliciesKey, index, window.get_network_policy_rows());
+void delete_network_policy(MacroPage& page, const MacroPolicyServices& services, NamedMutex<SettingsStore>* settings,
+                           int index) {
+  delete_policy(page, services, settings, kNetworkPoliciesKey, index, page.get_network_policy_rows());
 }
 
-void save_network_policy(MainWindow& window, NamedMutex<SettingsStore>* settings, int index, const std::string& name,
-                         const std::string& url_pattern, const std::string& methods, bool skip_confirmation) {
+void save_network_policy(MacroPage& page, const MacroPolicyServices& services, NamedMutex<SettingsStore>* settings,
+                         int index, const std::string& name, const std::string& url_pattern, const std::string& methods,
+                         bool skip_confirmation) {
   if (settings == nullptr) return;
   // Only a destination the macro fetch will honour is stored: the allow-list ignores any other entry.
   if (auto checked = check_network_policy_entry(url_pattern, split_allowed_methods(methods)); !checked) {
-    window.set_network_policy_error(std::string(network_policy_fault_text(checked.error())));
+    page.set_network_policy_error(std::string(network_policy_fault_text(checked.error())));
     return;
   }
   nlohmann::json list = stored_array(settings, kNetworkPoliciesKey);
   nlohmann::json entry = network_policy_object(name, url_pattern, methods, skip_confirmation);
   std::optional<size_t> position;
-  if (auto shown = shown_row(window.get_network_policy_rows(), index)) position = stored_position_of(list, index, *shown);
+  if (auto shown = shown_row(page.get_network_policy_rows(), index)) position = stored_position_of(list, index, *shown);
   if (position) {
     list[*position] = std::move(entry);
   } else {
     list.push_back(std::move(entry));
   }
   if (!update_settings_file_locked(*settings, kNetworkPoliciesKey, list)) return;
-  refresh_policy_lists(window, settings);
-  window.set_network_policy_editor_visible(false);
-  window.set_settings_status_text(std::string(kSettingsSavedText));
+  refresh_policy_lists(page, settings);
+  page.set_network_policy_editor_visible(false);
+  services.set_settings_status(kSettingsSavedText);
 }
 
 void install_delete_command_policy_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.settings) return;
-  window.on_delete_command_policy_requested([window, settings = context.settings](int index) mutable {
-    delete_command_policy(window, settings.get(), index);
-  });
+  window.macro_page().on_delete_command_policy_requested(
+      [page = window.macro_page(), services = macro_policy_services(window), settings = context.settings](
+          int index) mutable { delete_command_policy(page, services, settings.get(), index); });
 }
 
 void install_delete_network_policy_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.settings) return;
-  window.on_delete_network_policy_requested([window, settings = context.settings](int index) mutable {
-    delete_network_policy(window, settings.get(), index);
-  });
+  window.macro_page().on_delete_network_policy_requested(
+      [page = window.macro_page(), services = macro_policy_services(window), settings = context.settings](
+          int index) mutable { delete_network_policy(page, services, settings.get(), index); });
 }
 
 void install_save_network_policy_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.settings) return;
-  window.on_save_network_policy_requested(
-      [window, settings = context.settings](int index, const std::string& name, const std::string& url_pattern,
-                                            const std::string& methods, bool skip) mutable {
-        save_network_policy(window, settings.get(), index, name, url_pattern, methods, skip);
+  window.macro_page().on_save_network_policy_requested(
+      [page = window.macro_page(), services = macro_policy_services(window), settings = context.settings](
+          int index, const std::string& name, const std::string& url_pattern, const std::string& methods,
+          bool skip) mutable {
+        save_network_policy(page, services, settings.get(), index, name, url_pattern, methods, skip);
       });
 }
 

@@ -4,8 +4,10 @@
 #include "common/named_mutex.h"
 #include "macro/network_policy/network_destination_policy.h"
 #include "settings/settings_file.h"
+#include "ui/macro_page.h"
 #include "ui/main_window.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,14 +24,23 @@ struct HandlerContext;
 // The editor's message for a destination the allow-list would not honour.
 std::string_view network_policy_fault_text(NetworkPolicyFault fault);
 
+// What the policy handlers use of the window: the settings page's status line, which a save writes.
+struct MacroPolicyServices {
+  std::function<void(std::string_view)> set_settings_status;
+};
+MacroPolicyServices macro_policy_services(MainWindow window);
+
 // The policy handlers. A deletion removes the entry the list showed at `index` when the dialog opened (found
 // by its content), never whatever sits at that position now; nothing happens when it is gone.
-void delete_command_policy(MainWindow& window, NamedMutex<SettingsStore>* settings, int index);
-void delete_network_policy(MainWindow& window, NamedMutex<SettingsStore>* settings, int index);
+void delete_command_policy(MacroPage& page, const MacroPolicyServices& services, NamedMutex<SettingsStore>* settings,
+                           int index);
+void delete_network_policy(MacroPage& page, const MacroPolicyServices& services, NamedMutex<SettingsStore>* settings,
+                           int index);
 // Replaces the shown entry at `index` (found by its content) or appends a new one; a pattern or methods that
 // the allow-list would not honour are refused with a message in the editor, which stays open.
-void save_network_policy(MainWindow& window, NamedMutex<SettingsStore>* settings, int index, const std::string& name,
-                         const std::string& url_pattern, const std::string& methods, bool skip_confirmation);
+void save_network_policy(MacroPage& page, const MacroPolicyServices& services, NamedMutex<SettingsStore>* settings,
+                         int index, const std::string& name, const std::string& url_pattern, const std::string& methods,
+                         bool skip_confirmation);
 
 void install_delete_command_policy_handler(MainWindow& window, const HandlerContext& context);
 void install_delete_network_policy_handler(MainWindow& window, const HandlerContext& context);

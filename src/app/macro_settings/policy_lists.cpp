@@ -44,13 +44,13 @@ std::vector<NetworkPolicyRow> network_policy_rows_of(const nlohmann::json& setti
   return rows_of<NetworkPolicyRow>(settings_root, kNetworkPoliciesKey);
 }
 
-void refresh_policy_lists(MainWindow& window, NamedMutex<SettingsStore>* settings) {
+void refresh_policy_lists(MacroPage& page, NamedMutex<SettingsStore>* settings) {
   if (settings == nullptr) return;
   auto guard = settings->try_lock_tolerant();
   if (!guard) return;
   const nlohmann::json& root = (*guard)->document.root;
-  window.set_command_policy_rows(command_policy_rows_of(root));
-  window.set_network_policy_rows(network_policy_rows_of(root));
+  page.set_command_policy_rows(command_policy_rows_of(root));
+  page.set_network_policy_rows(network_policy_rows_of(root));
 }
 
 std::vector<std::string> split_allowed_methods(std::string_view methods) {

@@ -3,7 +3,7 @@
 #include "common/json.h"
 #include "common/named_mutex.h"
 #include "settings/settings_file.h"
-#include "ui/main_window.h"
+#include "ui/macro_page.h"
 
 #include <optional>
 #include <string>
@@ -23,7 +23,7 @@ std::vector<CommandPolicyRow> command_policy_rows_of(const nlohmann::json& setti
 std::vector<NetworkPolicyRow> network_policy_rows_of(const nlohmann::json& settings_root);
 
 // Rebuilds both lists from the store; a poisoned or absent store leaves them as they are.
-void refresh_policy_lists(MainWindow& window, NamedMutex<SettingsStore>* settings);
+void refresh_policy_lists(MacroPage& page, NamedMutex<SettingsStore>* settings);
 
 // The methods field split at ",", trimmed, upper-cased, empty pieces dropped; "GET" when none is left.
 std::vector<std::string> split_allowed_methods(std::string_view methods);

@@ -239,7 +239,8 @@ void connect_macro_editor(MacroEditorContext& editor, const std::shared_ptr<Macr
     return reloaded;
   };
   editor.refresh_lists = [wiring](MainWindow& window) {
-    refresh_macro_list(window, wiring->definitions(), wiring->native_macros());
+    MacroPage macro_page = window.macro_page();
+    refresh_macro_list(macro_page, wiring->definitions(), wiring->native_macros());
   };
 }
 

@@ -345,12 +345,13 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
         std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(*executable_text));
   }
   context.confirm_advanced_mode = desktop_advanced_mode_confirmer();
-  refresh_policy_lists(facade, context.settings.get());
+  MacroPage macro_page = facade.macro_page();
+  refresh_policy_lists(macro_page, context.settings.get());
   // Both follow the reloadable runtime: a provider set up while the program runs is used at once.
   context.macro_editor = make_macro_editor_context(stores.data_folder, ai.runtime.service);
   context.macro_editor->ai_ready = ai_service_ready(ai);
   if (!context.macro_editor->store_problem.empty()) {
-    facade.set_macro_store_problem(context.macro_editor->store_problem);
+    macro_page.set_macro_store_problem(context.macro_editor->store_problem);
     facade.set_status_text(context.macro_editor->store_problem);
   }
   // The script runs' user interaction posts each ui.message request into this slot; the driver shows it.

@@ -253,7 +253,8 @@ void install_macro_approval_row(MainWindow& window, const HandlerContext& contex
   MacroApprovalFollowUp after;
   if (context.macro_approvals) {
     after.refresh_approvals = [approvals = context.macro_approvals](MainWindow& shown) {
-      refresh_approvals_handler(shown, *approvals);
+      MacroPage macro_page = shown.macro_page();
+      refresh_approvals_handler(macro_page, *approvals);
     };
   }
   if (context.pages) {

@@ -60,7 +60,8 @@ std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, Handle
   context.runtime.advanced_consent_identity = [wiring] { return wiring->runtime().advanced_consent_epoch(); };
   window.set_advanced_mode_enabled(wiring->runtime().advanced_switch());
   window.set_saved_advanced_mode_enabled(wiring->runtime().advanced_switch());
-  refresh_macro_list(window, wiring->definitions(), wiring->native_macros());
+  MacroPage macro_page = window.macro_page();
+  refresh_macro_list(macro_page, wiring->definitions(), wiring->native_macros());
   return wiring;
 }
 

@@ -11,7 +11,10 @@ void open_settings_page(MainWindow& window, const HandlerContext& context) {
   window.set_hotkey_capture_field("theme");
   window.set_settings_edit_value(window.get_saved_theme_name());
   window.set_settings_status_text("保存済み");
-  if (context.macro_approvals) refresh_approvals_handler(window, *context.macro_approvals);
+  if (context.macro_approvals) {
+    MacroPage macro_page = window.macro_page();
+    refresh_approvals_handler(macro_page, *context.macro_approvals);
+  }
   if (context.ai_settings) refresh_model_catalogs(window, context);
 }
 

@@ -62,8 +62,8 @@ TEST(MacroSettingsEndToEnd, ADestinationAddedInTheEditorIsEnforcedByTheFetch) {
   page.item("network-policy-url")->forceActiveFocus();
   test::type_text(page.main.window(), "https://api.example.com/v1/*");
   page.click("network-policy-save");
-  EXPECT_FALSE(page.main.facade().get_network_policy_editor_visible());
-  ASSERT_EQ(page.main.facade().get_network_policy_rows().size(), 1u);
+  EXPECT_FALSE(page.main.facade().macro_page().get_network_policy_editor_visible());
+  ASSERT_EQ(page.main.facade().macro_page().get_network_policy_rows().size(), 1u);
   EXPECT_EQ(page.item("network-policy-edit-0") != nullptr, true);
 
   FetchLog log;
@@ -83,7 +83,7 @@ TEST(MacroSettingsEndToEnd, ADestinationAddedInTheEditorIsEnforcedByTheFetch) {
   page.click("network-policy-edit-0");
   page.click("network-policy-skip-confirmation");
   page.click("network-policy-save");
-  EXPECT_FALSE(page.main.facade().get_network_policy_editor_visible());
+  EXPECT_FALSE(page.main.facade().macro_page().get_network_policy_editor_visible());
   log = {};
   auto gate = gate_from_file(path, log, false);
   EXPECT_EQ(gate.get("https://api.example.com/v1/c").value(), "ok");

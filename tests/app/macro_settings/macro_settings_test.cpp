@@ -71,7 +71,7 @@ class WithWindow : public ::testing::Test {
 using ApprovalList = WithWindow;
 
 TEST_F(ApprovalList, ListingFillsRowsStatusAndTheMacroColumn) {
-  MainWindow& w = main.facade();
+  MacroPage w = main.facade().macro_page();
   w.set_macro_rows({macro("m1"), macro("m2")});
   show_approvals(w, std::vector<ApprovalListing>{{"m1", "h", "A", "K", 0}, {"m1", "h", "B", "K", 0}});
   EXPECT_EQ(w.get_approval_rows().size(), 2u);
@@ -103,7 +103,7 @@ TEST_F(MacroList, NativeAndMigratedRowsInIdOrderAndTheChosenSortIsKept) {
   NativeMacroEntry earlier = native;
   earlier.name = "古い";
 
-  MainWindow& w = main.facade();
+  MacroPage w = main.facade().macro_page();
   show_approvals(w, std::vector<ApprovalListing>{{"b-native", "h", "A", "K", 0}});
   const std::vector<NativeMacroEntry> natives = {earlier, native};
   refresh_macro_list(w, definitions, natives);
@@ -152,7 +152,7 @@ struct ScriptedApprovals : MacroApprovalAdmin {
 };
 
 TEST_F(ApprovalList, RevocationsKeepTheirOutcomeOnTheStateLineAfterTheRebuild) {
-  MainWindow& w = main.facade();
+  MacroPage w = main.facade().macro_page();
   struct Case {
     bool all;
     bool succeeds;
@@ -181,7 +181,7 @@ TEST_F(ApprovalList, RevocationsKeepTheirOutcomeOnTheStateLineAfterTheRebuild) {
 }
 
 TEST_F(ApprovalList, EmergencyStopStopsTheRequestsFirstAndLeavesTheApprovalsAlone) {
-  MainWindow& w = main.facade();
+  MacroPage w = main.facade().macro_page();
   ScriptedApprovals approvals;
   approvals.listing = std::vector<ApprovalListing>{{"m2", "h", "A", "K", 0}};
   refresh_approvals(w, approvals);
@@ -206,7 +206,8 @@ class PolicySettings : public WithWindow {
     auto opened = open_settings_store(path);
     ASSERT_TRUE(opened);
     settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(*opened));
-    refresh_policy_lists(main.facade(), settings.get());
+    MacroPage page = main.facade().macro_page();
+    refresh_policy_lists(page, settings.get());
   }
   json stored() {
     std::ifstream in(path);
@@ -223,17 +224,17 @@ TEST_F(PolicySettings, RowsFollowTheStoredArrays) {
           json::array({{{"Name", "old"}, {"UrlPattern", " "}, {"HostPattern", "https://old.example/"}},
                        {{"Name", "new"}, {"UrlPattern", "https://a.example/*"}, {"AllowedMethods", {"GET", "POST"}},
                         {"SkipConfirmation", true}}})}});
-  auto commands = main.facade().get_command_policy_rows();
+  auto commands = main.facade().macro_page().get_command_policy_rows();
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], (CommandPolicyRow{"git", "/usr/bin/git", false}));
-  auto destinations = main.facade().get_network_policy_rows();
+  auto destinations = main.facade().macro_page().get_network_policy_rows();
   ASSERT_EQ(destinations.size(), 2u);
   // Without "SkipConfirmation" a destination asks, in the row as in the allow-list.
   EXPECT_EQ(destinations[0], (NetworkPolicyRow{"GET", "old", "https://old.example/", false}));
   EXPECT_EQ(destinations[1], (NetworkPolicyRow{"GET, POST", "new", "https://a.example/*", true}));
 
   write({{"ApprovedNetworkPolicies", "not a list"}});
-  EXPECT_TRUE(main.facade().get_network_policy_rows().empty());
+  EXPECT_TRUE(main.facade().macro_page().get_network_policy_rows().empty());
 }
 
 TEST(PolicyEdits, MethodsFieldIsSplitTrimmedAndUpperCased) {
@@ -253,16 +254,18 @@ TEST_F(PolicySettings, SaveAppendsOrReplacesTheShownEntryAndRefusesWhatTheFetchW
   write({{"ApprovedNetworkPolicies",
           json::array({{{"Name", "a"}, {"UrlPattern", "https://a.example/*"}, {"Extra", 1}}})}});
   MainWindow& w = main.facade();
-  w.set_network_policy_editor_visible(true);
-  save_network_policy(w, settings.get(), -1, "b", "https://b.example/v1/*", "get", false);
-  EXPECT_FALSE(w.get_network_policy_editor_visible());
+  MacroPage page = w.macro_page();
+  const MacroPolicyServices services = macro_policy_services(w);
+  page.set_network_policy_editor_visible(true);
+  save_network_policy(page, services, settings.get(), -1, "b", "https://b.example/v1/*", "get", false);
+  EXPECT_FALSE(page.get_network_policy_editor_visible());
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
   EXPECT_EQ(stored()["ApprovedNetworkPolicies"][1],
             (json{{"AllowedMethods", {"GET"}}, {"HostPattern", ""}, {"Name", "b"}, {"SkipConfirmation", false},
                   {"UrlPattern", "https://b.example/v1/*"}}));
-  ASSERT_EQ(w.get_network_policy_rows().size(), 2u);
+  ASSERT_EQ(page.get_network_policy_rows().size(), 2u);
 
-  save_network_policy(w, settings.get(), 0, "a2", "https://a.example/x", "POST", true);
+  save_network_policy(page, services, settings.get(), 0, "a2", "https://a.example/x", "POST", true);
   json first = stored()["ApprovedNetworkPolicies"][0];
   EXPECT_EQ(first["Name"], "a2");
   EXPECT_FALSE(first.contains("Extra"));  // the old element's other keys are dropped
@@ -282,14 +285,14 @@ TEST_F(PolicySettings, SaveAppendsOrReplacesTheShownEntryAndRefusesWhatTheFetchW
   };
   const std::string before = test::read_file(path);
   for (const Refused& r : refused) {
-    w.set_network_policy_editor_visible(true);
-    save_network_policy(w, settings.get(), -1, "x", r.pattern, r.methods, true);
-    EXPECT_EQ(w.get_network_policy_error(), r.message) << r.pattern;
-    EXPECT_TRUE(w.get_network_policy_editor_visible());
+    page.set_network_policy_editor_visible(true);
+    save_network_policy(page, services, settings.get(), -1, "x", r.pattern, r.methods, true);
+    EXPECT_EQ(page.get_network_policy_error(), r.message) << r.pattern;
+    EXPECT_TRUE(page.get_network_policy_editor_visible());
   }
   EXPECT_EQ(test::read_file(path), before);
   // Loopback http is the one plain-text destination.
-  save_network_policy(w, settings.get(), -1, "local", "http://127.0.0.1:8080/*", "GET", true);
+  save_network_policy(page, services, settings.get(), -1, "local", "http://127.0.0.1:8080/*", "GET", true);
   EXPECT_EQ(stored()["ApprovedNetworkPolicies"].size(), 3u);
 }
 
@@ -299,23 +302,25 @@ TEST_F(PolicySettings, DeleteActsOnTheEntryTheListShowedNeverOnWhatSitsAtThatInd
   const json c = {{"Name", "c"}, {"Executable", "/bin/c"}};
   write({{"ApprovedCommandPolicies", json::array({a, b})}});
   MainWindow& w = main.facade();
+  MacroPage page = w.macro_page();
+  const MacroPolicyServices services = macro_policy_services(w);
   // The stored list moved on behind the shown rows: b now sits at index 2.
   {
     auto guard = settings->lock();
     guard->document.root["ApprovedCommandPolicies"] = json::array({c, a, b});
   }
-  delete_command_policy(w, settings.get(), 1);
+  delete_command_policy(page, services, settings.get(), 1);
   EXPECT_EQ(stored()["ApprovedCommandPolicies"], json::array({c, a}));
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
-  ASSERT_EQ(w.get_command_policy_rows().size(), 2u);  // refreshed
+  ASSERT_EQ(page.get_command_policy_rows().size(), 2u);  // refreshed
 
   // Out of range, or an entry that is gone: nothing changes.
   w.set_settings_status_text("");
   const std::string before = test::read_file(path);
-  delete_command_policy(w, settings.get(), -1);
-  delete_command_policy(w, settings.get(), 2);
-  w.set_command_policy_rows({{"gone", "/bin/gone", false}});
-  delete_command_policy(w, settings.get(), 0);
+  delete_command_policy(page, services, settings.get(), -1);
+  delete_command_policy(page, services, settings.get(), 2);
+  page.set_command_policy_rows({{"gone", "/bin/gone", false}});
+  delete_command_policy(page, services, settings.get(), 0);
   EXPECT_EQ(test::read_file(path), before);
   EXPECT_EQ(w.get_settings_status_text(), "");
 }
@@ -323,12 +328,14 @@ TEST_F(PolicySettings, DeleteActsOnTheEntryTheListShowedNeverOnWhatSitsAtThatInd
 TEST_F(PolicySettings, AFileChangedOnDiskIsNotOverwritten) {
   write({{"ApprovedNetworkPolicies", json::array({{{"Name", "a"}, {"UrlPattern", "https://a.example/"}}})}});
   std::ofstream(path) << R"({"ApprovedNetworkPolicies": []})";
-  main.facade().set_network_policy_editor_visible(true);
-  delete_network_policy(main.facade(), settings.get(), 0);
-  save_network_policy(main.facade(), settings.get(), -1, "b", "https://b.example/", "GET", false);
+  MacroPage page = main.facade().macro_page();
+  const MacroPolicyServices services = macro_policy_services(main.facade());
+  page.set_network_policy_editor_visible(true);
+  delete_network_policy(page, services, settings.get(), 0);
+  save_network_policy(page, services, settings.get(), -1, "b", "https://b.example/", "GET", false);
   EXPECT_EQ(test::read_file(path), R"({"ApprovedNetworkPolicies": []})");
-  EXPECT_TRUE(main.facade().get_network_policy_editor_visible());
-  EXPECT_EQ(main.facade().get_network_policy_rows().size(), 1u);
+  EXPECT_TRUE(main.facade().macro_page().get_network_policy_editor_visible());
+  EXPECT_EQ(main.facade().macro_page().get_network_policy_rows().size(), 1u);
 }
 
 // The advanced switch is saved with the consent it stands for, and the macro runtime is moved under that
@@ -359,7 +366,7 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   toggle_advanced_mode(w, save, confirm, &approvals);
   EXPECT_EQ(test::read_file(path), before);
   EXPECT_FALSE(w.get_saved_advanced_mode_enabled());
-  EXPECT_TRUE(w.get_approval_rows().empty());
+  EXPECT_TRUE(w.macro_page().get_approval_rows().empty());
   EXPECT_TRUE(applied.empty());
 
   answer = true;
@@ -373,7 +380,7 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   EXPECT_TRUE(runtime.advanced_macro_execution->load());
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0], std::make_pair(true, first)) << "the runtime runs under the stored consent";
-  EXPECT_EQ(w.get_approval_rows().size(), 1u);
+  EXPECT_EQ(w.macro_page().get_approval_rows().size(), 1u);
   EXPECT_EQ(w.get_max_history_text(), "5");
 
   toggle_advanced_mode(w, save, confirm, &approvals);

@@ -130,7 +130,7 @@ TEST(MacroWiring, ASavedMacroRunsFromTheEditorAndAsATransformation) {
   ASSERT_TRUE(f.wiring->macros_enabled()) << f.wiring->disabled_message();
   const std::string id = f.save("return input.toUpperCase()");
   ASSERT_EQ(id, "macro-1");
-  EXPECT_EQ(f.window.get_macro_rows().size(), 1u) << "the settings table shows the saved macro";
+  EXPECT_EQ(f.window.macro_page().get_macro_rows().size(), 1u) << "the settings table shows the saved macro";
   EXPECT_TRUE(f.registry->transformation_accepts_input("Macro::" + id, text_input("x")))
       << "the registry learned the saved macro's formats";
   const auto listed = macro_list_entries(f.wiring->definitions());
@@ -156,7 +156,7 @@ TEST(MacroWiring, ASavedMacroRunsFromTheEditorAndAsATransformation) {
   // After a delete the runtime no longer knows the macro.
   delete_macro_requested(*f.editor, f.window, id);
   EXPECT_FALSE(macros->check_macro_runnable(id).allowed);
-  EXPECT_TRUE(f.window.get_macro_rows().empty());
+  EXPECT_TRUE(f.window.macro_page().get_macro_rows().empty());
   run_macro_requested(*f.editor, f.window, "Safe", false, id);
   EXPECT_EQ(f.window.get_macro_status_text(), kMacroRunUnavailableText);
 }

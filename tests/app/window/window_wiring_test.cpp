@@ -141,7 +141,7 @@ TEST_F(WindowWiring, SettingsPageAndWindowHandlersAnswerTheQmlRaiser) {
   EXPECT_EQ(w.get_settings_edit_value(), "Dark");
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
   EXPECT_EQ(approvals->listed, 1) << "opening the page reads the approvals again";
-  EXPECT_EQ(w.get_approval_rows().size(), 1u);
+  EXPECT_EQ(w.macro_page().get_approval_rows().size(), 1u);
 
   raise("show_license_requested");
   EXPECT_TRUE(w.get_license_dialog_visible());

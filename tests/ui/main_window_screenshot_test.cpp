@@ -181,9 +181,7 @@ void check_home_against_golden(HomeState state, const char* state_name, bool dar
   fill_home(main.facade(), state);
   QTest::mouseMove(&main.window(), QPoint(5, 700));  // nothing hovered
   QCoreApplication::processEvents();
-  (void)main.window().grabWindow();  // the list creates its rows on the first frame
-  QCoreApplication::processEvents();
-  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(test::settled_grab(main.window()),
                       QStringLiteral("home_%1_%2").arg(QString::fromUtf8(state_name), scheme_name(dark)));
 }
 
@@ -327,9 +325,7 @@ void check_preview_dialog_against_golden(bool json, bool dark) {
   main.facade().home_page().set_json_markdown_preview_visible(true);
   QTest::mouseMove(&main.window(), QPoint(5, 5));
   QCoreApplication::processEvents();
-  (void)main.window().grabWindow();
-  QCoreApplication::processEvents();
-  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(test::settled_grab(main.window()),
                       QStringLiteral("preview_dialog_%1_%2").arg(json ? "json" : "markdown", scheme_name(dark)));
 }
 

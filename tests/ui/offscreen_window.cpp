@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace rararodar::test {
 
@@ -130,6 +131,17 @@ Difference compare_images(const QImage& actual, const QImage& expected, int thre
 }
 
 }  // namespace
+
+QImage settled_grab(QQuickWindow& window) {
+  QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    QTest::qWait(50);
+    QImage next = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    if (next == image) break;
+    image = std::move(next);
+  }
+  return image;
+}
 
 void compare_with_golden(const QImage& image, const QString& golden_name, QSize size) {
   ASSERT_EQ(image.size(), size);

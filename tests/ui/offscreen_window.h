@@ -55,6 +55,11 @@ void settle();
 // Sends one key press and release per character to the focused element, CJK text included.
 void type_text(QWindow& window, const QString& text);
 
+// The window's image once it stops changing: items made on one frame (a list's rows, their icons painted
+// by a Canvas) may draw only on a later one, later still on a busy machine. Gives up after about 2 s
+// and returns the last image.
+QImage settled_grab(QQuickWindow& window);
+
 // Compares a window image (1000 x 760 unless another size is named) with the golden
 // tests/fixtures/ui/<name>.png: a pixel differs when a channel is off by more than 48 (anti-aliasing at
 // glyph edges), and at most 1500 pixels may differ. RARARODAR_UPDATE_GOLDENS=1 writes the golden instead

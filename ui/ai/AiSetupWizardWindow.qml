@@ -86,7 +86,9 @@ ApplicationWindow {
                 Layout.preferredWidth: wizard_window.content_width
                 Layout.fillHeight: true
                 Layout.minimumHeight: 50
-                ScrollBar.horizontal.policy: ScrollBar.AsNeeded
+                // The pages never scroll sideways; a horizontal bar, unseen, would still take the clicks on the strip
+                // along the view's lower edge.
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                 ScrollBar.vertical.policy: ScrollBar.AsNeeded
                 contentWidth: availableWidth
 

@@ -45,6 +45,9 @@ Rectangle {
             y: title.y + title.height + 12
             width: parent.width - 32
             height: close_button.y - y - 12
+            // The text wraps, so it never scrolls sideways; a horizontal bar, unseen, would still take the clicks
+            // on the strip along the view's lower edge.
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             TextArea {
                 objectName: "license-text"
                 readOnly: true

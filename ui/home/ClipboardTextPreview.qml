@@ -10,6 +10,9 @@ ScrollView {
 
     objectName: "clipboard-preview-scroll"
     ScrollBar.vertical.policy: ScrollBar.AsNeeded
+    // The text wraps, so it never scrolls sideways; a horizontal bar, unseen, would still take the clicks
+    // on the strip along the view's lower edge.
+    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
     TextArea {
         objectName: "clipboard-preview"

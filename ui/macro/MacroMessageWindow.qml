@@ -113,6 +113,9 @@ Window {
             ScrollView {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                // The text wraps, so it never scrolls sideways; a horizontal bar, unseen, would still take the clicks
+                // on the strip along the view's lower edge.
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                 TextArea {
                     id: body
                     objectName: "macro-message-body"

@@ -118,6 +118,9 @@ Rectangle {
                     Layout.preferredHeight: 92
                     Layout.minimumHeight: 92
                     Layout.maximumHeight: 92
+                    // The text wraps, so it never scrolls sideways; a horizontal bar, unseen, would still take the clicks
+                    // on the strip along the view's lower edge.
+                    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                     TextArea {
                         objectName: "snippet-content-input"
                         // Drawn like the single-line fields around it.

@@ -45,6 +45,9 @@ Rectangle {
         property string body_id: ""
         property string body_text: ""
         contentWidth: availableWidth
+        // The text wraps, so it never scrolls sideways; a horizontal bar, unseen, would still take the clicks
+        // on the strip along the view's lower edge.
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         Layout.fillWidth: true
         Layout.preferredHeight: 190
         Layout.minimumHeight: 190

@@ -50,6 +50,9 @@ Item {
         active: about.main_window.license_dialog_visible
         sourceComponent: ScrollView {
             objectName: "about-license-text"
+            // The text wraps, so it never scrolls sideways; a horizontal bar, unseen, would still take the clicks
+            // on the strip along the view's lower edge.
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             TextArea {
                 objectName: "about-license-body"
                 readOnly: true

@@ -167,7 +167,9 @@ Rectangle {
                 model: command_palette.main_window.command_palette_entries
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+                // The rows are as wide as the list, so it never scrolls sideways; a horizontal bar, unseen, would
+                // still take the clicks on the lower strip of the last row shown.
+                ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AlwaysOff }
                 Accessible.role: Accessible.List
                 Accessible.name: "Command candidates"
                 delegate: CommandPaletteOption {

@@ -123,6 +123,23 @@ TEST(MacroMessageWindow, ShowsTheRequestAndTheButtonsOfItsSet) {
   EXPECT_EQ(driven.driver->shown_window(), nullptr) << "the next refresh closes the answered window";
 }
 
+// A message taller than its view: a click just above the view's lower edge reaches the text there, so the
+// user can select from it; nothing unseen lies along that edge.
+TEST(MacroMessageWindow, AClickJustAboveTheBodysLowerEdgeReachesTheText) {
+  Driven driven;
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
+  driven.post(text, "確認", MessageButtons::Ok);
+  QQuickItem* body = driven.item("macro-message-body");
+  ASSERT_NE(body, nullptr);
+  QQuickItem* view = test::enclosing_scroll_view(body);
+  ASSERT_NE(view, nullptr);
+  ASSERT_GT(body->height(), view->height() + 20) << "the text runs on under the edge";
+  test::click_just_above_lower_edge(driven.driver->shown_window()->window(), view);
+  settle();
+  EXPECT_GT(body->property("cursorPosition").toInt(), 20);
+}
+
 TEST(MacroMessageWindow, AnswersOfTheOkCancelSet) {
   struct Case {
     const char* how;

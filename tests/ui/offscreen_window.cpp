@@ -91,6 +91,18 @@ QObject* OffscreenMainWindow::object(const QString& name) {
 
 QQuickItem* OffscreenMainWindow::item(const QString& name) { return qobject_cast<QQuickItem*>(object(name)); }
 
+QQuickItem* enclosing_scroll_view(QQuickItem* item) {
+  for (QQuickItem* at = item; at; at = at->parentItem()) {
+    if (at->inherits("QQuickScrollView")) return at;
+  }
+  return nullptr;
+}
+
+void click_just_above_lower_edge(QWindow& window, QQuickItem* view) {
+  const QPointF edge = view->mapToScene(QPointF(view->width() / 2, view->height()));
+  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(int(edge.x()), int(edge.y()) - 3));
+}
+
 void type_text(QWindow& window, const QString& text) {
   for (const QChar c : text) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));

@@ -21,13 +21,6 @@ std::string numbered_lines(int count) {
   return text;
 }
 
-QQuickItem* scroll_view_around(QQuickItem* item) {
-  for (QQuickItem* at = item; at; at = at->parentItem()) {
-    if (at->inherits("QQuickScrollView")) return at;
-  }
-  return nullptr;
-}
-
 // A text taller than its view, scrolled to the top: a click just above the view's lower edge puts the cursor on
 // the line shown there, well past the start. An unseen horizontal bar along that edge would take the click.
 TEST(ScrollViewEdge, AClickJustAboveTheLowerEdgeReachesTheText) {
@@ -71,11 +64,10 @@ TEST(ScrollViewEdge, AClickJustAboveTheLowerEdgeReachesTheText) {
     main.settle_with_frame();
     QQuickItem* text = main.item(QString::fromUtf8(c.text_area));
     ASSERT_NE(text, nullptr);
-    QQuickItem* view = scroll_view_around(text);
+    QQuickItem* view = test::enclosing_scroll_view(text);
     ASSERT_NE(view, nullptr);
     ASSERT_GT(text->height(), view->height() + 20) << "the text runs on under the edge";
-    const QPointF edge = view->mapToScene(QPointF(view->width() / 2, view->height()));
-    QTest::mouseClick(&main.window(), Qt::LeftButton, {}, QPoint(int(edge.x()), int(edge.y()) - 3));
+    test::click_just_above_lower_edge(main.window(), view);
     settle();
     EXPECT_GT(text->property("cursorPosition").toInt(), 20);
   }

@@ -178,6 +178,34 @@ TEST(CommandPaletteOverlay, RowClickSelectsAndRunsThatRow) {
   EXPECT_FALSE(w.main.facade().get_command_palette_visible());
 }
 
+// A row half under the list's lower edge runs on a click on the half that shows: nothing unseen lies along
+// that edge.
+TEST(CommandPaletteOverlay, ARowAtTheListsLowerEdgeRunsOnAClickOnItsVisiblePart) {
+  OverlayWindow w;
+  std::vector<CommandPaletteEntryData> entries;
+  for (int i = 0; i < 30; ++i) entries.push_back(entry("system:row" + std::to_string(i), "Row", "System"));
+  w.open_palette();  // opening asks for the rows of the empty query: these stand in for its answer
+  w.main.facade().set_command_palette_entries(entries);
+  w.main.facade().set_command_palette_selected_index(0);
+  w.settle();
+  QQuickItem* list = w.item("command-palette-results");
+  ASSERT_NE(list, nullptr);
+  // The first row from the top that runs past the edge, scrolled so that its lower half lies under it.
+  const double edge_in_content = list->property("contentY").toDouble() + list->height();
+  const int index = int(edge_in_content / 56);
+  list->setProperty("contentY", index * 56 + 28 - list->height());
+  w.settle();
+  const std::string id = "system:row" + std::to_string(index);
+  QQuickItem* row = w.item(("command-palette-option-" + id).c_str());
+  ASSERT_NE(row, nullptr);
+  const double edge = list->mapToScene(QPointF(0, list->height())).y();
+  ASSERT_LT(row->mapToScene(QPointF(0, 0)).y(), edge - 20);
+  ASSERT_GT(row->mapToScene(QPointF(0, row->height())).y(), edge);
+  test::click_just_above_lower_edge(w.main.window(), list);
+  w.settle();
+  EXPECT_EQ(w.executed, (std::vector<std::string>{id}));
+}
+
 TEST(CommandPaletteOverlay, AClickOnThePanelMovesTheFocusAndASecondOneCloses) {
   OverlayWindow w;
   w.main.facade().set_command_palette_entries(sample_entries());

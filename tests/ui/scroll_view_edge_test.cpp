@@ -53,6 +53,13 @@ TEST(ScrollViewEdge, AClickJustAboveTheLowerEdgeReachesTheText) {
          snippets.set_snippet_editor_content(text);
          snippets.set_snippet_editor_visible(true);
        }},
+      {"custom AI editor's prompt", "custom-ai-prompt",
+       [](MainWindow& w, const std::string& text) {
+         w.set_current_page("settings");
+         CustomAiPage custom_ai = w.custom_ai_page();
+         custom_ai.set_custom_ai_editor_prompt(text);
+         custom_ai.set_custom_ai_editor_visible(true);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);

@@ -87,6 +87,8 @@ ColumnLayout {
         Layout.maximumHeight: 120
         Layout.preferredHeight: 120
         contentWidth: availableWidth
+        // The prompt wraps: a horizontal bar would only lie unseen along the lower edge and take its clicks.
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         TextArea {
             objectName: "custom-ai-prompt"
             textFormat: TextEdit.PlainText

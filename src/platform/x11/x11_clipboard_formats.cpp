@@ -3,9 +3,11 @@
 #include "common/ascii.h"
 #include "common/endian.h"
 #include "common/utf.h"
+#include "formats/cf_dib.h"
 #include "formats/cf_hdrop.h"
 #include "formats/cf_html.h"
 #include "formats/cf_text.h"
+#include "formats/png.h"
 #include "platform/x11/x11_html_document.h"
 
 #include <algorithm>
@@ -175,8 +177,9 @@ std::vector<std::string> targets_without_other_picture_encodings(const std::vect
 }
 
 std::expected<std::vector<OfferedTarget>, FormatConversionError> offered_targets_for_format(
-    ClipboardFormat format, const std::string& registered_name, std::string_view bytes) {
-  auto share = [](std::string data) { return std::make_shared<const std::string>(std::move(data)); };
+    ClipboardFormat format, const std::string& registered_name, const std::shared_ptr<const std::string>& data) {
+  auto share = [](std::string converted) { return std::make_shared<const std::string>(std::move(converted)); };
+  const std::string_view bytes = *data;
   switch (format) {
     case CF_UNICODETEXT: {
       auto utf8 = utf8_from_windows_text(bytes);
@@ -203,7 +206,8 @@ std::expected<std::vector<OfferedTarget>, FormatConversionError> offered_targets
     case CF_DIBV5: {
       auto bmp = bmp_from_dib(bytes);
       if (!bmp) return std::unexpected(bmp.error());
-      return std::vector<OfferedTarget>{{"image/bmp", "", share(std::move(*bmp))}};
+      return std::vector<OfferedTarget>{{"image/bmp", "", share(std::move(*bmp))},
+                                        {"image/png", "", nullptr, [data] { return png_from_dib(*data); }}};
     }
     default: break;
   }
@@ -215,11 +219,10 @@ std::expected<std::vector<OfferedTarget>, FormatConversionError> offered_targets
     if (!document) return std::unexpected(FormatConversionError::Malformed);
     return std::vector<OfferedTarget>{{"text/html", "", share(cf_html_fragment(*document))}};
   }
-  if (registered_name == png_format_name)
-    return std::vector<OfferedTarget>{{"image/png", "", share(std::string(bytes))}};
+  if (registered_name == png_format_name) return std::vector<OfferedTarget>{{"image/png", "", data}};
   if (classify_target(registered_name).kind == TargetKind::Meta)
     return std::unexpected(FormatConversionError::Unsupported);
-  return std::vector<OfferedTarget>{{registered_name, "", share(std::string(bytes))}};
+  return std::vector<OfferedTarget>{{registered_name, "", data}};
 }
 
 std::expected<std::string, FormatConversionError> windows_bytes_from_target(TargetConversion conversion,
@@ -390,6 +393,17 @@ std::expected<std::string, FormatConversionError> bmp_from_dib(std::string_view 
   append_le32(bmp, static_cast<std::uint32_t>(bmp_file_header_bytes + *packed));
   bmp.append(dib);
   return bmp;
+}
+
+std::expected<std::string, FormatConversionError> png_from_dib(std::string_view dib) {
+  auto image = decode_dib(std::as_bytes(std::span(dib.data(), dib.size())), std::numeric_limits<std::uint32_t>::max());
+  if (!image) {
+    return std::unexpected(image.error() == DibError::TooLarge ? FormatConversionError::TooLarge
+                                                               : FormatConversionError::Malformed);
+  }
+  auto png = encode_png_image(*image);
+  if (!png) return std::unexpected(FormatConversionError::Malformed);
+  return std::string(reinterpret_cast<const char*>(png->data()), png->size());
 }
 
 }  // namespace rararodar

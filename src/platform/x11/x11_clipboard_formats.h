@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,23 +55,28 @@ TargetMeaning classify_target(std::string_view target_name);
 // what the picture was made from and stay.
 std::vector<std::string> targets_without_other_picture_encodings(const std::vector<std::string>& target_names);
 
-// One target that we offer for a published format: its name, the type its data is announced with (empty: the
-// target's own atom) and the bytes, shared between the targets that carry the same data.
-struct OfferedTarget {
-  std::string name;
-  std::string type_name;
-  std::shared_ptr<const std::string> bytes;
-};
-
 enum class FormatConversionError : std::uint8_t {
   Unsupported,  // the format has no X11 form
   Malformed,    // the bytes do not hold what the format promises
   TooLarge,     // the converted bytes would exceed the caller's maximum
 };
 
-// The targets that carry `bytes` of `format` (`registered_name` names a registered format), best first.
+// One target that we offer for a published format: its name, the type its data is announced with (empty: the
+// target's own atom) and the bytes, shared between the targets that carry the same data.
+struct OfferedTarget {
+  std::string name;
+  std::string type_name;
+  std::shared_ptr<const std::string> bytes;
+  // Instead of `bytes`, for a form that costs too much to make for every copy: made when a requestor first
+  // asks for it. Such a target gives way to a format that offers the same target as it is.
+  std::function<std::expected<std::string, FormatConversionError>()> make_bytes;
+};
+
+// The targets that carry `data` of `format` (`registered_name` names a registered format), best first. A
+// picture set as a DIB is offered as a BMP file and, because most programs read pictures only as PNG, as a PNG
+// of the same pixels, encoded on request.
 [[nodiscard]] std::expected<std::vector<OfferedTarget>, FormatConversionError> offered_targets_for_format(
-    ClipboardFormat format, const std::string& registered_name, std::string_view bytes);
+    ClipboardFormat format, const std::string& registered_name, const std::shared_ptr<const std::string>& data);
 
 // The bytes another program gave for a target, in the Windows form of the target's format.
 [[nodiscard]] std::expected<std::string, FormatConversionError> windows_bytes_from_target(TargetConversion conversion,
@@ -94,5 +100,7 @@ std::string uri_list_from_paths(const std::vector<std::string>& paths);
 std::string gnome_copied_files_from_paths(const std::vector<std::string>& paths);
 [[nodiscard]] std::expected<std::string, FormatConversionError> dib_from_bmp(std::string_view bmp);
 [[nodiscard]] std::expected<std::string, FormatConversionError> bmp_from_dib(std::string_view dib);
+// Refused past 4 GiB of pixels, as a BMP file is past 4 GiB.
+[[nodiscard]] std::expected<std::string, FormatConversionError> png_from_dib(std::string_view dib);
 
 }  // namespace rararodar

@@ -33,16 +33,20 @@ void X11ClipboardOwnership::publish(std::vector<X11PendingFormat> formats, xcb_t
   loop_.call([this, &formats, owned_since] {
     if (!server_.owns_content() || server_.owned_since() != owned_since) return false;
     std::vector<X11ServedTarget> served;
-    own_formats_.clear();
-    for (X11PendingFormat& entry : formats) {
-      for (OfferedTarget& target : entry.targets) {
-        const xcb_atom_t atom = connection_.atom(target.name);
-        if (std::ranges::find(served, atom, &X11ServedTarget::target) != served.end()) continue;
-        const xcb_atom_t type = target.type_name.empty() ? atom : connection_.atom(target.type_name);
-        served.push_back(X11ServedTarget{atom, type, std::move(target.bytes)});
+    // Targets given as they are first: a target made on request only fills a gap they leave.
+    for (const bool made_on_request : {false, true}) {
+      for (X11PendingFormat& entry : formats) {
+        for (OfferedTarget& target : entry.targets) {
+          if (static_cast<bool>(target.make_bytes) != made_on_request) continue;
+          const xcb_atom_t atom = connection_.atom(target.name);
+          if (std::ranges::find(served, atom, &X11ServedTarget::target) != served.end()) continue;
+          const xcb_atom_t type = target.type_name.empty() ? atom : connection_.atom(target.type_name);
+          served.push_back(X11ServedTarget{atom, type, std::move(target.bytes), std::move(target.make_bytes)});
+        }
       }
-      own_formats_.emplace_back(entry.format, std::move(entry.bytes));
     }
+    own_formats_.clear();
+    for (X11PendingFormat& entry : formats) own_formats_.emplace_back(entry.format, std::move(entry.bytes));
     server_.publish(std::move(served));
     return true;
   });

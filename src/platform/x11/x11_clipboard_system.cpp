@@ -127,7 +127,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     const std::string name = format_name(format).value_or("");
     auto data = std::make_shared<const std::string>(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     bytes = {};
-    auto targets = offered_targets_for_format(format, name, *data);
+    auto targets = offered_targets_for_format(format, name, data);
     if (!targets) return std::unexpected(system_error_from(targets.error()));
     session_.set(X11PendingFormat{format, std::move(data), std::move(*targets)});
     return {};

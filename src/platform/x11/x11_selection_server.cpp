@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace rararodar {
 
@@ -87,7 +88,11 @@ void X11SelectionServer::answer(const xcb_selection_request_event_t& event) {
     return;
   }
   auto served = std::ranges::find(targets_, event.target, &X11ServedTarget::target);
-  if (served == targets_.end()) {
+  if (served != targets_.end() && served->make_bytes) {
+    auto made = std::exchange(served->make_bytes, nullptr)();
+    if (made) served->bytes = std::make_shared<const std::string>(std::move(*made));
+  }
+  if (served == targets_.end() || served->bytes == nullptr) {
     notify(event, XCB_ATOM_NONE);
     return;
   }

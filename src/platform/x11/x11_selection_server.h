@@ -4,11 +4,14 @@
 // target, sends large data in INCR chunks, refuses MULTIPLE and anything unknown. Runs on the connection's
 // thread.
 
+#include "platform/x11/x11_clipboard_formats.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_event_loop.h"
 
 #include <chrono>
 #include <deque>
+#include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +27,8 @@ struct X11ServedTarget {
   xcb_atom_t target = XCB_ATOM_NONE;
   xcb_atom_t type = XCB_ATOM_NONE;
   std::shared_ptr<const std::string> bytes;
+  // Makes `bytes` at the first request when they are not there yet; a target it fails for is refused.
+  std::function<std::expected<std::string, FormatConversionError>()> make_bytes;
 };
 
 class X11SelectionServer {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/journeys/program_journey.h"
+#include "formats/png.h"
 #include "support/temp_folder.h"
 
 namespace rararodar {
@@ -146,6 +148,45 @@ TEST_F(ImageCopiesJourney, AQtImageIsOneImageInTheHistoryPushesNothingOutAndIsOf
   EXPECT_EQ(bmp->size(), 54u + 1920u * 1080u * 4u);
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(history_items(), 7u);
+}
+
+// Most programs paste a picture only as PNG: a picture copied back from the history is offered as one, with
+// the pixels it was copied with, next to the BMP.
+TEST_F(ImageCopiesJourney, AnImageCopiedBackFromTheHistoryIsOfferedAsAPngOfTheSamePixels) {
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  const std::string copied = noise_png(300, 200);
+  const fs::path png_file = home_.path() / "copied.png";
+  std::ofstream(png_file, std::ios::binary) << copied;
+  // xclip takes the clipboard in the background and returns.
+  const auto xclip =
+      test::run_program({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", png_file.string()}, "", false, 10s);
+  ASSERT_TRUE(xclip && xclip->exit_status == 0);
+  ASSERT_TRUE(wait_for([&] { return history_items() == 2; }, 30s)) << test::read_file_text(errors_path());
+
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  std::this_thread::sleep_for(500ms);
+  press("Down");
+  press("Return");
+  // xclip offers only image/png: a BMP as well means the copy back is ours.
+  std::string targets;
+  ASSERT_TRUE(wait_for([&] {
+    targets = test::xclip_paste("TARGETS").value_or("");
+    return targets.find("image/bmp\n") != std::string::npos;
+  })) << targets;
+  EXPECT_NE(targets.find("image/png\n"), std::string::npos) << targets;
+
+  const auto pasted = test::xclip_paste("image/png");
+  ASSERT_TRUE(pasted.has_value());
+  EXPECT_TRUE(pasted->starts_with("\x89PNG\r\n\x1a\n"));
+  const auto pixels = [](const std::string& png) {
+    return decode_png_image(std::as_bytes(std::span(png.data(), png.size())), 64 << 20);
+  };
+  const auto decoded = pixels(*pasted);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_TRUE(*decoded == pixels(copied).value());
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(history_items(), 2u);
 }
 
 TEST_F(ImageCopiesJourney, PngsPipedThroughXclipInChunksAreKeptWholeAndOneOverTheLimitIsReported) {

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_clipboard_formats.h"
 #include "formats/cf_html.h"
+#include "formats/png.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@ namespace rararodar {
 namespace {
 
 using namespace std::string_literals;
+
+std::shared_ptr<const std::string> shared(std::string bytes) {
+  return std::make_shared<const std::string>(std::move(bytes));
+}
 
 std::string le_bytes(std::u16string_view units) {
   std::string out;
@@ -170,13 +175,13 @@ TEST(X11ClipboardFormatsTest, HtmlGetsTheClipboardHeaderOnReadAndLosesItOnWrite)
     const std::string document = windows_bytes_from_target(TargetConversion::Html, delivered, 4096).value();
     ASSERT_TRUE(document.ends_with('\0'));
     EXPECT_EQ(cf_html_fragment(parse_cf_html(document.substr(0, document.size() - 1), 4096).value()), html);
-    auto offered = offered_targets_for_format(0xC001, "HTML Format", document).value();
+    auto offered = offered_targets_for_format(0xC001, "HTML Format", shared(document)).value();
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0].name, "text/html");
     EXPECT_EQ(*offered[0].bytes, html);
   }
   EXPECT_EQ(windows_bytes_from_target(TargetConversion::Html, html, 50).error(), FormatConversionError::TooLarge);
-  EXPECT_EQ(offered_targets_for_format(0xC001, "HTML Format", "not a document").error(),
+  EXPECT_EQ(offered_targets_for_format(0xC001, "HTML Format", shared("not a document")).error(),
             FormatConversionError::Malformed);
 }
 
@@ -208,23 +213,58 @@ TEST(X11ClipboardFormatsTest, HtmlWithItsOwnFragmentCommentsKeepsThem) {
     const std::string_view header = std::string_view(document).substr(0, html.start_html());
     EXPECT_EQ(read_cf_html_header_field(header, "StartFragment"), html.start_fragment()) << c.offered;
     EXPECT_EQ(read_cf_html_header_field(header, "EndFragment"), html.end_fragment()) << c.offered;
-    EXPECT_EQ(*offered_targets_for_format(0xC001, "HTML Format", bytes).value().at(0).bytes, c.fragment)
+    EXPECT_EQ(*offered_targets_for_format(0xC001, "HTML Format", shared(bytes)).value().at(0).bytes, c.fragment)
         << c.offered;
   }
 }
 
 TEST(X11ClipboardFormatsTest, PublishedFormatsMapToTheirTargets) {
-  EXPECT_EQ(offered_targets_for_format(CF_BITMAP, "", "x").error(), FormatConversionError::Unsupported);
-  EXPECT_EQ(offered_targets_for_format(0xC005, "", "x").error(), FormatConversionError::Unsupported);
-  EXPECT_EQ(offered_targets_for_format(0xC005, "TARGETS", "x").error(), FormatConversionError::Unsupported);
-  auto custom = offered_targets_for_format(0xC005, "application/x-custom", "\x01\x02").value();
+  EXPECT_EQ(offered_targets_for_format(CF_BITMAP, "", shared("x")).error(), FormatConversionError::Unsupported);
+  EXPECT_EQ(offered_targets_for_format(0xC005, "", shared("x")).error(), FormatConversionError::Unsupported);
+  EXPECT_EQ(offered_targets_for_format(0xC005, "TARGETS", shared("x")).error(), FormatConversionError::Unsupported);
+  auto custom = offered_targets_for_format(0xC005, "application/x-custom", shared("\x01\x02")).value();
   ASSERT_EQ(custom.size(), 1u);
   EXPECT_EQ(custom[0].name, "application/x-custom");
-  auto text = offered_targets_for_format(CF_UNICODETEXT, "", le_bytes(u"é") + "\0\0"s).value();
+  auto text = offered_targets_for_format(CF_UNICODETEXT, "", shared(le_bytes(u"é") + "\0\0"s)).value();
   ASSERT_EQ(text.size(), 3u);
   EXPECT_EQ(text[0].name, "UTF8_STRING");
   EXPECT_EQ(text[0].bytes, text[1].bytes);  // shared, not copied
   EXPECT_EQ(*text[2].bytes, "\xE9");
+}
+
+// Most programs read a picture only as PNG: a DIB is offered as BMP and as a PNG of the same pixels, made when
+// asked for. The DIB here is 24-bit and bottom-up, so the PNG's rows and channels are turned.
+TEST(X11ClipboardFormatsTest, APublishedDibIsOfferedAsBmpAndAsPngOfItsPixels) {
+  std::string dib(40, '\0');
+  dib[0] = 40;
+  dib[4] = 2;
+  dib[8] = 2;
+  dib[12] = 1;
+  dib[14] = 24;
+  // Rows of 6 bytes padded to 8, the lower row first; pixels in blue, green, red.
+  dib += "\x10\x20\x30\x40\x50\x60\0\0"s;
+  dib += "\x01\x02\x03\x04\x05\x06\0\0"s;
+  for (const ClipboardFormat format : {CF_DIB, CF_DIBV5}) {
+    SCOPED_TRACE(format);
+    auto offered = offered_targets_for_format(format, "", shared(dib)).value();
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0].name, "image/bmp");
+    EXPECT_EQ(*offered[0].bytes, bmp_from_dib(dib).value());
+    EXPECT_EQ(offered[1].name, "image/png");
+    EXPECT_EQ(offered[1].bytes, nullptr);
+    ASSERT_TRUE(offered[1].make_bytes);
+    const std::string png = offered[1].make_bytes().value();
+    const Bgra8Image image = decode_png_image(std::as_bytes(std::span(png.data(), png.size())), 1024).value();
+    EXPECT_EQ(image.width(), 2u);
+    EXPECT_EQ(image.height(), 2u);
+    const std::string expected = "\x01\x02\x03\xFF\x04\x05\x06\xFF\x10\x20\x30\xFF\x40\x50\x60\xFF"s;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.pixels().data()), image.pixels().size()), expected);
+  }
+  // Pixels that end early: the BMP file is only a header away, but no PNG can be made of them.
+  const std::string truncated = dib.substr(0, dib.size() - 4);
+  auto offered = offered_targets_for_format(CF_DIB, "", shared(truncated)).value();
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[1].make_bytes().error(), FormatConversionError::Malformed);
 }
 
 // The rest of the program reaches the desktop only through the platform layer.

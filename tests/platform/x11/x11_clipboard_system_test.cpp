@@ -1,5 +1,7 @@
 #include "platform/x11/x11_clipboard_system.h"
+#include "formats/cf_dib.h"
 #include "formats/cf_html.h"
+#include "formats/png.h"
 #include "platform/x11/x11_clipboard_test_support.h"
 #include "platform/x11/x11_test_peer.h"
 #include "support/xclip_runner.h"
@@ -57,6 +59,8 @@ std::string random_bytes(size_t count) {
   for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
   return bytes;
 }
+
+std::span<const std::byte> byte_span(const std::string& bytes) { return std::as_bytes(std::span(bytes)); }
 
 class X11ClipboardSystemTest : public ::testing::Test {
  protected:
@@ -185,6 +189,19 @@ TEST_F(X11ClipboardSystemTest, TenMebibyteImageTravelsInIncrChunksBothWays) {
   ASSERT_TRUE(bmp.has_value());
   ASSERT_EQ(bmp->size(), dib.size() + 14);
   EXPECT_TRUE(bmp->substr(14) == dib);
+
+  // Set as a DIB alone, the picture is a PNG of the same pixels as well, for the many programs that read only
+  // PNG; the PNG is made when asked for, and sent in chunks too.
+  const std::string listed = xclip_paste("TARGETS").value_or("");
+  EXPECT_NE(listed.find("image/bmp\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("image/png\n"), std::string::npos) << listed;
+  for (int reading = 0; reading < 2; ++reading) {
+    auto png = xclip_paste("image/png");
+    ASSERT_TRUE(png.has_value());
+    auto decoded = decode_png_image(byte_span(*png), 64 << 20);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_TRUE(*decoded == decode_dib(byte_span(dib), 64 << 20).value());
+  }
 
   // A second client reads our content over INCR as well.
   auto other = X11ClipboardSystem::start().value();

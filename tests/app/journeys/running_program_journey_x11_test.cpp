@@ -56,7 +56,8 @@ class RunningProgramJourney : public ProgramJourney {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   bool quick_action_card_shown() {
-    auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program_), "--name",
+    // --all: the program's window and named so, not either (the main window is the program's as well).
+    auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name",
                       "^Rararodar Quick Action$"});
     return found && found->exit_status == 0 && !found->output.empty();
   }
@@ -155,6 +156,43 @@ TEST_F(RunningProgramJourney, TheQuickActionCardFollowsItsSwitchesAsSoonAsTheyAr
   ASSERT_TRUE(test::xclip_copy("a copy that gets no card"));
   std::this_thread::sleep_for(2s);
   EXPECT_FALSE(quick_action_card_shown()) << "the card still shows after it was turned off";
+}
+
+// A copy made inside our own window gets no card over it; the next copy, made while another program's window
+// has the focus, gets one.
+TEST_F(RunningProgramJourney, ACopyMadeInOurOwnWindowGetsNoQuickActionCard) {
+  const fs::path data = home_.path() / "data" / "Rararodar";
+  fs::create_directories(data);
+  fs::permissions(data, fs::perms::owner_all);
+  std::ofstream(data / "settings.json") << R"({"EnableFloatingWidget": true, "ShowFloatingWidgetForText": true})";
+  // An empty clipboard at the start: what it held would get a card of its own when the program reads it.
+  peer_ = X11TestPeer::start();
+  ASSERT_NE(peer_, nullptr);
+  ASSERT_TRUE(peer_->own_clipboard({{"UTF8_STRING", "gone before the start"}}));
+  peer_.reset();
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  std::this_thread::sleep_for(1s);
+  ASSERT_FALSE(quick_action_card_shown()) << "a card showed at the start";
+
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  std::this_thread::sleep_for(800ms);
+  (void)run({"xdotool", "type", "--delay", "30", "copied in our window"});
+  press("ctrl+a");
+  press("ctrl+c");
+  ASSERT_TRUE(wait_for([] { return test::xclip_paste() == "copied in our window"; })) << "the search text was not copied";
+  ASSERT_TRUE(wait_for([&] { return read_text(data / "history.json").find("copied in our window") != std::string::npos; }))
+      << "the copy did not reach the history";
+  std::this_thread::sleep_for(2s);
+  screenshot("quick-action-own-window");
+  EXPECT_FALSE(quick_action_card_shown()) << "a copy made in our own window got a card over it";
+
+  ASSERT_NO_FATAL_FAILURE(start_reading_terminal(home_.path() / "received.txt"));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(test::xclip_copy("copied in another program"));
+  const bool shown = wait_for([&] { return quick_action_card_shown(); });
+  screenshot("quick-action-other-window");
+  EXPECT_TRUE(shown) << "a copy made in another program got no card";
 }
 
 // A Tk window sets no _NET_WM_PID. Pressed over it, the history hotkey still remembers it, and a row copied

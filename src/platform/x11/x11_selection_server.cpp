@@ -91,6 +91,8 @@ void X11SelectionServer::answer(const xcb_selection_request_event_t& event) {
   if (served != targets_.end() && served->make_bytes) {
     auto made = std::exchange(served->make_bytes, nullptr)();
     if (made) served->bytes = std::make_shared<const std::string>(std::move(*made));
+    // Making them takes a while for a large picture: the requestor has not gone idle meanwhile.
+    last_activity_ = X11Clock::now();
   }
   if (served == targets_.end() || served->bytes == nullptr) {
     notify(event, XCB_ATOM_NONE);

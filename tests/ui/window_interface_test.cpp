@@ -222,7 +222,7 @@ TEST(WindowInterface, UnboundCallbacksAreThoseHandledAndWithoutHandler) {
   }
   EXPECT_EQ(unhandled, (std::set<std::string>{"grant_ai_consent_requested", "load_clipboard_requested",
                                               "preview_smart_snippet_requested", "restore_ai_settings_requested",
-                                              "show_message_requested", "sort_macros_requested", "ui_flag_changed"}));
+                                              "show_message_requested", "ui_flag_changed"}));
   const auto names = [](const std::vector<std::string_view>& views) {
     return std::vector<std::string>(views.begin(), views.end());
   };

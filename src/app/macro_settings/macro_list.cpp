@@ -2,6 +2,7 @@
 
 #include "app/macro_settings/approval_list.h"
 #include "macro/definitions/migrated_macro_definition.h"
+#include "store/name_order.h"
 
 #include <map>
 #include <string>
@@ -77,6 +78,19 @@ void refresh_macro_list(MacroPage& page, const RuntimeDefinitions& definitions,
                         std::span<const NativeMacroEntry> native_macros) {
   page.set_macro_rows(macro_rows_of(definitions, native_macros));
   annotate_macro_approvals(page);
+  if (const int sort = page.get_macro_sort_state(); sort != 0) sort_macro_list(page, sort == 2);
+}
+
+void sort_macro_list(MacroPage& page, bool descending) {
+  std::vector<MacroDefinitionRow> rows = page.get_macro_rows();
+  sort_by_lowered_name_then_id(rows, descending);
+  page.set_macro_rows(std::move(rows));
+}
+
+void install_macro_sort_handler(MacroPage page) {
+  page.on_sort_macros_requested([page](bool descending) mutable {
+    if (page.alive()) sort_macro_list(page, descending);
+  });
 }
 
 }  // namespace rararodar

@@ -16,6 +16,7 @@
 #include "app/history_page/history_keys.h"
 #include "app/window/keyboard_handlers.h"
 #include "app/macro_settings/approval_handlers.h"
+#include "app/macro_settings/macro_list.h"
 #include "app/macro_settings/policy_handlers.h"
 #include "app/macro_editor/macro_approval_prompt.h"
 #include "app/macro_editor/macro_editor_wiring.h"
@@ -204,6 +205,8 @@ void install_custom_ai_sort(MainWindow& window, const HandlerContext&) {
   install_custom_ai_sort_handler(window.custom_ai_page());
 }
 
+void install_macro_sort(MainWindow& window, const HandlerContext&) { install_macro_sort_handler(window.macro_page()); }
+
 UpdateHandlerFrame update_handler_frame(const HandlerContext& context) {
   return {context.gate, context.ui_thread, context.main_window.data()};
 }
@@ -390,6 +393,7 @@ constexpr std::array kRows = {
     HandlerRow{"undo_macro_draft_requested", install_macro_editor_row<install_undo_macro_draft_handler>},
     HandlerRow{"run_macro_requested", install_macro_editor_row<install_run_macro_handler>},
     HandlerRow{"approve_macro_definition_requested", install_macro_approval_row},
+    HandlerRow{"sort_macros_requested", install_macro_sort},
     HandlerRow{"sort_custom_ai_commands_requested", install_custom_ai_sort},
     HandlerRow{"request_ai_consent", install_ai_consent_handler<install_request_consent>},
     HandlerRow{"confirm_ai_consent_requested", install_ai_consent_handler<install_confirm_consent>},

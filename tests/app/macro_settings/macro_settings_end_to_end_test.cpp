@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/wiring/handler_table.h"
@@ -89,6 +92,44 @@ TEST(MacroSettingsEndToEnd, ADestinationAddedInTheEditorIsEnforcedByTheFetch) {
   EXPECT_EQ(gate.get("https://api.example.com/v1/c").value(), "ok");
   EXPECT_TRUE(log.asked.empty());
   EXPECT_EQ(gate.get("https://other.example.com/").error(), MacroFetchError::UrlRefused);
+}
+
+// The name header sorts the table through the real handler: by lower-cased name, then id, and reversed on the
+// second click; the rows are shown in that order.
+TEST(MacroSettingsEndToEnd, TheNameHeaderSortsTheRowsShown) {
+  test::Page page;
+  HandlerContext context;
+  context.main_window = &page.main.window();
+  install_main_window_handlers(page.main.facade(), context);
+  MacroPage macro_page = page.main.facade().macro_page();
+  std::vector<MacroDefinitionRow> rows(4);
+  const std::pair<const char*, const char*> named[] = {{"m1", "beta"}, {"m2", "Alpha"}, {"m0", "alpha"}, {"m3", "Gamma"}};
+  for (size_t i = 0; i < rows.size(); ++i) std::tie(rows[i].id, rows[i].name) = named[i];
+  macro_page.set_macro_rows(rows);
+  test::settle_layout();
+
+  const auto shown_order = [&] {
+    std::vector<std::pair<double, std::string>> placed;
+    for (const auto& row : macro_page.get_macro_rows()) {
+      QQuickItem* name = page.item(("macro-name-" + row.id).c_str());
+      EXPECT_NE(name, nullptr) << row.id;
+      if (name) placed.emplace_back(name->mapToScene(QPointF(0, 0)).y(), row.id);
+    }
+    std::ranges::sort(placed);
+    std::vector<std::string> ids;
+    for (const auto& [y, id] : placed) ids.push_back(id);
+    return ids;
+  };
+  page.click("macro-sort-name");
+  test::settle_layout();
+  EXPECT_EQ(macro_page.get_macro_sort_state(), 1);
+  EXPECT_EQ(shown_order(), (std::vector<std::string>{"m0", "m2", "m1", "m3"}));
+  EXPECT_EQ(page.item("macro-sort-name")->property("text").toString(), QString::fromUtf8("名前 ↑"));
+
+  page.click("macro-sort-name");
+  test::settle_layout();
+  EXPECT_EQ(macro_page.get_macro_sort_state(), 2);
+  EXPECT_EQ(shown_order(), (std::vector<std::string>{"m3", "m1", "m2", "m0"}));
 }
 
 }  // namespace

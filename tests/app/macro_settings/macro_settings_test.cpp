@@ -126,12 +126,13 @@ TEST_F(MacroList, NativeAndMigratedRowsInIdOrderAndTheChosenSortIsKept) {
   EXPECT_EQ(own.approval, "前回確認時の個別承認記録: 1件（実行時に再検証）");
   EXPECT_TRUE(own.runtime_compatible);
 
-  // The header's sort choice outlives a rebuild; the rows keep the rebuild's order.
+  // The header's sort choice outlives a rebuild: descending by name puts "整形" before "名称なし…".
   w.set_macro_sort_state(2);
   refresh_macro_list(w, definitions, natives);
   EXPECT_EQ(w.get_macro_sort_state(), 2);
   ASSERT_EQ(w.get_macro_rows().size(), 2u);
-  EXPECT_EQ(w.get_macro_rows()[0].id, "a-migrated-without-file-0123");
+  EXPECT_EQ(w.get_macro_rows()[0].id, "b-native");
+  EXPECT_EQ(w.get_macro_rows()[0].approval, "前回確認時の個別承認記録: 1件（実行時に再検証）");
 }
 
 // Answers from a script; counts what was asked.

@@ -1,5 +1,7 @@
 #include "app/custom_ai/custom_ai_command_wiring.h"
 
+#include <QObject>
+
 #include <mutex>
 #include <utility>
 
@@ -46,7 +48,6 @@ void apply(CustomAiPage& page, const CustomAiWindowServices& window, CustomAiCom
     show_list(page, *outcome.list);
     if (context.refresh_transformations) context.refresh_transformations();
   }
-  if (outcome.close_editor) page.set_custom_ai_editor_visible(false);
   page.set_custom_ai_form_error(outcome.form_error);
   if (!outcome.status_text.empty() && window.show_status) window.show_status(outcome.status_text);
 }
@@ -57,13 +58,19 @@ void change_commands(CustomAiPage& page, const CustomAiWindowServices& window, C
                      Change change) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context.gate);
   if (!token) return;
-  auto state = context.state->lock();
-  CustomAiCommandStore* store = state->store ? &*state->store : nullptr;
-  const auto native = NativeMacroStore::load(state->native_folder);
-  const CustomAiHandlerOutcome outcome = change(state->handlers, store, native ? &*native : nullptr,
-                                                static_cast<int>(page.get_custom_ai_sort_state()));
-  if (outcome.succeeded) publish(context, state->handlers.current());
-  apply(page, window, context, outcome);
+  bool close_editor = false;
+  {
+    auto state = context.state->lock();
+    CustomAiCommandStore* store = state->store ? &*state->store : nullptr;
+    const auto native = NativeMacroStore::load(state->native_folder);
+    const CustomAiHandlerOutcome outcome = change(state->handlers, store, native ? &*native : nullptr,
+                                                  static_cast<int>(page.get_custom_ai_sort_state()));
+    if (outcome.succeeded) publish(context, state->handlers.current());
+    apply(page, window, context, outcome);
+    close_editor = outcome.close_editor;
+  }
+  // After the lock: the editor's close watch takes it.
+  if (close_editor) page.set_custom_ai_editor_visible(false);
 }
 
 }  // namespace
@@ -90,6 +97,15 @@ void show_custom_ai_commands(CustomAiPage page, CustomAiCommandContext& context)
   auto state = context.state->lock();
   show_list(page, build_custom_ai_command_list(state->handlers.current(), state->store.has_value(),
                                                static_cast<int>(page.get_custom_ai_sort_state())));
+}
+
+void watch_custom_ai_editor(CustomAiPage page, std::shared_ptr<CustomAiCommandContext> context) {
+  CustomAiPageProperties* properties = page.properties();
+  if (properties == nullptr) return;
+  QObject::connect(properties, &CustomAiPageProperties::custom_ai_editor_visible_changed, properties,
+                   [page, context = std::move(context)] {
+                     if (!page.get_custom_ai_editor_visible()) context->state->lock()->handlers.editor_closed();
+                   });
 }
 
 void save_custom_ai_command_requested(CustomAiPage page, const CustomAiWindowServices& window,

@@ -57,6 +57,10 @@ std::shared_ptr<CustomAiCommandContext> make_custom_ai_command_context(MacroDefi
 // The settings table's rows and state line as the definitions stand.
 void show_custom_ai_commands(CustomAiPage page, CustomAiCommandContext& context);
 
+// Each time the editor closes, a later save of an empty id is a new command again, not a retry of one saved
+// but not yet active.
+void watch_custom_ai_editor(CustomAiPage page, std::shared_ptr<CustomAiCommandContext> context);
+
 // save_custom_ai_command_requested(id, name, description, prompt, icon, input, output, enabled).
 void save_custom_ai_command_requested(CustomAiPage page, const CustomAiWindowServices& window,
                                       CustomAiCommandContext& context, const CustomAiCommandForm& form);

@@ -311,6 +311,7 @@ void install_save_custom_ai_handler(MainWindow& window, const HandlerContext& co
         save_custom_ai_command_requested(page, services, *custom_ai,
                                          CustomAiCommandForm{id, name, description, prompt, icon, input, output, enabled});
       });
+  watch_custom_ai_editor(window.custom_ai_page(), context.custom_ai);
 }
 
 void install_delete_custom_ai_handler(MainWindow& window, const HandlerContext& context) {

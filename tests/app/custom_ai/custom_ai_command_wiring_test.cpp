@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "support/temp_folder.h"
 #include "transform/transformation_registry.h"
 
@@ -107,6 +112,34 @@ TEST_F(CustomAiWiring, ASaveAfterTheMacroEditorDeletedAMacroComposesWithTheMacro
   save_custom_ai_command_requested(page_, services_, *context_, form("Polite"));
   EXPECT_EQ(window_.get_status_text(), custom_ai_saved_text);
   EXPECT_EQ(page_.get_custom_ai_command_rows().size(), 1u);
+}
+
+// A command saved while the definitions cannot be composed again (here a macro id that the loaded definitions
+// and the native macros both hold) is written but not active; once the editor closes, the next new command is
+// another command, not that one again.
+TEST_F(CustomAiWiring, AfterSavedButNotActiveAndAClosedEditorTheNextNewCommandKeepsTheFirst) {
+  auto macros = NativeMacroStore::load(folder_.path());
+  ASSERT_TRUE(macros);
+  ASSERT_TRUE(macros->add({"upper", "Upper", "", "return input.toUpperCase()", {"Text"}, "Text", true}));
+  MacroDefinitionsAtStart start = load_macro_definitions_at_start(folder_.path() / "settings.json");
+  start.loaded.macros["upper"] = RuntimeMacro{"upper", folder_.path() / "held.json", std::nullopt, true, false};
+  context_ = make_custom_ai_command_context(std::move(start), context_->gate, registry_);
+  watch_custom_ai_editor(page_, context_);
+
+  save_custom_ai_command_requested(page_, services_, *context_, form("First"));
+  EXPECT_EQ(page_.get_custom_ai_form_error(), custom_ai_saved_not_active_text);
+  ASSERT_TRUE(page_.get_custom_ai_editor_visible());
+  page_.set_custom_ai_editor_visible(false);  // cancelled
+  page_.set_custom_ai_editor_visible(true);   // opened for a new command
+
+  ASSERT_TRUE(macros->remove("upper"));  // the definitions compose again
+  save_custom_ai_command_requested(page_, services_, *context_, form("Second"));
+  EXPECT_EQ(window_.get_status_text(), custom_ai_saved_text);
+  EXPECT_FALSE(page_.get_custom_ai_editor_visible());
+  std::vector<std::string> names;
+  for (const auto& row : page_.get_custom_ai_command_rows()) names.push_back(row.name);
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"First", "Second"}));
 }
 
 }  // namespace

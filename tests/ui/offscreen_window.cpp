@@ -103,6 +103,11 @@ void click_just_above_lower_edge(QWindow& window, QQuickItem* view) {
   QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(int(edge.x()), int(edge.y()) - 3));
 }
 
+void click_just_inside_right_edge(QWindow& window, QQuickItem* view, double y) {
+  const QPointF edge = view->mapToScene(QPointF(view->width(), 0));
+  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(int(edge.x()) - 3, int(y)));
+}
+
 void type_text(QWindow& window, const QString& text) {
   for (const QChar c : text) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));

@@ -66,6 +66,9 @@ QQuickItem* enclosing_scroll_view(QQuickItem* item);
 // Clicks `window` 3 px above the lower edge of `view`, halfway across it.
 void click_just_above_lower_edge(QWindow& window, QQuickItem* view);
 
+// Clicks `window` 3 px inside the right edge of `view`, at the scene height `y`.
+void click_just_inside_right_edge(QWindow& window, QQuickItem* view, double y);
+
 // Compares a window image (1000 x 760 unless another size is named) with the golden
 // tests/fixtures/ui/<name>.png: a pixel differs when a channel is off by more than 48 (anti-aliasing at
 // glyph edges), and at most 1500 pixels may differ. RARARODAR_UPDATE_GOLDENS=1 writes the golden instead

@@ -89,6 +89,9 @@ ApplicationWindow {
                 // The pages never scroll sideways; a horizontal bar, unseen, would still take the clicks on the strip
                 // along the view's lower edge.
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
+                // on the strip along the right edge.
+                ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
                 ScrollBar.vertical.policy: ScrollBar.AsNeeded
                 contentWidth: availableWidth
 

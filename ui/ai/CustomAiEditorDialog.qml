@@ -139,6 +139,9 @@ Item {
                     contentWidth: availableWidth
                     contentHeight: form.implicitHeight
                     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                    // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
+                    // on the strip along the right edge.
+                    ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
                     Accessible.role: Accessible.Grouping
 
                     CustomAiEditorForm {

@@ -89,6 +89,9 @@ ColumnLayout {
         contentWidth: availableWidth
         // The prompt wraps: a horizontal bar would only lie unseen along the lower edge and take its clicks.
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
+        // on the strip along the right edge.
+        ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
         TextArea {
             objectName: "custom-ai-prompt"
             textFormat: TextEdit.PlainText

@@ -149,7 +149,7 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         currentIndex: history_page.page.history_selected_index
         highlightFollowsCurrentItem: false
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: OverflowScrollBar {}
         Accessible.role: Accessible.List
         delegate: HistoryRow {
             required property int index

@@ -274,7 +274,7 @@ Item {
             contentWidth: width
             contentHeight: Math.max(height, actions_column.minimum_height)
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: OverflowScrollBar { policy: ScrollBar.AsNeeded }
             Accessible.role: Accessible.Grouping
             WheelHandler {
                 target: null
@@ -339,7 +339,7 @@ Item {
                     interactive: false
                     model: home.connected ? home.page.transformation_choices : null
                     Accessible.role: Accessible.List
-                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    ScrollBar.vertical: OverflowScrollBar { policy: ScrollBar.AsNeeded }
                     WheelHandler {
                         target: null
                         onWheel: (event) => {

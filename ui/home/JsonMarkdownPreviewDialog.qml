@@ -34,7 +34,7 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         model: dialog.home ? dialog.home.json_tree_rows : null
         delegate: Component { JsonTreeRow { width: ListView.view.width } }
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: OverflowScrollBar {}
         WheelHandler { onWheel: (event) => parent.flick(0, event.angleDelta.y * 8) }
     }
     component MarkdownBlockList: ListView {
@@ -46,7 +46,7 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         model: dialog.home ? dialog.home.markdown_blocks : null
         delegate: Component { MarkdownBlockRow { width: ListView.view.width } }
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: OverflowScrollBar {}
         WheelHandler { onWheel: (event) => parent.flick(0, event.angleDelta.y * 8) }
     }
 

@@ -50,7 +50,7 @@ Column {
         spacing: 4
         boundsBehavior: Flickable.StopAtBounds
         model: list.macro_page.approval_rows
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: OverflowScrollBar {}
         Accessible.role: Accessible.List
 
         delegate: Rectangle {

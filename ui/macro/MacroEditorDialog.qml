@@ -233,6 +233,9 @@ Item {
                     // The form never scrolls sideways; a horizontal bar, unseen, would still take the clicks
                     // on the strip along the form's lower edge.
                     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                    // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
+                    // on the strip along the right edge.
+                    ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
                     clip: true
                     Accessible.role: Accessible.Grouping
 

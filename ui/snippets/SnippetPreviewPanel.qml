@@ -48,6 +48,9 @@ Rectangle {
         // The text wraps, so it never scrolls sideways; a horizontal bar, unseen, would still take the clicks
         // on the strip along the view's lower edge.
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
+        // on the strip along the right edge.
+        ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
         Layout.fillWidth: true
         Layout.preferredHeight: 190
         Layout.minimumHeight: 190

@@ -225,7 +225,7 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: snippets_page.window_alive ? snippets_page.page.snippet_rows : null
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: OverflowScrollBar { policy: ScrollBar.AsNeeded }
             Accessible.role: Accessible.List
             delegate: SnippetRow {
                 required property var model

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
+import "../controls"
 
 // The command palette over the page area: a transparent backdrop that closes it when clicked and a
 // centred panel with the search field, the hint line and the matching commands. Everything that has
@@ -166,7 +167,7 @@ Rectangle {
                 clip: true
                 model: command_palette.main_window.command_palette_entries
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: OverflowScrollBar { policy: ScrollBar.AsNeeded }
                 // The rows are as wide as the list, so it never scrolls sideways; a horizontal bar, unseen, would
                 // still take the clicks on the lower strip of the last row shown.
                 ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AlwaysOff }

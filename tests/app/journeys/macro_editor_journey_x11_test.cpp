@@ -1,12 +1,15 @@
 // The macro editor and the macro store in the real program: a migrated legacy macro enabled, checked and
-// saved at the window's default and smallest sizes, and a damaged store that says what happened and keeps
-// its files as they were.
+// saved at the window's default and smallest sizes, a damaged store that says what happened and keeps its
+// files as they were, and the macro table sorted from its name header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/journeys/settings_journey.h"
 #include "macro/definitions/native_macro_store.h"
@@ -104,6 +107,43 @@ TEST_F(MacroEditorJourney, AMigratedMacroIsEnabledCheckedAndSavedAtTheDefaultAnd
     stop_child(program_);
     program_ = -1;
   }
+}
+
+// Three macros listed in id order: the name header sorts them by name, ignoring case, and the second press
+// turns the order round. The header is reached from the section's jump button with Tab and pressed with Space.
+TEST_F(MacroEditorJourney, TheNameHeaderSortsTheMacroTable) {
+  std::filesystem::create_directories(data());
+  std::ofstream(data() / "settings.json") << R"({"ClipboardMacros":[)"
+      << R"({"Id":"m1","Name":"beta","Description":"","Script":"return clip.readText();","IsEnabled":true},)"
+      << R"({"Id":"m2","Name":"Alpha","Description":"","Script":"return clip.readText();","IsEnabled":true},)"
+      << R"({"Id":"m3","Name":"gamma","Description":"","Script":"return clip.readText();","IsEnabled":true}]})";
+  ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 760));
+  open_settings_showing("macro-sort-name");
+  const auto shown_order = [&] {
+    std::vector<std::pair<int, std::string>> placed;
+    for (const char* id : {"m1", "m2", "m3"}) {
+      const auto name = control_rect(std::string("macro-name-") + id);
+      if (!name || !name->visible) return std::string("(not shown)");
+      placed.emplace_back(name->rect.y, control_text(std::string("macro-name-") + id));
+    }
+    std::ranges::sort(placed);
+    std::string names;
+    for (const auto& [y, name] : placed) names += (names.empty() ? "" : " ") + name;
+    return names;
+  };
+  ASSERT_EQ(shown_order(), "beta Alpha gamma");
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-jump-macro"));
+  press("Tab");
+  std::this_thread::sleep_for(300ms);
+  press("space");
+  EXPECT_TRUE(wait_for([&] { return shown_order() == "Alpha beta gamma"; }, 5s))
+      << shown_order() << " " << shot("macro-sort-ascending.png");
+  EXPECT_EQ(control_text("macro-sort-name"), "名前 ↑");
+  press("space");
+  EXPECT_TRUE(wait_for([&] { return shown_order() == "gamma beta Alpha"; }, 5s))
+      << shown_order() << " " << shot("macro-sort-descending.png");
+  EXPECT_EQ(control_text("macro-sort-name"), "名前 ↓");
+  shot("macro-sorted.png");
 }
 
 // One byte changed in a macro's definition file, or the store file replaced by a link: the macro section

@@ -102,7 +102,7 @@ MainWindowBase {
             shortcut_help_from_palette: shortcut_help_from_palette,
             command_palette_visible: command_palette_visible,
             command_palette_selected_index: command_palette_selected_index,
-            macro_approval_dialog_visible: macro_approval_dialog_visible,
+            macro_approval_dialog_visible: macro_approval_dialog.macro_approval_dialog_visible,
             ai_consent_dialog_visible: ai_consent_dialog_visible,
             history_confirm_open: history_confirm_mode !== "",
             snippet_delete_open: snippets_page.snippet_delete_target_id !== "",
@@ -129,8 +129,8 @@ MainWindowBase {
             execute_command_requested(decision.command_id)
             break
         case "close_macro_approval":
-            macro_approval_dialog_visible = false
-            macro_approval_definition_id = ""
+            macro_approval_dialog.macro_approval_dialog_visible = false
+            macro_approval_dialog.macro_approval_definition_id = ""
             break
         case "dismiss_ai_consent":
             ai_consent_dialog_visible = false
@@ -332,16 +332,17 @@ MainWindowBase {
         }
     }
     ChangeReaction {
-        watched: root.macro_editor_visible
+        watched: root.macro_editor_page.macro_editor_visible
         onReacted: {
-            if (!root.macro_editor_visible) {
-                root.host_api_dialog_visible = false
-                root.host_api_button_focus_request = false
+            const editor = root.macro_editor_page
+            if (!editor.macro_editor_visible) {
+                editor.host_api_dialog_visible = false
+                editor.host_api_button_focus_request = false
             }
-            root.macro_authoring_generation = ReactionRules.next_authoring_generation(root.macro_authoring_generation)
-            if (!root.macro_editor_visible && root.current_page === "settings")
+            editor.macro_authoring_generation = ReactionRules.next_authoring_generation(editor.macro_authoring_generation)
+            if (!editor.macro_editor_visible && root.current_page === "settings")
                 root.settings_focus_target = ReactionRules.settings_focus_target_after_editor(
-                            "macro", root.macro_editor_definition_id)
+                            "macro", editor.macro_editor_definition_id)
         }
     }
     ChangeReaction {

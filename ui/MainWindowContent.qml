@@ -337,9 +337,10 @@ Control {
     }
     FileSlot {
         objectName: "slot_22_MacroEditorDialog"
-        active: root.macro_editor_visible
+        active: root.macro_editor_page.macro_editor_visible
         width: root.width
         height: root.height
+        page_model: root.macro_editor_page
         file: "macro/MacroEditorDialog.qml"
     }
     FileSlot {
@@ -359,16 +360,18 @@ Control {
     }
     FileSlot {
         objectName: "slot_25_MacroApprovalDialog"
-        active: root.macro_approval_dialog_visible
+        active: root.macro_approval_dialog.macro_approval_dialog_visible
         width: root.width
         height: root.height
+        page_model: root.macro_approval_dialog
         file: "macro/MacroApprovalDialog.qml"
     }
     FileSlot {
         objectName: "slot_26_HostApiReferenceDialog"
-        active: root.macro_editor_visible && root.host_api_dialog_visible
+        active: root.macro_editor_page.macro_editor_visible && root.macro_editor_page.host_api_dialog_visible
         width: root.width
         height: root.height
+        page_model: root.macro_editor_page
         file: "macro/HostApiReferenceDialog.qml"
     }
     FileSlot {

@@ -30,7 +30,7 @@ struct Consent {
         [this](const std::string& id, const std::string& text, bool paste) {
           calls.push_back("run(" + id + "," + text + "," + (paste ? "paste" : "no paste") + ")");
         });
-    window.on_generate_macro_with_ai_requested(
+    window.macro_editor_page().on_generate_macro_with_ai_requested(
         [this](const std::string& instruction) { calls.push_back("generate(" + instruction + ")"); });
     main.window().requestActivate();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&main.window()));
@@ -106,7 +106,7 @@ TEST(AiConsentDialog, MacroAuthoringGeneratesOnlyWhileTheEditorIsOpen) {
   EXPECT_EQ(consent.calls, std::vector<std::string>{"confirm(macro-authoring)"}) << "the macro editor is closed";
 
   consent.calls.clear();
-  consent.main.facade().set_macro_editor_visible(true);
+  consent.main.facade().macro_editor_page().set_macro_editor_visible(true);
   consent.open("macro-authoring", "", "make a macro");
   consent.click("ai-consent-confirm");
   EXPECT_EQ(consent.calls, (std::vector<std::string>{"confirm(macro-authoring)", "generate(make a macro)"}));

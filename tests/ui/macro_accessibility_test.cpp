@@ -45,12 +45,12 @@ const Node kEditorNodes[] = {
 
 TEST(MacroEditorAccessibility, EveryElementHasItsRoleLabelAndEnabledState) {
   test::OffscreenMainWindow main(SystemColorScheme::light, 1000, 760);
-  MainWindow& window = main.facade();
-  window.set_macro_editor_accepts_text(true);
-  window.set_macro_editor_enabled(true);
-  window.set_macro_input_check_detail("Low");
-  window.set_macro_input_check_status("入力チェックを実行してください。");
-  window.set_macro_editor_visible(true);
+  MacroEditorPage page = main.facade().macro_editor_page();
+  page.set_macro_editor_accepts_text(true);
+  page.set_macro_editor_enabled(true);
+  page.set_macro_input_check_detail("Low");
+  page.set_macro_input_check_status("入力チェックを実行してください。");
+  page.set_macro_editor_visible(true);
   test::settle();
 
   const auto check_all = [&](bool covered) {
@@ -89,13 +89,13 @@ TEST(MacroEditorAccessibility, EveryElementHasItsRoleLabelAndEnabledState) {
 
 TEST(MacroEditorAccessibility, PressActionsDoWhatAClickDoes) {
   test::OffscreenMainWindow main(SystemColorScheme::light, 1000, 760);
-  MainWindow& window = main.facade();
+  MacroEditorPage page = main.facade().macro_editor_page();
   int checks = 0;
-  window.on_check_macro_input_requested(
+  page.on_check_macro_input_requested(
       [&checks](const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
         ++checks;
       });
-  window.set_macro_editor_visible(true);
+  page.set_macro_editor_visible(true);
   test::settle();
   const auto press = [&](const char* id) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(main.item(QString::fromUtf8(id)));
@@ -107,25 +107,25 @@ TEST(MacroEditorAccessibility, PressActionsDoWhatAClickDoes) {
   press("macro-review");
   EXPECT_EQ(checks, 1);
   press("macro-input-image");
-  EXPECT_TRUE(window.get_macro_editor_accepts_image());
+  EXPECT_TRUE(page.get_macro_editor_accepts_image());
   press("macro-review-confirm");
-  EXPECT_FALSE(window.get_macro_review_confirmed()) << "disabled until a check is current";
-  window.set_macro_input_check_current(true);
+  EXPECT_FALSE(page.get_macro_review_confirmed()) << "disabled until a check is current";
+  page.set_macro_input_check_current(true);
   test::settle();
   press("macro-review-confirm");
-  EXPECT_TRUE(window.get_macro_review_confirmed());
+  EXPECT_TRUE(page.get_macro_review_confirmed());
   main.set_root_property("host_api_dialog_visible", true);
   test::settle();
   press("macro-review");
   press("macro-input-text");
   EXPECT_EQ(checks, 1) << "nothing reacts while the reference covers the editor";
-  EXPECT_FALSE(window.get_macro_editor_accepts_text());
+  EXPECT_FALSE(page.get_macro_editor_accepts_text());
   main.set_root_property("host_api_dialog_visible", false);
   test::settle();
   press("macro-editor-close");
-  EXPECT_TRUE(window.get_macro_editor_visible()) << "the form was edited: closing asks first";
+  EXPECT_TRUE(page.get_macro_editor_visible()) << "the form was edited: closing asks first";
   press("macro-editor-discard-confirm");
-  EXPECT_FALSE(window.get_macro_editor_visible());
+  EXPECT_FALSE(page.get_macro_editor_visible());
 }
 
 }  // namespace

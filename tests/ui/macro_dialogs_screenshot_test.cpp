@@ -16,16 +16,17 @@ QString scheme_name(bool dark) { return dark ? QStringLiteral("dark") : QStringL
 
 void fill_editor(MainWindow& window) {
   window.set_content_font_family("Noto Sans Mono CJK JP");
-  window.set_macro_editor_name("大文字に変換");
-  window.set_macro_editor_description("クリップボードのテキストを大文字にします");
-  window.set_macro_editor_script("const text = clip.readText();\nreturn text.toUpperCase();");
-  window.set_macro_editor_accepts_text(true);
-  window.set_macro_editor_enabled(true);
-  window.set_macro_input_check_detail("Medium");
-  window.set_macro_input_check_status("入力チェック成功 · リスク Medium · capability: ClipboardRead, ProcessExecute");
-  window.set_macro_input_check_current(true);
-  window.set_macro_review_confirmed(true);
-  window.set_macro_editor_visible(true);
+  MacroEditorPage page = window.macro_editor_page();
+  page.set_macro_editor_name("大文字に変換");
+  page.set_macro_editor_description("クリップボードのテキストを大文字にします");
+  page.set_macro_editor_script("const text = clip.readText();\nreturn text.toUpperCase();");
+  page.set_macro_editor_accepts_text(true);
+  page.set_macro_editor_enabled(true);
+  page.set_macro_input_check_detail("Medium");
+  page.set_macro_input_check_status("入力チェック成功 · リスク Medium · capability: ClipboardRead, ProcessExecute");
+  page.set_macro_input_check_current(true);
+  page.set_macro_review_confirmed(true);
+  page.set_macro_editor_visible(true);
 }
 
 QImage grab(test::OffscreenMainWindow& main) {
@@ -49,7 +50,8 @@ TEST_P(MacroDialogsLook, EditorScrolledToItsMessageMatchesItsGolden) {
   const bool dark = GetParam();
   test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
   fill_editor(main.facade());
-  main.facade().set_macro_form_error("保存できません。入力チェックの確認、形式、または外部変更を確認してください。");
+  main.facade().macro_editor_page().set_macro_form_error(
+      "保存できません。入力チェックの確認、形式、または外部変更を確認してください。");
   test::compare_with_golden(grab(main), QStringLiteral("macro_editor_end_") + scheme_name(dark));
 }
 
@@ -64,11 +66,11 @@ TEST_P(MacroDialogsLook, HostApiReferenceMatchesItsGolden) {
 TEST_P(MacroDialogsLook, ApprovalDialogMatchesItsGolden) {
   const bool dark = GetParam();
   test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
-  MainWindow& window = main.facade();
-  window.set_macro_approval_definition_id("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
-  window.set_macro_approval_capabilities("ClipboardRead, NetworkHttp, ProcessExecute");
-  window.set_macro_approval_definition_hash("sha256:9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
-  window.set_macro_approval_dialog_visible(true);
+  MacroApprovalDialog dialog = main.facade().macro_approval_dialog();
+  dialog.set_macro_approval_definition_id("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
+  dialog.set_macro_approval_capabilities("ClipboardRead, NetworkHttp, ProcessExecute");
+  dialog.set_macro_approval_definition_hash("sha256:9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+  dialog.set_macro_approval_dialog_visible(true);
   test::compare_with_golden(grab(main), QStringLiteral("macro_approval_") + scheme_name(dark));
 }
 

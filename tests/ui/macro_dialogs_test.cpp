@@ -21,18 +21,19 @@ struct Editor {
   explicit Editor(SystemColorScheme scheme = SystemColorScheme::light) : main(scheme, 1000, 760) {
     MainWindow& window = main.facade();
     window.on_localize_text([](const std::string& text) { return text; });
-    window.on_check_macro_input_requested([this](const std::string& id, const std::string& name,
-                                                 const std::string& description, const std::string& script,
-                                                 const std::string& kinds) {
+    MacroEditorPage page = window.macro_editor_page();
+    page.on_check_macro_input_requested([this](const std::string& id, const std::string& name,
+                                               const std::string& description, const std::string& script,
+                                               const std::string& kinds) {
       calls.push_back("check(" + id + "|" + name + "|" + description + "|" + script + "|" + kinds + ")");
     });
-    window.on_save_macro_requested([this](const std::string& id, const std::string& name, const std::string&,
-                                          const std::string& script, const std::string& kinds, bool enabled,
-                                          bool confirmed) {
+    page.on_save_macro_requested([this](const std::string& id, const std::string& name, const std::string&,
+                                        const std::string& script, const std::string& kinds, bool enabled,
+                                        bool confirmed) {
       calls.push_back("save(" + id + "|" + name + "|" + script + "|" + kinds + "|" + (enabled ? "on" : "off") + "|" +
                       (confirmed ? "confirmed" : "unconfirmed") + ")");
     });
-    window.on_generate_macro_with_ai_requested(
+    page.on_generate_macro_with_ai_requested(
         [this](const std::string& instruction) { calls.push_back("generate(" + instruction + ")"); });
     main.window().requestActivate();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&main.window()));
@@ -40,32 +41,32 @@ struct Editor {
 
   // What the settings page's add button writes.
   void open_new() {
-    MainWindow& window = main.facade();
-    window.set_macro_editor_name("");
-    window.set_macro_editor_description("");
-    window.set_macro_editor_script("");
-    window.set_macro_editor_accepts_text(true);
-    window.set_macro_editor_accepts_html(false);
-    window.set_macro_editor_accepts_image(false);
-    window.set_macro_editor_accepts_files(false);
-    window.set_macro_input_check_detail("Low");
-    window.set_macro_editor_enabled(true);
-    window.set_macro_review_confirmed(false);
-    window.set_macro_input_check_current(false);
-    window.set_macro_input_check_status("入力チェックを実行してください。");
-    window.set_macro_form_error("");
-    window.set_macro_editor_visible(true);
+    MacroEditorPage page = main.facade().macro_editor_page();
+    page.set_macro_editor_name("");
+    page.set_macro_editor_description("");
+    page.set_macro_editor_script("");
+    page.set_macro_editor_accepts_text(true);
+    page.set_macro_editor_accepts_html(false);
+    page.set_macro_editor_accepts_image(false);
+    page.set_macro_editor_accepts_files(false);
+    page.set_macro_input_check_detail("Low");
+    page.set_macro_editor_enabled(true);
+    page.set_macro_review_confirmed(false);
+    page.set_macro_input_check_current(false);
+    page.set_macro_input_check_status("入力チェックを実行してください。");
+    page.set_macro_form_error("");
+    page.set_macro_editor_visible(true);
     settle();
     QTest::qWait(5);
     settle();
   }
   // What a successful check writes.
   void pass_check() {
-    MainWindow& window = main.facade();
-    window.set_macro_input_check_detail("Medium");
-    window.set_macro_input_check_status("入力チェック成功 · リスク Medium · capability: ClipboardRead");
-    window.set_macro_review_confirmed(false);
-    window.set_macro_input_check_current(true);
+    MacroEditorPage page = main.facade().macro_editor_page();
+    page.set_macro_input_check_detail("Medium");
+    page.set_macro_input_check_status("入力チェック成功 · リスク Medium · capability: ClipboardRead");
+    page.set_macro_review_confirmed(false);
+    page.set_macro_input_check_current(true);
     settle();
   }
 
@@ -158,8 +159,8 @@ TEST(MacroEditor, StatusFieldFollowsTheCheckState) {
   QObject::connect(announcer, &AccessibleAnnouncer::announced, summary,
                    [&announcements, summary](QObject* element) { announcements += element == summary ? 1 : 0; });
   for (const Case& c : cases) {
-    editor.main.facade().set_macro_input_check_status(c.status);
-    editor.main.facade().set_macro_input_check_current(c.current);
+    editor.main.facade().macro_editor_page().set_macro_input_check_status(c.status);
+    editor.main.facade().macro_editor_page().set_macro_input_check_current(c.current);
     settle();
     EXPECT_EQ(editor.text_of("macro-validation-status"), QString::fromUtf8(c.shown)) << c.status;
     EXPECT_EQ(editor.text_of("macro-review-summary"), QString::fromUtf8(c.status));
@@ -171,20 +172,20 @@ TEST(MacroEditor, StatusFieldFollowsTheCheckState) {
 TEST(MacroEditor, EditsInvalidateTheCheckButTheSwitchDoesNot) {
   Editor editor;
   editor.open_new();
-  MainWindow& window = editor.main.facade();
+  MacroEditorPage page = editor.main.facade().macro_editor_page();
   editor.pass_check();
   editor.click("macro-review-confirm");
-  ASSERT_TRUE(window.get_macro_review_confirmed());
+  ASSERT_TRUE(page.get_macro_review_confirmed());
 
   editor.click("macro-enabled");
-  EXPECT_FALSE(window.get_macro_editor_enabled());
-  EXPECT_TRUE(window.get_macro_review_confirmed()) << "the switch changes nothing the check showed";
+  EXPECT_FALSE(page.get_macro_editor_enabled());
+  EXPECT_TRUE(page.get_macro_review_confirmed()) << "the switch changes nothing the check showed";
   EXPECT_EQ(editor.text_of("macro-validation-status"), "OK");
 
   editor.click("macro-input-html");
-  EXPECT_TRUE(window.get_macro_editor_accepts_html());
-  EXPECT_FALSE(window.get_macro_review_confirmed());
-  EXPECT_FALSE(window.get_macro_input_check_current());
+  EXPECT_TRUE(page.get_macro_editor_accepts_html());
+  EXPECT_FALSE(page.get_macro_review_confirmed());
+  EXPECT_FALSE(page.get_macro_input_check_current());
   EXPECT_FALSE(editor.enabled("macro-review-confirm"));
   EXPECT_EQ(editor.text_of("macro-validation-status"), QString::fromUtf8("未実行"));
   EXPECT_EQ(editor.text_of("macro-review-summary"),
@@ -195,14 +196,14 @@ TEST(MacroEditor, EditsInvalidateTheCheckButTheSwitchDoesNot) {
   editor.item("macro-script")->forceActiveFocus();
   test::type_text(editor.main.window(), QStringLiteral("x"));
   settle();
-  EXPECT_EQ(window.get_macro_editor_script(), "x");
-  EXPECT_FALSE(window.get_macro_input_check_current());
+  EXPECT_EQ(page.get_macro_editor_script(), "x");
+  EXPECT_FALSE(page.get_macro_input_check_current());
 
   editor.pass_check();
   editor.item("macro-name")->forceActiveFocus();
   test::type_text(editor.main.window(), QStringLiteral("N"));
-  EXPECT_EQ(window.get_macro_editor_name(), "N");
-  EXPECT_FALSE(window.get_macro_input_check_current());
+  EXPECT_EQ(page.get_macro_editor_name(), "N");
+  EXPECT_FALSE(page.get_macro_input_check_current());
 }
 
 TEST(MacroEditor, ButtonsPassTheFormAsItStands) {
@@ -216,15 +217,15 @@ TEST(MacroEditor, ButtonsPassTheFormAsItStands) {
                         {false, false, false, false, ""}};
   Editor editor;
   editor.open_new();
-  MainWindow& window = editor.main.facade();
-  window.set_macro_editor_name(" Upper ");
-  window.set_macro_editor_script("return input.toUpperCase()");
-  window.set_macro_ai_instruction("  make it loud ");
+  MacroEditorPage page = editor.main.facade().macro_editor_page();
+  page.set_macro_editor_name(" Upper ");
+  page.set_macro_editor_script("return input.toUpperCase()");
+  page.set_macro_ai_instruction("  make it loud ");
   for (const Case& c : cases) {
-    window.set_macro_editor_accepts_text(c.text);
-    window.set_macro_editor_accepts_html(c.html);
-    window.set_macro_editor_accepts_image(c.image);
-    window.set_macro_editor_accepts_files(c.files);
+    page.set_macro_editor_accepts_text(c.text);
+    page.set_macro_editor_accepts_html(c.html);
+    page.set_macro_editor_accepts_image(c.image);
+    page.set_macro_editor_accepts_files(c.files);
     settle();
     editor.calls.clear();
     editor.click("macro-save");
@@ -258,23 +259,23 @@ TEST(MacroEditor, ABoxAtTheFormsLowerEdgeTakesAClickOnItsVisiblePart) {
   ASSERT_GT(label.y() + confirm->height(), edge);
   QTest::mouseClick(&editor.main.window(), Qt::LeftButton, {}, QPoint(int(label.x()), int(edge) - 3));
   settle();
-  EXPECT_TRUE(editor.main.facade().get_macro_review_confirmed());
+  EXPECT_TRUE(editor.main.facade().macro_editor_page().get_macro_review_confirmed());
 }
 TEST(MacroEditor, FormErrorLineComesAndGoesWithItsText) {
   Editor editor;
   editor.open_new();
-  MainWindow& window = editor.main.facade();
-  window.set_macro_form_error(" ");
+  MacroEditorPage page = editor.main.facade().macro_editor_page();
+  page.set_macro_form_error(" ");
   settle();
   QQuickItem* line = editor.item("macro-form-error");
   ASSERT_NE(line, nullptr) << "a text of blanks still takes the slot";
-  window.set_macro_form_error("保存できません。入力チェックの確認、形式、または外部変更を確認してください。");
+  page.set_macro_form_error("保存できません。入力チェックの確認、形式、または外部変更を確認してください。");
   editor.render();
   EXPECT_EQ(line->property("color").value<QColor>(), QColor(0xC4, 0x2B, 0x1C));
   EXPECT_EQ(line->property("wrapMode").toInt(), 4) << "a long message wraps (Text.Wrap)";
   const QQuickItem* confirm = editor.item("macro-review-confirm");
   EXPECT_GE(line->mapToScene({0, 0}).y(), confirm->mapToScene({0, confirm->height()}).y() + 11);
-  window.set_macro_form_error("");
+  page.set_macro_form_error("");
   settle();
   EXPECT_EQ(editor.item("macro-form-error"), nullptr);
 }
@@ -290,45 +291,45 @@ TEST(MacroEditor, KeyboardClosesAndKeepsTabInsideTheCard) {
 
   editor.item("macro-name")->forceActiveFocus();
   editor.key(Qt::Key_Return);
-  EXPECT_TRUE(editor.main.facade().get_macro_editor_visible()) << "Enter neither saves nor closes";
+  EXPECT_TRUE(editor.main.facade().macro_editor_page().get_macro_editor_visible()) << "Enter neither saves nor closes";
   EXPECT_TRUE(editor.calls.empty());
 
   editor.key(Qt::Key_Escape);
-  EXPECT_FALSE(editor.main.facade().get_macro_editor_visible());
+  EXPECT_FALSE(editor.main.facade().macro_editor_page().get_macro_editor_visible());
 }
 
 TEST(MacroEditor, ClosingWithUnsavedEditsAsksFirst) {
   Editor editor;
   editor.open_new();
-  MainWindow& window = editor.main.facade();
-  window.set_macro_form_error("AIからマクロ案を生成しました。保存前に入力チェックしてください。");
+  MacroEditorPage page = editor.main.facade().macro_editor_page();
+  page.set_macro_form_error("AIからマクロ案を生成しました。保存前に入力チェックしてください。");
   editor.item("macro-name")->forceActiveFocus();
   test::type_text(editor.main.window(), QStringLiteral("A"));
   settle();
 
   editor.click("macro-cancel");
-  EXPECT_TRUE(window.get_macro_editor_visible());
+  EXPECT_TRUE(page.get_macro_editor_visible());
   ASSERT_TRUE(editor.item("macro_editor_discard_layer")->isVisible());
   editor.key(Qt::Key_Escape);
   EXPECT_FALSE(editor.item("macro_editor_discard_layer")->isVisible()) << "Esc keeps editing";
-  EXPECT_TRUE(window.get_macro_editor_visible());
+  EXPECT_TRUE(page.get_macro_editor_visible());
 
   editor.click("macro-cancel");
   editor.click("macro-editor-discard-confirm");
-  EXPECT_FALSE(window.get_macro_editor_visible());
-  EXPECT_EQ(window.get_macro_form_error(), "") << "cancel clears the error once the changes are discarded";
-  EXPECT_EQ(window.get_macro_editor_name(), "A") << "nothing of the form is reset; the next opener does it";
+  EXPECT_FALSE(page.get_macro_editor_visible());
+  EXPECT_EQ(page.get_macro_form_error(), "") << "cancel clears the error once the changes are discarded";
+  EXPECT_EQ(page.get_macro_editor_name(), "A") << "nothing of the form is reset; the next opener does it";
 
   // Untouched, the editor closes at once.
   editor.open_new();
   editor.click("macro-editor-close");
-  EXPECT_FALSE(window.get_macro_editor_visible());
+  EXPECT_FALSE(page.get_macro_editor_visible());
 }
 
 TEST(MacroEditor, ReadOnlyFieldsAndTheDisabledEditorRefuseSetValue) {
   Editor editor;
   editor.open_new();
-  MainWindow& window = editor.main.facade();
+  MacroEditorPage page = editor.main.facade().macro_editor_page();
   // What the accessibility bridge does for set value: it writes the field's text.
   editor.item("macro-risk")->setProperty("text", QStringLiteral("None"));
   editor.item("macro-validation-status")->setProperty("text", QStringLiteral("OK"));
@@ -338,22 +339,22 @@ TEST(MacroEditor, ReadOnlyFieldsAndTheDisabledEditorRefuseSetValue) {
 
   editor.item("macro-name")->setProperty("text", QStringLiteral("by assistive technology"));
   settle();
-  EXPECT_EQ(window.get_macro_editor_name(), "by assistive technology") << "an enabled field takes the value";
+  EXPECT_EQ(page.get_macro_editor_name(), "by assistive technology") << "an enabled field takes the value";
 
   editor.click("macro-host-api-help");
   ASSERT_TRUE(editor.host_api_open());
   editor.item("macro-name")->setProperty("text", QStringLiteral("while covered"));
   editor.item("macro-script")->setProperty("text", QStringLiteral("while covered"));
   settle();
-  EXPECT_EQ(window.get_macro_editor_name(), "by assistive technology");
+  EXPECT_EQ(page.get_macro_editor_name(), "by assistive technology");
   EXPECT_EQ(editor.text_of("macro-name"), "by assistive technology");
-  EXPECT_EQ(window.get_macro_editor_script(), "");
+  EXPECT_EQ(page.get_macro_editor_script(), "");
 }
 
 TEST(HostApiReference, CoversTheEditorUntilClosedAndGivesTheFocusBack) {
   Editor editor;
   editor.open_new();
-  MainWindow& window = editor.main.facade();
+  MacroEditorPage page = editor.main.facade().macro_editor_page();
   for (const char* close_by : {"macro-host-api-close", "macro-host-api-header-close", "escape", "backdrop"}) {
     SCOPED_TRACE(close_by);
     editor.click("macro-host-api-help");
@@ -379,7 +380,7 @@ TEST(HostApiReference, CoversTheEditorUntilClosedAndGivesTheFocusBack) {
       editor.click(close_by);
     }
     EXPECT_FALSE(editor.host_api_open());
-    EXPECT_TRUE(window.get_macro_editor_visible()) << "closing the reference leaves the editor open";
+    EXPECT_TRUE(page.get_macro_editor_visible()) << "closing the reference leaves the editor open";
     EXPECT_TRUE(editor.focus_arrives("macro-host-api-help"));
     EXPECT_FALSE(editor.main.root_property("host_api_button_focus_request").toBool());
     EXPECT_TRUE(editor.enabled("macro-save"));
@@ -401,7 +402,7 @@ TEST(HostApiReference, TabAlternatesBetweenTheCloseButtonsAndTheCardFollowsTheWi
   EXPECT_EQ(card->y(), 16);
   EXPECT_EQ(card->height(), 760 - 32);
   // Closing the editor takes the reference with it and leaves no focus request behind.
-  editor.main.facade().set_macro_editor_visible(false);
+  editor.main.facade().macro_editor_page().set_macro_editor_visible(false);
   settle();
   EXPECT_FALSE(editor.host_api_open());
   EXPECT_FALSE(editor.main.root_property("host_api_button_focus_request").toBool());
@@ -428,13 +429,13 @@ TEST(HostApiReference, ShowsEveryReferenceTextWithItsId) {
 
 TEST(MacroApprovalDialog, ShowsTheDefinitionItAsksAboutAndClosesOnlyByItsButtons) {
   Editor editor;
-  MainWindow& window = editor.main.facade();
+  MacroApprovalDialog dialog = editor.main.facade().macro_approval_dialog();
   std::vector<std::string> approved;
-  window.on_approve_macro_definition_requested([&approved](const std::string& id) { approved.push_back(id); });
-  window.set_macro_approval_definition_id("upper");
-  window.set_macro_approval_capabilities("ClipboardRead, NetworkHttp");
-  window.set_macro_approval_definition_hash("sha256:" + std::string(64, 'a'));
-  window.set_macro_approval_dialog_visible(true);
+  dialog.on_approve_macro_definition_requested([&approved](const std::string& id) { approved.push_back(id); });
+  dialog.set_macro_approval_definition_id("upper");
+  dialog.set_macro_approval_capabilities("ClipboardRead, NetworkHttp");
+  dialog.set_macro_approval_definition_hash("sha256:" + std::string(64, 'a'));
+  dialog.set_macro_approval_dialog_visible(true);
   settle();
   EXPECT_EQ(editor.text_of("macro-definition-approval-id"), QString::fromUtf8("定義 ID: upper"));
   EXPECT_EQ(editor.text_of("macro-definition-approval-capabilities"),
@@ -446,17 +447,17 @@ TEST(MacroApprovalDialog, ShowsTheDefinitionItAsksAboutAndClosesOnlyByItsButtons
 
   QTest::mouseClick(&editor.main.window(), Qt::LeftButton, {}, QPoint(5, 5));
   settle();
-  EXPECT_TRUE(window.get_macro_approval_dialog_visible()) << "a click outside does nothing";
+  EXPECT_TRUE(dialog.get_macro_approval_dialog_visible()) << "a click outside does nothing";
 
   editor.click("macro-definition-approval-confirm");
   editor.focus("macro-definition-approval-confirm");
   editor.key(Qt::Key_Space);
   EXPECT_EQ(approved, (std::vector<std::string>{"upper", "upper"}));
-  EXPECT_TRUE(window.get_macro_approval_dialog_visible()) << "closing on success is the handler's work";
+  EXPECT_TRUE(dialog.get_macro_approval_dialog_visible()) << "closing on success is the handler's work";
 
   editor.key(Qt::Key_Escape);
-  EXPECT_FALSE(window.get_macro_approval_dialog_visible());
-  EXPECT_EQ(window.get_macro_approval_definition_id(), "");
+  EXPECT_FALSE(dialog.get_macro_approval_dialog_visible());
+  EXPECT_EQ(dialog.get_macro_approval_definition_id(), "");
   EXPECT_EQ(approved.size(), 2u) << "Esc never approves";
 }
 

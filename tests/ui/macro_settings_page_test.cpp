@@ -119,24 +119,24 @@ TEST(MacroTable, SortButtonAlternatesAndAsksTheLogic) {
 
 TEST(MacroTable, EditHandsTheRowToTheEditorWithAFreshCheck) {
   MacroSettingsView page;
-  page.main.facade().set_macro_input_check_current(true);
-  page.main.facade().set_macro_review_confirmed(true);
-  page.main.facade().set_macro_form_error("old error");
+  MacroEditorPage editor = page.main.facade().macro_editor_page();
+  editor.set_macro_input_check_current(true);
+  editor.set_macro_review_confirmed(true);
+  editor.set_macro_form_error("old error");
   page.main.facade().macro_page().set_macro_rows({macro("abc", "整形")});
   settle_layout();
   page.click("macro-edit-abc");
-  MainWindow& w = page.main.facade();
-  EXPECT_TRUE(w.get_macro_editor_visible());
+  EXPECT_TRUE(editor.get_macro_editor_visible());
   EXPECT_EQ(page.ui("macro_editor_definition_id"), QStringLiteral("abc"));
-  EXPECT_EQ(w.get_macro_test_run_id(), "abc");
-  EXPECT_EQ(w.get_macro_editor_name(), "整形");
-  EXPECT_EQ(w.get_macro_editor_description(), "説明 整形");
-  EXPECT_EQ(w.get_macro_editor_script(), "clipboard.readText()");
-  EXPECT_EQ(w.get_macro_input_check_detail(), "Low");
-  EXPECT_FALSE(w.get_macro_review_confirmed());
-  EXPECT_FALSE(w.get_macro_input_check_current());
-  EXPECT_EQ(w.get_macro_input_check_status(), "変更後に入力チェックを実行してください。");
-  EXPECT_EQ(w.get_macro_form_error(), "");
+  EXPECT_EQ(editor.get_macro_test_run_id(), "abc");
+  EXPECT_EQ(editor.get_macro_editor_name(), "整形");
+  EXPECT_EQ(editor.get_macro_editor_description(), "説明 整形");
+  EXPECT_EQ(editor.get_macro_editor_script(), "clipboard.readText()");
+  EXPECT_EQ(editor.get_macro_input_check_detail(), "Low");
+  EXPECT_FALSE(editor.get_macro_review_confirmed());
+  EXPECT_FALSE(editor.get_macro_input_check_current());
+  EXPECT_EQ(editor.get_macro_input_check_status(), "変更後に入力チェックを実行してください。");
+  EXPECT_EQ(editor.get_macro_form_error(), "");
   // While the editor is open every button of the table is locked.
   EXPECT_FALSE(page.enabled("macro-sort-name"));
   EXPECT_FALSE(page.enabled("macro-edit-abc"));
@@ -148,16 +148,16 @@ TEST(MacroTable, NewMacroResetsTheEditorAfterAnEdit) {
   page.main.facade().macro_page().set_macro_rows({macro("abc", "整形")});
   settle_layout();
   page.click("macro-edit-abc");
-  page.main.facade().set_macro_editor_visible(false);
+  page.main.facade().macro_editor_page().set_macro_editor_visible(false);
   settle();
   page.click("macro-add");
-  MainWindow& w = page.main.facade();
-  EXPECT_TRUE(w.get_macro_editor_visible());
+  MacroEditorPage editor = page.main.facade().macro_editor_page();
+  EXPECT_TRUE(editor.get_macro_editor_visible());
   EXPECT_EQ(page.ui("macro_editor_definition_id"), QString());
-  EXPECT_EQ(w.get_macro_editor_name(), "");
-  EXPECT_EQ(w.get_macro_editor_script(), "");
-  EXPECT_EQ(w.get_macro_input_check_detail(), "Low");
-  EXPECT_EQ(w.get_macro_input_check_status(), "入力チェックを実行してください。");
+  EXPECT_EQ(editor.get_macro_editor_name(), "");
+  EXPECT_EQ(editor.get_macro_editor_script(), "");
+  EXPECT_EQ(editor.get_macro_input_check_detail(), "Low");
+  EXPECT_EQ(editor.get_macro_input_check_status(), "入力チェックを実行してください。");
 }
 
 TEST(MacroTable, TwoStepDeleteAndTheFocusComesBackToTheRow) {
@@ -182,7 +182,7 @@ TEST(MacroTable, ClosingTheEditorGivesTheFocusBackToTheRowsEditButton) {
   page.main.facade().macro_page().set_macro_rows({macro("a", "A"), macro("abc", "整形")});
   settle_layout();
   page.click("macro-edit-abc");
-  page.main.facade().set_macro_editor_visible(false);
+  page.main.facade().macro_editor_page().set_macro_editor_visible(false);
   page.wait_for_focus_timers();
   EXPECT_TRUE(page.has_focus("macro-edit-abc"));
   EXPECT_EQ(page.main.facade().get_settings_focus_target(), "");

@@ -124,9 +124,10 @@ TEST(MacroTestRunOverlay, ExistsOnlyForATestOwnedRootAndRunsTheSavedMacro) {
   EXPECT_EQ(main.object("macro-execute-button"), nullptr);
   EXPECT_EQ(main.object("macro-definition-id"), nullptr);
   std::vector<std::string> runs;
-  main.facade().on_run_macro_requested([&](const std::string& mode, bool consent, const std::string& id) {
-    runs.push_back(mode + (consent ? " true " : " false ") + "[" + id + "]");
-  });
+  main.facade().macro_editor_page().on_run_macro_requested(
+      [&](const std::string& mode, bool consent, const std::string& id) {
+        runs.push_back(mode + (consent ? " true " : " false ") + "[" + id + "]");
+      });
   main.facade().set_test_owned_root_active(true);
   QCoreApplication::processEvents();
   QObject* button = main.object("macro-execute-button");
@@ -143,7 +144,7 @@ TEST(MacroTestRunOverlay, ExistsOnlyForATestOwnedRootAndRunsTheSavedMacro) {
   EXPECT_EQ(input->property("text").toString(), QString());
 
   press->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  main.facade().set_macro_test_run_id("macro-7f3a");
+  main.facade().macro_editor_page().set_macro_test_run_id("macro-7f3a");
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("macro-7f3a"));
   press->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(runs, (std::vector<std::string>{"Safe false []", "Safe false [macro-7f3a]"}));

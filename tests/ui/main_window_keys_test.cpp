@@ -154,13 +154,13 @@ TEST(MainWindowKeys, DecisionTable) {
        }},
       // The question of a pending run would stay open behind a hidden window.
       {"Escape cancels the macro approval before the AI consent", [](OffscreenMainWindow& main) {
-         main.facade().set_macro_approval_dialog_visible(true);
-         main.facade().set_macro_approval_definition_id("m-1");
+         main.facade().macro_approval_dialog().set_macro_approval_dialog_visible(true);
+         main.facade().macro_approval_dialog().set_macro_approval_definition_id("m-1");
          main.facade().set_ai_consent_dialog_visible(true);
        }, Qt::Key_Escape, {}, esc, true, {}, true,
        [](OffscreenMainWindow& main) {
-         EXPECT_FALSE(main.facade().get_macro_approval_dialog_visible());
-         EXPECT_EQ(main.facade().get_macro_approval_definition_id(), "");
+         EXPECT_FALSE(main.facade().macro_approval_dialog().get_macro_approval_dialog_visible());
+         EXPECT_EQ(main.facade().macro_approval_dialog().get_macro_approval_definition_id(), "");
          EXPECT_TRUE(main.facade().get_ai_consent_dialog_visible());
        }},
       {"Escape clears the history confirmation", [](OffscreenMainWindow& main) {

@@ -209,13 +209,13 @@ TEST(WindowInterface, UnboundCallbacksAreThoseHandledAndWithoutHandler) {
   MainWindowProperties properties;
   MainWindow window(&properties);
   std::vector<std::string> handled;
-  std::vector<std::string> handled_by_pages;  // listed after the window's own
+  std::map<std::string, std::vector<std::string>> handled_by_page;  // listed after the window's own, page by page
   std::set<std::string> unhandled;
   const nlohmann::json table = interface_table();
   for (const auto& callback : table["callbacks"]) {
     if (callback["window"].get<std::string>() != "MainWindow") continue;
     if (callback.value("handled", true)) {
-      (callback.contains("page") ? handled_by_pages : handled).push_back(callback["name"]);
+      (callback.contains("page") ? handled_by_page[callback["page"]] : handled).push_back(callback["name"]);
     } else {
       unhandled.insert(callback["name"]);
     }
@@ -226,7 +226,10 @@ TEST(WindowInterface, UnboundCallbacksAreThoseHandledAndWithoutHandler) {
   const auto names = [](const std::vector<std::string_view>& views) {
     return std::vector<std::string>(views.begin(), views.end());
   };
-  handled.insert(handled.end(), handled_by_pages.begin(), handled_by_pages.end());
+  for (const auto& page : main_window_pages()) {
+    const std::vector<std::string>& on_page = handled_by_page[page.page_class];
+    handled.insert(handled.end(), on_page.begin(), on_page.end());
+  }
   EXPECT_EQ(names(window.unbound_callbacks()), handled);
   for (const auto& info : main_window_callbacks()) info.install(window, [](const QVariantList&) { return QVariant(); });
   EXPECT_TRUE(window.unbound_callbacks().empty());
@@ -303,16 +306,20 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 271);
+  EXPECT_EQ(checked, 274);
   EXPECT_EQ(page_properties, (std::map<std::string, int>{{"CustomAiPage", 15},
                                                           {"HistoryPage", 6},
                                                           {"HomePage", 34},
+                                                          {"MacroApprovalDialog", 7},
+                                                          {"MacroEditorPage", 21},
                                                           {"MacroPage", 12},
                                                           {"SnippetsPage", 38},
                                                           {"UpdatePage", 3}}));
   EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"CustomAiPage", 3},
                                                          {"HistoryPage", 9},
                                                          {"HomePage", 6},
+                                                         {"MacroApprovalDialog", 1},
+                                                         {"MacroEditorPage", 5},
                                                          {"MacroPage", 8},
                                                          {"SnippetsPage", 9},
                                                          {"UpdatePage", 3}}));

@@ -37,9 +37,9 @@ Item {
         window.confirm_ai_consent_requested(window.ai_consent_purpose)
         window.ai_consent_dialog_visible = false
         const purpose = window.ai_consent_purpose
-        if (purpose === "macro-authoring" && window.ai_consent_granted && window.macro_editor_visible
+        if (purpose === "macro-authoring" && window.ai_consent_granted && window.macro_editor_page.macro_editor_visible
                 && window.ai_consent_pending_argument !== "")
-            window.generate_macro_with_ai_requested(window.ai_consent_pending_argument)
+            window.macro_editor_page.raise_generate_macro_with_ai_requested(window.ai_consent_pending_argument)
         if (purpose !== "smart-actions-recommendation" && window.ai_consent_granted
                 && window.ai_consent_pending_transformation_id !== "")
             window.home_page.raise_run_transformation_requested(window.ai_consent_pending_transformation_id,

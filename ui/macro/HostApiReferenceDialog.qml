@@ -9,7 +9,8 @@ import "../controls"
 Item {
     id: dialog
     property var main_window: null
-    readonly property bool window_alive: main_window !== null
+    property MacroEditorPageProperties page: null
+    readonly property bool window_alive: main_window !== null && page !== null
     readonly property bool dark: window_alive && main_window.ui_palette.palette_color_scheme === 1
     readonly property color foreground: window_alive ? main_window.ui_palette.palette_text : "#E6000000"
     readonly property real card_width: Math.min(width - 32, 960)
@@ -18,8 +19,8 @@ Item {
     function close_requested() {
         if (!window_alive)
             return
-        main_window.host_api_dialog_visible = false
-        main_window.host_api_button_focus_request = true
+        page.host_api_dialog_visible = false
+        page.host_api_button_focus_request = true
     }
     // Tab and Shift+Tab alternate between the two close buttons.
     function toggle_focus() {

@@ -9,7 +9,8 @@ import "../controls"
 Item {
     id: dialog
     property var main_window: null
-    readonly property bool window_alive: main_window !== null
+    property MacroApprovalDialogProperties page: null
+    readonly property bool window_alive: main_window !== null && page !== null
     readonly property bool dark: window_alive && main_window.ui_palette.palette_color_scheme === 1
     readonly property color foreground: window_alive ? main_window.ui_palette.palette_text : "#E6000000"
     readonly property real panel_width: Math.min(width - 32, 680)
@@ -18,12 +19,12 @@ Item {
     function cancel() {
         if (!window_alive)
             return
-        main_window.macro_approval_dialog_visible = false
-        main_window.macro_approval_definition_id = ""
+        page.macro_approval_dialog_visible = false
+        page.macro_approval_definition_id = ""
     }
     function approve() {
         if (window_alive)
-            main_window.approve_macro_definition_requested(main_window.macro_approval_definition_id)
+            page.raise_approve_macro_definition_requested(page.macro_approval_definition_id)
     }
     // The dialog is modal: Tab and Shift+Tab go between its two buttons and never to the window behind.
     function toggle_focus() {
@@ -100,17 +101,17 @@ Item {
                 }
                 Line {
                     objectName: "macro-definition-approval-id"
-                    text: "定義 ID: " + (dialog.window_alive ? dialog.main_window.macro_approval_definition_id : "")
+                    text: "定義 ID: " + (dialog.window_alive ? dialog.page.macro_approval_definition_id : "")
                     elide: Text.ElideRight
                 }
                 Line {
                     objectName: "macro-definition-approval-capabilities"
-                    text: "capability: " + (dialog.window_alive ? dialog.main_window.macro_approval_capabilities : "")
+                    text: "capability: " + (dialog.window_alive ? dialog.page.macro_approval_capabilities : "")
                     elide: Text.ElideRight
                 }
                 Line {
                     objectName: "macro-definition-approval-hash"
-                    text: "定義ハッシュ: " + (dialog.window_alive ? dialog.main_window.macro_approval_definition_hash : "")
+                    text: "定義ハッシュ: " + (dialog.window_alive ? dialog.page.macro_approval_definition_hash : "")
                     elide: Text.ElideMiddle
                 }
                 Item { Layout.fillHeight: true }

@@ -10,6 +10,7 @@ Column {
     objectName: "macro_definition_table"
     required property var page
     required property MacroPageProperties macro_page
+    required property MacroEditorPageProperties macro_editor_page
     readonly property var main_window: page.main_window
     readonly property int row_count: macro_page.macro_rows ? macro_page.macro_rows.count : 0
     readonly property real name_width: Math.max((width - 368) * 0.5, 110)
@@ -24,21 +25,18 @@ Column {
 
     // Fills the editor with the row's definition and opens it; the check and review start over.
     function open_macro_editor_from_row(row) {
-        const w = main_window
+        const w = macro_editor_page
         w.macro_editor_definition_id = row.id
         w.macro_test_run_id = row.id
         w.macro_editor_name = row.name
         w.macro_editor_description = row.description
         w.macro_editor_script = row.source_text
-        // The editor's data kinds and switch belong to the editor; they are written once it declares them.
-        const editor_fields = {
-            macro_editor_accepts_text: row.accepts_text, macro_editor_accepts_html: row.accepts_html,
-            macro_editor_accepts_image: row.accepts_image, macro_editor_accepts_files: row.accepts_files
-        }
-        for (const name in editor_fields)
-            if (name in w) w[name] = editor_fields[name]
+        w.macro_editor_accepts_text = row.accepts_text
+        w.macro_editor_accepts_html = row.accepts_html
+        w.macro_editor_accepts_image = row.accepts_image
+        w.macro_editor_accepts_files = row.accepts_files
         w.macro_input_check_detail = row.risk
-        if ("macro_editor_enabled" in w) w.macro_editor_enabled = row.enabled
+        w.macro_editor_enabled = row.enabled
         w.macro_review_confirmed = false
         w.macro_input_check_current = false
         w.macro_input_check_status = "変更後に入力チェックを実行してください。"

@@ -5,39 +5,40 @@ import Rararodar.Ui
 import "../controls"
 
 // The macro editor: one JavaScript macro's name, description, switch, data kinds, AI instruction and
-// script, the input check and the review confirmation. Every value is a main window property; the
-// buttons only invoke the main window's callbacks, whose handlers answer through the same properties.
+// script, the input check and the review confirmation. Every value is a property of the editor's page
+// model; the buttons only raise its callbacks, whose handlers answer through the same properties.
 // While the host API reference covers it, the whole editor is disabled, its key handling included.
 Item {
     id: dialog
     property var main_window: null
-    readonly property bool window_alive: main_window !== null
-    readonly property bool controls_enabled: !window_alive || !main_window.host_api_dialog_visible
-    readonly property bool confirm_enabled: window_alive && !main_window.host_api_dialog_visible
-                                            && main_window.macro_input_check_current
+    property MacroEditorPageProperties page: null
+    readonly property bool window_alive: main_window !== null && page !== null
+    readonly property bool controls_enabled: !window_alive || !page.host_api_dialog_visible
+    readonly property bool confirm_enabled: window_alive && !page.host_api_dialog_visible
+                                            && page.macro_input_check_current
     readonly property bool dark: window_alive && main_window.ui_palette.palette_color_scheme === 1
     readonly property color foreground: window_alive ? main_window.ui_palette.palette_text : "#E6000000"
     readonly property color frame_border: dark ? "#555555" : "#C8C8C8"
     readonly property real card_width: Math.min(width - 32, 900)
     readonly property real card_height: height - 16
     readonly property string status_text: !window_alive ? "未実行"
-                                          : main_window.macro_input_check_current ? "OK"
-                                          : main_window.macro_input_check_status === "入力チェック失敗" ? "要修正"
+                                          : page.macro_input_check_current ? "OK"
+                                          : page.macro_input_check_status === "入力チェック失敗" ? "要修正"
                                           : "未実行"
 
     // The kinds as the save handler reads them: every ticked kind with its trailing comma.
     function kinds_text() {
-        const window = main_window
-        return (window.macro_editor_accepts_text ? "Text," : "") + (window.macro_editor_accepts_html ? "Html," : "")
-               + (window.macro_editor_accepts_image ? "Image," : "")
-               + (window.macro_editor_accepts_files ? "FilePaths," : "")
+        const model = page
+        return (model.macro_editor_accepts_text ? "Text," : "") + (model.macro_editor_accepts_html ? "Html," : "")
+               + (model.macro_editor_accepts_image ? "Image," : "")
+               + (model.macro_editor_accepts_files ? "FilePaths," : "")
     }
     // An edit makes the last check stale: the confirmation goes first, so it is never left ticked alone.
     function invalidate() {
         if (!window_alive)
             return
-        main_window.macro_review_confirmed = false
-        main_window.macro_input_check_current = false
+        page.macro_review_confirmed = false
+        page.macro_input_check_current = false
         form_error_pending = false
     }
     // Set by any change of the form after opening (typing, a toggle, an applied AI draft); closing then
@@ -53,7 +54,7 @@ Item {
             discard_question = true
             return
         }
-        main_window.macro_editor_visible = false
+        page.macro_editor_visible = false
     }
     function cancel() {
         if (!window_alive)
@@ -66,12 +67,12 @@ Item {
         discard()
     }
     function discard() {
-        const window = main_window
+        const model = page
         const clear_error = discard_clears_error || !discard_question
         discard_question = false
-        window.macro_editor_visible = false
+        model.macro_editor_visible = false
         if (clear_error)
-            window.macro_form_error = ""
+            model.macro_form_error = ""
     }
     function keep_editing() {
         discard_question = false
@@ -80,17 +81,18 @@ Item {
     function check() {
         if (!window_alive)
             return
-        const window = main_window
-        window.check_macro_input_requested(window.macro_editor_definition_id, window.macro_editor_name,
-                                           window.macro_editor_description, window.macro_editor_script, kinds_text())
+        const model = page
+        model.raise_check_macro_input_requested(model.macro_editor_definition_id, model.macro_editor_name,
+                                                model.macro_editor_description, model.macro_editor_script,
+                                                kinds_text())
     }
     function save() {
         if (!window_alive)
             return
-        const window = main_window
-        window.save_macro_requested(window.macro_editor_definition_id, window.macro_editor_name,
-                                    window.macro_editor_description, window.macro_editor_script, kinds_text(),
-                                    window.macro_editor_enabled, window.macro_review_confirmed)
+        const model = page
+        model.raise_save_macro_requested(model.macro_editor_definition_id, model.macro_editor_name,
+                                         model.macro_editor_description, model.macro_editor_script, kinds_text(),
+                                         model.macro_editor_enabled, model.macro_review_confirmed)
     }
     // A new message is scrolled to, also once the form has grown to hold it; an edit lets the form be.
     property bool form_error_pending: false
@@ -100,7 +102,7 @@ Item {
     }
     function generate() {
         if (window_alive)
-            main_window.generate_macro_with_ai_requested(main_window.macro_ai_instruction)
+            page.raise_generate_macro_with_ai_requested(page.macro_ai_instruction)
     }
 
     Rectangle {
@@ -252,9 +254,9 @@ Item {
                             id: name_field
                             objectName: "macro-name"
                             placeholderText: "マクロ名"
-                            source_text: dialog.window_alive ? dialog.main_window.macro_editor_name : ""
+                            source_text: dialog.window_alive ? dialog.page.macro_editor_name : ""
                             onUser_edit: (value) => {
-                                dialog.main_window.macro_editor_name = value
+                                dialog.page.macro_editor_name = value
                                 dialog.invalidate()
                             }
                         }
@@ -262,9 +264,9 @@ Item {
                         LinkedField {
                             objectName: "macro-description"
                             placeholderText: "説明"
-                            source_text: dialog.window_alive ? dialog.main_window.macro_editor_description : ""
+                            source_text: dialog.window_alive ? dialog.page.macro_editor_description : ""
                             onUser_edit: (value) => {
-                                dialog.main_window.macro_editor_description = value
+                                dialog.page.macro_editor_description = value
                                 dialog.invalidate()
                             }
                         }
@@ -272,8 +274,8 @@ Item {
                             objectName: "macro-enabled"
                             text: "有効"
                             enabled: dialog.controls_enabled
-                            checked: dialog.window_alive && dialog.main_window.macro_editor_enabled
-                            onToggled: if (dialog.window_alive) dialog.main_window.macro_editor_enabled = checked
+                            checked: dialog.window_alive && dialog.page.macro_editor_enabled
+                            onToggled: if (dialog.window_alive) dialog.page.macro_editor_enabled = checked
                         }
                         Rectangle {
                             objectName: "macro_editor_kinds_group"
@@ -311,11 +313,11 @@ Item {
                                             objectName: modelData.id
                                             text: modelData.label
                                             enabled: dialog.controls_enabled
-                                            checked: dialog.window_alive && dialog.main_window[modelData.property]
+                                            checked: dialog.window_alive && dialog.page[modelData.property]
                                             onToggled: {
                                                 if (!dialog.window_alive)
                                                     return
-                                                dialog.main_window[modelData.property] = checked
+                                                dialog.page[modelData.property] = checked
                                                 dialog.invalidate()
                                             }
                                         }
@@ -346,7 +348,7 @@ Item {
                                     objectName: "macro-risk"
                                     readOnly: true
                                     Layout.minimumWidth: 160
-                                    source_text: dialog.window_alive ? dialog.main_window.macro_input_check_detail : ""
+                                    source_text: dialog.window_alive ? dialog.page.macro_input_check_detail : ""
                                 }
                             }
                         }
@@ -369,10 +371,10 @@ Item {
                             background: AreaFrame { area: instruction_area }
                             textFormat: TextEdit.PlainText
                             wrapMode: TextEdit.Wrap
-                            text: dialog.window_alive ? dialog.main_window.macro_ai_instruction : ""
+                            text: dialog.window_alive ? dialog.page.macro_ai_instruction : ""
                             onTextChanged: {
-                                if (dialog.window_alive && text !== dialog.main_window.macro_ai_instruction)
-                                    dialog.main_window.macro_ai_instruction = text
+                                if (dialog.window_alive && text !== dialog.page.macro_ai_instruction)
+                                    dialog.page.macro_ai_instruction = text
                             }
                             Accessible.role: Accessible.EditableText
                         }
@@ -394,9 +396,9 @@ Item {
                             AppButton {
                                 objectName: "macro-ai-undo"
                                 text: "AI 生成前に戻す"
-                                visible: dialog.window_alive && dialog.main_window.macro_draft_undo_available
+                                visible: dialog.window_alive && dialog.page.macro_draft_undo_available
                                 enabled: dialog.controls_enabled
-                                onClicked: if (dialog.window_alive) dialog.main_window.undo_macro_draft_requested()
+                                onClicked: if (dialog.window_alive) dialog.page.raise_undo_macro_draft_requested()
                             }
                             AppButton {
                                 objectName: "macro-review"
@@ -421,7 +423,7 @@ Item {
                             wrapMode: TextEdit.Wrap
                             font.family: dialog.window_alive ? dialog.main_window.content_font_family : ""
                             enabled: dialog.controls_enabled
-                            readonly property string source_text: dialog.window_alive ? dialog.main_window.macro_editor_script : ""
+                            readonly property string source_text: dialog.window_alive ? dialog.page.macro_editor_script : ""
                             text: source_text
                             onTextChanged: {
                                 if (text === source_text)
@@ -430,7 +432,7 @@ Item {
                                     text = Qt.binding(() => script_area.source_text)
                                     return
                                 }
-                                dialog.main_window.macro_editor_script = text
+                                dialog.page.macro_editor_script = text
                                 dialog.invalidate()
                             }
                             Accessible.role: Accessible.EditableText
@@ -446,11 +448,11 @@ Item {
                             subtle: true
                             Layout.fillWidth: true
                             enabled: dialog.controls_enabled
-                            onClicked: if (dialog.window_alive) dialog.main_window.host_api_dialog_visible = true
+                            onClicked: if (dialog.window_alive) dialog.page.host_api_dialog_visible = true
                         }
                         Note {
                             objectName: "macro-review-summary"
-                            text: dialog.window_alive ? dialog.main_window.macro_input_check_status : ""
+                            text: dialog.window_alive ? dialog.page.macro_input_check_status : ""
                             // No live regions in this toolkit: a changed summary announces itself.
                             Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
                         }
@@ -458,15 +460,15 @@ Item {
                             objectName: "macro-review-confirm"
                             text: "表示されたcapabilityとリスクを確認しました"
                             enabled: dialog.confirm_enabled
-                            checked: dialog.window_alive && dialog.main_window.macro_review_confirmed
-                            onToggled: if (dialog.window_alive) dialog.main_window.macro_review_confirmed = checked
+                            checked: dialog.window_alive && dialog.page.macro_review_confirmed
+                            onToggled: if (dialog.window_alive) dialog.page.macro_review_confirmed = checked
                         }
                         Loader {
                             objectName: "macro_form_error_slot"
-                            active: dialog.window_alive && dialog.main_window.macro_form_error !== ""
+                            active: dialog.window_alive && dialog.page.macro_form_error !== ""
                             visible: active
                             Layout.fillWidth: true
-                            sourceComponent: MacroFormError { main_window: dialog.main_window }
+                            sourceComponent: MacroFormError { page: dialog.page }
                         }
                     }
                 }
@@ -499,7 +501,7 @@ Item {
     }
 
     Connections {
-        target: dialog.main_window
+        target: dialog.page
         function onMacro_editor_nameChanged() { dialog.edited = true }
         function onMacro_editor_descriptionChanged() { dialog.edited = true }
         function onMacro_editor_scriptChanged() { dialog.edited = true }
@@ -510,7 +512,7 @@ Item {
         function onMacro_editor_accepts_filesChanged() { dialog.edited = true }
         // The message sits at the form's end, below the buttons that caused it: it is scrolled to.
         function onMacro_form_errorChanged() {
-            dialog.form_error_pending = dialog.window_alive && dialog.main_window.macro_form_error !== ""
+            dialog.form_error_pending = dialog.window_alive && dialog.page.macro_form_error !== ""
             if (dialog.form_error_pending)
                 Qt.callLater(dialog.show_form_error)
         }
@@ -518,8 +520,8 @@ Item {
     Component.onCompleted: {
         if (!window_alive)
             return
-        main_window.macro_draft_undo_available = false
-        form_error_pending = main_window.macro_form_error !== ""
+        page.macro_draft_undo_available = false
+        form_error_pending = page.macro_form_error !== ""
     }
 
     // The question before unsaved changes are discarded, over the card.
@@ -605,11 +607,11 @@ Item {
     Timer {
         objectName: "macro_editor_focus_return_timer"
         interval: 1
-        running: dialog.window_alive && dialog.main_window.host_api_button_focus_request
-                 && !dialog.main_window.host_api_dialog_visible
+        running: dialog.window_alive && dialog.page.host_api_button_focus_request
+                 && !dialog.page.host_api_dialog_visible
         onTriggered: {
             host_api_button.take_focus()
-            dialog.main_window.host_api_button_focus_request = false
+            dialog.page.host_api_button_focus_request = false
         }
     }
 }

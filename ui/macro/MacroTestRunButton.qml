@@ -12,10 +12,10 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: "保存したマクロをテスト実行"
         Accessible.onPressAction: {
-            const window = Window.window
-            if (!window)
+            const page = Window.window ? Window.window.macro_editor_page : null
+            if (!page)
                 return
-            window.run_macro_requested("Safe", false, window.macro_test_run_id)
+            page.raise_run_macro_requested("Safe", false, page.macro_test_run_id)
         }
     }
 }

@@ -11,7 +11,7 @@ Item {
         width: 1
         height: 1
         readOnly: true
-        text: Window.window ? Window.window.macro_test_run_id : ""
+        text: Window.window ? Window.window.macro_editor_page.macro_test_run_id : ""
         Accessible.role: Accessible.EditableText
         Accessible.readOnly: true
     }

@@ -5,13 +5,14 @@ import "../controls"
 
 // The macro part of the settings page's AI and macro card: the migration note and the macro table, then
 // the advanced macro block with its mode switch, the approvals, the legacy command policies and the allowed
-// network destinations. It keeps no data: the lists and policies are the macro page model's, the rest the
-// main window's.
+// network destinations. It keeps no data: the lists and policies are the macro page model's, the editor's
+// fields the macro editor's model, the rest the main window's.
 Column {
     id: section
     objectName: "settings_macro_section"
     required property var page
     required property MacroPageProperties macro_page
+    required property MacroEditorPageProperties macro_editor_page
     readonly property var main_window: page.main_window
     readonly property bool advanced_enabled: main_window.saved_advanced_mode_enabled
     readonly property real block_text_width: Math.max(width - 24, 0)
@@ -21,19 +22,17 @@ Column {
     // The add button of the title row: a blank editor.
     function new_macro() {
         disarm_revoke_all()
-        const w = main_window
+        const w = macro_editor_page
         w.macro_editor_definition_id = ""
         w.macro_editor_name = ""
         w.macro_editor_description = ""
         w.macro_editor_script = ""
-        const editor_fields = {
-            macro_editor_accepts_text: true, macro_editor_accepts_html: false,
-            macro_editor_accepts_image: false, macro_editor_accepts_files: false
-        }
-        for (const name in editor_fields)
-            if (name in w) w[name] = editor_fields[name]
+        w.macro_editor_accepts_text = true
+        w.macro_editor_accepts_html = false
+        w.macro_editor_accepts_image = false
+        w.macro_editor_accepts_files = false
         w.macro_input_check_detail = "Low"
-        if ("macro_editor_enabled" in w) w.macro_editor_enabled = true
+        w.macro_editor_enabled = true
         w.macro_review_confirmed = false
         w.macro_input_check_current = false
         w.macro_input_check_status = "入力チェックを実行してください。"
@@ -101,6 +100,7 @@ Column {
     MacroDefinitionTable {
         page: section.page
         macro_page: section.macro_page
+        macro_editor_page: section.macro_editor_page
         width: section.width
     }
 

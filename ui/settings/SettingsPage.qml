@@ -295,6 +295,7 @@ Item {
                             id: macro_section
                             page: page
                             macro_page: page.main_window.macro_page
+                            macro_editor_page: page.main_window.macro_editor_page
                             width: parent.width
                         }
                     }

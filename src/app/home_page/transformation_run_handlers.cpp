@@ -79,11 +79,12 @@ void show_approval_question(MainWindow& window, TransformationRunContext& contex
                                completion.companion_text, completion.flag != 0);
     return;
   }
-  window.set_macro_approval_definition_id(*completion.macro_definition_id);
-  window.set_macro_approval_pending_transformation_id(completion.transformation_id);
-  window.set_macro_approval_pending_argument(completion.companion_text);
-  window.set_macro_approval_pending_paste(completion.flag != 0);
-  window.set_macro_approval_dialog_visible(true);
+  MacroApprovalDialog dialog = window.macro_approval_dialog();
+  dialog.set_macro_approval_definition_id(*completion.macro_definition_id);
+  dialog.set_macro_approval_pending_transformation_id(completion.transformation_id);
+  dialog.set_macro_approval_pending_argument(completion.companion_text);
+  dialog.set_macro_approval_pending_paste(completion.flag != 0);
+  dialog.set_macro_approval_dialog_visible(true);
   window.set_status_text("このマクロの初回承認が必要です。");
 }
 

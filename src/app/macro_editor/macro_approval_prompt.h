@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/macro_editor/macro_run_port.h"
+#include "ui/macro_approval_dialog.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -28,10 +29,18 @@ inline constexpr std::string_view kApprovalNotStoredText = "マクロ定義の�
 // What follows an approval. Their handlers live above this folder (the settings page's approvals list, the
 // home page's runs), so the wiring hands them in; an empty one is skipped.
 struct MacroApprovalFollowUp {
-  std::function<void(MainWindow&)> refresh_approvals;
+  std::function<void()> refresh_approvals;
   // Repeats the run that waited for the approval.
-  std::function<void(MainWindow&, const std::string& transformation_id, const std::string& argument, bool paste)> run;
+  std::function<void(const std::string& transformation_id, const std::string& argument, bool paste)> run;
 };
+
+// What the prompt uses besides the dialog's model: the window's status line.
+struct MacroApprovalServices {
+  std::function<void(std::string_view)> show_status;
+};
+
+// The services on one window.
+MacroApprovalServices macro_approval_services(MainWindow window);
 
 class MacroApprovalPrompt {
  public:
@@ -39,23 +48,24 @@ class MacroApprovalPrompt {
 
   // Shows the question, or queues it behind the one shown; a repeat for the shown definition only
   // replaces the run to repeat.
-  void ask(MainWindow& window, MacroApprovalRequest request);
+  void ask(MacroApprovalDialog dialog, const MacroApprovalServices& services, MacroApprovalRequest request);
   // The dialog closed (approved or cancelled): the next queued question, if any.
-  void dialog_closed(MainWindow& window);
+  void dialog_closed(MacroApprovalDialog dialog, const MacroApprovalServices& services);
   // approve_macro_definition_requested: on success the approvals are read again and the waiting run repeats.
-  void approve(MainWindow& window, const std::string& definition_id, const MacroApprovalFollowUp& after);
+  void approve(MacroApprovalDialog dialog, const MacroApprovalServices& services, const std::string& definition_id,
+               const MacroApprovalFollowUp& after);
 
   size_t waiting() const { return queue_.size(); }
 
  private:
-  void show(MainWindow& window, const MacroApprovalRequest& request);
+  void show(MacroApprovalDialog dialog, const MacroApprovalServices& services, const MacroApprovalRequest& request);
 
   std::shared_ptr<MacroRunPort> runs_;
   std::deque<MacroApprovalRequest> queue_;
 };
 
-// Connects the prompt to the window: the next question follows whenever the dialog closes.
-void install_macro_approval_prompt(MainWindow& window, const std::shared_ptr<MacroApprovalPrompt>& prompt,
-                                   MacroApprovalFollowUp after);
+// Connects the prompt to the dialog: the next question follows whenever the dialog closes.
+void install_macro_approval_prompt(MacroApprovalDialog dialog, MacroApprovalServices services,
+                                   const std::shared_ptr<MacroApprovalPrompt>& prompt, MacroApprovalFollowUp after);
 
 }  // namespace rararodar

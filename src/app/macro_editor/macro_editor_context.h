@@ -13,10 +13,9 @@
 #include "common/named_mutex.h"
 #include "macro/definitions/native_macro_store.h"
 #include "transform/ai_service.h"
+#include "ui/macro_page.h"
 
 namespace rararodar {
-
-class MainWindow;
 
 using MacroAuthoringStore = NamedMutex<std::optional<NativeMacroStore>>;  // "macro authoring store"
 
@@ -26,8 +25,8 @@ struct MacroEditorContext {
   std::string store_problem;
   // Rebuilds the macro runtime from the stores after a change; false when the reload failed.
   std::function<bool()> reload_runtime = [] { return true; };
-  // Rebuilds the macro rows and the lists that show macros.
-  std::function<void(MainWindow&)> refresh_lists = [](MainWindow&) {};
+  // Rebuilds the macro rows of the settings page's macro list and the lists that show macros.
+  std::function<void(MacroPage)> refresh_lists = [](MacroPage) {};
   std::shared_ptr<AiService> ai;            // none: AI drafting is unavailable
   // Whether `ai` has a provider to ask right now; empty: whenever there is one. The running program asks
   // its reloadable runtime, so a provider set up after start drafts at once.

@@ -29,42 +29,48 @@ std::shared_ptr<MacroEditorContext> make_macro_editor_context(const std::filesys
 }
 
 void install_check_macro_input_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
-  window.on_check_macro_input_requested([window, context](const std::string& id, const std::string& name,
-                                                          const std::string& description, const std::string& script,
-                                                          const std::string& kinds) mutable {
-    check_macro_input_requested(*context, window, id, name, description, script, kinds);
-  });
+  window.macro_editor_page().on_check_macro_input_requested(
+      [editor = window.macro_editor_page(), context](const std::string& id, const std::string& name,
+                                                     const std::string& description, const std::string& script,
+                                                     const std::string& kinds) {
+        check_macro_input_requested(*context, editor, id, name, description, script, kinds);
+      });
 }
 
 void install_save_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
-  window.on_save_macro_requested([window, context](const std::string& id, const std::string& name,
-                                                   const std::string& description, const std::string& script,
-                                                   const std::string& kinds, bool enabled, bool confirmed) mutable {
-    save_macro_requested(*context, window, id, name, description, script, kinds, enabled, confirmed);
-  });
+  window.macro_editor_page().on_save_macro_requested(
+      [editor = window.macro_editor_page(), services = macro_editor_services(window, context), context](
+          const std::string& id, const std::string& name, const std::string& description, const std::string& script,
+          const std::string& kinds, bool enabled, bool confirmed) {
+        save_macro_requested(*context, editor, services, id, name, description, script, kinds, enabled, confirmed);
+      });
 }
 
 void install_delete_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
-  window.on_delete_macro_requested(
-      [window, context](const std::string& id) mutable { delete_macro_requested(*context, window, id); });
+  window.on_delete_macro_requested([services = macro_editor_services(window, context), context](const std::string& id) {
+    delete_macro_requested(*context, services, id);
+  });
 }
 
 void install_generate_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context,
                                     AiConsentRequest ask_consent) {
-  window.on_generate_macro_with_ai_requested(
-      [window, context, ask_consent = std::move(ask_consent)](const std::string& instruction) mutable {
-        generate_macro_with_ai_requested(context, window, instruction, ask_consent);
+  window.macro_editor_page().on_generate_macro_with_ai_requested(
+      [editor = window.macro_editor_page(), services = macro_editor_services(window, context, std::move(ask_consent)),
+       context](const std::string& instruction) {
+        generate_macro_with_ai_requested(context, editor, services, instruction);
       });
 }
 
 void install_undo_macro_draft_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
-  window.on_undo_macro_draft_requested([window, context]() mutable { undo_macro_draft_requested(*context, window); });
+  window.macro_editor_page().on_undo_macro_draft_requested(
+      [editor = window.macro_editor_page(), context] { undo_macro_draft_requested(*context, editor); });
 }
 
 void install_run_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
-  window.on_run_macro_requested(
-      [window, context](const std::string& mode, bool consent, const std::string& id) mutable {
-        run_macro_requested(*context, window, mode, consent, id);
+  window.macro_editor_page().on_run_macro_requested(
+      [services = macro_editor_services(window, context), context](const std::string& mode, bool consent,
+                                                                   const std::string& id) {
+        run_macro_requested(*context, services, mode, consent, id);
       });
 }
 

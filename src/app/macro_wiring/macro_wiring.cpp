@@ -238,8 +238,7 @@ void connect_macro_editor(MacroEditorContext& editor, const std::shared_ptr<Macr
     if (registry) registry->set_macro_formats(wiring->macro_formats());
     return reloaded;
   };
-  editor.refresh_lists = [wiring](MainWindow& window) {
-    MacroPage macro_page = window.macro_page();
+  editor.refresh_lists = [wiring](MacroPage macro_page) {
     refresh_macro_list(macro_page, wiring->definitions(), wiring->native_macros());
   };
 }

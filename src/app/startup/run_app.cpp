@@ -376,7 +376,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   pages->run_context()->ask_macro_approval = [prompt = context.macro_approval](
                                                  MainWindow& window, const std::string& id,
                                                  const std::string& transformation, const std::string& argument,
-                                                 bool paste) { prompt->ask(window, {id, transformation, argument, paste}); };
+                                                 bool paste) {
+    prompt->ask(window.macro_approval_dialog(), macro_approval_services(window), {id, transformation, argument, paste});
+  };
   context.ai_settings = std::make_shared<AiSettingsContext>();
   context.ai_settings->recommendation = recommendation;
   context.ai_settings->slot = ai.runtime.slot;

@@ -255,18 +255,18 @@ void install_macro_approval_row(MainWindow& window, const HandlerContext& contex
   if (!context.macro_approval) return;
   MacroApprovalFollowUp after;
   if (context.macro_approvals) {
-    after.refresh_approvals = [approvals = context.macro_approvals](MainWindow& shown) {
-      MacroPage macro_page = shown.macro_page();
+    after.refresh_approvals = [approvals = context.macro_approvals, macro_page = window.macro_page()]() mutable {
       refresh_approvals_handler(macro_page, *approvals);
     };
   }
   if (context.pages) {
-    after.run = [run = context.pages->run_context()](MainWindow& shown, const std::string& id,
-                                                     const std::string& argument, bool paste) {
-      run_transformation_requested(shown, run, id, argument, paste);
+    after.run = [run = context.pages->run_context(), window](const std::string& id, const std::string& argument,
+                                                             bool paste) {
+      run_transformation_requested(window, run, id, argument, paste);
     };
   }
-  install_macro_approval_prompt(window, context.macro_approval, std::move(after));
+  install_macro_approval_prompt(window.macro_approval_dialog(), macro_approval_services(window),
+                                context.macro_approval, std::move(after));
 }
 
 template <void (*Install)(MainWindow&, const std::shared_ptr<AiConsentContext>&)>

@@ -386,15 +386,15 @@ TEST_F(RunHandlers, ApprovalQuestionOnlyWithADefinition) {
   completion.outcome = std::unexpected(std::string("macro_approval_required"));
   complete_transformation(window_, *context_, completion);
   EXPECT_EQ(window_.get_status_text(), "このマクロの初回承認が必要です。");
-  EXPECT_FALSE(window_.get_macro_approval_dialog_visible());
+  EXPECT_FALSE(window_.macro_approval_dialog().get_macro_approval_dialog_visible());
 
   completion.macro_definition_id = "m1";
   complete_transformation(window_, *context_, completion);
-  EXPECT_TRUE(window_.get_macro_approval_dialog_visible());
-  EXPECT_EQ(window_.get_macro_approval_definition_id(), "m1");
-  EXPECT_EQ(window_.get_macro_approval_pending_transformation_id(), "Macro::m1");
-  EXPECT_EQ(window_.get_macro_approval_pending_argument(), "typed");
-  EXPECT_FALSE(window_.get_macro_approval_pending_paste());
+  EXPECT_TRUE(window_.macro_approval_dialog().get_macro_approval_dialog_visible());
+  EXPECT_EQ(window_.macro_approval_dialog().get_macro_approval_definition_id(), "m1");
+  EXPECT_EQ(window_.macro_approval_dialog().get_macro_approval_pending_transformation_id(), "Macro::m1");
+  EXPECT_EQ(window_.macro_approval_dialog().get_macro_approval_pending_argument(), "typed");
+  EXPECT_FALSE(window_.macro_approval_dialog().get_macro_approval_pending_paste());
 }
 
 TEST_F(RunHandlers, PinToggleSavesThenRebuildsTheList) {

@@ -33,8 +33,8 @@ struct Fixture {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     runtime.definitions_value.approval_file = folder.path() / "approvals.json";
-    install_macro_approval_prompt(window, prompt,
-                                  {.run = [this](MainWindow&, const std::string& id, const std::string&, bool) {
+    install_macro_approval_prompt(dialog, macro_approval_services(window), prompt,
+                                  {.run = [this](const std::string& id, const std::string&, bool) {
                                     repeated.push_back(id);
                                   }});
   }
@@ -59,49 +59,50 @@ struct Fixture {
   std::shared_ptr<MacroApprovalPrompt> prompt = std::make_shared<MacroApprovalPrompt>(port);
   MainWindowProperties properties;
   MainWindow window{&properties};
+  MacroApprovalDialog dialog = window.macro_approval_dialog();
   std::vector<std::string> repeated;
 };
 
 TEST(ApprovalRuntimeRunPort, ApprovesExactlyTheDefinitionTheDialogShowed) {
   Fixture f;
   f.store_macro("fetcher", kFetching);
-  f.prompt->ask(f.window, {"fetcher", "Macro::fetcher", "in", false});
-  const std::string shown = f.window.get_macro_approval_definition_hash();
+  f.prompt->ask(f.dialog, macro_approval_services(f.window), {"fetcher", "Macro::fetcher", "in", false});
+  const std::string shown = f.dialog.get_macro_approval_definition_hash();
   EXPECT_EQ(shown, load_approval_subject(f.runtime.definitions_value, "fetcher")->definition_hash);
-  EXPECT_EQ(f.window.get_macro_approval_capabilities(), "ClipboardRead, NetworkHttp, ProcessExecute");
+  EXPECT_EQ(f.dialog.get_macro_approval_capabilities(), "ClipboardRead, NetworkHttp, ProcessExecute");
 
   // Edited while the dialog was open: the old definition is not granted, and nothing runs.
   f.store_macro("fetcher", std::string(kFetching) + " // edited");
-  f.window.raise_approve_macro_definition_requested("fetcher");
+  f.dialog.raise_approve_macro_definition_requested("fetcher");
   EXPECT_EQ(f.window.get_status_text(), std::string(kApprovalTargetChangedText));
   EXPECT_EQ(f.grants(), 0u);
   EXPECT_TRUE(f.repeated.empty());
 
   // Asked again, the edited definition is what is shown and granted.
-  f.window.set_macro_approval_dialog_visible(false);
-  f.prompt->ask(f.window, {"fetcher", "Macro::fetcher", "in", false});
-  EXPECT_NE(f.window.get_macro_approval_definition_hash(), shown);
-  f.window.raise_approve_macro_definition_requested("fetcher");
+  f.dialog.set_macro_approval_dialog_visible(false);
+  f.prompt->ask(f.dialog, macro_approval_services(f.window), {"fetcher", "Macro::fetcher", "in", false});
+  EXPECT_NE(f.dialog.get_macro_approval_definition_hash(), shown);
+  f.dialog.raise_approve_macro_definition_requested("fetcher");
   EXPECT_EQ(f.grants(), 1u);
   EXPECT_EQ(f.approvals->macro_requires_approval("fetcher"), false);
   EXPECT_EQ(f.repeated, std::vector<std::string>{"Macro::fetcher"});
-  EXPECT_FALSE(f.window.get_macro_approval_dialog_visible());
+  EXPECT_FALSE(f.dialog.get_macro_approval_dialog_visible());
 }
 
 TEST(ApprovalRuntimeRunPort, ADefinitionThatNeedsNoGrantOrCannotBeReadIsNotApproved) {
   Fixture f;
   f.store_macro("upper", "return input.toUpperCase();");
-  f.prompt->ask(f.window, {"upper", "Macro::upper", "", false});
-  EXPECT_FALSE(f.window.get_macro_approval_definition_hash().empty());
-  f.window.raise_approve_macro_definition_requested("upper");
+  f.prompt->ask(f.dialog, macro_approval_services(f.window), {"upper", "Macro::upper", "", false});
+  EXPECT_FALSE(f.dialog.get_macro_approval_definition_hash().empty());
+  f.dialog.raise_approve_macro_definition_requested("upper");
   EXPECT_EQ(f.window.get_status_text(), std::string(kApprovalNotStoredText));
   EXPECT_EQ(f.grants(), 0u);
 
-  f.window.set_macro_approval_dialog_visible(false);
+  f.dialog.set_macro_approval_dialog_visible(false);
   test::write_file(f.runtime.definitions_value.macros["upper"].definition_path, "{ not json");
-  f.prompt->ask(f.window, {"upper", "Macro::upper", "", false});
-  EXPECT_EQ(f.window.get_macro_approval_definition_hash(), "");
-  EXPECT_EQ(f.window.get_macro_approval_capabilities(), "");
+  f.prompt->ask(f.dialog, macro_approval_services(f.window), {"upper", "Macro::upper", "", false});
+  EXPECT_EQ(f.dialog.get_macro_approval_definition_hash(), "");
+  EXPECT_EQ(f.dialog.get_macro_approval_capabilities(), "");
   EXPECT_FALSE(f.port->start_test_run("upper", false)) << "no run starter: no test run";
 }
 

@@ -55,7 +55,7 @@ struct Fixture {
     EXPECT_TRUE(store.has_value());
     context->store = std::make_shared<MacroAuthoringStore>("macro authoring store", std::move(*store));
     context->reload_runtime = [this] { return reload_succeeds; };
-    context->refresh_lists = [this](MainWindow&) { ++refreshes; };
+    context->refresh_lists = [this](MacroPage) { ++refreshes; };
     context->ai = ai;
     context->start_thread = [this](std::move_only_function<void()> body) {
       if (!threads_start) return false;
@@ -67,7 +67,7 @@ struct Fixture {
       return true;
     };
     context->new_definition_id = [] { return std::optional<std::string>("3f2504e0-4f89-41d3-9a0c-0305e82c3301"); };
-    window.set_macro_editor_visible(true);
+    editor.set_macro_editor_visible(true);
   }
   void run_posted() {
     auto closures = std::move(posted);
@@ -75,13 +75,16 @@ struct Fixture {
     for (auto& closure : closures) closure();
   }
   void check(std::string_view name, std::string_view script, std::string_view kinds = "Text,") {
-    check_macro_input_requested(*context, window, "", std::string(name), "desc", std::string(script),
+    check_macro_input_requested(*context, editor, "", std::string(name), "desc", std::string(script),
                                 std::string(kinds));
   }
   void save(std::string_view id, std::string_view name, std::string_view script, std::string_view kinds = "Text,",
             bool confirmed = true) {
-    save_macro_requested(*context, window, std::string(id), std::string(name), "desc", std::string(script),
-                         std::string(kinds), true, confirmed);
+    save_macro_requested(*context, editor, services(), std::string(id), std::string(name), "desc",
+                         std::string(script), std::string(kinds), true, confirmed);
+  }
+  MacroEditorServices services(AiConsentRequest ask_consent = {}) {
+    return macro_editor_services(window, context, std::move(ask_consent));
   }
   std::vector<NativeMacroEntry> stored() { return (*context->store->lock())->list(); }
 
@@ -90,6 +93,7 @@ struct Fixture {
   std::shared_ptr<MacroEditorContext> context;
   MainWindowProperties properties;
   MainWindow window{&properties};
+  MacroEditorPage editor = window.macro_editor_page();
   bool reload_succeeds = true;
   bool threads_start = true;
   int refreshes = 0;
@@ -98,25 +102,25 @@ struct Fixture {
 
 TEST(MacroInputCheck, ReportsRiskAndCapabilitiesOrTheFailure) {
   Fixture f;
-  f.window.set_macro_review_confirmed(true);
+  f.editor.set_macro_review_confirmed(true);
   f.check("Upper", kScript);
-  EXPECT_TRUE(f.window.get_macro_input_check_current());
-  EXPECT_FALSE(f.window.get_macro_review_confirmed()) << "the user confirms the new result again";
+  EXPECT_TRUE(f.editor.get_macro_input_check_current());
+  EXPECT_FALSE(f.editor.get_macro_review_confirmed()) << "the user confirms the new result again";
   // Every script macro runs in a worker process, so ProcessExecute is always among its capabilities.
-  EXPECT_EQ(f.window.get_macro_input_check_detail(), "Medium");
-  EXPECT_EQ(f.window.get_macro_input_check_status(),
+  EXPECT_EQ(f.editor.get_macro_input_check_detail(), "Medium");
+  EXPECT_EQ(f.editor.get_macro_input_check_status(),
             "入力チェック成功 · リスク Medium · capability: ClipboardRead, ProcessExecute");
-  EXPECT_EQ(f.window.get_macro_form_error(), "");
+  EXPECT_EQ(f.editor.get_macro_form_error(), "");
 
   f.check("Fetch", "const body = net.fetch(\"https://example.com/\"); clip.writeText(body); return clip.readText();");
-  EXPECT_EQ(f.window.get_macro_input_check_status(),
+  EXPECT_EQ(f.editor.get_macro_input_check_status(),
             "入力チェック成功 · リスク High · capability: ClipboardRead, ClipboardWrite, NetworkHttp, ProcessExecute");
 
   f.check("", kScript);  // a macro needs a name
-  EXPECT_FALSE(f.window.get_macro_input_check_current());
-  EXPECT_EQ(f.window.get_macro_input_check_status(), "入力チェック失敗");
-  EXPECT_EQ(f.window.get_macro_form_error(), "名前、JavaScript、入力形式、Host APIを確認してください。");
-  EXPECT_EQ(f.window.get_macro_input_check_detail(), "High") << "a failed check keeps the last risk";
+  EXPECT_FALSE(f.editor.get_macro_input_check_current());
+  EXPECT_EQ(f.editor.get_macro_input_check_status(), "入力チェック失敗");
+  EXPECT_EQ(f.editor.get_macro_form_error(), "名前、JavaScript、入力形式、Host APIを確認してください。");
+  EXPECT_EQ(f.editor.get_macro_input_check_detail(), "High") << "a failed check keeps the last risk";
   EXPECT_TRUE(f.stored().empty()) << "checking stores nothing";
 }
 
@@ -124,15 +128,15 @@ TEST(MacroSave, NeedsTheConfirmedCheckOfExactlyTheSavedForm) {
   Fixture f;
   f.check("Upper", kScript);
   f.save("", "Upper", kScript, "Text,", false);
-  EXPECT_EQ(f.window.get_macro_form_error(), std::string(kSaveFailedText)) << "not confirmed";
+  EXPECT_EQ(f.editor.get_macro_form_error(), std::string(kSaveFailedText)) << "not confirmed";
 
   // The UI clears the flags on edits; should it miss one, the digest still catches the change.
   f.save("", "Upper", "return 'other';");
-  EXPECT_EQ(f.window.get_macro_form_error(), std::string(kSaveFailedText));
+  EXPECT_EQ(f.editor.get_macro_form_error(), std::string(kSaveFailedText));
   f.save("", "Upper", kScript, "Text,Html,");
-  EXPECT_EQ(f.window.get_macro_form_error(), std::string(kSaveFailedText)) << "other kinds than were checked";
+  EXPECT_EQ(f.editor.get_macro_form_error(), std::string(kSaveFailedText)) << "other kinds than were checked";
   EXPECT_TRUE(f.stored().empty());
-  EXPECT_TRUE(f.window.get_macro_editor_visible());
+  EXPECT_TRUE(f.editor.get_macro_editor_visible());
 
   f.save("  ", "Upper", kScript);
   ASSERT_EQ(f.stored().size(), 1u);
@@ -140,15 +144,15 @@ TEST(MacroSave, NeedsTheConfirmedCheckOfExactlyTheSavedForm) {
   EXPECT_EQ(entry.id, "3f2504e0-4f89-41d3-9a0c-0305e82c3301") << "blanks make a new macro";
   EXPECT_EQ(entry.script, kScript);
   EXPECT_EQ(entry.risk_level, "Medium");
-  EXPECT_FALSE(f.window.get_macro_editor_visible());
-  EXPECT_EQ(f.window.get_macro_test_run_id(), entry.id);
+  EXPECT_FALSE(f.editor.get_macro_editor_visible());
+  EXPECT_EQ(f.editor.get_macro_test_run_id(), entry.id);
   EXPECT_EQ(f.window.get_macro_status_text(), "マクロを保存して実行runtimeへ反映しました。");
   EXPECT_EQ(f.window.get_status_text(), "マクロを保存して実行runtimeへ反映しました。");
   EXPECT_EQ(f.refreshes, 1);
 
-  f.window.set_macro_editor_visible(true);
+  f.editor.set_macro_editor_visible(true);
   f.save(entry.id, "Upper", kScript);
-  EXPECT_EQ(f.window.get_macro_form_error(), std::string(kSaveFailedText)) << "one check allows one save";
+  EXPECT_EQ(f.editor.get_macro_form_error(), std::string(kSaveFailedText)) << "one check allows one save";
 }
 
 TEST(MacroSave, StoresEachKindOnceAndReportsStoreAndReloadFailures) {
@@ -158,25 +162,25 @@ TEST(MacroSave, StoresEachKindOnceAndReportsStoreAndReloadFailures) {
   ASSERT_EQ(f.stored().size(), 1u);
   EXPECT_EQ(f.stored().front().input_types, (std::set<std::string>{"Html", "Text"}));
 
-  f.window.set_macro_editor_visible(true);
-  f.window.set_macro_form_error("");
+  f.editor.set_macro_editor_visible(true);
+  f.editor.set_macro_form_error("");
   f.check("Upper", kScript);
   f.save("", "Upper", kScript);  // the new id is taken already
-  EXPECT_EQ(f.window.get_macro_form_error(), std::string(kSaveFailedText));
+  EXPECT_EQ(f.editor.get_macro_form_error(), std::string(kSaveFailedText));
 
   f.reload_succeeds = false;
   f.check("Renamed", kScript);
   f.save(f.stored().front().id, "Renamed", kScript);
-  EXPECT_EQ(f.window.get_macro_form_error(), std::string(kSaveFailedText));
+  EXPECT_EQ(f.editor.get_macro_form_error(), std::string(kSaveFailedText));
   EXPECT_EQ(f.stored().front().name, "Renamed") << "the file keeps a change the runtime did not take";
-  EXPECT_TRUE(f.window.get_macro_editor_visible());
+  EXPECT_TRUE(f.editor.get_macro_editor_visible());
 
   f.reload_succeeds = true;
   *f.context->store->lock() = std::nullopt;  // the store could not be opened at start-up
   f.check("Upper", kScript);
   f.save("", "Upper", kScript);
-  EXPECT_EQ(f.window.get_macro_form_error(), std::string(kSaveFailedText));
-  delete_macro_requested(*f.context, f.window, "3f2504e0-4f89-41d3-9a0c-0305e82c3301");
+  EXPECT_EQ(f.editor.get_macro_form_error(), std::string(kSaveFailedText));
+  delete_macro_requested(*f.context, f.services(), "3f2504e0-4f89-41d3-9a0c-0305e82c3301");
   EXPECT_EQ(f.window.get_status_text(), "マクロを削除できませんでした。");
 }
 
@@ -188,9 +192,9 @@ TEST(MacroSave, AnUnreadableStoreSaysWhyNothingIsSaved) {
   EXPECT_NE(f.context->store_problem.find((f.folder.path() / "macro-commands.json").string()), std::string::npos);
   f.check("Upper", kScript);
   f.save("", "Upper", kScript);
-  EXPECT_EQ(f.window.get_macro_form_error(), f.context->store_problem);
-  EXPECT_TRUE(f.window.get_macro_editor_visible());
-  delete_macro_requested(*f.context, f.window, "3f2504e0-4f89-41d3-9a0c-0305e82c3301");
+  EXPECT_EQ(f.editor.get_macro_form_error(), f.context->store_problem);
+  EXPECT_TRUE(f.editor.get_macro_editor_visible());
+  delete_macro_requested(*f.context, f.services(), "3f2504e0-4f89-41d3-9a0c-0305e82c3301");
   EXPECT_EQ(f.window.get_status_text(), f.context->store_problem);
 }
 
@@ -199,9 +203,9 @@ TEST(MacroDelete, RemovesTheMacroOrSaysItCouldNot) {
   f.check("Upper", kScript);
   f.save("", "Upper", kScript);
   ASSERT_EQ(f.stored().size(), 1u);
-  delete_macro_requested(*f.context, f.window, " " + f.stored().front().id);
+  delete_macro_requested(*f.context, f.services(), " " + f.stored().front().id);
   EXPECT_EQ(f.window.get_macro_status_text(), "マクロを削除できませんでした。") << "the id is used as given";
-  delete_macro_requested(*f.context, f.window, f.stored().front().id);
+  delete_macro_requested(*f.context, f.services(), f.stored().front().id);
   EXPECT_TRUE(f.stored().empty());
   EXPECT_EQ(f.window.get_macro_status_text(), "マクロを削除しました。");
   EXPECT_EQ(f.window.get_status_text(), "マクロを削除しました。");
@@ -218,87 +222,87 @@ TEST(MacroDrafting, RefusesWhatCannotBeSentAndAsksForConsent) {
                         {std::string(32768, 'a'), "AIがマクロ案を生成しています。"},
                         {" 大文字にして ", "AIがマクロ案を生成しています。"}};
   for (const Case& c : cases) {
-    generate_macro_with_ai_requested(f.context, f.window, c.instruction, {});
-    EXPECT_EQ(f.window.get_macro_form_error(), c.error) << c.instruction.size();
+    generate_macro_with_ai_requested(f.context, f.editor, f.services(), c.instruction);
+    EXPECT_EQ(f.editor.get_macro_form_error(), c.error) << c.instruction.size();
   }
   ASSERT_EQ(f.ai->requests.size(), 2u);
   EXPECT_EQ(f.ai->requests.back(), "macro-authoring: " + macro_authoring_prompt("大文字にして"));
-  EXPECT_EQ(f.window.get_macro_authoring_generation(), 2);
+  EXPECT_EQ(f.editor.get_macro_authoring_generation(), 2);
 
   f.ai->consent = false;
   std::vector<std::string> consent_requests;
   const AiConsentRequest ask_consent = [&](MainWindow&, std::string_view purpose, std::string_view payload) {
     consent_requests.push_back(std::string(purpose) + ": " + std::string(payload));
   };
-  generate_macro_with_ai_requested(f.context, f.window, "大文字にして", ask_consent);
+  generate_macro_with_ai_requested(f.context, f.editor, f.services(ask_consent), "大文字にして");
   EXPECT_EQ(consent_requests, std::vector<std::string>{"macro-authoring: " + macro_authoring_prompt("大文字にして")});
-  EXPECT_EQ(f.window.get_macro_form_error(), "マクロ作成の送信先と指示内容を確認し、同意すると生成します。");
+  EXPECT_EQ(f.editor.get_macro_form_error(), "マクロ作成の送信先と指示内容を確認し、同意すると生成します。");
   EXPECT_EQ(f.ai->requests.size(), 2u) << "nothing is sent without consent";
 
   f.ai->consent = true;
   f.threads_start = false;
-  generate_macro_with_ai_requested(f.context, f.window, "大文字にして", {});
-  EXPECT_EQ(f.window.get_macro_form_error(), "AI生成を開始できませんでした。");
+  generate_macro_with_ai_requested(f.context, f.editor, f.services(), "大文字にして");
+  EXPECT_EQ(f.editor.get_macro_form_error(), "AI生成を開始できませんでした。");
 
-  f.window.set_macro_editor_visible(false);
-  f.window.set_macro_form_error("unchanged");
-  generate_macro_with_ai_requested(f.context, f.window, "大文字にして", {});
-  EXPECT_EQ(f.window.get_macro_form_error(), "unchanged") << "no editor, no request";
+  f.editor.set_macro_editor_visible(false);
+  f.editor.set_macro_form_error("unchanged");
+  generate_macro_with_ai_requested(f.context, f.editor, f.services(), "大文字にして");
+  EXPECT_EQ(f.editor.get_macro_form_error(), "unchanged") << "no editor, no request";
 
   // The service follows the runtime: while it has no provider nothing is asked, once it has one it is.
-  f.window.set_macro_editor_visible(true);
+  f.editor.set_macro_editor_visible(true);
   bool ready = false;
   f.context->ai_ready = [&] { return ready; };
   const size_t sent = f.ai->requests.size();
-  generate_macro_with_ai_requested(f.context, f.window, "大文字にして", {});
-  EXPECT_EQ(f.window.get_macro_form_error(), "AI接続を利用できません。");
+  generate_macro_with_ai_requested(f.context, f.editor, f.services(), "大文字にして");
+  EXPECT_EQ(f.editor.get_macro_form_error(), "AI接続を利用できません。");
   EXPECT_EQ(f.ai->requests.size(), sent);
   ready = true;
-  generate_macro_with_ai_requested(f.context, f.window, "大文字にして", {});
-  EXPECT_EQ(f.window.get_macro_form_error(), "AI生成を開始できませんでした。") << "asked, though no thread starts";
+  generate_macro_with_ai_requested(f.context, f.editor, f.services(), "大文字にして");
+  EXPECT_EQ(f.editor.get_macro_form_error(), "AI生成を開始できませんでした。") << "asked, though no thread starts";
 
   f.context->ai = nullptr;
-  generate_macro_with_ai_requested(f.context, f.window, "大文字にして", {});
-  EXPECT_EQ(f.window.get_macro_form_error(), "AI接続を利用できません。");
+  generate_macro_with_ai_requested(f.context, f.editor, f.services(), "大文字にして");
+  EXPECT_EQ(f.editor.get_macro_form_error(), "AI接続を利用できません。");
 }
 
 TEST(MacroDrafting, AppliesOnlyTheNewestAnswerAndCanBeUndone) {
   Fixture f;
-  f.window.set_macro_editor_name("Mine");
-  f.window.set_macro_editor_script("return 1;");
-  f.window.set_macro_editor_accepts_html(true);
-  f.window.set_macro_input_check_current(true);
-  f.window.set_macro_review_confirmed(true);
-  generate_macro_with_ai_requested(f.context, f.window, "first", {});
-  generate_macro_with_ai_requested(f.context, f.window, "second", {});
+  f.editor.set_macro_editor_name("Mine");
+  f.editor.set_macro_editor_script("return 1;");
+  f.editor.set_macro_editor_accepts_html(true);
+  f.editor.set_macro_input_check_current(true);
+  f.editor.set_macro_review_confirmed(true);
+  generate_macro_with_ai_requested(f.context, f.editor, f.services(), "first");
+  generate_macro_with_ai_requested(f.context, f.editor, f.services(), "second");
   ASSERT_EQ(f.posted.size(), 2u);
   f.run_posted();  // the first answer is stale by now; the second applies
-  EXPECT_EQ(f.window.get_macro_editor_name(), "Loud");
-  EXPECT_EQ(f.window.get_macro_editor_script(), kScript);
-  EXPECT_TRUE(f.window.get_macro_editor_accepts_html()) << "the kinds are not the draft's";
-  EXPECT_FALSE(f.window.get_macro_input_check_current());
-  EXPECT_FALSE(f.window.get_macro_review_confirmed());
-  EXPECT_EQ(f.window.get_macro_input_check_status(), "AI生成後の入力チェックを実行してください。");
-  EXPECT_EQ(f.window.get_macro_form_error(), "AIからマクロ案を生成しました。保存前に入力チェックしてください。");
-  EXPECT_TRUE(f.window.get_macro_draft_undo_available());
+  EXPECT_EQ(f.editor.get_macro_editor_name(), "Loud");
+  EXPECT_EQ(f.editor.get_macro_editor_script(), kScript);
+  EXPECT_TRUE(f.editor.get_macro_editor_accepts_html()) << "the kinds are not the draft's";
+  EXPECT_FALSE(f.editor.get_macro_input_check_current());
+  EXPECT_FALSE(f.editor.get_macro_review_confirmed());
+  EXPECT_EQ(f.editor.get_macro_input_check_status(), "AI生成後の入力チェックを実行してください。");
+  EXPECT_EQ(f.editor.get_macro_form_error(), "AIからマクロ案を生成しました。保存前に入力チェックしてください。");
+  EXPECT_TRUE(f.editor.get_macro_draft_undo_available());
 
-  undo_macro_draft_requested(*f.context, f.window);
-  EXPECT_EQ(f.window.get_macro_editor_name(), "Mine");
-  EXPECT_EQ(f.window.get_macro_editor_script(), "return 1;");
-  EXPECT_FALSE(f.window.get_macro_draft_undo_available());
-  EXPECT_FALSE(f.window.get_macro_input_check_current());
+  undo_macro_draft_requested(*f.context, f.editor);
+  EXPECT_EQ(f.editor.get_macro_editor_name(), "Mine");
+  EXPECT_EQ(f.editor.get_macro_editor_script(), "return 1;");
+  EXPECT_FALSE(f.editor.get_macro_draft_undo_available());
+  EXPECT_FALSE(f.editor.get_macro_input_check_current());
 
   // An answer that arrives after the editor closed, or that is no macro, changes no field.
-  generate_macro_with_ai_requested(f.context, f.window, "third", {});
-  f.window.set_macro_editor_visible(false);
+  generate_macro_with_ai_requested(f.context, f.editor, f.services(), "third");
+  f.editor.set_macro_editor_visible(false);
   f.run_posted();
-  EXPECT_EQ(f.window.get_macro_editor_name(), "Mine");
-  f.window.set_macro_editor_visible(true);
+  EXPECT_EQ(f.editor.get_macro_editor_name(), "Mine");
+  f.editor.set_macro_editor_visible(true);
   f.ai->answer = std::string("Here is your macro: {\"name\":\"x\"}");
-  generate_macro_with_ai_requested(f.context, f.window, "fourth", {});
+  generate_macro_with_ai_requested(f.context, f.editor, f.services(), "fourth");
   f.run_posted();
-  EXPECT_EQ(f.window.get_macro_editor_name(), "Mine");
-  EXPECT_EQ(f.window.get_macro_form_error(),
+  EXPECT_EQ(f.editor.get_macro_editor_name(), "Mine");
+  EXPECT_EQ(f.editor.get_macro_form_error(),
             "AI生成に失敗しました。macro-authoring目的の同意と応答形式を確認してください。");
 }
 
@@ -341,13 +345,13 @@ TEST(MacroTestRun, StartsOnlyWithAnIdAndTheConsentItsModeNeeds) {
                         {"Advanced", true, "upper", "Macro is running."},
                         {"Safe", false, "  ", "Macro execution is unavailable."}};
   for (const Case& c : cases) {
-    run_macro_requested(*f.context, f.window, c.mode, c.consent, c.id);
+    run_macro_requested(*f.context, f.services(), c.mode, c.consent, c.id);
     EXPECT_EQ(f.window.get_macro_status_text(), c.status) << c.mode << " " << c.id;
     EXPECT_EQ(f.window.get_status_text(), c.status);
   }
   EXPECT_EQ(runs->runs, (std::vector<std::string>{"upper safe", "upper safe", "upper advanced"}));
   runs->starts = false;
-  run_macro_requested(*f.context, f.window, "Safe", false, "upper");
+  run_macro_requested(*f.context, f.services(), "Safe", false, "upper");
   EXPECT_EQ(f.window.get_status_text(), "Macro execution is unavailable.");
 }
 
@@ -357,9 +361,9 @@ struct ApprovalFixture {
     runs->definitions["upper"] = {"sha256:" + std::string(64, 'a'), "ClipboardRead, NetworkHttp"};
     runs->definitions["lower"] = {"sha256:" + std::string(64, 'b'), "ProcessExecuteAdvanced"};
     install_macro_approval_prompt(
-        window, prompt,
-        {.refresh_approvals = [this](MainWindow&) { ++approval_refreshes; },
-         .run = [this](MainWindow&, const std::string& id, const std::string& text, bool paste) {
+        dialog, services, prompt,
+        {.refresh_approvals = [this] { ++approval_refreshes; },
+         .run = [this](const std::string& id, const std::string& text, bool paste) {
            repeated.push_back(id + "|" + text + (paste ? "|paste" : ""));
          }});
   }
@@ -368,60 +372,62 @@ struct ApprovalFixture {
   std::shared_ptr<MacroApprovalPrompt> prompt = std::make_shared<MacroApprovalPrompt>(runs);
   MainWindowProperties properties;
   MainWindow window{&properties};
+  MacroApprovalDialog dialog = window.macro_approval_dialog();
+  MacroApprovalServices services = macro_approval_services(window);
   std::vector<std::string> repeated;
   int approval_refreshes = 0;
 };
 
 TEST(MacroApproval, QuestionsQueueAndApprovingRepeatsTheWaitingRun) {
   ApprovalFixture f;
-  f.prompt->ask(f.window, {"upper", "Macro::upper", "abc", true});
-  f.prompt->ask(f.window, {"lower", "Macro::lower", "xyz", false});
-  f.prompt->ask(f.window, {"upper", "Macro::upper", "abcd", true});  // the shown one: only the run changes
-  EXPECT_EQ(f.window.get_macro_approval_definition_id(), "upper");
-  EXPECT_EQ(f.window.get_macro_approval_capabilities(), "ClipboardRead, NetworkHttp");
-  EXPECT_EQ(f.window.get_macro_approval_definition_hash(), "sha256:" + std::string(64, 'a'));
+  f.prompt->ask(f.dialog, f.services, {"upper", "Macro::upper", "abc", true});
+  f.prompt->ask(f.dialog, f.services, {"lower", "Macro::lower", "xyz", false});
+  f.prompt->ask(f.dialog, f.services, {"upper", "Macro::upper", "abcd", true});  // the shown one: only the run changes
+  EXPECT_EQ(f.dialog.get_macro_approval_definition_id(), "upper");
+  EXPECT_EQ(f.dialog.get_macro_approval_capabilities(), "ClipboardRead, NetworkHttp");
+  EXPECT_EQ(f.dialog.get_macro_approval_definition_hash(), "sha256:" + std::string(64, 'a'));
   EXPECT_EQ(f.prompt->waiting(), 1u);
 
-  f.window.raise_approve_macro_definition_requested("upper");
+  f.dialog.raise_approve_macro_definition_requested("upper");
   EXPECT_EQ(f.runs->approvals, std::vector<std::string>{"upper sha256:" + std::string(64, 'a')});
   EXPECT_EQ(f.repeated, std::vector<std::string>{"Macro::upper|abcd|paste"});
   EXPECT_EQ(f.approval_refreshes, 1);
   // The queued question follows at once.
-  EXPECT_TRUE(f.window.get_macro_approval_dialog_visible());
-  EXPECT_EQ(f.window.get_macro_approval_definition_id(), "lower");
-  EXPECT_EQ(f.window.get_macro_approval_capabilities(), "ProcessExecuteAdvanced");
+  EXPECT_TRUE(f.dialog.get_macro_approval_dialog_visible());
+  EXPECT_EQ(f.dialog.get_macro_approval_definition_id(), "lower");
+  EXPECT_EQ(f.dialog.get_macro_approval_capabilities(), "ProcessExecuteAdvanced");
 
   // Cancelling (what the dialog writes) closes it and leaves the queue empty.
-  f.window.set_macro_approval_dialog_visible(false);
-  f.window.set_macro_approval_definition_id("");
-  EXPECT_FALSE(f.window.get_macro_approval_dialog_visible());
+  f.dialog.set_macro_approval_dialog_visible(false);
+  f.dialog.set_macro_approval_definition_id("");
+  EXPECT_FALSE(f.dialog.get_macro_approval_dialog_visible());
   EXPECT_EQ(f.repeated.size(), 1u);
 }
 
 TEST(MacroApproval, GrantsOnlyTheDefinitionTheUserSaw) {
   ApprovalFixture f;
-  f.prompt->ask(f.window, {"upper", "Macro::upper", "abc", false});
-  f.window.raise_approve_macro_definition_requested("lower");
+  f.prompt->ask(f.dialog, f.services, {"upper", "Macro::upper", "abc", false});
+  f.dialog.raise_approve_macro_definition_requested("lower");
   EXPECT_EQ(f.window.get_status_text(), std::string(kApprovalTargetChangedText)) << "another id";
 
   f.runs->definitions["upper"].definition_hash = "sha256:" + std::string(64, 'c');  // edited meanwhile
-  f.window.raise_approve_macro_definition_requested("upper");
+  f.dialog.raise_approve_macro_definition_requested("upper");
   EXPECT_EQ(f.window.get_status_text(), std::string(kApprovalTargetChangedText));
   EXPECT_TRUE(f.runs->approvals.empty());
-  EXPECT_TRUE(f.window.get_macro_approval_dialog_visible());
+  EXPECT_TRUE(f.dialog.get_macro_approval_dialog_visible());
 
-  f.window.set_macro_approval_dialog_visible(false);
-  f.prompt->ask(f.window, {"upper", "Macro::upper", "abc", false});
+  f.dialog.set_macro_approval_dialog_visible(false);
+  f.prompt->ask(f.dialog, f.services, {"upper", "Macro::upper", "abc", false});
   f.runs->stores = false;
-  f.window.raise_approve_macro_definition_requested("upper");
+  f.dialog.raise_approve_macro_definition_requested("upper");
   EXPECT_EQ(f.window.get_status_text(), std::string(kApprovalNotStoredText));
-  EXPECT_TRUE(f.window.get_macro_approval_dialog_visible());
+  EXPECT_TRUE(f.dialog.get_macro_approval_dialog_visible());
   EXPECT_TRUE(f.repeated.empty());
 
-  f.window.set_macro_approval_dialog_visible(false);
-  f.prompt->ask(f.window, {"missing", "Macro::missing", "", false});
-  EXPECT_EQ(f.window.get_macro_approval_definition_hash(), "");
-  f.window.raise_approve_macro_definition_requested("missing");
+  f.dialog.set_macro_approval_dialog_visible(false);
+  f.prompt->ask(f.dialog, f.services, {"missing", "Macro::missing", "", false});
+  EXPECT_EQ(f.dialog.get_macro_approval_definition_hash(), "");
+  f.dialog.raise_approve_macro_definition_requested("missing");
   EXPECT_EQ(f.window.get_status_text(), std::string(kApprovalTargetChangedText)) << "an unreadable definition";
 }
 

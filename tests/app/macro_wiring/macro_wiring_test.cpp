@@ -92,11 +92,13 @@ struct Fixture {
   }
   // Writes, checks and saves a macro through the editor's handlers; its id.
   std::string save(std::string_view script) {
-    window.set_macro_editor_visible(true);
-    check_macro_input_requested(*editor, window, "", "Name", "", std::string(script), "Text,");
-    save_macro_requested(*editor, window, "", "Name", "", std::string(script), "Text,", true, true);
-    EXPECT_EQ(window.get_macro_form_error(), "") << script;
-    return window.get_macro_test_run_id();
+    MacroEditorPage page = window.macro_editor_page();
+    page.set_macro_editor_visible(true);
+    check_macro_input_requested(*editor, page, "", "Name", "", std::string(script), "Text,");
+    save_macro_requested(*editor, page, macro_editor_services(window, editor), "", "Name", "", std::string(script),
+                         "Text,", true, true);
+    EXPECT_EQ(page.get_macro_form_error(), "") << script;
+    return page.get_macro_test_run_id();
   }
   std::string clipboard_text() { return read_clipboard_via_port(*history_service)->text().value_or("<none>"); }
 
@@ -139,7 +141,7 @@ TEST(MacroWiring, ASavedMacroRunsFromTheEditorAndAsATransformation) {
   EXPECT_EQ(listed[0].recorded_name, "Name") << "the home list shows the name the store recorded";
 
   // The editor's test run: the clipboard in, the result on the clipboard and in the history.
-  run_macro_requested(*f.editor, f.window, "Safe", false, id);
+  run_macro_requested(*f.editor, macro_editor_services(f.window, f.editor), "Safe", false, id);
   EXPECT_EQ(f.window.get_macro_status_text(), kMacroCompletedText);
   EXPECT_EQ(f.window.get_status_text(), kMacroCompletedText);
   EXPECT_EQ(f.clipboard_text(), "COPIED TEXT");
@@ -154,10 +156,10 @@ TEST(MacroWiring, ASavedMacroRunsFromTheEditorAndAsATransformation) {
   EXPECT_EQ(std::get<MacroRuntime::OutputText>(output).text, "ABC");
 
   // After a delete the runtime no longer knows the macro.
-  delete_macro_requested(*f.editor, f.window, id);
+  delete_macro_requested(*f.editor, macro_editor_services(f.window, f.editor), id);
   EXPECT_FALSE(macros->check_macro_runnable(id).allowed);
   EXPECT_TRUE(f.window.macro_page().get_macro_rows().empty());
-  run_macro_requested(*f.editor, f.window, "Safe", false, id);
+  run_macro_requested(*f.editor, macro_editor_services(f.window, f.editor), "Safe", false, id);
   EXPECT_EQ(f.window.get_macro_status_text(), kMacroRunUnavailableText);
 }
 

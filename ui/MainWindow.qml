@@ -350,8 +350,9 @@ MainWindowBase {
         onReacted: root.ui_palette.palette_color_scheme = ReactionRules.palette_scheme_for_theme_mode(root.theme_mode)
     }
     ChangeReaction {
-        watched: root.ai_text_provider_name
-        onReacted: root.ai_text_provider_index = ReactionRules.text_provider_index_for_name(root.ai_text_provider_name)
+        watched: root.ai_settings_page.ai_text_provider_name
+        onReacted: root.ai_settings_page.ai_text_provider_index =
+                   ReactionRules.text_provider_index_for_name(root.ai_settings_page.ai_text_provider_name)
     }
     ChangeReaction {
         watched: root.theme_name

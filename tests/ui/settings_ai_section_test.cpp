@@ -27,10 +27,11 @@ struct AiPage : test::Page {
   explicit AiPage(SystemColorScheme scheme = SystemColorScheme::light) : Page(876, scheme) {
     main.facade().on_settings_changed([this](const std::string& section) {
       changes.push_back(section);
-      image_provider_at_change = main.facade().get_ai_image_provider_name();
+      image_provider_at_change = ai().get_ai_image_provider_name();
     });
   }
   MainWindow& w() { return main.facade(); }
+  AiSettingsPage ai() { return main.facade().ai_settings_page(); }
   using Page::item;
   QQuickItem* item(const std::string& name) { return item(name.c_str()); }
   bool exists(const std::string& name) { return item(name) != nullptr; }
@@ -52,11 +53,15 @@ struct AiPage : test::Page {
     settle();
   }
   void catalog(const std::string& provider, std::vector<std::string> ids, std::vector<std::string> labels) {
-    if (provider == "gemini") w().set_gemini_model_catalog(std::move(ids)), w().set_gemini_model_catalog_labels(std::move(labels));
-    if (provider == "openai") w().set_openai_model_catalog(std::move(ids)), w().set_openai_model_catalog_labels(std::move(labels));
+    AiSettingsPage p = ai();
+    if (provider == "gemini")
+      p.set_gemini_model_catalog(std::move(ids)), p.set_gemini_model_catalog_labels(std::move(labels));
+    if (provider == "openai")
+      p.set_openai_model_catalog(std::move(ids)), p.set_openai_model_catalog_labels(std::move(labels));
     if (provider == "anthropic")
-      w().set_anthropic_model_catalog(std::move(ids)), w().set_anthropic_model_catalog_labels(std::move(labels));
-    if (provider == "ollama") w().set_ollama_model_catalog(std::move(ids)), w().set_ollama_model_catalog_labels(std::move(labels));
+      p.set_anthropic_model_catalog(std::move(ids)), p.set_anthropic_model_catalog_labels(std::move(labels));
+    if (provider == "ollama")
+      p.set_ollama_model_catalog(std::move(ids)), p.set_ollama_model_catalog_labels(std::move(labels));
     settle_layout();
   }
   void loading(const std::string& provider, bool on) {
@@ -64,8 +69,8 @@ struct AiPage : test::Page {
     settle_layout();
   }
   void show_all_panels() {
-    w().set_ai_text_provider_name("Anthropic");
-    w().set_ai_image_provider_name("Gemini");
+    ai().set_ai_text_provider_name("Anthropic");
+    ai().set_ai_image_provider_name("Gemini");
     settle_layout();
   }
 
@@ -107,8 +112,8 @@ TEST(SettingsAiSection, ProviderPanelsFollowTheTextAndImageProviders) {
       {"Anthropic", "Ollama", false, false, true, true},
   };
   for (const auto& c : cases) {
-    page.w().set_ai_text_provider_name(c.text);
-    page.w().set_ai_image_provider_name(c.image);
+    page.ai().set_ai_text_provider_name(c.text);
+    page.ai().set_ai_image_provider_name(c.image);
     settle_layout();
     SCOPED_TRACE(std::string(c.text) + " / " + c.image);
     EXPECT_EQ(page.exists("settings_gemini_panel"), c.gemini);
@@ -117,8 +122,8 @@ TEST(SettingsAiSection, ProviderPanelsFollowTheTextAndImageProviders) {
     EXPECT_EQ(page.exists("settings_ollama_panel"), c.ollama);
   }
   // Present panels stack in the fixed order, Gemini first, and push the divider down.
-  page.w().set_ai_text_provider_name("Anthropic");
-  page.w().set_ai_image_provider_name("Gemini");
+  page.ai().set_ai_text_provider_name("Anthropic");
+  page.ai().set_ai_image_provider_name("Gemini");
   settle_layout();
   QQuickItem* gemini = page.item("settings_gemini_panel");
   QQuickItem* anthropic = page.item("settings_anthropic_panel");
@@ -135,15 +140,15 @@ TEST(SettingsAiSection, ProviderPanelsFollowTheTextAndImageProviders) {
 TEST(SettingsAiSection, DisclosureFollowsTheTextProviderAndOnlyTheInputsItReads) {
   AiPage page;
   auto disclosure = [&] { return page.item("settings-ai-disclosure")->property("text").toString(); };
-  page.w().set_ai_text_provider_name("Gemini");
-  page.w().set_gemini_backend("VertexAi");
+  page.ai().set_ai_text_provider_name("Gemini");
+  page.ai().set_gemini_backend("VertexAi");
   settle();
   EXPECT_TRUE(disclosure().contains(QStringLiteral(" Google Vertex AI Gemini へ送信し")));
   const QString gemini_text = disclosure();
-  page.w().set_ollama_endpoint("http://127.0.0.1:9");
+  page.ai().set_ollama_endpoint("http://127.0.0.1:9");
   settle();
   EXPECT_EQ(disclosure(), gemini_text);
-  page.w().set_ai_text_provider_name("Ollama");
+  page.ai().set_ai_text_provider_name("Ollama");
   settle();
   EXPECT_TRUE(disclosure().contains(QStringLiteral(" 設定されたOllama endpoint (http://127.0.0.1:9) へ送信し")));
   // The label read out is the text shown.
@@ -155,9 +160,9 @@ TEST(SettingsAiSection, DisclosureFollowsTheTextProviderAndOnlyTheInputsItReads)
 TEST(SettingsAiSection, AccessibilityTableAndTheCatalogStateLine) {
   AiPage page;
   EXPECT_FALSE(page.exists("settings-ai-catalog-state"));
-  page.w().set_ai_catalog_state_text("モデル一覧を取得できませんでした。保存中の ID を保持しています。");
-  page.w().set_ai_text_provider_name("Gemini");
-  page.w().set_ai_image_provider_name("Ollama");
+  page.ai().set_ai_catalog_state_text("モデル一覧を取得できませんでした。保存中の ID を保持しています。");
+  page.ai().set_ai_text_provider_name("Gemini");
+  page.ai().set_ai_image_provider_name("Ollama");
   page.w().custom_ai_page().set_custom_ai_command_rows({command("c1", "One")});
   page.catalog("gemini", {"g"}, {"G"});
   page.loading("ollama", true);
@@ -199,7 +204,7 @@ TEST(SettingsAiSection, AccessibilityTableAndTheCatalogStateLine) {
       EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8(row.label)) << row.id;
     }
   }
-  page.w().set_ai_catalog_state_text("");
+  page.ai().set_ai_catalog_state_text("");
   settle_layout();
   EXPECT_FALSE(page.exists("settings-ai-catalog-state"));
 }
@@ -207,9 +212,9 @@ TEST(SettingsAiSection, AccessibilityTableAndTheCatalogStateLine) {
 TEST(ProviderPanels, ModelAreaPartsForLoadingAndCatalogRows) {
   AiPage page;
   page.show_all_panels();
-  page.w().set_ai_image_provider_name("Ollama");
-  page.w().set_ai_text_provider_name("Anthropic");
-  page.w().set_ai_image_provider_name("None");  // OpenAI and Anthropic
+  page.ai().set_ai_image_provider_name("Ollama");
+  page.ai().set_ai_text_provider_name("Anthropic");
+  page.ai().set_ai_image_provider_name("None");  // OpenAI and Anthropic
   settle_layout();
   for (const std::string provider : {"openai", "anthropic"}) {
     for (bool loading : {false, true}) {
@@ -224,16 +229,16 @@ TEST(ProviderPanels, ModelAreaPartsForLoadingAndCatalogRows) {
       }
     }
   }
-  page.w().set_ai_text_provider_name("Ollama");
+  page.ai().set_ai_text_provider_name("Ollama");
   settle_layout();
   page.catalog("ollama", {"a", "b"}, {"A", "B"});
-  page.w().set_ollama_model_id("typed-before");
+  page.ai().set_ollama_model_id("typed-before");
   page.loading("ollama", true);
   EXPECT_FALSE(page.exists("settings-ollama-model"));
   QQuickItem* spinner = page.item("settings-ollama-catalog-spinner");
   ASSERT_NE(spinner, nullptr);
   EXPECT_EQ(spinner->size(), QSizeF(20, 20));
-  page.w().set_ollama_model_id("changed-meanwhile");
+  page.ai().set_ollama_model_id("changed-meanwhile");
   page.loading("ollama", false);
   ASSERT_TRUE(page.exists("settings-ollama-model"));
   EXPECT_EQ(page.item("settings-ollama-model")->property("text").toString(), QStringLiteral("changed-meanwhile"));
@@ -243,37 +248,37 @@ TEST(ProviderPanels, ModelAreaPartsForLoadingAndCatalogRows) {
 
 TEST(ProviderPanels, ACatalogPickWritesTheIdOnceAndAnIndexFromTheLogicWritesNothing) {
   AiPage page;
-  page.w().set_ai_text_provider_name("OpenAI");
-  page.w().set_openai_model_id("kept");
+  page.ai().set_ai_text_provider_name("OpenAI");
+  page.ai().set_openai_model_id("kept");
   page.catalog("openai", {"gpt-a", "gpt-b"}, {"A (fast)", "B", "C without an id"});
-  page.w().set_openai_model_catalog_index(1);
+  page.ai().set_openai_model_catalog_index(1);
   settle();
   QQuickItem* choice = page.item("settings-openai-model-catalog");
   ASSERT_NE(choice, nullptr);
   EXPECT_EQ(choice->property("currentIndex").toInt(), 1);
-  EXPECT_EQ(page.w().get_openai_model_id(), "kept");
+  EXPECT_EQ(page.ai().get_openai_model_id(), "kept");
   EXPECT_TRUE(page.changes.empty());
 
   page.step("settings-openai-model-catalog", Qt::Key_Up);
-  EXPECT_EQ(page.w().get_openai_model_catalog_index(), 0);
-  EXPECT_EQ(page.w().get_openai_model_id(), "gpt-a");
+  EXPECT_EQ(page.ai().get_openai_model_catalog_index(), 0);
+  EXPECT_EQ(page.ai().get_openai_model_id(), "gpt-a");
   EXPECT_EQ(page.item("settings-openai-model")->property("text").toString(), QStringLiteral("gpt-a"));
   EXPECT_EQ(page.changes, std::vector<std::string>{"ai"});
   // A label without an id behind it stores the empty id and still reports the change.
   page.step("settings-openai-model-catalog", Qt::Key_Down, 2);
-  EXPECT_EQ(page.w().get_openai_model_catalog_index(), 2);
-  EXPECT_EQ(page.w().get_openai_model_id(), "");
+  EXPECT_EQ(page.ai().get_openai_model_catalog_index(), 2);
+  EXPECT_EQ(page.ai().get_openai_model_id(), "");
   EXPECT_EQ(page.changes.size(), 3u);
   // Typing an id reports once per edit; the field holds no copy of its own.
   page.type_into("settings-openai-model", QStringLiteral("o1"));
-  EXPECT_EQ(page.w().get_openai_model_id(), "o1");
+  EXPECT_EQ(page.ai().get_openai_model_id(), "o1");
   EXPECT_EQ(page.changes, (std::vector<std::string>{"ai", "ai", "ai", "ai", "ai"}));
 }
 
 TEST(ProviderPanels, KeyFieldsAreMaskedServeNoValueAndReportEveryEdit) {
   AiPage page;
   page.show_all_panels();
-  page.w().set_ai_image_provider_name("None");  // Anthropic text, OpenAI for images
+  page.ai().set_ai_image_provider_name("None");  // Anthropic text, OpenAI for images
   settle_layout();
   for (const std::string id : {"settings-openai-key", "settings-anthropic-key"}) {
     SCOPED_TRACE(id);
@@ -283,8 +288,8 @@ TEST(ProviderPanels, KeyFieldsAreMaskedServeNoValueAndReportEveryEdit) {
     EXPECT_EQ(field->property("echoMode").toInt(), 2);  // TextInput.Password
     EXPECT_EQ(field->property("placeholderText").toString(), QStringLiteral("APIキーを入力または変更"));
     page.type_into(id, QStringLiteral("sk-9"));
-    const std::string stored = id == "settings-openai-key" ? page.w().get_openai_api_key_text()
-                                                          : page.w().get_anthropic_api_key_text();
+    const std::string stored = id == "settings-openai-key" ? page.ai().get_openai_api_key_text()
+                                                          : page.ai().get_anthropic_api_key_text();
     EXPECT_EQ(stored, "sk-9");
     EXPECT_EQ(page.changes.size(), 4u);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);
@@ -301,12 +306,12 @@ TEST(ProviderPanels, KeyFieldsAreMaskedServeNoValueAndReportEveryEdit) {
     EXPECT_EQ(iface->text(QAccessible::Value), QString());
   }
   // After a save the logic empties the inputs: the fields fall back to their placeholder.
-  page.w().set_openai_api_key_text("");
+  page.ai().set_openai_api_key_text("");
   settle();
   EXPECT_EQ(page.item("settings-openai-key")->property("text").toString(), QString());
   // The Ollama base URL is plain, without placeholder, and served as it stands.
-  page.w().set_ai_text_provider_name("Ollama");
-  page.w().set_ollama_endpoint("http://127.0.0.1:11434");
+  page.ai().set_ai_text_provider_name("Ollama");
+  page.ai().set_ollama_endpoint("http://127.0.0.1:11434");
   settle_layout();
   QQuickItem* endpoint = page.item("settings-ollama-endpoint");
   ASSERT_NE(endpoint, nullptr);
@@ -319,8 +324,8 @@ TEST(ProviderPanels, KeyFieldsAreMaskedServeNoValueAndReportEveryEdit) {
 TEST(GeminiPanel, BackEndTextsChoiceAndKeyHelp) {
   AiPage page;
   std::vector<std::string> opened;
-  page.w().on_open_provider_page_requested([&](const std::string& provider) { opened.push_back(provider); });
-  page.w().set_ai_text_provider_name("Gemini");
+  page.ai().on_open_provider_page_requested([&](const std::string& provider) { opened.push_back(provider); });
+  page.ai().set_ai_text_provider_name("Gemini");
   page.catalog("gemini", {"gemini-a"}, {"Gemini A"});
   const struct {
     const char* backend;
@@ -332,7 +337,7 @@ TEST(GeminiPanel, BackEndTextsChoiceAndKeyHelp) {
                {"vertexai", "Google AI Studio でキーを取得", "generativelanguage.googleapis.com", 106}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.backend);
-    page.w().set_gemini_backend(c.backend);
+    page.ai().set_gemini_backend(c.backend);
     settle_layout();
     EXPECT_EQ(page.item("settings-gemini-key-help")->property("text").toString(), QString::fromUtf8(c.key_help));
     EXPECT_TRUE(page.item("settings-gemini-description")->property("text").toString().contains(c.description_host));
@@ -342,12 +347,12 @@ TEST(GeminiPanel, BackEndTextsChoiceAndKeyHelp) {
     EXPECT_EQ(opened.back(), c.backend);
   }
   EXPECT_TRUE(page.changes.empty());
-  page.w().set_gemini_backend("DeveloperApi");
-  page.w().set_gemini_backend_index(0);
+  page.ai().set_gemini_backend("DeveloperApi");
+  page.ai().set_gemini_backend_index(0);
   settle();
   page.step("settings-ai-backend", Qt::Key_Down);
-  EXPECT_EQ(page.w().get_gemini_backend(), "VertexAi");
-  EXPECT_EQ(page.w().get_gemini_backend_index(), 1);
+  EXPECT_EQ(page.ai().get_gemini_backend(), "VertexAi");
+  EXPECT_EQ(page.ai().get_gemini_backend_index(), 1);
   EXPECT_EQ(page.changes, std::vector<std::string>{"ai"});
   EXPECT_EQ(page.item("settings-gemini-key-help")->property("text").toString(),
             QStringLiteral("Vertex AI の API キー取得手順を開く"));
@@ -364,16 +369,16 @@ TEST(GeminiPanel, BackEndTextsChoiceAndKeyHelp) {
 TEST(SettingsAiSection, ProviderChoicesReportAndSameAsTextIsStoredAsNone) {
   AiPage page;
   std::vector<std::string> text_choices;
-  page.w().on_ai_provider_changed([&](const std::string& provider) { text_choices.push_back(provider); });
+  page.ai().on_ai_provider_changed([&](const std::string& provider) { text_choices.push_back(provider); });
   page.step("settings-ai-provider", Qt::Key_Down, 3);
   EXPECT_EQ(text_choices, (std::vector<std::string>{"OpenAI", "Anthropic", "Ollama"}));
-  EXPECT_EQ(page.w().get_ai_text_provider_index(), 3);
+  EXPECT_EQ(page.ai().get_ai_text_provider_index(), 3);
 
   page.step("settings-ai-image-provider", Qt::Key_Down);
-  EXPECT_EQ(page.w().get_ai_image_provider_name(), "Gemini");
+  EXPECT_EQ(page.ai().get_ai_image_provider_name(), "Gemini");
   page.step("settings-ai-image-provider", Qt::Key_Up);
-  EXPECT_EQ(page.w().get_ai_image_provider_index(), 0);
-  EXPECT_EQ(page.w().get_ai_image_provider_name(), "None");
+  EXPECT_EQ(page.ai().get_ai_image_provider_index(), 0);
+  EXPECT_EQ(page.ai().get_ai_image_provider_name(), "None");
   EXPECT_EQ(page.image_provider_at_change, "None") << "written before the change is reported";
   EXPECT_EQ(page.changes, (std::vector<std::string>{"ai", "ai"}));
 }
@@ -403,9 +408,10 @@ TEST(SettingsAiSection, SmartActionsSwitchWaitsForTheConsent) {
   AiPage page;
   std::vector<bool> consent_calls;
   std::vector<std::pair<bool, bool>> preference_calls;
-  page.w().on_smart_actions_enabled_changed([&](bool checked) { consent_calls.push_back(checked); });
-  page.w().on_ai_preference_changed([&](bool on, bool auto_select) { preference_calls.emplace_back(on, auto_select); });
-  page.w().set_auto_select_top_recommendation(true);
+  page.ai().on_smart_actions_enabled_changed([&](bool checked) { consent_calls.push_back(checked); });
+  page.ai().on_ai_preference_changed(
+      [&](bool on, bool auto_select) { preference_calls.emplace_back(on, auto_select); });
+  page.ai().set_auto_select_top_recommendation(true);
   settle();
   QQuickItem* toggle = page.item("settings-ai-smart-actions-enabled");
   EXPECT_FALSE(toggle->isEnabled());
@@ -414,15 +420,15 @@ TEST(SettingsAiSection, SmartActionsSwitchWaitsForTheConsent) {
   page.click("settings-ai-smart-actions-consent");
   EXPECT_EQ(consent_calls, std::vector<bool>{true});
   // The handler decides: here it confirms, so the box is ticked and the switch may be used.
-  page.w().set_smart_actions_consent_checked(true);
+  page.ai().set_smart_actions_consent_checked(true);
   settle();
   EXPECT_TRUE(toggle->isEnabled());
   page.click("settings-ai-smart-actions-enabled");
   EXPECT_EQ(preference_calls, (std::vector<std::pair<bool, bool>>{{true, true}}));
-  EXPECT_TRUE(page.w().get_smart_actions_enabled());
+  EXPECT_TRUE(page.ai().get_smart_actions_enabled());
   // Withdrawn consent: the logic turns both off and the switch locks again.
-  page.w().set_smart_actions_consent_checked(false);
-  page.w().set_smart_actions_enabled(false);
+  page.ai().set_smart_actions_consent_checked(false);
+  page.ai().set_smart_actions_enabled(false);
   settle();
   EXPECT_FALSE(toggle->isEnabled());
   EXPECT_FALSE(toggle->property("checked").toBool());
@@ -431,12 +437,12 @@ TEST(SettingsAiSection, SmartActionsSwitchWaitsForTheConsent) {
 TEST(SettingsAiSection, AModalDialogDisablesEveryInputOfTheCard) {
   AiPage page;
   page.show_all_panels();
-  page.w().set_ai_image_provider_name("None");
-  page.w().set_ai_text_provider_name("Gemini");
+  page.ai().set_ai_image_provider_name("None");
+  page.ai().set_ai_text_provider_name("Gemini");
   settle_layout();
   page.catalog("gemini", {"g"}, {"G"});
   page.catalog("openai", {"o"}, {"O"});
-  page.w().set_smart_actions_consent_checked(true);
+  page.ai().set_smart_actions_consent_checked(true);
   page.w().custom_ai_page().set_custom_ai_command_rows({command("c1", "One")});
   settle_layout();
   const char* inputs[] = {"settings-ai-setup-open", "settings-ai-provider", "settings-ai-image-provider",
@@ -613,24 +619,24 @@ TEST(SettingsAiSection, PanelsAndTableLookRightInBothSchemes) {
       QTest::qWait(200);  // colour transitions
       test::compare_with_golden(page.main.window().grabWindow().convertToFormat(QImage::Format_RGB32), name + scheme);
     };
-    page.w().set_ai_catalog_state_text("モデル一覧を取得できませんでした。保存中の ID を保持しています。");
-    page.w().set_ai_text_provider_name("Gemini");
-    page.w().set_ai_image_provider_name("None");
-    page.w().set_gemini_model_id("gemini-a");
+    page.ai().set_ai_catalog_state_text("モデル一覧を取得できませんでした。保存中の ID を保持しています。");
+    page.ai().set_ai_text_provider_name("Gemini");
+    page.ai().set_ai_image_provider_name("None");
+    page.ai().set_gemini_model_id("gemini-a");
     page.catalog("gemini", {"gemini-a"}, {"Gemini A"});
-    page.w().set_openai_model_id("gpt-b");
+    page.ai().set_openai_model_id("gpt-b");
     page.catalog("openai", {"gpt-a", "gpt-b"}, {"GPT A", "GPT B"});
-    page.w().set_openai_model_catalog_index(1);
+    page.ai().set_openai_model_catalog_index(1);
     page.main.set_root_property("openai_api_key_text", "typed-key");
     settle_layout();
     shoot(nullptr, 120, "settings_ai_gemini_");
     shoot(page.item("settings_openai_panel"), 0, "settings_ai_openai_consent_");
 
-    page.w().set_ai_text_provider_name("Anthropic");
-    page.w().set_ai_image_provider_name("Ollama");
-    page.w().set_ollama_endpoint("http://127.0.0.1:11434");
+    page.ai().set_ai_text_provider_name("Anthropic");
+    page.ai().set_ai_image_provider_name("Ollama");
+    page.ai().set_ollama_endpoint("http://127.0.0.1:11434");
     page.loading("anthropic", true);
-    page.w().set_ollama_model_id("llama3");
+    page.ai().set_ollama_model_id("llama3");
     settle_layout();
     shoot(nullptr, 120, "settings_ai_anthropic_ollama_");
 

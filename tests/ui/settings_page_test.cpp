@@ -28,7 +28,7 @@ TEST(SettingsPage, BuiltOnEveryVisitFromTheTopWithTheWindowsValues) {
   page.main.facade().custom_ai_page().set_custom_ai_command_rows(std::vector<CustomAiCommandRow>(20));
   settle();
   page.flick()->setProperty("contentY", 400);
-  page.main.facade().set_ai_text_provider_index(2);
+  page.main.facade().ai_settings_page().set_ai_text_provider_index(2);
   page.main.facade().set_current_page("home");
   settle();
   EXPECT_EQ(page.item("settings_page"), nullptr);
@@ -48,13 +48,13 @@ TEST(SettingsPage, BuiltOnEveryVisitFromTheTopWithTheWindowsValues) {
 TEST(SettingsPage, LinksRoundTripAndTheLogicStillReachesAnEditedControl) {
   Page page;
   QQuickItem* provider = page.item("settings-ai-provider");
-  page.main.facade().set_ai_text_provider_index(3);
+  page.main.facade().ai_settings_page().set_ai_text_provider_index(3);
   settle();
   EXPECT_EQ(provider->property("currentIndex").toInt(), 3);
   provider->setProperty("currentIndex", 1);  // the user picks another entry
   settle();
-  EXPECT_EQ(page.main.facade().get_ai_text_provider_index(), 1);
-  page.main.facade().set_ai_text_provider_index(0);
+  EXPECT_EQ(page.main.facade().ai_settings_page().get_ai_text_provider_index(), 1);
+  page.main.facade().ai_settings_page().set_ai_text_provider_index(0);
   settle();
   EXPECT_EQ(provider->property("currentIndex").toInt(), 0);
 

@@ -307,7 +307,8 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     ++checked;
   }
   EXPECT_EQ(checked, 274);
-  EXPECT_EQ(page_properties, (std::map<std::string, int>{{"CustomAiPage", 15},
+  EXPECT_EQ(page_properties, (std::map<std::string, int>{{"AiSettingsPage", 43},
+                                                          {"CustomAiPage", 15},
                                                           {"HistoryPage", 6},
                                                           {"HomePage", 34},
                                                           {"MacroApprovalDialog", 7},
@@ -315,7 +316,8 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
                                                           {"MacroPage", 12},
                                                           {"SnippetsPage", 38},
                                                           {"UpdatePage", 3}}));
-  EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"CustomAiPage", 3},
+  EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"AiSettingsPage", 9},
+                                                         {"CustomAiPage", 3},
                                                          {"HistoryPage", 9},
                                                          {"HomePage", 6},
                                                          {"MacroApprovalDialog", 1},

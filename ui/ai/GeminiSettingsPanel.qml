@@ -9,11 +9,12 @@ import "../settings"
 Column {
     id: panel
     required property var main_window
+    required property AiSettingsPageProperties page
     property bool dark: false
     property color foreground: "black"
     property bool inputs_enabled: true
 
-    readonly property var texts: SettingsAiRules.gemini_texts(main_window.gemini_backend)
+    readonly property var texts: SettingsAiRules.gemini_texts(page.gemini_backend)
     spacing: 15
 
     Rectangle {
@@ -43,13 +44,13 @@ Column {
         enabled: panel.inputs_enabled
         Accessible.name: "接続先"
         onActivated: index => {
-            panel.main_window.gemini_backend = Math.abs(index) < 0.000001 ? "DeveloperApi" : "VertexAi"
+            panel.page.gemini_backend = Math.abs(index) < 0.000001 ? "DeveloperApi" : "VertexAi"
             panel.main_window.settings_changed("ai")
         }
     }
     SettingsLink {
         control: backend; control_property: "currentIndex"
-        holder: panel.main_window; holder_property: "gemini_backend_index"
+        holder: panel.page; holder_property: "gemini_backend_index"
     }
     Text {
         objectName: "settings-gemini-description"
@@ -65,7 +66,7 @@ Column {
         text: panel.texts.key_help
         link_style: true
         enabled: panel.inputs_enabled
-        onClicked: panel.main_window.open_provider_page_requested(panel.main_window.gemini_backend)
+        onClicked: panel.page.raise_open_provider_page_requested(panel.page.gemini_backend)
     }
     Text {
         text: "API Key"
@@ -76,6 +77,7 @@ Column {
     SettingsAiTextField {
         objectName: "settings-gemini-key"
         main_window: panel.main_window
+        page: panel.page
         property_name: "gemini_api_key_text"
         secret: true
         placeholderText: "APIキーを入力または変更"
@@ -92,6 +94,7 @@ Column {
     }
     ProviderModelArea {
         main_window: panel.main_window
+        page: panel.page
         provider: "gemini"
         gemini: true
         placeholder: "例: gemini-2.5-flash"

@@ -4,10 +4,11 @@ import Rararodar.Ui
 
 // The model area of a provider panel: "モデル ID", then whichever of the fetch spinner, the catalog
 // choice, the Gemini catalog note and the free model id field its provider's catalog state calls for.
-// The id field's text lives in the window, so a field built again after a fetch shows the same id.
+// The id field's text lives in the page model, so a field built again after a fetch shows the same id.
 Column {
     id: area
     required property var main_window
+    required property AiSettingsPageProperties page
     required property string provider
     required property string placeholder
     property bool gemini: false
@@ -16,8 +17,8 @@ Column {
     property color foreground: "black"
     property color note_color: "gray"
 
-    readonly property var present: SettingsAiRules.model_area(gemini, main_window[provider + "_model_catalog_loading"],
-                                                              main_window[provider + "_model_catalog_labels"].count)
+    readonly property var present: SettingsAiRules.model_area(gemini, page[provider + "_model_catalog_loading"],
+                                                              page[provider + "_model_catalog_labels"].count)
     spacing: 5
 
     Text {
@@ -54,6 +55,7 @@ Column {
         height: active ? 32 : 0
         sourceComponent: ProviderModelCatalogChoice {
             main_window: area.main_window
+            page: area.page
             provider: area.provider
             enabled: area.inputs_enabled
             width: area.width
@@ -85,6 +87,7 @@ Column {
         sourceComponent: SettingsAiTextField {
             objectName: "settings-" + area.provider + "-model"
             main_window: area.main_window
+            page: area.page
             property_name: area.provider + "_model_id"
             placeholderText: area.placeholder
             enabled: area.inputs_enabled

@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Rararodar.Ui
 
 // The OpenAI, Anthropic and Ollama blocks of the AI card: one shape, configured by provider. A key
 // field is masked and shows only a key typed since the last save; the Ollama field is its base URL.
 Column {
     id: panel
     required property var main_window
+    required property AiSettingsPageProperties page
     required property string provider          // "openai", "anthropic", "ollama"
     required property string title
     required property string credential_label
@@ -40,6 +42,7 @@ Column {
     SettingsAiTextField {
         objectName: panel.credential_id
         main_window: panel.main_window
+        page: panel.page
         property_name: panel.credential_property
         secret: panel.secret
         placeholderText: panel.secret ? "APIキーを入力または変更" : ""
@@ -48,6 +51,7 @@ Column {
     }
     ProviderModelArea {
         main_window: panel.main_window
+        page: panel.page
         provider: panel.provider
         placeholder: panel.model_placeholder
         inputs_enabled: panel.inputs_enabled

@@ -7,17 +7,19 @@ import "../settings"
 
 // The AI section at the top of the AI card: providers for text and images, the setup wizard, the
 // provider panels, where smart actions send the clipboard text, the consent and the smart-actions
-// switch. Every value lives in the main window; the section only links and reports.
+// switch. Every value lives in the AI settings page model; the section only links and reports, and
+// tells the main window of each edit for the autosave.
 Column {
     id: section
     required property var main_window
+    required property AiSettingsPageProperties page
     property bool dark: false
     property color foreground: "black"
     property color description_color: "gray"
     property bool inputs_enabled: true
 
-    readonly property var panels: SettingsAiRules.provider_panels(main_window.ai_text_provider_name,
-                                                                   main_window.ai_image_provider_name)
+    readonly property var panels: SettingsAiRules.provider_panels(page.ai_text_provider_name,
+                                                                   page.ai_image_provider_name)
     spacing: 12
     // What the settings page's framed check box and switch read of their page.
     readonly property QtObject look: QtObject {
@@ -42,13 +44,13 @@ Column {
     }
     Loader {
         objectName: "settings_ai_catalog_state_slot"
-        active: section.main_window.ai_catalog_state_text !== ""
+        active: section.page.ai_catalog_state_text !== ""
         visible: active
         width: section.width
         sourceComponent: Text {
             objectName: "settings-ai-catalog-state"
             width: section.width
-            text: section.main_window.ai_catalog_state_text
+            text: section.page.ai_catalog_state_text
             textFormat: Text.PlainText
             font.pixelSize: 12
             wrapMode: Text.WordWrap
@@ -90,7 +92,7 @@ Column {
             colorize_icon: true
             primary: true
             enabled: section.inputs_enabled
-            onClicked: section.main_window.open_ai_setup_wizard_requested()
+            onClicked: section.page.raise_open_ai_setup_wizard_requested()
         }
     }
     Text {
@@ -107,11 +109,11 @@ Column {
         model: ["Gemini", "OpenAI", "Anthropic", "Ollama"]
         enabled: section.inputs_enabled
         Accessible.name: "テキスト生成"
-        onActivated: index => section.main_window.ai_provider_changed(textAt(index))
+        onActivated: index => section.page.raise_ai_provider_changed(textAt(index))
     }
     SettingsLink {
         control: text_provider; control_property: "currentIndex"
-        holder: section.main_window; holder_property: "ai_text_provider_index"
+        holder: section.page; holder_property: "ai_text_provider_index"
     }
     Text {
         text: "画像生成"
@@ -129,13 +131,13 @@ Column {
         Accessible.name: "画像生成"
         // The first entry means "the text provider draws too", stored as "None", never as its label.
         onActivated: index => {
-            section.main_window.ai_image_provider_name = index === 0 ? "None" : textAt(index)
+            section.page.ai_image_provider_name = index === 0 ? "None" : textAt(index)
             section.main_window.settings_changed("ai")
         }
     }
     SettingsLink {
         control: image_provider; control_property: "currentIndex"
-        holder: section.main_window; holder_property: "ai_image_provider_index"
+        holder: section.page; holder_property: "ai_image_provider_index"
     }
 
     Loader {
@@ -147,6 +149,7 @@ Column {
             objectName: "settings_gemini_panel"
             width: section.width
             main_window: section.main_window
+            page: section.page
             dark: section.dark
             foreground: section.foreground
             inputs_enabled: section.inputs_enabled
@@ -172,6 +175,7 @@ Column {
                 objectName: "settings_" + panel_slot.modelData.provider + "_panel"
                 width: section.width
                 main_window: section.main_window
+                page: section.page
                 provider: panel_slot.modelData.provider
                 title: panel_slot.modelData.title
                 credential_label: panel_slot.modelData.label
@@ -205,9 +209,9 @@ Column {
             x: 10
             y: 10
             width: parent.width - 20
-            text: SettingsAiRules.disclosure(section.main_window.ai_text_provider_name,
-                                             section.main_window.gemini_backend,
-                                             section.main_window.ollama_endpoint)
+            text: SettingsAiRules.disclosure(section.page.ai_text_provider_name,
+                                             section.page.gemini_backend,
+                                             section.page.ollama_endpoint)
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             color: section.foreground
@@ -222,25 +226,24 @@ Column {
         width: section.width
         text: "上記の送信先と送信内容を確認し、AI分析への送信に同意します"
         // The handler decides what sticks: ticking opens the consent dialog first.
-        onToggled: section.main_window.smart_actions_enabled_changed(checked)
+        onToggled: section.page.raise_smart_actions_enabled_changed(checked)
     }
     SettingsLink {
         control: consent; control_property: "checked"
-        holder: section.main_window; holder_property: "smart_actions_consent_checked"
+        holder: section.page; holder_property: "smart_actions_consent_checked"
     }
     SettingsSwitch {
         id: smart_actions
         objectName: "settings-ai-smart-actions-enabled"
         settings_page: section.look
         text: "AIスマートアクションを有効にする"
-        enabled: section.inputs_enabled && section.main_window.smart_actions_consent_checked
+        enabled: section.inputs_enabled && section.page.smart_actions_consent_checked
         // Locked until the consent is given, and seen to be.
         opacity: enabled ? 1 : 0.5
-        onToggled: section.main_window.ai_preference_changed(checked,
-                                                             section.main_window.auto_select_top_recommendation)
+        onToggled: section.page.raise_ai_preference_changed(checked, section.page.auto_select_top_recommendation)
     }
     SettingsLink {
         control: smart_actions; control_property: "checked"
-        holder: section.main_window; holder_property: "smart_actions_enabled"
+        holder: section.page; holder_property: "smart_actions_enabled"
     }
 }

@@ -3,13 +3,14 @@ import QtQuick.Controls
 import Rararodar.Ui
 import "../settings"
 
-// A line edit of the AI card linked both ways with one main window property; every user edit reports
-// an AI settings change (the typed text is not passed: the handler reads the property). A secret field
-// masks its text and serves no value to assistive technology: it only ever holds a key typed since the
-// last save, which the save takes out of the window and empties.
+// A line edit of the AI card linked both ways with one property of the AI settings page model; every user
+// edit reports an AI settings change to the main window (the typed text is not passed: the handler reads the
+// property). A secret field masks its text and serves no value to assistive technology: it only ever holds a
+// key typed since the last save, which the save takes out of the page and empties.
 TextField {
     id: field
     required property var main_window
+    required property AiSettingsPageProperties page
     required property string property_name
     property bool secret: false
 
@@ -36,6 +37,6 @@ TextField {
 
     SettingsLink {
         control: field; control_property: "text"
-        holder: field.main_window; holder_property: field.property_name
+        holder: field.page; holder_property: field.property_name
     }
 }

@@ -248,6 +248,7 @@ Item {
                             id: ai_section
                             width: parent.width
                             main_window: page.main_window
+                            page: main_window.ai_settings_page
                             dark: page.dark
                             foreground: page.foreground
                             description_color: page.colors.help_text

@@ -28,10 +28,12 @@ void confirm_smart_actions(MainWindow& window, const std::shared_ptr<AiConsentCo
   window.set_smart_actions_running(false);
   const bool saved = context->service && context->commit_smart_actions_consent &&
                      context->commit_smart_actions_consent(window);
-  window.set_saved_smart_actions_consent(saved);
-  window.set_smart_actions_consent_checked(saved);
-  window.set_saved_smart_actions_enabled(false);
-  window.set_smart_actions_enabled(false);
+  // The Smart Actions switch of the AI settings shows what the grant left.
+  AiSettingsPage ai_settings = window.ai_settings_page();
+  ai_settings.set_saved_smart_actions_consent(saved);
+  ai_settings.set_smart_actions_consent_checked(saved);
+  ai_settings.set_saved_smart_actions_enabled(false);
+  ai_settings.set_smart_actions_enabled(false);
   window.set_ai_consent_granted(saved);
   window.set_settings_status_text(std::string(saved ? kSmartActionsConsentSavedText : kSmartActionsConsentFailedText));
 }

@@ -12,11 +12,11 @@ namespace {
 
 bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
 
-// The frame of the gated handlers: a token, the UI thread, a live window.
-template <typename Work>
-void gated(MainWindow& window, const HandlerContext& context, Work&& work) {
+// The frame of the gated handlers: a token, the UI thread, a live window or page.
+template <typename View, typename Work>
+void gated(const View& view, const HandlerContext& context, Work&& work) {
   auto token = lifecycle_gate_enter(context.gate);
-  if (!token || !on_ui_thread(context) || !window.alive()) return;
+  if (!token || !on_ui_thread(context) || !view.alive()) return;
   work();
 }
 
@@ -42,9 +42,9 @@ std::optional<std::string_view> provider_page_address(std::string_view page_key)
   return std::nullopt;
 }
 
-void ai_provider_changed(MainWindow& window, const HandlerContext& context, std::string_view provider,
-                         const SettingsChangeNote& note_change) {
-  if (!on_ui_thread(context) || !window.alive() || !context.settings) return;
+void ai_provider_changed(AiSettingsPage page, const HandlerContext& context, std::string_view provider,
+                         const std::function<void()>& note_ai_change) {
+  if (!on_ui_thread(context) || !page.alive() || !context.settings) return;
   const auto kind = ai_provider_from_name(provider);
   if (!kind) return;
   std::string model_id;
@@ -63,28 +63,30 @@ void ai_provider_changed(MainWindow& window, const HandlerContext& context, std:
     endpoint = *kind == AiProviderKind::Ollama ? settings->ollama_base_url
                                                : canonical_ai_endpoint(*kind, settings->gemini_api_backend);
   }
-  window.set_ai_text_provider_name(std::string(provider));
-  window.set_ai_model_id(model_id);
-  window.set_ai_endpoint(endpoint);
-  window.set_ai_api_key_text("");
-  note_change(window, "ai");
+  page.set_ai_text_provider_name(std::string(provider));
+  page.set_ai_model_id(model_id);
+  page.set_ai_endpoint(endpoint);
+  page.set_ai_api_key_text("");
+  if (note_ai_change) note_ai_change();
 }
 
-void model_selected(MainWindow& window, const HandlerContext& context, std::string_view model_id) {
-  gated(window, context, [&] {
-    window.set_ai_model_id(std::string(model_id));
-    window.set_ai_catalog_state_text(std::string(kModelSelectedText));
+void model_selected(AiSettingsPage page, const HandlerContext& context, std::string_view model_id) {
+  gated(page, context, [&] {
+    page.set_ai_model_id(std::string(model_id));
+    page.set_ai_catalog_state_text(std::string(kModelSelectedText));
   });
 }
 
-void open_provider_page_requested(MainWindow& window, const HandlerContext& context, std::string_view page_key) {
+void open_provider_page_requested(const AiSettingsWindowServices& window, const HandlerContext& context,
+                                  std::string_view page_key) {
   const auto address = provider_page_address(page_key);
   if (!address || !context.ai_settings || !context.ai_settings->opener) return;
   start_provider_page_worker(std::string(*address), context.ai_settings->opener,
-                             [window, ui_thread = context.ui_thread]() mutable {
-                               return post_to_ui_thread([window, ui_thread]() mutable {
-                                 if (std::this_thread::get_id() != ui_thread || !window.alive()) return;
-                                 window.set_settings_status_text(std::string(kHelpPageFailed));
+                             [show = window.show_settings_status, ui_thread = context.ui_thread] {
+                               // The status line is the window's: a window gone by now takes nothing.
+                               return post_to_ui_thread([show, ui_thread] {
+                                 if (std::this_thread::get_id() != ui_thread || !show) return;
+                                 show(kHelpPageFailed);
                                });
                              });
 }
@@ -116,18 +118,25 @@ void cancel_smart_snippet_preview_requested(MainWindow& window, const HandlerCon
 
 void install_ai_provider_changed_handler(MainWindow& window, const HandlerContext& context,
                                          SettingsChangeNote note_change) {
-  window.on_ai_provider_changed([window, context, note_change = std::move(note_change)](const std::string& provider) mutable {
-    ai_provider_changed(window, context, provider, note_change);
-  });
+  // The autosave's note is the window's: every settings road shares its pending changes.
+  std::function<void()> note_ai_change = [window, note_change = std::move(note_change)]() mutable {
+    if (note_change) note_change(window, "ai");
+  };
+  window.ai_settings_page().on_ai_provider_changed(
+      [page = window.ai_settings_page(), context, note_ai_change = std::move(note_ai_change)](
+          const std::string& provider) { ai_provider_changed(page, context, provider, note_ai_change); });
 }
 
 void install_model_selected_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_model_selected([window, context](const std::string& id) mutable { model_selected(window, context, id); });
+  window.ai_settings_page().on_model_selected(
+      [page = window.ai_settings_page(), context](const std::string& id) { model_selected(page, context, id); });
 }
 
 void install_open_provider_page_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_open_provider_page_requested(
-      [window, context](const std::string& key) mutable { open_provider_page_requested(window, context, key); });
+  window.ai_settings_page().on_open_provider_page_requested(
+      [services = ai_settings_window_services(window), context](const std::string& key) {
+        open_provider_page_requested(services, context, key);
+      });
 }
 
 void install_cancel_ai_transformation_handler(MainWindow& window, const HandlerContext& context) {

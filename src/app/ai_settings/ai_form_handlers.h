@@ -3,11 +3,14 @@
 // The small handlers of the AI section and the AI lines of the other pages: choosing a provider or a
 // model in the form, opening a provider's key page, and the cancel buttons.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
+#include "app/ai_settings/ai_settings_services.h"
 #include "app/window/handler_context.h"
 #include "app/window/palette_handlers.h"
+#include "ui/ai_settings_page.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -22,11 +25,14 @@ inline constexpr std::string_view kSmartSnippetPreviewCancelledText = "Smart sni
 // any other text.
 std::optional<std::string_view> provider_page_address(std::string_view page_key);
 
-// Fills the form with the provider's stored model and endpoint and empties the typed key; an AI settings change.
-void ai_provider_changed(MainWindow& window, const HandlerContext& context, std::string_view provider,
-                         const SettingsChangeNote& note_change);
-void model_selected(MainWindow& window, const HandlerContext& context, std::string_view model_id);
-void open_provider_page_requested(MainWindow& window, const HandlerContext& context, std::string_view page_key);
+// Fills the form with the provider's stored model and endpoint and empties the typed key; an AI settings
+// change, noted for the autosave through `note_ai_change`.
+void ai_provider_changed(AiSettingsPage page, const HandlerContext& context, std::string_view provider,
+                         const std::function<void()>& note_ai_change);
+void model_selected(AiSettingsPage page, const HandlerContext& context, std::string_view model_id);
+// Opens the help page on a worker; a failure is told on the settings status line.
+void open_provider_page_requested(const AiSettingsWindowServices& window, const HandlerContext& context,
+                                  std::string_view page_key);
 void cancel_ai_transformation_requested(MainWindow& window, const HandlerContext& context);
 void cancel_smart_actions_requested(MainWindow& window, const HandlerContext& context);
 void cancel_smart_snippet_preview_requested(MainWindow& window, const HandlerContext& context);

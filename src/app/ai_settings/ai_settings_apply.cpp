@@ -36,21 +36,21 @@ std::optional<GeminiApiBackend> backend_from_name(std::string_view name) {
 // Where each provider's model id and key field live in the form, and which protected field takes its key.
 struct ProviderFields {
   AiProviderKind kind;
-  std::string (MainWindow::*model_id)() const;
-  std::string (MainWindow::*key_text)() const;
+  std::string (AiSettingsPage::*model_id)() const;
+  std::string (AiSettingsPage::*key_text)() const;
   std::string AppSettings::*model_field;
   std::optional<SecretBuffer> AiApiKeys::*key;
   size_t protected_index;  // in kProtectedFieldOrder; ignored for Ollama
 };
 
 constexpr std::array<ProviderFields, 4> kProviders = {{
-    {AiProviderKind::Gemini, &MainWindow::get_gemini_model_id, &MainWindow::get_gemini_api_key_text,
+    {AiProviderKind::Gemini, &AiSettingsPage::get_gemini_model_id, &AiSettingsPage::get_gemini_api_key_text,
      &AppSettings::gemini_model_id, &AiApiKeys::gemini, 0},
-    {AiProviderKind::OpenAI, &MainWindow::get_openai_model_id, &MainWindow::get_openai_api_key_text,
+    {AiProviderKind::OpenAI, &AiSettingsPage::get_openai_model_id, &AiSettingsPage::get_openai_api_key_text,
      &AppSettings::open_ai_model_id, &AiApiKeys::openai, 1},
-    {AiProviderKind::Anthropic, &MainWindow::get_anthropic_model_id, &MainWindow::get_anthropic_api_key_text,
+    {AiProviderKind::Anthropic, &AiSettingsPage::get_anthropic_model_id, &AiSettingsPage::get_anthropic_api_key_text,
      &AppSettings::anthropic_model_id, &AiApiKeys::anthropic, 3},
-    {AiProviderKind::Ollama, &MainWindow::get_ollama_model_id, nullptr, &AppSettings::ollama_model_id, nullptr, 0},
+    {AiProviderKind::Ollama, &AiSettingsPage::get_ollama_model_id, nullptr, &AppSettings::ollama_model_id, nullptr, 0},
 }};
 
 const ProviderFields& fields_of(AiProviderKind kind) { return kProviders[static_cast<size_t>(kind)]; }
@@ -63,7 +63,7 @@ struct SavedService {
   bool configured = false;
 };
 
-std::expected<SavedService, ApplyOutcome> save_ai_settings(MainWindow& w, const AiSettingsApplyRequest& r,
+std::expected<SavedService, ApplyOutcome> save_ai_settings(const AiSettingsPage& w, const AiSettingsApplyRequest& r,
                                                            const HandlerContext& c) {
   const auto fail = std::unexpected(ApplyOutcome::Failed);
   const AiSettingsContext& ai = *c.ai_settings;
@@ -156,18 +156,21 @@ std::expected<SavedService, ApplyOutcome> save_ai_settings(MainWindow& w, const 
 }
 
 // Consent is bound to provider, model and endpoint: whatever Smart Actions held is void now.
-void stop_smart_actions(MainWindow& w, const AiSettingsContext& ai) {
+void stop_smart_actions(AiSettingsPage& w, const AiSettingsWindowServices& window, const AiSettingsContext& ai) {
   if (ai.consent_slot) ai.consent_slot->clear_pending_consent();
   ai.recommendation->cancel_current_recommendation();
-  w.set_smart_actions_running(false);
+  if (window.end_smart_actions_run) window.end_smart_actions_run("");
   w.set_smart_actions_consent_checked(false);
   w.set_saved_smart_actions_enabled(false);
   w.set_smart_actions_enabled(false);
-  w.set_ai_consent_pending_transformation_id("");
-  w.set_ai_consent_pending_argument("");
+  if (window.forget_pending_consent_run) window.forget_pending_consent_run();
 }
 
-void finish_saved(MainWindow& w, const HandlerContext& c, bool configured) {
+void show_status(const AiSettingsWindowServices& window, std::string_view text) {
+  if (window.show_settings_status) window.show_settings_status(text);
+}
+
+void finish_saved(AiSettingsPage& w, const AiSettingsWindowServices& window, const HandlerContext& c, bool configured) {
   const AiSettingsContext& ai = *c.ai_settings;
   if (ai.on_transport_changed) ai.on_transport_changed(configured);
   if (auto stored = read_settings_snapshot(c)) {
@@ -177,14 +180,16 @@ void finish_saved(MainWindow& w, const HandlerContext& c, bool configured) {
     w.set_saved_smart_actions_enabled(stored->smart_actions_enabled);
     w.set_smart_actions_enabled(stored->smart_actions_enabled);
   }
-  w.set_runtime_availability_text(runtime_capabilities_text(ai.auto_paste_available, configured));
+  if (window.show_runtime_availability) {
+    window.show_runtime_availability(runtime_capabilities_text(ai.auto_paste_available, configured));
+  }
   w.set_ai_api_key_text("");
   w.set_ai_secondary_key_text("");
   w.set_gemini_api_key_text("");
   w.set_openai_api_key_text("");
   w.set_anthropic_api_key_text("");
   w.set_ai_settings_saved(true);
-  w.set_settings_status_text("保存済み");
+  show_status(window, "保存済み");
   refresh_model_catalogs(w, c);
 }
 
@@ -223,32 +228,34 @@ std::optional<AppSettings> read_settings_snapshot(const HandlerContext& context)
   return *settings;
 }
 
-void handle_apply_ai_settings_requested(MainWindow& window, const AiSettingsApplyRequest& request,
-                                        const HandlerContext& context) {
+void handle_apply_ai_settings_requested(AiSettingsPage page, const AiSettingsWindowServices& window,
+                                        const AiSettingsApplyRequest& request, const HandlerContext& context) {
   auto token = lifecycle_gate_enter(context.gate);
-  if (!token || std::this_thread::get_id() != context.ui_thread || !window.alive() || !context.ai_settings) return;
-  window.set_ai_settings_saved(false);
-  auto saved = save_ai_settings(window, request, context);
+  if (!token || std::this_thread::get_id() != context.ui_thread || !page.alive() || !context.ai_settings) return;
+  page.set_ai_settings_saved(false);
+  auto saved = save_ai_settings(page, request, context);
   if (saved) {
-    stop_smart_actions(window, *context.ai_settings);
-    finish_saved(window, context, saved->configured);
+    stop_smart_actions(page, window, *context.ai_settings);
+    finish_saved(page, window, context, saved->configured);
     return;
   }
-  window.set_settings_status_text(std::string(kAiSettingsNotSavedText));
+  show_status(window, kAiSettingsNotSavedText);
   if (saved.error() == ApplyOutcome::RestoreFailed) {
-    stop_smart_actions(window, *context.ai_settings);
-    window.set_settings_status_text(std::string(kAiSettingsNotRestoredText));
+    stop_smart_actions(page, window, *context.ai_settings);
+    show_status(window, kAiSettingsNotRestoredText);
   }
 }
 
 void install_apply_ai_settings_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.ai_settings) return;
-  window.on_apply_ai_settings_requested([window, context](const AiSettingsApplyRequest& request) mutable {
-    handle_apply_ai_settings_requested(window, request, context);
-  });
+  AiSettingsPage page = window.ai_settings_page();
+  page.on_apply_ai_settings_requested(
+      [page, services = ai_settings_window_services(window), context](const AiSettingsApplyRequest& request) {
+        handle_apply_ai_settings_requested(page, services, request, context);
+      });
 }
 
-AiSettingsApplyRequest ai_settings_request_from_form(MainWindow& w) {
+AiSettingsApplyRequest ai_settings_request_from_form(AiSettingsPage w) {
   const std::string provider = w.get_ai_text_provider_name();
   std::string model_id;
   std::string key;
@@ -270,9 +277,10 @@ AiSettingsApplyRequest ai_settings_request_from_form(MainWindow& w) {
           model_id, endpoint, std::move(key), w.get_ai_secondary_key_text()};
 }
 
-void apply_ai_settings_from_form(MainWindow& w, const HandlerContext& context) {
-  AiSettingsApplyRequest request = ai_settings_request_from_form(w);
-  handle_apply_ai_settings_requested(w, request, context);
+void apply_ai_settings_from_form(AiSettingsPage page, const AiSettingsWindowServices& window,
+                                 const HandlerContext& context) {
+  AiSettingsApplyRequest request = ai_settings_request_from_form(page);
+  handle_apply_ai_settings_requested(page, window, request, context);
   wipe_key_text(request.api_key);
   wipe_key_text(request.image_api_key);
 }

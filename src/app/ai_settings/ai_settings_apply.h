@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/ai_settings/ai_settings_services.h"
 #include "app/window/handler_context.h"
 #include "settings/app_settings.h"
+#include "ui/ai_settings_page.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -31,14 +33,15 @@ void wipe_key_text(std::string& text);
 // The settings record as stored, or none (no document, or it does not read); releases nothing itself.
 std::optional<AppSettings> read_settings_snapshot(const HandlerContext& context);
 
-void handle_apply_ai_settings_requested(MainWindow& window, const AiSettingsApplyRequest& request,
-                                        const HandlerContext& context);
+void handle_apply_ai_settings_requested(AiSettingsPage page, const AiSettingsWindowServices& window,
+                                        const AiSettingsApplyRequest& request, const HandlerContext& context);
 void install_apply_ai_settings_handler(MainWindow& window, const HandlerContext& context);
 
 // The form's provider, model, endpoint and keys as one request. The form's model and endpoint fields are set
 // to the provider's; the image key comes only from its own field.
-AiSettingsApplyRequest ai_settings_request_from_form(MainWindow& window);
+AiSettingsApplyRequest ai_settings_request_from_form(AiSettingsPage page);
 // The AI half of the deferred autosave: the form's request, applied, and its keys wiped after.
-void apply_ai_settings_from_form(MainWindow& window, const HandlerContext& context);
+void apply_ai_settings_from_form(AiSettingsPage page, const AiSettingsWindowServices& window,
+                                 const HandlerContext& context);
 
 }  // namespace rararodar

@@ -31,9 +31,10 @@ struct WizardChoice {
   std::string provider, model_id, endpoint;
 };
 
-void finish_ai_setup_wizard(MainWindow& main, AiSetupWizard& wizard, const HandlerContext& context,
-                            const std::weak_ptr<AiSetupWizardState>& weak_state, const CloudModels& models) {
-  if (!on_ui_thread(context) || !wizard.alive() || !main.alive()) return;
+void finish_ai_setup_wizard(AiSettingsPage& page, const AiSettingsWindowServices& window, AiSetupWizard& wizard,
+                            const HandlerContext& context, const std::weak_ptr<AiSetupWizardState>& weak_state,
+                            const CloudModels& models) {
+  if (!on_ui_thread(context) || !wizard.alive() || !page.alive()) return;
   const int step = wizard.step();
   const int backend_index = wizard.gemini_backend_index();
   const std::string backend = backend_index == 0 ? "DeveloperApi" : "VertexAi";
@@ -63,30 +64,30 @@ void finish_ai_setup_wizard(MainWindow& main, AiSetupWizard& wizard, const Handl
   AiSettingsApplyRequest request{choice.provider, backend, image_provider, choice.model_id, choice.endpoint,
                                  std::move(key), ""};
   wipe_key_text(key);
-  handle_apply_ai_settings_requested(main, request, context);
+  handle_apply_ai_settings_requested(page, window, request, context);
   wipe_key_text(request.api_key);
   if (!wizard.alive()) return;
-  if (!main.get_ai_settings_saved()) {
+  if (!page.get_ai_settings_saved()) {
     wizard.set_state_text(std::string(kWizardNotSavedText));
     return;
   }
-  main.set_ai_text_provider_name(choice.provider);
-  main.set_ai_image_provider_name(image_provider);
+  page.set_ai_text_provider_name(choice.provider);
+  page.set_ai_image_provider_name(image_provider);
   const auto kind = ai_provider_from_name(choice.provider).value_or(AiProviderKind::Ollama);
-  main.set_ai_text_provider_index(static_cast<int32_t>(kind));
+  page.set_ai_text_provider_index(static_cast<int32_t>(kind));
   switch (kind) {
-    case AiProviderKind::Gemini: main.set_gemini_model_id(choice.model_id); break;
-    case AiProviderKind::OpenAI: main.set_openai_model_id(choice.model_id); break;
-    case AiProviderKind::Anthropic: main.set_anthropic_model_id(choice.model_id); break;
+    case AiProviderKind::Gemini: page.set_gemini_model_id(choice.model_id); break;
+    case AiProviderKind::OpenAI: page.set_openai_model_id(choice.model_id); break;
+    case AiProviderKind::Anthropic: page.set_anthropic_model_id(choice.model_id); break;
     case AiProviderKind::Ollama:
-      main.set_ollama_model_id(choice.model_id);
-      main.set_ollama_endpoint(choice.endpoint);
+      page.set_ollama_model_id(choice.model_id);
+      page.set_ollama_endpoint(choice.endpoint);
       break;
   }
-  main.set_ai_model_id(choice.model_id);
-  main.set_ai_endpoint(choice.endpoint);
-  main.set_gemini_backend(backend);
-  main.set_gemini_backend_index(backend_index);
+  page.set_ai_model_id(choice.model_id);
+  page.set_ai_endpoint(choice.endpoint);
+  page.set_gemini_backend(backend);
+  page.set_gemini_backend_index(backend_index);
   if (auto state = weak_state.lock()) close_open_ai_setup_wizard(*state, context, true);
 }
 
@@ -164,18 +165,19 @@ void close_open_ai_setup_wizard(AiSetupWizardState& state, const HandlerContext&
   }
 }
 
-void open_ai_setup_wizard(MainWindow& main, const HandlerContext& context) {
+void open_ai_setup_wizard(AiSettingsPage page, const AiSettingsWindowServices& services,
+                          const HandlerContext& context) {
   if (!context.ai_settings || !context.ai_settings->wizard) return;
   const std::shared_ptr<AiSetupWizardState> state = context.ai_settings->wizard;
   if (state->closing || state->open) return;
-  if (!on_ui_thread(context) || !main.alive() || !context.main_window) return;
+  if (!on_ui_thread(context) || !page.alive() || !context.main_window) return;
   if (context.main_window->handle() == nullptr || !state->new_wizard) return;
   auto loaded = state->new_wizard();
   if (!loaded) return;
   AiSetupWizard wizard = loaded->facade;
 
   const AppSettings snapshot = read_settings_snapshot(context).value_or(AppSettings{});
-  wizard.set_content_font_family(main.get_content_font_family());
+  if (services.content_font_family) wizard.set_content_font_family(services.content_font_family());
   wizard.set_ollama_endpoint(snapshot.ollama_base_url);
   wizard.set_gemini_backend_index(snapshot.gemini_api_backend == GeminiApiBackend::VertexAi ? 1 : 0);
 
@@ -185,15 +187,15 @@ void open_ai_setup_wizard(MainWindow& main, const HandlerContext& context) {
     if (auto held = weak_state.lock()) close_open_ai_setup_wizard(*held, context, true);
   };
   wizard.on_cancel_requested(cancel);
-  wizard.on_key_help_requested([main, context](const std::string& page_key) mutable {
-    if (on_ui_thread(context) && main.alive()) open_provider_page_requested(main, context, page_key);
+  wizard.on_key_help_requested([page, services, context](const std::string& page_key) {
+    if (on_ui_thread(context) && page.alive()) open_provider_page_requested(services, context, page_key);
   });
   wizard.on_check_ollama_requested([wizard, weak_state, context]() mutable {
     if (auto held = weak_state.lock()) start_ollama_check(wizard, context, *held);
   });
   const CloudModels models{snapshot.gemini_model_id, snapshot.open_ai_model_id, snapshot.anthropic_model_id};
-  wizard.on_finish_requested([main, wizard, weak_state, context, models]() mutable {
-    finish_ai_setup_wizard(main, wizard, context, weak_state, models);
+  wizard.on_finish_requested([page, services, wizard, weak_state, context, models]() mutable {
+    finish_ai_setup_wizard(page, services, wizard, context, weak_state, models);
   });
 
   QQuickWindow* window = loaded->window.get();
@@ -222,7 +224,10 @@ void install_open_ai_setup_wizard_handler(MainWindow& window, const HandlerConte
     held->closing = true;
     close_open_ai_setup_wizard(*held, context, false);
   });
-  window.on_open_ai_setup_wizard_requested([window, context]() mutable { open_ai_setup_wizard(window, context); });
+  window.ai_settings_page().on_open_ai_setup_wizard_requested(
+      [page = window.ai_settings_page(), services = ai_settings_window_services(window), context] {
+        open_ai_setup_wizard(page, services, context);
+      });
 }
 
 }  // namespace rararodar

@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/ai_settings/ai_settings_services.h"
 #include "app/window/handler_context.h"
+#include "ui/ai_settings_page.h"
 #include "ui/ai_setup_wizard_window.h"
 #include "ui/main_window.h"
 
@@ -36,7 +38,8 @@ struct AiSetupWizardState {
   std::function<void(std::string base_url, uint64_t serial, std::function<bool(OllamaCheckResult)> post)> start_check;
 };
 
-void open_ai_setup_wizard(MainWindow& main, const HandlerContext& context);
+// The wizard writes what it saved into the AI settings page; the window gives it the content font.
+void open_ai_setup_wizard(AiSettingsPage page, const AiSettingsWindowServices& window, const HandlerContext& context);
 // Empties the slot and closes what it held; with `restore_main` the main window is enabled and raised.
 void close_open_ai_setup_wizard(AiSetupWizardState& state, const HandlerContext& context, bool restore_main);
 // A check result for the wizard; dropped unless the wizard is on the local step and no newer check began.

@@ -17,26 +17,26 @@ namespace {
 struct CatalogProperties {
   AiProviderKind kind;
   std::string_view name;
-  std::string (MainWindow::*model_id)() const;
-  void (MainWindow::*set_ids)(std::vector<std::string>);
-  void (MainWindow::*set_labels)(std::vector<std::string>);
-  void (MainWindow::*set_index)(std::int32_t);
-  void (MainWindow::*set_loading)(bool);
+  std::string (AiSettingsPage::*model_id)() const;
+  void (AiSettingsPage::*set_ids)(std::vector<std::string>);
+  void (AiSettingsPage::*set_labels)(std::vector<std::string>);
+  void (AiSettingsPage::*set_index)(std::int32_t);
+  void (AiSettingsPage::*set_loading)(bool);
 };
 
 constexpr std::array<CatalogProperties, 4> kCatalogs = {{
-    {AiProviderKind::Gemini, "Gemini", &MainWindow::get_gemini_model_id, &MainWindow::set_gemini_model_catalog,
-     &MainWindow::set_gemini_model_catalog_labels, &MainWindow::set_gemini_model_catalog_index,
-     &MainWindow::set_gemini_model_catalog_loading},
-    {AiProviderKind::OpenAI, "OpenAI", &MainWindow::get_openai_model_id, &MainWindow::set_openai_model_catalog,
-     &MainWindow::set_openai_model_catalog_labels, &MainWindow::set_openai_model_catalog_index,
-     &MainWindow::set_openai_model_catalog_loading},
-    {AiProviderKind::Anthropic, "Anthropic", &MainWindow::get_anthropic_model_id,
-     &MainWindow::set_anthropic_model_catalog, &MainWindow::set_anthropic_model_catalog_labels,
-     &MainWindow::set_anthropic_model_catalog_index, &MainWindow::set_anthropic_model_catalog_loading},
-    {AiProviderKind::Ollama, "Ollama", &MainWindow::get_ollama_model_id, &MainWindow::set_ollama_model_catalog,
-     &MainWindow::set_ollama_model_catalog_labels, &MainWindow::set_ollama_model_catalog_index,
-     &MainWindow::set_ollama_model_catalog_loading},
+    {AiProviderKind::Gemini, "Gemini", &AiSettingsPage::get_gemini_model_id, &AiSettingsPage::set_gemini_model_catalog,
+     &AiSettingsPage::set_gemini_model_catalog_labels, &AiSettingsPage::set_gemini_model_catalog_index,
+     &AiSettingsPage::set_gemini_model_catalog_loading},
+    {AiProviderKind::OpenAI, "OpenAI", &AiSettingsPage::get_openai_model_id, &AiSettingsPage::set_openai_model_catalog,
+     &AiSettingsPage::set_openai_model_catalog_labels, &AiSettingsPage::set_openai_model_catalog_index,
+     &AiSettingsPage::set_openai_model_catalog_loading},
+    {AiProviderKind::Anthropic, "Anthropic", &AiSettingsPage::get_anthropic_model_id,
+     &AiSettingsPage::set_anthropic_model_catalog, &AiSettingsPage::set_anthropic_model_catalog_labels,
+     &AiSettingsPage::set_anthropic_model_catalog_index, &AiSettingsPage::set_anthropic_model_catalog_loading},
+    {AiProviderKind::Ollama, "Ollama", &AiSettingsPage::get_ollama_model_id, &AiSettingsPage::set_ollama_model_catalog,
+     &AiSettingsPage::set_ollama_model_catalog_labels, &AiSettingsPage::set_ollama_model_catalog_index,
+     &AiSettingsPage::set_ollama_model_catalog_loading},
 }};
 
 const CatalogProperties* catalog_of_tag(std::string_view tag) {
@@ -78,39 +78,39 @@ std::vector<CatalogRequest> catalog_requests_for(const HandlerContext& context) 
   return requests;
 }
 
-void refresh_model_catalogs(MainWindow& window, const HandlerContext& context) {
+void refresh_model_catalogs(AiSettingsPage page, const HandlerContext& context) {
   auto token = lifecycle_gate_enter(context.gate);
-  if (!token || std::this_thread::get_id() != context.ui_thread || !window.alive() || !context.ai_settings) return;
-  window.set_ai_catalog_state_text("");
+  if (!token || std::this_thread::get_id() != context.ui_thread || !page.alive() || !context.ai_settings) return;
+  page.set_ai_catalog_state_text("");
   const auto counter = context.ai_settings->catalog_generation;
   const uint64_t generation = counter->fetch_add(1) + 1;
   auto requests = catalog_requests_for(context);
   for (const auto& catalog : kCatalogs) {
     const bool asked = std::ranges::any_of(
         requests, [&](const CatalogRequest& r) { return r.provider_tag == provider_id(catalog.kind); });
-    (window.*catalog.set_loading)(asked);
+    (page.*catalog.set_loading)(asked);
   }
   NameResolver& resolver = context.ai_settings->resolver ? *context.ai_settings->resolver : system_name_resolver();
   start_model_catalog_worker(
       std::move(requests), generation, counter, std::move(*token), resolver,
-      [window, counter, generation, ui_thread = context.ui_thread](std::vector<CatalogResult> results,
-                                                                   LifecycleToken token) mutable {
-        return post_to_ui_thread([window, counter, generation, ui_thread, results = std::move(results),
+      [page, counter, generation, ui_thread = context.ui_thread](std::vector<CatalogResult> results,
+                                                                 LifecycleToken token) mutable {
+        return post_to_ui_thread([page, counter, generation, ui_thread, results = std::move(results),
                                   token = std::move(token)]() mutable {
-          // A newer refresh owns the window's lists and loading flags now.
+          // A newer refresh owns the page's lists and loading flags now.
           if (counter->load() != generation) return;
-          if (std::this_thread::get_id() != ui_thread || !window.alive()) return;
-          apply_model_catalogs(window, results);
+          if (std::this_thread::get_id() != ui_thread || !page.alive()) return;
+          apply_model_catalogs(page, results);
         });
       });
 }
 
-void apply_model_catalogs(MainWindow& window, const std::vector<CatalogResult>& results) {
+void apply_model_catalogs(AiSettingsPage page, const std::vector<CatalogResult>& results) {
   for (const auto& result : results) {
     const CatalogProperties* catalog = catalog_of_tag(result.provider_tag);
     if (catalog == nullptr) continue;
-    const std::string current = (window.*catalog->model_id)();
-    const bool vertex = catalog->kind == AiProviderKind::Gemini && window.get_gemini_backend() == "VertexAi";
+    const std::string current = (page.*catalog->model_id)();
+    const bool vertex = catalog->kind == AiProviderKind::Gemini && page.get_gemini_backend() == "VertexAi";
     std::optional<std::vector<ModelCatalogEntry>> entries;
     if (result.catalog) entries = *result.catalog;
     ModelChoiceList choices = model_deprecation_notes(catalog->kind, vertex, entries, current);
@@ -121,19 +121,20 @@ void apply_model_catalogs(MainWindow& window, const std::vector<CatalogResult>& 
         break;
       }
     }
-    if (!result.catalog && window.get_ai_text_provider_name() == catalog->name) {
-      window.set_ai_catalog_state_text(std::string(kCatalogFetchFailedText));
+    if (!result.catalog && page.get_ai_text_provider_name() == catalog->name) {
+      page.set_ai_catalog_state_text(std::string(kCatalogFetchFailedText));
     }
-    (window.*catalog->set_ids)(std::move(choices.ids));
-    (window.*catalog->set_labels)(std::move(choices.labels));
-    (window.*catalog->set_index)(index);
+    (page.*catalog->set_ids)(std::move(choices.ids));
+    (page.*catalog->set_labels)(std::move(choices.labels));
+    (page.*catalog->set_index)(index);
   }
-  for (const auto& catalog : kCatalogs) (window.*catalog.set_loading)(false);
+  for (const auto& catalog : kCatalogs) (page.*catalog.set_loading)(false);
 }
 
 void install_refresh_model_catalog_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.ai_settings) return;
-  window.on_refresh_model_catalog_requested([window, context]() mutable { refresh_model_catalogs(window, context); });
+  window.ai_settings_page().on_refresh_model_catalog_requested(
+      [page = window.ai_settings_page(), context] { refresh_model_catalogs(page, context); });
 }
 
 }  // namespace rararodar

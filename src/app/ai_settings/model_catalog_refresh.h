@@ -1,11 +1,12 @@
 #pragma once
 
 // The model drop-downs of the AI section: a refresh fetches every provider's catalog on a worker, and
-// only the newest refresh's results reach the window.
+// only the newest refresh's results reach the page.
 
 #include <vector>
 
 #include "app/window/handler_context.h"
+#include "ui/ai_settings_page.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -19,10 +20,10 @@ inline constexpr std::string_view kCatalogFetchFailedText = "モデル一覧を�
 // when it is the text or image provider and its base URL is not blank. Empty when the settings do not read.
 std::vector<CatalogRequest> catalog_requests_for(const HandlerContext& context);
 
-void refresh_model_catalogs(MainWindow& window, const HandlerContext& context);
+void refresh_model_catalogs(AiSettingsPage page, const HandlerContext& context);
 
 // The results of the newest refresh: each provider's choices with the current model selected.
-void apply_model_catalogs(MainWindow& window, const std::vector<CatalogResult>& results);
+void apply_model_catalogs(AiSettingsPage page, const std::vector<CatalogResult>& results);
 
 void install_refresh_model_catalog_handler(MainWindow& window, const HandlerContext& context);
 

@@ -43,7 +43,11 @@ std::string binding_line(const ConsentTarget& target, std::string_view purpose) 
          " | Endpoint: " + id.endpoint_text + " | Purpose: " + std::string(purpose);
 }
 
-void switch_on(MainWindow& w, const HandlerContext& context) {
+void show_status(const AiSettingsWindowServices& window, std::string_view text) {
+  if (window.show_settings_status) window.show_settings_status(text);
+}
+
+void switch_on(AiSettingsPage& w, const AiSettingsWindowServices& window, const HandlerContext& context) {
   const auto& ai = context.ai_settings;
   if (ai && ai->consent_slot) ai->consent_slot->clear_pending_consent();
   w.set_smart_actions_consent_checked(false);
@@ -53,22 +57,19 @@ void switch_on(MainWindow& w, const HandlerContext& context) {
     if (captured) target = *captured;
   }
   if (!target) {
-    w.set_settings_status_text(std::string(kSaveAiSettingsFirstText));
+    show_status(window, kSaveAiSettingsFirstText);
     return;
   }
-  w.set_ai_consent_purpose(std::string(kSmartActionsPurpose));
-  w.set_ai_consent_pending_transformation_id("");
-  w.set_ai_consent_pending_argument("");
-  w.set_ai_consent_granted(false);
-  w.set_ai_consent_binding_summary(binding_line(*target, kSmartActionsPurpose));
-  w.set_ai_consent_payload_text(std::string(kSmartActionsConsentPayloadText));
-  w.set_ai_consent_dialog_visible(true);
+  if (window.ask_smart_actions_consent) {
+    window.ask_smart_actions_consent({std::string(kSmartActionsPurpose), binding_line(*target, kSmartActionsPurpose),
+                                      std::string(kSmartActionsConsentPayloadText)});
+  }
 }
 
-void switch_off(MainWindow& w, const HandlerContext& context) {
+void switch_off(AiSettingsPage& w, const AiSettingsWindowServices& window, const HandlerContext& context) {
   const auto& ai = context.ai_settings;
   if (ai) ai->recommendation->cancel_marking_cancelled();
-  w.set_smart_actions_running(false);
+  if (window.end_smart_actions_run) window.end_smart_actions_run("");
   if (ai && ai->consent_slot) ai->consent_slot->clear_pending_consent();
   bool failed = true;
   if (context.settings) {
@@ -83,7 +84,7 @@ void switch_off(MainWindow& w, const HandlerContext& context) {
   w.set_smart_actions_consent_checked(false);
   w.set_saved_smart_actions_enabled(false);
   w.set_smart_actions_enabled(false);
-  w.set_settings_status_text(failed ? std::string(kSmartActionsRevokeNotSavedText) : "保存済み");
+  show_status(window, failed ? kSmartActionsRevokeNotSavedText : "保存済み");
 }
 
 }  // namespace
@@ -147,20 +148,21 @@ std::shared_ptr<RuntimeComponent> ai_preference_component(AiPreferenceFlags flag
   return std::make_shared<AiPreferenceRuntime>(std::move(flags));
 }
 
-void smart_actions_enabled_changed(MainWindow& window, const HandlerContext& context, bool enabled) {
+void smart_actions_enabled_changed(AiSettingsPage page, const AiSettingsWindowServices& window,
+                                   const HandlerContext& context, bool enabled) {
   auto token = lifecycle_gate_enter(context.gate);
-  if (!token || !on_ui_thread(context) || !window.alive()) return;
+  if (!token || !on_ui_thread(context) || !page.alive()) return;
   if (enabled) {
-    switch_on(window, context);
+    switch_on(page, window, context);
   } else {
-    switch_off(window, context);
+    switch_off(page, window, context);
   }
 }
 
-void ai_preference_changed(MainWindow& window, const HandlerContext& context, bool smart_actions_enabled,
-                           bool auto_select_top) {
+void ai_preference_changed(AiSettingsPage page, const AiSettingsWindowServices& window, const HandlerContext& context,
+                           bool smart_actions_enabled, bool auto_select_top) {
   auto token = lifecycle_gate_enter(context.gate);
-  if (!token || !on_ui_thread(context) || !window.alive()) return;
+  if (!token || !on_ui_thread(context) || !page.alive()) return;
   const auto& ai = context.ai_settings;
   auto saved = [&] {
     if (!context.settings || !context.sealer || !ai) return false;
@@ -183,30 +185,31 @@ void ai_preference_changed(MainWindow& window, const HandlerContext& context, bo
     return save_settings_with_secrets(**store, updated, secrets, *context.sealer, components).has_value();
   }();
   if (!saved) {
-    window.set_smart_actions_enabled(window.get_saved_smart_actions_enabled());
-    window.set_auto_select_top_recommendation(window.get_saved_auto_select_top_recommendation());
-    window.set_settings_status_text(std::string(kSmartActionsNotSavedText));
+    page.set_smart_actions_enabled(page.get_saved_smart_actions_enabled());
+    page.set_auto_select_top_recommendation(page.get_saved_auto_select_top_recommendation());
+    show_status(window, kSmartActionsNotSavedText);
     return;
   }
   if (!smart_actions_enabled) {
     ai->recommendation->cancel_current_recommendation();
-    window.set_smart_actions_running(false);
-    window.set_smart_actions_status_text(std::string(kSmartActionsDisabledText));
+    if (window.end_smart_actions_run) window.end_smart_actions_run(kSmartActionsDisabledText);
   }
-  window.set_saved_smart_actions_enabled(smart_actions_enabled);
-  window.set_saved_auto_select_top_recommendation(auto_select_top);
-  window.set_settings_status_text("保存済み");
+  page.set_saved_smart_actions_enabled(smart_actions_enabled);
+  page.set_saved_auto_select_top_recommendation(auto_select_top);
+  show_status(window, "保存済み");
 }
 
 void install_smart_actions_enabled_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_smart_actions_enabled_changed(
-      [window, context](bool enabled) mutable { smart_actions_enabled_changed(window, context, enabled); });
+  window.ai_settings_page().on_smart_actions_enabled_changed(
+      [page = window.ai_settings_page(), services = ai_settings_window_services(window), context](bool enabled) {
+        smart_actions_enabled_changed(page, services, context, enabled);
+      });
 }
 
 void install_ai_preference_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_ai_preference_changed([window, context](bool enabled, bool auto_select) mutable {
-    ai_preference_changed(window, context, enabled, auto_select);
-  });
+  window.ai_settings_page().on_ai_preference_changed(
+      [page = window.ai_settings_page(), services = ai_settings_window_services(window), context](
+          bool enabled, bool auto_select) { ai_preference_changed(page, services, context, enabled, auto_select); });
 }
 
 }  // namespace rararodar

@@ -9,9 +9,11 @@
 #include <string_view>
 
 #include "app/ai_settings/ai_settings_context.h"
+#include "app/ai_settings/ai_settings_services.h"
 #include "app/window/handler_context.h"
 #include "settings/settings_file.h"
 #include "settings/settings_transaction.h"
+#include "ui/ai_settings_page.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -48,9 +50,10 @@ struct SmartActionsConsentChange {
 
 std::shared_ptr<RuntimeComponent> ai_preference_component(AiPreferenceFlags flags);
 
-void smart_actions_enabled_changed(MainWindow& window, const HandlerContext& context, bool enabled);
-void ai_preference_changed(MainWindow& window, const HandlerContext& context, bool smart_actions_enabled,
-                           bool auto_select_top);
+void smart_actions_enabled_changed(AiSettingsPage page, const AiSettingsWindowServices& window,
+                                   const HandlerContext& context, bool enabled);
+void ai_preference_changed(AiSettingsPage page, const AiSettingsWindowServices& window, const HandlerContext& context,
+                           bool smart_actions_enabled, bool auto_select_top);
 
 void install_smart_actions_enabled_handler(MainWindow& window, const HandlerContext& context);
 void install_ai_preference_handler(MainWindow& window, const HandlerContext& context);

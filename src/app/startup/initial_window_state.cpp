@@ -136,26 +136,27 @@ void apply_initial_window_state(MainWindow& w, const InitialWindowState& st) {
   write_settings_form(w, form);
 
   w.set_settings_edit_value(st.settings_edit_value);
-  w.set_ai_text_provider_name(st.ai_text_provider_name);
-  w.set_ai_text_provider_index(st.ai_text_provider_index);
-  w.set_gemini_backend(st.gemini_backend);
-  w.set_ai_image_provider_name(st.ai_image_provider_name);
-  w.set_ai_model_id(st.ai_model_id);
-  w.set_ai_endpoint(st.ai_endpoint);
-  w.set_gemini_model_id(st.gemini_model_id);
-  w.set_openai_model_id(st.openai_model_id);
-  w.set_anthropic_model_id(st.anthropic_model_id);
-  w.set_ollama_model_id(st.ollama_model_id);
-  w.set_ollama_endpoint(st.ollama_endpoint);
-  w.set_gemini_backend_index(st.gemini_backend_index);
-  w.set_ai_image_provider_index(st.ai_image_provider_index);
+  AiSettingsPage ai = w.ai_settings_page();
+  ai.set_ai_text_provider_name(st.ai_text_provider_name);
+  ai.set_ai_text_provider_index(st.ai_text_provider_index);
+  ai.set_gemini_backend(st.gemini_backend);
+  ai.set_ai_image_provider_name(st.ai_image_provider_name);
+  ai.set_ai_model_id(st.ai_model_id);
+  ai.set_ai_endpoint(st.ai_endpoint);
+  ai.set_gemini_model_id(st.gemini_model_id);
+  ai.set_openai_model_id(st.openai_model_id);
+  ai.set_anthropic_model_id(st.anthropic_model_id);
+  ai.set_ollama_model_id(st.ollama_model_id);
+  ai.set_ollama_endpoint(st.ollama_endpoint);
+  ai.set_gemini_backend_index(st.gemini_backend_index);
+  ai.set_ai_image_provider_index(st.ai_image_provider_index);
 
-  w.set_saved_smart_actions_enabled(st.smart_actions_enabled);
-  w.set_saved_smart_actions_consent(st.smart_actions_consent_checked);
-  w.set_saved_auto_select_top_recommendation(st.auto_select_top_recommendation);
-  w.set_smart_actions_enabled(st.smart_actions_enabled);
-  w.set_smart_actions_consent_checked(st.smart_actions_consent_checked);
-  w.set_auto_select_top_recommendation(st.auto_select_top_recommendation);
+  ai.set_saved_smart_actions_enabled(st.smart_actions_enabled);
+  ai.set_saved_smart_actions_consent(st.smart_actions_consent_checked);
+  ai.set_saved_auto_select_top_recommendation(st.auto_select_top_recommendation);
+  ai.set_smart_actions_enabled(st.smart_actions_enabled);
+  ai.set_smart_actions_consent_checked(st.smart_actions_consent_checked);
+  ai.set_auto_select_top_recommendation(st.auto_select_top_recommendation);
 
   w.set_clipboard_monitoring_status(st.clipboard_monitoring_status);
   w.set_runtime_availability_text(st.runtime_availability_text);

@@ -41,8 +41,9 @@ void discard_settings_changes(MainWindow& w) {
   w.set_hotkey_history_error("");
   w.set_hotkey_snippets_error("");
   w.set_hotkey_command_palette_error("");
-  w.set_smart_actions_enabled(w.get_saved_smart_actions_enabled());
-  w.set_auto_select_top_recommendation(w.get_saved_auto_select_top_recommendation());
+  AiSettingsPage ai = w.ai_settings_page();
+  ai.set_smart_actions_enabled(ai.get_saved_smart_actions_enabled());
+  ai.set_auto_select_top_recommendation(ai.get_saved_auto_select_top_recommendation());
   w.set_hotkey_capture_field("theme");
   w.set_settings_status_text("Unsaved settings discarded.");
 }

@@ -176,7 +176,9 @@ SettingsChangeNote settings_change_note(const HandlerContext& context) {
     handle_save_settings_requested(shown, request, context);
   };
   if (context.ai_settings) {
-    tick.apply_ai = [context](MainWindow& shown) { apply_ai_settings_from_form(shown, context); };
+    tick.apply_ai = [context](MainWindow& shown) {
+      apply_ai_settings_from_form(shown.ai_settings_page(), ai_settings_window_services(shown), context);
+    };
   }
   return [pending = context.pending_settings_changes, tick = std::move(tick)](MainWindow& shown, std::string_view group) {
     note_settings_change(shown, group, pending, tick);
@@ -294,7 +296,7 @@ void install_dismiss_consent(MainWindow& window, const std::shared_ptr<AiConsent
 void install_revoke_consent(MainWindow& window, const HandlerContext& context) {
   if (!context.ai_consent) return;
   std::function<void(MainWindow&)> switch_off = [context](MainWindow& shown) {
-    smart_actions_enabled_changed(shown, context, false);
+    smart_actions_enabled_changed(shown.ai_settings_page(), ai_settings_window_services(shown), context, false);
   };
   window.on_revoke_ai_consent_requested(
       [window, consent = context.ai_consent, switch_off = std::move(switch_off)](const std::string& purpose) mutable {

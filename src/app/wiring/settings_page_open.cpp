@@ -15,7 +15,7 @@ void open_settings_page(MainWindow& window, const HandlerContext& context) {
     MacroPage macro_page = window.macro_page();
     refresh_approvals_handler(macro_page, *context.macro_approvals);
   }
-  if (context.ai_settings) refresh_model_catalogs(window, context);
+  if (context.ai_settings) refresh_model_catalogs(window.ai_settings_page(), context);
 }
 
 std::function<void(MainWindow&)> settings_page_opener(HandlerContext context) {

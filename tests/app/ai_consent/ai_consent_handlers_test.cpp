@@ -191,12 +191,12 @@ TEST_F(ConsentHandlers, SmartActionsConfirmReportsTheSettingsOutcome) {
   for (const bool saves : {true, false}) {
     SCOPED_TRACE(saves);
     context_->commit_smart_actions_consent = [saves](MainWindow&) { return saves; };
-    window_.set_smart_actions_enabled(true);
+    window_.ai_settings_page().set_smart_actions_enabled(true);
     window_.set_smart_actions_running(true);
     confirm_ai_consent_requested(window_, context_, std::string(kSmartActionsPurpose));
     EXPECT_EQ(window_.get_ai_consent_granted(), saves);
-    EXPECT_EQ(window_.get_smart_actions_consent_checked(), saves);
-    EXPECT_FALSE(window_.get_smart_actions_enabled());
+    EXPECT_EQ(window_.ai_settings_page().get_smart_actions_consent_checked(), saves);
+    EXPECT_FALSE(window_.ai_settings_page().get_smart_actions_enabled());
     EXPECT_FALSE(window_.get_smart_actions_running());
     EXPECT_EQ(window_.get_settings_status_text(),
               saves ? kSmartActionsConsentSavedText : kSmartActionsConsentFailedText);

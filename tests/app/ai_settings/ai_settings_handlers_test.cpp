@@ -110,7 +110,13 @@ class AiSettingsHandlers : public ::testing::Test {
     return reload_ai_secret_fields(store->document, *context.sealer, selected, image);
   }
 
-  void apply(AiSettingsApplyRequest request) { handle_apply_ai_settings_requested(main.facade(), request, context); }
+  // The AI settings page of the window and what its handlers use of the window.
+  AiSettingsPage page() { return main.facade().ai_settings_page(); }
+  AiSettingsWindowServices services() { return ai_settings_window_services(main.facade()); }
+
+  void apply(AiSettingsApplyRequest request) {
+    handle_apply_ai_settings_requested(page(), services(), request, context);
+  }
 
   static AiSettingsApplyRequest request(std::string provider, std::string model, std::string endpoint,
                                         std::string key = "", std::string image_key = "") {
@@ -129,9 +135,9 @@ class AiSettingsHandlers : public ::testing::Test {
     open_with(R"({"SelectedAIProvider": "Ollama"})");
     MainWindow& w = main.facade();
     install_main_window_handlers(w, context);
-    w.set_ai_text_provider_name("Ollama");
-    w.set_ollama_model_id("llama3");
-    w.set_ollama_endpoint("http://127.0.0.1:11434");
+    page().set_ai_text_provider_name("Ollama");
+    page().set_ollama_model_id("llama3");
+    page().set_ollama_endpoint("http://127.0.0.1:11434");
     return w;
   }
 
@@ -162,7 +168,7 @@ TEST_F(AiSettingsHandlers, ApplyRulesSaveOrRefuseAsATable) {
        request("Anthropic", "claude-sonnet-5-5", "https://api.anthropic.com"), true, 0},
       {"a provider name in lower case", nullptr, request("openai", "gpt-4o", "https://api.openai.com", "sk-1"), false, 0},
       {"another provider's model id is invalid",
-       [](MainWindow& w) { w.set_anthropic_model_id("-bad-"); },
+       [](MainWindow& w) { w.ai_settings_page().set_anthropic_model_id("-bad-"); },
        request("OpenAI", "gpt-4o", "https://api.openai.com", "sk-1"), false, 0},
       {"a key longer than 65536 bytes", nullptr,
        request("OpenAI", "gpt-4o", "https://api.openai.com", std::string(65537, 'k')), false, 0},
@@ -178,7 +184,7 @@ TEST_F(AiSettingsHandlers, ApplyRulesSaveOrRefuseAsATable) {
     if (c.form) c.form(main.facade());
     const std::string before = test::read_file_text(path);
     apply(c.request);
-    EXPECT_EQ(main.facade().get_ai_settings_saved(), c.saved);
+    EXPECT_EQ(page().get_ai_settings_saved(), c.saved);
     EXPECT_EQ(built.size(), c.services_built);
     if (c.saved) {
       EXPECT_EQ(main.facade().get_settings_status_text(), "保存済み");
@@ -198,7 +204,7 @@ TEST_F(AiSettingsHandlers, UnconfiguredSaveSaysTheTransportIsUnavailable) {
   std::vector<bool> told;
   context.ai_settings->on_transport_changed = [&](bool available) { told.push_back(available); };
   apply(request("Anthropic", "claude-sonnet-5-5", "https://api.anthropic.com"));
-  EXPECT_TRUE(main.facade().get_ai_settings_saved());
+  EXPECT_TRUE(page().get_ai_settings_saved());
   EXPECT_EQ(main.facade().get_runtime_availability_text(), "Auto-paste: available | AI: ai_transport_unavailable");
   apply(request("Anthropic", "claude-sonnet-5-5", "https://api.anthropic.com", "ak-1"));
   EXPECT_EQ(main.facade().get_runtime_availability_text(), "Auto-paste: available | AI: available");
@@ -209,9 +215,9 @@ TEST_F(AiSettingsHandlers, UnconfiguredSaveSaysTheTransportIsUnavailable) {
 TEST_F(AiSettingsHandlers, EmptyKeyFieldKeepsTheStoredKeyAndANewTextReplacesIt) {
   const std::string endpoint = "https://generativelanguage.googleapis.com";
   apply(request("Gemini", "gemini-3.8-flash", endpoint, "first-key"));
-  ASSERT_TRUE(main.facade().get_ai_settings_saved());
+  ASSERT_TRUE(page().get_ai_settings_saved());
   apply(request("Gemini", "gemini-3.8-flash", endpoint));
-  ASSERT_TRUE(main.facade().get_ai_settings_saved());
+  ASSERT_TRUE(page().get_ai_settings_saved());
   EXPECT_EQ(key_text(stored_keys(AiProviderKind::Gemini).gemini), "first-key");
   ASSERT_EQ(built.size(), 2u);
   EXPECT_EQ(built[1].gemini, "first-key");  // the new service runs on the stored key
@@ -223,49 +229,47 @@ TEST_F(AiSettingsHandlers, RefusedServiceSavesNothing) {
   refuse_build = true;
   const std::string before = test::read_file_text(path);
   apply(request("OpenAI", "gpt-4o", "https://api.openai.com", "sk-1"));
-  EXPECT_FALSE(main.facade().get_ai_settings_saved());
+  EXPECT_FALSE(page().get_ai_settings_saved());
   EXPECT_EQ(test::read_file_text(path), before);
 }
 
 TEST_F(AiSettingsHandlers, SavedApplyEmptiesTheKeyFieldsAndResetsSmartActions) {
   MainWindow& w = main.facade();
-  w.set_openai_api_key_text("sk-typed");
-  w.set_anthropic_api_key_text("ak-typed");
-  w.set_smart_actions_enabled(true);
+  page().set_openai_api_key_text("sk-typed");
+  page().set_anthropic_api_key_text("ak-typed");
+  page().set_smart_actions_enabled(true);
   w.set_smart_actions_running(true);
   apply(request("OpenAI", "gpt-4o", "https://api.openai.com"));
-  ASSERT_TRUE(w.get_ai_settings_saved());
-  EXPECT_EQ(w.get_openai_api_key_text(), "");
-  EXPECT_EQ(w.get_anthropic_api_key_text(), "");
+  ASSERT_TRUE(page().get_ai_settings_saved());
+  EXPECT_EQ(page().get_openai_api_key_text(), "");
+  EXPECT_EQ(page().get_anthropic_api_key_text(), "");
   EXPECT_FALSE(w.get_smart_actions_running());
-  EXPECT_FALSE(w.get_smart_actions_enabled());
+  EXPECT_FALSE(page().get_smart_actions_enabled());
   // A typed field of a provider that is not selected still becomes that provider's stored key.
   EXPECT_EQ(key_text(stored_keys(AiProviderKind::Anthropic).anthropic), "ak-typed");
   EXPECT_EQ(key_text(stored_keys(AiProviderKind::OpenAI).openai), "sk-typed");
 }
 
 TEST_F(AiSettingsHandlers, FormAutosaveNeverWritesTheTextKeyIntoTheImageKey) {
-  MainWindow& w = main.facade();
   apply({"OpenAI", "DeveloperApi", "OpenAI", "gpt-4o", "https://api.openai.com", "sk-text", "sk-image"});
-  ASSERT_TRUE(w.get_ai_settings_saved());
-  w.set_ai_text_provider_name("OpenAI");
-  w.set_ai_image_provider_name("OpenAI");
-  w.set_openai_model_id("gpt-4o");
-  w.set_openai_api_key_text("sk-new-text");
-  apply_ai_settings_from_form(w, context);
-  ASSERT_TRUE(w.get_ai_settings_saved());
-  EXPECT_EQ(w.get_ai_endpoint(), "https://api.openai.com");
+  ASSERT_TRUE(page().get_ai_settings_saved());
+  page().set_ai_text_provider_name("OpenAI");
+  page().set_ai_image_provider_name("OpenAI");
+  page().set_openai_model_id("gpt-4o");
+  page().set_openai_api_key_text("sk-new-text");
+  apply_ai_settings_from_form(page(), services(), context);
+  ASSERT_TRUE(page().get_ai_settings_saved());
+  EXPECT_EQ(page().get_ai_endpoint(), "https://api.openai.com");
   const AiApiKeys keys = stored_keys(AiProviderKind::OpenAI, AiProviderKind::OpenAI);
   EXPECT_EQ(key_text(keys.openai), "sk-new-text");
   EXPECT_EQ(key_text(keys.openai_image), "sk-image");
 }
 
 TEST_F(AiSettingsHandlers, AutosaveRowsPickModelAndEndpointByProvider) {
-  MainWindow& w = main.facade();
-  w.set_gemini_model_id("gem");
-  w.set_ollama_model_id("llama3");
-  w.set_ollama_endpoint("http://127.0.0.1:11434");
-  w.set_gemini_api_key_text("g-key");
+  page().set_gemini_model_id("gem");
+  page().set_ollama_model_id("llama3");
+  page().set_ollama_endpoint("http://127.0.0.1:11434");
+  page().set_gemini_api_key_text("g-key");
   struct Case {
     std::string provider, backend, model, endpoint, key;
   } cases[] = {
@@ -276,14 +280,14 @@ TEST_F(AiSettingsHandlers, AutosaveRowsPickModelAndEndpointByProvider) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.provider + " " + c.backend);
-    w.set_ai_text_provider_name(c.provider);
-    w.set_gemini_backend(c.backend);
-    const AiSettingsApplyRequest request = ai_settings_request_from_form(w);
+    page().set_ai_text_provider_name(c.provider);
+    page().set_gemini_backend(c.backend);
+    const AiSettingsApplyRequest request = ai_settings_request_from_form(page());
     EXPECT_EQ(request.model_id, c.model);
     EXPECT_EQ(request.endpoint, c.endpoint);
     EXPECT_EQ(request.api_key, c.key);
-    EXPECT_EQ(w.get_ai_endpoint(), c.endpoint);
-    EXPECT_EQ(w.get_ai_model_id(), c.model);
+    EXPECT_EQ(page().get_ai_endpoint(), c.endpoint);
+    EXPECT_EQ(page().get_ai_model_id(), c.model);
   }
 }
 
@@ -330,32 +334,30 @@ TEST_F(AiSettingsHandlers, SecondCatalogRefreshWinsOverASlowFirstOne) {
   slow.hold();
   open_with(R"({"SelectedAIProvider": "Ollama", "OllamaModelId": "new-b", "OllamaBaseUrl": ")" + slow.base_url() +
             R"("})");
-  MainWindow& w = main.facade();
-  w.set_ollama_model_id("new-b");
-  refresh_model_catalogs(w, context);
-  EXPECT_TRUE(w.get_ollama_model_catalog_loading());
-  EXPECT_TRUE(w.get_gemini_model_catalog_loading());
+  page().set_ollama_model_id("new-b");
+  refresh_model_catalogs(page(), context);
+  EXPECT_TRUE(page().get_ollama_model_catalog_loading());
+  EXPECT_TRUE(page().get_gemini_model_catalog_loading());
   ASSERT_TRUE(slow.wait_until_holding());
 
   replace_settings(R"({"SelectedAIProvider": "Ollama", "OllamaModelId": "new-b", "OllamaBaseUrl": ")" +
                    fast.base_url() + R"("})");
-  refresh_model_catalogs(w, context);
-  ASSERT_TRUE(test::wait_until_processed([&] { return !w.get_ollama_model_catalog_loading(); }));
-  EXPECT_EQ(w.get_ollama_model_catalog(), (std::vector<std::string>{"new-a", "new-b"}));
-  EXPECT_EQ(w.get_ollama_model_catalog_index(), 1);
+  refresh_model_catalogs(page(), context);
+  ASSERT_TRUE(test::wait_until_processed([&] { return !page().get_ollama_model_catalog_loading(); }));
+  EXPECT_EQ(page().get_ollama_model_catalog(), (std::vector<std::string>{"new-a", "new-b"}));
+  EXPECT_EQ(page().get_ollama_model_catalog_index(), 1);
 
   slow.release();
   QTest::qWait(500);
-  EXPECT_EQ(w.get_ollama_model_catalog(), (std::vector<std::string>{"new-a", "new-b"}));
+  EXPECT_EQ(page().get_ollama_model_catalog(), (std::vector<std::string>{"new-a", "new-b"}));
 }
 
 TEST_F(AiSettingsHandlers, RefreshDuringShutdownTouchesNothing) {
-  MainWindow& w = main.facade();
-  w.set_ai_catalog_state_text("earlier text");
+  page().set_ai_catalog_state_text("earlier text");
   ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context.gate));
-  refresh_model_catalogs(w, context);
-  EXPECT_EQ(w.get_ai_catalog_state_text(), "earlier text");
-  EXPECT_FALSE(w.get_gemini_model_catalog_loading());
+  refresh_model_catalogs(page(), context);
+  EXPECT_EQ(page().get_ai_catalog_state_text(), "earlier text");
+  EXPECT_FALSE(page().get_gemini_model_catalog_loading());
   EXPECT_EQ(context.ai_settings->catalog_generation->load(), 0u);
 }
 
@@ -381,17 +383,16 @@ TEST_F(AiSettingsHandlers, CatalogRequestsFollowTheOllamaChoice) {
 }
 
 TEST_F(AiSettingsHandlers, FailedFetchOfTheChosenProviderKeepsTheSavedId) {
-  MainWindow& w = main.facade();
-  w.set_ai_text_provider_name("OpenAI");
-  w.set_openai_model_id("gpt-4o");
-  w.set_openai_model_catalog_loading(true);
-  apply_model_catalogs(w, {{"openai", std::unexpected(NetworkErrorKind::IoFailure)},
-                           {"gemini", std::vector<ModelCatalogEntry>{{"gemini-a"}, {"gemini-b"}}}});
-  EXPECT_EQ(w.get_ai_catalog_state_text(), kCatalogFetchFailedText);
-  EXPECT_FALSE(w.get_openai_model_catalog_loading());
-  const auto kept = w.get_openai_model_catalog();
+  page().set_ai_text_provider_name("OpenAI");
+  page().set_openai_model_id("gpt-4o");
+  page().set_openai_model_catalog_loading(true);
+  apply_model_catalogs(page(), {{"openai", std::unexpected(NetworkErrorKind::IoFailure)},
+                                {"gemini", std::vector<ModelCatalogEntry>{{"gemini-a"}, {"gemini-b"}}}});
+  EXPECT_EQ(page().get_ai_catalog_state_text(), kCatalogFetchFailedText);
+  EXPECT_FALSE(page().get_openai_model_catalog_loading());
+  const auto kept = page().get_openai_model_catalog();
   ASSERT_FALSE(kept.empty());
-  EXPECT_EQ(kept[static_cast<size_t>(w.get_openai_model_catalog_index())], "gpt-4o");
+  EXPECT_EQ(kept[static_cast<size_t>(page().get_openai_model_catalog_index())], "gpt-4o");
 }
 
 TEST_F(AiSettingsHandlers, ProviderChoiceFillsTheFormFromTheStoredSettings) {
@@ -399,7 +400,9 @@ TEST_F(AiSettingsHandlers, ProviderChoiceFillsTheFormFromTheStoredSettings) {
                 "OllamaBaseUrl": "http://127.0.0.1:9999", "OllamaModelId": "phi"})");
   MainWindow& w = main.facade();
   std::vector<std::string> changes;
-  const SettingsChangeNote note = [&](MainWindow&, std::string_view group) { changes.emplace_back(group); };
+  // The choice reaches the window's autosave note as an AI change.
+  install_ai_provider_changed_handler(w, context,
+                                      [&](MainWindow&, std::string_view group) { changes.emplace_back(group); });
   struct Case {
     std::string provider, model, endpoint;
   } cases[] = {
@@ -410,18 +413,18 @@ TEST_F(AiSettingsHandlers, ProviderChoiceFillsTheFormFromTheStoredSettings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.provider);
-    w.set_ai_api_key_text("typed");
-    ai_provider_changed(w, context, c.provider, note);
-    EXPECT_EQ(w.get_ai_text_provider_name(), c.provider);
-    EXPECT_EQ(w.get_ai_model_id(), c.model);
-    EXPECT_EQ(w.get_ai_endpoint(), c.endpoint);
-    EXPECT_EQ(w.get_ai_api_key_text(), "");
+    page().set_ai_api_key_text("typed");
+    page().raise_ai_provider_changed(c.provider);
+    EXPECT_EQ(page().get_ai_text_provider_name(), c.provider);
+    EXPECT_EQ(page().get_ai_model_id(), c.model);
+    EXPECT_EQ(page().get_ai_endpoint(), c.endpoint);
+    EXPECT_EQ(page().get_ai_api_key_text(), "");
   }
-  EXPECT_EQ(changes.size(), 4u);
-  w.set_ai_api_key_text("typed");
-  ai_provider_changed(w, context, "Mistral", note);
-  EXPECT_EQ(w.get_ai_text_provider_name(), "Anthropic");
-  EXPECT_EQ(w.get_ai_api_key_text(), "typed");
+  EXPECT_EQ(changes, std::vector<std::string>(4, "ai"));
+  page().set_ai_api_key_text("typed");
+  page().raise_ai_provider_changed("Mistral");
+  EXPECT_EQ(page().get_ai_text_provider_name(), "Anthropic");
+  EXPECT_EQ(page().get_ai_api_key_text(), "typed");
   EXPECT_EQ(changes.size(), 4u);
 }
 
@@ -429,15 +432,15 @@ TEST_F(AiSettingsHandlers, HelpPagesOpenByKeyAndAFailureIsReported) {
   auto opener = std::make_shared<test::WorkerRecordingOpener>();
   context.ai_settings->opener = opener;
   MainWindow& w = main.facade();
-  open_provider_page_requested(w, context, "Gemini");  // a provider name, not a page key
-  open_provider_page_requested(w, context, "OpenAI");
+  open_provider_page_requested(services(), context, "Gemini");  // a provider name, not a page key
+  open_provider_page_requested(services(), context, "OpenAI");
   ASSERT_TRUE(test::wait_until_processed([&] { return opener->targets().size() == 1; }, 5s));
   EXPECT_EQ(opener->targets()[0], provider_page_address("OpenAI"));
   w.set_settings_status_text("保存済み");
   QTest::qWait(100);
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
   opener->fail = true;
-  open_provider_page_requested(w, context, "Ollama");
+  open_provider_page_requested(services(), context, "Ollama");
   ASSERT_TRUE(test::wait_until_processed([&] { return w.get_settings_status_text() == kHelpPageFailed; }, 5s));
 }
 
@@ -499,21 +502,21 @@ const std::string kFakeBinding(64, '0');
 TEST_F(AiSettingsHandlers, SwitchingSmartActionsOnAsksForConsentFirst) {
   MainWindow& w = main.facade();
   context.ai_settings->consent_slot = std::make_shared<ConsentTargetSlot>();
-  smart_actions_enabled_changed(w, context, true);  // the slot holds no service yet
+  smart_actions_enabled_changed(page(), services(), context, true);  // the slot holds no service yet
   EXPECT_EQ(w.get_settings_status_text(), kSaveAiSettingsFirstText);
   EXPECT_FALSE(w.get_ai_consent_dialog_visible());
 
   context.ai_settings->service = std::make_shared<ConsentService>();
-  w.set_smart_actions_consent_checked(true);
-  smart_actions_enabled_changed(w, context, true);
+  page().set_smart_actions_consent_checked(true);
+  smart_actions_enabled_changed(page(), services(), context, true);
   EXPECT_TRUE(w.get_ai_consent_dialog_visible());
-  EXPECT_FALSE(w.get_smart_actions_consent_checked());
+  EXPECT_FALSE(page().get_smart_actions_consent_checked());
   EXPECT_EQ(w.get_ai_consent_purpose(), "smart-actions-recommendation");
   EXPECT_EQ(w.get_ai_consent_binding_summary(),
             "\nProvider: ollama | Backend: not-applicable | Model: fake-model | Endpoint: http://127.0.0.1:11434 | "
             "Purpose: smart-actions-recommendation");
   EXPECT_EQ(w.get_ai_consent_payload_text(), kSmartActionsConsentPayloadText);
-  EXPECT_FALSE(w.get_smart_actions_enabled());  // the switch itself waits for the consent
+  EXPECT_FALSE(page().get_smart_actions_enabled());  // the switch itself waits for the consent
 }
 
 // Agreeing to the smart-actions question records the consent and saves it together: a save that fails
@@ -526,7 +529,7 @@ TEST_F(AiSettingsHandlers, AgreeingToSmartActionsRecordsAndSavesTheConsentOrUndo
     auto service = std::make_shared<ConsentService>();
     context.ai_settings->service = service;
     context.ai_settings->consent_slot = std::make_shared<ConsentTargetSlot>();
-    smart_actions_enabled_changed(w, context, true);  // captures the target the question shows
+    smart_actions_enabled_changed(page(), services(), context, true);  // captures the target the question shows
     ASSERT_TRUE(w.get_ai_consent_dialog_visible());
     const SettingsDocument before = context.settings->lock()->document;
     if (save_fails) {
@@ -563,11 +566,11 @@ TEST_F(AiSettingsHandlers, SwitchingSmartActionsOffWithdrawsTheConsentAndSavesIt
   service->granted = true;
   context.ai_settings->service = service;
   w.set_smart_actions_running(true);
-  w.set_smart_actions_enabled(true);
-  smart_actions_enabled_changed(w, context, false);
+  page().set_smart_actions_enabled(true);
+  smart_actions_enabled_changed(page(), services(), context, false);
   EXPECT_FALSE(w.get_smart_actions_running());
-  EXPECT_FALSE(w.get_smart_actions_enabled());
-  EXPECT_FALSE(w.get_saved_smart_actions_enabled());
+  EXPECT_FALSE(page().get_smart_actions_enabled());
+  EXPECT_FALSE(page().get_saved_smart_actions_enabled());
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
   ASSERT_EQ(service->changes.size(), 1u);
   EXPECT_EQ(service->changes[0], std::make_pair(std::string("smart-actions-recommendation"), false));
@@ -578,9 +581,9 @@ TEST_F(AiSettingsHandlers, SwitchingSmartActionsOffWithdrawsTheConsentAndSavesIt
 
   // Without a service the consent cannot be withdrawn: the switch still goes off, and the line says so.
   context.ai_settings->service = nullptr;
-  w.set_smart_actions_enabled(true);
-  smart_actions_enabled_changed(w, context, false);
-  EXPECT_FALSE(w.get_smart_actions_enabled());
+  page().set_smart_actions_enabled(true);
+  smart_actions_enabled_changed(page(), services(), context, false);
+  EXPECT_FALSE(page().get_smart_actions_enabled());
   EXPECT_EQ(w.get_settings_status_text(), kSmartActionsRevokeNotSavedText);
 }
 
@@ -592,24 +595,24 @@ TEST_F(AiSettingsHandlers, SmartActionsPreferenceNeedsTheRecordedConsent) {
   context.ai_settings->service = service;
   const auto& flags = context.ai_settings->preferences;
 
-  w.set_smart_actions_enabled(true);
-  ai_preference_changed(w, context, true, true);  // the service reports no consent
-  EXPECT_FALSE(w.get_smart_actions_enabled());
+  page().set_smart_actions_enabled(true);
+  ai_preference_changed(page(), services(), context, true, true);  // the service reports no consent
+  EXPECT_FALSE(page().get_smart_actions_enabled());
   EXPECT_EQ(w.get_settings_status_text(), kSmartActionsNotSavedText);
   EXPECT_FALSE(stored().smart_actions_enabled);
   EXPECT_FALSE(flags.smart_actions_enabled->load());
 
   service->granted = true;
-  w.set_smart_actions_enabled(true);
-  ai_preference_changed(w, context, true, false);
+  page().set_smart_actions_enabled(true);
+  ai_preference_changed(page(), services(), context, true, false);
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
-  EXPECT_TRUE(w.get_saved_smart_actions_enabled());
+  EXPECT_TRUE(page().get_saved_smart_actions_enabled());
   EXPECT_TRUE(stored().smart_actions_enabled);
   EXPECT_TRUE(flags.smart_actions_enabled->load());
   EXPECT_FALSE(flags.auto_select_top->load());
 
   w.set_smart_actions_running(true);
-  ai_preference_changed(w, context, false, true);
+  ai_preference_changed(page(), services(), context, false, true);
   EXPECT_FALSE(w.get_smart_actions_running());
   EXPECT_EQ(w.get_smart_actions_status_text(), kSmartActionsDisabledText);
   EXPECT_FALSE(stored().smart_actions_enabled);
@@ -622,15 +625,14 @@ TEST_F(AiSettingsHandlers, SaveLeavesSmartActionsWithoutConsentForTheNewBinding)
   auto next = std::make_shared<ConsentService>();
   next->granted = true;  // as if consent had been given for this binding before
   context.ai_settings->build_service = [next](const AppSettings&, const AiApiKeys&) { return next; };
-  MainWindow& w = main.facade();
-  w.set_smart_actions_consent_checked(true);
-  w.set_smart_actions_enabled(true);
+  page().set_smart_actions_consent_checked(true);
+  page().set_smart_actions_enabled(true);
   apply(request("OpenAI", "gpt-4o", "https://api.openai.com", "sk-1"));
-  ASSERT_TRUE(w.get_ai_settings_saved());
+  ASSERT_TRUE(page().get_ai_settings_saved());
   // The swap withdrew the smart-actions consent of the new service before the window read it back.
   EXPECT_EQ(next->changes, (std::vector<std::pair<std::string, bool>>{{"smart-actions-recommendation", false}}));
-  EXPECT_FALSE(w.get_smart_actions_consent_checked());
-  EXPECT_FALSE(w.get_smart_actions_enabled());
+  EXPECT_FALSE(page().get_smart_actions_consent_checked());
+  EXPECT_FALSE(page().get_smart_actions_enabled());
 }
 
 // The Ollama panel of the settings page against a fake server on loopback: a refresh lists the server's
@@ -650,8 +652,8 @@ TEST_F(AiSettingsHandlers, SettingsPanelListsTheFakesModelsAndAPickIsStored) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window()));
   test::settle();
 
-  refresh_model_catalogs(w, context);
-  ASSERT_TRUE(test::wait_until_processed([&] { return !w.get_ollama_model_catalog_loading(); }));
+  refresh_model_catalogs(page(), context);
+  ASSERT_TRUE(test::wait_until_processed([&] { return !page().get_ollama_model_catalog_loading(); }));
   EXPECT_GE(server.connections(), 1);
   test::settle();
   QQuickItem* choice = main.item(QStringLiteral("settings-ollama-model-catalog"));
@@ -664,7 +666,7 @@ TEST_F(AiSettingsHandlers, SettingsPanelListsTheFakesModelsAndAPickIsStored) {
   choice->forceActiveFocus();
   QTest::keyClick(&main.window(), Qt::Key_Down);
   test::settle();
-  EXPECT_EQ(w.get_ollama_model_id(), "fake-b");
+  EXPECT_EQ(page().get_ollama_model_id(), "fake-b");
   EXPECT_EQ(main.item(QStringLiteral("settings-ollama-model"))->property("text").toString(), QStringLiteral("fake-b"));
   ASSERT_TRUE(test::wait_until_processed([&] { return stored().ollama_model_id == "fake-b"; }));
 }

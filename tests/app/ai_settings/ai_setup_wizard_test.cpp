@@ -94,8 +94,8 @@ class AiSetupWizardTest : public ::testing::Test {
 
   // As the settings page's button does.
   void request_open() {
-    ASSERT_TRUE(QMetaObject::invokeMethod(main.facade().properties(), "raise_open_ai_setup_wizard_requested",
-                                          Qt::DirectConnection));
+    ASSERT_TRUE(QMetaObject::invokeMethod(main.facade().ai_settings_page().properties(),
+                                          "raise_open_ai_setup_wizard_requested", Qt::DirectConnection));
   }
 
   void open() {
@@ -139,7 +139,7 @@ class AiSetupWizardTest : public ::testing::Test {
 };
 
 TEST_F(AiSetupWizardTest, OpensOnceOverTheDisabledMainWindowFromTheStoredSettings) {
-  main.facade().set_ollama_endpoint("http://form-field-not-used:1");
+  main.facade().ai_settings_page().set_ollama_endpoint("http://form-field-not-used:1");
   open();
   EXPECT_FALSE(main_enabled());
   EXPECT_TRUE(state().open->window->isVisible());
@@ -190,7 +190,7 @@ TEST_F(AiSetupWizardTest, FinishPerChoiceFillsTheMainWindowAndCloses) {
     std::function<void(AiSetupWizard&)> choose;
     std::string provider, image_provider, model, endpoint, backend;
     int provider_index;
-    std::string (MainWindow::*model_property)() const;
+    std::string (AiSettingsPage::*model_property)() const;
   } cases[] = {
       {"local", [](AiSetupWizard& w) {
          w.set_step(1);
@@ -198,31 +198,31 @@ TEST_F(AiSetupWizardTest, FinishPerChoiceFillsTheMainWindowAndCloses) {
          w.set_ollama_model_labels({"phi", "llama3"});
          w.set_ollama_model("llama3");
          w.set_ollama_endpoint("http://127.0.0.1:8888");
-       }, "Ollama", "None", "llama3", "http://127.0.0.1:8888", "VertexAi", 3, &MainWindow::get_ollama_model_id},
+       }, "Ollama", "None", "llama3", "http://127.0.0.1:8888", "VertexAi", 3, &AiSettingsPage::get_ollama_model_id},
       {"Gemini on Vertex AI", [](AiSetupWizard& w) {
          w.set_step(2);
          w.set_cloud_provider_index(0);
          w.set_api_key("g-key");
        }, "Gemini", "None", "gemini-stored", "https://aiplatform.googleapis.com", "VertexAi", 0,
-       &MainWindow::get_gemini_model_id},
+       &AiSettingsPage::get_gemini_model_id},
       {"Gemini Developer API", [](AiSetupWizard& w) {
          w.set_step(2);
          w.set_gemini_backend_index(0);
          w.set_api_key("g-key");
        }, "Gemini", "None", "gemini-stored", "https://generativelanguage.googleapis.com", "DeveloperApi", 0,
-       &MainWindow::get_gemini_model_id},
+       &AiSettingsPage::get_gemini_model_id},
       {"OpenAI also generates images", [](AiSetupWizard& w) {
          w.set_step(2);
          w.set_cloud_provider_index(1);
          w.set_api_key("sk-key");
        }, "OpenAI", "OpenAI", "gpt-stored", "https://api.openai.com", "DeveloperApi", 1,
-       &MainWindow::get_openai_model_id},  // each opening reads the back-end the previous finish stored
+       &AiSettingsPage::get_openai_model_id},  // each opening reads the back-end the previous finish stored
       {"any other index is Anthropic", [](AiSetupWizard& w) {
          w.set_step(2);
          w.set_cloud_provider_index(7);
          w.set_api_key("  ");  // blanks are content
        }, "Anthropic", "None", "claude-stored", "https://api.anthropic.com", "DeveloperApi", 2,
-       &MainWindow::get_anthropic_model_id},
+       &AiSettingsPage::get_anthropic_model_id},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,16 +233,16 @@ TEST_F(AiSetupWizardTest, FinishPerChoiceFillsTheMainWindowAndCloses) {
     ASSERT_FALSE(state().open.has_value());
     MainWindow& m = main.facade();
     EXPECT_TRUE(main_enabled());
-    EXPECT_EQ(m.get_ai_text_provider_name(), c.provider);
-    EXPECT_EQ(m.get_ai_image_provider_name(), c.image_provider);
-    EXPECT_EQ(m.get_ai_text_provider_index(), c.provider_index);
-    EXPECT_EQ((m.*c.model_property)(), c.model);
-    EXPECT_EQ(m.get_ai_model_id(), c.model);
-    EXPECT_EQ(m.get_ai_endpoint(), c.endpoint);
-    EXPECT_EQ(m.get_gemini_backend(), c.backend);
+    EXPECT_EQ(m.ai_settings_page().get_ai_text_provider_name(), c.provider);
+    EXPECT_EQ(m.ai_settings_page().get_ai_image_provider_name(), c.image_provider);
+    EXPECT_EQ(m.ai_settings_page().get_ai_text_provider_index(), c.provider_index);
+    EXPECT_EQ((m.ai_settings_page().*c.model_property)(), c.model);
+    EXPECT_EQ(m.ai_settings_page().get_ai_model_id(), c.model);
+    EXPECT_EQ(m.ai_settings_page().get_ai_endpoint(), c.endpoint);
+    EXPECT_EQ(m.ai_settings_page().get_gemini_backend(), c.backend);
     EXPECT_EQ(ai_provider_kind_text(stored().selected_ai_provider), c.provider);
   }
-  EXPECT_EQ(main.facade().get_ollama_endpoint(), "http://127.0.0.1:8888");
+  EXPECT_EQ(main.facade().ai_settings_page().get_ollama_endpoint(), "http://127.0.0.1:8888");
 }
 
 TEST_F(AiSetupWizardTest, RefusedFinishKeepsTheWizardOpenWithItsText) {

@@ -316,8 +316,8 @@ TEST_F(SmartActionRun, CancelButtonStopsTheRequestAndItsAnswerIsNeverShown) {
   // Switching Smart Actions on again waits for a new consent.
   EXPECT_FALSE(ai->recommendation->not_cancelled());
   context.sealer = std::make_shared<KeyFolderSecretProtector>(root.path() / "key");
-  w().set_saved_smart_actions_enabled(false);
-  ai_preference_changed(w(), context, true, false);
+  w().ai_settings_page().set_saved_smart_actions_enabled(false);
+  ai_preference_changed(w().ai_settings_page(), ai_settings_window_services(w()), context, true, false);
   EXPECT_EQ(w().get_settings_status_text(), kSmartActionsNotSavedText);
 }
 

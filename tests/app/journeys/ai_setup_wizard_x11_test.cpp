@@ -77,8 +77,8 @@ TEST(AiSetupWizardX11, OpensActiveOverTheMainWindowAndEscapeGivesItBack) {
     context.ai_settings = ai;
     install_open_ai_setup_wizard_handler(main->facade, context);
 
-    ASSERT_TRUE(QMetaObject::invokeMethod(main->facade.properties(), "raise_open_ai_setup_wizard_requested",
-                                          Qt::DirectConnection));
+    ASSERT_TRUE(QMetaObject::invokeMethod(main->facade.ai_settings_page().properties(),
+                                          "raise_open_ai_setup_wizard_requested", Qt::DirectConnection));
     ASSERT_TRUE(ai->wizard->open.has_value());
     QQuickWindow* wizard = ai->wizard->open->window.get();
     EXPECT_EQ(wizard->transientParent(), main->window.get());

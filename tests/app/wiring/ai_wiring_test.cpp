@@ -178,7 +178,7 @@ TEST_F(AiWiringTest, AProviderSetUpWhileRunningIsAskedRecordedAndSentTo) {
   ASSERT_TRUE(ai.consent_slot->capture_pending_consent(*ai.runtime.service, kSmartActionsPurpose).has_value());
   confirm_ai_consent_requested(window, consent, kSmartActionsPurpose);
   EXPECT_EQ(window.get_settings_status_text(), kSmartActionsConsentSavedText);
-  EXPECT_TRUE(window.get_saved_smart_actions_consent());
+  EXPECT_TRUE(window.ai_settings_page().get_saved_smart_actions_consent());
   EXPECT_EQ(ai.runtime.service->consent_status(kSmartActionsPurpose), AiResult<bool>(true));
   const AppSettings saved = parse_and_validate_settings(open_settings_store(path_).value().document).value();
   EXPECT_TRUE(saved.smart_actions_data_transmission_consent);

@@ -1,0 +1,34 @@
+#include "app/ai_settings/ai_settings_services.h"
+
+namespace rararodar {
+
+AiSettingsWindowServices ai_settings_window_services(MainWindow window) {
+  AiSettingsWindowServices services;
+  services.show_settings_status = [window](std::string_view text) mutable {
+    window.set_settings_status_text(std::string(text));
+  };
+  services.show_runtime_availability = [window](std::string_view text) mutable {
+    window.set_runtime_availability_text(std::string(text));
+  };
+  services.end_smart_actions_run = [window](std::string_view status) mutable {
+    window.set_smart_actions_running(false);
+    if (!status.empty()) window.set_smart_actions_status_text(std::string(status));
+  };
+  services.forget_pending_consent_run = [window]() mutable {
+    window.set_ai_consent_pending_transformation_id("");
+    window.set_ai_consent_pending_argument("");
+  };
+  services.ask_smart_actions_consent = [window](const SmartActionsConsentQuestion& question) mutable {
+    window.set_ai_consent_purpose(question.purpose);
+    window.set_ai_consent_pending_transformation_id("");
+    window.set_ai_consent_pending_argument("");
+    window.set_ai_consent_granted(false);
+    window.set_ai_consent_binding_summary(question.binding_summary);
+    window.set_ai_consent_payload_text(question.payload_text);
+    window.set_ai_consent_dialog_visible(true);
+  };
+  services.content_font_family = [window] { return window.get_content_font_family(); };
+  return services;
+}
+
+}  // namespace rararodar

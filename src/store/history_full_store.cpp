@@ -8,6 +8,7 @@
 #include "store/history_document_recovery.h"
 #include "store/history_external_change.h"
 #include "store/history_files.h"
+#include "store/history_journal.h"
 
 #include <future>
 #include <malloc.h>
@@ -89,8 +90,9 @@ void hand_back_after_large_write(const HistoryFullStore& store) {
 
 // After every write: a write refused for a link is reported once, and so is the first write that succeeds
 // after it; a large document's text is handed back.
-std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::expected<void, HistoryFullStoreError> result) {
-  hand_back_after_large_write(store);
+std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::expected<void, HistoryFullStoreError> result,
+                                                bool journaled = false) {
+  if (!journaled) hand_back_after_large_write(store);
   if (result && store.writes_refused) {
     store.writes_refused = false;
     store.events.push_back({HistoryStoreEventKind::WritesResumed, store.path, {}, {}, 0, 0});
@@ -178,6 +180,8 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
                               "); the history is not changed until it can be");
     }
   }
+
+  replay_history_journal(store);
 
   // The safety copy is written at every change: a link there would refuse each of them.
   if (auto checked = ensure_no_reparse_points(store.backup_path(), folder); !checked) return std::unexpected(checked.error());
@@ -305,6 +309,8 @@ std::expected<void, HistoryFullStoreError> write_settled_items(HistoryFullStore&
   store.reference_cache[store.path] = std::move(written);
   store.document = new_fingerprint();
   store.document_written_here = true;
+  // history.json now holds every item the journal's records gave.
+  end_history_journal(store);
   return {};
 }
 
@@ -316,13 +322,20 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
   return {};
 }
 
-std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullStore& store, HistoryItemEdits& edits) {
+std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullStore& store, HistoryItemEdits& edits,
+                                                                   bool& journaled) {
   auto unchanged = check_unchanged(store);
   if (!unchanged && unchanged.error().kind == HistoryFullStoreErrorKind::Conflict) {
     // Taking the file in needs the items as they were beside the changed ones: only here are they copied.
     std::vector<nlohmann::json> changed = store.items;
     edits.undo();
     return write_document_once(store, std::move(changed));
+  }
+  // A journal that cannot take the change is ended by the rewrite below.
+  if (unchanged && journal_can_take(store, edits) && append_journal_record(store, edits)) {
+    journaled = true;
+    edits.keep();
+    return {};
   }
   auto written = unchanged ? write_settled_items(store, store.items) : unchanged;
   if (written) {
@@ -362,7 +375,15 @@ std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& stor
 }
 
 std::expected<void, HistoryFullStoreError> write_edited_items(HistoryFullStore& store, HistoryItemEdits& edits) {
-  return noted(store, write_edited_items_once(store, edits));
+  bool journaled = false;
+  auto written = write_edited_items_once(store, edits, journaled);
+  return noted(store, std::move(written), journaled);
+}
+
+std::expected<void, HistoryFullStoreError> fold_history_journal(HistoryFullStore& store) {
+  if (!history_journal_pending(store)) return {};
+  HistoryItemEdits none(store.items);
+  return write_edited_items(store, none);
 }
 
 std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<nlohmann::json> new_items,

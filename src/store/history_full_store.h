@@ -62,6 +62,19 @@ struct CachedImageReferences {
   bool of_store_bytes = false;
 };
 
+// A history.json of at least this size takes changes that add or drop no image through the journal beside it
+// (history_journal.h); a smaller one is rewritten at every change, which takes less than a journal record's flush
+// would save.
+inline constexpr size_t kHistoryJournalFromBytes = size_t{8} << 20;
+
+// The journal's records since history.json was last written.
+struct HistoryJournalState {
+  std::string document;    // fingerprint text of the history.json they apply to; empty: none may be added
+  size_t bytes = 0;        // the journal file's length as written
+  size_t records = 0;
+  size_t added_bytes = 0;  // written size of the items they inserted
+};
+
 struct HistoryFullStore {
   std::filesystem::path path;
   std::filesystem::path images_dir;
@@ -88,11 +101,15 @@ struct HistoryFullStore {
   // Reconciliation parses a document file again only when its bytes differ from what the store last
   // read or wrote there.
   mutable std::map<std::filesystem::path, CachedImageReferences> reference_cache;
+  // Changes held in the journal and not yet in history.json; none when history.json holds every item.
+  std::optional<HistoryJournalState> journal;
+  size_t journal_from_bytes = kHistoryJournalFromBytes;
 
   // The folder of history.json: links are refused from here down.
   std::filesystem::path data_folder() const { return path.parent_path(); }
   std::filesystem::path backup_path() const { return path.string() + ".bak"; }
   std::filesystem::path undo_path() const { return path.string() + ".undo"; }
+  std::filesystem::path journal_path() const { return path.string() + ".journal"; }
   void reached(HistoryWriteStep step) const {
     if (step_observer) step_observer(step);
   }
@@ -108,6 +125,9 @@ struct HistoryFullStore {
 // are undone and the store holds its items as before; only a file changed by another program, once taken in,
 // leaves the store holding what it took in, as write_document does. On success the edits are kept.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_edited_items(HistoryFullStore& store, HistoryItemEdits& edits);
+
+// Rewrites history.json with the changes the journal holds (none: nothing is done); the journal then goes.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> fold_history_journal(HistoryFullStore& store);
 
 // Records a refusal for a symbolic link as a LinkRefused event, once until a write succeeds again.
 void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& error);

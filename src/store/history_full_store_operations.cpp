@@ -5,6 +5,7 @@
 #include "store/history_asset_ledger.h"
 #include "store/history_files.h"
 #include "store/history_item_edits.h"
+#include "store/history_journal.h"
 #include "store/history_list_helpers.h"
 #include "store/history_trimming.h"
 #include "store/image_asset.h"
@@ -194,7 +195,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     for (size_t index = 0; index < requests.size(); ++index) {
       within_item_limit[index] = find_item_by_id(items, requests[index].id) != nullptr;
     }
-    trim_to_document_limit(edits, store.document ? store.document->size : 0, new_ids, store.document_written_here);
+    trim_to_document_limit(edits, known_document_bytes(store), new_ids, store.document_written_here);
     bool newer_item_kept = false;
     for (size_t index = requests.size(); index-- > 0;) {
       if (pending[index].change != Change::Inserted) continue;

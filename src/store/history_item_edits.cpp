@@ -26,4 +26,31 @@ void HistoryItemEdits::undo() {
   edits_.clear();
 }
 
+std::vector<HistoryItemEdits::Change> HistoryItemEdits::changes() const {
+  std::vector<Change> changes;
+  changes.reserve(edits_.size());
+  for (size_t made = 0; made < edits_.size(); ++made) {
+    const Edit& edit = edits_[made];
+    if (edit.erased) {
+      changes.push_back({edit.index, &*edit.erased, nullptr});
+      continue;
+    }
+    // An inserted item is where the later changes moved it, or in the log of the change that erased it.
+    size_t position = edit.index;
+    const nlohmann::json* item = nullptr;
+    for (size_t later = made + 1; later < edits_.size() && item == nullptr; ++later) {
+      const Edit& next = edits_[later];
+      if (!next.erased) {
+        if (next.index <= position) ++position;
+      } else if (next.index == position) {
+        item = &*next.erased;
+      } else if (next.index < position) {
+        --position;
+      }
+    }
+    changes.push_back({edit.index, nullptr, item != nullptr ? item : &items_[position]});
+  }
+  return changes;
+}
+
 }  // namespace rararodar

@@ -27,6 +27,15 @@ class HistoryItemEdits {
   // The list as it was before the changes.
   void undo();
 
+  // One change in the order made: an insert at `index` of `inserted`, or an erase at `index` of `erased`.
+  struct Change {
+    size_t index;
+    const nlohmann::json* erased;    // null for an insert
+    const nlohmann::json* inserted;  // null for an erase
+  };
+  // The changes made, each with its item, valid until the list or the log changes again.
+  std::vector<Change> changes() const;
+
  private:
   struct Edit {
     size_t index;

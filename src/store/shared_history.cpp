@@ -1,25 +1,101 @@
 #include "store/shared_history.h"
 
+#include "store/history_journal.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace rararodar {
 
 SharedHistory::SharedHistory(HistoryFullStore store, uint64_t max_items)
-    : state_("history state", std::move(store)), max_items_(std::max<uint64_t>(max_items, 1)) {}
+    : state_("history state", std::move(store)),
+      max_items_(std::max<uint64_t>(max_items, 1)),
+      folder_([this](std::stop_token stop) { fold_when_quiet(std::move(stop)); }) {
+  // A journal replayed at opening goes into history.json as soon as the history is left alone.
+  auto guard = state_.try_lock_tolerant();
+  if (guard && (*guard)->has_value() && history_journal_pending(**(*guard))) journal_changed(false);
+}
+
+SharedHistory::~SharedHistory() {
+  folder_.request_stop();
+  folder_.join();
+  // The program ends: no one is left to be told.
+  fold_journal(false);
+}
+
+void SharedHistory::journal_changed(bool fold_now) {
+  {
+    std::lock_guard lock(fold_mutex_);
+    last_journaled_ = std::chrono::steady_clock::now();
+    fold_now_ = fold_now_ || fold_now;
+  }
+  fold_wake_.notify_all();
+}
+
+void SharedHistory::fold_when_quiet(std::stop_token stop) {
+  std::unique_lock lock(fold_mutex_);
+  while (!stop.stop_requested()) {
+    if (!fold_wake_.wait(lock, stop, [this] { return last_journaled_.has_value(); })) break;
+    // Each change moves the write on; a large journal does not wait.
+    while (!stop.stop_requested() && !fold_now_) {
+      const auto due = *last_journaled_ + kJournalQuietInterval;
+      if (std::chrono::steady_clock::now() >= due) break;
+      fold_wake_.wait_until(lock, stop, due, [this] { return fold_now_; });
+    }
+    if (stop.stop_requested()) break;
+    last_journaled_.reset();
+    fold_now_ = false;
+    lock.unlock();
+    // A failed write is tried again after the next change, not in a loop.
+    fold_journal(true);
+    lock.lock();
+  }
+}
+
+void SharedHistory::fold_journal(bool report) {
+  std::vector<HistoryStoreEvent> events;
+  {
+    auto guard = state_.try_lock_tolerant();
+    if (!guard || !guard->operator*().has_value()) return;
+    auto& store = **(*guard);
+    (void)fold_history_journal(store);
+    events = std::exchange(store.events, {});
+  }
+  if (!report || !event_sink_) return;
+  for (auto& event : events) event_sink_(std::move(event));
+}
+
+namespace {
+
+// What the journal holds, as far as telling a change from none goes.
+std::optional<std::pair<size_t, size_t>> journal_mark(const HistoryFullStore& store) {
+  if (!store.journal) return std::nullopt;
+  return std::make_pair(store.journal->bytes, store.journal->records);
+}
+
+}  // namespace
 
 template <typename Operation>
 auto with_open_store(SharedHistory& history, Operation operation)
     -> decltype(operation(std::declval<HistoryFullStore&>(), uint64_t{})) {
   std::vector<HistoryStoreEvent> events;
+  bool journal_pending = false;
+  bool fold_now = false;
   auto result = [&]() -> decltype(operation(std::declval<HistoryFullStore&>(), uint64_t{})) {
     auto guard = history.state_.try_lock_tolerant();
     if (!guard || !guard->operator*().has_value()) return std::unexpected(HistoryFullStoreError::invalid());
     auto& store = **(*guard);
+    const auto before = journal_mark(store);
     auto outcome = operation(store, history.max_items_.load());
     events = std::exchange(store.events, {});
+    // Only a change moves the write on, not a read.
+    if (history_journal_pending(store) && journal_mark(store) != before) {
+      journal_pending = true;
+      fold_now = store.journal->bytes >= SharedHistory::kJournalFoldBytes;
+    }
     return outcome;
   }();
+  if (journal_pending) history.journal_changed(fold_now);
   if (history.event_sink_) {
     for (auto& event : events) history.event_sink_(std::move(event));
   }

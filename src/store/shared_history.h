@@ -6,12 +6,17 @@
 #include "store/history_full_store_operations.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace rararodar {
@@ -19,13 +24,27 @@ namespace rararodar {
 // The history full store shared by every thread that touches the history: each operation holds the
 // history state lock for its whole duration, file I/O included. A poisoned lock or a store that is not
 // open makes every operation fail with Invalid; the program goes on.
+// Changes the store recorded in its journal are written into history.json on a thread of its own once the
+// history has been left alone for a moment, or at once when the journal has grown large, and when the
+// history is let go.
 class SharedHistory {
  public:
   SharedHistory(HistoryFullStore store, uint64_t max_items);
   SharedHistory(const SharedHistory&) = delete;
   SharedHistory& operator=(const SharedHistory&) = delete;
+  ~SharedHistory();
+
+  // How long no change may come before the journal's changes are written into history.json.
+  static constexpr std::chrono::milliseconds kJournalQuietInterval{2'000};
+  // A journal this large is written into history.json without waiting.
+  static constexpr size_t kJournalFoldBytes = size_t{4} << 20;
 
  private:
+  // After an operation: the journal's changes are due to be written into history.json.
+  void journal_changed(bool fold_now);
+  void fold_when_quiet(std::stop_token stop);
+  void fold_journal(bool report);
+
   friend bool history_is_ready(SharedHistory& history);
 // Gets what the store reports on its own (changed files taken in, refused links), after the operation that
 // met it, outside the lock, on that operation's thread. Set before any other call.
@@ -40,6 +59,11 @@ void set_history_event_sink(SharedHistory& history, std::function<void(HistorySt
   NamedMutex<std::optional<HistoryFullStore>> state_;
   std::atomic<uint64_t> max_items_;
   std::function<void(HistoryStoreEvent)> event_sink_;
+  std::mutex fold_mutex_;
+  std::condition_variable_any fold_wake_;
+  std::optional<std::chrono::steady_clock::time_point> last_journaled_;  // under fold_mutex_
+  bool fold_now_ = false;                                                // under fold_mutex_
+  std::jthread folder_;  // last: it starts once the rest is there
 };
 
 // Created once at start-up with the opened store and the MaxHistoryItems setting (0 counts as 1).

@@ -1,0 +1,371 @@
+#include "store/history_journal.h"
+
+#include "common/digest.h"
+#include "common/json.h"
+#include "store/history_document.h"
+#include "store/history_document_recovery.h"
+#include "store/history_files.h"
+#include "store/history_trimming.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace rararodar {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kChecksumDigits = 64;
+constexpr int64_t kJournalVersion = 1;
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+std::string journal_line(std::string_view payload) {
+  std::string line = sha256_hex(payload);
+  line.reserve(kChecksumDigits + payload.size() + 2);
+  line += ' ';
+  line += payload;
+  line += '\n';
+  return line;
+}
+
+std::string header_line(const std::string& document) {
+  return journal_line(write_json_compact(nlohmann::json{{"Document", document}, {"HistoryJournal", kJournalVersion}}));
+}
+
+nlohmann::json id_of(const nlohmann::json& item) {
+  if (!item.is_object()) return nullptr;
+  auto found = item.find("Id");
+  if (found == item.end() || !found->is_string()) return nullptr;
+  return *found;
+}
+
+std::vector<nlohmann::json> inserted_items(const std::vector<HistoryItemEdits::Change>& changes) {
+  std::vector<nlohmann::json> items;
+  for (const auto& change : changes) {
+    if (change.inserted != nullptr) items.push_back(*change.inserted);
+  }
+  return items;
+}
+
+std::expected<std::string, HistoryFullStoreError> record_line(const std::vector<HistoryItemEdits::Change>& changes) {
+  nlohmann::json edits = nlohmann::json::array();
+  for (const auto& change : changes) {
+    if (change.erased != nullptr) {
+      edits.push_back({{"Erase", change.index}, {"Id", id_of(*change.erased)}});
+    } else {
+      edits.push_back({{"Insert", change.index}, {"Item", *change.inserted}});
+    }
+  }
+  try {
+    return journal_line(write_json_compact(nlohmann::json{{"Edits", std::move(edits)}}));
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(HistoryFullStoreError::json(error.what()));
+  }
+}
+
+// Appends `line` to the journal of `expected_size` bytes and flushes it. A journal of another length (replaced
+// or written to by someone else) is not touched; a failed append is cut off again.
+std::expected<void, HistoryFullStoreError> append_flushed(const fs::path& path, size_t expected_size,
+                                                          std::string_view line) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || static_cast<size_t>(status.st_size) != expected_size) {
+    ::close(descriptor);
+    return std::unexpected(HistoryFullStoreError::conflict());
+  }
+  std::string_view rest = line;
+  std::error_code failure;
+  while (!rest.empty() && !failure) {
+    const ssize_t written = ::write(descriptor, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      failure = written < 0 ? last_error() : std::make_error_code(std::errc::io_error);
+      break;
+    }
+    rest.remove_prefix(static_cast<size_t>(written));
+  }
+  if (!failure && ::fdatasync(descriptor) != 0) failure = last_error();
+  if (failure) {
+    // A torn record would end every later one; when it cannot be cut off, the caller's rewrite ends the journal.
+    if (::ftruncate(descriptor, static_cast<off_t>(expected_size)) == 0) (void)::fdatasync(descriptor);
+  }
+  ::close(descriptor);
+  if (failure) return std::unexpected(HistoryFullStoreError::io(failure, path.string()));
+  return {};
+}
+
+// One line of the journal: its JSON when its checksum holds.
+std::optional<nlohmann::json> read_line(std::string_view line) {
+  if (line.size() < kChecksumDigits + 2 || line[kChecksumDigits] != ' ') return std::nullopt;
+  const std::string_view payload = line.substr(kChecksumDigits + 1);
+  if (sha256_hex(payload) != line.substr(0, kChecksumDigits)) return std::nullopt;
+  auto value = read_json(payload, JsonReadOptions{.max_bytes = payload.size()});
+  if (!value || !value->is_object()) return std::nullopt;
+  return std::move(*value);
+}
+
+struct JournalEdit {
+  bool insert = false;
+  size_t index = 0;
+  nlohmann::json id;    // Erase: the erased item's Id, null when it had none
+  nlohmann::json item;  // Insert
+};
+
+std::optional<std::vector<JournalEdit>> read_record(const nlohmann::json& record) {
+  auto edits = record.find("Edits");
+  if (edits == record.end() || !edits->is_array()) return std::nullopt;
+  std::vector<JournalEdit> read;
+  std::vector<nlohmann::json> items;
+  for (const auto& edit : *edits) {
+    if (!edit.is_object()) return std::nullopt;
+    const bool insert = edit.contains("Insert");
+    auto index = json_unsigned(edit.value(insert ? "Insert" : "Erase", nlohmann::json()));
+    if (!index) return std::nullopt;
+    JournalEdit entry{insert, static_cast<size_t>(*index), nullptr, nullptr};
+    if (insert) {
+      auto item = edit.find("Item");
+      if (item == edit.end()) return std::nullopt;
+      entry.item = *item;
+      items.push_back(*item);
+    } else {
+      auto id = edit.find("Id");
+      if (id == edit.end() || !(id->is_string() || id->is_null())) return std::nullopt;
+      entry.id = *id;
+    }
+    read.push_back(std::move(entry));
+  }
+  if (!check_history_items_strict(items)) return std::nullopt;
+  return read;
+}
+
+struct ReadJournal {
+  std::string document;
+  std::vector<std::vector<JournalEdit>> records;
+  size_t valid_bytes = 0;     // the header and the whole records
+  bool damaged = false;       // a record that does not read is followed by more
+  bool torn_tail = false;     // the last record does not read
+};
+
+std::optional<ReadJournal> read_journal(std::string_view bytes) {
+  ReadJournal journal;
+  size_t offset = 0;
+  bool header = true;
+  while (offset < bytes.size()) {
+    const size_t end = bytes.find('\n', offset);
+    const std::string_view line = bytes.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
+    auto value = end == std::string_view::npos ? std::nullopt : read_line(line);
+    std::optional<std::vector<JournalEdit>> record;
+    if (value && !header) record = read_record(*value);
+    if (header) {
+      // Written whole with the first record, by an atomic replace: a header that does not read is no journal.
+      if (!value || json_signed(value->value("HistoryJournal", nlohmann::json()), 1, 1) != kJournalVersion) return std::nullopt;
+      auto document = value->find("Document");
+      if (document == value->end() || !document->is_string()) return std::nullopt;
+      journal.document = document->get<std::string>();
+      header = false;
+    } else if (!record) {
+      const bool last = end == std::string_view::npos || end + 1 == bytes.size();
+      journal.torn_tail = last;
+      journal.damaged = !last;
+      return journal;
+    } else {
+      journal.records.push_back(std::move(*record));
+    }
+    offset = end + 1;
+    journal.valid_bytes = offset;
+  }
+  if (header) return std::nullopt;
+  return journal;
+}
+
+// The records as made, onto the very document they were written against.
+bool replay_exactly(std::vector<nlohmann::json>& items, const std::vector<std::vector<JournalEdit>>& records) {
+  HistoryItemEdits edits(items);
+  for (const auto& record : records) {
+    for (const auto& edit : record) {
+      if (edit.insert && edit.index <= items.size()) {
+        edits.insert(edit.index, edit.item);
+      } else if (!edit.insert && edit.index < items.size() && id_of(items[edit.index]) == edit.id) {
+        edits.erase(edit.index);
+      } else {
+        return false;  // undone as `edits` goes
+      }
+    }
+  }
+  edits.keep();
+  return true;
+}
+
+// The records' items onto a document written without them: what they left inserted replaces the document's
+// item of the same Id or goes first; what they erased of the document stays.
+void take_in_records(std::vector<nlohmann::json>& items, const std::vector<std::vector<JournalEdit>>& records) {
+  std::vector<nlohmann::json> left;
+  auto forget = [&left](const nlohmann::json& id) {
+    if (!id.is_string()) return;
+    std::erase_if(left, [&](const nlohmann::json& item) { return id_of(item) == id; });
+  };
+  for (const auto& record : records) {
+    for (const auto& edit : record) {
+      if (edit.insert) {
+        forget(id_of(edit.item));
+        left.push_back(edit.item);
+      } else {
+        forget(edit.id);
+      }
+    }
+  }
+  for (auto& item : left) {
+    const nlohmann::json id = id_of(item);
+    auto same = id.is_string() ? std::ranges::find_if(items, [&](const nlohmann::json& held) { return id_of(held) == id; })
+                               : items.end();
+    if (same != items.end()) {
+      *same = std::move(item);
+    } else {
+      items.insert(items.begin(), std::move(item));
+    }
+  }
+}
+
+bool backup_holds(const HistoryFullStore& store, const std::string& document) {
+  auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
+  return bytes && *bytes && fingerprint_text(fingerprint_of(**bytes)) == document;
+}
+
+bool cut_to(const fs::path& path, size_t length) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool cut = ::ftruncate(descriptor, static_cast<off_t>(length)) == 0 && ::fdatasync(descriptor) == 0;
+  ::close(descriptor);
+  return cut;
+}
+
+size_t inserted_bytes(const std::vector<std::vector<JournalEdit>>& records) {
+  size_t bytes = 0;
+  for (const auto& record : records) {
+    for (const auto& edit : record) {
+      if (edit.insert) bytes += written_item_bytes(edit.item);
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+bool journal_can_take(const HistoryFullStore& store, const HistoryItemEdits& edits) {
+  if (!store.document || store.document->size < store.journal_from_bytes || store.rejected_items_unkept) return false;
+  if (store.journal && store.journal->document.empty()) return false;
+  auto changes = edits.changes();
+  if (changes.empty()) return false;
+  std::vector<nlohmann::json> erased;
+  std::vector<nlohmann::json> inserted;
+  for (const auto& change : changes) {
+    if (change.erased != nullptr) erased.push_back(*change.erased);
+    if (change.inserted != nullptr) inserted.push_back(*change.inserted);
+  }
+  // Images are kept by what history.json and its copies name: history.json must name them as the store does.
+  return image_references_of(erased) == image_references_of(inserted);
+}
+
+std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStore& store, const HistoryItemEdits& edits) {
+  auto changes = edits.changes();
+  auto inserted = inserted_items(changes);
+  if (!check_history_items_strict(inserted)) return std::unexpected(HistoryFullStoreError::invalid());
+  auto line = record_line(changes);
+  if (!line) return std::unexpected(line.error());
+  size_t added = 0;
+  for (const auto& item : inserted) added += written_item_bytes(item);
+
+  const std::string document = fingerprint_text(*store.document);
+  const fs::path path = store.journal_path();
+  const fs::path root = store.data_folder();
+  if (auto checked = ensure_no_reparse_points(path, root); !checked) return checked;
+  if (store.journal && store.journal->document == document) {
+    if (store.journal->bytes + line->size() > kHistoryJournalMaxBytes) return std::unexpected(HistoryFullStoreError::invalid());
+    if (auto appended = append_flushed(path, store.journal->bytes, *line); !appended) {
+      store.journal->document.clear();
+      return appended;
+    }
+    store.journal->bytes += line->size();
+    store.journal->records += 1;
+    store.journal->added_bytes += added;
+    return {};
+  }
+  if (store.journal) return std::unexpected(HistoryFullStoreError::conflict());
+  // A new journal replaces whatever lies at its name whole, header and first record at once.
+  std::string bytes = header_line(document) + *line;
+  if (bytes.size() > kHistoryJournalMaxBytes) return std::unexpected(HistoryFullStoreError::invalid());
+  if (auto written = write_store_file(path, bytes, root); !written) return written;
+  store.journal = HistoryJournalState{document, bytes.size(), 1, added};
+  return {};
+}
+
+void end_history_journal(HistoryFullStore& store) {
+  const fs::path path = store.journal_path();
+  auto removed = remove_file_if_present(path);
+  if (removed && *removed) (void)sync_folder(store.data_folder());
+  if (!removed) {
+    // Left as it is, it would be read against a later history.json: it is emptied instead.
+    (void)write_store_file(path, header_line(store.document ? fingerprint_text(*store.document) : std::string()),
+                           store.data_folder());
+  }
+  store.journal.reset();
+}
+
+void replay_history_journal(HistoryFullStore& store) {
+  const fs::path path = store.journal_path();
+  const std::string name = path.filename().string();
+  if (!ensure_no_reparse_points(path, store.data_folder())) {
+    store.notices.push_back(name + " is a symbolic link; it was not read");
+    return;
+  }
+  if (!file_entry_exists(path)) return;
+  auto bytes = read_file_limited(path, kHistoryJournalMaxBytes);
+  std::optional<ReadJournal> journal;
+  if (bytes) journal = read_journal(*bytes);
+  auto set_aside = [&](const std::string& why) {
+    auto aside = set_damaged_document_aside(path);
+    store.notices.push_back(name + ": " + why + (aside ? "; it is kept as " + *aside : ""));
+  };
+  if (!journal) {
+    set_aside("not a readable journal of changes");
+    return;
+  }
+  // Later records go after the whole ones only: a damaged journal is kept aside and its whole part put back.
+  bool cut = true;
+  if (journal->damaged) {
+    set_aside("damaged after " + std::to_string(journal->records.size()) + " changes, which were taken in");
+    cut = write_store_file(path, std::string_view(*bytes).substr(0, journal->valid_bytes), store.data_folder()).has_value();
+  } else if (journal->torn_tail) {
+    cut = cut_to(path, journal->valid_bytes);
+  }
+  const size_t added = inserted_bytes(journal->records);
+  const std::string document = store.document ? fingerprint_text(*store.document) : std::string();
+  if (journal->document == document && replay_exactly(store.items, journal->records)) {
+    store.journal = HistoryJournalState{cut ? document : std::string(), journal->valid_bytes, journal->records.size(), added};
+    return;
+  }
+  if (backup_holds(store, journal->document)) {
+    // history.json was rewritten from the document the records apply to: they are in it.
+    end_history_journal(store);
+    return;
+  }
+  take_in_records(store.items, journal->records);
+  // No record is added to it: it stays until history.json is rewritten with the items it took in.
+  store.journal = HistoryJournalState{std::string(), journal->valid_bytes, journal->records.size(), added};
+}
+
+size_t known_document_bytes(const HistoryFullStore& store) {
+  const size_t document = store.document ? store.document->size : 0;
+  return document + (store.journal ? store.journal->added_bytes : 0);
+}
+
+}  // namespace rararodar

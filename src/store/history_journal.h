@@ -1,0 +1,55 @@
+#pragma once
+
+#include "store/history_full_store.h"
+#include "store/history_full_store_error.h"
+#include "store/history_item_edits.h"
+
+#include <cstddef>
+#include <expected>
+
+namespace rararodar {
+
+// The journal beside a large history.json ("history.json.journal"). A change that adds or drops no image
+// reference is appended to it as one record and flushed, in place of a rewrite of the whole document;
+// history.json is rewritten later with everything the records hold (fold_history_journal, or any other write of
+// the document), and the journal is removed then. Until that, history.json lacks the records' changes.
+//
+// Lines of "<SHA-256 of the rest, 64 hex digits> <compact JSON>\n". The first is the header
+// {"Document": <fingerprint text of the history.json the records apply to>, "HistoryJournal": 1}, each further
+// line one change: {"Edits": [{"Erase": index, "Id": id}, {"Insert": index, "Item": item}, ...]}, the list's
+// edits in the order made.
+
+// The most a journal may hold; a change that would take it further rewrites history.json instead.
+inline constexpr size_t kHistoryJournalMaxBytes = size_t{16} << 20;
+
+// Whether the change may be recorded in the journal instead of rewriting history.json: the document is large,
+// known and wholly read, and the change adds and drops no image reference.
+bool journal_can_take(const HistoryFullStore& store, const HistoryItemEdits& edits);
+
+// Appends the change as one record and flushes it (the first record creates the journal). history.json must be
+// what `store.document` says. On failure the journal holds what it held before, or the store no longer adds
+// to it; either way the caller rewrites history.json.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStore& store,
+                                                                             const HistoryItemEdits& edits);
+
+// After history.json was written with every item: the journal is removed.
+void end_history_journal(HistoryFullStore& store);
+
+// At opening, once history.json is read: the journal's records are put onto the items. Records written against
+// this very history.json are replayed as made; a torn last record (the process died while appending it) is left
+// out and cut off. A journal whose history.json was rewritten since is dropped when the .bak is that
+// document (the rewrite took the records in); otherwise history.json was changed by another program, and the
+// records' items are taken in beside its own (items it lacks go first, those it has are replaced) and written
+// at the next rewrite. A journal damaged before its end is replayed up to the damage and set aside.
+void replay_history_journal(HistoryFullStore& store);
+
+// The most the document of the store's items takes, as far as known without measuring them: history.json's
+// size plus what the journal's records inserted.
+size_t known_document_bytes(const HistoryFullStore& store);
+
+// The journal holds changes history.json lacks, or is due to go with history.json's next rewrite.
+inline bool history_journal_pending(const HistoryFullStore& store) {
+  return store.journal && (store.journal->records > 0 || store.journal->document.empty());
+}
+
+}  // namespace rararodar

@@ -1,0 +1,277 @@
+#include "store/history_document.h"
+#include "store/history_full_store.h"
+#include "store/history_full_store_operations.h"
+#include "store/history_journal.h"
+#include "store/shared_history.h"
+#include "store_test_support.h"
+
+#include "common/json.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::read_file;
+using test::stored_item;
+using test::test_id;
+using test::write_file;
+
+constexpr std::string_view kCapture = "クリップボード取得";
+constexpr std::string_view kTime = "2024-05-01T12:00:00.000";
+
+std::vector<std::string> ids_of(const std::vector<json>& items) {
+  std::vector<std::string> ids;
+  for (const auto& item : items) ids.push_back(item.at("Id").get<std::string>());
+  return ids;
+}
+
+std::vector<std::string> ids_in_file(const fs::path& history) {
+  auto items = read_json(read_file(history), JsonReadOptions{.max_bytes = size_t{64} << 20});
+  EXPECT_TRUE(items) << history;
+  if (!items) return {};
+  return ids_of(items->get<std::vector<json>>());
+}
+
+std::vector<std::string> names_starting(const fs::path& folder, std::string_view prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    auto name = entry.path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(name);
+  }
+  return names;
+}
+
+HistoryFullStore open_journaling(const fs::path& history) {
+  auto store = open_history_full_store(history);
+  EXPECT_TRUE(store) << describe(store.error());
+  // The journal is meant for large documents; here every document takes it.
+  store->journal_from_bytes = 0;
+  return std::move(*store);
+}
+
+bool append(HistoryFullStore& store, int number, uint64_t max_items = 100) {
+  return append_item(store, test_id(number), kTime, test::text_data("copy " + std::to_string(number)), nullptr, kCapture,
+                     max_items)
+      .has_value();
+}
+
+bool pinned(const std::vector<json>& items, int number) {
+  auto found = std::ranges::find_if(items, [&](const json& item) { return item.at("Id") == test_id(number); });
+  return found != items.end() && found->at("IsPinned") == true;
+}
+
+// history.json with items 1..3, a store that recorded copies 10 and 11 and the pin of item 2 in its journal.
+struct JournaledHistory {
+  test::TempFolder folder;
+  fs::path history = folder.path() / "history.json";
+  fs::path journal = folder.path() / "history.json.journal";
+  std::string document;
+  std::vector<json> items;
+
+  JournaledHistory() {
+    document = write_json_pretty(json{stored_item(test_id(1)), stored_item(test_id(2)), stored_item(test_id(3))});
+    write_file(history, document);
+    auto store = open_journaling(history);
+    EXPECT_TRUE(append(store, 10));
+    EXPECT_TRUE(append(store, 11));
+    EXPECT_TRUE(toggle_pin(store, test_id(2)));
+    items = store.items;
+  }
+};
+
+TEST(HistoryJournal, ChangesGoToTheJournalAndAreReplayedOntoTheDocumentTheyWereMadeOn) {
+  JournaledHistory made;
+  EXPECT_EQ(read_file(made.history), made.document) << "history.json is rewritten later";
+  EXPECT_FALSE(fs::exists(made.folder.path() / "history.json.bak"));
+  ASSERT_TRUE(fs::exists(made.journal));
+
+  auto store = open_journaling(made.history);
+  EXPECT_EQ(store.items, made.items);
+  EXPECT_TRUE(store.notices.empty());
+  // Appended to the same journal, and written into history.json with its .bak when folded.
+  ASSERT_TRUE(append(store, 12));
+  ASSERT_TRUE(fold_history_journal(store));
+  EXPECT_FALSE(fs::exists(made.journal));
+  EXPECT_EQ(ids_in_file(made.history), ids_of(store.items));
+  EXPECT_EQ(read_file(made.folder.path() / "history.json.bak"), made.document);
+  EXPECT_EQ(ids_of(open_journaling(made.history).items), ids_of(store.items));
+}
+
+// Only the last record may be torn (the writer died appending it): it is left out and cut off, so that a later
+// record follows whole ones. A record that does not read with more behind it is damage: the records before it
+// are taken in and the journal is kept aside.
+TEST(HistoryJournal, ATornLastRecordIsLeftOutAndDamageBeforeTheEndSetsTheJournalAside) {
+  struct Case {
+    const char* name;
+    bool torn_tail;  // else a byte inside the first record is changed
+    std::vector<std::string> ids;
+    bool item_2_pinned;
+  };
+  const Case cases[] = {
+      {"torn tail", true, {test_id(11), test_id(10), test_id(1), test_id(2), test_id(3)}, false},
+      {"damaged first record", false, {test_id(1), test_id(2), test_id(3)}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JournaledHistory made;
+    std::string bytes = read_file(made.journal);
+    if (c.torn_tail) {
+      bytes.resize(bytes.size() - 40);
+    } else {
+      const size_t first_record = bytes.find('\n') + 1;
+      bytes[first_record + 100] ^= 1;
+    }
+    write_file(made.journal, bytes);
+
+    auto store = open_journaling(made.history);
+    EXPECT_EQ(ids_of(store.items), c.ids);
+    EXPECT_EQ(pinned(store.items, 2), c.item_2_pinned);
+    EXPECT_EQ(names_starting(made.folder.path(), "history.json.journal.corrupt.").size(), c.torn_tail ? 0u : 1u);
+    EXPECT_EQ(store.notices.size(), c.torn_tail ? 0u : 1u);
+
+    // What follows is read again.
+    ASSERT_TRUE(append(store, 20));
+    const auto expected = ids_of(store.items);
+    EXPECT_EQ(ids_of(open_journaling(made.history).items), expected);
+  }
+}
+
+// history.json rewritten by another program while records wait: the next change takes the file in, and a
+// store that died with them takes its records' items in beside the file's when it opens again.
+TEST(HistoryJournal, ADocumentChangedElsewhereWhileRecordsWaitGetsThemBesideItsOwn) {
+  const std::string outside = write_json_pretty(json{stored_item(test_id(7)), stored_item(test_id(2)), stored_item(test_id(3))});
+  {
+    SCOPED_TRACE("while the store runs");
+    JournaledHistory made;
+    auto store = open_journaling(made.history);
+    write_file(made.history, outside);
+    ASSERT_TRUE(append(store, 12));
+    EXPECT_FALSE(fs::exists(made.journal));
+    // The store's own items stay (item 1 too), the file's new one goes before the item that followed it there.
+    const std::vector<std::string> merged{test_id(12), test_id(11), test_id(10), test_id(1), test_id(7), test_id(2), test_id(3)};
+    EXPECT_EQ(ids_in_file(made.history), merged);
+    EXPECT_EQ(ids_of(store.items), merged);
+    EXPECT_TRUE(pinned(store.items, 2));
+  }
+  {
+    SCOPED_TRACE("after the store died");
+    JournaledHistory made;
+    write_file(made.history, outside);
+    auto store = open_journaling(made.history);
+    EXPECT_EQ(ids_of(store.items), (std::vector<std::string>{test_id(11), test_id(10), test_id(7), test_id(2), test_id(3)}));
+    EXPECT_TRUE(pinned(store.items, 2));
+    EXPECT_EQ(read_file(made.history), outside);
+    // No record goes after those: the next change writes everything into history.json.
+    ASSERT_TRUE(append(store, 12));
+    EXPECT_FALSE(fs::exists(made.journal));
+    EXPECT_EQ(ids_in_file(made.history), ids_of(store.items));
+  }
+}
+
+// The process died after history.json was rewritten and before its journal was removed: the records are in
+// history.json already, and replaying them would bring back what was deleted since.
+TEST(HistoryJournal, AJournalLeftBehindByARewriteIsDropped) {
+  JournaledHistory made;
+  auto store = open_journaling(made.history);
+  const std::string journal = read_file(made.journal);
+  ASSERT_TRUE(delete_item(store, test_id(10)));
+  ASSERT_FALSE(fs::exists(made.journal));
+  write_file(made.journal, journal);
+
+  auto reopened = open_journaling(made.history);
+  EXPECT_EQ(ids_of(reopened.items), ids_of(store.items));
+  EXPECT_FALSE(fs::exists(made.journal));
+}
+
+// Images are kept by what the document files name, so a change that adds or drops an image reference
+// rewrites history.json at once.
+TEST(HistoryJournal, ACopyOfAnImageIsWrittenIntoHistoryJsonAtOnce) {
+  JournaledHistory made;
+  auto store = open_journaling(made.history);
+  ASSERT_TRUE(append_item(store, test_id(30), kTime, test::image_data(4, 4, 9), nullptr, kCapture, 100));
+  EXPECT_FALSE(fs::exists(made.journal));
+  EXPECT_EQ(ids_in_file(made.history), ids_of(store.items));
+}
+
+TEST(HistoryJournal, TheSharedHistoryWritesTheJournalIntoHistoryJsonWhenItIsLetGo) {
+  JournaledHistory made;
+  auto shared = new_shared_history(open_journaling(made.history), 100);
+  ASSERT_TRUE(append_history_locked(*shared, test_id(12), kTime, test::text_data("copy 12"), nullptr, kCapture));
+  shared.reset();
+  EXPECT_FALSE(fs::exists(made.journal));
+  EXPECT_EQ(ids_in_file(made.history),
+            (std::vector<std::string>{test_id(12), test_id(11), test_id(10), test_id(1), test_id(2), test_id(3)}));
+}
+
+// Writers killed while appending to the journal and while folding it into history.json: history.json and its
+// .bak stay whole, and every copy a writer was told was saved is there when the history opens again.
+TEST(HistoryJournal, KilledWritersLoseNoJournaledCopyAndLeaveEveryFileWhole) {
+  test::TempFolder folder;
+  const fs::path history = folder.path() / "history.json";
+  {
+    std::vector<json> items;
+    for (int i = 0; i < 40; ++i) items.push_back(stored_item(test_id(900'000 + i), std::string(100'000, 'a' + i % 26)));
+    write_file(history, write_json_pretty(json(items)));
+  }
+  for (int round = 0; round < 10; ++round) {
+    int acknowledged[2];
+    ASSERT_EQ(::pipe(acknowledged), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(acknowledged[0]);
+      auto store = open_history_full_store(history);
+      if (!store) ::_exit(1);
+      store->journal_from_bytes = 0;
+      for (int copy = 1;; ++copy) {
+        const int number = round * 10'000 + copy;
+        if (!append_item(*store, test_id(number), kTime, test::text_data(std::string(50'000, 'x') + std::to_string(number)),
+                         nullptr, kCapture, 40)) {
+          ::_exit(1);
+        }
+        if (::write(acknowledged[1], &number, sizeof number) != sizeof number) ::_exit(1);
+        if (copy % 4 == 0 && !fold_history_journal(*store)) ::_exit(1);
+      }
+    }
+    ::close(acknowledged[1]);
+    std::vector<int> saved;
+    int number = 0;
+    ASSERT_EQ(::read(acknowledged[0], &number, sizeof number), static_cast<ssize_t>(sizeof number))
+        << "the writer never saved in round " << round;
+    ::usleep(static_cast<useconds_t>(round * 23'000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own in round " << round;
+    saved.push_back(number);
+    while (::read(acknowledged[0], &number, sizeof number) == sizeof number) saved.push_back(number);
+    ::close(acknowledged[0]);
+
+    EXPECT_TRUE(read_history_entries(read_file(history))) << "history.json after round " << round;
+    // The first fold makes the .bak.
+    const fs::path backup = history.string() + ".bak";
+    if (fs::exists(backup)) {
+      EXPECT_TRUE(read_history_entries(read_file(backup))) << ".bak after round " << round;
+    }
+    auto store = open_history_full_store(history);
+    ASSERT_TRUE(store) << describe(store.error());
+    EXPECT_TRUE(store->notices.empty()) << store->notices.front();
+    const auto ids = ids_of(store->items);
+    // The 40 newest of them are kept; older ones were trimmed.
+    for (size_t kept = saved.size() > 40 ? saved.size() - 40 : 0; kept < saved.size(); ++kept) {
+      EXPECT_NE(std::ranges::find(ids, test_id(saved[kept])), ids.end())
+          << "the saved copy " << saved[kept] << " is missing after round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rararodar

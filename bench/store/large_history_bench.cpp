@@ -2,7 +2,10 @@
 // a temporary data folder. Each figure is printed beside its goal ("measured X / goal Y") and given as counters:
 // - BM_LargeHistoryStartToFirstCapture: opening the store, listing its entries and building the list's rows,
 //   then the first capture appended and listed again, as the program does from its start to its first copy.
-// - BM_LargeHistoryCopySaved: one more copy appended (the oldest is trimmed) and the list read again.
+// - BM_LargeHistoryCopySaved: one more copy appended (the oldest is trimmed) until it is on disk (flushed into the
+//   journal beside history.json), and the list read again.
+// - BM_LargeHistoryJournalFold: the journal's copies written into history.json, which the program does off the
+//   caller's path once the history is left alone; printed without a goal.
 // - BM_LargeHistorySearchKeystroke: one keystroke in the history search over the listed entries.
 // - BM_LargeHistoryResidentMemory: RSS of a process that opened the store, holds the listed entries and the
 //   rows, and saved 10 copies (a child process that first gives back what earlier benchmarks freed, so their
@@ -12,6 +15,7 @@
 #include "common/json.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
+#include "store/history_journal.h"
 #include "bench/support/large_text.h"
 
 #include <benchmark/benchmark.h>
@@ -171,9 +175,34 @@ void BM_LargeHistoryCopySaved(benchmark::State& state) {
     slowest = std::max(slowest, taken);
     total += taken;
   }
+  if (!history_journal_pending(*store)) return state.SkipWithError("the copies were not taken by the journal");
   report(state, "copy_saved_ms", slowest, kGoalCopySavedMs, "ms", total / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_LargeHistoryCopySaved)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeHistoryCopySaved)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_LargeHistoryJournalFold(benchmark::State& state) {
+  BenchFolder folder;
+  auto store = open_history_full_store(folder.history());
+  if (!store) return state.SkipWithError("open failed");
+  int next = 4'000'000;
+  double slowest = 0;
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!append_copy(*store, ++next)) return state.SkipWithError("append failed");
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    if (!fold_history_journal(*store)) return state.SkipWithError("fold failed");
+    const double taken = milliseconds_since(start);
+    slowest = std::max(slowest, taken);
+    total += taken;
+  }
+  const double mean = total / static_cast<double>(state.iterations());
+  state.counters["journal_fold_ms"] = slowest;
+  state.counters["journal_fold_ms_mean"] = mean;
+  std::printf("journal_fold_ms: measured %.1f ms (mean %.1f ms), off the caller's path, no goal\n", slowest, mean);
+}
+BENCHMARK(BM_LargeHistoryJournalFold)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_LargeHistorySearchKeystroke(benchmark::State& state) {
   BenchFolder folder;

@@ -90,9 +90,8 @@ void hand_back_after_large_write(const HistoryFullStore& store) {
 
 // After every write: a write refused for a link is reported once, and so is the first write that succeeds
 // after it; a large document's text is handed back.
-std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::expected<void, HistoryFullStoreError> result,
-                                                bool journaled = false) {
-  if (!journaled) hand_back_after_large_write(store);
+std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::expected<void, HistoryFullStoreError> result) {
+  hand_back_after_large_write(store);
   if (result && store.writes_refused) {
     store.writes_refused = false;
     store.events.push_back({HistoryStoreEventKind::WritesResumed, store.path, {}, {}, 0, 0});
@@ -322,8 +321,7 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
   return {};
 }
 
-std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullStore& store, HistoryItemEdits& edits,
-                                                                   bool& journaled) {
+std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullStore& store, HistoryItemEdits& edits) {
   auto unchanged = check_unchanged(store);
   if (!unchanged && unchanged.error().kind == HistoryFullStoreErrorKind::Conflict) {
     // Taking the file in needs the items as they were beside the changed ones: only here are they copied.
@@ -333,7 +331,6 @@ std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullSt
   }
   // A journal that cannot take the change is ended by the rewrite below.
   if (unchanged && journal_can_take(store, edits) && append_journal_record(store, edits)) {
-    journaled = true;
     edits.keep();
     return {};
   }
@@ -375,9 +372,7 @@ std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& stor
 }
 
 std::expected<void, HistoryFullStoreError> write_edited_items(HistoryFullStore& store, HistoryItemEdits& edits) {
-  bool journaled = false;
-  auto written = write_edited_items_once(store, edits, journaled);
-  return noted(store, std::move(written), journaled);
+  return noted(store, write_edited_items_once(store, edits));
 }
 
 std::expected<void, HistoryFullStoreError> fold_history_journal(HistoryFullStore& store) {

@@ -23,11 +23,11 @@ SharedHistory::~SharedHistory() {
   fold_journal(false);
 }
 
-void SharedHistory::journal_changed(bool fold_now) {
+void SharedHistory::journal_changed(bool large) {
   {
     std::lock_guard lock(fold_mutex_);
     last_journaled_ = std::chrono::steady_clock::now();
-    fold_now_ = fold_now_ || fold_now;
+    journal_large_ = large;
   }
   fold_wake_.notify_all();
 }
@@ -36,15 +36,15 @@ void SharedHistory::fold_when_quiet(std::stop_token stop) {
   std::unique_lock lock(fold_mutex_);
   while (!stop.stop_requested()) {
     if (!fold_wake_.wait(lock, stop, [this] { return last_journaled_.has_value(); })) break;
-    // Each change moves the write on; a large journal does not wait.
-    while (!stop.stop_requested() && !fold_now_) {
-      const auto due = *last_journaled_ + kJournalQuietInterval;
+    // Each change moves the write on.
+    auto due_time = [this] { return *last_journaled_ + (journal_large_ ? kLargeJournalQuietInterval : kJournalQuietInterval); };
+    while (!stop.stop_requested()) {
+      const auto due = due_time();
       if (std::chrono::steady_clock::now() >= due) break;
-      fold_wake_.wait_until(lock, stop, due, [this] { return fold_now_; });
+      fold_wake_.wait_until(lock, stop, due, [&] { return due_time() != due; });
     }
     if (stop.stop_requested()) break;
     last_journaled_.reset();
-    fold_now_ = false;
     lock.unlock();
     // A failed write is tried again after the next change, not in a loop.
     fold_journal(true);
@@ -80,7 +80,7 @@ auto with_open_store(SharedHistory& history, Operation operation)
     -> decltype(operation(std::declval<HistoryFullStore&>(), uint64_t{})) {
   std::vector<HistoryStoreEvent> events;
   bool journal_pending = false;
-  bool fold_now = false;
+  bool journal_large = false;
   auto result = [&]() -> decltype(operation(std::declval<HistoryFullStore&>(), uint64_t{})) {
     auto guard = history.state_.try_lock_tolerant();
     if (!guard || !guard->operator*().has_value()) return std::unexpected(HistoryFullStoreError::invalid());
@@ -91,11 +91,11 @@ auto with_open_store(SharedHistory& history, Operation operation)
     // Only a change moves the write on, not a read.
     if (history_journal_pending(store) && journal_mark(store) != before) {
       journal_pending = true;
-      fold_now = store.journal->bytes >= SharedHistory::kJournalFoldBytes;
+      journal_large = store.journal->bytes >= SharedHistory::kJournalLargeBytes;
     }
     return outcome;
   }();
-  if (journal_pending) history.journal_changed(fold_now);
+  if (journal_pending) history.journal_changed(journal_large);
   if (history.event_sink_) {
     for (auto& event : events) history.event_sink_(std::move(event));
   }

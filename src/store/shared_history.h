@@ -24,9 +24,9 @@ namespace rararodar {
 // The history full store shared by every thread that touches the history: each operation holds the
 // history state lock for its whole duration, file I/O included. A poisoned lock or a store that is not
 // open makes every operation fail with Invalid; the program goes on.
-// Changes the store recorded in its journal are written into history.json on a thread of its own once the
-// history has been left alone for a moment, or at once when the journal has grown large, and when the
-// history is let go.
+// Changes the store recorded in its journal are written into history.json on a thread of its own once no
+// change has come for a while (sooner once the journal has grown large), and when the history is let go. That
+// write holds the lock like any other: a copy made meanwhile waits for it.
 class SharedHistory {
  public:
   SharedHistory(HistoryFullStore store, uint64_t max_items);
@@ -34,14 +34,16 @@ class SharedHistory {
   SharedHistory& operator=(const SharedHistory&) = delete;
   ~SharedHistory();
 
-  // How long no change may come before the journal's changes are written into history.json.
-  static constexpr std::chrono::milliseconds kJournalQuietInterval{2'000};
-  // A journal this large is written into history.json without waiting.
-  static constexpr size_t kJournalFoldBytes = size_t{4} << 20;
+  // How long no change may come before the journal's changes are written into history.json; copies come in
+  // bursts, and a write in the middle of one would keep its next copy waiting.
+  static constexpr std::chrono::milliseconds kJournalQuietInterval{5'000};
+  // A journal this large waits only this long.
+  static constexpr size_t kJournalLargeBytes = size_t{4} << 20;
+  static constexpr std::chrono::milliseconds kLargeJournalQuietInterval{1'000};
 
  private:
   // After an operation: the journal's changes are due to be written into history.json.
-  void journal_changed(bool fold_now);
+  void journal_changed(bool large);
   void fold_when_quiet(std::stop_token stop);
   void fold_journal(bool report);
 
@@ -62,7 +64,7 @@ void set_history_event_sink(SharedHistory& history, std::function<void(HistorySt
   std::mutex fold_mutex_;
   std::condition_variable_any fold_wake_;
   std::optional<std::chrono::steady_clock::time_point> last_journaled_;  // under fold_mutex_
-  bool fold_now_ = false;                                                // under fold_mutex_
+  bool journal_large_ = false;                                           // under fold_mutex_
   std::jthread folder_;  // last: it starts once the rest is there
 };
 

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +211,19 @@ TEST(HistoryJournal, TheSharedHistoryWritesTheJournalIntoHistoryJsonWhenItIsLetG
   EXPECT_FALSE(fs::exists(made.journal));
   EXPECT_EQ(ids_in_file(made.history),
             (std::vector<std::string>{test_id(12), test_id(11), test_id(10), test_id(1), test_id(2), test_id(3)}));
+}
+
+// Without a change for a while, the journal goes into history.json while the program runs.
+TEST(HistoryJournal, TheSharedHistoryWritesTheJournalIntoHistoryJsonOnceChangesStop) {
+  JournaledHistory made;
+  auto shared = new_shared_history(open_journaling(made.history), 100);
+  ASSERT_TRUE(append_history_locked(*shared, test_id(12), kTime, test::text_data("copy 12"), nullptr, kCapture));
+  const auto give_up = std::chrono::steady_clock::now() + SharedHistory::kJournalQuietInterval * 4;
+  while (fs::exists(made.journal) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(fs::exists(made.journal));
+  EXPECT_EQ(ids_in_file(made.history).front(), test_id(12));
 }
 
 // Writers killed while appending to the journal and while folding it into history.json: history.json and its

@@ -120,6 +120,8 @@ void set_max_history_items(SharedHistory& history, uint64_t max_items) {
   history.max_items_.store(std::max<uint64_t>(max_items, 1));
 }
 
+void write_history_journal_now(SharedHistory& history) { history.fold_journal(false); }
+
 void mark_history_state_poisoned_for_test(SharedHistory& history) { history.state_.mark_poisoned(); }
 
 std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_history_locked(

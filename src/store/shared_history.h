@@ -57,6 +57,7 @@ void set_history_event_sink(SharedHistory& history, std::function<void(HistorySt
       -> decltype(operation(std::declval<HistoryFullStore&>(), uint64_t{}));
   friend void mark_history_state_poisoned_for_test(SharedHistory& history);
   friend void set_history_event_sink(SharedHistory& history, std::function<void(HistoryStoreEvent)> sink);
+  friend void write_history_journal_now(SharedHistory& history);
 
   NamedMutex<std::optional<HistoryFullStore>> state_;
   std::atomic<uint64_t> max_items_;
@@ -77,6 +78,9 @@ bool history_is_ready(SharedHistory& history);
 void set_history_event_sink(SharedHistory& history, std::function<void(HistoryStoreEvent)> sink);
 // 0 counts as 1.
 void set_max_history_items(SharedHistory& history, uint64_t max_items);
+// Writes the changes the journal holds into history.json now, as the program ends: others may still hold the
+// history, so it need not be let go then. What the write meets is not reported.
+void write_history_journal_now(SharedHistory& history);
 
 [[nodiscard]] std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_history_locked(
     SharedHistory& history, std::string_view id, std::string_view timestamp, const ClipboardData& original,

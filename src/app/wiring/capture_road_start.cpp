@@ -23,6 +23,8 @@ void CaptureRoad::stop() {
   // The gate first, so no change that arrives meanwhile starts new UI work.
   if (gate_) (void)lifecycle_gate_begin_shutdown(*gate_);
   if (capture_) capture_->stop();
+  // The program ends here; the pages may hold the history past it.
+  if (history_) write_history_journal_now(*history_);
 }
 
 std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road(CaptureRoadConfig config) {

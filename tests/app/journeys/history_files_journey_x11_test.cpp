@@ -1,15 +1,21 @@
 // The history files changed by someone else while the program runs or before it starts: another program
 // rewriting history.json (a sync or backup tool, an editor) costs no copy, a damaged file is set aside and
-// said on screen, and a symbolic link in the data folder is named on screen.
+// said on screen, and a symbolic link in the data folder is named on screen. A copy made to a large history
+// outlives the program killed at once, and is in history.json once the program ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -151,6 +157,58 @@ TEST_F(HistoryFilesJourney, ALinkInTheDataFolderIsNamedOnScreen) {
     program_ = -1;
     fs::remove(link);
   }
+}
+
+// A large history takes a copy into its journal beside history.json, which goes into history.json later: a
+// program killed meanwhile has the copy again at its next start, and one that ends writes it in first.
+TEST_F(HistoryFilesJourney, ACopyToALargeHistoryOutlivesAKillAndIsInHistoryJsonAtTheEnd) {
+  fs::create_directories(data());
+  fs::permissions(data(), fs::perms::owner_all);
+  {
+    nlohmann::json items = nlohmann::json::array();
+    // About 10 MB, within the default item limit.
+    for (int number = 0; number < 60; ++number) {
+      char id[40];
+      std::snprintf(id, sizeof id, "5b1e0c9a-0000-4000-8000-%012d", number);
+      nlohmann::json data = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
+                             {"ImageFilePath", nullptr}, {"TextData", "item " + std::to_string(number) + std::string(160'000, 'x')}};
+      items.push_back({{"Id", id}, {"Timestamp", "2024-05-01T12:34:56.789"}, {"TransformationName", "クリップボード取得"},
+                       {"OriginalDataType", 1}, {"OriginalClipboardData", std::move(data)}, {"ResultDataType", nullptr},
+                       {"ResultClipboardData", nullptr}, {"IsPinned", false},
+                       {"ContentHash", std::string(63, '0') + std::to_string(number % 10)}, {"ContentHashVersion", 2}});
+    }
+    write(history(), items.dump(2));
+  }
+  const fs::path journal = data() / "history.json.journal";
+  const auto journal_holds = [&](const std::string& text) {
+    return fs::exists(journal) && test::read_file_text(journal).find(text) != std::string::npos;
+  };
+  const std::string copied = "kept through a kill " + home_.path().string();
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_TRUE(test::xclip_copy(copied));
+  ASSERT_TRUE(wait_for([&] { return journal_holds(copied); })) << "the copy is not in the journal";
+  ::kill(program_, SIGKILL);
+  ::waitpid(program_, nullptr, 0);
+  program_ = -1;
+
+  ASSERT_TRUE(test::xclip_copy("between " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  // The journal left by the killed program goes into history.json once the history is left alone.
+  EXPECT_TRUE(wait_for([&] {
+    auto texts = stored_texts();
+    return texts && std::ranges::find(*texts, copied) != texts->end() && !fs::exists(journal);
+  }, 30s)) << "the copy made before the kill is not in history.json";
+
+  const std::string last = "written at the end " + home_.path().string();
+  ASSERT_TRUE(test::xclip_copy(last));
+  ASSERT_TRUE(wait_for([&] { return journal_holds(last); })) << "the copy is not in the journal";
+  stop_child(program_);
+  program_ = -1;
+  const auto texts = stored_texts();
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(texts->front(), last);
+  EXPECT_FALSE(fs::exists(journal));
 }
 
 }  // namespace

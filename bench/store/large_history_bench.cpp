@@ -2,6 +2,8 @@
 // a temporary data folder. Each figure is printed beside its goal ("measured X / goal Y") and given as counters:
 // - BM_LargeHistoryStartToFirstCapture: opening the store, listing its entries and building the list's rows,
 //   then the first capture appended and listed again, as the program does from its start to its first copy.
+// - BM_LargeHistoryStartWithJournal: the same start with the journal a killed program leaves once it is as large
+//   as the program lets it grow between rewrites (4 MiB, about 130 copies), replayed at opening.
 // - BM_LargeHistoryCopySaved: one more copy appended (the oldest is trimmed) until it is on disk (flushed into the
 //   journal beside history.json), and the list read again.
 // - BM_LargeHistoryJournalFold: the journal's copies written into history.json, which the program does off the
@@ -16,6 +18,7 @@
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
 #include "store/history_journal.h"
+#include "store/shared_history.h"
 #include "bench/support/large_text.h"
 
 #include <benchmark/benchmark.h>
@@ -157,6 +160,46 @@ void BM_LargeHistoryStartToFirstCapture(benchmark::State& state) {
   report(state, "start_to_first_capture_ms", slowest, kGoalStartMs, "ms");
 }
 BENCHMARK(BM_LargeHistoryStartToFirstCapture)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_LargeHistoryStartWithJournal(benchmark::State& state) {
+  BenchFolder folder;
+  QtApplication qt;
+  const fs::path journal = folder.history().string() + ".journal";
+  const fs::path kept = folder.history().string() + ".journal.kept";
+  {
+    auto store = open_history_full_store(folder.history());
+    if (!store) return state.SkipWithError("open failed");
+    for (int copy = 0; !store->journal || store->journal->bytes < SharedHistory::kJournalLargeBytes; ++copy) {
+      if (!append_copy(*store, 5'000'000 + copy)) return state.SkipWithError("append failed");
+    }
+    fs::copy_file(journal, kept);
+  }
+  int next = 6'000'000;
+  double slowest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    folder.write_document();
+    fs::copy_file(kept, journal, fs::copy_options::overwrite_existing);
+    HistoryListPage page;
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    auto store = open_history_full_store(folder.history());
+    if (!store || !history_journal_pending(*store)) return state.SkipWithError("open failed");
+    auto entries = list_entries(*store);
+    if (!entries) return state.SkipWithError("list failed");
+    page.show(*entries);
+    if (!append_copy(*store, ++next)) return state.SkipWithError("append failed");
+    entries = list_entries(*store);
+    if (!entries) return state.SkipWithError("list failed");
+    page.show(*entries);
+    slowest = std::max(slowest, milliseconds_since(start));
+    state.PauseTiming();
+    store = std::unexpected(HistoryFullStoreError::invalid());
+    state.ResumeTiming();
+  }
+  report(state, "start_with_journal_to_first_capture_ms", slowest, kGoalStartMs, "ms");
+}
+BENCHMARK(BM_LargeHistoryStartWithJournal)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_LargeHistoryCopySaved(benchmark::State& state) {
   BenchFolder folder;

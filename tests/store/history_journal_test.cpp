@@ -98,8 +98,12 @@ TEST(HistoryJournal, ChangesGoToTheJournalAndAreReplayedOntoTheDocumentTheyWereM
   auto store = open_journaling(made.history);
   EXPECT_EQ(store.items, made.items);
   EXPECT_TRUE(store.notices.empty());
-  // Appended to the same journal, and written into history.json with its .bak when folded.
-  ASSERT_TRUE(append(store, 12));
+  // Appended to the same journal: an equal copy moved to the front, a copy that trims the oldest unpinned two.
+  ASSERT_TRUE(append_item(store, test_id(13), "2024-05-02T00:00:00.000", test::text_data("copy 10"), nullptr, kCapture, 100));
+  ASSERT_TRUE(append(store, 12, 4));
+  EXPECT_EQ(ids_of(store.items), (std::vector<std::string>{test_id(12), test_id(10), test_id(11), test_id(2)}));
+  EXPECT_EQ(open_journaling(made.history).items, store.items);
+  // Written into history.json with its .bak when folded.
   ASSERT_TRUE(fold_history_journal(store));
   EXPECT_FALSE(fs::exists(made.journal));
   EXPECT_EQ(ids_in_file(made.history), ids_of(store.items));

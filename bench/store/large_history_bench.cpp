@@ -132,6 +132,21 @@ double milliseconds_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// What the program does from opening the history to its first copy listed: the list shown, one copy saved and
+// the list shown again. Null, or what failed.
+const char* list_and_capture(std::expected<HistoryFullStore, HistoryFullStoreError>& store, HistoryListPage& page,
+                             int number) {
+  if (!store) return "open failed";
+  auto entries = list_entries(*store);
+  if (!entries) return "list failed";
+  page.show(*entries);
+  if (!append_copy(*store, number)) return "append failed";
+  entries = list_entries(*store);
+  if (!entries) return "list failed";
+  page.show(*entries);
+  return nullptr;
+}
+
 void BM_LargeHistoryStartToFirstCapture(benchmark::State& state) {
   BenchFolder folder;
   QtApplication qt;
@@ -144,14 +159,7 @@ void BM_LargeHistoryStartToFirstCapture(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = Clock::now();
     auto store = open_history_full_store(folder.history());
-    if (!store) return state.SkipWithError("open failed");
-    auto entries = list_entries(*store);
-    if (!entries) return state.SkipWithError("list failed");
-    page.show(*entries);
-    if (!append_copy(*store, ++next)) return state.SkipWithError("append failed");
-    entries = list_entries(*store);
-    if (!entries) return state.SkipWithError("list failed");
-    page.show(*entries);
+    if (const char* failed = list_and_capture(store, page, ++next)) return state.SkipWithError(failed);
     slowest = std::max(slowest, milliseconds_since(start));
     state.PauseTiming();  // the store lives for the whole program; its release is not part of the start
     store = std::unexpected(HistoryFullStoreError::invalid());
@@ -184,14 +192,8 @@ void BM_LargeHistoryStartWithJournal(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = Clock::now();
     auto store = open_history_full_store(folder.history());
-    if (!store || !history_journal_pending(*store)) return state.SkipWithError("open failed");
-    auto entries = list_entries(*store);
-    if (!entries) return state.SkipWithError("list failed");
-    page.show(*entries);
-    if (!append_copy(*store, ++next)) return state.SkipWithError("append failed");
-    entries = list_entries(*store);
-    if (!entries) return state.SkipWithError("list failed");
-    page.show(*entries);
+    if (store && !history_journal_pending(*store)) return state.SkipWithError("the journal was not replayed");
+    if (const char* failed = list_and_capture(store, page, ++next)) return state.SkipWithError(failed);
     slowest = std::max(slowest, milliseconds_since(start));
     state.PauseTiming();
     store = std::unexpected(HistoryFullStoreError::invalid());

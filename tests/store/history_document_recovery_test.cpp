@@ -1,6 +1,7 @@
 #include "store/history_document_recovery.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
+#include "killed_writer.h"
 #include "store_test_support.h"
 
 #include "common/digest.h"
@@ -244,42 +245,11 @@ TEST(HistoryDocumentRecovery, TemporaryFilesOfAKilledWriterAreSweptAtOpen) {
 TEST(HistoryDocumentRecovery, KilledWritersLeaveBothDocumentsWholeAndLoseNoSavedCopy) {
   test::TempFolder folder;
   const fs::path history = folder.path() / "history.json";
-  {
-    std::vector<json> items;
-    for (int i = 0; i < 40; ++i) items.push_back(stored_item(test_id(900'000 + i), std::string(100'000, 'a' + i % 26)));
-    write_file(history, write_json_pretty(json(items)));
-  }
+  test::write_history_for_killed_writers(history);
   for (int round = 0; round < 8; ++round) {
-    int acknowledged[2];
-    ASSERT_EQ(::pipe(acknowledged), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(acknowledged[0]);
-      auto store = open_history_full_store(history);
-      for (int copy = 1; store; ++copy) {
-        const int number = round * 10'000 + copy;
-        if (!append_item(*store, test_id(number), kTime, test::text_data(std::string(50'000, 'x') + std::to_string(number)),
-                         nullptr, kCapture, 40)) {
-          ::_exit(1);
-        }
-        if (::write(acknowledged[1], &number, sizeof number) != sizeof number) ::_exit(1);
-      }
-      ::_exit(1);
-    }
-    ::close(acknowledged[1]);
-    // Each round kills at another point of a later save, once a first one was told saved: on a busy
-    // machine a fixed delay from the start could end every writer before its first save.
-    int last = 0;
-    const bool saved_once = ::read(acknowledged[0], &last, sizeof last) == sizeof last;
-    ::usleep(static_cast<useconds_t>(round * 37'000));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(saved_once) << "the writer never saved in round " << round;
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own in round " << round;
-    for (int number = 0; ::read(acknowledged[0], &number, sizeof number) == sizeof number;) last = number;
-    ::close(acknowledged[0]);
+    const auto writer = test::kill_a_writer(history, round, std::chrono::microseconds(round * 37'000));
+    ASSERT_TRUE(writer.ran) << "the writer never saved or stopped on its own in round " << round;
+    const int last = writer.saved.back();
 
     auto document = read_history_entries(read_file(history));
     ASSERT_TRUE(document) << "history.json after round " << round;

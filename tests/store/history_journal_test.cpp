@@ -3,6 +3,7 @@
 #include "store/history_full_store_operations.h"
 #include "store/history_journal.h"
 #include "store/shared_history.h"
+#include "killed_writer.h"
 #include "store_test_support.h"
 
 #include "common/json.h"
@@ -11,10 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <thread>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace rararodar {
 namespace {
@@ -235,44 +233,14 @@ TEST(HistoryJournal, TheSharedHistoryWritesTheJournalIntoHistoryJsonOnceChangesS
 TEST(HistoryJournal, KilledWritersLoseNoJournaledCopyAndLeaveEveryFileWhole) {
   test::TempFolder folder;
   const fs::path history = folder.path() / "history.json";
-  {
-    std::vector<json> items;
-    for (int i = 0; i < 40; ++i) items.push_back(stored_item(test_id(900'000 + i), std::string(100'000, 'a' + i % 26)));
-    write_file(history, write_json_pretty(json(items)));
-  }
+  test::write_history_for_killed_writers(history);
   for (int round = 0; round < 10; ++round) {
-    int acknowledged[2];
-    ASSERT_EQ(::pipe(acknowledged), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(acknowledged[0]);
-      auto store = open_history_full_store(history);
-      if (!store) ::_exit(1);
-      store->journal_from_bytes = 0;
-      for (int copy = 1;; ++copy) {
-        const int number = round * 10'000 + copy;
-        if (!append_item(*store, test_id(number), kTime, test::text_data(std::string(50'000, 'x') + std::to_string(number)),
-                         nullptr, kCapture, 40)) {
-          ::_exit(1);
-        }
-        if (::write(acknowledged[1], &number, sizeof number) != sizeof number) ::_exit(1);
-        if (copy % 4 == 0 && !fold_history_journal(*store)) ::_exit(1);
-      }
-    }
-    ::close(acknowledged[1]);
-    std::vector<int> saved;
-    int number = 0;
-    ASSERT_EQ(::read(acknowledged[0], &number, sizeof number), static_cast<ssize_t>(sizeof number))
-        << "the writer never saved in round " << round;
-    ::usleep(static_cast<useconds_t>(round * 23'000));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own in round " << round;
-    saved.push_back(number);
-    while (::read(acknowledged[0], &number, sizeof number) == sizeof number) saved.push_back(number);
-    ::close(acknowledged[0]);
+    const auto writer = test::kill_a_writer(
+        history, round, std::chrono::microseconds(round * 23'000),
+        [](HistoryFullStore& store) { store.journal_from_bytes = 0; },
+        [](HistoryFullStore& store, int copy) { return copy % 4 != 0 || fold_history_journal(store).has_value(); });
+    ASSERT_TRUE(writer.ran) << "the writer never saved or stopped on its own in round " << round;
+    const std::vector<int>& saved = writer.saved;
 
     EXPECT_TRUE(read_history_entries(read_file(history))) << "history.json after round " << round;
     // The first fold makes the .bak.
@@ -284,8 +252,9 @@ TEST(HistoryJournal, KilledWritersLoseNoJournaledCopyAndLeaveEveryFileWhole) {
     ASSERT_TRUE(store) << describe(store.error());
     EXPECT_TRUE(store->notices.empty()) << store->notices.front();
     const auto ids = ids_of(store->items);
-    // The 40 newest of them are kept; older ones were trimmed.
-    for (size_t kept = saved.size() > 40 ? saved.size() - 40 : 0; kept < saved.size(); ++kept) {
+    // 40 items are kept: the newest 39 told saved stay beside the one whose save the kill cut short, which may
+    // have been stored.
+    for (size_t kept = saved.size() > 39 ? saved.size() - 39 : 0; kept < saved.size(); ++kept) {
       EXPECT_NE(std::ranges::find(ids, test_id(saved[kept])), ids.end())
           << "the saved copy " << saved[kept] << " is missing after round " << round;
     }

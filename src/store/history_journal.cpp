@@ -7,13 +7,13 @@
 #include "store/history_files.h"
 #include "store/history_trimming.h"
 
-#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -78,7 +78,8 @@ std::expected<void, HistoryFullStoreError> append_flushed(const fs::path& path, 
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || static_cast<size_t>(status.st_size) != expected_size) {
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<size_t>(status.st_size) != expected_size) {
     ::close(descriptor);
     return std::unexpected(HistoryFullStoreError::conflict());
   }
@@ -150,9 +151,9 @@ std::optional<std::vector<JournalEdit>> read_record(const nlohmann::json& record
 struct ReadJournal {
   std::string document;
   std::vector<std::vector<JournalEdit>> records;
-  size_t valid_bytes = 0;     // the header and the whole records
-  bool damaged = false;       // a record that does not read is followed by more
-  bool torn_tail = false;     // the last record does not read
+  size_t valid_bytes = 0;  // the header and the whole records
+  bool damaged = false;    // a record that does not read is followed by more
+  bool torn_tail = false;  // the last record does not read
 };
 
 std::optional<ReadJournal> read_journal(std::string_view bytes) {
@@ -161,13 +162,15 @@ std::optional<ReadJournal> read_journal(std::string_view bytes) {
   bool header = true;
   while (offset < bytes.size()) {
     const size_t end = bytes.find('\n', offset);
-    const std::string_view line = bytes.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
+    const std::string_view line =
+        bytes.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
     auto value = end == std::string_view::npos ? std::nullopt : read_line(line);
     std::optional<std::vector<JournalEdit>> record;
     if (value && !header) record = read_record(*value);
     if (header) {
       // Written whole with the first record, by an atomic replace: a header that does not read is no journal.
-      if (!value || json_signed(value->value("HistoryJournal", nlohmann::json()), 1, 1) != kJournalVersion) return std::nullopt;
+      if (!value || json_signed(value->value("HistoryJournal", nlohmann::json()), 1, 1) != kJournalVersion)
+        return std::nullopt;
       auto document = value->find("Document");
       if (document == value->end() || !document->is_string()) return std::nullopt;
       journal.document = document->get<std::string>();
@@ -225,8 +228,9 @@ void take_in_records(std::vector<nlohmann::json>& items, const std::vector<std::
   }
   for (auto& item : left) {
     const nlohmann::json id = id_of(item);
-    auto same = id.is_string() ? std::ranges::find_if(items, [&](const nlohmann::json& held) { return id_of(held) == id; })
-                               : items.end();
+    auto same = id.is_string()
+                    ? std::ranges::find_if(items, [&](const nlohmann::json& held) { return id_of(held) == id; })
+                    : items.end();
     if (same != items.end()) {
       *same = std::move(item);
     } else {
@@ -275,7 +279,8 @@ bool journal_can_take(const HistoryFullStore& store, const HistoryItemEdits& edi
   return image_references_of(erased) == image_references_of(inserted);
 }
 
-std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStore& store, const HistoryItemEdits& edits) {
+std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStore& store,
+                                                                 const HistoryItemEdits& edits) {
   auto changes = edits.changes();
   auto inserted = inserted_items(changes);
   if (!check_history_items_strict(inserted)) return std::unexpected(HistoryFullStoreError::invalid());
@@ -289,7 +294,8 @@ std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStor
   const fs::path root = store.data_folder();
   if (auto checked = ensure_no_reparse_points(path, root); !checked) return checked;
   if (store.journal && store.journal->document == document) {
-    if (store.journal->bytes + line->size() > kHistoryJournalMaxBytes) return std::unexpected(HistoryFullStoreError::invalid());
+    if (store.journal->bytes + line->size() > kHistoryJournalMaxBytes)
+      return std::unexpected(HistoryFullStoreError::invalid());
     if (auto appended = append_flushed(path, store.journal->bytes, *line); !appended) {
       store.journal->document.clear();
       return appended;
@@ -343,14 +349,16 @@ void replay_history_journal(HistoryFullStore& store) {
   bool cut = true;
   if (journal->damaged) {
     set_aside("damaged after " + std::to_string(journal->records.size()) + " changes, which were taken in");
-    cut = write_store_file(path, std::string_view(*bytes).substr(0, journal->valid_bytes), store.data_folder()).has_value();
+    cut = write_store_file(path, std::string_view(*bytes).substr(0, journal->valid_bytes), store.data_folder())
+              .has_value();
   } else if (journal->torn_tail) {
     cut = cut_to(path, journal->valid_bytes);
   }
   const size_t added = inserted_bytes(journal->records);
   const std::string document = store.document ? fingerprint_text(*store.document) : std::string();
   if (journal->document == document && replay_exactly(store.items, journal->records)) {
-    store.journal = HistoryJournalState{cut ? document : std::string(), journal->valid_bytes, journal->records.size(), added};
+    store.journal =
+        HistoryJournalState{cut ? document : std::string(), journal->valid_bytes, journal->records.size(), added};
     return;
   }
   if (backup_holds(store, journal->document)) {

@@ -30,7 +30,7 @@ bool journal_can_take(const HistoryFullStore& store, const HistoryItemEdits& edi
 // what `store.document` says. On failure the journal holds what it held before, or the store no longer adds
 // to it; either way the caller rewrites history.json.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStore& store,
-                                                                             const HistoryItemEdits& edits);
+                                                                               const HistoryItemEdits& edits);
 
 // After history.json was written with every item: the journal is removed.
 void end_history_journal(HistoryFullStore& store);

@@ -12,8 +12,9 @@ SharedHistory::SharedHistory(HistoryFullStore store, uint64_t max_items)
       max_items_(std::max<uint64_t>(max_items, 1)),
       folder_([this](std::stop_token stop) { fold_when_quiet(std::move(stop)); }) {
   // A journal replayed at opening goes into history.json as soon as the history is left alone.
-  auto guard = state_.try_lock_tolerant();
-  if (guard && (*guard)->has_value() && history_journal_pending(**(*guard))) journal_changed(false);
+  bool pending = false;
+  if (auto guard = state_.try_lock_tolerant(); guard && (*guard)->has_value()) pending = history_journal_pending(**(*guard));
+  if (pending) journal_changed(false);
 }
 
 SharedHistory::~SharedHistory() {
@@ -37,7 +38,9 @@ void SharedHistory::fold_when_quiet(std::stop_token stop) {
   while (!stop.stop_requested()) {
     if (!fold_wake_.wait(lock, stop, [this] { return last_journaled_.has_value(); })) break;
     // Each change moves the write on.
-    auto due_time = [this] { return *last_journaled_ + (journal_large_ ? kLargeJournalQuietInterval : kJournalQuietInterval); };
+    auto due_time = [this] {
+      return *last_journaled_ + (journal_large_ ? kLargeJournalQuietInterval : kJournalQuietInterval);
+    };
     while (!stop.stop_requested()) {
       const auto due = due_time();
       if (std::chrono::steady_clock::now() >= due) break;
@@ -61,8 +64,14 @@ void SharedHistory::fold_journal(bool report) {
     (void)fold_history_journal(store);
     events = std::exchange(store.events, {});
   }
-  if (!report || !event_sink_) return;
-  for (auto& event : events) event_sink_(std::move(event));
+  if (!report) return;
+  std::function<void(HistoryStoreEvent)> sink;
+  {
+    std::lock_guard lock(fold_mutex_);
+    sink = event_sink_;
+  }
+  if (!sink) return;
+  for (auto& event : events) sink(std::move(event));
 }
 
 namespace {
@@ -103,6 +112,8 @@ auto with_open_store(SharedHistory& history, Operation operation)
 }
 
 void set_history_event_sink(SharedHistory& history, std::function<void(HistoryStoreEvent)> sink) {
+  // The journal's thread runs from construction on: it reads the sink under the same lock.
+  std::lock_guard lock(history.fold_mutex_);
   history.event_sink_ = std::move(sink);
 }
 

@@ -1,9 +1,9 @@
+#include "store/history_journal.h"
+#include "killed_writer.h"
 #include "store/history_document.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
-#include "store/history_journal.h"
 #include "store/shared_history.h"
-#include "killed_writer.h"
 #include "store_test_support.h"
 
 #include "common/json.h"
@@ -58,8 +58,8 @@ HistoryFullStore open_journaling(const fs::path& history) {
 }
 
 bool append(HistoryFullStore& store, int number, uint64_t max_items = 100) {
-  return append_item(store, test_id(number), kTime, test::text_data("copy " + std::to_string(number)), nullptr, kCapture,
-                     max_items)
+  return append_item(store, test_id(number), kTime, test::text_data("copy " + std::to_string(number)), nullptr,
+                     kCapture, max_items)
       .has_value();
 }
 
@@ -97,7 +97,8 @@ TEST(HistoryJournal, ChangesGoToTheJournalAndAreReplayedOntoTheDocumentTheyWereM
   EXPECT_EQ(store.items, made.items);
   EXPECT_TRUE(store.notices.empty());
   // Appended to the same journal: an equal copy moved to the front, a copy that trims the oldest unpinned two.
-  ASSERT_TRUE(append_item(store, test_id(13), "2024-05-02T00:00:00.000", test::text_data("copy 10"), nullptr, kCapture, 100));
+  ASSERT_TRUE(
+      append_item(store, test_id(13), "2024-05-02T00:00:00.000", test::text_data("copy 10"), nullptr, kCapture, 100));
   ASSERT_TRUE(append(store, 12, 4));
   EXPECT_EQ(ids_of(store.items), (std::vector<std::string>{test_id(12), test_id(10), test_id(11), test_id(2)}));
   EXPECT_EQ(open_journaling(made.history).items, store.items);
@@ -151,7 +152,8 @@ TEST(HistoryJournal, ATornLastRecordIsLeftOutAndDamageBeforeTheEndSetsTheJournal
 // history.json rewritten by another program while records wait: the next change takes the file in, and a
 // store that died with them takes its records' items in beside the file's when it opens again.
 TEST(HistoryJournal, ADocumentChangedElsewhereWhileRecordsWaitGetsThemBesideItsOwn) {
-  const std::string outside = write_json_pretty(json{stored_item(test_id(7)), stored_item(test_id(2)), stored_item(test_id(3))});
+  const std::string outside =
+      write_json_pretty(json{stored_item(test_id(7)), stored_item(test_id(2)), stored_item(test_id(3))});
   {
     SCOPED_TRACE("while the store runs");
     JournaledHistory made;
@@ -160,7 +162,8 @@ TEST(HistoryJournal, ADocumentChangedElsewhereWhileRecordsWaitGetsThemBesideItsO
     ASSERT_TRUE(append(store, 12));
     EXPECT_FALSE(fs::exists(made.journal));
     // The store's own items stay (item 1 too), the file's new one goes before the item that followed it there.
-    const std::vector<std::string> merged{test_id(12), test_id(11), test_id(10), test_id(1), test_id(7), test_id(2), test_id(3)};
+    const std::vector<std::string> merged{test_id(12), test_id(11), test_id(10), test_id(1),
+                                          test_id(7),  test_id(2),  test_id(3)};
     EXPECT_EQ(ids_in_file(made.history), merged);
     EXPECT_EQ(ids_of(store.items), merged);
     EXPECT_TRUE(pinned(store.items, 2));
@@ -170,7 +173,8 @@ TEST(HistoryJournal, ADocumentChangedElsewhereWhileRecordsWaitGetsThemBesideItsO
     JournaledHistory made;
     write_file(made.history, outside);
     auto store = open_journaling(made.history);
-    EXPECT_EQ(ids_of(store.items), (std::vector<std::string>{test_id(11), test_id(10), test_id(7), test_id(2), test_id(3)}));
+    EXPECT_EQ(ids_of(store.items),
+              (std::vector<std::string>{test_id(11), test_id(10), test_id(7), test_id(2), test_id(3)}));
     EXPECT_TRUE(pinned(store.items, 2));
     EXPECT_EQ(read_file(made.history), outside);
     // No record goes after those: the next change writes everything into history.json.

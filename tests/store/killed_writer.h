@@ -8,13 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace rararodar::test {
@@ -52,7 +52,8 @@ inline KilledWriter kill_a_writer(const std::filesystem::path& history, int roun
     for (int copy = 1;; ++copy) {
       const int number = round * 10'000 + copy;
       if (!append_item(*store, test_id(number), "2024-05-01T12:00:00.000",
-                       text_data(std::string(50'000, 'x') + std::to_string(number)), nullptr, "クリップボード取得", 40)) {
+                       text_data(std::string(50'000, 'x') + std::to_string(number)), nullptr, "クリップボード取得",
+                       40)) {
         ::_exit(1);
       }
       if (::write(acknowledged[1], &number, sizeof number) != sizeof number) ::_exit(1);

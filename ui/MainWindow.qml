@@ -355,8 +355,8 @@ MainWindowBase {
                    ReactionRules.text_provider_index_for_name(root.ai_settings_page.ai_text_provider_name)
     }
     ChangeReaction {
-        watched: root.theme_name
-        onReacted: root.theme_index = ReactionRules.theme_index_for_name(root.theme_name)
+        watched: root.settings_page.theme_name
+        onReacted: root.theme_index = ReactionRules.theme_index_for_name(root.settings_page.theme_name)
     }
     ChangeReaction {
         watched: root.shortcut_help_visible

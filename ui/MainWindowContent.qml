@@ -230,6 +230,7 @@ Control {
                             id: settings_page_slot
                             objectName: "slot_6_SettingsPage"
                             active: root.current_page === "settings"
+                            page_model: root.settings_page
                             file: "settings/SettingsPage.qml"
                         }
                         PageSlot {

@@ -265,7 +265,7 @@ TEST(MacroAdvancedMode, ButtonFollowsTheSavedModeAndAsksTheLogic) {
   EXPECT_EQ(page.text_of("macro_advanced_mode_label"), QStringLiteral("設定: 無効"));
   EXPECT_EQ(page.text_of("settings-advanced-macro-toggle"), QStringLiteral("警告を確認して有効化"));
   EXPECT_TRUE(page.item("settings-advanced-macro-toggle")->property("primary").toBool());
-  page.main.facade().set_saved_advanced_mode_enabled(true);
+  page.main.facade().settings_page().set_saved_advanced_mode_enabled(true);
   settle();
   EXPECT_EQ(page.text_of("macro_advanced_mode_label"), QStringLiteral("設定: 有効"));
   EXPECT_EQ(page.text_of("settings-advanced-macro-toggle"), QStringLiteral("無効化して全承認を失効"));

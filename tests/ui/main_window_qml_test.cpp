@@ -171,7 +171,7 @@ TEST(MainWindowQml, CompactSwitchAt760) {
   EXPECT_EQ(active_slots(main), (std::set<int>{3, 5}));
   EXPECT_EQ(main.item("slot_5_HomePage")->width(), 660 - 24);
 
-  main.facade().set_saved_compact_mode(true);
+  main.facade().settings_page().set_saved_compact_mode(true);
   EXPECT_TRUE(main.root_property("compact_navigation").toBool());
   EXPECT_EQ(page_area->x(), 0);
 }

@@ -87,7 +87,7 @@ void check_compact_against_golden(bool dark) {
   test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
   main.facade().set_content_font_family(cjk_family);
   main.facade().on_localize_text([](const std::string& text) { return text; });
-  main.facade().set_saved_compact_mode(true);
+  main.facade().settings_page().set_saved_compact_mode(true);
   main.facade().set_current_page("history");
   QCoreApplication::processEvents();
   main.facade().set_status_text("Copied the history item to the clipboard.");

@@ -24,7 +24,7 @@ struct CallLog {
   explicit CallLog(MainWindow& facade) {
     facade.on_open_settings_requested([this] { calls.push_back("open_settings"); });
     facade.on_execute_command_requested([this](const std::string& id) { calls.push_back("command(" + id + ")"); });
-    facade.on_save_settings_requested([this](const SaveSettingsRequest& request) {
+    facade.settings_page().on_save_settings_requested([this](const SaveSettingsRequest& request) {
       calls.push_back("save_settings(" + request.theme + ")");
       saved.push_back(request);
     });
@@ -95,7 +95,7 @@ TEST(Navigation, LayoutSwitchesAtSevenHundredSixtyPixels) {
   for (const Case& test : {Case{760, false, true}, Case{759, false, false}, Case{1000, true, false}}) {
     SCOPED_TRACE(testing::Message() << test.width << (test.saved_compact ? " compact setting" : ""));
     Window window(test.width, 760);
-    window.main.facade().set_saved_compact_mode(test.saved_compact);
+    window.main.facade().settings_page().set_saved_compact_mode(test.saved_compact);
     settle();
     EXPECT_EQ(window.exists("navigation_bar"), test.bar);
     EXPECT_EQ(window.exists("compact-menu-button"), !test.bar);
@@ -173,11 +173,11 @@ TEST(Navigation, TabClicksWriteTheWindow) {
   EXPECT_TRUE(window.log.calls.empty());
 
   // The settings tab only asks for the page: the logic puts the saved values back over unsaved edits.
-  facade.set_saved_theme_name("Dark");
-  facade.set_theme_name("Light");
+  facade.settings_page().set_saved_theme_name("Dark");
+  facade.settings_page().set_theme_name("Light");
   window.click("settings-button");
   EXPECT_EQ(facade.get_current_page(), "settings");
-  EXPECT_EQ(facade.get_theme_name(), "Light") << "the form is the logic's to refill";
+  EXPECT_EQ(facade.settings_page().get_theme_name(), "Light") << "the form is the logic's to refill";
   EXPECT_EQ(window.log.calls, (Calls{"open_settings"}));
 }
 
@@ -185,10 +185,10 @@ TEST(Navigation, TabClicksWriteTheWindow) {
 TEST(Navigation, ThemeTabRunsThePalettesThemeCommand) {
   Window window;
   MainWindow& facade = window.main.facade();
-  facade.set_max_history_text("5");  // an unsaved edit
+  facade.settings_page().set_max_history_text("5");  // an unsaved edit
   window.click("theme-button");
   EXPECT_EQ(window.log.calls, (Calls{"command(system:theme)"}));
-  EXPECT_EQ(facade.get_max_history_text(), "5") << "the edit stays in the form";
+  EXPECT_EQ(facade.settings_page().get_max_history_text(), "5") << "the edit stays in the form";
 }
 
 TEST(Navigation, DialogsDisableTheTabsAndTheHelpHidesTheBar) {
@@ -268,8 +268,8 @@ TEST(CompactNavigation, EntriesCloseThePanelAndAct) {
     MainWindow& facade = window.main.facade();
     facade.set_current_page("about");
     facade.set_status_text("kept");
-    facade.set_saved_theme_name("Dark");
-    facade.set_theme_name("Light");
+    facade.settings_page().set_saved_theme_name("Dark");
+    facade.settings_page().set_theme_name("Light");
     settle();
     window.set("compact_menu_open", true);
     settle();
@@ -281,7 +281,8 @@ TEST(CompactNavigation, EntriesCloseThePanelAndAct) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return facade.get_focus_list_on_show() == test.focus_list; }, 2000));
     EXPECT_EQ(window.log.calls, test.calls);
     EXPECT_EQ(facade.get_status_text(), "kept") << "the home entry leaves the status line alone";
-    EXPECT_EQ(facade.get_theme_name(), "Light") << "the settings entry, like the full bar's, leaves the refill to the logic";
+    EXPECT_EQ(facade.settings_page().get_theme_name(), "Light")
+        << "the settings entry, like the full bar's, leaves the refill to the logic";
   }
 }
 
@@ -896,7 +897,7 @@ TEST(NavigationAccessibility, RolesAndNames) {
     SCOPED_TRACE(test.id);
     const std::string setup = test.setup;
     MenuWindow window;
-    if (setup == "compact") window.main.facade().set_saved_compact_mode(true);
+    if (setup == "compact") window.main.facade().settings_page().set_saved_compact_mode(true);
     if (setup == "menu") window.open_history("h1", true);
     if (setup == "dialog") window.set("history_confirm_mode", "clear");
     if (setup == "toast") window.main.facade().set_status_text("Saved!");

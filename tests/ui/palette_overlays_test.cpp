@@ -249,7 +249,7 @@ TEST(CommandPaletteOverlay, PanelGeometryFollowsTheArea) {
 TEST(ShortcutHelpOverlay, LinesShowSavedHotkeysAndThePageKeys) {
   OverlayWindow w;
   w.main.facade().set_current_page("home");
-  w.main.facade().set_saved_hotkey_main_text("Ctrl + Shift + V");
+  w.main.facade().settings_page().set_saved_hotkey_main_text("Ctrl + Shift + V");
   w.main.facade().set_shortcut_help_visible(true);
   w.settle();
   ASSERT_NE(w.item("shortcut-help-dialog"), nullptr);
@@ -315,7 +315,7 @@ void check_goldens(bool dark) {
   {
     OverlayWindow w(dark ? SystemColorScheme::dark : SystemColorScheme::light);
     w.main.facade().set_current_page("history");
-    w.main.facade().set_saved_hotkey_main_text("Ctrl+Shift+V");
+    w.main.facade().settings_page().set_saved_hotkey_main_text("Ctrl+Shift+V");
     w.main.facade().set_shortcut_help_visible(true);
     w.settle();
     QTest::qWait(5);

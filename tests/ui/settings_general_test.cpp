@@ -36,10 +36,11 @@ void PrintTo(const Capture& c, std::ostream* out) {
 struct RecordedPage : Page {
   RecordedPage() {
     main.facade().on_settings_changed([this](const std::string& section) { changes.push_back(section); });
-    main.facade().on_hotkey_key_captured([this](const std::string& text, bool c, bool s, bool a, bool m) {
-      captures.push_back({text, c, s, a, m});
-    });
-    main.facade().on_font_filter_changed([this](const std::string& text) { filters.push_back(text); });
+    main.facade().settings_page().on_hotkey_key_captured(
+        [this](const std::string& text, bool c, bool s, bool a, bool m) {
+          captures.push_back({text, c, s, a, m});
+        });
+    main.facade().settings_page().on_font_filter_changed([this](const std::string& text) { filters.push_back(text); });
   }
   void press(int key, Qt::KeyboardModifiers modifiers = {}, const QString& text = {}, bool repeat = false) {
     QKeyEvent event(QEvent::KeyPress, key, modifiers, text, repeat);
@@ -70,13 +71,13 @@ TEST(SettingsHotkeyRow, RecordingHandsEveryPressOverUnchangedAndOnlyInItsOwnRow)
   RecordedPage page;
   MainWindow& window = page.main.facade();
   EXPECT_EQ(page.text_of("settings-hotkey-record"), QStringLiteral("クリックして設定"));
-  window.set_hotkey_main_text("Ctrl+Shift+V");
+  window.settings_page().set_hotkey_main_text("Ctrl+Shift+V");
   settle();
   EXPECT_EQ(page.text_of("settings-hotkey-record"), QStringLiteral("Ctrl+Shift+V"));
 
   page.click("settings-hotkey-record");
-  EXPECT_EQ(window.get_hotkey_capture_field(), "hotkey");
-  EXPECT_TRUE(window.get_hotkey_recording());
+  EXPECT_EQ(window.settings_page().get_hotkey_capture_field(), "hotkey");
+  EXPECT_TRUE(window.settings_page().get_hotkey_recording());
   EXPECT_EQ(page.text_of("settings-hotkey-record"), QStringLiteral("キーを入力してください..."));
   EXPECT_EQ(page.text_of("settings-hotkey-secondary-record"), QStringLiteral("クリックして設定"));
   EXPECT_TRUE(page.has_focus("settings-hotkey-row"));
@@ -111,7 +112,7 @@ TEST(SettingsHotkeyRow, RecordingHandsEveryPressOverUnchangedAndOnlyInItsOwnRow)
     EXPECT_EQ(page.captures.front(), p.expected);
     // Consumed: Tab and Backtab do not move the focus, Escape does not end the recording.
     EXPECT_TRUE(page.has_focus("settings-hotkey-row"));
-    EXPECT_TRUE(window.get_hotkey_recording());
+    EXPECT_TRUE(window.settings_page().get_hotkey_recording());
   }
 
   // Another row does not take presses while field 1 records.
@@ -122,15 +123,15 @@ TEST(SettingsHotkeyRow, RecordingHandsEveryPressOverUnchangedAndOnlyInItsOwnRow)
 
   // Clearing a recording field empties its text, reports once and keeps the recording on.
   page.click("settings-hotkey-clear");
-  EXPECT_EQ(window.get_hotkey_main_text(), "");
+  EXPECT_EQ(window.settings_page().get_hotkey_main_text(), "");
   EXPECT_EQ(page.changes, kGeneral);
-  EXPECT_TRUE(window.get_hotkey_recording());
-  EXPECT_EQ(window.get_hotkey_capture_field(), "hotkey");
+  EXPECT_TRUE(window.settings_page().get_hotkey_recording());
+  EXPECT_EQ(window.settings_page().get_hotkey_capture_field(), "hotkey");
 
   // Recording moves to another field on its record button.
-  window.set_hotkey_main_text("Alt+Q");
+  window.settings_page().set_hotkey_main_text("Alt+Q");
   page.click("settings-hotkey-snippets-record");
-  EXPECT_EQ(window.get_hotkey_capture_field(), "hotkey-snippets");
+  EXPECT_EQ(window.settings_page().get_hotkey_capture_field(), "hotkey-snippets");
   EXPECT_EQ(page.text_of("settings-hotkey-record"), QStringLiteral("Alt+Q"));
   EXPECT_EQ(page.text_of("settings-hotkey-snippets-record"), QStringLiteral("キーを入力してください..."));
   EXPECT_TRUE(page.has_focus("settings-hotkey-snippets-row"));
@@ -140,22 +141,22 @@ TEST(SettingsHotkeyRow, DoublePressChoiceWritesItsTextAndEndsAnyRecording) {
   RecordedPage page;
   MainWindow& window = page.main.facade();
   page.choose("settings-hotkey-secondary-special", 2);
-  EXPECT_EQ(window.get_hotkey_history_text(), "SHIFTダブルクリック");
+  EXPECT_EQ(window.settings_page().get_hotkey_history_text(), "SHIFTダブルクリック");
   EXPECT_EQ(page.text_of("settings-hotkey-secondary-record"), QStringLiteral("SHIFTダブルクリック"));
   EXPECT_EQ(page.changes, kGeneral);
 
   page.click("settings-hotkey-record");
   page.changes.clear();
   page.choose("settings-hotkey-command-palette-special", 1);
-  EXPECT_EQ(window.get_hotkey_command_palette_text(), "CTRLダブルクリック");
-  EXPECT_FALSE(window.get_hotkey_recording());
-  EXPECT_EQ(window.get_hotkey_capture_field(), "hotkey");
+  EXPECT_EQ(window.settings_page().get_hotkey_command_palette_text(), "CTRLダブルクリック");
+  EXPECT_FALSE(window.settings_page().get_hotkey_recording());
+  EXPECT_EQ(window.settings_page().get_hotkey_capture_field(), "hotkey");
   EXPECT_EQ(page.changes, kGeneral);
 
   // "特殊" names the box only.
   page.changes.clear();
   page.choose("settings-hotkey-snippets-special", 0);
-  EXPECT_EQ(window.get_hotkey_snippets_text(), "");
+  EXPECT_EQ(window.settings_page().get_hotkey_snippets_text(), "");
   EXPECT_TRUE(page.changes.empty());
 
   // Clearing leaves the choice shown; a new visit starts at "特殊".
@@ -171,7 +172,7 @@ TEST(SettingsHotkeyRow, DoublePressChoiceWritesItsTextAndEndsAnyRecording) {
 TEST(SettingsFontField, KeySequencesMoveTheHighlightOpenRestoreAndCommit) {
   RecordedPage page;
   MainWindow& window = page.main.facade();
-  window.set_font_candidates({"Alpha", "Beta", "Gamma", "Delta", "Epsilon"});
+  window.settings_page().set_font_candidates({"Alpha", "Beta", "Gamma", "Delta", "Epsilon"});
   settle();
   QQuickItem* settings_page = page.item("settings_page");
   auto highlight = [&] { return settings_page->property("font_candidate_index").toInt(); };
@@ -198,14 +199,14 @@ TEST(SettingsFontField, KeySequencesMoveTheHighlightOpenRestoreAndCommit) {
   // Return commits the highlighted row.
   QTest::keyClick(&page.main.window(), Qt::Key_Return);
   settle();
-  EXPECT_EQ(window.get_font_family_input(), "Epsilon");
+  EXPECT_EQ(window.settings_page().get_font_family_input(), "Epsilon");
   EXPECT_EQ(page.changes, kGeneral);
   EXPECT_FALSE(open());
 
   // Typing filters with the whole text after each key; with no match Return commits the text as typed.
   page.filters.clear();
   page.changes.clear();
-  window.set_font_candidates({});
+  window.settings_page().set_font_candidates({});
   page.item("settings-font-input")->setProperty("text", QString());
   page.type("settings-font-input", QStringLiteral("Yu"));
   EXPECT_EQ(page.filters, (std::vector<std::string>{"Y", "Yu"}));
@@ -213,7 +214,7 @@ TEST(SettingsFontField, KeySequencesMoveTheHighlightOpenRestoreAndCommit) {
   EXPECT_EQ(highlight(), -1);
   QTest::keyClick(&page.main.window(), Qt::Key_Return);
   settle();
-  EXPECT_EQ(window.get_font_family_input(), "Yu");
+  EXPECT_EQ(window.settings_page().get_font_family_input(), "Yu");
   EXPECT_EQ(page.changes, kGeneral);
 
   // Escape after typing puts the applied family back; Return on an empty field does nothing.
@@ -226,7 +227,7 @@ TEST(SettingsFontField, KeySequencesMoveTheHighlightOpenRestoreAndCommit) {
   QTest::keyClick(&page.main.window(), Qt::Key_Return);
   settle();
   EXPECT_TRUE(page.changes.empty());
-  EXPECT_EQ(window.get_font_family_input(), "Yu");
+  EXPECT_EQ(window.settings_page().get_font_family_input(), "Yu");
 }
 
 TEST(SettingsFontField, OpenHeightFollowsTheCandidateCount) {
@@ -237,7 +238,7 @@ TEST(SettingsFontField, OpenHeightFollowsTheCandidateCount) {
   } cases[] = {{0, 58}, {1, 90}, {3, 154}, {6, 250}, {20, 250}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.candidates);
-    page.main.facade().set_font_candidates(std::vector<std::string>(c.candidates, "Family"));
+    page.main.facade().settings_page().set_font_candidates(std::vector<std::string>(c.candidates, "Family"));
     page.click("settings-font-open");
     settle_layout();
     EXPECT_DOUBLE_EQ(page.item("settings-font-family")->height(), c.height);
@@ -251,18 +252,18 @@ TEST(SettingsDisplaySection, ResetThemeAndCompactModeReportOnce) {
   RecordedPage page;
   MainWindow& window = page.main.facade();
   page.click("settings-font-reset");  // already the default: still written and reported
-  EXPECT_EQ(window.get_font_family_input(), "Cascadia Mono");
+  EXPECT_EQ(window.settings_page().get_font_family_input(), "Cascadia Mono");
   EXPECT_EQ(page.changes, kGeneral);
 
   page.changes.clear();
   page.choose("settings-theme-selector", 2);
   EXPECT_EQ(page.main.root_property("theme_index").toInt(), 2);
-  EXPECT_EQ(window.get_theme_name(), "Dark");
+  EXPECT_EQ(window.settings_page().get_theme_name(), "Dark");
   EXPECT_EQ(page.changes, kGeneral);
 
   page.changes.clear();
   page.click("settings-compact-mode");
-  EXPECT_TRUE(window.get_compact_mode());
+  EXPECT_TRUE(window.settings_page().get_compact_mode());
   EXPECT_EQ(page.changes, kGeneral);
 
   EXPECT_EQ(page.text_of("settings-font-preview"), QStringLiteral("日本語 ABC abc 0123  iIl1  WMWM"));
@@ -280,17 +281,17 @@ TEST(SettingsDisplaySection, ResetThemeAndCompactModeReportOnce) {
 TEST(SettingsWidgetSection, EditsReportEachCharacterAndSwitchingOffKeepsTheValues) {
   RecordedPage page;
   MainWindow& window = page.main.facade();
-  window.set_widget_enabled(true);
-  window.set_widget_for_image(true);
-  window.set_widget_duration_text("3");
+  window.settings_page().set_widget_enabled(true);
+  window.settings_page().set_widget_for_image(true);
+  window.settings_page().set_widget_duration_text("3");
   settle();
   page.type("settings-widget-width", QStringLiteral("250"));
-  EXPECT_EQ(window.get_widget_width_text(), "250");
+  EXPECT_EQ(window.settings_page().get_widget_width_text(), "250");
   EXPECT_EQ(page.changes, (std::vector<std::string>(3, "general")));
 
   page.changes.clear();
   page.click("settings-widget-enabled");
-  EXPECT_FALSE(window.get_widget_enabled());
+  EXPECT_FALSE(window.settings_page().get_widget_enabled());
   EXPECT_EQ(page.changes, kGeneral);
   for (const char* id : {"settings-widget-text", "settings-widget-image", "settings-widget-files",
                          "settings-widget-width", "settings-widget-height", "settings-widget-duration"}) {
@@ -306,7 +307,7 @@ TEST(SettingsWidgetSection, EditsReportEachCharacterAndSwitchingOffKeepsTheValue
   EXPECT_TRUE(page.item("settings-widget-files")->isEnabled());
   page.changes.clear();
   page.click("settings-widget-files");
-  EXPECT_TRUE(window.get_widget_for_files());
+  EXPECT_TRUE(window.settings_page().get_widget_for_files());
   EXPECT_EQ(page.changes, kGeneral);
 }
 
@@ -320,18 +321,18 @@ TEST(SettingsWidgetSection, AutoPasteShowsOnlyAnExactOnAndWritesOnOrOff) {
   } cases[] = {{"On", true, "Off"}, {"on", false, "On"}, {"", false, "On"}, {"Off", false, "On"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    window.set_auto_paste_mode(c.mode);
+    window.settings_page().set_auto_paste_mode(c.mode);
     settle();
     EXPECT_EQ(page.item("settings-edit-auto-paste")->property("checked").toBool(), c.checked);
     page.changes.clear();
     page.click("settings-edit-auto-paste");
-    EXPECT_EQ(window.get_auto_paste_mode(), c.after_toggle);
+    EXPECT_EQ(window.settings_page().get_auto_paste_mode(), c.after_toggle);
     EXPECT_EQ(page.changes, kGeneral);
     // The logic's later write still reaches the switch after the user's toggle.
-    window.set_auto_paste_mode("Off");
+    window.settings_page().set_auto_paste_mode("Off");
     settle();
     EXPECT_FALSE(page.item("settings-edit-auto-paste")->property("checked").toBool());
-    window.set_auto_paste_mode("On");
+    window.settings_page().set_auto_paste_mode("On");
     settle();
     EXPECT_TRUE(page.item("settings-edit-auto-paste")->property("checked").toBool());
   }
@@ -341,25 +342,25 @@ TEST(SettingsDataCard, FieldsAndTheStartSwitchMirrorTheWindowAndReportEachEdit) 
   RecordedPage page;
   MainWindow& window = page.main.facade();
   page.type("settings-value-input", QStringLiteral("5000"));
-  EXPECT_EQ(window.get_max_history_text(), "5000");
+  EXPECT_EQ(window.settings_page().get_max_history_text(), "5000");
   EXPECT_EQ(page.changes, (std::vector<std::string>(4, "general")));
 
   page.changes.clear();
-  window.set_temp_directory_text("/tmp/clips");
+  window.settings_page().set_temp_directory_text("/tmp/clips");
   settle();
   EXPECT_EQ(page.text_of("settings-storage-path"), QStringLiteral("/tmp/clips"));
   EXPECT_TRUE(page.changes.empty());
 
   page.click("settings-auto-start");
-  EXPECT_TRUE(window.get_auto_start_enabled());
+  EXPECT_TRUE(window.settings_page().get_auto_start_enabled());
   EXPECT_EQ(page.changes, kGeneral);
   page.changes.clear();
-  window.set_auto_start_enabled(false);
+  window.settings_page().set_auto_start_enabled(false);
   settle();
   EXPECT_FALSE(page.item("settings-auto-start")->property("checked").toBool());
   EXPECT_TRUE(page.changes.empty());
 
-  window.set_settings_file_path_text("/home/user/.config/rararodar/settings.json");
+  window.settings_page().set_settings_file_path_text("/home/user/.config/rararodar/settings.json");
   settle();
   EXPECT_EQ(page.text_of("settings-file-path"), QStringLiteral("/home/user/.config/rararodar/settings.json"));
 }
@@ -389,7 +390,7 @@ TEST(SettingsInfoCard, UpdateShowsItsPageBeforeTheCheckAboutAndLicencesDoOneThin
 
 TEST(SettingsGeneralCard, AModalDialogLocksEveryControlButTheHelpToggles) {
   RecordedPage page;
-  page.main.facade().set_widget_enabled(true);
+  page.main.facade().settings_page().set_widget_enabled(true);
   page.main.facade().set_license_dialog_visible(true);
   settle();
   for (const char* id :

@@ -87,11 +87,13 @@ TEST(SettingsPage, ConditionalSlotsFollowTheirConditions) {
   const std::vector<Case> cases = {
       {"settings-font-help", [&](bool on) { page.main.set_root_property("font_help_visible", on); }},
       {"settings-widget-help", [&](bool on) { page.main.set_root_property("widget_help_visible", on); }},
-      {"settings-hotkey-error", [&](bool on) { window.set_hotkey_main_error(on ? "x" : ""); }},
-      {"settings-hotkey-secondary-error", [&](bool on) { window.set_hotkey_history_error(on ? " " : ""); }},
-      {"settings-hotkey-snippets-error", [&](bool on) { window.set_hotkey_snippets_error(on ? "x" : ""); }},
+      {"settings-hotkey-error", [&](bool on) { window.settings_page().set_hotkey_main_error(on ? "x" : ""); }},
+      {"settings-hotkey-secondary-error",
+       [&](bool on) { window.settings_page().set_hotkey_history_error(on ? " " : ""); }},
+      {"settings-hotkey-snippets-error",
+       [&](bool on) { window.settings_page().set_hotkey_snippets_error(on ? "x" : ""); }},
       {"settings-hotkey-command-palette-error",
-       [&](bool on) { window.set_hotkey_command_palette_error(on ? "x" : ""); }},
+       [&](bool on) { window.settings_page().set_hotkey_command_palette_error(on ? "x" : ""); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element);
@@ -104,7 +106,7 @@ TEST(SettingsPage, ConditionalSlotsFollowTheirConditions) {
     EXPECT_EQ(page.item(c.element), nullptr);
   }
   // A blank message still shows: only the empty text hides the line.
-  window.set_hotkey_history_error(" ");
+  window.settings_page().set_hotkey_history_error(" ");
   settle();
   EXPECT_EQ(page.item("settings-hotkey-secondary-error")->property("text").toString(), QStringLiteral(" "));
 
@@ -153,8 +155,10 @@ TEST(SettingsPage, GeometryOverPageWidthsAndShownTextsPushTheRowsBelow) {
          [&](bool on) { page.main.set_root_property("font_help_visible", on); }},
         {"settings-widget-help-toggle", "settings-widget-help", "settings_hotkey_block_hotkey_main_error",
          [&](bool on) { page.main.set_root_property("widget_help_visible", on); }},
-        {nullptr, "settings-hotkey-error", "settings_hotkey_block_hotkey_history_error", [&](bool on) {
-           page.main.facade().set_hotkey_main_error(on ? "This hotkey conflicts with another action." : "");
+        {nullptr, "settings-hotkey-error", "settings_hotkey_block_hotkey_history_error",
+         [&](bool on) {
+           page.main.facade().settings_page().set_hotkey_main_error(on ? "This hotkey conflicts with another action."
+                                                                       : "");
          }},
     };
     for (const auto& t : texts) {
@@ -327,7 +331,8 @@ TEST(SettingsPage, HelpAndErrorColoursFollowTheEffectiveScheme) {
     if (c.chosen != 0)
       page.main.window().property("ui_palette").value<QObject*>()->setProperty("palette_color_scheme", c.chosen);
     page.main.set_root_property("font_help_visible", true);
-    page.main.facade().set_hotkey_main_error("Use an empty value, a supported key combination, or a modifier double press.");
+    page.main.facade().settings_page().set_hotkey_main_error(
+        "Use an empty value, a supported key combination, or a modifier double press.");
     settle();
     EXPECT_EQ(page.item("settings-font-help")->property("color").value<QColor>(), QColor(c.help));
     EXPECT_EQ(page.item("settings-hotkey-error")->property("color").value<QColor>(), QColor(c.error));
@@ -383,7 +388,7 @@ TEST(SettingsPage, TheFontFieldFollowsTheAppliedFamilyAndLeavingItClosesTheList)
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("Cascadia Mono"));
   page.click("settings-font-open");
   EXPECT_TRUE(page.item("settings_page")->property("font_candidates_open").toBool());
-  page.main.facade().set_font_family_input("Noto Sans");
+  page.main.facade().settings_page().set_font_family_input("Noto Sans");
   settle();
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("Noto Sans"));
   EXPECT_FALSE(page.item("settings_page")->property("font_candidates_open").toBool());
@@ -412,7 +417,7 @@ TEST(SettingsPage, TheFontFieldFollowsTheAppliedFamilyAndLeavingItClosesTheList)
 TEST(SettingsPage, AccessibilityTable) {
   Page page;
   page.main.set_root_property("font_help_visible", true);
-  page.main.facade().set_hotkey_snippets_error("This hotkey conflicts with another action.");
+  page.main.facade().settings_page().set_hotkey_snippets_error("This hotkey conflicts with another action.");
   page.main.facade().set_settings_status_text("Unsaved settings discarded.");
   settle();
   const struct {
@@ -587,7 +592,7 @@ struct FontPage : Page {
     main.facade().on_settings_changed([this](const std::string& section) { changed.push_back(section); });
   }
   void open_with(std::vector<std::string> families) {
-    main.facade().set_font_candidates(std::move(families));
+    main.facade().settings_page().set_font_candidates(std::move(families));
     item("settings_page")->setProperty("font_candidates_open", true);
     settle_layout();
   }
@@ -646,12 +651,12 @@ TEST(SettingsFontCandidateList, HighlightScrollsAndRowsFollowTheModel) {
   EXPECT_DOUBLE_EQ(page.item("settings_page")->property("font_candidate_scroll").toDouble(),
                    list->property("contentY").toDouble());
   // A new list replaces the rows in its order.
-  page.main.facade().set_font_candidates({"Zeta", "Alpha"});
+  page.main.facade().settings_page().set_font_candidates({"Zeta", "Alpha"});
   settle_layout();
   EXPECT_EQ(page.item("settings-font-option-0")->property("text").toString(), QStringLiteral("Zeta"));
   EXPECT_EQ(page.item("settings-font-option-1")->property("text").toString(), QStringLiteral("Alpha"));
   EXPECT_EQ(page.item("settings-font-option-2"), nullptr);
-  page.main.facade().set_font_candidates({});
+  page.main.facade().settings_page().set_font_candidates({});
   settle_layout();
   EXPECT_EQ(page.item("settings-font-option-0"), nullptr);
 }
@@ -674,7 +679,7 @@ TEST(SettingsFontCandidateList, PickingARowAppliesItsFamily) {
       settle();
     }
     EXPECT_EQ(page.item("settings-font-input")->property("text").toString(), QStringLiteral("Beta"));
-    EXPECT_EQ(page.main.facade().get_font_family_input(), "Beta");
+    EXPECT_EQ(page.main.facade().settings_page().get_font_family_input(), "Beta");
     EXPECT_EQ(page.changed, std::vector<std::string>{"general"});
     EXPECT_EQ(page.panel(), nullptr);
     EXPECT_EQ(page.item("settings_page")->property("font_candidate_index").toInt(), -1);
@@ -721,20 +726,20 @@ TEST(SettingsPage, SectionsLookRightInBothSchemes) {
     test::OffscreenMainWindow main(dark ? SystemColorScheme::dark : SystemColorScheme::light, 1000, 760);
     main.facade().on_localize_text([](const std::string& text) { return text; });
     MainWindow& window = main.facade();
-    window.set_hotkey_main_text("Ctrl+Shift+V");
-    window.set_hotkey_history_text("SHIFTダブルクリック");
-    window.set_hotkey_snippets_error("This hotkey conflicts with another action.");
-    window.set_widget_enabled(true);
-    window.set_widget_for_text(true);
-    window.set_widget_width_text("320");
-    window.set_widget_height_text("160");
-    window.set_widget_duration_text("3");
-    window.set_auto_paste_mode("On");
-    window.set_max_history_text("100");
-    window.set_temp_directory_text("/home/user/.cache/rararodar");
-    window.set_temp_size_limit_text("104857600");
-    window.set_memory_size_limit_text("10485760");
-    window.set_settings_file_path_text("/home/user/.config/rararodar/settings.json");
+    window.settings_page().set_hotkey_main_text("Ctrl+Shift+V");
+    window.settings_page().set_hotkey_history_text("SHIFTダブルクリック");
+    window.settings_page().set_hotkey_snippets_error("This hotkey conflicts with another action.");
+    window.settings_page().set_widget_enabled(true);
+    window.settings_page().set_widget_for_text(true);
+    window.settings_page().set_widget_width_text("320");
+    window.settings_page().set_widget_height_text("160");
+    window.settings_page().set_widget_duration_text("3");
+    window.settings_page().set_auto_paste_mode("On");
+    window.settings_page().set_max_history_text("100");
+    window.settings_page().set_temp_directory_text("/home/user/.cache/rararodar");
+    window.settings_page().set_temp_size_limit_text("104857600");
+    window.settings_page().set_memory_size_limit_text("10485760");
+    window.settings_page().set_settings_file_path_text("/home/user/.config/rararodar/settings.json");
     window.set_version_text("1.4.0");
     main.facade().set_current_page("settings");
     settle();

@@ -306,7 +306,7 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 274);
+  EXPECT_EQ(checked, 276);
   EXPECT_EQ(page_properties, (std::map<std::string, int>{{"AiSettingsPage", 43},
                                                           {"CustomAiPage", 15},
                                                           {"HistoryPage", 6},
@@ -314,6 +314,7 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
                                                           {"MacroApprovalDialog", 7},
                                                           {"MacroEditorPage", 21},
                                                           {"MacroPage", 12},
+                                                          {"SettingsPage", 55},
                                                           {"SnippetsPage", 38},
                                                           {"UpdatePage", 3}}));
   EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"AiSettingsPage", 9},
@@ -323,6 +324,7 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
                                                          {"MacroApprovalDialog", 1},
                                                          {"MacroEditorPage", 5},
                                                          {"MacroPage", 8},
+                                                         {"SettingsPage", 5},
                                                          {"SnippetsPage", 9},
                                                          {"UpdatePage", 3}}));
   // Nothing beyond the table: the properties plus one change counter per callback, and on the window one
@@ -416,19 +418,19 @@ TEST(WindowInterface, SaveSettingsRecordCarriesTheFormInOrder) {
   MainWindowProperties properties;
   MainWindow window(&properties);
   SaveSettingsRequest received;
-  window.on_save_settings_requested([&](const SaveSettingsRequest& request) { received = request; });
+  window.settings_page().on_save_settings_requested([&](const SaveSettingsRequest& request) { received = request; });
   QVariantMap record;
   record.insert(QStringLiteral("theme"), QStringLiteral("Dark"));
   record.insert(QStringLiteral("compact_mode"), true);
   record.insert(QStringLiteral("font_family"), QStringLiteral("Noto Sans CJK JP"));
-  properties.raise_save_settings_requested(record);
+  properties.settings_page()->raise_save_settings_requested(record);
   EXPECT_EQ(received.theme, "Dark");
   EXPECT_TRUE(received.compact_mode);
   EXPECT_FALSE(received.advanced_mode);
   EXPECT_EQ(received.font_family, "Noto Sans CJK JP");
   SaveSettingsRequest direct;
   direct.max_history = "500";
-  window.invoke_save_settings_requested(direct);
+  window.settings_page().invoke_save_settings_requested(direct);
   EXPECT_EQ(received, direct);
 }
 
@@ -436,13 +438,13 @@ TEST(WindowInterface, SettingsFormReadsIntoTheRecord) {
   application();
   MainWindowProperties properties;
   MainWindow window(&properties);
-  window.set_theme_name("Light");
-  window.set_hotkey_command_palette_text("Ctrl+Shift+P");
-  window.set_widget_for_files(true);
-  window.set_window_height_text("760");
-  window.set_font_family_input("Noto Sans CJK JP");
-  window.set_saved_theme_name("Dark");
-  const SaveSettingsRequest record = window.read_save_settings_requested_form();
+  window.settings_page().set_theme_name("Light");
+  window.settings_page().set_hotkey_command_palette_text("Ctrl+Shift+P");
+  window.settings_page().set_widget_for_files(true);
+  window.settings_page().set_window_height_text("760");
+  window.settings_page().set_font_family_input("Noto Sans CJK JP");
+  window.settings_page().set_saved_theme_name("Dark");
+  const SaveSettingsRequest record = window.settings_page().read_save_settings_requested_form();
   EXPECT_EQ(record.theme, "Light");
   EXPECT_EQ(record.palette_hotkey, "Ctrl+Shift+P");
   EXPECT_TRUE(record.widget_for_files);

@@ -14,7 +14,7 @@ Column {
     required property MacroPageProperties macro_page
     required property MacroEditorPageProperties macro_editor_page
     readonly property var main_window: page.main_window
-    readonly property bool advanced_enabled: main_window.saved_advanced_mode_enabled
+    readonly property bool advanced_enabled: main_window.settings_page.saved_advanced_mode_enabled
     readonly property real block_text_width: Math.max(width - 24, 0)
 
     spacing: 12

@@ -1,10 +1,12 @@
 import QtQuick
+import Rararodar.Ui
 
 // The data and history card's fields: history size, the temporary folder and its limit, the memory limit
-// and the path of the settings file. Texts reach the window as typed; the save checks them.
+// and the path of the settings file. Texts reach the page's model as typed; the save checks them.
 Column {
     id: card
     required property var settings_page
+    required property SettingsPageProperties page
     width: parent ? parent.width : 0
     spacing: 12
 
@@ -23,6 +25,7 @@ Column {
             SettingsTextField {
                 objectName: modelData.id
                 settings_page: card.settings_page
+                page: card.page
                 holder_property: modelData.property
                 numeric: modelData.numeric
                 label: modelData.label
@@ -33,7 +36,7 @@ Column {
     SettingsText {
         objectName: "settings-file-path"
         settings_page: card.settings_page
-        text: card.settings_page.main_window.settings_file_path_text
+        text: card.page.settings_file_path_text
         textFormat: Text.PlainText
         font.pixelSize: 12
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere

@@ -1,4 +1,5 @@
 import QtQuick
+import Rararodar.Ui
 import "../controls"
 
 // The rest of the display and appearance section below the font field: the reset to the default family,
@@ -6,6 +7,7 @@ import "../controls"
 Column {
     id: section
     required property var settings_page
+    required property SettingsPageProperties page
     readonly property var window: settings_page.main_window
     width: parent ? parent.width : 0
     spacing: 12
@@ -20,7 +22,7 @@ Column {
             text: "既定に戻す"
             enabled: section.settings_page.controls_enabled
             onClicked: {
-                section.window.font_family_input = "Cascadia Mono"
+                section.page.font_family_input = "Cascadia Mono"
                 section.window.settings_changed("general")
             }
         }
@@ -45,7 +47,7 @@ Column {
         model: ["System", "Light", "Dark"]
         Accessible.name: "テーマ"
         onActivated: index => {
-            section.window.theme_name = textAt(index)
+            section.page.theme_name = textAt(index)
             section.window.settings_changed("general")
         }
     }
@@ -62,7 +64,7 @@ Column {
     }
     SettingsLink {
         control: compact_mode; control_property: "checked"
-        holder: section.window; holder_property: "compact_mode"
+        holder: section.page; holder_property: "compact_mode"
     }
     SettingsHelpText {
         width: parent.width

@@ -9,8 +9,9 @@ Rectangle {
     id: panel
     objectName: "settings_font_candidate_panel"
     required property var settings_page
+    required property SettingsPageProperties page
     readonly property var main_window: settings_page.main_window
-    readonly property var candidates: main_window ? main_window.font_candidates : null
+    readonly property var candidates: page ? page.font_candidates : null
     readonly property int count: candidates ? candidates.count : 0
     readonly property var geometry: SettingsGeometry.font_candidate_panel(settings_page.width, count)
     readonly property bool dark: main_window ? main_window.ui_palette.palette_dark : false

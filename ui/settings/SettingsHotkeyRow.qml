@@ -4,17 +4,18 @@ import Rararodar.Ui
 import "../controls"
 
 // One hotkey field's row: the record button, the double-press choice and the clear button. While the
-// field records, every key press in the row goes to the window's capture handler as it comes (Tab,
+// field records, every key press in the row goes to the page's capture handler as it comes (Tab,
 // Escape, repeats and lone modifiers included); the handler decides what it means.
 FocusScope {
     id: row
     required property var settings_page
+    required property SettingsPageProperties page
     required property string capture_id
     required property string text_property
     required property string caption
     required property string id_prefix
     readonly property var window: settings_page.main_window
-    readonly property bool recording: window.hotkey_recording && window.hotkey_capture_field === capture_id
+    readonly property bool recording: page.hotkey_recording && page.hotkey_capture_field === capture_id
 
     objectName: id_prefix + "-row"
     width: parent ? parent.width : 0
@@ -30,8 +31,8 @@ FocusScope {
             if (!row.recording)
                 return
             const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
-            row.window.hotkey_key_captured(KeyLayer.hotkey_key_text(event.key, event.modifiers, event.text),
-                                           key.control, key.shift, key.alt, key.meta)
+            row.page.raise_hotkey_key_captured(KeyLayer.hotkey_key_text(event.key, event.modifiers, event.text),
+                                              key.control, key.shift, key.alt, key.meta)
             event.accepted = true
         }
     }
@@ -48,10 +49,10 @@ FocusScope {
             Layout.minimumHeight: 32
             enabled: row.settings_page.controls_enabled
             text: row.recording ? "キーを入力してください..."
-                  : row.window[row.text_property] === "" ? "クリックして設定" : row.window[row.text_property]
+                  : row.page[row.text_property] === "" ? "クリックして設定" : row.page[row.text_property]
             onClicked: {
-                row.window.hotkey_capture_field = row.capture_id
-                row.window.hotkey_recording = true
+                row.page.hotkey_capture_field = row.capture_id
+                row.page.hotkey_recording = true
                 key_catcher.forceActiveFocus()
             }
         }
@@ -67,8 +68,8 @@ FocusScope {
             onActivated: index => {
                 if (index <= 0)
                     return
-                row.window[row.text_property] = textAt(index)
-                row.window.hotkey_recording = false
+                row.page[row.text_property] = textAt(index)
+                row.page.hotkey_recording = false
                 row.window.settings_changed("general")
             }
         }
@@ -79,7 +80,7 @@ FocusScope {
             text: "×"
             accessible_label: row.caption + "をクリア"
             onClicked: {
-                row.window[row.text_property] = ""
+                row.page[row.text_property] = ""
                 row.window.settings_changed("general")
             }
         }

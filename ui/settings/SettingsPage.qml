@@ -10,11 +10,12 @@ import "../macro"
 
 // The settings page frame: the jump buttons, the status line and one scrolling column of four cards.
 // It is built on every visit, so it starts at the top; everything that must outlive a visit lives in the
-// main window. The sections fill the cards; the frame holds the focus targets and shared slots they use.
+// page's model or the main window. The sections fill the cards; the frame holds the focus targets and shared slots they use.
 Item {
-    id: page
+    id: view
     objectName: "settings_page"
     required property var main_window
+    required property SettingsPageProperties page
 
     readonly property real layout_minimum_height: 0
     readonly property real layout_stretch: 1
@@ -45,7 +46,7 @@ Item {
     function choose_font_candidate(family) {
         font_input.text = family
         close_font_candidates()
-        main_window.font_family_input = family
+        page.font_family_input = family
         main_window.settings_changed("general")
     }
 
@@ -59,20 +60,20 @@ Item {
     // The font field's own handling: every edit filters the candidates and opens the list on the first
     // row; the arrows move the highlight or open the list; Return commits the highlighted row or the text
     // as typed; Escape, Tab and Backtab put the applied family back (only Escape is consumed).
-    readonly property int font_candidate_count: main_window.font_candidates ? main_window.font_candidates.count : 0
+    readonly property int font_candidate_count: page.font_candidates ? page.font_candidates.count : 0
     function font_candidate_text(row) {
-        const model = main_window.font_candidates
+        const model = page.font_candidates
         const text = model.data(model.index(row, 0), Qt.DisplayRole)
         return text === undefined || text === null ? "" : String(text)
     }
     function restore_font_input() {
-        font_input.text = main_window.font_family_input
+        font_input.text = page.font_family_input
         close_font_candidates()
     }
     function open_font_candidates() {
         if (!controls_enabled)
             return
-        main_window.font_filter_changed("")
+        page.raise_font_filter_changed("")
         font_candidates_open = true
         highlight_font_candidate(font_candidate_count > 0 ? 0 : -1)
         font_input.forceActiveFocus()
@@ -85,7 +86,7 @@ Item {
         highlight_font_candidate(Math.min(font_candidate_count - 1, Math.max(0, font_candidate_index + step)))
     }
     function font_text_edited() {
-        main_window.font_filter_changed(font_input.text)
+        page.raise_font_filter_changed(font_input.text)
         font_candidates_open = true
         highlight_font_candidate(font_candidate_count > 0 ? 0 : -1)
     }
@@ -164,20 +165,20 @@ Item {
             AppButton {
                 objectName: "settings-jump-general"
                 text: "一般"
-                enabled: page.controls_enabled
-                onClicked: page.jump_general()
+                enabled: view.controls_enabled
+                onClicked: view.jump_general()
             }
             AppButton {
                 objectName: "settings-jump-ai"
                 text: "AI"
-                enabled: page.controls_enabled
-                onClicked: page.jump_ai()
+                enabled: view.controls_enabled
+                onClicked: view.jump_ai()
             }
             AppButton {
                 objectName: "settings-jump-macro"
                 text: "マクロ"
-                enabled: page.controls_enabled
-                onClicked: page.jump_macro()
+                enabled: view.controls_enabled
+                onClicked: view.jump_macro()
             }
             Item { Layout.fillWidth: true }
         }
@@ -186,11 +187,11 @@ Item {
             objectName: "settings-state"
             Layout.fillWidth: true
             Layout.minimumHeight: 16
-            text: page.main_window.localize_text(page.main_window.settings_status_text)
+            text: view.main_window.localize_text(view.main_window.settings_status_text)
             textFormat: Text.PlainText
             font.pixelSize: 12
             wrapMode: Text.WordWrap
-            color: page.colors.status_text
+            color: view.colors.status_text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
@@ -235,9 +236,9 @@ Item {
                 Column {
                     id: content_column
                     objectName: "settings_content_column"
-                    x: page.column_geometry.x
+                    x: view.column_geometry.x
                     y: 20
-                    width: page.column_geometry.width
+                    width: view.column_geometry.width
                     spacing: 20
 
                     SettingsCard {
@@ -247,12 +248,12 @@ Item {
                         SettingsAiSection {
                             id: ai_section
                             width: parent.width
-                            main_window: page.main_window
-                            page: main_window.ai_settings_page
-                            dark: page.dark
-                            foreground: page.foreground
-                            description_color: page.colors.help_text
-                            inputs_enabled: page.controls_enabled
+                            main_window: view.main_window
+                            page: view.main_window.ai_settings_page
+                            dark: view.dark
+                            foreground: view.foreground
+                            description_color: view.colors.help_text
+                            inputs_enabled: view.controls_enabled
                         }
                         SettingsTitleRow {
                             title_id: "custom-ai-title"
@@ -260,23 +261,23 @@ Item {
                             AppButton {
                                 id: custom_ai_add
                                 objectName: "custom-ai-add"
-                                enabled: page.controls_enabled
+                                enabled: view.controls_enabled
                                 text: "新規追加"
                                 icon: Icons.plus
                                 colorize_icon: true
                                 primary: true
-                                onClicked: CustomAiEditorOpening.open_new(page.main_window, page.main_window.custom_ai_page)
+                                onClicked: CustomAiEditorOpening.open_new(view.main_window, view.main_window.custom_ai_page)
                             }
                         }
                         SettingsCustomAiSection {
                             id: custom_ai_section
                             width: parent.width
-                            main_window: page.main_window
+                            main_window: view.main_window
                             page: main_window.custom_ai_page
-                            dark: page.dark
-                            foreground: page.foreground
-                            inputs_enabled: page.controls_enabled
-                            dialog_open: page.dialog_open
+                            dark: view.dark
+                            foreground: view.foreground
+                            inputs_enabled: view.controls_enabled
+                            dialog_open: view.dialog_open
                         }
                         SettingsTitleRow {
                             id: macro_title_row
@@ -286,7 +287,7 @@ Item {
                             AppButton {
                                 id: macro_add
                                 objectName: "macro-add"
-                                enabled: page.controls_enabled
+                                enabled: view.controls_enabled
                                 text: "新規追加"
                                 primary: true
                                 onClicked: macro_section.new_macro()
@@ -294,9 +295,9 @@ Item {
                         }
                         SettingsMacroSection {
                             id: macro_section
-                            page: page
-                            macro_page: page.main_window.macro_page
-                            macro_editor_page: page.main_window.macro_editor_page
+                            page: view
+                            macro_page: view.main_window.macro_page
+                            macro_editor_page: view.main_window.macro_editor_page
                             width: parent.width
                         }
                     }
@@ -310,62 +311,62 @@ Item {
                             text: "一般設定"
                             font.pixelSize: 18
                             font.weight: Font.DemiBold
-                            color: page.foreground
+                            color: view.foreground
                             width: parent.width
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
-                        SettingsText { settings_page: page; text: "表示・外観"; font.weight: Font.DemiBold }
-                        SettingsText { settings_page: page; text: "フォント"; wrapMode: Text.NoWrap }
+                        SettingsText { settings_page: view; text: "表示・外観"; font.weight: Font.DemiBold }
+                        SettingsText { settings_page: view; text: "フォント"; wrapMode: Text.NoWrap }
                         // The candidate panel opens inside the row, so the settings below move down with it.
                         Item {
                             objectName: "settings-font-family"
                             width: parent.width
                             height: font_candidates_slot.item ? 34 + font_candidates_slot.item.height : 32
-                            enabled: page.controls_enabled
+                            enabled: view.controls_enabled
                             Accessible.role: Accessible.ComboBox
                             Accessible.name: "フォント"
 
                             TextField {
                                 id: font_input
                                 objectName: "settings-font-input"
-                                enabled: page.controls_enabled
+                                enabled: view.controls_enabled
                                 x: 0
                                 width: parent.width - 38 - 8
                                 height: 32
                                 Accessible.name: "フォントを検索"
-                                color: page.foreground
+                                color: view.foreground
                                 background: Rectangle {
-                                    color: page.dark ? "#2B2B2B" : "#FFFFFF"
-                                    border.color: font_input.activeFocus ? (page.dark ? "#9E9E9E" : "#606060")
-                                                                         : (page.dark ? "#555555" : "#C8C8C8")
+                                    color: view.dark ? "#2B2B2B" : "#FFFFFF"
+                                    border.color: font_input.activeFocus ? (view.dark ? "#9E9E9E" : "#606060")
+                                                                         : (view.dark ? "#555555" : "#C8C8C8")
                                     radius: 2
                                 }
-                                onActiveFocusChanged: if (!activeFocus) page.font_blur_pending = true
-                                onTextEdited: page.font_text_edited()
-                                Keys.onPressed: event => page.font_key_pressed(event)
+                                onActiveFocusChanged: if (!activeFocus) view.font_blur_pending = true
+                                onTextEdited: view.font_text_edited()
+                                Keys.onPressed: event => view.font_key_pressed(event)
                             }
                             Loader {
                                 id: font_candidates_slot
                                 objectName: "settings_font_candidates_slot"
                                 y: 34
-                                active: page.font_candidates_open
-                                sourceComponent: SettingsFontCandidateList { settings_page: page }
+                                active: view.font_candidates_open
+                                sourceComponent: SettingsFontCandidateList { settings_page: view; page: view.page }
                             }
                             SelectableOptionButton {
                                 id: font_open
                                 objectName: "settings-font-open"
-                                enabled: page.controls_enabled
+                                enabled: view.controls_enabled
                                 x: parent.width - 38
                                 width: 38
                                 height: 32
-                                text: page.font_candidates_open ? "▲" : "▼"
-                                accessible_label: page.font_candidates_open ? "フォント候補を閉じる" : "フォント候補を開く"
+                                text: view.font_candidates_open ? "▲" : "▼"
+                                accessible_label: view.font_candidates_open ? "フォント候補を閉じる" : "フォント候補を開く"
                                 onClicked: {
-                                    if (page.font_candidates_open)
-                                        page.close_font_candidates()
+                                    if (view.font_candidates_open)
+                                        view.close_font_candidates()
                                     else
-                                        page.open_font_candidates()
+                                        view.open_font_candidates()
                                 }
                             }
                         }
@@ -379,19 +380,19 @@ Item {
                         }
                         SettingsLink {
                             control: font_help_toggle; control_property: "checked"
-                            holder: page.main_window; holder_property: "font_help_visible"
+                            holder: view.page; holder_property: "font_help_visible"
                         }
                         SettingsSlot {
                             objectName: "settings_font_help_slot"
-                            active: page.main_window.font_help_visible
+                            active: view.page.font_help_visible
                             sourceComponent: SettingsHelpText {
                                 objectName: "settings-font-help"
-                                dark: page.dark
+                                dark: view.dark
                                 text: "入力すると候補を絞り込みます。候補を選択するかEnterで確定、Escで取消。既定: Cascadia Mono。未導入の保存済みフォントや未対応の文字は代替フォントで表示します。"
                             }
                         }
-                        SettingsDisplaySection { settings_page: page }
-                        SettingsWidgetSection { settings_page: page }
+                        SettingsDisplaySection { settings_page: view; page: view.page }
+                        SettingsWidgetSection { settings_page: view; page: view.page }
                         Repeater {
                             model: [
                                 { caption: "メインウィンドウ表示 (ホットキー 1: 変換)", error_id: "settings-hotkey-error", property: "hotkey_main_error",
@@ -410,14 +411,15 @@ Item {
                                 spacing: 12
                                 Text {
                                     text: modelData.caption
-                                    color: page.foreground
+                                    color: view.foreground
                                     width: parent.width
                                     wrapMode: Text.WordWrap
                                     Accessible.role: Accessible.StaticText
                                     Accessible.name: text
                                 }
                                 SettingsHotkeyRow {
-                                    settings_page: page
+                                    settings_page: view
+                                    page: view.page
                                     caption: modelData.caption
                                     capture_id: modelData.capture_id
                                     text_property: modelData.text_property
@@ -425,19 +427,19 @@ Item {
                                 }
                                 SettingsSlot {
                                     id: error_slot
-                                    readonly property string message: page.main_window[modelData.property]
+                                    readonly property string message: view.page[modelData.property]
                                     objectName: "settings_hotkey_error_slot_" + modelData.property
                                     active: message !== ""
                                     readonly property string error_id: modelData.error_id
                                     sourceComponent: SettingsHotkeyError {
                                         objectName: error_slot.error_id
-                                        dark: page.dark
+                                        dark: view.dark
                                         text: error_slot.message
                                     }
                                 }
                             }
                         }
-                        SettingsSystemSection { settings_page: page }
+                        SettingsSystemSection { settings_page: view; page: view.page }
                     }
 
                     SettingsCard {
@@ -447,13 +449,13 @@ Item {
                             text: "データ・履歴"
                             font.pixelSize: 18
                             font.weight: Font.DemiBold
-                            color: page.foreground
+                            color: view.foreground
                             width: parent.width
                             wrapMode: Text.WordWrap
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
-                        SettingsDataCard { settings_page: page }
+                        SettingsDataCard { settings_page: view; page: view.page }
                     }
 
                     SettingsCard {
@@ -463,13 +465,13 @@ Item {
                             text: "アプリ情報"
                             font.pixelSize: 18
                             font.weight: Font.DemiBold
-                            color: page.foreground
+                            color: view.foreground
                             width: parent.width
                             wrapMode: Text.WordWrap
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
-                        SettingsInfoCard { settings_page: page }
+                        SettingsInfoCard { settings_page: view }
                     }
                 }
             }
@@ -482,9 +484,9 @@ Item {
         default property alias content: card_layout.data
         width: content_column.width
         height: card_layout.height + 32
-        color: page.colors.card_background
+        color: view.colors.card_background
         border.width: 1
-        border.color: page.colors.card_border
+        border.color: view.colors.card_border
         radius: 8
 
         Column {
@@ -516,7 +518,7 @@ Item {
             text: title_row.title
             font.pixelSize: 16
             font.weight: Font.DemiBold
-            color: page.foreground
+            color: view.foreground
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -540,51 +542,51 @@ Item {
         objectName: "settings_custom_ai_focus_timer"
         interval: 1
         repeat: true
-        running: !page.dialog_open && page.main_window.settings_focus_target === "custom-ai-add"
+        running: !view.dialog_open && view.main_window.settings_focus_target === "custom-ai-add"
         onTriggered: {
             custom_ai_add.take_focus()
-            page.main_window.settings_focus_target = ""
+            view.main_window.settings_focus_target = ""
         }
     }
     Timer {
         objectName: "settings_macro_focus_timer"
         interval: 1
         repeat: true
-        running: !page.dialog_open && page.main_window.settings_focus_target === "macro-add"
+        running: !view.dialog_open && view.main_window.settings_focus_target === "macro-add"
         onTriggered: {
             macro_add.take_focus()
-            page.main_window.settings_focus_target = ""
+            view.main_window.settings_focus_target = ""
         }
     }
 
     Connections {
-        target: page.Window.window
+        target: view.Window.window
         function onActiveFocusItemChanged() {
-            if (page.Window.window.activeFocusItem)
-                page.reveal_focused(page.Window.window.activeFocusItem)
+            if (view.Window.window.activeFocusItem)
+                view.reveal_focused(view.Window.window.activeFocusItem)
         }
     }
 
     // The font field follows the applied family; leaving the field, its toggle and the candidates closes
     // the candidate list and puts the applied family back.
     Connections {
-        target: page.main_window
+        target: view.page
         function onFont_family_inputChanged() {
-            font_input.text = page.main_window.font_family_input
-            page.close_font_candidates()
+            font_input.text = view.page.font_family_input
+            view.close_font_candidates()
         }
     }
     Timer {
         objectName: "settings_font_close_timer"
         interval: 50
-        running: page.font_blur_pending
+        running: view.font_blur_pending
         onTriggered: {
-            page.font_blur_pending = false
-            if (font_input.activeFocus || font_open.focused || page.font_candidate_focus_index !== -1)
+            view.font_blur_pending = false
+            if (font_input.activeFocus || font_open.focused || view.font_candidate_focus_index !== -1)
                 return
-            font_input.text = page.main_window.font_family_input
-            page.close_font_candidates()
+            font_input.text = view.page.font_family_input
+            view.close_font_candidates()
         }
     }
-    Component.onCompleted: font_input.text = main_window.font_family_input
+    Component.onCompleted: font_input.text = page.font_family_input
 }

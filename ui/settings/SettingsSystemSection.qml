@@ -1,9 +1,11 @@
 import QtQuick
+import Rararodar.Ui
 
 // The system section at the end of the general card: start with the desktop session.
 Column {
     id: section
     required property var settings_page
+    required property SettingsPageProperties page
     width: parent ? parent.width : 0
     spacing: 12
 
@@ -17,6 +19,6 @@ Column {
     }
     SettingsLink {
         control: auto_start; control_property: "checked"
-        holder: section.settings_page.main_window; holder_property: "auto_start_enabled"
+        holder: section.page; holder_property: "auto_start_enabled"
     }
 }

@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Rararodar.Ui
 
-// A text field of a settings card linked both ways to a main window text; every edit by the user reports
+// A text field of a settings card linked both ways to a text of the page's model; every edit by the user reports
 // a change of the general settings, so the save follows each typed character.
 TextField {
     id: field
     required property var settings_page
+    required property SettingsPageProperties page
     required property string holder_property
     property bool numeric: false
     property string label: ""
@@ -31,6 +33,6 @@ TextField {
     }
     SettingsLink {
         control: field; control_property: "text"
-        holder: field.settings_page.main_window; holder_property: field.holder_property
+        holder: field.page; holder_property: field.holder_property
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Rararodar.Ui
 import "../controls"
 
 // The operation section's quick action widget settings and automatic paste. Switching the widget off
@@ -6,8 +7,9 @@ import "../controls"
 Column {
     id: section
     required property var settings_page
+    required property SettingsPageProperties page
     readonly property var window: settings_page.main_window
-    readonly property bool options_enabled: settings_page.controls_enabled && window.widget_enabled
+    readonly property bool options_enabled: settings_page.controls_enabled && page.widget_enabled
     width: parent ? parent.width : 0
     spacing: 12
 
@@ -25,7 +27,7 @@ Column {
     }
     SettingsLink {
         control: widget_enabled; control_property: "checked"
-        holder: section.window; holder_property: "widget_enabled"
+        holder: section.page; holder_property: "widget_enabled"
     }
     AppButton {
         id: widget_help_toggle
@@ -37,7 +39,7 @@ Column {
     }
     SettingsLink {
         control: widget_help_toggle; control_property: "checked"
-        holder: section.window; holder_property: "widget_help_visible"
+        holder: section.page; holder_property: "widget_help_visible"
     }
     Loader {
         id: widget_help_slot
@@ -45,7 +47,7 @@ Column {
         // Only the width is set: the loader takes the wrapped text's height, and setting both would loop.
         width: parent.width
         visible: item !== null
-        active: section.window.widget_help_visible
+        active: section.page.widget_help_visible
         sourceComponent: SettingsHelpText {
             objectName: "settings-widget-help"
             dark: section.settings_page.dark
@@ -68,7 +70,7 @@ Column {
             onToggled: section.report()
             SettingsLink {
                 control: kind_box; control_property: "checked"
-                holder: section.window; holder_property: kind_box.modelData.property
+                holder: section.page; holder_property: kind_box.modelData.property
             }
         }
     }
@@ -80,14 +82,14 @@ Column {
         SettingsText { id: width_label; settings_page: section.settings_page; width: implicitWidth; height: 32; verticalAlignment: Text.AlignVCenter; text: "幅 (px)" }
         SettingsTextField {
             objectName: "settings-widget-width"
-            settings_page: section.settings_page; holder_property: "widget_width_text"; numeric: true; label: "幅 (px)"
+            settings_page: section.settings_page; page: section.page; holder_property: "widget_width_text"; numeric: true; label: "幅 (px)"
             width: parent.field_width
             enabled: section.options_enabled
         }
         SettingsText { id: height_label; settings_page: section.settings_page; width: implicitWidth; height: 32; verticalAlignment: Text.AlignVCenter; text: "高さ (px)" }
         SettingsTextField {
             objectName: "settings-widget-height"
-            settings_page: section.settings_page; holder_property: "widget_height_text"; numeric: true; label: "高さ (px)"
+            settings_page: section.settings_page; page: section.page; holder_property: "widget_height_text"; numeric: true; label: "高さ (px)"
             width: parent.field_width
             enabled: section.options_enabled
         }
@@ -95,7 +97,7 @@ Column {
     SettingsText { settings_page: section.settings_page; text: "表示時間 (秒)" }
     SettingsTextField {
         objectName: "settings-widget-duration"
-        settings_page: section.settings_page; holder_property: "widget_duration_text"; numeric: true; label: "表示時間 (秒)"
+        settings_page: section.settings_page; page: section.page; holder_property: "widget_duration_text"; numeric: true; label: "表示時間 (秒)"
         enabled: section.options_enabled
     }
     // Not linked: the switch shows "On" exactly, and a toggle writes "On" or "Off" back.
@@ -103,10 +105,10 @@ Column {
         objectName: "settings-edit-auto-paste"
         settings_page: section.settings_page
         text: "自動貼り付け"
-        checked: section.window.auto_paste_mode === "On"
+        checked: section.page.auto_paste_mode === "On"
         onToggled: {
-            section.window.auto_paste_mode = checked ? "On" : "Off"
-            checked = Qt.binding(() => section.window.auto_paste_mode === "On")
+            section.page.auto_paste_mode = checked ? "On" : "Off"
+            checked = Qt.binding(() => section.page.auto_paste_mode === "On")
             section.report()
         }
     }

@@ -137,19 +137,19 @@ Rectangle {
                     HelpLine { text: "? (Shift + /)    このヘルプを表示" }
                     HelpLine {
                         objectName: "shortcut-help-global-main"
-                        text: overlay.key_part(overlay.main_window.saved_hotkey_main_text) + "    メイン画面を表示 (グローバル)"
+                        text: overlay.key_part(overlay.main_window.settings_page.saved_hotkey_main_text) + "    メイン画面を表示 (グローバル)"
                     }
                     HelpLine {
                         objectName: "shortcut-help-global-history"
-                        text: overlay.key_part(overlay.main_window.saved_hotkey_history_text) + "    履歴画面を表示 (グローバル)"
+                        text: overlay.key_part(overlay.main_window.settings_page.saved_hotkey_history_text) + "    履歴画面を表示 (グローバル)"
                     }
                     HelpLine {
                         objectName: "shortcut-help-global-snippets"
-                        text: overlay.key_part(overlay.main_window.saved_hotkey_snippets_text) + "    定型文画面を表示 (グローバル)"
+                        text: overlay.key_part(overlay.main_window.settings_page.saved_hotkey_snippets_text) + "    定型文画面を表示 (グローバル)"
                     }
                     HelpLine {
                         objectName: "shortcut-help-global-command-palette"
-                        text: overlay.key_part(overlay.main_window.saved_hotkey_command_palette_text) + "    コマンドパレット (グローバル)"
+                        text: overlay.key_part(overlay.main_window.settings_page.saved_hotkey_command_palette_text) + "    コマンドパレット (グローバル)"
                     }
                     HelpLine {
                         objectName: "shortcut-help-escape"

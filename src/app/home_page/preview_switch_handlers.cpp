@@ -1,6 +1,5 @@
 #include "app/home_page/preview_switch_handlers.h"
 
-#include "settings/font_list.h"
 #include "ui/json_tree_rows.h"
 #include "ui/transform_page_content.h"
 
@@ -55,11 +54,6 @@ void toggle_rich_preview(HomePage page, ClipboardSnapshot& snapshot, bool rich) 
   });
 }
 
-void filter_font_field(MainWindow& window, const std::vector<std::string>& installed_families, std::string_view text) {
-  window.set_font_candidates(
-      filter_font_families(is_font_installed(installed_families, window.get_font_family_input()), text));
-}
-
 void install_format_selected_handler(HomePage page, const HandlerContext& context,
                                      std::shared_ptr<ClipboardSnapshot> snapshot) {
   page.on_clipboard_format_selected(admitted(context, page, [snapshot](HomePage p, const std::string& format) {
@@ -78,14 +72,6 @@ void install_rich_preview_handler(HomePage page, const HandlerContext& context,
                                   std::shared_ptr<ClipboardSnapshot> snapshot) {
   page.on_rich_preview_toggled(
       admitted(context, page, [snapshot](HomePage p, bool rich) { toggle_rich_preview(p, *snapshot, rich); }));
-}
-
-void install_font_filter_handler(MainWindow& window, const HandlerContext& context,
-                                 std::shared_ptr<const std::vector<std::string>> installed_families) {
-  window.on_font_filter_changed([window, context, installed_families](const std::string& text) mutable {
-    if (!on_ui_thread(context) || !window.alive()) return;
-    filter_font_field(window, *installed_families, text);
-  });
 }
 
 }  // namespace rararodar

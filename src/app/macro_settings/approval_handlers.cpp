@@ -69,14 +69,15 @@ void emergency_stop_macros(MacroPage& page, const std::function<void()>& stop_re
 
 void toggle_advanced_mode(MainWindow& window, const AdvancedModeSave& save, const AdvancedModeConfirmer& confirm,
                           MacroApprovalAdmin* approvals) {
-  const bool saved = window.get_saved_advanced_mode_enabled();
+  SettingsPage form = window.settings_page();
+  const bool saved = form.get_saved_advanced_mode_enabled();
   if (!confirm || !confirm(saved)) return;
   if (!save_advanced_mode(save, !saved)) {
     window.set_settings_status_text(std::string(kSettingsNotSavedText));
     return;
   }
-  window.set_advanced_mode_enabled(!saved);
-  window.set_saved_advanced_mode_enabled(!saved);
+  form.set_advanced_mode_enabled(!saved);
+  form.set_saved_advanced_mode_enabled(!saved);
   window.set_settings_status_text(std::string(kSettingsSavedText));
   if (approvals == nullptr) return;
   MacroPage page = window.macro_page();

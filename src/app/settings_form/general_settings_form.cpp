@@ -2,9 +2,12 @@
 
 #include <utility>
 
+#include "app/settings_form/settings_form_values.h"
+#include "settings/settings_value_text.h"
+
 namespace rararodar {
 
-GeneralSettingsForm read_settings_form(const MainWindow& w) {
+GeneralSettingsForm read_settings_form(const SettingsPage& w) {
   return {.theme = w.get_theme_name(),
           .max_history = w.get_max_history_text(),
           .auto_paste_mode = w.get_auto_paste_mode(),
@@ -26,7 +29,7 @@ GeneralSettingsForm read_settings_form(const MainWindow& w) {
           .window_height = w.get_window_height_text()};
 }
 
-GeneralSettingsForm read_saved_settings_form(const MainWindow& w) {
+GeneralSettingsForm read_saved_settings_form(const SettingsPage& w) {
   return {.theme = w.get_saved_theme_name(),
           .max_history = w.get_saved_max_history_text(),
           .auto_paste_mode = w.get_saved_auto_paste_mode(),
@@ -48,7 +51,7 @@ GeneralSettingsForm read_saved_settings_form(const MainWindow& w) {
           .window_height = w.get_saved_window_height_text()};
 }
 
-void write_settings_form(MainWindow& w, const GeneralSettingsForm& f) {
+void write_settings_form(SettingsPage& w, const GeneralSettingsForm& f) {
   w.set_theme_name(f.theme);
   w.set_max_history_text(f.max_history);
   w.set_auto_paste_mode(f.auto_paste_mode);
@@ -70,7 +73,7 @@ void write_settings_form(MainWindow& w, const GeneralSettingsForm& f) {
   w.set_window_height_text(f.window_height);
 }
 
-void write_saved_settings_form(MainWindow& w, const GeneralSettingsForm& f) {
+void write_saved_settings_form(SettingsPage& w, const GeneralSettingsForm& f) {
   w.set_saved_theme_name(f.theme);
   w.set_saved_max_history_text(f.max_history);
   w.set_saved_auto_paste_mode(f.auto_paste_mode);
@@ -90,6 +93,28 @@ void write_saved_settings_form(MainWindow& w, const GeneralSettingsForm& f) {
   w.set_saved_widget_duration_text(f.widget_duration);
   w.set_saved_window_width_text(f.window_width);
   w.set_saved_window_height_text(f.window_height);
+}
+
+GeneralSettingsForm stored_settings_form(const AppSettings& s) {
+  return {.theme = theme_mode_text(s.theme_mode),
+          .max_history = std::to_string(s.max_history_items),
+          .auto_paste_mode = s.auto_paste_enabled ? "On" : "Off",
+          .main_hotkey = s.ui_hot_key,
+          .history_hotkey = s.ui_hot_key2,
+          .snippet_hotkey = s.snippet_hot_key,
+          .palette_hotkey = s.command_palette_hot_key,
+          .advanced_mode = s.advanced_macro_process_execution_enabled,
+          .compact_mode = s.enable_compact_mode,
+          .auto_start = s.auto_start,
+          .widget_enabled = s.enable_floating_widget,
+          .widget_for_text = s.show_floating_widget_for_text,
+          .widget_for_image = s.show_floating_widget_for_image,
+          .widget_for_files = s.show_floating_widget_for_file_paths,
+          .widget_width = std::to_string(s.floating_widget_width),
+          .widget_height = std::to_string(s.floating_widget_height),
+          .widget_duration = duration_seconds_text(s.floating_widget_display_duration_ms),
+          .window_width = std::to_string(s.window_width),
+          .window_height = std::to_string(s.window_height)};
 }
 
 SaveSettingsRequest settings_save_request(const GeneralSettingsForm& f, std::string font_family) {
@@ -117,6 +142,6 @@ SaveSettingsRequest settings_save_request(const GeneralSettingsForm& f, std::str
   return r;
 }
 
-void reset_settings_form_to_saved(MainWindow& window) { write_settings_form(window, read_saved_settings_form(window)); }
+void reset_settings_form_to_saved(SettingsPage& page) { write_settings_form(page, read_saved_settings_form(page)); }
 
 }  // namespace rararodar

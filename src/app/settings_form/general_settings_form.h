@@ -1,12 +1,13 @@
 #pragma once
 
-// The general settings form as one record. The window holds it twice: the fields the page edits and the
-// "saved_" copies of what was stored last. Saves are composed from a record here, and the form is put back
-// to its saved twin here only.
+// The general settings form as one record. The settings page holds it twice: the fields the page edits and
+// the "saved_" copies of what was stored last. Saves are composed from a record here, and the form is put
+// back to its saved twin here only.
 
 #include <string>
 
-#include "ui/main_window.h"
+#include "settings/app_settings.h"
+#include "ui/settings_page.h"
 
 namespace rararodar {
 
@@ -33,15 +34,18 @@ struct GeneralSettingsForm {
   bool operator==(const GeneralSettingsForm&) const = default;
 };
 
-GeneralSettingsForm read_settings_form(const MainWindow& window);
-GeneralSettingsForm read_saved_settings_form(const MainWindow& window);
-void write_settings_form(MainWindow& window, const GeneralSettingsForm& form);
-void write_saved_settings_form(MainWindow& window, const GeneralSettingsForm& form);
+GeneralSettingsForm read_settings_form(const SettingsPage& page);
+GeneralSettingsForm read_saved_settings_form(const SettingsPage& page);
+void write_settings_form(SettingsPage& page, const GeneralSettingsForm& form);
+void write_saved_settings_form(SettingsPage& page, const GeneralSettingsForm& form);
 
-// The save of a form record with the font the window asks for.
+// The form as the stored settings fill it.
+GeneralSettingsForm stored_settings_form(const AppSettings& settings);
+
+// The save of a form record with the font the page asks for.
 SaveSettingsRequest settings_save_request(const GeneralSettingsForm& form, std::string font_family);
 
 // Unsaved edits of the form give way to the saved values.
-void reset_settings_form_to_saved(MainWindow& window);
+void reset_settings_form_to_saved(SettingsPage& page);
 
 }  // namespace rararodar

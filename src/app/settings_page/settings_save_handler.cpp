@@ -1,6 +1,6 @@
 #include "app/settings_page/settings_save_handler.h"
 
-#include "app/settings_page/settings_form_values.h"
+#include "app/settings_form/settings_form_values.h"
 
 #include "app/settings_form/general_settings_form.h"
 
@@ -84,37 +84,16 @@ struct StoredResult {
   bool read_back = true;
 };
 
-void write_hotkey_errors(MainWindow& w, const HotkeyFieldMessages& messages) {
+void write_hotkey_errors(SettingsPage& w, const HotkeyFieldMessages& messages) {
   w.set_hotkey_main_error(messages[0].value_or(""));
   w.set_hotkey_history_error(messages[1].value_or(""));
   w.set_hotkey_snippets_error(messages[2].value_or(""));
   w.set_hotkey_command_palette_error(messages[3].value_or(""));
 }
 
-GeneralSettingsForm stored_settings_form(const AppSettings& s) {
-  return {.theme = theme_mode_text(s.theme_mode),
-          .max_history = std::to_string(s.max_history_items),
-          .auto_paste_mode = s.auto_paste_enabled ? "On" : "Off",
-          .main_hotkey = s.ui_hot_key,
-          .history_hotkey = s.ui_hot_key2,
-          .snippet_hotkey = s.snippet_hot_key,
-          .palette_hotkey = s.command_palette_hot_key,
-          .advanced_mode = s.advanced_macro_process_execution_enabled,
-          .compact_mode = s.enable_compact_mode,
-          .auto_start = s.auto_start,
-          .widget_enabled = s.enable_floating_widget,
-          .widget_for_text = s.show_floating_widget_for_text,
-          .widget_for_image = s.show_floating_widget_for_image,
-          .widget_for_files = s.show_floating_widget_for_file_paths,
-          .widget_width = std::to_string(s.floating_widget_width),
-          .widget_height = std::to_string(s.floating_widget_height),
-          .widget_duration = duration_seconds_text(s.floating_widget_display_duration_ms),
-          .window_width = std::to_string(s.window_width),
-          .window_height = std::to_string(s.window_height)};
-}
-
 // The saved copies and the form fields from the stored record.
-void refresh_form(MainWindow& w, const AppSettings& s, const HandlerContext& context) {
+void refresh_form(SettingsPage& w, const SettingsPageServices& services, const AppSettings& s,
+                  const HandlerContext& context) {
   const std::string theme = theme_mode_text(s.theme_mode);
   const bool size_changed = w.get_saved_window_width_text() != std::to_string(s.window_width) ||
                             w.get_saved_window_height_text() != std::to_string(s.window_height);
@@ -122,16 +101,16 @@ void refresh_form(MainWindow& w, const AppSettings& s, const HandlerContext& con
   if (auto cell = context.runtime.theme->try_lock_tolerant()) theme_in_force = theme_mode_text(**cell);
   w.set_font_family_input(s.ui_font_family);
   auto token = lifecycle_gate_enter(context.gate);
-  restart_named_ui_timer(kSettingsThemeTimer, std::chrono::milliseconds(0),
-                         [w, theme_in_force, font = s.ui_font_family, token = std::move(token)]() mutable {
-                           w.set_theme_mode(theme_in_force);
-                           w.set_content_font_family(font);
-                           if (token) token->release();
-                         });
+  restart_named_ui_timer(
+      kSettingsThemeTimer, std::chrono::milliseconds(0),
+      [apply_look = services.apply_look, theme_in_force, font = s.ui_font_family, token = std::move(token)]() mutable {
+        if (apply_look) apply_look(theme_in_force, font);
+        if (token) token->release();
+      });
   const GeneralSettingsForm stored = stored_settings_form(s);
   write_saved_settings_form(w, stored);
   GeneralPreferences general{theme, s.ui_hot_key, s.max_history_items, s.auto_paste_enabled};
-  w.set_settings_summary_text(general_preferences_summary(general));
+  if (services.show_summary) services.show_summary(general_preferences_summary(general));
   write_settings_form(w, stored);
   if (size_changed && context.place_main_window) {
     context.place_main_window(static_cast<double>(s.window_width), static_cast<double>(s.window_height));
@@ -139,23 +118,26 @@ void refresh_form(MainWindow& w, const AppSettings& s, const HandlerContext& con
 }
 }  // namespace
 
-void handle_save_settings_requested(MainWindow& window, const SaveSettingsRequest& request,
-                                    const HandlerContext& context) {
+void handle_save_settings_requested(SettingsPage& page, const SettingsPageServices& services,
+                                    const SaveSettingsRequest& request, const HandlerContext& context) {
   auto token = lifecycle_gate_enter(context.gate);
   if (!token) return;
-  if (std::this_thread::get_id() != context.ui_thread || !window.alive() || !context.main_window) return;
+  if (std::this_thread::get_id() != context.ui_thread || !page.alive() || !context.main_window) return;
+  auto show_status = [&](std::string_view text) {
+    if (services.show_status) services.show_status(text);
+  };
 
   const HotkeyFields hotkeys = {request.main_hotkey, request.history_hotkey, request.snippet_hotkey,
                                 request.palette_hotkey};
   const auto messages = validate_hotkey_conflicts(hotkeys);
-  write_hotkey_errors(window, messages);
+  write_hotkey_errors(page, messages);
   if (std::ranges::any_of(messages, [](const auto& m) { return m.has_value(); })) {
-    window.set_settings_status_text(std::string(kHotkeyFieldsNotSavedText));
+    show_status(kHotkeyFieldsNotSavedText);
     return;
   }
-  auto fail = [&] { window.set_settings_status_text(std::string(kSettingsNotSavedText)); };
-  const auto form = read_form(request, window.get_saved_widget_duration_text());
-  if (!form) return window.set_settings_status_text(form.error());
+  auto fail = [&] { show_status(kSettingsNotSavedText); };
+  const auto form = read_form(request, page.get_saved_widget_duration_text());
+  if (!form) return show_status(form.error());
   if (!context.settings || !context.sealer) return fail();
 
   std::optional<StoredResult> stored;
@@ -164,9 +146,9 @@ void handle_save_settings_requested(MainWindow& window, const SaveSettingsReques
     auto current = parse_and_validate_settings(store->document);
     if (!current) return fail();
     AppSettings updated = *current;
-    updated.temp_directory_path = trimmed(window.get_temp_directory_text());
-    auto temp_size = parse_form_integer(window.get_temp_size_limit_text());
-    auto memory_size = parse_form_integer(window.get_memory_size_limit_text());
+    updated.temp_directory_path = trimmed(page.get_temp_directory_text());
+    auto temp_size = parse_form_integer(page.get_temp_size_limit_text());
+    auto memory_size = parse_form_integer(page.get_memory_size_limit_text());
     if (!temp_size || !memory_size) return fail();
     updated.max_total_temp_size_bytes = static_cast<uint64_t>(*temp_size);
     updated.clipboard_max_memory_size_threshold_in_bytes = static_cast<uint64_t>(*memory_size);
@@ -218,13 +200,15 @@ void handle_save_settings_requested(MainWindow& window, const SaveSettingsReques
     auto read_back = parse_and_validate_settings(store->document);
     stored = read_back ? StoredResult{*read_back, true} : StoredResult{updated, false};
   }
-  refresh_form(window, stored->settings, context);
-  window.set_settings_status_text(std::string(stored->read_back ? kSettingsSavedText : kSettingsSavedReadBackWarning));
+  refresh_form(page, services, stored->settings, context);
+  show_status(stored->read_back ? kSettingsSavedText : kSettingsSavedReadBackWarning);
 }
 
 void install_save_settings_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_save_settings_requested([window, context](const SaveSettingsRequest& request) mutable {
-    handle_save_settings_requested(window, request, context);
+  window.settings_page().on_save_settings_requested([page = window.settings_page(),
+                                                     services = settings_page_services(window),
+                                                     context](const SaveSettingsRequest& request) mutable {
+    handle_save_settings_requested(page, services, request, context);
   });
 }
 

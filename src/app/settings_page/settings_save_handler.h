@@ -3,8 +3,10 @@
 // The general settings save: the form's values checked, written with the runtime components, and the
 // form and its saved copies refreshed from what was stored.
 
+#include "app/settings_form/settings_page_services.h"
 #include "app/window/handler_context.h"
 #include "ui/main_window.h"
+#include "ui/settings_page.h"
 
 namespace rararodar {
 
@@ -15,8 +17,8 @@ inline constexpr std::string_view kSettingsNotSavedText =
 inline constexpr std::string_view kHotkeyFieldsNotSavedText =
     "Settings were not saved. Correct the hotkey fields shown below.";
 
-void handle_save_settings_requested(MainWindow& window, const SaveSettingsRequest& request,
-                                    const HandlerContext& context);
+void handle_save_settings_requested(SettingsPage& page, const SettingsPageServices& services,
+                                    const SaveSettingsRequest& request, const HandlerContext& context);
 
 void install_save_settings_handler(MainWindow& window, const HandlerContext& context);
 

@@ -3,7 +3,6 @@
 #include "ai/provider_endpoint.h"
 #include "app/ai_settings/runtime_capabilities_text.h"
 #include "app/settings_form/general_settings_form.h"
-#include "app/settings_page/settings_form_values.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -52,25 +51,9 @@ InitialWindowState compute_initial_window_state(const AppSettings& s, const Init
   st.temp_size_limit_text = std::to_string(s.max_total_temp_size_bytes);
   st.memory_size_limit_text = std::to_string(s.clipboard_max_memory_size_threshold_in_bytes);
   st.temp_directory_text = s.temp_directory_path;
-  st.theme_name = st.theme_mode = st.settings_edit_value = theme_mode_text(s.theme_mode);
-  st.max_history_text = std::to_string(s.max_history_items);
-  st.auto_paste_mode = s.auto_paste_enabled ? "On" : "Off";
-  st.hotkey_main_text = s.ui_hot_key;
-  st.hotkey_history_text = s.ui_hot_key2;
-  st.hotkey_snippets_text = s.snippet_hot_key;
-  st.hotkey_command_palette_text = s.command_palette_hot_key;
-  st.advanced_mode_enabled = in.advanced_macro_mode;
-  st.compact_mode = s.enable_compact_mode;
-  st.auto_start_enabled = s.auto_start;
-  st.widget_enabled = s.enable_floating_widget;
-  st.widget_for_text = s.show_floating_widget_for_text;
-  st.widget_for_image = s.show_floating_widget_for_image;
-  st.widget_for_files = s.show_floating_widget_for_file_paths;
-  st.widget_width_text = std::to_string(s.floating_widget_width);
-  st.widget_height_text = std::to_string(s.floating_widget_height);
-  st.widget_duration_text = duration_seconds_text(s.floating_widget_display_duration_ms);
-  st.window_width_text = std::to_string(s.window_width);
-  st.window_height_text = std::to_string(s.window_height);
+  st.theme_mode = st.settings_edit_value = theme_mode_text(s.theme_mode);
+  st.form = stored_settings_form(s);
+  st.form.advanced_mode = in.advanced_macro_mode;  // the macro runtime's answer, not the file's
   st.window_width = static_cast<double>(s.window_width);
   st.window_height = static_cast<double>(s.window_height);
   st.ai_text_provider_name = ai_provider_kind_text(s.selected_ai_provider);
@@ -104,38 +87,20 @@ InitialWindowState compute_initial_window_state(const AppSettings& s, const Init
 }
 
 void apply_initial_window_state(MainWindow& w, const InitialWindowState& st) {
-  w.set_settings_file_path_text(st.settings_file_path_text);
+  SettingsPage page = w.settings_page();
+  page.set_settings_file_path_text(st.settings_file_path_text);
   w.set_settings_summary_text(st.settings_summary_text);
-  w.set_saved_settings_summary_text(st.settings_summary_text);
-  w.set_temp_size_limit_text(st.temp_size_limit_text);
-  w.set_memory_size_limit_text(st.memory_size_limit_text);
-  w.set_temp_directory_text(st.temp_directory_text);
+  page.set_saved_settings_summary_text(st.settings_summary_text);
+  page.set_temp_size_limit_text(st.temp_size_limit_text);
+  page.set_memory_size_limit_text(st.memory_size_limit_text);
+  page.set_temp_directory_text(st.temp_directory_text);
 
   w.set_theme_mode(st.theme_mode);
   // The form starts as what the file holds, and so does its saved twin.
-  const GeneralSettingsForm form{.theme = st.theme_name,
-                                 .max_history = st.max_history_text,
-                                 .auto_paste_mode = st.auto_paste_mode,
-                                 .main_hotkey = st.hotkey_main_text,
-                                 .history_hotkey = st.hotkey_history_text,
-                                 .snippet_hotkey = st.hotkey_snippets_text,
-                                 .palette_hotkey = st.hotkey_command_palette_text,
-                                 .advanced_mode = st.advanced_mode_enabled,
-                                 .compact_mode = st.compact_mode,
-                                 .auto_start = st.auto_start_enabled,
-                                 .widget_enabled = st.widget_enabled,
-                                 .widget_for_text = st.widget_for_text,
-                                 .widget_for_image = st.widget_for_image,
-                                 .widget_for_files = st.widget_for_files,
-                                 .widget_width = st.widget_width_text,
-                                 .widget_height = st.widget_height_text,
-                                 .widget_duration = st.widget_duration_text,
-                                 .window_width = st.window_width_text,
-                                 .window_height = st.window_height_text};
-  write_saved_settings_form(w, form);
-  write_settings_form(w, form);
+  write_saved_settings_form(page, st.form);
+  write_settings_form(page, st.form);
 
-  w.set_settings_edit_value(st.settings_edit_value);
+  page.set_settings_edit_value(st.settings_edit_value);
   AiSettingsPage ai = w.ai_settings_page();
   ai.set_ai_text_provider_name(st.ai_text_provider_name);
   ai.set_ai_text_provider_index(st.ai_text_provider_index);
@@ -163,7 +128,7 @@ void apply_initial_window_state(MainWindow& w, const InitialWindowState& st) {
   w.set_ai_consent_granted(st.ai_consent_granted);
   w.set_ai_status_text(st.ai_status_text);
   w.update_page().set_update_status_text(st.update_status_text);
-  w.set_font_family_input(st.font_family_input);
+  page.set_font_family_input(st.font_family_input);
   w.set_test_owned_root_active(st.test_owned_root_active);
   w.set_version_text(st.version_text);
 }

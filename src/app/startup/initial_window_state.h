@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/settings_form/general_settings_form.h"
 #include "settings/app_settings.h"
 
 namespace rararodar {
@@ -31,12 +32,8 @@ struct InitialWindowState {
   std::string settings_file_path_text;
   std::string settings_summary_text;
   std::string temp_size_limit_text, memory_size_limit_text, temp_directory_text;
-  std::string theme_name, theme_mode, max_history_text, auto_paste_mode;
-  std::string hotkey_main_text, hotkey_history_text, hotkey_snippets_text, hotkey_command_palette_text;
-  bool advanced_mode_enabled = false, compact_mode = false, auto_start_enabled = false;
-  bool widget_enabled = false, widget_for_text = false, widget_for_image = false, widget_for_files = false;
-  std::string widget_width_text, widget_height_text, widget_duration_text;
-  std::string window_width_text, window_height_text;
+  std::string theme_mode;
+  GeneralSettingsForm form;  // the general form and its saved twin start alike
   double window_width = 0, window_height = 0;
   std::string settings_edit_value;
   std::string ai_text_provider_name, gemini_backend, ai_image_provider_name, ai_model_id, ai_endpoint;
@@ -62,7 +59,7 @@ inline constexpr std::string_view kNoSettingsFileText = "設定ファイルを�
 InitialWindowState compute_initial_window_state(const AppSettings& settings, const InitialStateInputs& inputs,
                                                 bool history_available);
 
-// Saved twins first, then the editable fields, group by group; resizes the window last of the sizes.
+// Saved twins first, then the editable fields, group by group.
 void apply_initial_window_state(MainWindow& window, const InitialWindowState& state);
 
 }  // namespace rararodar

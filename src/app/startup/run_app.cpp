@@ -337,9 +337,10 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   context.update = start_update_operations(**resident);
   if (!context.update->service) facade.update_page().set_update_status_text(update_status_text(context.update->creation_status));
   context.runtime.hotkey_component = std::make_shared<HotkeyRuntimeComponent>((*resident)->control());
-  HotkeyRecordingWatch hotkey_recording_watch(&window, facade, [resident = resident->get()](bool suspended) {
-    resident->suspend_hotkeys(suspended);
-  });
+  HotkeyRecordingWatch hotkey_recording_watch(&window, facade.settings_page(),
+                                              [resident = resident->get()](bool suspended) {
+                                                resident->suspend_hotkeys(suspended);
+                                              });
   if (auto entry = autostart_entry_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
     context.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(
         std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(*executable_text));

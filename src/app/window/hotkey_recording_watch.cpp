@@ -4,13 +4,13 @@
 
 namespace rararodar {
 
-HotkeyRecordingWatch::HotkeyRecordingWatch(QWindow* window, MainWindow facade, std::function<void(bool)> suspend)
-    : window_(window), facade_(std::move(facade)), suspend_(std::move(suspend)) {
-  MainWindowProperties* properties = facade_.properties();
+HotkeyRecordingWatch::HotkeyRecordingWatch(QWindow* window, SettingsPage page, std::function<void(bool)> suspend)
+    : window_(window), page_(std::move(page)), suspend_(std::move(suspend)) {
+  SettingsPageProperties* properties = page_.properties();
   if (properties == nullptr) return;
-  connections_.push_back(QObject::connect(properties, &MainWindowProperties::hotkey_recording_changed, properties,
+  connections_.push_back(QObject::connect(properties, &SettingsPageProperties::hotkey_recording_changed, properties,
                                           [this] { follow(); }));
-  connections_.push_back(QObject::connect(properties, &MainWindowProperties::hotkey_capture_field_changed, properties,
+  connections_.push_back(QObject::connect(properties, &SettingsPageProperties::hotkey_capture_field_changed, properties,
                                           [this] { follow(); }));
   if (window != nullptr) {
     connections_.push_back(QObject::connect(window, &QWindow::activeChanged, window, [this] { window_left(); }));
@@ -25,17 +25,17 @@ HotkeyRecordingWatch::~HotkeyRecordingWatch() {
 }
 
 void HotkeyRecordingWatch::follow() {
-  if (!facade_.alive()) return;
-  const bool recording = facade_.get_hotkey_recording() && is_hotkey_field(facade_.get_hotkey_capture_field());
+  if (!page_.alive()) return;
+  const bool recording = page_.get_hotkey_recording() && is_hotkey_field(page_.get_hotkey_capture_field());
   if (recording == suspended_) return;
   suspended_ = recording;
   if (suspend_) suspend_(recording);
 }
 
 void HotkeyRecordingWatch::window_left() {
-  if (!window_ || !facade_.alive()) return;
+  if (!window_ || !page_.alive()) return;
   if (window_->isVisible() && window_->isActive()) return;
-  if (facade_.get_hotkey_recording()) facade_.set_hotkey_recording(false);
+  if (page_.get_hotkey_recording()) page_.set_hotkey_recording(false);
 }
 
 }  // namespace rararodar

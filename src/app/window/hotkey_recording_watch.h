@@ -13,14 +13,14 @@
 #include <functional>
 #include <vector>
 
-#include "ui/main_window.h"
+#include "ui/settings_page.h"
 
 namespace rararodar {
 
 class HotkeyRecordingWatch {
  public:
   // `suspend` is called with true when a recording starts and with false when it ends.
-  HotkeyRecordingWatch(QWindow* window, MainWindow facade, std::function<void(bool)> suspend);
+  HotkeyRecordingWatch(QWindow* window, SettingsPage page, std::function<void(bool)> suspend);
   ~HotkeyRecordingWatch();
   HotkeyRecordingWatch(const HotkeyRecordingWatch&) = delete;
   HotkeyRecordingWatch& operator=(const HotkeyRecordingWatch&) = delete;
@@ -30,7 +30,7 @@ class HotkeyRecordingWatch {
   void window_left();
 
   QPointer<QWindow> window_;
-  MainWindow facade_;
+  SettingsPage page_;
   std::function<void(bool)> suspend_;
   bool suspended_ = false;
   std::vector<QMetaObject::Connection> connections_;

@@ -17,26 +17,26 @@ bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_
 
 // Only the theme changes: every other argument is the saved value, so unsaved form edits stay unsaved.
 SaveSettingsRequest saved_settings_with_theme(const MainWindow& w, std::string theme) {
-  GeneralSettingsForm saved = read_saved_settings_form(w);
+  GeneralSettingsForm saved = read_saved_settings_form(w.settings_page());
   saved.theme = std::move(theme);
   return settings_save_request(saved, w.get_content_font_family());
 }
 
 struct EditableField {
   std::string_view id;
-  std::string (MainWindow::*get)() const;
-  void (MainWindow::*set)(std::string_view);
+  std::string (SettingsPage::*get)() const;
+  void (SettingsPage::*set)(std::string_view);
 };
 
 constexpr std::array<EditableField, 7> kEditableFields{{
-    {"auto", &MainWindow::get_auto_paste_mode, &MainWindow::set_auto_paste_mode},
-    {"theme", &MainWindow::get_theme_name, &MainWindow::set_theme_name},
-    {"hotkey", &MainWindow::get_hotkey_main_text, &MainWindow::set_hotkey_main_text},
-    {"history", &MainWindow::get_max_history_text, &MainWindow::set_max_history_text},
-    {"hotkey-secondary", &MainWindow::get_hotkey_history_text, &MainWindow::set_hotkey_history_text},
-    {"hotkey-snippets", &MainWindow::get_hotkey_snippets_text, &MainWindow::set_hotkey_snippets_text},
-    {"hotkey-command-palette", &MainWindow::get_hotkey_command_palette_text,
-     &MainWindow::set_hotkey_command_palette_text},
+    {"auto", &SettingsPage::get_auto_paste_mode, &SettingsPage::set_auto_paste_mode},
+    {"theme", &SettingsPage::get_theme_name, &SettingsPage::set_theme_name},
+    {"hotkey", &SettingsPage::get_hotkey_main_text, &SettingsPage::set_hotkey_main_text},
+    {"history", &SettingsPage::get_max_history_text, &SettingsPage::set_max_history_text},
+    {"hotkey-secondary", &SettingsPage::get_hotkey_history_text, &SettingsPage::set_hotkey_history_text},
+    {"hotkey-snippets", &SettingsPage::get_hotkey_snippets_text, &SettingsPage::set_hotkey_snippets_text},
+    {"hotkey-command-palette", &SettingsPage::get_hotkey_command_palette_text,
+     &SettingsPage::set_hotkey_command_palette_text},
 }};
 
 const EditableField* editable_field(std::string_view id) {
@@ -103,22 +103,23 @@ void install_execute_command_handler(MainWindow& window, const HandlerContext& c
   });
 }
 
-void commit_and_begin_settings_field(MainWindow& window, std::string_view field_id) {
-  if (const EditableField* open = editable_field(window.get_hotkey_capture_field())) {
-    (window.*open->set)(window.get_settings_edit_value());
+void commit_and_begin_settings_field(SettingsPage& page, std::string_view field_id) {
+  if (const EditableField* open = editable_field(page.get_hotkey_capture_field())) {
+    (page.*open->set)(page.get_settings_edit_value());
   }
   if (const EditableField* next = editable_field(field_id)) {
-    window.set_hotkey_capture_field(next->id);
-    window.set_settings_edit_value((window.*next->get)());
+    page.set_hotkey_capture_field(next->id);
+    page.set_settings_edit_value((page.*next->get)());
   }
 }
 
 void install_settings_field_commit_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_settings_field_commit_requested([window, context](const std::string& field_id) mutable {
-    auto token = lifecycle_gate_enter(context.gate);
-    if (!token || !on_ui_thread(context) || !window.alive()) return;
-    commit_and_begin_settings_field(window, field_id);
-  });
+  window.settings_page().on_settings_field_commit_requested(
+      [page = window.settings_page(), context](const std::string& field_id) mutable {
+        auto token = lifecycle_gate_enter(context.gate);
+        if (!token || !on_ui_thread(context) || !page.alive()) return;
+        commit_and_begin_settings_field(page, field_id);
+      });
 }
 
 void note_settings_change(MainWindow& window, std::string_view group, std::shared_ptr<std::uint8_t> pending,
@@ -131,8 +132,9 @@ void note_settings_change(MainWindow& window, std::string_view group, std::share
                            if (!window.alive()) return;
                            if ((flags & kAiSettingsChanged) != 0 && tick.apply_ai) tick.apply_ai(window);
                            if ((flags & kGeneralSettingsChanged) != 0 && tick.save_general) {
-                             tick.save_general(window, settings_save_request(read_settings_form(window),
-                                                                             window.get_font_family_input()));
+                             const SettingsPage page = window.settings_page();
+                             tick.save_general(
+                                 window, settings_save_request(read_settings_form(page), page.get_font_family_input()));
                            }
                          });
 }

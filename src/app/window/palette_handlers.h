@@ -12,6 +12,7 @@
 
 #include "app/window/handler_context.h"
 #include "ui/main_window.h"
+#include "ui/settings_page.h"
 
 namespace rararodar {
 
@@ -50,7 +51,7 @@ void install_execute_command_handler(MainWindow& window, const HandlerContext& c
                                      ScreenCaptureCommands capture, PalettePageCall pages);
 
 // Commits the open edit of a settings field, then opens `field_id` for editing.
-void commit_and_begin_settings_field(MainWindow& window, std::string_view field_id);
+void commit_and_begin_settings_field(SettingsPage& page, std::string_view field_id);
 void install_settings_field_commit_handler(MainWindow& window, const HandlerContext& context);
 
 // Flags of the settings changes waiting for the save that follows a burst of changes by one second.

@@ -35,25 +35,24 @@ void install_window_drag_handler(MainWindow& window, const HandlerContext& conte
   });
 }
 
-void discard_settings_changes(MainWindow& w) {
-  reset_settings_form_to_saved(w);
-  w.set_hotkey_main_error("");
-  w.set_hotkey_history_error("");
-  w.set_hotkey_snippets_error("");
-  w.set_hotkey_command_palette_error("");
-  AiSettingsPage ai = w.ai_settings_page();
-  ai.set_smart_actions_enabled(ai.get_saved_smart_actions_enabled());
-  ai.set_auto_select_top_recommendation(ai.get_saved_auto_select_top_recommendation());
-  w.set_hotkey_capture_field("theme");
-  w.set_settings_status_text("Unsaved settings discarded.");
+void discard_settings_changes(SettingsPage& page, const SettingsPageServices& services) {
+  reset_settings_form_to_saved(page);
+  page.set_hotkey_main_error("");
+  page.set_hotkey_history_error("");
+  page.set_hotkey_snippets_error("");
+  page.set_hotkey_command_palette_error("");
+  if (services.discard_ai_switches) services.discard_ai_switches();
+  page.set_hotkey_capture_field("theme");
+  if (services.show_status) services.show_status("Unsaved settings discarded.");
 }
 
 void install_discard_settings_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_discard_settings_changes_requested([window, context]() mutable {
-    auto token = lifecycle_gate_enter(context.gate);
-    if (!token || !on_ui_thread(context) || !window.alive()) return;
-    discard_settings_changes(window);
-  });
+  window.settings_page().on_discard_settings_changes_requested(
+      [page = window.settings_page(), services = settings_page_services(window), context]() mutable {
+        auto token = lifecycle_gate_enter(context.gate);
+        if (!token || !on_ui_thread(context) || !page.alive()) return;
+        discard_settings_changes(page, services);
+      });
 }
 
 void install_show_license_handler(MainWindow& window, const HandlerContext& context) {

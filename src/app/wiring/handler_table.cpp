@@ -28,6 +28,7 @@
 #include "app/wiring/settings_page_open.h"
 #include "app/snippets_page/snippet_handlers.h"
 #include "app/snippets_page/snippet_keys.h"
+#include "app/settings_page/font_candidate_filter.h"
 #include "app/settings_page/settings_save_handler.h"
 #include "app/window/window_handlers.h"
 #include "ui/custom_ai_sort.h"
@@ -173,7 +174,8 @@ void install_palette_command_handler(MainWindow& window, const HandlerContext& c
 SettingsChangeNote settings_change_note(const HandlerContext& context) {
   SettingsChangeTick tick;
   tick.save_general = [context](MainWindow& shown, const SaveSettingsRequest& request) {
-    handle_save_settings_requested(shown, request, context);
+    SettingsPage page = shown.settings_page();
+    handle_save_settings_requested(page, settings_page_services(shown), request, context);
   };
   if (context.ai_settings) {
     tick.apply_ai = [context](MainWindow& shown) {

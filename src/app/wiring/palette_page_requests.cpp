@@ -11,12 +11,16 @@ namespace rararodar {
 void run_palette_page_request(MainWindow& window, const HandlerContext& context, const PalettePageRequest& request) {
   using Kind = PalettePageRequest::Kind;
   switch (request.kind) {
-    case Kind::open_settings:
-      open_settings_page(window, context);
+    case Kind::open_settings: {
+      SettingsPage page = window.settings_page();
+      open_settings_page(page, settings_page_services(window), settings_sections_refresh(window, context));
       return;
-    case Kind::save_settings:
-      handle_save_settings_requested(window, request.settings, context);
+    }
+    case Kind::save_settings: {
+      SettingsPage page = window.settings_page();
+      handle_save_settings_requested(page, settings_page_services(window), request.settings, context);
       return;
+    }
     case Kind::run_transformation:
       if (context.pages) {
         const HomePage page = window.home_page();

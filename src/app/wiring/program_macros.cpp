@@ -58,8 +58,9 @@ std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, Handle
     return apply_saved_advanced_mode(*wiring, on, identity);
   };
   context.runtime.advanced_consent_identity = [wiring] { return wiring->runtime().advanced_consent_epoch(); };
-  window.set_advanced_mode_enabled(wiring->runtime().advanced_switch());
-  window.set_saved_advanced_mode_enabled(wiring->runtime().advanced_switch());
+  SettingsPage form = window.settings_page();
+  form.set_advanced_mode_enabled(wiring->runtime().advanced_switch());
+  form.set_saved_advanced_mode_enabled(wiring->runtime().advanced_switch());
   MacroPage macro_page = window.macro_page();
   refresh_macro_list(macro_page, wiring->definitions(), wiring->native_macros());
   return wiring;

@@ -6,23 +6,35 @@
 
 namespace rararodar {
 
-void open_settings_page(MainWindow& window, const HandlerContext& context) {
-  reset_settings_form_to_saved(window);
-  window.set_hotkey_capture_field("theme");
-  window.set_settings_edit_value(window.get_saved_theme_name());
-  window.set_settings_status_text("保存済み");
+void open_settings_page(SettingsPage& page, const SettingsPageServices& services,
+                        const SettingsSectionsRefresh& sections) {
+  reset_settings_form_to_saved(page);
+  page.set_hotkey_capture_field("theme");
+  page.set_settings_edit_value(page.get_saved_theme_name());
+  if (services.show_status) services.show_status("保存済み");
+  if (sections.approvals) sections.approvals();
+  if (sections.model_catalogs) sections.model_catalogs();
+}
+
+SettingsSectionsRefresh settings_sections_refresh(MainWindow window, const HandlerContext& context) {
+  SettingsSectionsRefresh sections;
   if (context.macro_approvals) {
-    MacroPage macro_page = window.macro_page();
-    refresh_approvals_handler(macro_page, *context.macro_approvals);
+    sections.approvals = [macro_page = window.macro_page(), approvals = context.macro_approvals]() mutable {
+      refresh_approvals_handler(macro_page, *approvals);
+    };
   }
-  if (context.ai_settings) refresh_model_catalogs(window.ai_settings_page(), context);
+  if (context.ai_settings) {
+    sections.model_catalogs = [window, context]() mutable { refresh_model_catalogs(window.ai_settings_page(), context); };
+  }
+  return sections;
 }
 
 std::function<void(MainWindow&)> settings_page_opener(HandlerContext context) {
   return [context = std::move(context)](MainWindow& window) {
     auto token = lifecycle_gate_enter(context.gate);
     if (!token || std::this_thread::get_id() != context.ui_thread || !window.alive()) return;
-    open_settings_page(window, context);
+    SettingsPage page = window.settings_page();
+    open_settings_page(page, settings_page_services(window), settings_sections_refresh(window, context));
   };
 }
 

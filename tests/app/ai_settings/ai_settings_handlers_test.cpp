@@ -309,13 +309,14 @@ TEST_F(AiSettingsHandlers, ThreeEditsWithin900MsGiveOneSave) {
 // The hotkey recording and the form note their changes to one autosave: one tick saves both groups.
 TEST_F(AiSettingsHandlers, AHotkeyRecordedAndAnAiEditInOneBurstAreBothSaved) {
   MainWindow& w = installed_ollama_form();
-  w.set_hotkey_capture_field("hotkey-snippets");
-  w.set_hotkey_recording(true);
-  w.raise_hotkey_key_captured("j", true, false, true, false);
-  ASSERT_EQ(w.get_hotkey_snippets_text(), "Ctrl+Alt+J");
+  w.settings_page().set_hotkey_capture_field("hotkey-snippets");
+  w.settings_page().set_hotkey_recording(true);
+  w.settings_page().raise_hotkey_key_captured("j", true, false, true, false);
+  ASSERT_EQ(w.settings_page().get_hotkey_snippets_text(), "Ctrl+Alt+J");
   w.raise_settings_changed("ai");
   ASSERT_TRUE(test::wait_until_processed([&] { return !built.empty(); }, 5s));
-  ASSERT_TRUE(test::wait_until_processed([&] { return w.get_saved_hotkey_snippets_text() == "Ctrl+Alt+J"; }, 5s));
+  ASSERT_TRUE(test::wait_until_processed(
+      [&] { return w.settings_page().get_saved_hotkey_snippets_text() == "Ctrl+Alt+J"; }, 5s));
   EXPECT_EQ(stored().snippet_hot_key, "Ctrl+Alt+J");
   EXPECT_EQ(built.size(), 1u);
 }

@@ -344,7 +344,7 @@ TEST_F(PolicySettings, AFileChangedOnDiskIsNotOverwritten) {
 TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithItsConsent) {
   write(json::object({{"MaxHistoryItems", 100}}));
   MainWindow& w = main.facade();
-  w.set_max_history_text("5");  // an unsaved edit of the form
+  w.settings_page().set_max_history_text("5");  // an unsaved edit of the form
   const KeyFolderSecretProtector sealer(root.path() / "key");
   RuntimeSettingsState runtime;
   std::vector<std::pair<bool, std::optional<ConsentIdentity>>> applied;
@@ -366,7 +366,7 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   const std::string before = test::read_file(path);
   toggle_advanced_mode(w, save, confirm, &approvals);
   EXPECT_EQ(test::read_file(path), before);
-  EXPECT_FALSE(w.get_saved_advanced_mode_enabled());
+  EXPECT_FALSE(w.settings_page().get_saved_advanced_mode_enabled());
   EXPECT_TRUE(w.macro_page().get_approval_rows().empty());
   EXPECT_TRUE(applied.empty());
 
@@ -376,13 +376,13 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   EXPECT_EQ(stored()["MaxHistoryItems"], 100);
   const auto first = stored_consent();
   ASSERT_TRUE(first.has_value()) << "no consent was stored with the switch";
-  EXPECT_TRUE(w.get_saved_advanced_mode_enabled());
-  EXPECT_TRUE(w.get_advanced_mode_enabled());
+  EXPECT_TRUE(w.settings_page().get_saved_advanced_mode_enabled());
+  EXPECT_TRUE(w.settings_page().get_advanced_mode_enabled());
   EXPECT_TRUE(runtime.advanced_macro_execution->load());
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0], std::make_pair(true, first)) << "the runtime runs under the stored consent";
   EXPECT_EQ(w.macro_page().get_approval_rows().size(), 1u);
-  EXPECT_EQ(w.get_max_history_text(), "5");
+  EXPECT_EQ(w.settings_page().get_max_history_text(), "5");
 
   toggle_advanced_mode(w, save, confirm, &approvals);
   EXPECT_EQ(stored()["AdvancedMacroProcessExecutionEnabled"], false);
@@ -406,7 +406,7 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   toggle_advanced_mode(w, save, confirm, &approvals);
   EXPECT_EQ(test::read_file(path), kept);
   EXPECT_EQ(stored_consent(), second);
-  EXPECT_TRUE(w.get_saved_advanced_mode_enabled());
+  EXPECT_TRUE(w.settings_page().get_saved_advanced_mode_enabled());
   EXPECT_EQ(w.get_settings_status_text(), kSettingsNotSavedText);
 }
 

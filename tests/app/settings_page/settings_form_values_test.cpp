@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/settings_page/settings_form_values.h"
+#include "app/settings_form/settings_form_values.h"
 
 namespace rararodar {
 namespace {

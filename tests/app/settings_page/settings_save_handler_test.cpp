@@ -51,9 +51,10 @@ class SettingsSave : public ::testing::Test {
   }
 
   void save(const std::function<void(SaveSettingsRequest&)>& edit) {
-    SaveSettingsRequest request = main.facade().read_save_settings_requested_form();
+    SaveSettingsRequest request = main.facade().settings_page().read_save_settings_requested_form();
     edit(request);
-    handle_save_settings_requested(main.facade(), request, context);
+    SettingsPage page = main.facade().settings_page();
+    handle_save_settings_requested(page, settings_page_services(main.facade()), request, context);
     QCoreApplication::processEvents();  // the theme and font step
   }
 
@@ -113,11 +114,11 @@ TEST_F(SettingsSave, FormEdgesSaveOrRefuseAsATable) {
 }
 
 TEST_F(SettingsSave, UntouchedDisplayTimeKeepsItsMilliseconds) {
-  EXPECT_EQ(main.facade().get_widget_duration_text(), "1.5");
+  EXPECT_EQ(main.facade().settings_page().get_widget_duration_text(), "1.5");
   save([](auto& r) { r.max_history = "250"; });
   EXPECT_EQ(stored().floating_widget_display_duration_ms, 1500u);
   EXPECT_EQ(stored().max_history_items, 250u);
-  EXPECT_EQ(main.facade().get_saved_max_history_text(), "250");
+  EXPECT_EQ(main.facade().settings_page().get_saved_max_history_text(), "250");
   EXPECT_EQ(**context.runtime.history_limit->try_lock_tolerant(), 250u);
 }
 
@@ -126,7 +127,7 @@ TEST_F(SettingsSave, WindowOnlyChangePlacesTheWindowOnce) {
   ASSERT_EQ(placements.size(), 1u);
   EXPECT_EQ(placements[0], std::make_pair(1200.0, 800.0));
   EXPECT_EQ((**context.runtime.window->try_lock_tolerant()).width, 1200u);
-  EXPECT_EQ(main.facade().get_saved_window_width_text(), "1200");
+  EXPECT_EQ(main.facade().settings_page().get_saved_window_width_text(), "1200");
   save([](auto&) {});  // nothing changed: no placement
   EXPECT_EQ(placements.size(), 1u);
 }
@@ -137,7 +138,7 @@ TEST_F(SettingsSave, CardSwitchesReachTheirFollowerWithTheSave) {
   context.runtime.floating_widget_follower = [this, &followed] {
     followed.push_back(**context.runtime.floating_widget->try_lock_tolerant());
   };
-  const bool was_enabled = main.facade().get_widget_enabled();
+  const bool was_enabled = main.facade().settings_page().get_widget_enabled();
   save([&](auto& r) {
     r.widget_enabled = !was_enabled;
     r.widget_for_files = false;
@@ -194,7 +195,7 @@ TEST_F(SettingsSave, ThemeAndFontReachTheWindowAfterTheSave) {
   EXPECT_TRUE(context.runtime.auto_paste_enabled->load());
   EXPECT_EQ(main.facade().get_theme_mode(), "Dark");
   EXPECT_EQ(main.facade().get_content_font_family(), "Noto Sans Mono CJK JP");
-  EXPECT_EQ(main.facade().get_saved_auto_paste_mode(), "On");
+  EXPECT_EQ(main.facade().settings_page().get_saved_auto_paste_mode(), "On");
   EXPECT_EQ(main.facade().get_settings_summary_text().rfind("Theme: Dark | History limit: 100 | Auto-paste: On", 0), 0u);
 }
 
@@ -205,9 +206,9 @@ TEST_F(SettingsSave, EqualHotkeysAreMarkedAndNothingIsSaved) {
     r.history_hotkey = "";
     r.palette_hotkey = "";
   });
-  EXPECT_EQ(main.facade().get_hotkey_main_error(), "This hotkey conflicts with another action.");
-  EXPECT_EQ(main.facade().get_hotkey_snippets_error(), "This hotkey conflicts with another action.");
-  EXPECT_EQ(main.facade().get_hotkey_history_error(), "");
+  EXPECT_EQ(main.facade().settings_page().get_hotkey_main_error(), "This hotkey conflicts with another action.");
+  EXPECT_EQ(main.facade().settings_page().get_hotkey_snippets_error(), "This hotkey conflicts with another action.");
+  EXPECT_EQ(main.facade().settings_page().get_hotkey_history_error(), "");
   EXPECT_EQ(main.facade().get_settings_status_text(), kHotkeyFieldsNotSavedText);
   EXPECT_EQ(read_file_text(path), before);
 }
@@ -219,7 +220,7 @@ TEST_F(SettingsSave, StoppingGateSavesNothing) {
   save([](auto& r) { r.max_history = "7"; });
   EXPECT_EQ(read_file_text(path), before);
   EXPECT_EQ(main.facade().get_settings_status_text(), status);
-  EXPECT_EQ(main.facade().get_saved_max_history_text(), "100");
+  EXPECT_EQ(main.facade().settings_page().get_saved_max_history_text(), "100");
 }
 
 }  // namespace

@@ -20,19 +20,19 @@ TEST(InitialWindowState, DefaultsGiveTheWholeSnapshot) {
   expected.settings_summary_text = "Theme: System";
   expected.temp_size_limit_text = "10737418240";
   expected.memory_size_limit_text = "5242880";
-  expected.theme_name = expected.theme_mode = expected.settings_edit_value = "System";
-  expected.max_history_text = "100";
-  expected.auto_paste_mode = "Off";
-  expected.hotkey_main_text = "Ctrl + Shift + V";
-  expected.hotkey_history_text = "Ctrl + Shift + Alt + V";
-  expected.hotkey_snippets_text = "Ctrl + Shift + S";
-  expected.hotkey_command_palette_text = "Ctrl + Shift + P";
-  expected.widget_for_image = true;
-  expected.widget_width_text = "180";
-  expected.widget_height_text = "72";
-  expected.widget_duration_text = "5";
-  expected.window_width_text = "1000";
-  expected.window_height_text = "800";
+  expected.theme_mode = expected.settings_edit_value = expected.form.theme = "System";
+  expected.form.max_history = "100";
+  expected.form.auto_paste_mode = "Off";
+  expected.form.main_hotkey = "Ctrl + Shift + V";
+  expected.form.history_hotkey = "Ctrl + Shift + Alt + V";
+  expected.form.snippet_hotkey = "Ctrl + Shift + S";
+  expected.form.palette_hotkey = "Ctrl + Shift + P";
+  expected.form.widget_for_image = true;
+  expected.form.widget_width = "180";
+  expected.form.widget_height = "72";
+  expected.form.widget_duration = "5";
+  expected.form.window_width = "1000";
+  expected.form.window_height = "800";
   expected.window_width = 1000;
   expected.window_height = 800;
   expected.ai_text_provider_name = "Gemini";
@@ -61,13 +61,13 @@ TEST(InitialWindowState, SettingsMapToTheirProperties) {
     std::function<void(InitialWindowState&)> expect;
   } cases[] = {
       {"dark theme", [](AppSettings& s, auto&) { s.theme_mode = ThemeMode::Dark; },
-       [](auto& st) { st.theme_name = st.theme_mode = st.settings_edit_value = "Dark"; }},
+       [](auto& st) { st.theme_mode = st.settings_edit_value = st.form.theme = "Dark"; }},
       {"duration 999 ms", [](AppSettings& s, auto&) { s.floating_widget_display_duration_ms = 999; },
-       [](auto& st) { st.widget_duration_text = "0.999"; }},
+       [](auto& st) { st.form.widget_duration = "0.999"; }},
       {"duration 1999 ms", [](AppSettings& s, auto&) { s.floating_widget_display_duration_ms = 1999; },
-       [](auto& st) { st.widget_duration_text = "1.999"; }},
+       [](auto& st) { st.form.widget_duration = "1.999"; }},
       {"auto-paste on", [](AppSettings& s, auto&) { s.auto_paste_enabled = true; },
-       [](auto& st) { st.auto_paste_mode = "On"; }},
+       [](auto& st) { st.form.auto_paste_mode = "On"; }},
       {"image provider Ollama", [](AppSettings& s, auto&) { s.image_generation_provider = AiProviderKind::Ollama; },
        [](auto& st) {
          st.ai_image_provider_name = "Ollama";

@@ -21,8 +21,8 @@ class HotkeyRecordingWatchTest : public ::testing::Test {
     test::settle();
   }
   void start_recording(const char* field) {
-    facade_.set_hotkey_capture_field(field);
-    facade_.set_hotkey_recording(true);
+    facade_.settings_page().set_hotkey_capture_field(field);
+    facade_.settings_page().set_hotkey_recording(true);
   }
 
   bool application_ = (test::ensure_offscreen_application(), true);  // before any Qt object
@@ -33,48 +33,51 @@ class HotkeyRecordingWatchTest : public ::testing::Test {
 };
 
 TEST_F(HotkeyRecordingWatchTest, HotkeysAreLetGoWhileAHotkeyFieldRecordsAndComeBackHoweverItEnds) {
-  HotkeyRecordingWatch watch(&window_, facade_, [this](bool suspended) { calls_.push_back(suspended); });
+  HotkeyRecordingWatch watch(&window_, facade_.settings_page(),
+                             [this](bool suspended) { calls_.push_back(suspended); });
   EXPECT_TRUE(calls_.empty());
 
   // The combination is stored: the recording ends.
   start_recording("hotkey");
   EXPECT_EQ(calls_, (std::vector<bool>{true}));
-  handle_hotkey_key(facade_, "V", HotkeyModifiers{true, true, false, false}, [](MainWindow&, std::string_view) {});
-  EXPECT_EQ(facade_.get_hotkey_main_text(), "Ctrl+Shift+V");
+  SettingsPage page = facade_.settings_page();
+  handle_hotkey_key(page, settings_page_services(facade_), "V", HotkeyModifiers{true, true, false, false}, [] {});
+  EXPECT_EQ(facade_.settings_page().get_hotkey_main_text(), "Ctrl+Shift+V");
   EXPECT_EQ(calls_, (std::vector<bool>{true, false}));
 
   // A refused combination ends it too.
   start_recording("hotkey-secondary");
-  handle_hotkey_key(facade_, "V", HotkeyModifiers{false, false, false, true}, [](MainWindow&, std::string_view) {});
-  EXPECT_FALSE(facade_.get_hotkey_recording());
+  handle_hotkey_key(page, settings_page_services(facade_), "V", HotkeyModifiers{false, false, false, true}, [] {});
+  EXPECT_FALSE(facade_.settings_page().get_hotkey_recording());
   EXPECT_EQ(calls_, (std::vector<bool>{true, false, true, false}));
 
   // Another field taken up (the palette's field editing) ends it; a field that is no hotkey never starts it.
   start_recording("hotkey-snippets");
-  facade_.set_hotkey_capture_field("theme");
+  facade_.settings_page().set_hotkey_capture_field("theme");
   EXPECT_EQ(calls_.back(), false);
   calls_.clear();
-  facade_.set_hotkey_recording(false);
+  facade_.settings_page().set_hotkey_recording(false);
   start_recording("theme");
   EXPECT_TRUE(calls_.empty());
-  facade_.set_hotkey_recording(false);
+  facade_.settings_page().set_hotkey_recording(false);
 
   // The window hidden while the field records: no key can reach it, so the recording ends.
   start_recording("hotkey-command-palette");
   EXPECT_EQ(calls_, (std::vector<bool>{true}));
   window_.hide();
   test::settle();
-  EXPECT_FALSE(facade_.get_hotkey_recording());
+  EXPECT_FALSE(facade_.settings_page().get_hotkey_recording());
   EXPECT_EQ(calls_, (std::vector<bool>{true, false}));
 }
 
 TEST_F(HotkeyRecordingWatchTest, AWatchThatGoesWhileRecordingGivesTheHotkeysBack) {
   {
-    HotkeyRecordingWatch watch(&window_, facade_, [this](bool suspended) { calls_.push_back(suspended); });
+    HotkeyRecordingWatch watch(&window_, facade_.settings_page(),
+                               [this](bool suspended) { calls_.push_back(suspended); });
     start_recording("hotkey");
   }
   EXPECT_EQ(calls_, (std::vector<bool>{true, false}));
-  facade_.set_hotkey_recording(false);
+  facade_.settings_page().set_hotkey_recording(false);
   EXPECT_EQ(calls_.size(), 2u) << "a gone watch calls nothing";
 }
 

@@ -11,6 +11,7 @@
 #include "app/window/palette_handlers.h"
 #include "platform/screen_clip.h"
 #include "app/home_page/preview_switch_handlers.h"
+#include "app/settings_page/font_candidate_filter.h"
 #include "ui/json_tree_rows.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "ui/offscreen_window.h"
@@ -30,6 +31,8 @@ struct RecordingWindow {
   std::vector<SaveSettingsRequest> saves;
   // The settings' side of a change, as the wiring would hand it on.
   SettingsChangeNote note = [this](MainWindow&, std::string_view group) { calls.push_back("changed " + std::string(group)); };
+  SettingsPage page = window.settings_page();
+  std::function<void()> note_general = [this] { note(window, "general"); };
   // The pages' side of a command, as the wiring would hand it on.
   PalettePageCall pages = [this](MainWindow&, const PalettePageRequest& request) {
     using Kind = PalettePageRequest::Kind;
@@ -99,21 +102,21 @@ TEST(PaletteCommandDispatch, ThemeSwitchSavesTheSavedValuesWithOnlyTheThemeTurne
            {"System", "Dark"}, {"Light", "Dark"}, {"Dark", "Light"}}) {
     RecordingWindow w;
     w.window.set_theme_mode(mode);
-    w.window.set_max_history_text("55");  // an unsaved edit of the form
-    w.window.set_hotkey_main_text("Ctrl+Alt+Q");
-    w.window.set_saved_hotkey_command_palette_text("Ctrl+K");
-    w.window.set_saved_widget_for_image(true);
-    w.window.set_saved_window_height_text("700");
+    w.window.settings_page().set_max_history_text("55");  // an unsaved edit of the form
+    w.window.settings_page().set_hotkey_main_text("Ctrl+Alt+Q");
+    w.window.settings_page().set_saved_hotkey_command_palette_text("Ctrl+K");
+    w.window.settings_page().set_saved_widget_for_image(true);
+    w.window.settings_page().set_saved_window_height_text("700");
     w.window.set_content_font_family("Noto Sans");
     const SaveSettingsRequest saved_form = [&] {
-      SaveSettingsRequest r = w.window.read_save_settings_requested_form();
+      SaveSettingsRequest r = w.window.settings_page().read_save_settings_requested_form();
       return r;
     }();
     run_palette_command(w.window, "system:theme", {}, w.pages);
     ASSERT_EQ(w.saves.size(), 1u) << mode;
     EXPECT_EQ(w.saves[0].theme, expected);
-    EXPECT_EQ(w.saves[0].max_history, w.window.get_saved_max_history_text());
-    EXPECT_EQ(w.saves[0].main_hotkey, w.window.get_saved_hotkey_main_text());
+    EXPECT_EQ(w.saves[0].max_history, w.window.settings_page().get_saved_max_history_text());
+    EXPECT_EQ(w.saves[0].main_hotkey, w.window.settings_page().get_saved_hotkey_main_text());
     EXPECT_NE(w.saves[0].max_history, saved_form.max_history);
     EXPECT_EQ(w.saves[0].palette_hotkey, "Ctrl+K");
     EXPECT_TRUE(w.saves[0].widget_for_image);
@@ -124,19 +127,19 @@ TEST(PaletteCommandDispatch, ThemeSwitchSavesTheSavedValuesWithOnlyTheThemeTurne
 
 TEST(SettingsFieldEdit, CommitsTheOpenFieldThenOpensTheNext) {
   RecordingWindow w;
-  w.window.set_theme_name("Light");
-  w.window.set_hotkey_main_text("Ctrl+Q");
-  w.window.set_hotkey_capture_field("theme");
-  w.window.set_settings_edit_value("Dark");
-  commit_and_begin_settings_field(w.window, "hotkey");
-  EXPECT_EQ(w.window.get_theme_name(), "Dark");
-  EXPECT_EQ(w.window.get_hotkey_capture_field(), "hotkey");
-  EXPECT_EQ(w.window.get_settings_edit_value(), "Ctrl+Q");
+  w.window.settings_page().set_theme_name("Light");
+  w.window.settings_page().set_hotkey_main_text("Ctrl+Q");
+  w.window.settings_page().set_hotkey_capture_field("theme");
+  w.window.settings_page().set_settings_edit_value("Dark");
+  commit_and_begin_settings_field(w.page, "hotkey");
+  EXPECT_EQ(w.window.settings_page().get_theme_name(), "Dark");
+  EXPECT_EQ(w.window.settings_page().get_hotkey_capture_field(), "hotkey");
+  EXPECT_EQ(w.window.settings_page().get_settings_edit_value(), "Ctrl+Q");
 
-  w.window.set_settings_edit_value("Ctrl+W");
-  commit_and_begin_settings_field(w.window, "not-a-field");
-  EXPECT_EQ(w.window.get_hotkey_main_text(), "Ctrl+W");
-  EXPECT_EQ(w.window.get_hotkey_capture_field(), "hotkey") << "an unknown id opens nothing";
+  w.window.settings_page().set_settings_edit_value("Ctrl+W");
+  commit_and_begin_settings_field(w.page, "not-a-field");
+  EXPECT_EQ(w.window.settings_page().get_hotkey_main_text(), "Ctrl+W");
+  EXPECT_EQ(w.window.settings_page().get_hotkey_capture_field(), "hotkey") << "an unknown id opens nothing";
 }
 
 TEST(SettingsAutoSave, ABurstOfChangesGivesOneSaveAndAiAloneNoGeneralSave) {
@@ -167,31 +170,31 @@ TEST(SettingsAutoSave, ABurstOfChangesGivesOneSaveAndAiAloneNoGeneralSave) {
 
 TEST(HotkeyCapture, RecordingIntoTheFieldAndItsRefusals) {
   RecordingWindow w;
-  w.window.set_hotkey_capture_field("hotkey-command-palette");
-  w.window.set_hotkey_recording(true);
-  handle_hotkey_key(w.window, "", {true, false, false, false}, w.note);
-  EXPECT_EQ(w.window.get_hotkey_capture_hint_text(), "Ctrl");
-  handle_hotkey_key(w.window, "", {true, true, false, false}, w.note);
-  EXPECT_EQ(w.window.get_hotkey_capture_hint_text(), "Ctrl + Shift");
-  handle_hotkey_key(w.window, ",", {true, true, false, false}, w.note);
-  EXPECT_TRUE(w.window.get_hotkey_recording()) << "a comma has no name";
-  handle_hotkey_key(w.window, "v", {true, true, false, false}, w.note);
-  EXPECT_EQ(w.window.get_hotkey_command_palette_text(), "Ctrl+Shift+V");
-  EXPECT_FALSE(w.window.get_hotkey_recording());
-  EXPECT_EQ(w.window.get_hotkey_capture_hint_text(), "");
+  w.window.settings_page().set_hotkey_capture_field("hotkey-command-palette");
+  w.window.settings_page().set_hotkey_recording(true);
+  handle_hotkey_key(w.page, settings_page_services(w.window), "", {true, false, false, false}, w.note_general);
+  EXPECT_EQ(w.window.settings_page().get_hotkey_capture_hint_text(), "Ctrl");
+  handle_hotkey_key(w.page, settings_page_services(w.window), "", {true, true, false, false}, w.note_general);
+  EXPECT_EQ(w.window.settings_page().get_hotkey_capture_hint_text(), "Ctrl + Shift");
+  handle_hotkey_key(w.page, settings_page_services(w.window), ",", {true, true, false, false}, w.note_general);
+  EXPECT_TRUE(w.window.settings_page().get_hotkey_recording()) << "a comma has no name";
+  handle_hotkey_key(w.page, settings_page_services(w.window), "v", {true, true, false, false}, w.note_general);
+  EXPECT_EQ(w.window.settings_page().get_hotkey_command_palette_text(), "Ctrl+Shift+V");
+  EXPECT_FALSE(w.window.settings_page().get_hotkey_recording());
+  EXPECT_EQ(w.window.settings_page().get_hotkey_capture_hint_text(), "");
   EXPECT_EQ(w.calls, (std::vector<std::string>{"changed general"}));
 
-  w.window.set_hotkey_recording(true);
-  handle_hotkey_key(w.window, "x", {true, false, false, true}, w.note);
-  EXPECT_FALSE(w.window.get_hotkey_recording());
+  w.window.settings_page().set_hotkey_recording(true);
+  handle_hotkey_key(w.page, settings_page_services(w.window), "x", {true, false, false, true}, w.note_general);
+  EXPECT_FALSE(w.window.settings_page().get_hotkey_recording());
   EXPECT_EQ(w.window.get_settings_status_text(), "Win hotkeys are not supported.");
-  EXPECT_EQ(w.window.get_hotkey_command_palette_text(), "Ctrl+Shift+V");
+  EXPECT_EQ(w.window.settings_page().get_hotkey_command_palette_text(), "Ctrl+Shift+V");
 
-  w.window.set_hotkey_recording(true);
-  handle_hotkey_key(w.window, "v", {}, w.note);
-  EXPECT_FALSE(w.window.get_hotkey_recording());
+  w.window.settings_page().set_hotkey_recording(true);
+  handle_hotkey_key(w.page, settings_page_services(w.window), "v", {}, w.note_general);
+  EXPECT_FALSE(w.window.settings_page().get_hotkey_recording());
   EXPECT_EQ(w.window.get_settings_status_text(), "That hotkey is unsupported or reserved.");
-  EXPECT_EQ(w.window.get_hotkey_command_palette_text(), "Ctrl+Shift+V");
+  EXPECT_EQ(w.window.settings_page().get_hotkey_command_palette_text(), "Ctrl+Shift+V");
 }
 
 }  // namespace
@@ -237,14 +240,14 @@ TEST(PreviewSwitches, JsonNodeToggleCollapsesAndExpandsOnlyThatNode) {
   EXPECT_TRUE(window.home_page().get_json_tree_rows().empty()) << "no content: nothing changes";
 }
 
-TEST(PreviewSwitches, FontFilterKeepsTheCurrentFieldAndTheDefault) {
-  MainWindowProperties properties;
-  MainWindow window(&properties);
-  window.set_font_family_input("My Font");
-  filter_font_field(window, {"Noto Sans", "DejaVu Sans Mono", "noto sans"}, " sans ");
-  EXPECT_EQ(window.get_font_candidates(), (std::vector<std::string>{"DejaVu Sans Mono", "Noto Sans"}));
-  filter_font_field(window, {"Noto Sans"}, "");
-  const auto all = window.get_font_candidates();
+TEST(FontCandidateFilter, KeepsTheCurrentFieldAndTheDefault) {
+  SettingsPageProperties properties;
+  SettingsPage page(&properties);
+  page.set_font_family_input("My Font");
+  filter_font_field(page, {"Noto Sans", "DejaVu Sans Mono", "noto sans"}, " sans ");
+  EXPECT_EQ(page.get_font_candidates(), (std::vector<std::string>{"DejaVu Sans Mono", "Noto Sans"}));
+  filter_font_field(page, {"Noto Sans"}, "");
+  const auto all = page.get_font_candidates();
   EXPECT_NE(std::ranges::find(all, "My Font"), all.end());
   EXPECT_NE(std::ranges::find(all, "Cascadia Mono"), all.end());
 }

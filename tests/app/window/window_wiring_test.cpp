@@ -4,12 +4,15 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <functional>
 #include <set>
 #include <string>
 
 #include "app/macro_settings/approval_list.h"
 #include "app/snippets_page/snippet_handlers.h"
 #include "app/wiring/handler_table.h"
+#include "app/wiring/palette_page_requests.h"
+#include "app/wiring/settings_page_open.h"
 #include "app/startup/initial_window_state.h"
 #include "ui/offscreen_window.h"
 #include "ui/window_interface_reflection.h"
@@ -87,9 +90,9 @@ TEST_F(WindowWiring, InstalledHandlersAnswerTheQmlRaiser) {
   // A save with two equal hotkeys answers under the fields and saves nothing.
   SaveSettingsRequest save;
   save.main_hotkey = save.palette_hotkey = "Ctrl + Shift + V";
-  ASSERT_TRUE(QMetaObject::invokeMethod(properties, "raise_save_settings_requested", Qt::DirectConnection,
-                                        Q_ARG(QVariantMap, save.to_variant_map())));
-  EXPECT_EQ(main.facade().get_hotkey_main_error(), "This hotkey conflicts with another action.");
+  ASSERT_TRUE(QMetaObject::invokeMethod(main.facade().settings_page().properties(), "raise_save_settings_requested",
+                                        Qt::DirectConnection, Q_ARG(QVariantMap, save.to_variant_map())));
+  EXPECT_EQ(main.facade().settings_page().get_hotkey_main_error(), "This hotkey conflicts with another action.");
   EXPECT_EQ(main.facade().get_settings_status_text(), "Settings were not saved. Correct the hotkey fields shown below.");
 
   main.window().show();
@@ -108,39 +111,50 @@ TEST_F(WindowWiring, SettingsPageAndWindowHandlersAnswerTheQmlRaiser) {
   install_main_window_handlers(main.facade(), context);
   MainWindow& w = main.facade();
   QObject* properties = w.properties();
-  auto raise = [&](const char* callback) {
-    ASSERT_TRUE(QMetaObject::invokeMethod(properties, (std::string("raise_") + callback).c_str(), Qt::DirectConnection))
+  auto raise_on = [&](QObject* target, const char* callback) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(target, (std::string("raise_") + callback).c_str(), Qt::DirectConnection))
         << callback;
   };
+  auto raise = [&](const char* callback) { raise_on(properties, callback); };
 
-  w.set_saved_theme_name("Dark");
-  w.set_theme_name("Light");
-  w.set_saved_widget_duration_text("1.5");
-  w.set_widget_duration_text("9");
-  w.set_hotkey_main_error("This hotkey conflicts with another action.");
-  w.set_hotkey_capture_field("hotkey");
-  raise("discard_settings_changes_requested");
-  EXPECT_EQ(w.get_theme_name(), "Dark");
-  EXPECT_EQ(w.get_widget_duration_text(), "1.5");
-  EXPECT_EQ(w.get_hotkey_main_error(), "");
-  EXPECT_EQ(w.get_hotkey_capture_field(), "theme");
+  w.settings_page().set_saved_theme_name("Dark");
+  w.settings_page().set_theme_name("Light");
+  w.settings_page().set_saved_widget_duration_text("1.5");
+  w.settings_page().set_widget_duration_text("9");
+  w.settings_page().set_hotkey_main_error("This hotkey conflicts with another action.");
+  w.settings_page().set_hotkey_capture_field("hotkey");
+  raise_on(w.settings_page().properties(), "discard_settings_changes_requested");
+  EXPECT_EQ(w.settings_page().get_theme_name(), "Dark");
+  EXPECT_EQ(w.settings_page().get_widget_duration_text(), "1.5");
+  EXPECT_EQ(w.settings_page().get_hotkey_main_error(), "");
+  EXPECT_EQ(w.settings_page().get_hotkey_capture_field(), "theme");
   EXPECT_EQ(w.get_settings_status_text(), "Unsaved settings discarded.");
 
   // Opening the page, from either bar, the palette or the tray, drops unsaved edits of the whole form.
-  w.set_theme_name("Light");
-  w.set_saved_widget_width_text("200");
-  w.set_widget_width_text("999");
-  w.set_saved_compact_mode(true);
-  w.set_compact_mode(false);
-  w.set_hotkey_capture_field("history");
-  raise("open_settings_requested");
-  EXPECT_EQ(w.get_theme_name(), "Dark");
-  EXPECT_EQ(w.get_widget_width_text(), "200");
-  EXPECT_TRUE(w.get_compact_mode());
-  EXPECT_EQ(w.get_hotkey_capture_field(), "theme");
-  EXPECT_EQ(w.get_settings_edit_value(), "Dark");
-  EXPECT_EQ(w.get_settings_status_text(), "保存済み");
-  EXPECT_EQ(approvals->listed, 1) << "opening the page reads the approvals again";
+  const std::pair<const char*, std::function<void()>> roads[] = {
+      {"a navigation bar", [&] { raise("open_settings_requested"); }},
+      {"the palette", [&] { run_palette_page_request(w, context, {.kind = PalettePageRequest::Kind::open_settings}); }},
+      {"the tray", [&] { settings_page_opener(context)(w); }},
+  };
+  int listed = 0;
+  for (const auto& [road, open] : roads) {
+    SettingsPage page = w.settings_page();
+    page.set_theme_name("Light");
+    page.set_saved_widget_width_text("200");
+    page.set_widget_width_text("999");
+    page.set_saved_compact_mode(true);
+    page.set_compact_mode(false);
+    page.set_hotkey_capture_field("history");
+    w.set_settings_status_text("");
+    open();
+    EXPECT_EQ(page.get_theme_name(), "Dark") << road;
+    EXPECT_EQ(page.get_widget_width_text(), "200") << road;
+    EXPECT_TRUE(page.get_compact_mode()) << road;
+    EXPECT_EQ(page.get_hotkey_capture_field(), "theme") << road;
+    EXPECT_EQ(page.get_settings_edit_value(), "Dark") << road;
+    EXPECT_EQ(w.get_settings_status_text(), "保存済み") << road;
+    EXPECT_EQ(approvals->listed, ++listed) << road << ": opening the page reads the approvals again";
+  }
   EXPECT_EQ(w.macro_page().get_approval_rows().size(), 1u);
 
   raise("show_license_requested");
@@ -155,9 +169,9 @@ TEST_F(WindowWiring, SettingsPageAndWindowHandlersAnswerTheQmlRaiser) {
 
   // Once the gate stops, the gated handlers do nothing.
   ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context.gate));
-  w.set_theme_name("Light");
-  raise("discard_settings_changes_requested");
-  EXPECT_EQ(w.get_theme_name(), "Light");
+  w.settings_page().set_theme_name("Light");
+  raise_on(w.settings_page().properties(), "discard_settings_changes_requested");
+  EXPECT_EQ(w.settings_page().get_theme_name(), "Light");
 }
 
 TEST_F(WindowWiring, InitialStateWritesFieldsAndTheirSavedTwins) {
@@ -169,16 +183,16 @@ TEST_F(WindowWiring, InitialStateWritesFieldsAndTheirSavedTwins) {
   inputs.general_summary = "Theme: Dark | History limit: 100 | Auto-paste: On | Hotkey: Ctrl + Shift + V";
   apply_initial_window_state(main.facade(), compute_initial_window_state(settings, inputs, false));
   MainWindow& w = main.facade();
-  EXPECT_EQ(w.get_theme_name(), "Dark");
-  EXPECT_EQ(w.get_saved_theme_name(), "Dark");
+  EXPECT_EQ(w.settings_page().get_theme_name(), "Dark");
+  EXPECT_EQ(w.settings_page().get_saved_theme_name(), "Dark");
   EXPECT_EQ(w.get_theme_mode(), "Dark");
-  EXPECT_EQ(w.get_settings_edit_value(), "Dark");
-  EXPECT_EQ(w.get_widget_duration_text(), "1.999");
-  EXPECT_EQ(w.get_saved_widget_duration_text(), "1.999");
-  EXPECT_EQ(w.get_auto_paste_mode(), "On");
-  EXPECT_EQ(w.get_saved_auto_paste_mode(), "On");
+  EXPECT_EQ(w.settings_page().get_settings_edit_value(), "Dark");
+  EXPECT_EQ(w.settings_page().get_widget_duration_text(), "1.999");
+  EXPECT_EQ(w.settings_page().get_saved_widget_duration_text(), "1.999");
+  EXPECT_EQ(w.settings_page().get_auto_paste_mode(), "On");
+  EXPECT_EQ(w.settings_page().get_saved_auto_paste_mode(), "On");
   EXPECT_EQ(w.get_settings_summary_text(), inputs.general_summary);
-  EXPECT_EQ(w.get_settings_file_path_text(), "設定ファイルを利用できません");
+  EXPECT_EQ(w.settings_page().get_settings_file_path_text(), "設定ファイルを利用できません");
   EXPECT_EQ(w.get_clipboard_monitoring_status(), "Clipboard history monitoring unavailable.");
   EXPECT_EQ(w.get_runtime_availability_text(), "Auto-paste: available | AI: ai_transport_unavailable");
   EXPECT_EQ(w.get_version_text(), "1.0.7");

@@ -1,4 +1,4 @@
-#include "app/settings_page/settings_form_values.h"
+#include "app/settings_form/settings_form_values.h"
 
 #include <algorithm>
 #include <charconv>

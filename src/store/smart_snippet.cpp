@@ -7,6 +7,7 @@
 #include <array>
 #include <ctime>
 #include <time.h>
+#include <utility>
 
 namespace rararodar {
 
@@ -270,12 +271,14 @@ std::expected<std::string, DateTagError> render_date_tags(std::string_view text,
 }
 
 namespace {
-// A date fault ends the expansion with the same value as its code.
-SmartSnippetFailed failed_with(DateTagError error) { return SmartSnippetFailed{static_cast<uint8_t>(error)}; }
+// A date fault ends the expansion with the error of the same value.
+SmartSnippetFailed failed_with(DateTagError error) {
+  return SmartSnippetFailed{static_cast<SmartSnippetError>(std::to_underlying(error))};
+}
 }  // namespace
 
 SmartSnippetExpansion expand_smart_snippet(std::string_view text, const SmartSnippetContext& context) {
-  if (text.size() > kMaxSmartSnippetInputBytes) return SmartSnippetFailed{kSmartSnippetTextTooLong};
+  if (text.size() > kMaxSmartSnippetInputBytes) return SmartSnippetFailed{SmartSnippetError::TextTooLong};
   auto dated = render_date_tags(text, context.now);
   if (!dated) return failed_with(dated.error());
   const std::string_view source = *dated;
@@ -287,7 +290,7 @@ SmartSnippetExpansion expand_smart_snippet(std::string_view text, const SmartSni
   while (auto placeholder = next_brace_placeholder(source, position)) {
     out += source.substr(position, placeholder->start - position);
     position = placeholder->end;
-    if (++count > kMaxSmartSnippetPlaceholders) return SmartSnippetFailed{kSmartSnippetTooManyPlaceholders};
+    if (++count > kMaxSmartSnippetPlaceholders) return SmartSnippetFailed{SmartSnippetError::TooManyPlaceholders};
     const auto kind = smart_placeholder_kind(placeholder->name);
     if (!kind) {
       out += source.substr(placeholder->start, placeholder->end - placeholder->start);
@@ -301,8 +304,8 @@ SmartSnippetExpansion expand_smart_snippet(std::string_view text, const SmartSni
           break;
         }
         case SmartPlaceholderKind::Clipboard:
-          if (const auto* code = std::get_if<uint8_t>(&context.clipboard)) return SmartSnippetFailed{*code};
-          out += std::get<std::string>(context.clipboard);
+          if (!context.clipboard) return SmartSnippetFailed{context.clipboard.error()};
+          out += *context.clipboard;
           break;
         case SmartPlaceholderKind::Input:
           if (context.input.empty()) return SmartSnippetNeedsInput{};
@@ -315,10 +318,10 @@ SmartSnippetExpansion expand_smart_snippet(std::string_view text, const SmartSni
           break;
       }
     }
-    if (out.size() > kMaxSmartSnippetOutputBytes) return SmartSnippetFailed{kSmartSnippetOutputTooLong};
+    if (out.size() > kMaxSmartSnippetOutputBytes) return SmartSnippetFailed{SmartSnippetError::OutputTooLong};
   }
   out += source.substr(position);
-  if (out.size() > kMaxSmartSnippetOutputBytes) return SmartSnippetFailed{kSmartSnippetOutputTooLong};
+  if (out.size() > kMaxSmartSnippetOutputBytes) return SmartSnippetFailed{SmartSnippetError::OutputTooLong};
   return SmartSnippetExpanded{std::move(out), caret};
 }
 
@@ -336,7 +339,7 @@ std::optional<std::string> find_smart_snippet_placeholders(std::string_view text
 SmartSnippetAnalysis analyze_smart_snippet(std::string_view text) {
   SmartSnippetAnalysis analysis;
   if (text.size() > kMaxSmartSnippetInputBytes) {
-    analysis.problems.push_back(kSmartSnippetProblemTextTooLong);
+    analysis.problems.push_back(SmartSnippetProblem::TextTooLong);
     return analysis;
   }
   const std::string lowered = ascii_lowercase(text);
@@ -344,7 +347,7 @@ SmartSnippetAnalysis analyze_smart_snippet(std::string_view text) {
   while (auto tag = next_date_tag(text, lowered, position)) {
     record_once(analysis.kinds, SmartPlaceholderKind::DateTag);
     if (tag->pattern.empty() || !format_date_pattern(kCheckMoment, tag->pattern)) {
-      record_once(analysis.problems, kSmartSnippetProblemInvalidDatePattern);
+      record_once(analysis.problems, SmartSnippetProblem::InvalidDatePattern);
     }
     position = tag->end;
   }
@@ -354,18 +357,18 @@ SmartSnippetAnalysis analyze_smart_snippet(std::string_view text) {
   while (auto placeholder = next_brace_placeholder(text, position)) {
     position = placeholder->end;
     if (++count > kMaxSmartSnippetPlaceholders) {
-      record_once(analysis.problems, kSmartSnippetProblemTooManyPlaceholders);
+      record_once(analysis.problems, SmartSnippetProblem::TooManyPlaceholders);
       break;
     }
     const auto kind = smart_placeholder_kind(placeholder->name);
     if (!kind) {
-      record_once(analysis.problems, kSmartSnippetProblemUnknownName);
+      record_once(analysis.problems, SmartSnippetProblem::UnknownName);
       continue;
     }
     record_once(analysis.kinds, *kind);
     if ((*kind == SmartPlaceholderKind::Date || *kind == SmartPlaceholderKind::Time) &&
         !format_date_pattern(kCheckMoment, chosen_pattern(*kind, placeholder->argument))) {
-      record_once(analysis.problems, kSmartSnippetProblemInvalidDatePattern);
+      record_once(analysis.problems, SmartSnippetProblem::InvalidDatePattern);
     }
   }
   return analysis;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,24 +19,28 @@ inline constexpr size_t kMaxSmartSnippetInputBytes = 1'048'576;
 inline constexpr size_t kMaxSmartSnippetOutputBytes = 4'194'304;
 inline constexpr size_t kMaxSmartSnippetPlaceholders = 1024;
 
-// Failure codes of an expansion; any other value is the clipboard's own code, passed through.
-inline constexpr uint8_t kSmartSnippetTextTooLong = 0;
-inline constexpr uint8_t kSmartSnippetTooManyPlaceholders = 1;
-inline constexpr uint8_t kSmartSnippetOutputTooLong = 2;
-inline constexpr uint8_t kSmartSnippetInvalidDatePattern = 3;
-inline constexpr uint8_t kSmartSnippetNoClipboardText = 4;
-
-// Why dates could not be put into a text; the values are the expansion's failure codes.
-enum class DateTagError : uint8_t {
-  OutputTooLong = kSmartSnippetOutputTooLong,
-  InvalidDatePattern = kSmartSnippetInvalidDatePattern,
+// Why an expansion failed.
+enum class SmartSnippetError : uint8_t {
+  TextTooLong = 0,
+  TooManyPlaceholders = 1,
+  OutputTooLong = 2,
+  InvalidDatePattern = 3,
+  NoClipboardText = 4,  // what the callers give as the clipboard when it holds no text
 };
 
-// Problem codes of an analysis.
-inline constexpr uint8_t kSmartSnippetProblemTextTooLong = 0;
-inline constexpr uint8_t kSmartSnippetProblemTooManyPlaceholders = 1;
-inline constexpr uint8_t kSmartSnippetProblemUnknownName = 2;
-inline constexpr uint8_t kSmartSnippetProblemInvalidDatePattern = 3;
+// Why dates could not be put into a text; the values are the expansion's own.
+enum class DateTagError : uint8_t {
+  OutputTooLong = std::to_underlying(SmartSnippetError::OutputTooLong),
+  InvalidDatePattern = std::to_underlying(SmartSnippetError::InvalidDatePattern),
+};
+
+// What an analysis finds wrong with a snippet text.
+enum class SmartSnippetProblem : uint8_t {
+  TextTooLong = 0,
+  TooManyPlaceholders = 1,
+  UnknownName = 2,
+  InvalidDatePattern = 3,
+};
 
 // A moment and the UTC offset of the place it is shown in; dates are formatted in local time.
 struct LocalMoment {
@@ -51,7 +56,7 @@ LocalMoment local_moment_from_fields(int year, int month, int day, int hour, int
 
 struct SmartSnippetContext {
   std::string input;                                 // empty: not given yet
-  std::variant<std::string, uint8_t> clipboard;      // the clipboard text, or a failure code
+  std::expected<std::string, SmartSnippetError> clipboard;  // the clipboard text, or what a CLIPBOARD fails with
   LocalMoment now;
 };
 
@@ -61,13 +66,13 @@ struct SmartSnippetExpanded {
 };
 struct SmartSnippetNeedsInput {};
 struct SmartSnippetFailed {
-  uint8_t code;
+  SmartSnippetError error;
 };
 using SmartSnippetExpansion = std::variant<SmartSnippetExpanded, SmartSnippetNeedsInput, SmartSnippetFailed>;
 
 struct SmartSnippetAnalysis {
   std::vector<SmartPlaceholderKind> kinds;  // in order of first appearance, each once
-  std::vector<uint8_t> problems;            // in order of first appearance, each once
+  std::vector<SmartSnippetProblem> problems;  // in order of first appearance, each once
   bool has_problems() const { return !problems.empty(); }
   bool operator==(const SmartSnippetAnalysis&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,14 @@ namespace rararodar {
 namespace {
 
 using Kind = SmartPlaceholderKind;
+using E = SmartSnippetError;
+using Problem = SmartSnippetProblem;
 
 // 2026-03-04 05:06:07.089 at +09:00.
 const LocalMoment kMoment = local_moment_from_fields(2026, 3, 4, 5, 6, 7, 89, 9 * 60);
 
 SmartSnippetContext context(std::string input = "typed",
-                            std::variant<std::string, uint8_t> clipboard = std::string("clip")) {
+                            std::expected<std::string, SmartSnippetError> clipboard = std::string("clip")) {
   return SmartSnippetContext{std::move(input), std::move(clipboard), kMoment};
 }
 
@@ -23,9 +26,9 @@ std::string expanded_text(const SmartSnippetExpansion& expansion) {
   return expanded ? expanded->text : "<not expanded>";
 }
 
-std::optional<uint8_t> failure(const SmartSnippetExpansion& expansion) {
+std::optional<SmartSnippetError> failure(const SmartSnippetExpansion& expansion) {
   const auto* failed = std::get_if<SmartSnippetFailed>(&expansion);
-  return failed ? std::optional<uint8_t>(failed->code) : std::nullopt;
+  return failed ? std::optional<SmartSnippetError>(failed->error) : std::nullopt;
 }
 
 TEST(DatePattern, TokensQuotesAndInvalidRuns) {
@@ -149,23 +152,26 @@ TEST(ExpandSmartSnippet, CaretCountsUtf16UnitsBeforeTheFirstCursor) {
 TEST(ExpandSmartSnippet, InputClipboardAndFailureOrder) {
   EXPECT_TRUE(std::holds_alternative<SmartSnippetNeedsInput>(expand_smart_snippet("a {{INPUT:x}} b", context(""))));
   // A failure met before the INPUT placeholder wins; one after it is never reached.
-  EXPECT_EQ(failure(expand_smart_snippet("{{DATE:q}} {{INPUT}}", context(""))), kSmartSnippetInvalidDatePattern);
+  EXPECT_EQ(failure(expand_smart_snippet("{{DATE:q}} {{INPUT}}", context(""))), E::InvalidDatePattern);
   EXPECT_TRUE(std::holds_alternative<SmartSnippetNeedsInput>(expand_smart_snippet("{{INPUT}} {{DATE:q}}", context(""))));
   // Date tags are rendered before any brace placeholder.
-  EXPECT_EQ(failure(expand_smart_snippet("{{INPUT}} <date>q</date>", context(""))), kSmartSnippetInvalidDatePattern);
-  EXPECT_EQ(failure(expand_smart_snippet("{{CLIPBOARD}}", context("x", uint8_t{4}))), 4);
-  EXPECT_EQ(failure(expand_smart_snippet("{{CLIPBOARD}}", context("x", uint8_t{77}))), 77);
-  EXPECT_EQ(expanded_text(expand_smart_snippet("no clipboard needed", context("x", uint8_t{4}))), "no clipboard needed");
+  EXPECT_EQ(failure(expand_smart_snippet("{{INPUT}} <date>q</date>", context(""))), E::InvalidDatePattern);
+  const std::unexpected no_text(E::NoClipboardText);
+  EXPECT_EQ(failure(expand_smart_snippet("{{CLIPBOARD}}", context("x", no_text))), E::NoClipboardText);
+  // The clipboard's error is passed on as it is, whichever it is.
+  EXPECT_EQ(failure(expand_smart_snippet("{{CLIPBOARD}}", context("x", std::unexpected(E::OutputTooLong)))),
+            E::OutputTooLong);
+  EXPECT_EQ(expanded_text(expand_smart_snippet("no clipboard needed", context("x", no_text))), "no clipboard needed");
 }
 
 TEST(ExpandSmartSnippet, Limits) {
   std::string placeholders;
   for (int i = 0; i < 1024; ++i) placeholders += "{{X}}";
   EXPECT_EQ(expanded_text(expand_smart_snippet(placeholders, context())), placeholders);
-  EXPECT_EQ(failure(expand_smart_snippet(placeholders + "{{X}}", context())), kSmartSnippetTooManyPlaceholders);
+  EXPECT_EQ(failure(expand_smart_snippet(placeholders + "{{X}}", context())), E::TooManyPlaceholders);
 
   EXPECT_EQ(failure(expand_smart_snippet(std::string(kMaxSmartSnippetInputBytes + 1, 'a'), context())),
-            kSmartSnippetTextTooLong);
+            E::TextTooLong);
   EXPECT_EQ(expanded_text(expand_smart_snippet(std::string(kMaxSmartSnippetInputBytes, 'a'), context())).size(),
             kMaxSmartSnippetInputBytes);
 
@@ -173,7 +179,7 @@ TEST(ExpandSmartSnippet, Limits) {
   const std::string clip(kMaxSmartSnippetOutputBytes / 4, 'c');
   const std::string four = "{{CLIPBOARD}}{{CLIPBOARD}}{{CLIPBOARD}}{{CLIPBOARD}}";
   EXPECT_EQ(expanded_text(expand_smart_snippet(four, context("x", clip))).size(), kMaxSmartSnippetOutputBytes);
-  EXPECT_EQ(failure(expand_smart_snippet(four + "!", context("x", clip))), kSmartSnippetOutputTooLong);
+  EXPECT_EQ(failure(expand_smart_snippet(four + "!", context("x", clip))), E::OutputTooLong);
   // Date tags that grow past the limit fail while rendering.
   std::string tags;
   for (int i = 0; i < 30000; ++i) tags += "<date>'" + std::string(150, 'z') + "'</date>";
@@ -192,16 +198,16 @@ TEST(AnalyzeSmartSnippet, KindsAndProblemsInOrderOfFirstAppearance) {
   struct Case {
     std::string text;
     std::vector<Kind> kinds;
-    std::vector<uint8_t> problems;
+    std::vector<Problem> problems;
   };
   const std::vector<Case> cases = {
       {"plain text", {}, {}},
       {"{{CURSOR}}{{DATE}}{{date}}<date>yyyy</date>", {Kind::DateTag, Kind::Cursor, Kind::Date}, {}},
       {"{{日付}}{{時間}}{{クリップボード}}{{入力:x}}{{カーソル}}",
        {Kind::Date, Kind::Time, Kind::Clipboard, Kind::Input, Kind::Cursor}, {}},
-      {"<date></date>", {Kind::DateTag}, {3}},
-      {"<date>q</date>{{ DATE }}{{Foo}}", {Kind::DateTag}, {3, 2}},
-      {"{{Foo}}{{TIME:yyyy-MM-ddTHH}}", {Kind::Time}, {2, 3}},
+      {"<date></date>", {Kind::DateTag}, {Problem::InvalidDatePattern}},
+      {"<date>q</date>{{ DATE }}{{Foo}}", {Kind::DateTag}, {Problem::InvalidDatePattern, Problem::UnknownName}},
+      {"{{Foo}}{{TIME:yyyy-MM-ddTHH}}", {Kind::Time}, {Problem::UnknownName, Problem::InvalidDatePattern}},
       {"{{DATE:}}{{TIME:  }}", {Kind::Date, Kind::Time}, {}},
       {"<DATE>yyyy", {}, {}},
   };
@@ -214,13 +220,13 @@ TEST(AnalyzeSmartSnippet, KindsAndProblemsInOrderOfFirstAppearance) {
 
   std::string placeholders;
   for (int i = 0; i < 1025; ++i) placeholders += "{{DATE}}";
-  EXPECT_EQ(analyze_smart_snippet(placeholders).problems, std::vector<uint8_t>{1});
+  EXPECT_EQ(analyze_smart_snippet(placeholders).problems, std::vector{Problem::TooManyPlaceholders});
   placeholders.resize(placeholders.size() - 8);
   EXPECT_TRUE(analyze_smart_snippet(placeholders).problems.empty());
 
   const auto too_long = analyze_smart_snippet(std::string(kMaxSmartSnippetInputBytes + 1, 'a') + "{{Foo}}");
   EXPECT_TRUE(too_long.kinds.empty());
-  EXPECT_EQ(too_long.problems, std::vector<uint8_t>{0});
+  EXPECT_EQ(too_long.problems, std::vector{Problem::TextTooLong});
 }
 
 }  // namespace

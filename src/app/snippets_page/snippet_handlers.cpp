@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <expected>
 
 namespace rararodar {
 namespace {
@@ -63,7 +64,7 @@ bool is_smart_text(std::string_view text) {
 // The expanded text as new content, or nothing when the stored content is to be copied instead.
 std::optional<ClipboardData> expanded_content(SnippetHandlerContext& context, std::string_view text,
                                               std::string input) {
-  SmartSnippetContext smart{std::move(input), kSmartSnippetNoClipboardText,
+  SmartSnippetContext smart{std::move(input), std::unexpected(SmartSnippetError::NoClipboardText),
                             context.now ? context.now() : current_local_moment()};
   if (context.copy.snapshot_text) {
     if (auto snapshot = context.copy.snapshot_text()) smart.clipboard = std::move(*snapshot);

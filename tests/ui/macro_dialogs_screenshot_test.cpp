@@ -87,7 +87,7 @@ TEST_P(MacroDialogsLook, MessageWindowMatchesItsGolden) {
     (void)submit_macro_message_request(slot, MacroMessageKey{std::string(64, 'a'), 1, 1},
                                        MessagePayload{"3件のテキストを大文字に変換します。\nよろしいですか？", "確認",
                                                       MessageButtons::OkCancel},
-                                       []() -> uint8_t { return 255; });
+                                       [] { return UserInteractionVerdict::GoOn; });
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return slot->pending().has_value(); }, 2000));
   driver.refresh();

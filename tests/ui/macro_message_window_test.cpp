@@ -22,7 +22,6 @@ using test::settle;
 
 const MacroMessageKey kKey{std::string(64, 'a'), 7, 1};
 using Outcome = std::pair<bool, uint8_t>;  // failed, code: what the waiting macro gets
-constexpr uint8_t kGoOn = 255;
 
 QQuickItem* find_item(QQuickItem* item, const QString& name) {
   if (item->objectName() == name) return item;
@@ -56,8 +55,9 @@ struct Driven : ApplicationFirst {
     waiter = std::async(std::launch::async, [this, text, title, buttons, call_id] {
       MacroMessageKey key = kKey;
       key.second = call_id;
-      return submit_macro_message_request(slot, key, MessagePayload{text, title, buttons},
-                                          [this]() -> uint8_t { return keep_waiting.load() ? kGoOn : 9; });
+      return submit_macro_message_request(slot, key, MessagePayload{text, title, buttons}, [this] {
+        return keep_waiting.load() ? UserInteractionVerdict::GoOn : UserInteractionVerdict::RunStopped;
+      });
     });
     for (int i = 0; i < 200 && !slot->pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     driver->refresh();
@@ -182,7 +182,7 @@ TEST(MacroMessageWindow, AWithdrawnRequestLosesItsWindowAndTheNextGetsAFreshOne)
   driven.post("first", "title", MessageButtons::Ok, 1);
   ASSERT_NE(driven.driver->shown_window(), nullptr);
   driven.keep_waiting = false;  // the run ended while the user looked at it
-  EXPECT_EQ(driven.waiter.get(), Outcome(true, 9));
+  EXPECT_EQ(driven.waiter.get(), Outcome(true, 2));
   driven.driver->refresh();
   EXPECT_EQ(driven.driver->shown_window(), nullptr);
 

@@ -44,8 +44,14 @@ struct MessageIdentity {
 
 enum class MessageChoice : uint8_t { Ok, Cancel };
 
-// Asked before a message is shown and while it waits: 255 to go on, anything else to give up.
-using UserInteractionGate = std::function<uint8_t()>;
+// What a run's gate says before a message is shown and while it waits. A message given up on ends with the
+// value as its code.
+enum class UserInteractionVerdict : uint8_t {
+  RunStopped = 2,  // the run was cancelled, is past its deadline or may not ask the user
+  CallGone = 3,    // the one call can take no answer any more: cancelled, past its deadline or its asker gone
+  GoOn = 255,
+};
+using UserInteractionGate = std::function<UserInteractionVerdict()>;
 
 // The consent purpose of a script's ai.prompt calls.
 inline constexpr std::string_view kMacroAiPromptPurpose = "macro-ai-prompt";

@@ -10,8 +10,6 @@
 namespace rararodar {
 namespace {
 
-constexpr uint8_t kGoOn = 255;
-constexpr uint8_t kGiveUp = 3;
 // The window's text has a bound; a longer path is shown cut, with a mark that it was cut.
 constexpr size_t kShownPathBytes = 1024;
 
@@ -46,10 +44,10 @@ bool MessageSlotFetchConfirmation::operator()(std::string_view url, const Cancel
   std::array<std::byte, 32> id{};
   if (!fill_random(id)) return false;
   const MacroMessageKey key{hex_encode_lower(id), 1, 1};
-  const auto stop_check = [&]() -> uint8_t {
-    if (is_cancel_flag_set(cancel)) return kGiveUp;
-    if (deadline_tick_ms != 0 && tick_count_now_ms() >= deadline_tick_ms) return kGiveUp;
-    return kGoOn;
+  const UserInteractionGate stop_check = [&] {
+    if (is_cancel_flag_set(cancel)) return UserInteractionVerdict::CallGone;
+    if (deadline_tick_ms != 0 && tick_count_now_ms() >= deadline_tick_ms) return UserInteractionVerdict::CallGone;
+    return UserInteractionVerdict::GoOn;
   };
   const auto [failed, code] =
       submit_macro_message_request(slot_, key, fetch_confirmation_message(*target, "GET"), stop_check);

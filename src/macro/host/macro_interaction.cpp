@@ -3,11 +3,11 @@
 #include "common/display_text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace rararodar {
 namespace {
 
-constexpr uint8_t kGoOn = 255;
 constexpr auto kAnswerPoll = std::chrono::milliseconds(10);
 
 bool is_hex_id(std::string_view text) {
@@ -15,6 +15,9 @@ bool is_hex_id(std::string_view text) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
          });
 }
+
+// A stop ends the request with the verdict's own value as its code.
+std::pair<bool, uint8_t> gave_up(UserInteractionVerdict stop) { return {true, std::to_underlying(stop)}; }
 
 }  // namespace
 
@@ -49,13 +52,13 @@ void MacroMessageSlot::withdraw(const MacroMessageKey& key, uint64_t sequence) {
 
 std::pair<bool, uint8_t> submit_macro_message_request(const std::shared_ptr<MacroMessageSlot>& slot,
                                                       const MacroMessageKey& key, const MessagePayload& message,
-                                                      const std::function<uint8_t()>& stop_check) {
+                                                      const UserInteractionGate& stop_check) {
   if (!is_safe_display_text(message.text, 16384, true) || !is_safe_display_text(message.title, 256, false) ||
       !is_hex_id(key.request_id) || key.first == 0 || key.second == 0) {
     return {true, 0};
   }
   if (!slot) return {true, 3};
-  if (const uint8_t stop = stop_check(); stop != kGoOn) return {true, stop};
+  if (const auto stop = stop_check(); stop != UserInteractionVerdict::GoOn) return gave_up(stop);
   uint64_t sequence = 0;
   {
     std::lock_guard lock(slot->mutex_);
@@ -73,7 +76,7 @@ std::pair<bool, uint8_t> submit_macro_message_request(const std::shared_ptr<Macr
     ~Withdraw() { slot.withdraw(key, sequence); }
   } withdraw{*slot, key, sequence};
   for (;;) {
-    if (const uint8_t stop = stop_check(); stop != kGoOn) return {true, stop};
+    if (const auto stop = stop_check(); stop != UserInteractionVerdict::GoOn) return gave_up(stop);
     std::unique_lock lock(slot->mutex_);
     const auto& request = slot->request_;
     if (slot->closed_ || !request || request->message.key != key || request->message.sequence != sequence) {
@@ -82,7 +85,7 @@ std::pair<bool, uint8_t> submit_macro_message_request(const std::shared_ptr<Macr
     if (request->answer) {
       const MacroMessageAnswer answer = *request->answer;
       lock.unlock();
-      if (const uint8_t stop = stop_check(); stop != kGoOn) return {true, stop};
+      if (const auto stop = stop_check(); stop != UserInteractionVerdict::GoOn) return gave_up(stop);
       return {answer.failed, answer.code};
     }
     slot->changed_.wait_for(lock, kAnswerPoll);

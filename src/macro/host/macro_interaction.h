@@ -57,7 +57,7 @@ class MacroMessageSlot {
   friend std::pair<bool, uint8_t> submit_macro_message_request(const std::shared_ptr<MacroMessageSlot>& slot,
                                                                const MacroMessageKey& key,
                                                                const MessagePayload& message,
-                                                               const std::function<uint8_t()>& stop_check);
+                                                               const UserInteractionGate& stop_check);
   struct Request {
     PendingMacroMessage message;
     std::optional<MacroMessageAnswer> answer;
@@ -70,12 +70,12 @@ class MacroMessageSlot {
   uint64_t counter_ = 0;
 };
 
-// Posts the message and waits for its answer. `stop_check` gives 255 to go on, anything else to give up with
-// that code. Failures: 0 invalid message or key, 1 another message waits, 3 the slot is gone or closed.
+// Posts the message and waits for its answer; gives up when `stop_check` says other than go on. Failures: 0 invalid
+// message or key, 1 another message waits, 3 the slot is gone or closed, else the stop check's verdict as its value.
 [[nodiscard]] std::pair<bool, uint8_t> submit_macro_message_request(const std::shared_ptr<MacroMessageSlot>& slot,
                                                                     const MacroMessageKey& key,
                                                                     const MessagePayload& message,
-                                                                    const std::function<uint8_t()>& stop_check);
+                                                                    const UserInteractionGate& stop_check);
 
 class MacroInteractionControl {
  public:

@@ -101,15 +101,16 @@ OperationResult run_transformation(ScriptHostContext& context, const HostOperati
   return fail(ScriptErrorCode::WorkerUnavailable);
 }
 
-// 255 while the user may still be asked: not cancelled, within both deadlines, the worker alive and user
+// Go on while the user may still be asked: not cancelled, within both deadlines, the worker alive and user
 // interaction permitted.
-uint8_t user_interaction_gate(ChannelDeadline run_deadline, const CancelFlagByte& cancel, const HostBinding& binding,
-                              pid_t worker, const HostApiCheck& check) {
-  if (is_cancel_flag_set(cancel) || SteadyClock::now() >= run_deadline) return 2;
-  if (tick_count_now_ms() >= binding.deadline_monotonic_ms) return 3;
-  if (worker > 0 && ::kill(worker, 0) != 0) return 3;
-  if (check && check(binding, "UserInteraction")) return 255;
-  return 2;
+UserInteractionVerdict user_interaction_gate(ChannelDeadline run_deadline, const CancelFlagByte& cancel,
+                                             const HostBinding& binding, pid_t worker, const HostApiCheck& check) {
+  using V = UserInteractionVerdict;
+  if (is_cancel_flag_set(cancel) || SteadyClock::now() >= run_deadline) return V::RunStopped;
+  if (tick_count_now_ms() >= binding.deadline_monotonic_ms) return V::CallGone;
+  if (worker > 0 && ::kill(worker, 0) != 0) return V::CallGone;
+  if (check && check(binding, "UserInteraction")) return V::GoOn;
+  return V::RunStopped;
 }
 
 OperationResult show_message(ScriptHostContext& context, const HostCallFrame& call,
@@ -126,7 +127,7 @@ OperationResult show_message(ScriptHostContext& context, const HostCallFrame& ca
   const MessageIdentity identity{call.launch_id, call.request_id, call.call_id, 0};
   const auto choice = context.services.ui->show_message(identity, call.operation.payload, gate);
   if (!choice) return failure();
-  if (gate() != 255) return failure();
+  if (gate() != UserInteractionVerdict::GoOn) return failure();
   return text_answer(*choice == MessageChoice::Ok ? "ok" : "cancel");
 }
 

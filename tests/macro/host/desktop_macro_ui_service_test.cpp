@@ -24,8 +24,9 @@ TEST(DesktopMacroUiService, AMessageWaitsInTheSlotForTheButtonTheUserPressed) {
   for (const auto& [code, expected] : {std::pair{kMacroMessageOk, std::optional(MessageChoice::Ok)},
                                        std::pair{kMacroMessageCancel, std::optional(MessageChoice::Cancel)},
                                        std::pair{uint8_t{7}, std::optional<MessageChoice>()}}) {
-    auto shown = std::async(std::launch::async,
-                            [&] { return service.show_message(kIdentity, payload, [] { return uint8_t{255}; }); });
+    auto shown = std::async(std::launch::async, [&] {
+      return service.show_message(kIdentity, payload, [] { return UserInteractionVerdict::GoOn; });
+    });
     const auto pending = test::wait_for_pending(*slot);
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->key, (MacroMessageKey{kIdentity.launch_id, 3, 4}));
@@ -33,7 +34,7 @@ TEST(DesktopMacroUiService, AMessageWaitsInTheSlotForTheButtonTheUserPressed) {
     ASSERT_TRUE(slot->answer(pending->key, pending->sequence, {false, code}));
     EXPECT_EQ(shown.get(), expected) << int(code);
   }
-  EXPECT_EQ(service.show_message(kIdentity, payload, [] { return uint8_t{3}; }), std::nullopt);
+  EXPECT_EQ(service.show_message(kIdentity, payload, [] { return UserInteractionVerdict::CallGone; }), std::nullopt);
   EXPECT_FALSE(slot->pending());
 }
 

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 const MacroMessageKey kKey{std::string(64, 'a'), 1, 2};
 const MessagePayload kMessage{"Copy done.", "Macro", MessageButtons::OkCancel};
 
-uint8_t go_on() { return 255; }
+UserInteractionVerdict go_on() { return UserInteractionVerdict::GoOn; }
 
 TEST(MacroMessage, TheUsersAnswerReachesTheWaitingMacroAndTheSlotIsFreeAgain) {
   auto slot = std::make_shared<MacroMessageSlot>();
@@ -31,7 +31,9 @@ TEST(MacroMessage, TheUsersAnswerReachesTheWaitingMacroAndTheSlotIsFreeAgain) {
   EXPECT_TRUE(slot->answer(kKey, pending->sequence, {false, 1}));
   EXPECT_EQ(waiting.get(), std::pair(false, uint8_t{1}));
   EXPECT_FALSE(slot->pending());
-  EXPECT_EQ(submit_macro_message_request(slot, kKey, kMessage, [] { return uint8_t{9}; }), std::pair(true, uint8_t{9}));
+  // A stop before posting ends with the stop's own value, not one of the slot's.
+  EXPECT_EQ(submit_macro_message_request(slot, kKey, kMessage, [] { return UserInteractionVerdict::RunStopped; }),
+            std::pair(true, uint8_t{2}));
 }
 
 TEST(MacroMessage, BadMessagesAndKeysAreRefusedBeforeAnythingIsPosted) {
@@ -58,7 +60,8 @@ TEST(MacroMessage, AStopWhileWaitingWithdrawsTheMessage) {
   auto slot = std::make_shared<MacroMessageSlot>();
   std::atomic<bool> stop{false};
   auto waiting = std::async(std::launch::async, [&] {
-    return submit_macro_message_request(slot, kKey, kMessage, [&] { return stop ? uint8_t{3} : uint8_t{255}; });
+    return submit_macro_message_request(
+        slot, kKey, kMessage, [&] { return stop ? UserInteractionVerdict::CallGone : UserInteractionVerdict::GoOn; });
   });
   ASSERT_TRUE(test::wait_for_pending(*slot));
   stop = true;

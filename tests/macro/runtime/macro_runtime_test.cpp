@@ -36,7 +36,7 @@ class WaitingUi final : public MacroUiService {
  public:
   std::optional<MessageChoice> show_message(const MessageIdentity&, MessagePayload, const UserInteractionGate& gate) override {
     waiting = true;
-    while (gate() == 255) std::this_thread::sleep_for(10ms);
+    while (gate() == UserInteractionVerdict::GoOn) std::this_thread::sleep_for(10ms);
     return std::nullopt;
   }
   std::expected<void, BrowserOpenError> open_in_browser(std::string_view, uint64_t, const CancelFlagByte&) override {

@@ -69,7 +69,7 @@ class FakeUi final : public MacroUiService {
     if (!wait_for_gate) return choice;
     worker_seen_while_waiting = process_with_argument_exists(identity.launch_id);
     waiting = true;
-    while (gate() == 255) std::this_thread::sleep_for(10ms);
+    while (gate() == UserInteractionVerdict::GoOn) std::this_thread::sleep_for(10ms);
     return std::nullopt;
   }
   std::expected<void, BrowserOpenError> open_in_browser(std::string_view url, uint64_t,

@@ -73,9 +73,9 @@ std::expected<AiRuntimeLease, NetworkErrorKind> enter_ai_runtime(const std::shar
   return AiRuntimeLease(slot, slot->service_, slot->generation_);
 }
 
-std::expected<std::shared_ptr<AiService>, uint8_t> reload_ai_runtime(AiRuntimeSlot& slot,
-                                                                     std::shared_ptr<AiService> next,
-                                                                     bool withdraw_smart_actions_consent) {
+std::expected<std::shared_ptr<AiService>, AiReloadError> reload_ai_runtime(AiRuntimeSlot& slot,
+                                                                           std::shared_ptr<AiService> next,
+                                                                           bool withdraw_smart_actions_consent) {
   std::shared_ptr<AiService> installed;
   {
     std::lock_guard lock(slot.mutex_);
@@ -89,7 +89,7 @@ std::expected<std::shared_ptr<AiService>, uint8_t> reload_ai_runtime(AiRuntimeSl
   auto give_up = [&] {
     slot.reloading_ = false;
     slot.drained_.notify_all();
-    return std::unexpected(kAiReloadNotDrained);
+    return std::unexpected(AiReloadError::NotSwapped);
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(slot.drain_timeout_ms_);
   if (!slot.drained_.wait_until(lock, deadline, [&] { return slot.active_requests_ == 0; })) return give_up();

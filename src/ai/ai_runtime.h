@@ -17,6 +17,12 @@ namespace rararodar {
 
 inline constexpr uint64_t kAiDrainTimeoutMs = 35000;
 
+// Why a reload left the previous service in place.
+enum class AiReloadError : uint8_t {
+  NotSwapped = 2,  // leases outlived the drain time-out, or the new service could not record the smart-actions
+                   // consent as withdrawn
+};
+
 // The one place the running program's concrete AI service lives. Users hold the slot through
 // `ReloadableAiService`; a swap refuses new entries, cancels the request in flight, waits (bounded) until
 // every lease has left and only then installs the new service.
@@ -38,9 +44,8 @@ class AiRuntimeSlot {
   friend class AiRuntimeLease;
   friend std::expected<class AiRuntimeLease, NetworkErrorKind> enter_ai_runtime(
       const std::shared_ptr<AiRuntimeSlot>& slot);
-  friend std::expected<std::shared_ptr<AiService>, uint8_t> reload_ai_runtime(AiRuntimeSlot& slot,
-                                                                               std::shared_ptr<AiService> next,
-                                                                               bool withdraw_smart_actions_consent);
+  friend std::expected<std::shared_ptr<AiService>, AiReloadError> reload_ai_runtime(
+      AiRuntimeSlot& slot, std::shared_ptr<AiService> next, bool withdraw_smart_actions_consent);
   friend class ReloadableAiService;
 
   const uint64_t drain_timeout_ms_;
@@ -77,10 +82,8 @@ class AiRuntimeLease {
 // Cancelled (9) during a swap; IoFailure (15) without a service.
 [[nodiscard]] std::expected<AiRuntimeLease, NetworkErrorKind> enter_ai_runtime(const std::shared_ptr<AiRuntimeSlot>& slot);
 
-// The previous service, or 2 when leases outlived the drain time-out or the new service could not record
-// the smart-actions consent as withdrawn; on failure the previous service stays.
-inline constexpr uint8_t kAiReloadNotDrained = 2;
-[[nodiscard]] std::expected<std::shared_ptr<AiService>, uint8_t> reload_ai_runtime(
+// The previous service; on failure the previous service stays.
+[[nodiscard]] std::expected<std::shared_ptr<AiService>, AiReloadError> reload_ai_runtime(
     AiRuntimeSlot& slot, std::shared_ptr<AiService> next, bool withdraw_smart_actions_consent);
 
 // The AI service every part of the program holds: each operation runs on the service installed when it

@@ -79,7 +79,7 @@ TEST(ReloadableAiRuntime, ALeaseOutlivingTheDrainKeepsTheOldServiceAndGeneration
   auto next = std::make_shared<RecordingService>("new");
   auto failed = reload_ai_runtime(*runtime.slot, next, true);
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), kAiReloadNotDrained);
+  EXPECT_EQ(failed.error(), AiReloadError::NotSwapped);
   EXPECT_TRUE(next->consents.empty());
   EXPECT_EQ(runtime.slot->generation(), 1u);
   EXPECT_TRUE(runtime.old_service->cancelled) << "the swap asked the request in flight to stop";

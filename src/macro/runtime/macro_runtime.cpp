@@ -104,8 +104,8 @@ bool check_script_definition(const InterpretedDefinition& definition) {
 
 }  // namespace
 
-MacroErrorCode macro_error_of_script_error(uint8_t code) {
-  switch (static_cast<ScriptErrorCode>(code)) {
+MacroErrorCode macro_error_of_script_error(ScriptErrorCode script_error) {
+  switch (script_error) {
     case ScriptErrorCode::RequestInvalid: return E::ProcessBoundaryInvalid;
     case ScriptErrorCode::WorkerUnavailable: return E::ProcessUnavailable;
     case ScriptErrorCode::TimedOut: return E::ProcessTimedOut;
@@ -333,7 +333,7 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascrip
                               snapshot ? std::move(*snapshot) : new_text_input_snapshot(std::string(input_text)),
                               std::move(services));
   }
-  if (!result) return std::unexpected(macro_error_of_script_error(static_cast<uint8_t>(result.error())));
+  if (!result) return std::unexpected(macro_error_of_script_error(result.error()));
   if (result->empty() || result->find('\0') != std::string::npos) return std::unexpected(E::ProcessBoundaryInvalid);
   return std::move(*result);
 }

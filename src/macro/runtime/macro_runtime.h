@@ -12,6 +12,7 @@
 #include "macro/channel/macro_error_code.h"
 #include "macro/definitions/runtime_definitions.h"
 #include "macro/channel/script_run_services.h"
+#include "macro/channel/script_worker_frames.h"
 #include "macro/script_worker/script_worker_launch.h"
 
 #include <atomic>
@@ -111,6 +112,6 @@ class MacroDefinitionRuntime final : public MacroRuntimeState {
 };
 
 // The run's outcome code as the macro layer reports it.
-[[nodiscard]] MacroErrorCode macro_error_of_script_error(uint8_t script_error_code);
+[[nodiscard]] MacroErrorCode macro_error_of_script_error(ScriptErrorCode script_error);
 
 }  // namespace rararodar

@@ -1,5 +1,8 @@
 #include "offscreen_window.h"
 
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+#endif
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaProperty>
@@ -31,7 +34,12 @@ void ensure_offscreen_application() {
   static int argc = 1;
   static char name[] = "ui_main_window_qml_test";
   static char* argv[] = {name, nullptr};
+  // QTest's key and mouse helpers take the application for a QApplication when Qt Widgets is linked in.
+#ifdef QT_WIDGETS_LIB
+  new QApplication(argc, argv);  // lives until the process ends
+#else
   new QGuiApplication(argc, argv);  // lives until the process ends
+#endif
 }
 
 OffscreenMainWindow::OffscreenMainWindow(SystemColorScheme scheme, int width, int height) : provider(scheme) {

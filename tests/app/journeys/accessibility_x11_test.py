@@ -60,6 +60,16 @@ class Program:
                     "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
                     "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         self.window_manager = None
+        self.owner = None
+        self.process = None
+        try:
+            self.start(executable, env)
+        except BaseException:
+            # A program that cannot start leaves no window manager or owner behind to fail the next tests.
+            self.close()
+            raise
+
+    def start(self, executable, env):
         if not window_manager_running():
             self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

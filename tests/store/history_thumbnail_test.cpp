@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -52,21 +54,29 @@ TEST(ScaleImageToFit, InterpolatesBetweenNeighbours) {
 
 class ThumbnailWorkerTest : public ::testing::Test {
  protected:
+  // What the reader shares with the worker thread, which is never joined and may still read after the test.
+  struct Reader {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    std::set<std::string> reads;
+  };
+
   // The reader blocks until released, so tests can hold the worker mid-request.
   std::unique_ptr<HistoryThumbnails> start() {
-    return start_thumbnail_worker_with_reader([this](std::string_view id) -> std::optional<Bgra8Image> {
-      std::unique_lock lock(mutex_);
-      released_.wait(lock, [&] { return open_; });
-      reads_.insert(std::string(id));
+    return start_thumbnail_worker_with_reader([reader = reader_](std::string_view id) -> std::optional<Bgra8Image> {
+      std::unique_lock lock(reader->mutex);
+      reader->released.wait(lock, [&] { return reader->open; });
+      reader->reads.insert(std::string(id));
       if (id == "image-1") return solid_image(1000, 500);
       if (id.starts_with("image")) return solid_image(20, 10);
       return std::nullopt;
     });
   }
   void release() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    released_.notify_all();
+    std::lock_guard lock(reader_->mutex);
+    reader_->open = true;
+    reader_->released.notify_all();
   }
   static ThumbnailState::Kind wait_for_answer(HistoryThumbnails& thumbnails, const std::string& id) {
     for (int i = 0; i < 1000; ++i) {
@@ -78,10 +88,7 @@ class ThumbnailWorkerTest : public ::testing::Test {
     return ThumbnailState::Kind::Pending;
   }
 
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool open_ = false;
-  std::set<std::string> reads_;
+  std::shared_ptr<Reader> reader_ = std::make_shared<Reader>();
 };
 
 TEST_F(ThumbnailWorkerTest, LookupAnswersPendingThenReadyOrUnavailable) {
@@ -102,8 +109,8 @@ TEST_F(ThumbnailWorkerTest, UnacceptableIdsAreUnavailableWithoutARequest) {
   EXPECT_EQ(thumbnail_cache_lookup(*thumbnails, "").kind, ThumbnailState::Kind::Unavailable);
   EXPECT_EQ(thumbnail_cache_lookup(*thumbnails, std::string(129, 'a')).kind, ThumbnailState::Kind::Unavailable);
   EXPECT_EQ(wait_for_answer(*thumbnails, std::string(128, 'a')), ThumbnailState::Kind::Unavailable);
-  std::lock_guard lock(mutex_);
-  EXPECT_EQ(reads_, (std::set<std::string>{std::string(128, 'a')}));
+  std::lock_guard lock(reader_->mutex);
+  EXPECT_EQ(reader_->reads, (std::set<std::string>{std::string(128, 'a')}));
 }
 
 TEST_F(ThumbnailWorkerTest, FullRequestQueueAnswersPendingWithoutStoringAndLaterQueues) {

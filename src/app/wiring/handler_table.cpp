@@ -152,6 +152,28 @@ void install_transformation_query_handler(MainWindow& window, const HandlerConte
   });
 }
 
+// The settings page's save and the AI section's apply and switch still take the whole context: these
+// three are the only callables here that hold a copy of it, until those pages read their own models.
+std::function<void(MainWindow&, const SaveSettingsRequest&)> general_settings_save(const HandlerContext& context) {
+  return [context](MainWindow& shown, const SaveSettingsRequest& request) {
+    SettingsPage page = shown.settings_page();
+    handle_save_settings_requested(page, settings_page_services(shown), request, context);
+  };
+}
+
+std::function<void(MainWindow&)> ai_settings_apply(const HandlerContext& context) {
+  if (!context.ai_settings) return {};
+  return [context](MainWindow& shown) {
+    apply_ai_settings_from_form(shown.ai_settings_page(), ai_settings_window_services(shown), context);
+  };
+}
+
+std::function<void(MainWindow&)> smart_actions_switch_off(const HandlerContext& context) {
+  return [context](MainWindow& shown) {
+    smart_actions_enabled_changed(shown.ai_settings_page(), ai_settings_window_services(shown), context, false);
+  };
+}
+
 // The screen-capture commands wait on the capture road; without the pages they report that nothing started.
 void install_palette_command_handler(MainWindow& window, const HandlerContext& context) {
   ScreenCaptureCommands capture;
@@ -163,25 +185,20 @@ void install_palette_command_handler(MainWindow& window, const HandlerContext& c
         },
         std::make_shared<DesktopScreenClipLauncher>(), window);
   }
+  PalettePageHandlers pages{.open_settings = settings_page_refresh(context),
+                            .save_settings = general_settings_save(context),
+                            .run = context.pages ? context.pages->run_context() : nullptr,
+                            .snippets = context.snippets};
   install_execute_command_handler(window, context, std::move(capture),
-                                  [context](MainWindow& shown, const PalettePageRequest& request) {
-                                    run_palette_page_request(shown, context, request);
+                                  [pages = std::move(pages)](MainWindow& shown, const PalettePageRequest& request) {
+                                    run_palette_page_request(shown, pages, request);
                                   });
 }
 
 // The autosave's note for every settings road: the general save and the AI apply are the pages' own
 // handlers, and the pending groups are the context's, so all roads share one save.
 SettingsChangeNote settings_change_note(const HandlerContext& context) {
-  SettingsChangeTick tick;
-  tick.save_general = [context](MainWindow& shown, const SaveSettingsRequest& request) {
-    SettingsPage page = shown.settings_page();
-    handle_save_settings_requested(page, settings_page_services(shown), request, context);
-  };
-  if (context.ai_settings) {
-    tick.apply_ai = [context](MainWindow& shown) {
-      apply_ai_settings_from_form(shown.ai_settings_page(), ai_settings_window_services(shown), context);
-    };
-  }
+  SettingsChangeTick tick{.apply_ai = ai_settings_apply(context), .save_general = general_settings_save(context)};
   return [pending = context.pending_settings_changes, tick = std::move(tick)](MainWindow& shown, std::string_view group) {
     note_settings_change(shown, group, pending, tick);
   };
@@ -297,11 +314,8 @@ void install_dismiss_consent(MainWindow& window, const std::shared_ptr<AiConsent
 // Withdrawing the Smart Actions consent is the Smart Actions switch turned off.
 void install_revoke_consent(MainWindow& window, const HandlerContext& context) {
   if (!context.ai_consent) return;
-  std::function<void(MainWindow&)> switch_off = [context](MainWindow& shown) {
-    smart_actions_enabled_changed(shown.ai_settings_page(), ai_settings_window_services(shown), context, false);
-  };
   window.on_revoke_ai_consent_requested(
-      [window, consent = context.ai_consent, switch_off = std::move(switch_off)](const std::string& purpose) mutable {
+      [window, consent = context.ai_consent, switch_off = smart_actions_switch_off(context)](const std::string& purpose) mutable {
         revoke_ai_consent_requested(window, consent, purpose, switch_off);
       });
 }

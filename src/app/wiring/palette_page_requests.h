@@ -2,14 +2,29 @@
 
 // The pages' part of a palette command: each request goes straight to the page's own handler.
 
-#include "app/window/handler_context.h"
+#include <functional>
+#include <memory>
+
 #include "app/window/palette_handlers.h"
+#include "app/wiring/settings_page_open.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
 
+struct SnippetHandlerContext;
+struct TransformationRunContext;
+
+// The page handlers a palette command reaches. A page the program runs without has none and takes no
+// request.
+struct PalettePageHandlers {
+  SettingsPageRefresh open_settings;
+  std::function<void(MainWindow&, const SaveSettingsRequest&)> save_settings;
+  std::shared_ptr<TransformationRunContext> run;
+  std::shared_ptr<SnippetHandlerContext> snippets;
+};
+
 // Opens the settings page, saves the settings, runs a transformation or macro on the home page's input,
-// or copies and pastes a snippet. A page the program runs without takes no request.
-void run_palette_page_request(MainWindow& window, const HandlerContext& context, const PalettePageRequest& request);
+// or copies and pastes a snippet.
+void run_palette_page_request(MainWindow& window, const PalettePageHandlers& pages, const PalettePageRequest& request);
 
 }  // namespace rararodar

@@ -16,25 +16,32 @@ void open_settings_page(SettingsPage& page, const SettingsPageServices& services
   if (sections.model_catalogs) sections.model_catalogs();
 }
 
-SettingsSectionsRefresh settings_sections_refresh(MainWindow window, const HandlerContext& context) {
+SettingsPageRefresh settings_page_refresh(const HandlerContext& context) {
+  SettingsPageRefresh refresh{.approvals = context.macro_approvals};
+  // The catalog refresh still reads its parts from the whole context.
+  if (context.ai_settings) {
+    refresh.model_catalogs = [context](MainWindow& window) { refresh_model_catalogs(window.ai_settings_page(), context); };
+  }
+  return refresh;
+}
+
+void open_settings_page(MainWindow& window, const SettingsPageRefresh& refresh) {
   SettingsSectionsRefresh sections;
-  if (context.macro_approvals) {
-    sections.approvals = [macro_page = window.macro_page(), approvals = context.macro_approvals]() mutable {
+  if (refresh.approvals) {
+    sections.approvals = [macro_page = window.macro_page(), approvals = refresh.approvals]() mutable {
       refresh_approvals_handler(macro_page, *approvals);
     };
   }
-  if (context.ai_settings) {
-    sections.model_catalogs = [window, context]() mutable { refresh_model_catalogs(window.ai_settings_page(), context); };
-  }
-  return sections;
+  if (refresh.model_catalogs) sections.model_catalogs = [&window, &refresh] { refresh.model_catalogs(window); };
+  SettingsPage page = window.settings_page();
+  open_settings_page(page, settings_page_services(window), sections);
 }
 
-std::function<void(MainWindow&)> settings_page_opener(HandlerContext context) {
-  return [context = std::move(context)](MainWindow& window) {
-    auto token = lifecycle_gate_enter(context.gate);
-    if (!token || std::this_thread::get_id() != context.ui_thread || !window.alive()) return;
-    SettingsPage page = window.settings_page();
-    open_settings_page(page, settings_page_services(window), settings_sections_refresh(window, context));
+std::function<void(MainWindow&)> settings_page_opener(const HandlerContext& context) {
+  return [gate = context.gate, ui_thread = context.ui_thread, refresh = settings_page_refresh(context)](MainWindow& window) {
+    auto token = lifecycle_gate_enter(gate);
+    if (!token || std::this_thread::get_id() != ui_thread || !window.alive()) return;
+    open_settings_page(window, refresh);
   };
 }
 

@@ -5,6 +5,8 @@
 // model catalogs are read again.
 
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "app/settings_form/settings_page_services.h"
 #include "app/window/handler_context.h"
@@ -22,13 +24,21 @@ struct SettingsSectionsRefresh {
 void open_settings_page(SettingsPage& page, const SettingsPageServices& services,
                         const SettingsSectionsRefresh& sections);
 
-// The approvals' and the catalogs' own refresh on the window's sections.
-SettingsSectionsRefresh settings_sections_refresh(MainWindow window, const HandlerContext& context);
+// What the open reads again, held apart from any window; a part the program runs without is empty.
+struct SettingsPageRefresh {
+  std::shared_ptr<MacroApprovalAdmin> approvals;
+  std::function<void(MainWindow&)> model_catalogs;
+};
+
+SettingsPageRefresh settings_page_refresh(const HandlerContext& context);
+
+// The page's open with the window's services and its sections' refresh.
+void open_settings_page(MainWindow& window, const SettingsPageRefresh& refresh);
 
 // The open as a handler runs it: inside the lifecycle gate, on the UI thread, on a live window. The
 // navigation bars reach it through open_settings_requested, the tray and the hotkeys through the resident
 // wiring, the palette through its page requests.
-std::function<void(MainWindow&)> settings_page_opener(HandlerContext context);
+std::function<void(MainWindow&)> settings_page_opener(const HandlerContext& context);
 void install_open_settings_handler(MainWindow& window, const HandlerContext& context);
 
 }  // namespace rararodar

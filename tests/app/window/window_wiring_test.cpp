@@ -133,7 +133,11 @@ TEST_F(WindowWiring, SettingsPageAndWindowHandlersAnswerTheQmlRaiser) {
   // Opening the page, from either bar, the palette or the tray, drops unsaved edits of the whole form.
   const std::pair<const char*, std::function<void()>> roads[] = {
       {"a navigation bar", [&] { raise("open_settings_requested"); }},
-      {"the palette", [&] { run_palette_page_request(w, context, {.kind = PalettePageRequest::Kind::open_settings}); }},
+      {"the palette",
+       [&] {
+         run_palette_page_request(w, {.open_settings = settings_page_refresh(context)},
+                                  {.kind = PalettePageRequest::Kind::open_settings});
+       }},
       {"the tray", [&] { settings_page_opener(context)(w); }},
   };
   int listed = 0;

@@ -1,0 +1,40 @@
+#pragma once
+
+// The main window's start, run once as the event loop begins: the window placed and hidden, the resident
+// told the window is ready, and the capture road opened on the history.
+
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/startup/shutdown_sequence.h"
+#include "app/wiring/capture_road_start.h"
+#include "runtime/lifecycle_gate.h"
+#include "settings/app_settings.h"
+#include "store/clipboard_temp_cache.h"
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+class PageWiring;
+class ResidentWiring;
+
+struct WindowStart {
+  std::shared_ptr<LifecycleGate> gate;
+  QPointer<QQuickWindow> window;
+  MainWindow facade;
+  std::shared_ptr<ClipboardTempCache> temp_cache;
+  std::filesystem::path data_folder;
+  AppSettings settings;
+  std::shared_ptr<WindowStartResult> hook_result;
+  std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot;
+  ResidentWiring* resident = nullptr;
+  PageWiring* pages = nullptr;
+};
+
+// Reports the outcome in `start.hook_result`; a start that does not complete asks the program to end.
+void on_main_window_started(WindowStart start);
+
+}  // namespace rararodar

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "ai/consent_target_slot.h"
+#include "app/window/late_slots.h"
 #include "ai/provider_ai_service.h"
 #include "runtime/lifecycle_gate.h"
 #include "transform/ai_service.h"
@@ -47,6 +48,12 @@ struct AiConsentContext {
   // Questions asked while one was shown, each opening its own: each waits for the one before it to be answered.
   std::deque<std::move_only_function<void()>> waiting;
 };
+
+// The Smart Actions consent is recorded by the AI settings, which are made after the consent question.
+inline LateSlots late_slots(const AiConsentContext& consent) {
+  return {{"ai_consent.commit_smart_actions_consent", bool(consent.commit_smart_actions_consent)},
+          {"ai_consent.post_to_ui", bool(consent.post_to_ui)}};
+}
 
 // "Provider: {provider} | Backend: {backend} | Model: {model} | Endpoint: {endpoint} | Purpose: {purpose}".
 std::string consent_binding_line(const ProviderIdentity& identity, std::string_view purpose);

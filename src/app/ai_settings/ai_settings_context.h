@@ -13,6 +13,7 @@
 #include "ai/consent_target_slot.h"
 #include "ai/provider_ai_service.h"
 #include "ai/smart_action_state.h"
+#include "app/window/late_slots.h"
 #include "platform/desktop_opener.h"
 
 namespace rararodar {
@@ -47,6 +48,9 @@ struct AiSettingsContext {
   // Told after each AI save whether a service now runs (the transformation list offers AI by it).
   std::function<void(bool available)> on_transport_changed;
 };
+
+// With the wizard's own (app/ai_settings/ai_setup_wizard_handlers.h) when there is one.
+LateSlots late_slots(const AiSettingsContext& ai_settings);
 
 // The real builder: services keep their consent beside the settings file.
 AiServiceBuilder real_ai_service_builder(std::filesystem::path settings_path, AiNetworkAccess network = {});

@@ -77,10 +77,12 @@ void change_commands(CustomAiPage& page, const CustomAiWindowServices& window, C
 
 std::shared_ptr<CustomAiCommandContext> make_custom_ai_command_context(MacroDefinitionsAtStart loaded,
                                                                        std::shared_ptr<LifecycleGate> gate,
-                                                                       std::shared_ptr<TransformationRegistry> registry) {
+                                                                       std::shared_ptr<TransformationRegistry> registry,
+                                                                       std::function<void()> refresh_transformations) {
   auto context = std::make_shared<CustomAiCommandContext>();
   context->gate = std::move(gate);
   context->registry = std::move(registry);
+  context->refresh_transformations = std::move(refresh_transformations);
   publish(*context, loaded.definitions);
   context->state = std::make_shared<NamedMutex<CustomAiCommandState>>(
       "custom AI store",

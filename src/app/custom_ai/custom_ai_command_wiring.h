@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/window/late_slots.h"
 #include "common/named_mutex.h"
 #include "macro/definitions/custom_ai_command_handlers.h"
 #include "macro/definitions/definitions_startup.h"
@@ -41,6 +42,11 @@ struct CustomAiCommandContext {
   std::function<void()> refresh_transformations;
 };
 
+// The factory takes the refresh, so it cannot be forgotten; start-up still refuses one made with none.
+inline LateSlots late_slots(const CustomAiCommandContext& custom_ai) {
+  return {{"custom_ai.refresh_transformations", bool(custom_ai.refresh_transformations)}};
+}
+
 // What the handlers use of the window besides the page.
 struct CustomAiWindowServices {
   std::function<void(std::string_view)> show_status;
@@ -49,10 +55,12 @@ struct CustomAiWindowServices {
 // The services on one window: its status line.
 CustomAiWindowServices custom_ai_window_services(MainWindow window);
 
-// The context over what the start-up loaded; publishes the loaded commands at once.
+// The context over what the start-up loaded; publishes the loaded commands at once. `refresh_transformations`
+// is empty only where no list shows the commands.
 std::shared_ptr<CustomAiCommandContext> make_custom_ai_command_context(MacroDefinitionsAtStart loaded,
                                                                        std::shared_ptr<LifecycleGate> gate,
-                                                                       std::shared_ptr<TransformationRegistry> registry);
+                                                                       std::shared_ptr<TransformationRegistry> registry,
+                                                                       std::function<void()> refresh_transformations);
 
 // The settings table's rows and state line as the definitions stand.
 void show_custom_ai_commands(CustomAiPage page, CustomAiCommandContext& context);

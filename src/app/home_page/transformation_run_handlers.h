@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/home_page/clipboard_snapshot.h"
+#include "app/window/late_slots.h"
 #include "runtime/lifecycle_gate.h"
 #include "clipboard/clipboard_data.h"
 #include "services/transformation_worker.h"
@@ -80,6 +81,18 @@ struct TransformationRunContext {
                      const std::string& argument, bool paste)>
       ask_macro_approval;
 };
+
+// The page wiring makes the context; the consent question and the approval dialog, made after it, fill
+// their slots later.
+inline LateSlots late_slots(const TransformationRunContext& run) {
+  return {{"run.wait_for_shown_consent_question", bool(run.wait_for_shown_consent_question)},
+          {"run.post_to_ui", bool(run.post_to_ui)},
+          {"run.refresh_list", bool(run.refresh_list)},
+          {"run.load_transform_page_content", bool(run.load_transform_page_content)},
+          {"run.refresh_history", bool(run.refresh_history)},
+          {"run.save_pins", bool(run.save_pins)},
+          {"run.ask_macro_approval", bool(run.ask_macro_approval)}};
+}
 
 // run_transformation_requested(id, text, use loaded content).
 void run_transformation_requested(MainWindow window, const std::shared_ptr<TransformationRunContext>& context,

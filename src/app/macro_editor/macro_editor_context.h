@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/macro_editor/macro_run_port.h"
+#include "app/window/late_slots.h"
 #include "common/digest.h"
 #include "common/named_mutex.h"
 #include "macro/definitions/native_macro_store.h"
@@ -47,5 +48,13 @@ struct MacroEditorContext {
   };
   std::optional<ReplacedForm> replaced_by_draft;
 };
+
+// The factory (app/macro_editor/macro_editor_wiring.h) fills these; start-up still refuses an empty one.
+inline LateSlots late_slots(const MacroEditorContext& editor) {
+  return {{"macro_editor.ai_ready", bool(editor.ai_ready)},
+          {"macro_editor.start_thread", bool(editor.start_thread)},
+          {"macro_editor.post_to_ui", bool(editor.post_to_ui)},
+          {"macro_editor.new_definition_id", bool(editor.new_definition_id)}};
+}
 
 }  // namespace rararodar

@@ -10,13 +10,15 @@
 namespace rararodar {
 
 std::shared_ptr<MacroEditorContext> make_macro_editor_context(const std::filesystem::path& data_folder,
-                                                              std::shared_ptr<AiService> ai) {
+                                                              std::shared_ptr<AiService> ai,
+                                                              std::function<bool()> ai_ready) {
   auto context = std::make_shared<MacroEditorContext>();
   auto store = NativeMacroStore::load(data_folder);
   context->store = std::make_shared<MacroAuthoringStore>(
       "macro authoring store", store ? std::optional<NativeMacroStore>(std::move(*store)) : std::nullopt);
   if (!store) context->store_problem = macro_store_unreadable_text(data_folder);
   context->ai = std::move(ai);
+  context->ai_ready = std::move(ai_ready);
   context->start_thread = [](std::move_only_function<void()> body) {
     return start_named_detached_thread("rararodar-macro-authoring-ai", std::move(body));
   };

@@ -14,9 +14,10 @@
 namespace rararodar {
 
 // Opens macro-commands.json of the data folder; a store that cannot be opened leaves the handlers
-// without one, and saves and deletes then fail with their texts.
+// without one, and saves and deletes then fail with their texts. `ai_ready` is MacroEditorContext::ai_ready.
 std::shared_ptr<MacroEditorContext> make_macro_editor_context(const std::filesystem::path& data_folder,
-                                                              std::shared_ptr<AiService> ai);
+                                                              std::shared_ptr<AiService> ai,
+                                                              std::function<bool()> ai_ready);
 
 // One installer per callback: check, save, delete, AI drafting and its undo, the test run.
 using MacroEditorInstaller = void (*)(MainWindow&, const std::shared_ptr<MacroEditorContext>&);

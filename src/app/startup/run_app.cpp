@@ -186,11 +186,11 @@ void start_ai_consent(HandlerContext& context, const AiWiring& ai, PageWiring& p
 // The custom AI commands' editor and the home page's list of them.
 void start_custom_ai(HandlerContext& context, const MacroDefinitionsAtStart& definitions,
                      const std::shared_ptr<PageWiring>& pages, MainWindow facade) {
-  context.custom_ai = make_custom_ai_command_context(definitions, context.gate, pages->registry());
+  context.custom_ai = make_custom_ai_command_context(definitions, context.gate, pages->registry(),
+                                                     [pages = std::weak_ptr(pages)] {
+                                                       if (auto held = pages.lock()) held->custom_ai_commands_changed();
+                                                     });
   pages->set_custom_ai_commands(context.custom_ai->run_definitions, context.custom_ai->list_entries);
-  context.custom_ai->refresh_transformations = [pages = std::weak_ptr(pages)] {
-    if (auto held = pages.lock()) held->custom_ai_commands_changed();
-  };
   show_custom_ai_commands(facade.custom_ai_page(), *context.custom_ai);
 }
 
@@ -233,8 +233,7 @@ void start_macro_settings(HandlerContext& context, MainWindow facade) {
 // The macro editor follows the reloadable runtime: a provider set up while the program runs is used at once.
 void start_macro_editor(HandlerContext& context, const std::filesystem::path& data_folder, const AiWiring& ai,
                         MainWindow facade) {
-  context.macro_editor = make_macro_editor_context(data_folder, ai.runtime.service);
-  context.macro_editor->ai_ready = ai_service_ready(ai);
+  context.macro_editor = make_macro_editor_context(data_folder, ai.runtime.service, ai_service_ready(ai));
   if (!context.macro_editor->store_problem.empty()) {
     facade.macro_page().set_macro_store_problem(context.macro_editor->store_problem);
     facade.set_status_text(context.macro_editor->store_problem);

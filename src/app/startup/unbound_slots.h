@@ -13,8 +13,8 @@
 
 namespace rararodar {
 
-// The window's callbacks without a handler, then the context's members and slots left empty, each by
-// its name; empty when everything is bound.
+// The window's callbacks without a handler, then the slots left empty of those each context type lists
+// as late (its `late_slots`), each by its name; empty when everything is bound.
 std::vector<std::string_view> unbound_slots(const MainWindow& window, const HandlerContext& context);
 
 // The failure that names the unbound slots.

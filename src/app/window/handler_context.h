@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/window/late_slots.h"
 #include "app/window/runtime_components.h"
 #include "common/named_mutex.h"
 #include "platform/secret_sealing.h"
@@ -58,5 +59,27 @@ struct HandlerContext {
   // The settings groups changed since the autosave last ran (palette_handlers.h): one for every road.
   std::shared_ptr<std::uint8_t> pending_settings_changes = std::make_shared<std::uint8_t>(0);
 };
+
+// Start-up fills the context part by part, each part from the ones made before it.
+inline LateSlots late_slots(const HandlerContext& context) {
+  return {{"context.place_main_window", bool(context.place_main_window)},
+          {"context.runtime.history_limit_holder", bool(context.runtime.history_limit_holder)},
+          {"context.runtime.floating_widget_follower", bool(context.runtime.floating_widget_follower)},
+          {"context.runtime.apply_advanced_mode", bool(context.runtime.apply_advanced_mode)},
+          {"context.runtime.advanced_consent_identity", bool(context.runtime.advanced_consent_identity)},
+          {"context.stop_macro_requests", bool(context.stop_macro_requests)},
+          {"context.confirm_advanced_mode", bool(context.confirm_advanced_mode)},
+          {"context.history", context.history != nullptr},
+          {"context.pages", context.pages != nullptr},
+          {"context.snippets", context.snippets != nullptr},
+          {"context.update", context.update != nullptr},
+          {"context.installed_font_families", context.installed_font_families != nullptr},
+          {"context.macro_approvals", context.macro_approvals != nullptr},
+          {"context.macro_editor", context.macro_editor != nullptr},
+          {"context.macro_approval", context.macro_approval != nullptr},
+          {"context.ai_settings", context.ai_settings != nullptr},
+          {"context.ai_consent", context.ai_consent != nullptr},
+          {"context.custom_ai", context.custom_ai != nullptr}};
+}
 
 }  // namespace rararodar

@@ -1,6 +1,8 @@
 #include "app/wiring/page_wiring.h"
 
 #include <unistd.h>
+#include <algorithm>
+#include <iterator>
 #include <ctime>
 #include <mutex>
 
@@ -335,6 +337,12 @@ void PageWiring::refresh_history() {
   std::vector<HistoryEntry> entries = *history_->entries->lock();
   refresh_history_list(parts_.facade.history_page(), history_->rows, entries, parts_.facade.get_search_text(),
                        history_->history_available);
+}
+
+LateSlots late_slots(const PageWiring& pages) {
+  LateSlots late{{"pages.content_loaded_hook", pages.has_content_loaded_hook()}};
+  if (const auto run = pages.run_context()) std::ranges::copy(late_slots(*run), std::back_inserter(late));
+  return late;
 }
 
 }  // namespace rararodar

@@ -20,6 +20,7 @@
 #include "resident/resident_bridge.h"
 #include "common/named_mutex.h"
 #include "runtime/lifecycle_gate.h"
+#include "app/window/late_slots.h"
 #include "settings/settings_file.h"
 #include "services/clipboard_capture.h"
 #include "store/snippet_store.h"
@@ -139,5 +140,8 @@ class PageWiring {
   std::vector<CustomAiListEntry> custom_ai_list() const;
   void refresh_transformations(const ClipboardData* input);
 };
+
+// The content-loaded hook waits for the AI settings, made after the pages; the run context lists its own.
+LateSlots late_slots(const PageWiring& pages);
 
 }  // namespace rararodar

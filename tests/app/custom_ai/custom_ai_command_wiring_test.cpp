@@ -25,8 +25,7 @@ class CustomAiWiring : public testing::Test {
     registry_ = std::move(*registry);
     registry_->set_ai_transport_available(true);
     context_ = make_custom_ai_command_context(load_macro_definitions_at_start(folder_.path() / "settings.json"),
-                                              gate, registry_);
-    context_->refresh_transformations = [this] { ++refreshes_; };
+                                              gate, registry_, [this] { ++refreshes_; });
     page_.set_custom_ai_editor_visible(true);
   }
 
@@ -72,7 +71,7 @@ TEST_F(CustomAiWiring, ASavedCommandIsStoredRunnableAndListed) {
 
   // The store survives a restart: a new context over the same folder lists it.
   auto reopened = make_custom_ai_command_context(load_macro_definitions_at_start(folder_.path() / "settings.json"),
-                                                 context_->gate, nullptr);
+                                                 context_->gate, nullptr, {});
   MainWindowProperties other_properties;
   MainWindow other{&other_properties};
   show_custom_ai_commands(other.custom_ai_page(), *reopened);
@@ -105,7 +104,7 @@ TEST_F(CustomAiWiring, ASaveAfterTheMacroEditorDeletedAMacroComposesWithTheMacro
   ASSERT_TRUE(macros);
   ASSERT_TRUE(macros->add({"upper", "Upper", "", "return input.toUpperCase()", {"Text"}, "Text", true}));
   context_ = make_custom_ai_command_context(load_macro_definitions_at_start(folder_.path() / "settings.json"),
-                                            context_->gate, registry_);
+                                            context_->gate, registry_, {});
   // The macro editor deletes it through its own store; its definition file goes with it.
   ASSERT_TRUE(macros->remove("upper"));
 
@@ -123,7 +122,7 @@ TEST_F(CustomAiWiring, AfterSavedButNotActiveAndAClosedEditorTheNextNewCommandKe
   ASSERT_TRUE(macros->add({"upper", "Upper", "", "return input.toUpperCase()", {"Text"}, "Text", true}));
   MacroDefinitionsAtStart start = load_macro_definitions_at_start(folder_.path() / "settings.json");
   start.loaded.macros["upper"] = RuntimeMacro{"upper", folder_.path() / "held.json", std::nullopt, true, false};
-  context_ = make_custom_ai_command_context(std::move(start), context_->gate, registry_);
+  context_ = make_custom_ai_command_context(std::move(start), context_->gate, registry_, {});
   watch_custom_ai_editor(page_, context_);
 
   save_custom_ai_command_requested(page_, services_, *context_, form("First"));

@@ -76,7 +76,7 @@ TEST(CustomAiEndToEnd, ASavedCommandAsksForConsentFirstAndThenCopiesTheAnswer) {
   HandlerContext context;
   context.gate = gate;
   context.custom_ai = make_custom_ai_command_context(load_macro_definitions_at_start(folder.path() / "settings.json"),
-                                                     gate, shared_registry);
+                                                     gate, shared_registry, {});
   context.ai_consent = std::make_shared<AiConsentContext>();
   context.ai_consent->gate = gate;
   context.ai_consent->service = service;

@@ -69,7 +69,7 @@ struct Fixture {
   Fixture() {
     application();
     (void)publish_clipboard_via_port(*history_service, text_input("copied text"));
-    editor = make_macro_editor_context(folder.path(), nullptr);
+    editor = make_macro_editor_context(folder.path(), nullptr, {});
     editor->new_definition_id = [this] { return std::optional<std::string>("macro-" + std::to_string(++ids)); };
     editor->start_thread = nullptr;
     connect_macro_editor(*editor, wiring, registry, macro_test_run_starter({
@@ -373,7 +373,7 @@ TEST(MacroWiring, AReloadComposesFromTheStoreTheCustomAiEditorWrites) {
   MacroDefinitionsAtStart definitions = load_macro_definitions_at_start(settings_path);
   auto gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*gate));
-  auto custom_ai = make_custom_ai_command_context(definitions, gate, nullptr);
+  auto custom_ai = make_custom_ai_command_context(definitions, gate, nullptr, {});
   auto wiring = MacroWiring::start({.settings_path = settings_path,
                                     .program = RARARODAR_PROGRAM,
                                     .protector = std::make_shared<test::PlainTextProtector>(),

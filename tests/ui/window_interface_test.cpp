@@ -172,9 +172,9 @@ TEST(WindowInterface, TableAndGeneratedCallbacksMatch) {
     (callback["window"].get<std::string>() == "MainWindow" ? main_window_names : quick_action_names).insert(callback["name"]);
     if (callback["invoke"].get<bool>()) invoke_names.insert(callback["name"]);
   }
-  EXPECT_EQ(main_window_names.size(), 80u);
+  EXPECT_EQ(main_window_names.size(), 78u);
   EXPECT_EQ(quick_action_names.size(), 2u);
-  EXPECT_EQ(invoke_names.size(), 15u);
+  EXPECT_EQ(invoke_names.size(), 12u);
   std::set<std::string> generated;
   std::set<std::string> generated_invoke;
   for (const auto& info : main_window_callbacks()) {
@@ -220,7 +220,7 @@ TEST(WindowInterface, UnboundCallbacksAreThoseHandledAndWithoutHandler) {
       unhandled.insert(callback["name"]);
     }
   }
-  EXPECT_EQ(unhandled, (std::set<std::string>{"grant_ai_consent_requested", "load_clipboard_requested",
+  EXPECT_EQ(unhandled, (std::set<std::string>{"apply_ai_settings_requested", "grant_ai_consent_requested",
                                               "preview_smart_snippet_requested", "restore_ai_settings_requested",
                                               "show_message_requested", "ui_flag_changed"}));
   const auto names = [](const std::vector<std::string_view>& views) {
@@ -317,7 +317,7 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
                                                           {"SettingsPage", 55},
                                                           {"SnippetsPage", 38},
                                                           {"UpdatePage", 3}}));
-  EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"AiSettingsPage", 9},
+  EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"AiSettingsPage", 8},
                                                          {"CustomAiPage", 3},
                                                          {"HistoryPage", 9},
                                                          {"HomePage", 6},
@@ -330,7 +330,7 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
   // Nothing beyond the table: the properties plus one change counter per callback, and on the window one
   // property per page.
   ASSERT_EQ(page_properties.size(), main_window_pages().size());
-  int window_members = checked + 80;
+  int window_members = checked + 78;
   for (const auto& [page_class, count] : page_properties) {
     SCOPED_TRACE(page_class);
     const int callbacks = page_callbacks[page_class];

@@ -246,15 +246,6 @@ void handle_apply_ai_settings_requested(AiSettingsPage page, const AiSettingsWin
   }
 }
 
-void install_apply_ai_settings_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.ai_settings) return;
-  AiSettingsPage page = window.ai_settings_page();
-  page.on_apply_ai_settings_requested(
-      [page, services = ai_settings_window_services(window), context](const AiSettingsApplyRequest& request) {
-        handle_apply_ai_settings_requested(page, services, request, context);
-      });
-}
-
 AiSettingsApplyRequest ai_settings_request_from_form(AiSettingsPage w) {
   const std::string provider = w.get_ai_text_provider_name();
   std::string model_id;

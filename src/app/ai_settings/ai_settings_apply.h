@@ -35,7 +35,6 @@ std::optional<AppSettings> read_settings_snapshot(const HandlerContext& context)
 
 void handle_apply_ai_settings_requested(AiSettingsPage page, const AiSettingsWindowServices& window,
                                         const AiSettingsApplyRequest& request, const HandlerContext& context);
-void install_apply_ai_settings_handler(MainWindow& window, const HandlerContext& context);
 
 // The form's provider, model, endpoint and keys as one request. The form's model and endpoint fields are set
 // to the provider's; the image key comes only from its own field.

@@ -131,10 +131,4 @@ void apply_model_catalogs(AiSettingsPage page, const std::vector<CatalogResult>&
   for (const auto& catalog : kCatalogs) (page.*catalog.set_loading)(false);
 }
 
-void install_refresh_model_catalog_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.ai_settings) return;
-  window.ai_settings_page().on_refresh_model_catalog_requested(
-      [page = window.ai_settings_page(), context] { refresh_model_catalogs(page, context); });
-}
-
 }  // namespace rararodar

@@ -25,6 +25,4 @@ void refresh_model_catalogs(AiSettingsPage page, const HandlerContext& context);
 // The results of the newest refresh: each provider's choices with the current model selected.
 void apply_model_catalogs(AiSettingsPage page, const std::vector<CatalogResult>& results);
 
-void install_refresh_model_catalog_handler(MainWindow& window, const HandlerContext& context);
-
 }  // namespace rararodar

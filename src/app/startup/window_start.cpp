@@ -51,7 +51,6 @@ void on_main_window_started(WindowStart start) {
     (void)hide_main_window(*start.window);
     if (lifecycle_gate_start(*start.gate)) {
       if (start.resident != nullptr) start.resident->window_ready(start.settings.ui_hot_key);
-      start.facade.raise_load_clipboard_requested();
       start_capture(start);
       result = WindowStartResult::Completed;
     }

@@ -420,8 +420,6 @@ constexpr std::array kRows = {
     HandlerRow{"revoke_ai_consent_requested", install_revoke_consent},
     HandlerRow{"save_custom_ai_command_requested", install_save_custom_ai_handler},
     HandlerRow{"delete_custom_ai_command_requested", install_delete_custom_ai_handler},
-    HandlerRow{"apply_ai_settings_requested", install_apply_ai_settings_handler},
-    HandlerRow{"refresh_model_catalog_requested", install_refresh_model_catalog_handler},
     HandlerRow{"ai_provider_changed", install_ai_provider_choice},
     HandlerRow{"model_selected", install_model_selected_handler},
     HandlerRow{"open_provider_page_requested", install_open_provider_page_handler},

@@ -76,7 +76,6 @@ class AiSetupWizardTest : public ::testing::Test {
     InitialStateInputs inputs;
     apply_initial_window_state(main.facade(), compute_initial_window_state(opened->view.settings, inputs, true));
     main.facade().set_content_font_family("Noto Sans Mono");
-    install_apply_ai_settings_handler(main.facade(), context);
     install_open_ai_setup_wizard_handler(main.facade(), context);
   }
 

@@ -103,7 +103,7 @@ MainWindowBase {
             command_palette_visible: command_palette_visible,
             command_palette_selected_index: command_palette_selected_index,
             macro_approval_dialog_visible: macro_approval_dialog.macro_approval_dialog_visible,
-            ai_consent_dialog_visible: ai_consent_dialog_visible,
+            ai_consent_dialog_visible: ai_consent_dialog.ai_consent_dialog_visible,
             history_confirm_open: history_confirm_mode !== "",
             snippet_delete_open: snippets_page.snippet_delete_target_id !== "",
             snippet_editor_visible: snippets_page.snippet_editor_visible,
@@ -133,8 +133,8 @@ MainWindowBase {
             macro_approval_dialog.macro_approval_definition_id = ""
             break
         case "dismiss_ai_consent":
-            ai_consent_dialog_visible = false
-            ai_consent_dismissed()
+            ai_consent_dialog.ai_consent_dialog_visible = false
+            ai_consent_dialog.raise_ai_consent_dismissed()
             break
         case "close_history_confirm":
             history_confirm_mode = ""
@@ -298,8 +298,8 @@ MainWindowBase {
         }
     }
     ChangeReaction {
-        watched: root.ai_consent_dialog_visible
-        onReacted: if (root.ai_consent_dialog_visible) root.focus_root_scope()
+        watched: root.ai_consent_dialog.ai_consent_dialog_visible
+        onReacted: if (root.ai_consent_dialog.ai_consent_dialog_visible) root.focus_root_scope()
     }
     ChangeReaction {
         watched: root.command_palette_visible

@@ -354,9 +354,10 @@ Control {
     }
     FileSlot {
         objectName: "slot_24_AiConsentDialog"
-        active: root.ai_consent_dialog_visible
+        active: root.ai_consent_dialog.ai_consent_dialog_visible
         width: root.width
         height: root.height
+        page_model: root.ai_consent_dialog
         file: "ai/AiConsentDialog.qml"
     }
     FileSlot {

@@ -21,11 +21,11 @@ struct Consent {
   explicit Consent(SystemColorScheme scheme = SystemColorScheme::light, int width = 1000, int height = 760)
       : main(scheme, width, height) {
     MainWindow& window = main.facade();
-    window.on_confirm_ai_consent_requested([this](const std::string& purpose) {
+    window.ai_consent_dialog().on_confirm_ai_consent_requested([this](const std::string& purpose) {
       calls.push_back("confirm(" + purpose + ")");
-      main.facade().set_ai_consent_granted(grant);
+      main.facade().ai_consent_dialog().set_ai_consent_granted(grant);
     });
-    window.on_ai_consent_dismissed([this] { calls.push_back("dismissed"); });
+    window.ai_consent_dialog().on_ai_consent_dismissed([this] { calls.push_back("dismissed"); });
     window.home_page().on_run_transformation_requested(
         [this](const std::string& id, const std::string& text, bool paste) {
           calls.push_back("run(" + id + "," + text + "," + (paste ? "paste" : "no paste") + ")");
@@ -38,17 +38,17 @@ struct Consent {
   }
 
   void open(const std::string& purpose, const std::string& pending_id = "", const std::string& pending_text = "") {
-    MainWindow& window = main.facade();
-    window.set_ai_consent_binding_summary(
+    AiConsentDialog dialog = main.facade().ai_consent_dialog();
+    dialog.set_ai_consent_binding_summary(
         "Provider: ollama | Backend: not-applicable | Model: llama3 | Endpoint: http://127.0.0.1:11434 | Purpose: " +
         purpose);
-    window.set_ai_consent_payload_text("Payload type: UTF-8 text | Size: 12 bytes");
-    window.set_ai_consent_purpose(purpose);
-    window.set_ai_consent_pending_transformation_id(pending_id);
-    window.set_ai_consent_pending_argument(pending_text);
-    window.set_ai_consent_pending_paste(true);
-    window.set_ai_consent_granted(false);
-    window.set_ai_consent_dialog_visible(true);
+    dialog.set_ai_consent_payload_text("Payload type: UTF-8 text | Size: 12 bytes");
+    dialog.set_ai_consent_purpose(purpose);
+    dialog.set_ai_consent_pending_transformation_id(pending_id);
+    dialog.set_ai_consent_pending_argument(pending_text);
+    dialog.set_ai_consent_pending_paste(true);
+    dialog.set_ai_consent_granted(false);
+    dialog.set_ai_consent_dialog_visible(true);
     settle();
   }
 
@@ -61,9 +61,9 @@ struct Consent {
     settle();
   }
   void expect_closed_and_cleared() {
-    EXPECT_FALSE(main.facade().get_ai_consent_dialog_visible());
-    EXPECT_EQ(main.facade().get_ai_consent_pending_transformation_id(), "");
-    EXPECT_EQ(main.facade().get_ai_consent_pending_argument(), "");
+    EXPECT_FALSE(main.facade().ai_consent_dialog().get_ai_consent_dialog_visible());
+    EXPECT_EQ(main.facade().ai_consent_dialog().get_ai_consent_pending_transformation_id(), "");
+    EXPECT_EQ(main.facade().ai_consent_dialog().get_ai_consent_pending_argument(), "");
     EXPECT_EQ(item("ai-consent-dialog"), nullptr);
   }
 
@@ -126,7 +126,7 @@ TEST(AiConsentDialog, CancelAndBothEscapesDismiss) {
   QTest::keyClick(&consent.main.window(), Qt::Key_Escape);
   settle();
   EXPECT_EQ(consent.calls, std::vector<std::string>{"dismissed"});
-  EXPECT_FALSE(consent.main.facade().get_ai_consent_dialog_visible());
+  EXPECT_FALSE(consent.main.facade().ai_consent_dialog().get_ai_consent_dialog_visible());
 
   // With the focus inside the panel the dialog's own scope dismisses and clears the pending run.
   consent.calls.clear();
@@ -136,7 +136,7 @@ TEST(AiConsentDialog, CancelAndBothEscapesDismiss) {
   QTest::keyClick(&consent.main.window(), Qt::Key_Return);
   settle();
   EXPECT_TRUE(consent.calls.empty()) << "other keys do nothing in the dialog";
-  EXPECT_TRUE(consent.main.facade().get_ai_consent_dialog_visible());
+  EXPECT_TRUE(consent.main.facade().ai_consent_dialog().get_ai_consent_dialog_visible());
   QTest::keyClick(&consent.main.window(), Qt::Key_Escape);
   settle();
   EXPECT_EQ(consent.calls, std::vector<std::string>{"dismissed"});
@@ -149,7 +149,7 @@ TEST(AiConsentDialog, BackdropPressChangesNothing) {
   QTest::mouseClick(&consent.main.window(), Qt::LeftButton, {}, QPoint(4, 4));
   settle();
   EXPECT_TRUE(consent.calls.empty());
-  EXPECT_TRUE(consent.main.facade().get_ai_consent_dialog_visible());
+  EXPECT_TRUE(consent.main.facade().ai_consent_dialog().get_ai_consent_dialog_visible());
 }
 
 TEST(AiConsentDialog, ExplanationFollowsThePurposeExactly) {
@@ -167,7 +167,7 @@ TEST(AiConsentDialog, ExplanationFollowsThePurposeExactly) {
   consent.open("transform");
   for (const auto& [purpose, text] : cases) {
     SCOPED_TRACE(purpose);
-    consent.main.facade().set_ai_consent_purpose(purpose);
+    consent.main.facade().ai_consent_dialog().set_ai_consent_purpose(purpose);
     settle();
     EXPECT_EQ(consent.item("ai_consent_explanation")->property("text").toString(), QString::fromUtf8(text));
   }

@@ -20,7 +20,7 @@ using test::OffscreenMainWindow;
 struct Recorder {
   explicit Recorder(OffscreenMainWindow& main, bool logic_answer) {
     MainWindow& facade = main.facade();
-    facade.on_ai_consent_dismissed([this] { calls.push_back("ai_consent_dismissed"); });
+    facade.ai_consent_dialog().on_ai_consent_dismissed([this] { calls.push_back("ai_consent_dismissed"); });
     facade.on_execute_command_requested([this](const std::string& id) { calls.push_back("execute " + id); });
     facade.on_hide_window_requested([this] { calls.push_back("hide_window"); });
     facade.on_shortcut_key_pressed([this, logic_answer](const std::string& name, bool control, bool shift, bool alt) {
@@ -145,23 +145,23 @@ TEST(MainWindowKeys, DecisionTable) {
        }, Qt::Key_X,
        {}, QStringLiteral("x"), true, {"key x"}, true, nothing},
       {"Escape hides AI consent first", [](OffscreenMainWindow& main) {
-         main.facade().set_ai_consent_dialog_visible(true);
+         main.facade().ai_consent_dialog().set_ai_consent_dialog_visible(true);
          main.facade().snippets_page().set_snippet_editor_visible(true);
        }, Qt::Key_Escape, {}, esc, true, {"ai_consent_dismissed"}, true,
        [](OffscreenMainWindow& main) {
-         EXPECT_FALSE(main.facade().get_ai_consent_dialog_visible());
+         EXPECT_FALSE(main.facade().ai_consent_dialog().get_ai_consent_dialog_visible());
          EXPECT_TRUE(main.facade().snippets_page().get_snippet_editor_visible());
        }},
       // The question of a pending run would stay open behind a hidden window.
       {"Escape cancels the macro approval before the AI consent", [](OffscreenMainWindow& main) {
          main.facade().macro_approval_dialog().set_macro_approval_dialog_visible(true);
          main.facade().macro_approval_dialog().set_macro_approval_definition_id("m-1");
-         main.facade().set_ai_consent_dialog_visible(true);
+         main.facade().ai_consent_dialog().set_ai_consent_dialog_visible(true);
        }, Qt::Key_Escape, {}, esc, true, {}, true,
        [](OffscreenMainWindow& main) {
          EXPECT_FALSE(main.facade().macro_approval_dialog().get_macro_approval_dialog_visible());
          EXPECT_EQ(main.facade().macro_approval_dialog().get_macro_approval_definition_id(), "");
-         EXPECT_TRUE(main.facade().get_ai_consent_dialog_visible());
+         EXPECT_TRUE(main.facade().ai_consent_dialog().get_ai_consent_dialog_visible());
        }},
       {"Escape clears the history confirmation", [](OffscreenMainWindow& main) {
          main.facade().set_history_confirm_mode("delete");

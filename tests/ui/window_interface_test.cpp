@@ -307,7 +307,8 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     ++checked;
   }
   EXPECT_EQ(checked, 276);
-  EXPECT_EQ(page_properties, (std::map<std::string, int>{{"AiSettingsPage", 43},
+  EXPECT_EQ(page_properties, (std::map<std::string, int>{{"AiConsentDialog", 8},
+                                                          {"AiSettingsPage", 43},
                                                           {"CustomAiPage", 15},
                                                           {"HistoryPage", 6},
                                                           {"HomePage", 34},
@@ -317,7 +318,8 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
                                                           {"SettingsPage", 55},
                                                           {"SnippetsPage", 38},
                                                           {"UpdatePage", 3}}));
-  EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"AiSettingsPage", 8},
+  EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"AiConsentDialog", 2},
+                                                         {"AiSettingsPage", 8},
                                                          {"CustomAiPage", 3},
                                                          {"HistoryPage", 9},
                                                          {"HomePage", 6},

@@ -5,11 +5,12 @@ import "../controls"
 
 // Asks before content leaves for an outside AI provider: why, to whom (the binding line) and what (the
 // payload line). Confirm records the consent through the logic and then resumes the action that asked;
-// Cancel and Escape drop it. The dialog keeps nothing: all it shows and resumes are main window values.
+// Cancel and Escape drop it. The dialog keeps nothing: all it shows and resumes are its model's values.
 Item {
     id: dialog
     objectName: "ai_consent_dialog_root"
     required property var main_window
+    required property AiConsentDialogProperties page
 
     readonly property bool dark: main_window.ui_palette.palette_color_scheme === 1
     readonly property color foreground: main_window.ui_palette.palette_text
@@ -34,27 +35,26 @@ Item {
     // Each value is read after the confirm handler has returned: it decides whether consent now holds.
     function confirm() {
         const window = main_window
-        window.confirm_ai_consent_requested(window.ai_consent_purpose)
-        window.ai_consent_dialog_visible = false
-        const purpose = window.ai_consent_purpose
-        if (purpose === "macro-authoring" && window.ai_consent_granted && window.macro_editor_page.macro_editor_visible
-                && window.ai_consent_pending_argument !== "")
-            window.macro_editor_page.raise_generate_macro_with_ai_requested(window.ai_consent_pending_argument)
-        if (purpose !== "smart-actions-recommendation" && window.ai_consent_granted
-                && window.ai_consent_pending_transformation_id !== "")
-            window.home_page.raise_run_transformation_requested(window.ai_consent_pending_transformation_id,
-                                                                window.ai_consent_pending_argument,
-                                                                window.ai_consent_pending_paste)
-        window.ai_consent_pending_transformation_id = ""
-        window.ai_consent_pending_argument = ""
+        page.raise_confirm_ai_consent_requested(page.ai_consent_purpose)
+        page.ai_consent_dialog_visible = false
+        const purpose = page.ai_consent_purpose
+        if (purpose === "macro-authoring" && page.ai_consent_granted && window.macro_editor_page.macro_editor_visible
+                && page.ai_consent_pending_argument !== "")
+            window.macro_editor_page.raise_generate_macro_with_ai_requested(page.ai_consent_pending_argument)
+        if (purpose !== "smart-actions-recommendation" && page.ai_consent_granted
+                && page.ai_consent_pending_transformation_id !== "")
+            window.home_page.raise_run_transformation_requested(page.ai_consent_pending_transformation_id,
+                                                                page.ai_consent_pending_argument,
+                                                                page.ai_consent_pending_paste)
+        page.ai_consent_pending_transformation_id = ""
+        page.ai_consent_pending_argument = ""
     }
 
     function cancel() {
-        const window = main_window
-        window.ai_consent_dialog_visible = false
-        window.ai_consent_dismissed()
-        window.ai_consent_pending_transformation_id = ""
-        window.ai_consent_pending_argument = ""
+        page.ai_consent_dialog_visible = false
+        page.raise_ai_consent_dismissed()
+        page.ai_consent_pending_transformation_id = ""
+        page.ai_consent_pending_argument = ""
     }
 
     Rectangle {
@@ -126,15 +126,15 @@ Item {
                 }
                 InfoText {
                     objectName: "ai_consent_explanation"
-                    text: dialog.explanation(dialog.main_window.ai_consent_purpose)
+                    text: dialog.explanation(dialog.page.ai_consent_purpose)
                 }
                 InfoText {
                     objectName: "ai-consent-binding-summary"
-                    text: dialog.main_window.ai_consent_binding_summary
+                    text: dialog.page.ai_consent_binding_summary
                 }
                 InfoText {
                     objectName: "ai-consent-payload-metadata"
-                    text: dialog.main_window.ai_consent_payload_text
+                    text: dialog.page.ai_consent_payload_text
                 }
                 Item { Layout.fillHeight: true; Layout.fillWidth: true; Layout.minimumHeight: 0 }
                 RowLayout {

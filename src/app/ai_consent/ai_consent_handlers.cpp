@@ -24,25 +24,22 @@ bool settings_complete(const AiConsentContext& context) {
   return context.service && (!context.service_ready || context.service_ready());
 }
 
-void confirm_smart_actions(MainWindow& window, const std::shared_ptr<AiConsentContext>& context) {
-  window.set_smart_actions_running(false);
-  const bool saved = context->service && context->commit_smart_actions_consent &&
-                     context->commit_smart_actions_consent(window);
+void confirm_smart_actions(AiConsentDialog& dialog, const AiConsentServices& services,
+                           const std::shared_ptr<AiConsentContext>& context) {
+  services.end_smart_actions_run();
+  const bool saved =
+      context->service && context->commit_smart_actions_consent && context->commit_smart_actions_consent();
   // The Smart Actions switch of the AI settings shows what the grant left.
-  AiSettingsPage ai_settings = window.ai_settings_page();
-  ai_settings.set_saved_smart_actions_consent(saved);
-  ai_settings.set_smart_actions_consent_checked(saved);
-  ai_settings.set_saved_smart_actions_enabled(false);
-  ai_settings.set_smart_actions_enabled(false);
-  window.set_ai_consent_granted(saved);
-  window.set_settings_status_text(std::string(saved ? kSmartActionsConsentSavedText : kSmartActionsConsentFailedText));
+  services.show_smart_actions_consent(saved);
+  dialog.set_ai_consent_granted(saved);
+  services.show_settings_status(saved ? kSmartActionsConsentSavedText : kSmartActionsConsentFailedText);
 }
 
 }  // namespace
 
-bool wait_for_shown_question(MainWindow& window, const std::shared_ptr<AiConsentContext>& context,
+bool wait_for_shown_question(const AiConsentDialog& dialog, const std::shared_ptr<AiConsentContext>& context,
                              std::move_only_function<void()> open_later) {
-  if (!window.get_ai_consent_dialog_visible()) return false;
+  if (!dialog.get_ai_consent_dialog_visible()) return false;
   context->waiting.push_back(std::move(open_later));
   return true;
 }
@@ -52,71 +49,75 @@ std::string consent_binding_line(const ProviderIdentity& identity, std::string_v
          identity.model_id + " | Endpoint: " + identity.endpoint_text + " | Purpose: " + std::string(purpose);
 }
 
-void request_ai_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& context, std::string_view purpose,
+void request_ai_consent(AiConsentDialog dialog, const AiConsentServices& services,
+                        const std::shared_ptr<AiConsentContext>& context, std::string_view purpose,
                         std::string_view payload) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
   if (!token) return;
-  if (wait_for_shown_question(window, context, [window, context, purpose = std::string(purpose),
-                                                 payload = std::string(payload)]() mutable {
-        request_ai_consent(window, context, purpose, payload);
-      })) {
+  if (wait_for_shown_question(
+          dialog, context, [dialog, services, context, purpose = std::string(purpose), payload = std::string(payload)] {
+            request_ai_consent(dialog, services, context, purpose, payload);
+          })) {
     return;
   }
   context->slot->clear_pending_consent();
-  window.set_ai_consent_granted(false);
-  window.set_ai_consent_purpose(std::string(purpose));
+  dialog.set_ai_consent_granted(false);
+  dialog.set_ai_consent_purpose(purpose);
   if (!settings_complete(*context)) {
-    window.set_ai_status_text(std::string(kConsentIncompleteSettingsText));
+    services.show_ai_status(kConsentIncompleteSettingsText);
     return;
   }
   auto target = context->slot->capture_pending_consent(*context->service, purpose);
   if (!target) {
-    window.set_ai_consent_dialog_visible(false);
-    window.set_ai_status_text(std::string(kConsentCaptureFailedText));
+    dialog.set_ai_consent_dialog_visible(false);
+    services.show_ai_status(kConsentCaptureFailedText);
     return;
   }
-  window.set_ai_consent_binding_summary(consent_binding_line(target->identity, purpose));
-  window.set_ai_consent_payload_text(payload_line(payload));
-  window.set_ai_consent_dialog_visible(true);
+  dialog.set_ai_consent_binding_summary(consent_binding_line(target->identity, purpose));
+  dialog.set_ai_consent_payload_text(payload_line(payload));
+  dialog.set_ai_consent_dialog_visible(true);
 }
 
-void confirm_ai_consent_requested(MainWindow& window, const std::shared_ptr<AiConsentContext>& context, std::string_view purpose) {
+void confirm_ai_consent_requested(AiConsentDialog dialog, const AiConsentServices& services,
+                                  const std::shared_ptr<AiConsentContext>& context, std::string_view purpose) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
   if (!token) return;
   if (purpose == kSmartActionsPurpose) {
-    confirm_smart_actions(window, context);
+    confirm_smart_actions(dialog, services, context);
   } else {
     // The captured target is used up whatever the outcome: a second confirm records nothing.
     const bool granted = context->service && context->slot->grant_pending_consent(*context->service, purpose).has_value();
     if (!context->service) context->slot->clear_pending_consent();
-    window.set_ai_consent_granted(granted);
-    window.set_ai_status_text(std::string(granted ? kConsentGrantedText : kConsentNotChangedText));
+    dialog.set_ai_consent_granted(granted);
+    services.show_ai_status(granted ? kConsentGrantedText : kConsentNotChangedText);
   }
   open_next_waiting(context);
 }
 
-void ai_consent_dismissed(MainWindow& window, const std::shared_ptr<AiConsentContext>& context) {
+void ai_consent_dismissed(AiConsentDialog dialog, const AiConsentServices& services,
+                          const std::shared_ptr<AiConsentContext>& context) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
   if (!token) return;
-  window.set_ai_consent_dialog_visible(false);
+  dialog.set_ai_consent_dialog_visible(false);
   context->slot->clear_pending_consent();
-  window.set_ai_consent_granted(false);
-  window.set_ai_status_text(std::string(kConsentDismissedText));
+  dialog.set_ai_consent_granted(false);
+  services.show_ai_status(kConsentDismissedText);
   open_next_waiting(context);
 }
 
-void revoke_ai_consent_requested(MainWindow& window, const std::shared_ptr<AiConsentContext>& context, std::string_view purpose,
-                                 const std::function<void(MainWindow&)>& switch_smart_actions_off) {
+void revoke_ai_consent_requested(AiConsentDialog dialog, const AiConsentServices& services,
+                                 const std::shared_ptr<AiConsentContext>& context, std::string_view purpose,
+                                 const std::function<void()>& switch_smart_actions_off) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
   if (!token) return;
   if (purpose == kSmartActionsPurpose) {
-    if (switch_smart_actions_off) switch_smart_actions_off(window);
+    if (switch_smart_actions_off) switch_smart_actions_off();
     return;
   }
   context->slot->clear_pending_consent();
   const bool revoked = context->service && context->service->set_consent(purpose, false).has_value();
-  if (revoked) window.set_ai_consent_granted(false);
-  window.set_ai_status_text(std::string(revoked ? kConsentRevokedText : kConsentNotChangedText));
+  if (revoked) dialog.set_ai_consent_granted(false);
+  services.show_ai_status(revoked ? kConsentRevokedText : kConsentNotChangedText);
 }
 
 }  // namespace rararodar

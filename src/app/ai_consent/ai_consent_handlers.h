@@ -14,9 +14,10 @@
 #include "ai/consent_target_slot.h"
 #include "app/window/late_slots.h"
 #include "ai/provider_ai_service.h"
+#include "app/ai_consent/ai_consent_services.h"
 #include "runtime/lifecycle_gate.h"
 #include "transform/ai_service.h"
-#include "ui/main_window.h"
+#include "ui/ai_consent_dialog.h"
 
 namespace rararodar {
 
@@ -42,7 +43,7 @@ struct AiConsentContext {
   std::function<bool()> service_ready;
   std::shared_ptr<ConsentTargetSlot> slot = std::make_shared<ConsentTargetSlot>();
   // Records the smart-actions consent with the settings; true on success. None: that consent fails.
-  std::function<bool(MainWindow&)> commit_smart_actions_consent;
+  std::function<bool()> commit_smart_actions_consent;
   // Hands a closure to the UI thread's event loop; false when it cannot take it.
   std::function<bool(std::move_only_function<void()>)> post_to_ui;
   // Questions asked while one was shown, each opening its own: each waits for the one before it to be answered.
@@ -60,25 +61,29 @@ std::string consent_binding_line(const ProviderIdentity& identity, std::string_v
 
 // While a question is shown, keeps `open_later` to run once it is answered and returns true; otherwise
 // returns false and the caller opens its question now.
-bool wait_for_shown_question(MainWindow& window, const std::shared_ptr<AiConsentContext>& context,
+bool wait_for_shown_question(const AiConsentDialog& dialog, const std::shared_ptr<AiConsentContext>& context,
                              std::move_only_function<void()> open_later);
 
 // request_ai_consent(purpose, payload): captures the target and opens the question, or waits behind the
 // question that is shown, so that question keeps agreeing to what it showed.
-void request_ai_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& context, std::string_view purpose,
+void request_ai_consent(AiConsentDialog dialog, const AiConsentServices& services,
+                        const std::shared_ptr<AiConsentContext>& context, std::string_view purpose,
                         std::string_view payload);
 
 // confirm_ai_consent_requested(purpose): records consent for the captured target; the dialog's visibility
 // is the dialog's own business.
-void confirm_ai_consent_requested(MainWindow& window, const std::shared_ptr<AiConsentContext>& context, std::string_view purpose);
+void confirm_ai_consent_requested(AiConsentDialog dialog, const AiConsentServices& services,
+                                  const std::shared_ptr<AiConsentContext>& context, std::string_view purpose);
 
 // ai_consent_dismissed(): hides the question and forgets its target; nothing is recorded.
-void ai_consent_dismissed(MainWindow& window, const std::shared_ptr<AiConsentContext>& context);
+void ai_consent_dismissed(AiConsentDialog dialog, const AiConsentServices& services,
+                          const std::shared_ptr<AiConsentContext>& context);
 
 // revoke_ai_consent_requested(purpose): withdraws the recorded consent for the purpose. The Smart Actions
 // consent goes with the Smart Actions switch: `switch_smart_actions_off` turns it off (the AI settings'
 // handler, which lives above this folder; empty: nothing happens).
-void revoke_ai_consent_requested(MainWindow& window, const std::shared_ptr<AiConsentContext>& context, std::string_view purpose,
-                                 const std::function<void(MainWindow&)>& switch_smart_actions_off);
+void revoke_ai_consent_requested(AiConsentDialog dialog, const AiConsentServices& services,
+                                 const std::shared_ptr<AiConsentContext>& context, std::string_view purpose,
+                                 const std::function<void()>& switch_smart_actions_off);
 
 }  // namespace rararodar

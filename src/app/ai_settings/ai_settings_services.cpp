@@ -14,19 +14,20 @@ AiSettingsWindowServices ai_settings_window_services(MainWindow window) {
     window.set_smart_actions_running(false);
     if (!status.empty()) window.set_smart_actions_status_text(std::string(status));
   };
-  services.forget_pending_consent_run = [window]() mutable {
-    window.set_ai_consent_pending_transformation_id("");
-    window.set_ai_consent_pending_argument("");
+  services.forget_pending_consent_run = [dialog = window.ai_consent_dialog()]() mutable {
+    dialog.set_ai_consent_pending_transformation_id("");
+    dialog.set_ai_consent_pending_argument("");
   };
-  services.ask_smart_actions_consent = [window](const SmartActionsConsentQuestion& question) mutable {
-    window.set_ai_consent_purpose(question.purpose);
-    window.set_ai_consent_pending_transformation_id("");
-    window.set_ai_consent_pending_argument("");
-    window.set_ai_consent_granted(false);
-    window.set_ai_consent_binding_summary(question.binding_summary);
-    window.set_ai_consent_payload_text(question.payload_text);
-    window.set_ai_consent_dialog_visible(true);
-  };
+  services.ask_smart_actions_consent =
+      [dialog = window.ai_consent_dialog()](const SmartActionsConsentQuestion& question) mutable {
+        dialog.set_ai_consent_purpose(question.purpose);
+        dialog.set_ai_consent_pending_transformation_id("");
+        dialog.set_ai_consent_pending_argument("");
+        dialog.set_ai_consent_granted(false);
+        dialog.set_ai_consent_binding_summary(question.binding_summary);
+        dialog.set_ai_consent_payload_text(question.payload_text);
+        dialog.set_ai_consent_dialog_visible(true);
+      };
   services.content_font_family = [window] { return window.get_content_font_family(); };
   return services;
 }

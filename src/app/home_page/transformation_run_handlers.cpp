@@ -35,28 +35,29 @@ struct ConsentQuestion {
 void open_consent_question(MainWindow& window, ConsentQuestion question) {
   if (!window.alive()) return;
   // Capturing now would replace the target the shown question is to record.
-  if (question.wait_for_shown && window.get_ai_consent_dialog_visible()) {
+  AiConsentDialog dialog = window.ai_consent_dialog();
+  if (question.wait_for_shown && dialog.get_ai_consent_dialog_visible()) {
     auto waits = question.wait_for_shown;
     if (waits(window, [window, question]() mutable { open_consent_question(window, std::move(question)); })) return;
   }
   question.consent->clear_pending_consent_request();
   const std::optional<PendingConsentTarget> target = question.consent->capture_pending_consent(question.purpose);
   if (!target) {
-    window.set_ai_consent_granted(false);
-    window.set_ai_consent_dialog_visible(false);
+    dialog.set_ai_consent_granted(false);
+    dialog.set_ai_consent_dialog_visible(false);
     window.set_status_text("AI consent target could not be captured. Request consent again.");
     return;
   }
-  window.set_ai_consent_binding_summary("\nProvider: " + target->provider + " | Backend: " + target->backend +
+  dialog.set_ai_consent_binding_summary("\nProvider: " + target->provider + " | Backend: " + target->backend +
                                         " | Model: " + target->model + " | Endpoint: " + target->endpoint +
                                         " | Purpose: " + target->purpose);
-  window.set_ai_consent_payload_text(consent_payload_text(question.payload));
-  window.set_ai_consent_purpose(question.purpose);
-  window.set_ai_consent_pending_transformation_id(question.transformation_id);
-  window.set_ai_consent_pending_argument(question.companion_text);
-  window.set_ai_consent_pending_paste(question.paste);
-  window.set_ai_consent_granted(false);
-  window.set_ai_consent_dialog_visible(true);
+  dialog.set_ai_consent_payload_text(consent_payload_text(question.payload));
+  dialog.set_ai_consent_purpose(question.purpose);
+  dialog.set_ai_consent_pending_transformation_id(question.transformation_id);
+  dialog.set_ai_consent_pending_argument(question.companion_text);
+  dialog.set_ai_consent_pending_paste(question.paste);
+  dialog.set_ai_consent_granted(false);
+  dialog.set_ai_consent_dialog_visible(true);
   window.set_status_text("AI consent is required for this transformation.");
 }
 
@@ -200,7 +201,7 @@ void complete_ai_request(MainWindow& window, const std::expected<std::string, Ne
   }
   switch (result.error()) {
     case NetworkErrorKind::ConsentNotGranted:
-      window.set_ai_consent_granted(false);
+      window.ai_consent_dialog().set_ai_consent_granted(false);
       window.set_ai_status_text("AI consent is required for the current binding.");
       return;
     case NetworkErrorKind::Cancelled:

@@ -47,13 +47,14 @@ MacroEditorServices macro_editor_services(MainWindow window, std::shared_ptr<Mac
                 window.set_status_text(text);
               },
           .refresh_lists = [window, context = std::move(context)] { context->refresh_lists(window.macro_page()); },
-          .ask_ai_consent = [window, ask_consent = std::move(ask_consent)](std::string_view instruction,
-                                                                           std::string_view purpose,
-                                                                           std::string_view payload) mutable {
-            window.set_ai_consent_pending_transformation_id("");
-            window.set_ai_consent_pending_argument(instruction);
-            if (ask_consent) ask_consent(window, purpose, payload);
-          }};
+          .ask_ai_consent =
+              [window, ask_consent = std::move(ask_consent)](std::string_view instruction, std::string_view purpose,
+                                                             std::string_view payload) mutable {
+                AiConsentDialog consent_dialog = window.ai_consent_dialog();
+                consent_dialog.set_ai_consent_pending_transformation_id("");
+                consent_dialog.set_ai_consent_pending_argument(instruction);
+                if (ask_consent) ask_consent(window, purpose, payload);
+              }};
 }
 
 std::string macro_store_unreadable_text(const std::filesystem::path& data_folder) {

@@ -125,7 +125,7 @@ void apply_initial_window_state(MainWindow& w, const InitialWindowState& st) {
 
   w.set_clipboard_monitoring_status(st.clipboard_monitoring_status);
   w.set_runtime_availability_text(st.runtime_availability_text);
-  w.set_ai_consent_granted(st.ai_consent_granted);
+  w.ai_consent_dialog().set_ai_consent_granted(st.ai_consent_granted);
   w.set_ai_status_text(st.ai_status_text);
   w.update_page().set_update_status_text(st.update_status_text);
   page.set_font_family_input(st.font_family_input);

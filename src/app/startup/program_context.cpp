@@ -122,7 +122,7 @@ void start_ai_consent(HandlerContext& context, const AiWiring& ai, PageWiring& p
   context.ai_consent = make_ai_consent_context(ai, context.gate);
   pages.run_context()->wait_for_shown_consent_question = [consent = context.ai_consent](
                                                              MainWindow& shown, std::move_only_function<void()> open) {
-    return wait_for_shown_question(shown, consent, std::move(open));
+    return wait_for_shown_question(shown.ai_consent_dialog(), consent, std::move(open));
   };
 }
 
@@ -216,7 +216,7 @@ void start_ai_settings(HandlerContext& context, const AiWiring& ai, const Startu
   context.ai_settings->wizard->new_wizard = [&engine, &scheme_provider] {
     return load_ai_setup_wizard(engine, scheme_provider);
   };
-  context.ai_consent->commit_smart_actions_consent = [ai = context.ai_settings, settings = context.settings](MainWindow&) {
+  context.ai_consent->commit_smart_actions_consent = [ai = context.ai_settings, settings = context.settings] {
     return commit_smart_actions_consent(*ai, settings.get());
   };
   context.ai_settings->preferences.smart_actions_enabled->store(view.settings.smart_actions_enabled);

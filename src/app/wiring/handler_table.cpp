@@ -168,9 +168,9 @@ std::function<void(MainWindow&)> ai_settings_apply(const HandlerContext& context
   };
 }
 
-std::function<void(MainWindow&)> smart_actions_switch_off(const HandlerContext& context) {
-  return [context](MainWindow& shown) {
-    smart_actions_enabled_changed(shown.ai_settings_page(), ai_settings_window_services(shown), context, false);
+std::function<void()> smart_actions_switch_off(MainWindow& window, const HandlerContext& context) {
+  return [page = window.ai_settings_page(), services = ai_settings_window_services(window), context] {
+    smart_actions_enabled_changed(page, services, context, false);
   };
 }
 
@@ -264,8 +264,9 @@ void install_generate_macro_row(MainWindow& window, const HandlerContext& contex
   if (!context.macro_editor) return;
   AiConsentRequest ask_consent;
   if (context.ai_consent) {
-    ask_consent = [consent = context.ai_consent](MainWindow& shown, std::string_view purpose, std::string_view payload) {
-      request_ai_consent(shown, consent, purpose, payload);
+    ask_consent = [consent = context.ai_consent](MainWindow& shown, std::string_view purpose,
+                                                 std::string_view payload) {
+      request_ai_consent(shown.ai_consent_dialog(), ai_consent_services(shown), consent, purpose, payload);
     };
   }
   install_generate_macro_handler(window, context.macro_editor, std::move(ask_consent));
@@ -296,28 +297,32 @@ void install_ai_consent_handler(MainWindow& window, const HandlerContext& contex
 }
 
 void install_request_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
-  window.on_request_ai_consent([window, consent](const std::string& purpose, const std::string& payload) mutable {
-    request_ai_consent(window, consent, purpose, payload);
+  window.on_request_ai_consent([dialog = window.ai_consent_dialog(), services = ai_consent_services(window), consent](
+                                   const std::string& purpose, const std::string& payload) {
+    request_ai_consent(dialog, services, consent, purpose, payload);
   });
 }
 
 void install_confirm_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
-  window.on_confirm_ai_consent_requested([window, consent](const std::string& purpose) mutable {
-    confirm_ai_consent_requested(window, consent, purpose);
-  });
+  window.ai_consent_dialog().on_confirm_ai_consent_requested(
+      [dialog = window.ai_consent_dialog(), services = ai_consent_services(window),
+       consent](const std::string& purpose) { confirm_ai_consent_requested(dialog, services, consent, purpose); });
 }
 
 void install_dismiss_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
-  window.on_ai_consent_dismissed([window, consent]() mutable { ai_consent_dismissed(window, consent); });
+  window.ai_consent_dialog().on_ai_consent_dismissed([dialog = window.ai_consent_dialog(),
+                                                      services = ai_consent_services(window),
+                                                      consent] { ai_consent_dismissed(dialog, services, consent); });
 }
 
 // Withdrawing the Smart Actions consent is the Smart Actions switch turned off.
 void install_revoke_consent(MainWindow& window, const HandlerContext& context) {
   if (!context.ai_consent) return;
-  window.on_revoke_ai_consent_requested(
-      [window, consent = context.ai_consent, switch_off = smart_actions_switch_off(context)](const std::string& purpose) mutable {
-        revoke_ai_consent_requested(window, consent, purpose, switch_off);
-      });
+  window.on_revoke_ai_consent_requested([dialog = window.ai_consent_dialog(), services = ai_consent_services(window),
+                                         consent = context.ai_consent,
+                                         switch_off = smart_actions_switch_off(window, context)](const std::string& purpose) {
+    revoke_ai_consent_requested(dialog, services, consent, purpose, switch_off);
+  });
 }
 
 void install_save_custom_ai_handler(MainWindow& window, const HandlerContext& context) {

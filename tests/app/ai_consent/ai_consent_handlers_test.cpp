@@ -72,27 +72,29 @@ class ConsentHandlers : public testing::Test {
   std::deque<std::move_only_function<void()>> ui_queue_;
   MainWindowProperties properties_;
   MainWindow window_{&properties_};
+  AiConsentDialog dialog_ = window_.ai_consent_dialog();
+  AiConsentServices services_ = ai_consent_services(window_);
 };
 
 TEST_F(ConsentHandlers, RequestShowsTheBindingAndPayloadAndConfirmRecordsOnce) {
-  request_ai_consent(window_, context_, "macro-authoring", "prompt ü");
-  EXPECT_TRUE(window_.get_ai_consent_dialog_visible());
-  EXPECT_EQ(window_.get_ai_consent_purpose(), "macro-authoring");
-  EXPECT_EQ(window_.get_ai_consent_binding_summary(),
+  request_ai_consent(dialog_, services_, context_, "macro-authoring", "prompt ü");
+  EXPECT_TRUE(dialog_.get_ai_consent_dialog_visible());
+  EXPECT_EQ(dialog_.get_ai_consent_purpose(), "macro-authoring");
+  EXPECT_EQ(dialog_.get_ai_consent_binding_summary(),
             "Provider: ollama | Backend: not-applicable | Model: llama3 | Endpoint: http://127.0.0.1:11434 | "
             "Purpose: macro-authoring");
-  EXPECT_EQ(window_.get_ai_consent_payload_text(), "Payload type: UTF-8 text | Size: 9 bytes") << "UTF-8 bytes";
-  EXPECT_FALSE(window_.get_ai_consent_granted());
+  EXPECT_EQ(dialog_.get_ai_consent_payload_text(), "Payload type: UTF-8 text | Size: 9 bytes") << "UTF-8 bytes";
+  EXPECT_FALSE(dialog_.get_ai_consent_granted());
 
-  confirm_ai_consent_requested(window_, context_, "macro-authoring");
-  EXPECT_TRUE(window_.get_ai_consent_granted());
+  confirm_ai_consent_requested(dialog_, services_, context_, "macro-authoring");
+  EXPECT_TRUE(dialog_.get_ai_consent_granted());
   EXPECT_EQ(window_.get_ai_status_text(), kConsentGrantedText);
   EXPECT_TRUE(ai_->consent["macro-authoring"]);
 
   // The target is used up: a second confirm records nothing.
   ai_->consent.clear();
-  confirm_ai_consent_requested(window_, context_, "macro-authoring");
-  EXPECT_FALSE(window_.get_ai_consent_granted());
+  confirm_ai_consent_requested(dialog_, services_, context_, "macro-authoring");
+  EXPECT_FALSE(dialog_.get_ai_consent_granted());
   EXPECT_EQ(window_.get_ai_status_text(), kConsentNotChangedText);
   EXPECT_EQ(ai_->grants, 1);
 }
@@ -111,7 +113,9 @@ TEST_F(ConsentHandlers, ConfirmRecordsNothingWhenTheQuestionNoLongerHolds) {
       {"model changed between request and confirm",
        [](ConsentRecordingAi& ai, MainWindow&, const auto&) { ai.model = "llama3:70b"; }, "transform"},
       {"dismissed before the confirm",
-       [](ConsentRecordingAi&, MainWindow& window, const auto& context) { ai_consent_dismissed(window, context); },
+       [](ConsentRecordingAi&, MainWindow& window, const auto& context) {
+         ai_consent_dismissed(window.ai_consent_dialog(), ai_consent_services(window), context);
+       },
        "transform"},
       {"the consent store fails", [](ConsentRecordingAi& ai, MainWindow&, const auto&) { ai.store_fails = true; },
        "transform"},
@@ -119,70 +123,70 @@ TEST_F(ConsentHandlers, ConfirmRecordsNothingWhenTheQuestionNoLongerHolds) {
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
     *ai_ = ConsentRecordingAi{};
-    window_.set_ai_consent_dialog_visible(false);
-    request_ai_consent(window_, context_, "transform", "x");
+    dialog_.set_ai_consent_dialog_visible(false);
+    request_ai_consent(dialog_, services_, context_, "transform", "x");
     refusal.between(*ai_, window_, context_);
-    confirm_ai_consent_requested(window_, context_, refusal.confirmed_purpose);
-    EXPECT_FALSE(window_.get_ai_consent_granted());
+    confirm_ai_consent_requested(dialog_, services_, context_, refusal.confirmed_purpose);
+    EXPECT_FALSE(dialog_.get_ai_consent_granted());
     EXPECT_EQ(window_.get_ai_status_text(), kConsentNotChangedText);
     EXPECT_TRUE(ai_->consent.empty());
     // Nothing is left over for a retry of the right purpose either.
     ai_->model = "llama3";
     ai_->store_fails = false;
-    confirm_ai_consent_requested(window_, context_, "transform");
+    confirm_ai_consent_requested(dialog_, services_, context_, "transform");
     EXPECT_TRUE(ai_->consent.empty());
   }
 }
 
 TEST_F(ConsentHandlers, WithoutAServiceNothingOpensOrIsRecorded) {
   context_->service = nullptr;
-  request_ai_consent(window_, context_, "transform", "x");
-  EXPECT_FALSE(window_.get_ai_consent_dialog_visible());
+  request_ai_consent(dialog_, services_, context_, "transform", "x");
+  EXPECT_FALSE(dialog_.get_ai_consent_dialog_visible());
   EXPECT_EQ(window_.get_ai_status_text(), kConsentIncompleteSettingsText);
-  confirm_ai_consent_requested(window_, context_, "transform");
+  confirm_ai_consent_requested(dialog_, services_, context_, "transform");
   EXPECT_EQ(window_.get_ai_status_text(), kConsentNotChangedText);
-  revoke_ai_consent_requested(window_, context_, "transform", {});
+  revoke_ai_consent_requested(dialog_, services_, context_, "transform", {});
   EXPECT_EQ(window_.get_ai_status_text(), kConsentNotChangedText);
 }
 
 TEST_F(ConsentHandlers, DismissHidesAndSaysNothingWasStored) {
-  request_ai_consent(window_, context_, "transform", "x");
-  ai_consent_dismissed(window_, context_);
-  EXPECT_FALSE(window_.get_ai_consent_dialog_visible());
-  EXPECT_FALSE(window_.get_ai_consent_granted());
+  request_ai_consent(dialog_, services_, context_, "transform", "x");
+  ai_consent_dismissed(dialog_, services_, context_);
+  EXPECT_FALSE(dialog_.get_ai_consent_dialog_visible());
+  EXPECT_FALSE(dialog_.get_ai_consent_granted());
   EXPECT_EQ(window_.get_ai_status_text(), kConsentDismissedText);
 }
 
 TEST_F(ConsentHandlers, ALaterRequestWaitsAndNeverChangesTheShownQuestion) {
-  request_ai_consent(window_, context_, "transform", "first");
-  request_ai_consent(window_, context_, "macro-authoring", "second request");
-  EXPECT_EQ(window_.get_ai_consent_purpose(), "transform");
-  EXPECT_EQ(window_.get_ai_consent_payload_text(), "Payload type: UTF-8 text | Size: 5 bytes");
+  request_ai_consent(dialog_, services_, context_, "transform", "first");
+  request_ai_consent(dialog_, services_, context_, "macro-authoring", "second request");
+  EXPECT_EQ(dialog_.get_ai_consent_purpose(), "transform");
+  EXPECT_EQ(dialog_.get_ai_consent_payload_text(), "Payload type: UTF-8 text | Size: 5 bytes");
 
-  confirm_ai_consent_requested(window_, context_, "transform");
+  confirm_ai_consent_requested(dialog_, services_, context_, "transform");
   EXPECT_TRUE(ai_->consent["transform"]) << "the shown question records its own target";
   EXPECT_FALSE(ai_->consent.contains("macro-authoring"));
-  EXPECT_EQ(window_.get_ai_consent_purpose(), "transform") << "the dialog's own steps still read its values";
+  EXPECT_EQ(dialog_.get_ai_consent_purpose(), "transform") << "the dialog's own steps still read its values";
 
-  window_.set_ai_consent_dialog_visible(false);  // what the dialog does after the handler returns
+  dialog_.set_ai_consent_dialog_visible(false);  // what the dialog does after the handler returns
   run_ui();
-  EXPECT_TRUE(window_.get_ai_consent_dialog_visible());
-  EXPECT_EQ(window_.get_ai_consent_purpose(), "macro-authoring");
-  EXPECT_EQ(window_.get_ai_consent_payload_text(), "Payload type: UTF-8 text | Size: 14 bytes");
+  EXPECT_TRUE(dialog_.get_ai_consent_dialog_visible());
+  EXPECT_EQ(dialog_.get_ai_consent_purpose(), "macro-authoring");
+  EXPECT_EQ(dialog_.get_ai_consent_payload_text(), "Payload type: UTF-8 text | Size: 14 bytes");
 }
 
 TEST_F(ConsentHandlers, RevokeWithdrawsTheRecordedConsent) {
   int switched_off = 0;
-  const auto switch_off = [&](MainWindow&) { ++switched_off; };
+  const auto switch_off = [&] { ++switched_off; };
   ai_->consent["transform"] = true;
-  revoke_ai_consent_requested(window_, context_, "transform", switch_off);
+  revoke_ai_consent_requested(dialog_, services_, context_, "transform", switch_off);
   EXPECT_FALSE(ai_->consent["transform"]);
   EXPECT_EQ(window_.get_ai_status_text(), kConsentRevokedText);
   EXPECT_EQ(switched_off, 0);
 
   // The Smart Actions consent is withdrawn by the switch's own handler.
   window_.set_ai_status_text("unchanged");
-  revoke_ai_consent_requested(window_, context_, std::string(kSmartActionsPurpose), switch_off);
+  revoke_ai_consent_requested(dialog_, services_, context_, std::string(kSmartActionsPurpose), switch_off);
   EXPECT_EQ(switched_off, 1);
   EXPECT_EQ(window_.get_ai_status_text(), "unchanged");
 }
@@ -190,11 +194,11 @@ TEST_F(ConsentHandlers, RevokeWithdrawsTheRecordedConsent) {
 TEST_F(ConsentHandlers, SmartActionsConfirmReportsTheSettingsOutcome) {
   for (const bool saves : {true, false}) {
     SCOPED_TRACE(saves);
-    context_->commit_smart_actions_consent = [saves](MainWindow&) { return saves; };
+    context_->commit_smart_actions_consent = [saves] { return saves; };
     window_.ai_settings_page().set_smart_actions_enabled(true);
     window_.set_smart_actions_running(true);
-    confirm_ai_consent_requested(window_, context_, std::string(kSmartActionsPurpose));
-    EXPECT_EQ(window_.get_ai_consent_granted(), saves);
+    confirm_ai_consent_requested(dialog_, services_, context_, std::string(kSmartActionsPurpose));
+    EXPECT_EQ(dialog_.get_ai_consent_granted(), saves);
     EXPECT_EQ(window_.ai_settings_page().get_smart_actions_consent_checked(), saves);
     EXPECT_FALSE(window_.ai_settings_page().get_smart_actions_enabled());
     EXPECT_FALSE(window_.get_smart_actions_running());

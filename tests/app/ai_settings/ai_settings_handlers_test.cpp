@@ -505,18 +505,18 @@ TEST_F(AiSettingsHandlers, SwitchingSmartActionsOnAsksForConsentFirst) {
   context.ai_settings->consent_slot = std::make_shared<ConsentTargetSlot>();
   smart_actions_enabled_changed(page(), services(), context, true);  // the slot holds no service yet
   EXPECT_EQ(w.get_settings_status_text(), kSaveAiSettingsFirstText);
-  EXPECT_FALSE(w.get_ai_consent_dialog_visible());
+  EXPECT_FALSE(w.ai_consent_dialog().get_ai_consent_dialog_visible());
 
   context.ai_settings->service = std::make_shared<ConsentService>();
   page().set_smart_actions_consent_checked(true);
   smart_actions_enabled_changed(page(), services(), context, true);
-  EXPECT_TRUE(w.get_ai_consent_dialog_visible());
+  EXPECT_TRUE(w.ai_consent_dialog().get_ai_consent_dialog_visible());
   EXPECT_FALSE(page().get_smart_actions_consent_checked());
-  EXPECT_EQ(w.get_ai_consent_purpose(), "smart-actions-recommendation");
-  EXPECT_EQ(w.get_ai_consent_binding_summary(),
+  EXPECT_EQ(w.ai_consent_dialog().get_ai_consent_purpose(), "smart-actions-recommendation");
+  EXPECT_EQ(w.ai_consent_dialog().get_ai_consent_binding_summary(),
             "\nProvider: ollama | Backend: not-applicable | Model: fake-model | Endpoint: http://127.0.0.1:11434 | "
             "Purpose: smart-actions-recommendation");
-  EXPECT_EQ(w.get_ai_consent_payload_text(), kSmartActionsConsentPayloadText);
+  EXPECT_EQ(w.ai_consent_dialog().get_ai_consent_payload_text(), kSmartActionsConsentPayloadText);
   EXPECT_FALSE(page().get_smart_actions_enabled());  // the switch itself waits for the consent
 }
 
@@ -531,7 +531,7 @@ TEST_F(AiSettingsHandlers, AgreeingToSmartActionsRecordsAndSavesTheConsentOrUndo
     context.ai_settings->service = service;
     context.ai_settings->consent_slot = std::make_shared<ConsentTargetSlot>();
     smart_actions_enabled_changed(page(), services(), context, true);  // captures the target the question shows
-    ASSERT_TRUE(w.get_ai_consent_dialog_visible());
+    ASSERT_TRUE(w.ai_consent_dialog().get_ai_consent_dialog_visible());
     const SettingsDocument before = context.settings->lock()->document;
     if (save_fails) {
       // A settings file whose folder is a plain file cannot be replaced.

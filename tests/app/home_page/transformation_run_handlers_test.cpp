@@ -255,11 +255,12 @@ TEST_F(RunHandlers, AiRequestsNeedAServiceAndReportTheirAnswer) {
   };
   for (const Case& c : cases) {
     window_.set_ai_result_text("");
-    window_.set_ai_consent_granted(true);
+    window_.ai_consent_dialog().set_ai_consent_granted(true);
     complete_ai_request(window_, c.result);
     EXPECT_EQ(window_.get_ai_status_text(), c.status);
     EXPECT_EQ(window_.get_ai_result_text(), c.answer);
-    EXPECT_EQ(window_.get_ai_consent_granted(), c.result.has_value() || c.result.error() != NetworkErrorKind::ConsentNotGranted);
+    EXPECT_EQ(window_.ai_consent_dialog().get_ai_consent_granted(),
+              c.result.has_value() || c.result.error() != NetworkErrorKind::ConsentNotGranted);
   }
 
   context_->start_thread = [](std::move_only_function<void()>) { return false; };
@@ -323,29 +324,29 @@ TransformationCompletion needing_consent(std::optional<ConsentPayload> payload) 
 TEST_F(RunHandlers, ConsentQuestionNamesTheTargetAndTheRealPayload) {
   complete_transformation(window_, *context_, needing_consent(ConsentPayload{true, 16}));
   EXPECT_EQ(window_.get_status_text(), "AI request failed.");  // no AI service
-  EXPECT_FALSE(window_.get_ai_consent_dialog_visible());
+  EXPECT_FALSE(window_.ai_consent_dialog().get_ai_consent_dialog_visible());
 
   auto consent = std::make_shared<ScriptedConsent>();
   context_->consent = consent;
-  window_.set_ai_consent_dialog_visible(true);
+  window_.ai_consent_dialog().set_ai_consent_dialog_visible(true);
   complete_transformation(window_, *context_, needing_consent(ConsentPayload{true, 16}));
   EXPECT_EQ(window_.get_status_text(), "AI consent target could not be captured. Request consent again.");
-  EXPECT_FALSE(window_.get_ai_consent_dialog_visible());
+  EXPECT_FALSE(window_.ai_consent_dialog().get_ai_consent_dialog_visible());
   EXPECT_EQ(consent->calls, (std::vector<std::string>{"clear", "capture transformation-custom"}));
 
   consent->target = PendingConsentTarget{"OpenAI", "-", "gpt-x", "https://api.example.test", "transformation-custom"};
-  window_.set_ai_consent_granted(true);
+  window_.ai_consent_dialog().set_ai_consent_granted(true);
   complete_transformation(window_, *context_, needing_consent(ConsentPayload{true, 16}));
-  EXPECT_TRUE(window_.get_ai_consent_dialog_visible());
-  EXPECT_FALSE(window_.get_ai_consent_granted());
-  EXPECT_EQ(window_.get_ai_consent_binding_summary(),
+  EXPECT_TRUE(window_.ai_consent_dialog().get_ai_consent_dialog_visible());
+  EXPECT_FALSE(window_.ai_consent_dialog().get_ai_consent_granted());
+  EXPECT_EQ(window_.ai_consent_dialog().get_ai_consent_binding_summary(),
             "\nProvider: OpenAI | Backend: - | Model: gpt-x | Endpoint: https://api.example.test | Purpose: "
             "transformation-custom");
-  EXPECT_EQ(window_.get_ai_consent_payload_text(), "Payload type: image | Size: 16 bytes");
-  EXPECT_EQ(window_.get_ai_consent_purpose(), "transformation-custom");
-  EXPECT_EQ(window_.get_ai_consent_pending_transformation_id(), "custom.describe");
-  EXPECT_EQ(window_.get_ai_consent_pending_argument(), "typed");
-  EXPECT_TRUE(window_.get_ai_consent_pending_paste());
+  EXPECT_EQ(window_.ai_consent_dialog().get_ai_consent_payload_text(), "Payload type: image | Size: 16 bytes");
+  EXPECT_EQ(window_.ai_consent_dialog().get_ai_consent_purpose(), "transformation-custom");
+  EXPECT_EQ(window_.ai_consent_dialog().get_ai_consent_pending_transformation_id(), "custom.describe");
+  EXPECT_EQ(window_.ai_consent_dialog().get_ai_consent_pending_argument(), "typed");
+  EXPECT_TRUE(window_.ai_consent_dialog().get_ai_consent_pending_paste());
   EXPECT_EQ(window_.get_status_text(), "AI consent is required for this transformation.");
   EXPECT_EQ(consent_payload_text(ConsentPayload{false, 5}), "Payload type: UTF-8 text | Size: 5 bytes");
 
@@ -360,23 +361,23 @@ TEST_F(RunHandlers, AQuestionAskedWhileOneIsShownWaitsForIt) {
   context_->consent = consent;
   std::vector<std::move_only_function<void()>> waiting;
   context_->wait_for_shown_consent_question = [&](MainWindow& window, std::move_only_function<void()> open) {
-    if (!window.get_ai_consent_dialog_visible()) return false;
+    if (!window.ai_consent_dialog().get_ai_consent_dialog_visible()) return false;
     waiting.push_back(std::move(open));
     return true;
   };
-  window_.set_ai_consent_dialog_visible(true);
-  window_.set_ai_consent_pending_transformation_id("shown.run");
+  window_.ai_consent_dialog().set_ai_consent_dialog_visible(true);
+  window_.ai_consent_dialog().set_ai_consent_pending_transformation_id("shown.run");
   complete_transformation(window_, *context_, needing_consent(ConsentPayload{false, 3}));
   EXPECT_TRUE(consent->calls.empty()) << "the shown question's target stays captured";
-  EXPECT_EQ(window_.get_ai_consent_pending_transformation_id(), "shown.run");
+  EXPECT_EQ(window_.ai_consent_dialog().get_ai_consent_pending_transformation_id(), "shown.run");
   ASSERT_EQ(waiting.size(), 1u);
 
-  window_.set_ai_consent_dialog_visible(false);
+  window_.ai_consent_dialog().set_ai_consent_dialog_visible(false);
   waiting.front()();
   EXPECT_EQ(consent->calls, (std::vector<std::string>{"clear", "capture transformation-custom"}));
-  EXPECT_TRUE(window_.get_ai_consent_dialog_visible());
-  EXPECT_EQ(window_.get_ai_consent_pending_transformation_id(), "custom.describe");
-  EXPECT_EQ(window_.get_ai_consent_payload_text(), "Payload type: UTF-8 text | Size: 3 bytes");
+  EXPECT_TRUE(window_.ai_consent_dialog().get_ai_consent_dialog_visible());
+  EXPECT_EQ(window_.ai_consent_dialog().get_ai_consent_pending_transformation_id(), "custom.describe");
+  EXPECT_EQ(window_.ai_consent_dialog().get_ai_consent_payload_text(), "Payload type: UTF-8 text | Size: 3 bytes");
 }
 
 TEST_F(RunHandlers, ApprovalQuestionOnlyWithADefinition) {

@@ -102,8 +102,8 @@ TEST(CustomAiEndToEnd, ASavedCommandAsksForConsentFirstAndThenCopiesTheAnswer) {
   };
   run->post_to_ui = post;
   run->wait_for_shown_consent_question = [consent = context.ai_consent](MainWindow& shown,
-                                                                         std::move_only_function<void()> open) {
-    return wait_for_shown_question(shown, consent, std::move(open));
+                                                                        std::move_only_function<void()> open) {
+    return wait_for_shown_question(shown.ai_consent_dialog(), consent, std::move(open));
   };
 
   test::OffscreenMainWindow main;
@@ -159,18 +159,18 @@ TEST(CustomAiEndToEnd, ASavedCommandAsksForConsentFirstAndThenCopiesTheAnswer) {
   run_ui();
   QCoreApplication::processEvents();
 
-  ASSERT_TRUE(window.get_ai_consent_dialog_visible());
+  ASSERT_TRUE(window.ai_consent_dialog().get_ai_consent_dialog_visible());
   EXPECT_EQ(ollama.connections(), 0) << "nothing leaves the machine before the consent";
-  EXPECT_NE(window.get_ai_consent_binding_summary().find("Model: llama3"), std::string::npos);
-  EXPECT_EQ(window.get_ai_consent_pending_transformation_id(), id);
+  EXPECT_NE(window.ai_consent_dialog().get_ai_consent_binding_summary().find("Model: llama3"), std::string::npos);
+  EXPECT_EQ(window.ai_consent_dialog().get_ai_consent_pending_transformation_id(), id);
   ASSERT_NE(main.item("ai-consent-dialog"), nullptr);
   EXPECT_EQ(test::xclip_paste(), std::optional<std::string>("copied text"));
 
   click("ai-consent-confirm");
   run_ui();
   QCoreApplication::processEvents();
-  EXPECT_FALSE(window.get_ai_consent_dialog_visible());
-  EXPECT_TRUE(window.get_ai_consent_granted());
+  EXPECT_FALSE(window.ai_consent_dialog().get_ai_consent_dialog_visible());
+  EXPECT_TRUE(window.ai_consent_dialog().get_ai_consent_granted());
   EXPECT_EQ(window.get_status_text(), "Transformation completed and copied.");
   ASSERT_EQ(ollama.requests().size(), 1u);
   EXPECT_NE(ollama.requests()[0].find("Answer to: copied text"), std::string::npos);

@@ -234,12 +234,12 @@ TEST(MacroDrafting, RefusesWhatCannotBeSentAndAsksForConsent) {
   const AiConsentRequest ask_consent = [&](MainWindow&, std::string_view purpose, std::string_view payload) {
     consent_requests.push_back(std::string(purpose) + ": " + std::string(payload));
   };
-  f.window.set_ai_consent_pending_transformation_id("text.case.upper");  // a run that asked before
+  f.window.ai_consent_dialog().set_ai_consent_pending_transformation_id("text.case.upper");  // a run that asked before
   generate_macro_with_ai_requested(f.context, f.editor, f.services(ask_consent), "大文字にして");
   EXPECT_EQ(consent_requests, std::vector<std::string>{"macro-authoring: " + macro_authoring_prompt("大文字にして")});
   // The window keeps the instruction, and no run, for the consent dialog to send once the consent is given.
-  EXPECT_EQ(f.window.get_ai_consent_pending_argument(), "大文字にして");
-  EXPECT_EQ(f.window.get_ai_consent_pending_transformation_id(), "");
+  EXPECT_EQ(f.window.ai_consent_dialog().get_ai_consent_pending_argument(), "大文字にして");
+  EXPECT_EQ(f.window.ai_consent_dialog().get_ai_consent_pending_transformation_id(), "");
   EXPECT_EQ(f.editor.get_macro_form_error(), "マクロ作成の送信先と指示内容を確認し、同意すると生成します。");
   EXPECT_EQ(f.ai->requests.size(), 2u) << "nothing is sent without consent";
 

@@ -144,14 +144,12 @@ TEST_F(AiWiringTest, AProviderSetUpWhileRunningIsAskedRecordedAndSentTo) {
   ai_settings.slot = ai.runtime.slot;
   ai_settings.service = ai.runtime.service;
   ai_settings.consent_slot = ai.consent_slot;
-  consent->commit_smart_actions_consent = [&](MainWindow&) {
-    return commit_smart_actions_consent(ai_settings, settings.get());
-  };
+  consent->commit_smart_actions_consent = [&] { return commit_smart_actions_consent(ai_settings, settings.get()); };
   MainWindowProperties properties;
   MainWindow window{&properties};
 
-  request_ai_consent(window, consent, kSummarize, "a long text");
-  EXPECT_FALSE(window.get_ai_consent_dialog_visible());
+  request_ai_consent(window.ai_consent_dialog(), ai_consent_services(window), consent, kSummarize, "a long text");
+  EXPECT_FALSE(window.ai_consent_dialog().get_ai_consent_dialog_visible());
   EXPECT_EQ(window.get_ai_status_text(), kConsentIncompleteSettingsText);
 
   // What the AI settings save does once the file is written.
@@ -161,14 +159,15 @@ TEST_F(AiWiringTest, AProviderSetUpWhileRunningIsAskedRecordedAndSentTo) {
                                 true)
                   .has_value());
 
-  request_ai_consent(window, consent, kSummarize, "a long text");
-  ASSERT_TRUE(window.get_ai_consent_dialog_visible());
-  EXPECT_NE(window.get_ai_consent_binding_summary().find("Model: llama3 | Endpoint: " + server_.base_url()),
+  request_ai_consent(window.ai_consent_dialog(), ai_consent_services(window), consent, kSummarize, "a long text");
+  ASSERT_TRUE(window.ai_consent_dialog().get_ai_consent_dialog_visible());
+  EXPECT_NE(window.ai_consent_dialog().get_ai_consent_binding_summary().find("Model: llama3 | Endpoint: " +
+                                                                             server_.base_url()),
             std::string::npos)
-      << window.get_ai_consent_binding_summary();
-  window.set_ai_consent_dialog_visible(false);
-  confirm_ai_consent_requested(window, consent, kSummarize);
-  EXPECT_TRUE(window.get_ai_consent_granted());
+      << window.ai_consent_dialog().get_ai_consent_binding_summary();
+  window.ai_consent_dialog().set_ai_consent_dialog_visible(false);
+  confirm_ai_consent_requested(window.ai_consent_dialog(), ai_consent_services(window), consent, kSummarize);
+  EXPECT_TRUE(window.ai_consent_dialog().get_ai_consent_granted());
   EXPECT_EQ(window.get_ai_status_text(), kConsentGrantedText);
   EXPECT_EQ(ai.runtime.service->consent_status(kSummarize), AiResult<bool>(true));
   EXPECT_EQ(ai.runtime.service->generate_text(kSummarize, "prompt"), AiResult<std::string>("the fake's summary"));
@@ -176,7 +175,7 @@ TEST_F(AiWiringTest, AProviderSetUpWhileRunningIsAskedRecordedAndSentTo) {
 
   // The Smart Actions switch captured the new provider's target; agreeing records it and saves it.
   ASSERT_TRUE(ai.consent_slot->capture_pending_consent(*ai.runtime.service, kSmartActionsPurpose).has_value());
-  confirm_ai_consent_requested(window, consent, kSmartActionsPurpose);
+  confirm_ai_consent_requested(window.ai_consent_dialog(), ai_consent_services(window), consent, kSmartActionsPurpose);
   EXPECT_EQ(window.get_settings_status_text(), kSmartActionsConsentSavedText);
   EXPECT_TRUE(window.ai_settings_page().get_saved_smart_actions_consent());
   EXPECT_EQ(ai.runtime.service->consent_status(kSmartActionsPurpose), AiResult<bool>(true));

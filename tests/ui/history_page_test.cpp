@@ -403,6 +403,31 @@ TEST(HistoryPage, HoveringARowShowsItsContentAndLeavingHidesIt) {
   EXPECT_EQ(page.item("history-content-tooltip"), nullptr);
 }
 
+// The row under the pointer can go without the pointer ever leaving it: the page is left, or the row is
+// deleted or searched away. Its tooltip must go with it.
+TEST(HistoryPage, TheTooltipGoesWithItsRowOrItsPage) {
+  for (const char* how : {"page left", "row removed"}) {
+    SCOPED_TRACE(how);
+    HistoryPageWindow page;
+    QQuickItem* target = page.item("history-content-t");
+    ASSERT_NE(target, nullptr);
+    QTest::mouseMove(&page.main.window(), QPoint(5, 740));  // a move onto the row, wherever the last case left it
+    QTest::mouseMove(&page.main.window(), target->mapToScene(QPointF(target->width() / 2, 15)).toPoint());
+    QCoreApplication::processEvents();
+    ASSERT_NE(page.item("history-content-tooltip"), nullptr);
+
+    if (std::string(how) == "page left") {
+      page.main.facade().set_current_page("home");
+    } else {
+      auto rows = six_rows();
+      rows.erase(rows.begin());
+      for (size_t i = 0; i < rows.size(); ++i) rows[i].index = static_cast<int>(i);
+      page.main.facade().history_page().set_history_rows(rows);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.item("history-content-tooltip") == nullptr; }, 1000));
+  }
+}
+
 QString accessible_name(HistoryPageWindow& page, const std::string& name) {
   QQuickItem* target = page.item(name);
   QAccessibleInterface* node = target ? QAccessible::queryAccessibleInterface(target) : nullptr;

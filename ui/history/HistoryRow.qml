@@ -61,13 +61,26 @@ Rectangle {
     HoverHandler {
         id: row_hover
         onHoveredChanged: {
-            if (hovered)
+            if (hovered) {
+                row.tooltip_item_id = row.row_data.item_id
                 row.window.show_history_tooltip(row.row_data.item_id, row.row_data.format_text, row.row_data.has_image,
                                                 row.row_data.thumbnail_large, row.row_data.thumbnail_state,
                                                 row.row_data.index, row.list_offset)
-            else
-                row.window.release_history_tooltip(row.row_data.item_id)
+            } else {
+                row.release_tooltip()
+            }
         }
+    }
+    // The item can go from under a resting pointer: deleted or searched away (the row then shows the next
+    // item in place) or the page left (the row is destroyed). Its tooltip goes with it.
+    property string tooltip_item_id: ""
+    readonly property string shown_item_id: row_data.item_id
+    onShown_item_idChanged: release_tooltip()
+    Component.onDestruction: release_tooltip()
+    function release_tooltip() {
+        if (tooltip_item_id !== "" && window)
+            window.release_history_tooltip(tooltip_item_id)
+        tooltip_item_id = ""
     }
 
     HistoryRowPointerArea {

@@ -27,6 +27,7 @@
 #include "resident/resident_runtime_components.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "store/shared_history.h"
+#include "transform/html_preview_opener.h"
 #include "ui/qt_file_dialog_presenter.h"
 
 namespace rararodar {
@@ -170,6 +171,9 @@ MacroRoad start_macros(HandlerContext& context, PageWiring& pages, MainWindow fa
   // One port for the file dialogs and browser opens of macros and transformations alike.
   auto shell = std::make_shared<ShellDialogPort>(std::make_shared<QtFileDialogPresenter>(), std::make_shared<XdgOpener>());
   pages.run_context()->worker_template.shell = shell;
+  // Without these the HTML preview would be refused as an invalid input.
+  pages.run_context()->worker_template.html_preview = std::make_shared<HtmlPreviewState>();
+  pages.run_context()->worker_template.opener = std::make_shared<XdgOpener>();
   auto macros = start_program_macros(
       {.settings_path = view.settings_path,
        .program = program,

@@ -207,6 +207,24 @@ TEST_F(MacroServicesJourney, AClickOnAMacrosRowInTheHomeListRunsIt) {
       << test::xclip_paste().value_or("<nothing>");
 }
 
+// The HTML preview row on copied HTML, even a bare address: the framed page goes to the desktop opener.
+TEST_F(MacroServicesJourney, TheHtmlPreviewRowHandsItsPageToTheDesktopOpener) {
+  put_opener_on_path();
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  ASSERT_TRUE(test::xclip_copy("https://example.com/page", "text/html"));
+  std::this_thread::sleep_for(800ms);
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  ASSERT_NO_FATAL_FAILURE(click_control("transform-choice-html.browser.preview"));
+  EXPECT_TRUE(wait_for([&] { return opened_text().ends_with(".html"); }, 20s))
+      << opened_text() << " / " << control_text("notification_message");
+  std::ifstream page(opened_text());
+  const std::string written(std::istreambuf_iterator<char>(page), {});
+  EXPECT_NE(written.find("<iframe sandbox srcdoc=\""), std::string::npos) << written;
+  EXPECT_NE(written.find("https://example.com/page"), std::string::npos) << written;
+}
+
 // Consent for macros' AI prompts, as agreeing to it records it for the provider in `settings`.
 void record_macro_ai_consent(const std::filesystem::path& data_folder, const AppSettings& settings) {
   auto configuration = build_ai_provider_configuration(settings, {}, kConsentDisclosureIdentifier, kAiRequestTimeoutSeconds, 0);

@@ -100,8 +100,8 @@ MainWindowBase {
             editor_dialog_open: editor_dialog_open,
             shortcut_help_visible: shortcut_help_visible,
             shortcut_help_from_palette: shortcut_help_from_palette,
-            command_palette_visible: command_palette_visible,
-            command_palette_selected_index: command_palette_selected_index,
+            command_palette_visible: command_palette.command_palette_visible,
+            command_palette_selected_index: command_palette.command_palette_selected_index,
             macro_approval_dialog_visible: macro_approval_dialog.macro_approval_dialog_visible,
             ai_consent_dialog_visible: ai_consent_dialog.ai_consent_dialog_visible,
             history_confirm_open: history_confirm_mode !== "",
@@ -109,21 +109,21 @@ MainWindowBase {
             snippet_editor_visible: snippets_page.snippet_editor_visible,
             snippet_input_dialog_visible: snippets_page.snippet_input_dialog_visible,
             snippet_preview_visible: snippets_page.snippet_preview_visible
-        }, command_palette_entries)
+        }, command_palette.command_palette_entries)
         event.accepted = true
         switch (decision.action) {
         case "close_shortcut_help":
             shortcut_help_visible = false
             if (decision.reopen_palette) {
                 shortcut_help_from_palette = false
-                command_palette_visible = true
+                command_palette.command_palette_visible = true
             }
             break
         case "close_palette":
-            command_palette_visible = false
+            command_palette.command_palette_visible = false
             break
         case "select_palette_row":
-            command_palette_selected_index = decision.palette_index
+            command_palette.command_palette_selected_index = decision.palette_index
             break
         case "execute_palette_command":
             execute_command_requested(decision.command_id)
@@ -302,15 +302,16 @@ MainWindowBase {
         onReacted: if (root.ai_consent_dialog.ai_consent_dialog_visible) root.focus_root_scope()
     }
     ChangeReaction {
-        watched: root.command_palette_visible
+        watched: root.command_palette.command_palette_visible
         onReacted: {
-            if (root.command_palette_visible) {
+            const palette_model = root.command_palette
+            if (palette_model.command_palette_visible) {
                 // A reopened palette keeps its search text and selection; the list is rebuilt for that
                 // text, so it follows what changed meanwhile.
-                const kept = root.command_palette_selected_index
-                root.command_palette_query_changed(root.command_palette_query)
-                if (kept >= 0 && kept < root.command_palette_entries.count)
-                    root.command_palette_selected_index = kept
+                const kept = palette_model.command_palette_selected_index
+                palette_model.raise_command_palette_query_changed(palette_model.command_palette_query)
+                if (kept >= 0 && kept < palette_model.command_palette_entries.count)
+                    palette_model.command_palette_selected_index = kept
             } else if (!root.shortcut_help_visible) {
                 root.focus_root_scope()
             }
@@ -361,7 +362,8 @@ MainWindowBase {
     ChangeReaction {
         watched: root.shortcut_help_visible
         onReacted: {
-            if (!root.shortcut_help_visible && !root.shortcut_help_from_palette && !root.command_palette_visible)
+            if (!root.shortcut_help_visible && !root.shortcut_help_from_palette
+                    && !root.command_palette.command_palette_visible)
                 root.focus_root_scope()
         }
     }

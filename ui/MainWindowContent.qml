@@ -273,7 +273,8 @@ Control {
                 }
                 FileSlot {
                     objectName: "slot_12_CommandPalette"
-                    active: root.command_palette_visible
+                    active: root.command_palette.command_palette_visible
+                    page_model: root.command_palette
                     file: "window/CommandPalette.qml"
                 }
                 FileSlot {
@@ -297,7 +298,7 @@ Control {
     }
     KeySlot {
         objectName: "slot_16_CompactNavigationBar"
-        active: root.compact_navigation && root.compact_menu_open && !root.command_palette_visible
+        active: root.compact_navigation && root.compact_menu_open && !root.command_palette.command_palette_visible
                 && !root.shortcut_help_visible
         file: "window/CompactNavigationBar.qml"
     }

@@ -6,7 +6,7 @@
 #include "common/text_trim.h"
 #include "store/history_list_helpers.h"
 #include "transform/transformation_table.h"
-#include "ui/main_window.h"
+#include "ui/command_palette.h"
 
 namespace rararodar {
 namespace {
@@ -111,14 +111,14 @@ std::vector<CommandPaletteEntryData> build_command_palette_entries(const Transfo
   return entries;
 }
 
-void build_command_palette(MainWindow& window, const TransformationListSources& sources,
+void build_command_palette(CommandPalette& palette, const TransformationListSources& sources,
                            std::span<const SnippetItem> snippets, std::string_view search_text,
                            const ClipboardData* input) {
   std::vector<CommandPaletteEntryData> entries = build_command_palette_entries(sources, snippets, search_text, input);
   const bool empty = entries.empty();
-  window.set_command_palette_status_text(empty ? kPaletteNoMatchText : kPaletteKeysText);
-  window.set_command_palette_entries(std::move(entries));
-  window.set_command_palette_selected_index(empty ? -1 : 0);
+  palette.set_command_palette_status_text(empty ? kPaletteNoMatchText : kPaletteKeysText);
+  palette.set_command_palette_entries(std::move(entries));
+  palette.set_command_palette_selected_index(empty ? -1 : 0);
 }
 
 }  // namespace rararodar

@@ -12,7 +12,7 @@
 
 namespace rararodar {
 
-class MainWindow;
+class CommandPalette;
 
 inline constexpr std::string_view kPaletteNoMatchText = "No matching commands.";
 inline constexpr std::string_view kPaletteKeysText = "Use Up/Down, Home/End, Enter, or Escape.";
@@ -26,7 +26,7 @@ std::vector<CommandPaletteEntryData> build_command_palette_entries(const Transfo
                                                                    const ClipboardData* input);
 
 // Builds the entries and writes them with the hint line and the first entry selected.
-void build_command_palette(MainWindow& window, const TransformationListSources& sources,
+void build_command_palette(CommandPalette& palette, const TransformationListSources& sources,
                            std::span<const SnippetItem> snippets, std::string_view search_text,
                            const ClipboardData* input);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/main_window.h"
+#include "ui/command_palette.h"
 
 namespace rararodar {
 namespace {
@@ -143,18 +143,18 @@ TEST_F(CommandPaletteEntries, UnrunnableEntriesAreDisabledNotHidden) {
   EXPECT_TRUE(entry_of(with_input, "snippet:s1")->enabled);
 }
 
-TEST_F(CommandPaletteEntries, WindowGetsHintEntriesAndSelection) {
-  MainWindowProperties properties;
-  MainWindow window(&properties);
+TEST_F(CommandPaletteEntries, PaletteGetsHintEntriesAndSelection) {
+  CommandPaletteProperties properties;
+  CommandPalette palette(&properties);
   const TransformationListSources sources{*registry, custom_ai, macros, {}};
-  build_command_palette(window, sources, snippets, "zzz-nothing", nullptr);
-  EXPECT_TRUE(window.get_command_palette_entries().empty());
-  EXPECT_EQ(window.get_command_palette_status_text(), "No matching commands.");
-  EXPECT_EQ(window.get_command_palette_selected_index(), -1);
-  build_command_palette(window, sources, snippets, "snippet", nullptr);
-  EXPECT_EQ(window.get_command_palette_entries().size(), 3u);
-  EXPECT_EQ(window.get_command_palette_status_text(), "Use Up/Down, Home/End, Enter, or Escape.");
-  EXPECT_EQ(window.get_command_palette_selected_index(), 0);
+  build_command_palette(palette, sources, snippets, "zzz-nothing", nullptr);
+  EXPECT_TRUE(palette.get_command_palette_entries().empty());
+  EXPECT_EQ(palette.get_command_palette_status_text(), "No matching commands.");
+  EXPECT_EQ(palette.get_command_palette_selected_index(), -1);
+  build_command_palette(palette, sources, snippets, "snippet", nullptr);
+  EXPECT_EQ(palette.get_command_palette_entries().size(), 3u);
+  EXPECT_EQ(palette.get_command_palette_status_text(), "Use Up/Down, Home/End, Enter, or Escape.");
+  EXPECT_EQ(palette.get_command_palette_selected_index(), 0);
 }
 
 }  // namespace

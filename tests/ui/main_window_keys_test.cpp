@@ -39,10 +39,10 @@ void set_palette(OffscreenMainWindow& main, int count, int selected, int disable
     row.enabled = i != disabled_row;
     rows.push_back(row);
   }
-  main.facade().set_command_palette_entries(rows);
-  main.facade().set_command_palette_visible(true);
+  main.facade().command_palette().set_command_palette_entries(rows);
+  main.facade().command_palette().set_command_palette_visible(true);
   QCoreApplication::processEvents();  // the opening reaction resets the selection
-  main.facade().set_command_palette_selected_index(selected);
+  main.facade().command_palette().set_command_palette_selected_index(selected);
 }
 
 // Sends one key press to the window's focused element; true when it was accepted.
@@ -67,7 +67,7 @@ TEST(MainWindowKeys, DecisionTable) {
   };
   auto palette_index_is = [](int index) {
     return [index](OffscreenMainWindow& main) {
-      EXPECT_EQ(main.facade().get_command_palette_selected_index(), index);
+      EXPECT_EQ(main.facade().command_palette().get_command_palette_selected_index(), index);
     };
   };
   struct Case {
@@ -93,7 +93,7 @@ TEST(MainWindowKeys, DecisionTable) {
        true,
        [](OffscreenMainWindow& main) {
          EXPECT_FALSE(main.facade().get_shortcut_help_visible());
-         EXPECT_FALSE(main.facade().get_command_palette_visible());
+         EXPECT_FALSE(main.facade().command_palette().get_command_palette_visible());
        }},
       {"Escape closes help opened from the palette and reopens it",
        [](OffscreenMainWindow& main) {
@@ -104,7 +104,7 @@ TEST(MainWindowKeys, DecisionTable) {
        [](OffscreenMainWindow& main) {
          EXPECT_FALSE(main.facade().get_shortcut_help_visible());
          EXPECT_FALSE(main.facade().get_shortcut_help_from_palette());
-         EXPECT_TRUE(main.facade().get_command_palette_visible());
+         EXPECT_TRUE(main.facade().command_palette().get_command_palette_visible());
        }},
       {"palette Escape", [](OffscreenMainWindow& main) { set_palette(main, 5, 2); }, Qt::Key_Escape, {}, esc, true,
        {}, true, root_is("command_palette_visible", false)},

@@ -174,33 +174,33 @@ TEST(MainWindowReactions, AReopenedPaletteKeepsItsSearchTextListAndSelection) {
   OffscreenMainWindow main;
   std::vector<std::string> queries;
   // Stands in for the logic: every rebuild offers three entries and selects the first.
-  main.facade().on_command_palette_query_changed([&](const std::string& query) {
+  main.facade().command_palette().on_command_palette_query_changed([&](const std::string& query) {
     queries.push_back("[" + query + "]");
-    main.facade().set_command_palette_entries(std::vector<CommandPaletteEntryData>(3));
-    main.facade().set_command_palette_selected_index(0);
+    main.facade().command_palette().set_command_palette_entries(std::vector<CommandPaletteEntryData>(3));
+    main.facade().command_palette().set_command_palette_selected_index(0);
   });
-  main.facade().set_command_palette_visible(true);
+  main.facade().command_palette().set_command_palette_visible(true);
   settle();
-  EXPECT_EQ(main.facade().get_command_palette_selected_index(), 0);
+  EXPECT_EQ(main.facade().command_palette().get_command_palette_selected_index(), 0);
   // The user typed "js" and moved to the third entry, then closed the palette.
   main.set_root_property("command_palette_query", "js");
-  main.facade().set_command_palette_selected_index(2);
-  main.facade().set_command_palette_visible(false);
+  main.facade().command_palette().set_command_palette_selected_index(2);
+  main.facade().command_palette().set_command_palette_visible(false);
   settle();
-  main.facade().set_command_palette_visible(true);
+  main.facade().command_palette().set_command_palette_visible(true);
   settle();
   EXPECT_EQ(main.root_property("command_palette_query").toString(), QStringLiteral("js"));
-  EXPECT_EQ(main.facade().get_command_palette_selected_index(), 2);
-  EXPECT_EQ(main.facade().get_command_palette_entries().size(), 3u);
+  EXPECT_EQ(main.facade().command_palette().get_command_palette_selected_index(), 2);
+  EXPECT_EQ(main.facade().command_palette().get_command_palette_entries().size(), 3u);
   EXPECT_EQ(queries, (std::vector<std::string>{"[]", "[js]"}));
 
   // A selection the rebuilt list no longer has falls back to what the rebuild chose.
-  main.facade().set_command_palette_selected_index(7);
-  main.facade().set_command_palette_visible(false);
+  main.facade().command_palette().set_command_palette_selected_index(7);
+  main.facade().command_palette().set_command_palette_visible(false);
   settle();
-  main.facade().set_command_palette_visible(true);
+  main.facade().command_palette().set_command_palette_visible(true);
   settle();
-  EXPECT_EQ(main.facade().get_command_palette_selected_index(), 0);
+  EXPECT_EQ(main.facade().command_palette().get_command_palette_selected_index(), 0);
 }
 
 TEST(MainWindowReactions, ClosingOverlaysGivesTheRootItsFocusBack) {

@@ -37,20 +37,20 @@ struct OverlayWindow {
       keys_to_page.push_back(name);
       return true;
     });
-    main.facade().on_command_palette_query_changed([this](const std::string& query) {
+    main.facade().command_palette().on_command_palette_query_changed([this](const std::string& query) {
       queries.push_back(query);
       // Stands in for the logic: one entry per keystroke left, none for "zz".
-      main.facade().set_command_palette_entries(query == "zz" ? std::vector<CommandPaletteEntryData>{}
+      main.facade().command_palette().set_command_palette_entries(query == "zz" ? std::vector<CommandPaletteEntryData>{}
                                                               : sample_entries());
-      main.facade().set_command_palette_status_text(query == "zz" ? "No matching commands."
+      main.facade().command_palette().set_command_palette_status_text(query == "zz" ? "No matching commands."
                                                                   : "Use Up/Down, Home/End, Enter, or Escape.");
-      main.facade().set_command_palette_selected_index(query == "zz" ? -1 : 0);
+      main.facade().command_palette().set_command_palette_selected_index(query == "zz" ? -1 : 0);
     });
     settle();
   }
   void settle() { main.settle_with_frame(); }
   void open_palette() {
-    main.facade().set_command_palette_visible(true);
+    main.facade().command_palette().set_command_palette_visible(true);
     settle();
     QTest::qWait(5);
     settle();
@@ -64,7 +64,7 @@ struct OverlayWindow {
     QQuickItem* found = item(name);
     return found ? found->property("text").toString() : QStringLiteral("<missing>");
   }
-  int selected() { return main.facade().get_command_palette_selected_index(); }
+  int selected() { return main.facade().command_palette().get_command_palette_selected_index(); }
 
   OffscreenMainWindow main;
   std::vector<std::string> executed;
@@ -74,8 +74,8 @@ struct OverlayWindow {
 
 TEST(CommandPaletteOverlay, KeysMoveAndWrapTheSelectionAndReturnRunsOnlyEnabledRows) {
   OverlayWindow w;
-  w.main.facade().set_command_palette_entries(sample_entries());
-  w.main.facade().set_command_palette_selected_index(0);
+  w.main.facade().command_palette().set_command_palette_entries(sample_entries());
+  w.main.facade().command_palette().set_command_palette_selected_index(0);
   w.open_palette();
   ASSERT_NE(w.item("command-palette-dialog"), nullptr);
   QQuickItem* search = w.item("command-palette-search");
@@ -99,7 +99,7 @@ TEST(CommandPaletteOverlay, KeysMoveAndWrapTheSelectionAndReturnRunsOnlyEnabledR
   w.key(Qt::Key_Return);
   EXPECT_TRUE(w.executed.empty());
   EXPECT_TRUE(w.keys_to_page.empty());
-  EXPECT_TRUE(w.main.facade().get_command_palette_visible());
+  EXPECT_TRUE(w.main.facade().command_palette().get_command_palette_visible());
   EXPECT_EQ(w.selected(), 1);
   QQuickItem* option = w.item("command-palette-option-snippet:s1");
   ASSERT_NE(option, nullptr);
@@ -111,12 +111,12 @@ TEST(CommandPaletteOverlay, KeysMoveAndWrapTheSelectionAndReturnRunsOnlyEnabledR
   w.key(Qt::Key_Down);
   w.key(Qt::Key_Return);
   EXPECT_EQ(w.executed, (std::vector<std::string>{"system:theme"}));
-  EXPECT_FALSE(w.main.facade().get_command_palette_visible()) << "closed whatever the handler did";
+  EXPECT_FALSE(w.main.facade().command_palette().get_command_palette_visible()) << "closed whatever the handler did";
 
   w.open_palette();
   EXPECT_EQ(w.selected(), 2) << "reopening keeps the selection";
   w.key(Qt::Key_Escape);
-  EXPECT_FALSE(w.main.facade().get_command_palette_visible());
+  EXPECT_FALSE(w.main.facade().command_palette().get_command_palette_visible());
 }
 
 TEST(CommandPaletteOverlay, EditsRequeryAndTheHintFollowsTheRows) {
@@ -136,7 +136,7 @@ TEST(CommandPaletteOverlay, EditsRequeryAndTheHintFollowsTheRows) {
   w.key(Qt::Key_Return, Qt::ControlModifier);
   EXPECT_TRUE(w.executed.empty());
   EXPECT_TRUE(w.keys_to_page.empty()) << "no Return reaches the page behind";
-  EXPECT_TRUE(w.main.facade().get_command_palette_visible());
+  EXPECT_TRUE(w.main.facade().command_palette().get_command_palette_visible());
   EXPECT_EQ(w.main.root_property("command_palette_query").toString(), QStringLiteral("zz"));
 
   w.key(Qt::Key_Backspace);
@@ -151,7 +151,7 @@ TEST(CommandPaletteOverlay, AReopenedPaletteKeepsItsTextSelectedSoTypingReplaces
   test::type_text(w.main.window(), QStringLiteral("nav"));
   w.settle();
   w.key(Qt::Key_Escape);
-  ASSERT_FALSE(w.main.facade().get_command_palette_visible());
+  ASSERT_FALSE(w.main.facade().command_palette().get_command_palette_visible());
   w.open_palette();
   QQuickItem* search = w.item("command-palette-search");
   ASSERT_NE(search, nullptr);
@@ -166,8 +166,8 @@ TEST(CommandPaletteOverlay, AReopenedPaletteKeepsItsTextSelectedSoTypingReplaces
 
 TEST(CommandPaletteOverlay, RowClickSelectsAndRunsThatRow) {
   OverlayWindow w;
-  w.main.facade().set_command_palette_entries(sample_entries());
-  w.main.facade().set_command_palette_selected_index(0);
+  w.main.facade().command_palette().set_command_palette_entries(sample_entries());
+  w.main.facade().command_palette().set_command_palette_selected_index(0);
   w.open_palette();
   QQuickItem* row = w.item("command-palette-option-transformation:text.json.format");
   ASSERT_NE(row, nullptr);
@@ -175,7 +175,7 @@ TEST(CommandPaletteOverlay, RowClickSelectsAndRunsThatRow) {
   w.settle();
   EXPECT_EQ(w.executed, (std::vector<std::string>{"transformation:text.json.format"}));
   EXPECT_EQ(w.selected(), 3);
-  EXPECT_FALSE(w.main.facade().get_command_palette_visible());
+  EXPECT_FALSE(w.main.facade().command_palette().get_command_palette_visible());
 }
 
 // A row half under the list's lower edge runs on a click on the half that shows: nothing unseen lies along
@@ -185,8 +185,8 @@ TEST(CommandPaletteOverlay, ARowAtTheListsLowerEdgeRunsOnAClickOnItsVisiblePart)
   std::vector<CommandPaletteEntryData> entries;
   for (int i = 0; i < 30; ++i) entries.push_back(entry("system:row" + std::to_string(i), "Row", "System"));
   w.open_palette();  // opening asks for the rows of the empty query: these stand in for its answer
-  w.main.facade().set_command_palette_entries(entries);
-  w.main.facade().set_command_palette_selected_index(0);
+  w.main.facade().command_palette().set_command_palette_entries(entries);
+  w.main.facade().command_palette().set_command_palette_selected_index(0);
   w.settle();
   QQuickItem* list = w.item("command-palette-results");
   ASSERT_NE(list, nullptr);
@@ -208,21 +208,21 @@ TEST(CommandPaletteOverlay, ARowAtTheListsLowerEdgeRunsOnAClickOnItsVisiblePart)
 
 TEST(CommandPaletteOverlay, AClickOnThePanelMovesTheFocusAndASecondOneCloses) {
   OverlayWindow w;
-  w.main.facade().set_command_palette_entries(sample_entries());
+  w.main.facade().command_palette().set_command_palette_entries(sample_entries());
   w.open_palette();
   QQuickItem* title = w.item("command_palette_title");
   ASSERT_NE(title, nullptr);
   const QPoint on_title = title->mapToScene(QPointF(5, 5)).toPoint();
   QTest::mouseClick(&w.main.window(), Qt::LeftButton, {}, on_title);
   w.settle();
-  ASSERT_TRUE(w.main.facade().get_command_palette_visible());
+  ASSERT_TRUE(w.main.facade().command_palette().get_command_palette_visible());
   ASSERT_NE(w.item("command-palette-search"), nullptr);
   EXPECT_FALSE(w.item("command-palette-search")->hasActiveFocus());
   w.key(Qt::Key_Down);
   EXPECT_EQ(w.selected(), 1) << "the arrows keep working through the window's key handling";
   QTest::mouseClick(&w.main.window(), Qt::LeftButton, {}, on_title);
   w.settle();
-  EXPECT_FALSE(w.main.facade().get_command_palette_visible());
+  EXPECT_FALSE(w.main.facade().command_palette().get_command_palette_visible());
 }
 
 TEST(CommandPaletteOverlay, PanelGeometryFollowsTheArea) {
@@ -298,7 +298,7 @@ TEST(ShortcutHelpOverlay, CloseReturnsToThePaletteOnlyWhenOpenedFromIt) {
     w.key(Qt::Key_Escape);
     EXPECT_FALSE(w.main.facade().get_shortcut_help_visible());
     EXPECT_FALSE(w.main.facade().get_shortcut_help_from_palette());
-    EXPECT_EQ(w.main.facade().get_command_palette_visible(), from_palette);
+    EXPECT_EQ(w.main.facade().command_palette().get_command_palette_visible(), from_palette);
   }
 }
 
@@ -306,9 +306,9 @@ void check_goldens(bool dark) {
   const char* suffix = dark ? "dark" : "light";
   {
     OverlayWindow w(dark ? SystemColorScheme::dark : SystemColorScheme::light);
-    w.main.facade().set_command_palette_entries(sample_entries());
-    w.main.facade().set_command_palette_status_text("Use Up/Down, Home/End, Enter, or Escape.");
-    w.main.facade().set_command_palette_selected_index(2);
+    w.main.facade().command_palette().set_command_palette_entries(sample_entries());
+    w.main.facade().command_palette().set_command_palette_status_text("Use Up/Down, Home/End, Enter, or Escape.");
+    w.main.facade().command_palette().set_command_palette_selected_index(2);
     w.open_palette();
     test::compare_with_golden(w.main.window().grabWindow(), QStringLiteral("command_palette_%1").arg(suffix));
   }

@@ -306,9 +306,10 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 276);
+  EXPECT_EQ(checked, 277);
   EXPECT_EQ(page_properties, (std::map<std::string, int>{{"AiConsentDialog", 8},
                                                           {"AiSettingsPage", 43},
+                                                          {"CommandPalette", 5},
                                                           {"CustomAiPage", 15},
                                                           {"HistoryPage", 6},
                                                           {"HomePage", 34},
@@ -320,6 +321,7 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
                                                           {"UpdatePage", 3}}));
   EXPECT_EQ(page_callbacks, (std::map<std::string, int>{{"AiConsentDialog", 2},
                                                          {"AiSettingsPage", 8},
+                                                         {"CommandPalette", 1},
                                                          {"CustomAiPage", 3},
                                                          {"HistoryPage", 9},
                                                          {"HomePage", 6},

@@ -5,17 +5,18 @@ import "../controls"
 
 // The command palette over the page area: a transparent backdrop that closes it when clicked and a
 // centred panel with the search field, the hint line and the matching commands. Everything that has
-// to outlive a closing lives in the main window.
+// to outlive a closing lives in the palette's model; the commands run through the main window.
 Rectangle {
     id: command_palette
     required property var main_window
+    required property CommandPaletteProperties page
     readonly property bool dark: main_window.ui_palette.palette_color_scheme === 1
     readonly property color foreground: main_window.ui_palette.palette_text
     readonly property real area_width: main_window.page_area_width
     readonly property real area_height: main_window.height - 24
     readonly property real panel_width: Math.min(area_width - 40, 600)
     readonly property real panel_height: Math.min(area_height - 80, 520)
-    readonly property int row_count: main_window.command_palette_entries.count
+    readonly property int row_count: page.command_palette_entries.count
     readonly property var column: BoxLayout.solve([
         { minimum: title.implicitHeight, preferred: title.implicitHeight, maximum: title.implicitHeight },
         { minimum: search.implicitHeight, preferred: search.implicitHeight, maximum: search.implicitHeight },
@@ -29,20 +30,20 @@ Rectangle {
         const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
         const decision = KeyLayer.decide(key.text, {
             command_palette_visible: true,
-            command_palette_selected_index: main_window.command_palette_selected_index
-        }, main_window.command_palette_entries)
+            command_palette_selected_index: page.command_palette_selected_index
+        }, page.command_palette_entries)
         switch (decision.action) {
         case "close_palette":
-            main_window.command_palette_visible = false
+            page.command_palette_visible = false
             return true
         case "select_palette_row":
-            main_window.command_palette_selected_index = decision.palette_index
+            page.command_palette_selected_index = decision.palette_index
             if (decision.palette_index >= 0)
                 options.positionViewAtIndex(decision.palette_index, ListView.Contain)
             return true
         case "execute_palette_command":
             main_window.execute_command_requested(decision.command_id)
-            main_window.command_palette_visible = false
+            page.command_palette_visible = false
             return true
         default:
             return false
@@ -67,7 +68,7 @@ Rectangle {
     MouseArea {
         objectName: "command_palette_backdrop_area"
         anchors.fill: parent
-        onClicked: command_palette.main_window.command_palette_visible = false
+        onClicked: command_palette.page.command_palette_visible = false
     }
 
     Rectangle {
@@ -92,7 +93,7 @@ Rectangle {
             Keys.onPressed: event => {
                 const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
                 if (key.text === KeyLayer.escape) {
-                    command_palette.main_window.command_palette_visible = false
+                    command_palette.page.command_palette_visible = false
                     event.accepted = true
                 } else {
                     event.accepted = false
@@ -133,15 +134,15 @@ Rectangle {
                 implicitHeight: Math.max(32, implicitBackgroundHeight + topInset + bottomInset,
                                          contentHeight + topPadding + bottomPadding)
                 placeholderText: "コマンドを入力..."
-                text: command_palette.main_window.command_palette_query
+                text: command_palette.page.command_palette_query
                 focus: true
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Search commands"
                 Keys.onPressed: event => { event.accepted = command_palette.handle_key(event) }
                 onTextEdited: {
-                    command_palette.main_window.command_palette_query = text
-                    command_palette.main_window.command_palette_selected_index = 0
-                    command_palette.main_window.command_palette_query_changed(text)
+                    command_palette.page.command_palette_query = text
+                    command_palette.page.command_palette_selected_index = 0
+                    command_palette.page.raise_command_palette_query_changed(text)
                 }
             }
             Text {
@@ -151,7 +152,7 @@ Rectangle {
                 y: command_palette.column[4]
                 width: panel.width - 32
                 text: command_palette.row_count === 0 ? "一致するコマンドはありません"
-                                              : command_palette.main_window.command_palette_status_text
+                                              : command_palette.page.command_palette_status_text
                 textFormat: Text.PlainText
                 color: command_palette.foreground
                 Accessible.role: Accessible.StaticText
@@ -165,7 +166,7 @@ Rectangle {
                 width: panel.width - 32
                 height: command_palette.column[7]
                 clip: true
-                model: command_palette.main_window.command_palette_entries
+                model: command_palette.page.command_palette_entries
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: OverflowScrollBar { policy: ScrollBar.AsNeeded }
                 // The rows are as wide as the list, so it never scrolls sideways; a horizontal bar, unseen, would
@@ -175,6 +176,7 @@ Rectangle {
                 Accessible.name: "Command candidates"
                 delegate: CommandPaletteOption {
                     main_window: command_palette.main_window
+                    page: command_palette.page
                     width: options.width
                 }
             }

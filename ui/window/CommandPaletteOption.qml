@@ -6,13 +6,14 @@ import "../controls"
 AppButton {
     id: option
     required property var main_window
+    required property CommandPaletteProperties page
     required property int index
     required property var model
     readonly property string kind_label: model.kind_label
     readonly property string description: model.description
     readonly property string command_id: model.command_id
     readonly property string title: model.title
-    readonly property bool selected: index === main_window.command_palette_selected_index
+    readonly property bool selected: index === page.command_palette_selected_index
 
     objectName: "command-palette-option-" + command_id
     height: 56
@@ -22,8 +23,8 @@ AppButton {
     align_start: true
     accessible_label: title + ", " + kind_label + ", " + description + (selected ? ", selected" : "")
     onClicked: {
-        main_window.command_palette_selected_index = index
+        page.command_palette_selected_index = index
         main_window.execute_command_requested(command_id)
-        main_window.command_palette_visible = false
+        page.command_palette_visible = false
     }
 }

@@ -30,7 +30,7 @@ Rectangle {
         main_window.shortcut_help_visible = false
         if (main_window.shortcut_help_from_palette) {
             main_window.shortcut_help_from_palette = false
-            main_window.command_palette_visible = true
+            main_window.command_palette.command_palette_visible = true
         }
     }
 

@@ -89,7 +89,7 @@ void run_palette_command(MainWindow& window, std::string_view command, const Scr
       pages(window, {.kind = Kind::copy_snippet, .id = parsed.argument});
       break;
   }
-  window.set_command_palette_visible(false);
+  window.command_palette().set_command_palette_visible(false);
 }
 
 void install_execute_command_handler(MainWindow& window, const HandlerContext& context,

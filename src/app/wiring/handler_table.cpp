@@ -134,14 +134,13 @@ void install_shortcut_keys(MainWindow& window, const HandlerContext& context) {
   });
 }
 
-using PageQueryHandler = void (PageWiring::*)(std::string_view);
-
-template <auto Setter, PageQueryHandler Handler>
-void install_page_query_handler(MainWindow& window, const HandlerContext& context) {
+// The palette's search rebuilds its entries through the page wiring, which holds the sources.
+void install_palette_query_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.pages) return;
-  (window.*Setter)([pages = std::weak_ptr(context.pages)](const std::string& query) {
-    if (auto held = pages.lock()) (*held.*Handler)(query);
-  });
+  window.command_palette().on_command_palette_query_changed(
+      [pages = std::weak_ptr(context.pages)](const std::string& query) {
+        if (auto held = pages.lock()) held->palette_query_changed(query);
+      });
 }
 
 // The home page's filter rebuilds its list through the page wiring, which holds the sources.
@@ -390,9 +389,7 @@ constexpr std::array kRows = {
                install_snippet_text_handler<&SnippetsPage::on_snippet_search_changed, snippet_search_changed>},
     HandlerRow{"snippet_group_selected",
                install_snippet_text_handler<&SnippetsPage::on_snippet_group_selected, snippet_group_selected>},
-    HandlerRow{"command_palette_query_changed",
-               install_page_query_handler<&MainWindow::on_command_palette_query_changed,
-                                          &PageWiring::palette_query_changed>},
+    HandlerRow{"command_palette_query_changed", install_palette_query_handler},
     HandlerRow{"transformation_query_changed", install_transformation_query_handler},
     HandlerRow{"execute_command_requested", install_palette_command_handler},
     HandlerRow{"hotkey_key_captured", install_hotkey_capture},

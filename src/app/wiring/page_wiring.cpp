@@ -298,7 +298,8 @@ void PageWiring::palette_query_changed(std::string_view query) {
   const std::vector<CustomAiListEntry> custom_ai = custom_ai_list();
   auto snippets = snippets_->snippets->lock();
   const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
-  build_command_palette(parts_.facade, TransformationListSources{*registry_, custom_ai, macros, {}}, *snippets, query,
+  CommandPalette palette = parts_.facade.command_palette();
+  build_command_palette(palette, TransformationListSources{*registry_, custom_ai, macros, {}}, *snippets, query,
                         input ? &*input : nullptr);
 }
 

@@ -44,10 +44,11 @@ class WindowResidentUi final : public ResidentUi {
       if (!window) return;
       if (command.page == kPageCommandPalette) {
         // The palette hotkey opens the palette over the page in view, and closes it when pressed again.
-        facade.set_command_palette_visible(!facade.get_command_palette_visible());
+        CommandPalette palette = facade.command_palette();
+        palette.set_command_palette_visible(!palette.get_command_palette_visible());
       } else {
         const std::string page = resident_page_name(command.page);
-        facade.set_command_palette_visible(false);
+        facade.command_palette().set_command_palette_visible(false);
         facade.set_current_page(page);
         facade.set_focus_list_on_show(page == "history" || page == "snippets");
         if (page == "settings") {

@@ -23,7 +23,7 @@ struct RecordingWindow {
   RecordingWindow() {
     window.home_page().set_transform_input_text("input");
     window.set_status_text("");
-    window.set_command_palette_visible(true);
+    window.command_palette().set_command_palette_visible(true);
   }
   MainWindowProperties properties;
   MainWindow window{&properties};
@@ -75,7 +75,7 @@ TEST(PaletteCommandDispatch, EachCommandItsEffectAndThePaletteCloses) {
     EXPECT_EQ(w.calls, c.calls) << c.command;
     EXPECT_EQ(w.window.get_current_page(), c.page) << c.command;
     EXPECT_EQ(w.window.get_status_text(), c.status) << c.command;
-    EXPECT_EQ(w.window.get_command_palette_visible(), c.palette_open) << c.command;
+    EXPECT_EQ(w.window.command_palette().get_command_palette_visible(), c.palette_open) << c.command;
   }
 }
 

@@ -64,8 +64,8 @@ TEST_F(PaletteWiring, QueryListsTransformationsAndSnippetsForThePageInput) {
   MainWindow& w = main.facade();
   w.home_page().set_transform_input_from_clipboard(false);
   w.home_page().set_transform_input_text("{\"b\":1}");
-  w.raise_command_palette_query_changed("JSON");
-  const auto entries = w.get_command_palette_entries();
+  w.command_palette().raise_command_palette_query_changed("JSON");
+  const auto entries = w.command_palette().get_command_palette_entries();
   EXPECT_TRUE(lists(entries, "transformation:text.json.format"));
   EXPECT_TRUE(lists(entries, "snippet:s1"));
   EXPECT_FALSE(lists(entries, "navigation:history"));
@@ -74,8 +74,8 @@ TEST_F(PaletteWiring, QueryListsTransformationsAndSnippetsForThePageInput) {
   ASSERT_NE(json, entries.end());
   EXPECT_TRUE(json->enabled);
 
-  w.raise_command_palette_query_changed("履歴");
-  EXPECT_TRUE(lists(w.get_command_palette_entries(), "navigation:history"));
+  w.command_palette().raise_command_palette_query_changed("履歴");
+  EXPECT_TRUE(lists(w.command_palette().get_command_palette_entries(), "navigation:history"));
 }
 
 TEST_F(PaletteWiring, TransformationSearchFiltersTheHomeList) {
@@ -126,7 +126,7 @@ TEST_F(PaletteWiring, CommandsNavigateAndUnknownOnesAreRefused) {
   w.set_status_text("");
   w.raise_execute_command_requested("snippet:s1");
   EXPECT_EQ(w.get_status_text(), "Snippet was not copied.");  // no history service before the capture road runs
-  EXPECT_FALSE(w.get_command_palette_visible());
+  EXPECT_FALSE(w.command_palette().get_command_palette_visible());
 }
 
 // The pinned transformations live in settings.json: the page starts with the stored pins and a toggle is

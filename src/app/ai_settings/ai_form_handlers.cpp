@@ -10,14 +10,26 @@ namespace rararodar {
 
 namespace {
 
-bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
+bool on_ui_thread(const AiSettingsParts& parts) { return std::this_thread::get_id() == parts.ui_thread; }
 
-// The frame of the gated handlers: a token, the UI thread, a live window or page.
-template <typename View, typename Work>
-void gated(const View& view, const HandlerContext& context, Work&& work) {
-  auto token = lifecycle_gate_enter(context.gate);
-  if (!token || !on_ui_thread(context) || !view.alive()) return;
+// The frame of the gated handlers: a token and the UI thread.
+template <typename Work>
+void gated(const AiSettingsParts& parts, Work&& work) {
+  auto token = lifecycle_gate_enter(parts.gate);
+  if (!token || !on_ui_thread(parts)) return;
   work();
+}
+
+// The same for a handler that writes a page: the page must still be there.
+template <typename View, typename Work>
+void gated(const View& view, const AiSettingsParts& parts, Work&& work) {
+  gated(parts, [&] {
+    if (view.alive()) work();
+  });
+}
+
+void show(const std::function<void(std::string_view)>& line, std::string_view text) {
+  if (line) line(text);
 }
 
 struct PageRow {
@@ -42,15 +54,15 @@ std::optional<std::string_view> provider_page_address(std::string_view page_key)
   return std::nullopt;
 }
 
-void ai_provider_changed(AiSettingsPage page, const HandlerContext& context, std::string_view provider,
+void ai_provider_changed(AiSettingsPage page, const AiSettingsParts& parts, std::string_view provider,
                          const std::function<void()>& note_ai_change) {
-  if (!on_ui_thread(context) || !page.alive() || !context.settings) return;
+  if (!on_ui_thread(parts) || !page.alive() || !parts.settings) return;
   const auto kind = ai_provider_from_name(provider);
   if (!kind) return;
   std::string model_id;
   std::string endpoint;
   {
-    auto store = context.settings->try_lock_tolerant();
+    auto store = parts.settings->try_lock_tolerant();
     if (!store) return;
     const auto settings = parse_and_validate_settings((*store)->document);
     if (!settings) return;
@@ -70,19 +82,19 @@ void ai_provider_changed(AiSettingsPage page, const HandlerContext& context, std
   if (note_ai_change) note_ai_change();
 }
 
-void model_selected(AiSettingsPage page, const HandlerContext& context, std::string_view model_id) {
-  gated(page, context, [&] {
+void model_selected(AiSettingsPage page, const AiSettingsParts& parts, std::string_view model_id) {
+  gated(page, parts, [&] {
     page.set_ai_model_id(std::string(model_id));
     page.set_ai_catalog_state_text(std::string(kModelSelectedText));
   });
 }
 
-void open_provider_page_requested(const AiSettingsWindowServices& window, const HandlerContext& context,
+void open_provider_page_requested(const AiSettingsWindowServices& window, const AiSettingsParts& parts,
                                   std::string_view page_key) {
   const auto address = provider_page_address(page_key);
-  if (!address || !context.ai_settings || !context.ai_settings->opener) return;
-  start_provider_page_worker(std::string(*address), context.ai_settings->opener,
-                             [show = window.show_settings_status, ui_thread = context.ui_thread] {
+  if (!address || !parts.ai || !parts.ai->opener) return;
+  start_provider_page_worker(std::string(*address), parts.ai->opener,
+                             [show = window.show_settings_status, ui_thread = parts.ui_thread] {
                                // The status line is the window's: a window gone by now takes nothing.
                                return post_to_ui_thread([show, ui_thread] {
                                  if (std::this_thread::get_id() != ui_thread || !show) return;
@@ -91,28 +103,27 @@ void open_provider_page_requested(const AiSettingsWindowServices& window, const 
                              });
 }
 
-void cancel_ai_transformation_requested(MainWindow& window, const HandlerContext& context) {
-  gated(window, context, [&] {
-    const auto& ai = context.ai_settings;
+void cancel_ai_transformation_requested(const AiSettingsWindowServices& window, const AiSettingsParts& parts) {
+  gated(parts, [&] {
+    const auto& ai = parts.ai;
     const bool cancelled = ai && ai->service && ai->service->cancel_request();
-    window.set_ai_status_text(std::string(cancelled ? kAiCancelRequestedText : kNoAiRequestText));
+    show(window.show_ai_status, cancelled ? kAiCancelRequestedText : kNoAiRequestText);
   });
 }
 
-void cancel_smart_actions_requested(MainWindow& window, const HandlerContext& context) {
-  gated(window, context, [&] {
-    if (context.ai_settings) context.ai_settings->recommendation->cancel_marking_cancelled();
-    window.set_smart_actions_running(false);
-    window.set_smart_actions_status_text(std::string(kRecommendationCancelledText));
+void cancel_smart_actions_requested(const AiSettingsWindowServices& window, const AiSettingsParts& parts) {
+  gated(parts, [&] {
+    if (parts.ai) parts.ai->recommendation->cancel_marking_cancelled();
+    show(window.end_smart_actions_run, kRecommendationCancelledText);
   });
 }
 
-void cancel_smart_snippet_preview_requested(MainWindow& window, const HandlerContext& context) {
-  gated(window, context, [&] {
-    SnippetsPage page = window.snippets_page();
+void cancel_smart_snippet_preview_requested(SnippetsPage page, const AiSettingsWindowServices& window,
+                                            const AiSettingsParts& parts) {
+  gated(page, parts, [&] {
     page.set_smart_snippet_preview_text("");
     page.set_smart_snippet_preview_cursor(-1);
-    window.set_status_text(std::string(kSmartSnippetPreviewCancelledText));
+    show(window.show_status, kSmartSnippetPreviewCancelledText);
   });
 }
 
@@ -123,35 +134,42 @@ void install_ai_provider_changed_handler(MainWindow& window, const HandlerContex
     if (note_change) note_change(window, "ai");
   };
   window.ai_settings_page().on_ai_provider_changed(
-      [page = window.ai_settings_page(), context, note_ai_change = std::move(note_ai_change)](
-          const std::string& provider) { ai_provider_changed(page, context, provider, note_ai_change); });
+      [page = window.ai_settings_page(), parts = ai_settings_parts(context),
+       note_ai_change = std::move(note_ai_change)](const std::string& provider) {
+        ai_provider_changed(page, parts, provider, note_ai_change);
+      });
 }
 
 void install_model_selected_handler(MainWindow& window, const HandlerContext& context) {
-  window.ai_settings_page().on_model_selected(
-      [page = window.ai_settings_page(), context](const std::string& id) { model_selected(page, context, id); });
+  window.ai_settings_page().on_model_selected([page = window.ai_settings_page(), parts = ai_settings_parts(context)](
+                                                  const std::string& id) { model_selected(page, parts, id); });
 }
 
 void install_open_provider_page_handler(MainWindow& window, const HandlerContext& context) {
   window.ai_settings_page().on_open_provider_page_requested(
-      [services = ai_settings_window_services(window), context](const std::string& key) {
-        open_provider_page_requested(services, context, key);
+      [services = ai_settings_window_services(window), parts = ai_settings_parts(context)](const std::string& key) {
+        open_provider_page_requested(services, parts, key);
       });
 }
 
 void install_cancel_ai_transformation_handler(MainWindow& window, const HandlerContext& context) {
   window.on_cancel_ai_transformation_requested(
-      [window, context]() mutable { cancel_ai_transformation_requested(window, context); });
+      [services = ai_settings_window_services(window), parts = ai_settings_parts(context)] {
+        cancel_ai_transformation_requested(services, parts);
+      });
 }
 
 void install_cancel_smart_actions_handler(MainWindow& window, const HandlerContext& context) {
   window.on_cancel_smart_actions_requested(
-      [window, context]() mutable { cancel_smart_actions_requested(window, context); });
+      [services = ai_settings_window_services(window), parts = ai_settings_parts(context)] {
+        cancel_smart_actions_requested(services, parts);
+      });
 }
 
 void install_cancel_smart_snippet_preview_handler(MainWindow& window, const HandlerContext& context) {
   window.snippets_page().on_cancel_smart_snippet_preview_requested(
-      [window, context]() mutable { cancel_smart_snippet_preview_requested(window, context); });
+      [page = window.snippets_page(), services = ai_settings_window_services(window),
+       parts = ai_settings_parts(context)] { cancel_smart_snippet_preview_requested(page, services, parts); });
 }
 
 }  // namespace rararodar

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/ai_settings/ai_settings_parts.h"
 #include "app/ai_settings/ai_settings_services.h"
 #include "app/window/handler_context.h"
 #include "app/window/palette_handlers.h"
@@ -27,15 +28,18 @@ std::optional<std::string_view> provider_page_address(std::string_view page_key)
 
 // Fills the form with the provider's stored model and endpoint and empties the typed key; an AI settings
 // change, noted for the autosave through `note_ai_change`.
-void ai_provider_changed(AiSettingsPage page, const HandlerContext& context, std::string_view provider,
+void ai_provider_changed(AiSettingsPage page, const AiSettingsParts& parts, std::string_view provider,
                          const std::function<void()>& note_ai_change);
-void model_selected(AiSettingsPage page, const HandlerContext& context, std::string_view model_id);
+void model_selected(AiSettingsPage page, const AiSettingsParts& parts, std::string_view model_id);
 // Opens the help page on a worker; a failure is told on the settings status line.
-void open_provider_page_requested(const AiSettingsWindowServices& window, const HandlerContext& context,
+void open_provider_page_requested(const AiSettingsWindowServices& window, const AiSettingsParts& parts,
                                   std::string_view page_key);
-void cancel_ai_transformation_requested(MainWindow& window, const HandlerContext& context);
-void cancel_smart_actions_requested(MainWindow& window, const HandlerContext& context);
-void cancel_smart_snippet_preview_requested(MainWindow& window, const HandlerContext& context);
+// The cancels stop what they name and tell it on its own line: the AI request on the AI status line, the
+// recommendation on the smart-actions line, the snippets page's preview on the global status line.
+void cancel_ai_transformation_requested(const AiSettingsWindowServices& window, const AiSettingsParts& parts);
+void cancel_smart_actions_requested(const AiSettingsWindowServices& window, const AiSettingsParts& parts);
+void cancel_smart_snippet_preview_requested(SnippetsPage page, const AiSettingsWindowServices& window,
+                                            const AiSettingsParts& parts);
 
 void install_ai_provider_changed_handler(MainWindow& window, const HandlerContext& context,
                                          SettingsChangeNote note_change);

@@ -64,9 +64,9 @@ struct SavedService {
 };
 
 std::expected<SavedService, ApplyOutcome> save_ai_settings(const AiSettingsPage& w, const AiSettingsApplyRequest& r,
-                                                           const HandlerContext& c) {
+                                                           const AiSettingsParts& c) {
   const auto fail = std::unexpected(ApplyOutcome::Failed);
-  const AiSettingsContext& ai = *c.ai_settings;
+  const AiSettingsContext& ai = *c.ai;
   const auto provider = ai_provider_from_name(trimmed(r.provider));
   if (!provider) return fail;
   const std::string model_id = trimmed(r.model_id);
@@ -170,10 +170,11 @@ void show_status(const AiSettingsWindowServices& window, std::string_view text) 
   if (window.show_settings_status) window.show_settings_status(text);
 }
 
-void finish_saved(AiSettingsPage& w, const AiSettingsWindowServices& window, const HandlerContext& c, bool configured) {
-  const AiSettingsContext& ai = *c.ai_settings;
+void finish_saved(AiSettingsPage& w, const AiSettingsWindowServices& window, const AiSettingsParts& c,
+                  bool configured) {
+  const AiSettingsContext& ai = *c.ai;
   if (ai.on_transport_changed) ai.on_transport_changed(configured);
-  if (auto stored = read_settings_snapshot(c)) {
+  if (auto stored = read_settings_snapshot(c.settings.get())) {
     bool consent = false;
     if (configured && ai.service) consent = ai.service->consent_status(kSmartActionsPurpose).value_or(false);
     w.set_smart_actions_consent_checked(consent);
@@ -219,29 +220,29 @@ std::string canonical_ai_endpoint(AiProviderKind kind, GeminiApiBackend backend)
   return {};
 }
 
-std::optional<AppSettings> read_settings_snapshot(const HandlerContext& context) {
-  if (!context.settings) return std::nullopt;
-  auto store = context.settings->try_lock_tolerant();
-  if (!store) return std::nullopt;
-  auto settings = parse_and_validate_settings((*store)->document);
+std::optional<AppSettings> read_settings_snapshot(NamedMutex<SettingsStore>* settings) {
   if (!settings) return std::nullopt;
-  return *settings;
+  auto store = settings->try_lock_tolerant();
+  if (!store) return std::nullopt;
+  auto parsed = parse_and_validate_settings((*store)->document);
+  if (!parsed) return std::nullopt;
+  return *parsed;
 }
 
 void handle_apply_ai_settings_requested(AiSettingsPage page, const AiSettingsWindowServices& window,
-                                        const AiSettingsApplyRequest& request, const HandlerContext& context) {
-  auto token = lifecycle_gate_enter(context.gate);
-  if (!token || std::this_thread::get_id() != context.ui_thread || !page.alive() || !context.ai_settings) return;
+                                        const AiSettingsApplyRequest& request, const AiSettingsParts& parts) {
+  auto token = lifecycle_gate_enter(parts.gate);
+  if (!token || std::this_thread::get_id() != parts.ui_thread || !page.alive() || !parts.ai) return;
   page.set_ai_settings_saved(false);
-  auto saved = save_ai_settings(page, request, context);
+  auto saved = save_ai_settings(page, request, parts);
   if (saved) {
-    stop_smart_actions(page, window, *context.ai_settings);
-    finish_saved(page, window, context, saved->configured);
+    stop_smart_actions(page, window, *parts.ai);
+    finish_saved(page, window, parts, saved->configured);
     return;
   }
   show_status(window, kAiSettingsNotSavedText);
   if (saved.error() == ApplyOutcome::RestoreFailed) {
-    stop_smart_actions(page, window, *context.ai_settings);
+    stop_smart_actions(page, window, *parts.ai);
     show_status(window, kAiSettingsNotRestoredText);
   }
 }
@@ -269,9 +270,9 @@ AiSettingsApplyRequest ai_settings_request_from_form(AiSettingsPage w) {
 }
 
 void apply_ai_settings_from_form(AiSettingsPage page, const AiSettingsWindowServices& window,
-                                 const HandlerContext& context) {
+                                 const AiSettingsParts& parts) {
   AiSettingsApplyRequest request = ai_settings_request_from_form(page);
-  handle_apply_ai_settings_requested(page, window, request, context);
+  handle_apply_ai_settings_requested(page, window, request, parts);
   wipe_key_text(request.api_key);
   wipe_key_text(request.image_api_key);
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/ai_settings/ai_settings_parts.h"
 #include "app/ai_settings/ai_settings_services.h"
-#include "app/window/handler_context.h"
 #include "settings/app_settings.h"
 #include "ui/ai_settings_page.h"
 #include "ui/main_window.h"
@@ -31,16 +31,16 @@ std::string canonical_ai_endpoint(AiProviderKind kind, GeminiApiBackend backend)
 void wipe_key_text(std::string& text);
 
 // The settings record as stored, or none (no document, or it does not read); releases nothing itself.
-std::optional<AppSettings> read_settings_snapshot(const HandlerContext& context);
+std::optional<AppSettings> read_settings_snapshot(NamedMutex<SettingsStore>* settings);
 
 void handle_apply_ai_settings_requested(AiSettingsPage page, const AiSettingsWindowServices& window,
-                                        const AiSettingsApplyRequest& request, const HandlerContext& context);
+                                        const AiSettingsApplyRequest& request, const AiSettingsParts& parts);
 
 // The form's provider, model, endpoint and keys as one request. The form's model and endpoint fields are set
 // to the provider's; the image key comes only from its own field.
 AiSettingsApplyRequest ai_settings_request_from_form(AiSettingsPage page);
 // The AI half of the deferred autosave: the form's request, applied, and its keys wiped after.
 void apply_ai_settings_from_form(AiSettingsPage page, const AiSettingsWindowServices& window,
-                                 const HandlerContext& context);
+                                 const AiSettingsParts& parts);
 
 }  // namespace rararodar

@@ -7,6 +7,8 @@ AiSettingsWindowServices ai_settings_window_services(MainWindow window) {
   services.show_settings_status = [window](std::string_view text) mutable {
     window.set_settings_status_text(std::string(text));
   };
+  services.show_status = [window](std::string_view text) mutable { window.set_status_text(std::string(text)); };
+  services.show_ai_status = [window](std::string_view text) mutable { window.set_ai_status_text(std::string(text)); };
   services.show_runtime_availability = [window](std::string_view text) mutable {
     window.set_runtime_availability_text(std::string(text));
   };

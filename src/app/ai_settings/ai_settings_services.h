@@ -1,7 +1,8 @@
 #pragma once
 
 // What the AI settings handlers use of the window besides their page: the settings page's status line, the
-// home page's capability line and smart-actions state, the consent question and the content font.
+// global and AI status lines, the home page's capability line and smart-actions state, the consent question
+// and the content font.
 
 #include <functional>
 #include <string>
@@ -20,6 +21,8 @@ struct SmartActionsConsentQuestion {
 
 struct AiSettingsWindowServices {
   std::function<void(std::string_view)> show_settings_status;
+  std::function<void(std::string_view)> show_status;
+  std::function<void(std::string_view)> show_ai_status;
   std::function<void(std::string_view)> show_runtime_availability;
   // A running recommendation is over: the cancel button goes, and the state line reads `status` unless empty.
   std::function<void(std::string_view status)> end_smart_actions_run;

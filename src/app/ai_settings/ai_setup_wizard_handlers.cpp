@@ -16,10 +16,10 @@ namespace rararodar {
 
 namespace {
 
-bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
+bool on_ui_thread(const AiSettingsParts& parts) { return std::this_thread::get_id() == parts.ui_thread; }
 
-void set_main_enabled(const HandlerContext& context, bool enabled) {
-  if (context.main_window && context.main_window->contentItem()) context.main_window->contentItem()->setEnabled(enabled);
+void set_main_enabled(QQuickWindow* main_window, bool enabled) {
+  if (main_window && main_window->contentItem()) main_window->contentItem()->setEnabled(enabled);
 }
 
 // The model ids stored for the cloud providers when the wizard opened: the wizard never changes them.
@@ -32,9 +32,9 @@ struct WizardChoice {
 };
 
 void finish_ai_setup_wizard(AiSettingsPage& page, const AiSettingsWindowServices& window, AiSetupWizard& wizard,
-                            const HandlerContext& context, const std::weak_ptr<AiSetupWizardState>& weak_state,
+                            const AiSettingsParts& parts, const std::weak_ptr<AiSetupWizardState>& weak_state,
                             const CloudModels& models) {
-  if (!on_ui_thread(context) || !wizard.alive() || !page.alive()) return;
+  if (!on_ui_thread(parts) || !wizard.alive() || !page.alive()) return;
   const int step = wizard.step();
   const int backend_index = wizard.gemini_backend_index();
   const std::string backend = backend_index == 0 ? "DeveloperApi" : "VertexAi";
@@ -64,7 +64,7 @@ void finish_ai_setup_wizard(AiSettingsPage& page, const AiSettingsWindowServices
   AiSettingsApplyRequest request{choice.provider, backend, image_provider, choice.model_id, choice.endpoint,
                                  std::move(key), ""};
   wipe_key_text(key);
-  handle_apply_ai_settings_requested(page, window, request, context);
+  handle_apply_ai_settings_requested(page, window, request, parts);
   wipe_key_text(request.api_key);
   if (!wizard.alive()) return;
   if (!page.get_ai_settings_saved()) {
@@ -88,18 +88,18 @@ void finish_ai_setup_wizard(AiSettingsPage& page, const AiSettingsWindowServices
   page.set_ai_endpoint(choice.endpoint);
   page.set_gemini_backend(backend);
   page.set_gemini_backend_index(backend_index);
-  if (auto state = weak_state.lock()) close_open_ai_setup_wizard(*state, context, true);
+  if (auto state = weak_state.lock()) close_open_ai_setup_wizard(*state, parts.main_window, true);
 }
 
-void start_ollama_check(AiSetupWizard& wizard, const HandlerContext& context, AiSetupWizardState& state) {
-  if (!on_ui_thread(context) || !wizard.alive()) return;
+void start_ollama_check(AiSetupWizard& wizard, const AiSettingsParts& parts, AiSetupWizardState& state) {
+  if (!on_ui_thread(parts) || !wizard.alive()) return;
   wizard.set_checking_ollama(true);
   wizard.set_state_text(std::string(kOllamaCheckingText));
   wizard.set_ollama_model_labels({});
   wizard.set_ollama_model("");
   const int serial = wizard.check_serial() + 1;
   wizard.set_check_serial(serial);
-  auto post = [wizard, ui_thread = context.ui_thread](OllamaCheckResult result) mutable {
+  auto post = [wizard, ui_thread = parts.ui_thread](OllamaCheckResult result) mutable {
     return post_to_ui_thread([wizard, ui_thread, result = std::move(result)]() mutable {
       if (std::this_thread::get_id() != ui_thread) return;
       apply_ollama_check_result(wizard, result);
@@ -148,63 +148,62 @@ void apply_ollama_check_result(AiSetupWizard& wizard, const OllamaCheckResult& r
   wizard.set_state_text(std::string(ollama_check_status_text(result.models)));
 }
 
-void close_open_ai_setup_wizard(AiSetupWizardState& state, const HandlerContext& context, bool restore_main) {
+void close_open_ai_setup_wizard(AiSetupWizardState& state, QQuickWindow* main_window, bool restore_main) {
   if (!state.open) return;
   OpenWizardRecord record = std::move(*state.open);
   state.open.reset();
   record.facade.set_api_key("");
-  if (restore_main) set_main_enabled(context, true);
+  if (restore_main) set_main_enabled(main_window, true);
   if (record.window) {
     record.window->hide();
     // The close may come from inside one of the window's own handlers: it goes once they have returned.
     record.window.release()->deleteLater();
   }
-  if (restore_main && context.main_window) {
-    context.main_window->raise();
-    context.main_window->requestActivate();
+  if (restore_main && main_window) {
+    main_window->raise();
+    main_window->requestActivate();
   }
 }
 
-void open_ai_setup_wizard(AiSettingsPage page, const AiSettingsWindowServices& services,
-                          const HandlerContext& context) {
-  if (!context.ai_settings || !context.ai_settings->wizard) return;
-  const std::shared_ptr<AiSetupWizardState> state = context.ai_settings->wizard;
+void open_ai_setup_wizard(AiSettingsPage page, const AiSettingsWindowServices& services, const AiSettingsParts& parts) {
+  if (!parts.ai || !parts.ai->wizard) return;
+  const std::shared_ptr<AiSetupWizardState> state = parts.ai->wizard;
   if (state->closing || state->open) return;
-  if (!on_ui_thread(context) || !page.alive() || !context.main_window) return;
-  if (context.main_window->handle() == nullptr || !state->new_wizard) return;
+  if (!on_ui_thread(parts) || !page.alive() || !parts.main_window) return;
+  if (parts.main_window->handle() == nullptr || !state->new_wizard) return;
   auto loaded = state->new_wizard();
   if (!loaded) return;
   AiSetupWizard wizard = loaded->facade;
 
-  const AppSettings snapshot = read_settings_snapshot(context).value_or(AppSettings{});
+  const AppSettings snapshot = read_settings_snapshot(parts.settings.get()).value_or(AppSettings{});
   if (services.content_font_family) wizard.set_content_font_family(services.content_font_family());
   wizard.set_ollama_endpoint(snapshot.ollama_base_url);
   wizard.set_gemini_backend_index(snapshot.gemini_api_backend == GeminiApiBackend::VertexAi ? 1 : 0);
 
   const std::weak_ptr<AiSetupWizardState> weak_state = state;
-  const auto cancel = [weak_state, context] {
-    if (!on_ui_thread(context)) return;
-    if (auto held = weak_state.lock()) close_open_ai_setup_wizard(*held, context, true);
+  const auto cancel = [weak_state, parts] {
+    if (!on_ui_thread(parts)) return;
+    if (auto held = weak_state.lock()) close_open_ai_setup_wizard(*held, parts.main_window, true);
   };
   wizard.on_cancel_requested(cancel);
-  wizard.on_key_help_requested([page, services, context](const std::string& page_key) {
-    if (on_ui_thread(context) && page.alive()) open_provider_page_requested(services, context, page_key);
+  wizard.on_key_help_requested([page, services, parts](const std::string& page_key) {
+    if (on_ui_thread(parts) && page.alive()) open_provider_page_requested(services, parts, page_key);
   });
-  wizard.on_check_ollama_requested([wizard, weak_state, context]() mutable {
-    if (auto held = weak_state.lock()) start_ollama_check(wizard, context, *held);
+  wizard.on_check_ollama_requested([wizard, weak_state, parts]() mutable {
+    if (auto held = weak_state.lock()) start_ollama_check(wizard, parts, *held);
   });
   const CloudModels models{snapshot.gemini_model_id, snapshot.open_ai_model_id, snapshot.anthropic_model_id};
-  wizard.on_finish_requested([page, services, wizard, weak_state, context, models]() mutable {
-    finish_ai_setup_wizard(page, services, wizard, context, weak_state, models);
+  wizard.on_finish_requested([page, services, wizard, weak_state, parts, models]() mutable {
+    finish_ai_setup_wizard(page, services, wizard, parts, weak_state, models);
   });
 
   QQuickWindow* window = loaded->window.get();
-  window->setTransientParent(context.main_window);
+  window->setTransientParent(parts.main_window);
   window->show();
   if (!window->isVisible()) return;
-  set_main_enabled(context, false);
+  set_main_enabled(parts.main_window, false);
   state->open = OpenWizardRecord{std::move(loaded->window), wizard};
-  attach_wizard_to_owner(wizard, context.main_window, kWizardAttachAttempts, cancel);
+  attach_wizard_to_owner(wizard, parts.main_window, kWizardAttachAttempts, cancel);
 }
 
 void install_open_ai_setup_wizard_handler(MainWindow& window, const HandlerContext& context) {
@@ -218,16 +217,15 @@ void install_open_ai_setup_wizard_handler(MainWindow& window, const HandlerConte
                                 std::move(post));
     };
   }
-  register_deferred_hook([weak_state = std::weak_ptr(state), context] {
+  register_deferred_hook([weak_state = std::weak_ptr(state), main_window = context.main_window] {
     auto held = weak_state.lock();
     if (!held) return;
     held->closing = true;
-    close_open_ai_setup_wizard(*held, context, false);
+    close_open_ai_setup_wizard(*held, main_window, false);
   });
   window.ai_settings_page().on_open_ai_setup_wizard_requested(
-      [page = window.ai_settings_page(), services = ai_settings_window_services(window), context] {
-        open_ai_setup_wizard(page, services, context);
-      });
+      [page = window.ai_settings_page(), services = ai_settings_window_services(window),
+       parts = ai_settings_parts(context)] { open_ai_setup_wizard(page, services, parts); });
 }
 
 }  // namespace rararodar

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/ai_settings/ai_settings_parts.h"
 #include "app/ai_settings/ai_settings_services.h"
 #include "app/window/handler_context.h"
 #include "ui/ai_settings_page.h"
@@ -39,9 +40,9 @@ struct AiSetupWizardState {
 };
 
 // The wizard writes what it saved into the AI settings page; the window gives it the content font.
-void open_ai_setup_wizard(AiSettingsPage page, const AiSettingsWindowServices& window, const HandlerContext& context);
+void open_ai_setup_wizard(AiSettingsPage page, const AiSettingsWindowServices& window, const AiSettingsParts& parts);
 // Empties the slot and closes what it held; with `restore_main` the main window is enabled and raised.
-void close_open_ai_setup_wizard(AiSetupWizardState& state, const HandlerContext& context, bool restore_main);
+void close_open_ai_setup_wizard(AiSetupWizardState& state, QQuickWindow* main_window, bool restore_main);
 // A check result for the wizard; dropped unless the wizard is on the local step and no newer check began.
 void apply_ollama_check_result(AiSetupWizard& wizard, const OllamaCheckResult& result);
 

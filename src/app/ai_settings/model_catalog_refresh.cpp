@@ -48,10 +48,10 @@ const CatalogProperties* catalog_of_tag(std::string_view tag) {
 
 }  // namespace
 
-std::vector<CatalogRequest> catalog_requests_for(const HandlerContext& context) {
+std::vector<CatalogRequest> catalog_requests_for(const AiSettingsParts& parts) {
   std::vector<CatalogRequest> requests;
-  if (!context.settings || !context.sealer) return requests;
-  auto store = context.settings->try_lock_tolerant();
+  if (!parts.settings || !parts.sealer) return requests;
+  auto store = parts.settings->try_lock_tolerant();
   if (!store) return requests;
   const auto settings = parse_and_validate_settings((*store)->document);
   if (!settings) return requests;
@@ -64,7 +64,7 @@ std::vector<CatalogRequest> catalog_requests_for(const HandlerContext& context) 
     AppSettings single = *settings;
     single.selected_ai_provider = catalog.kind;
     single.image_generation_provider = std::nullopt;
-    const AiApiKeys keys = reload_ai_secret_fields((*store)->document, *context.sealer, catalog.kind, std::nullopt);
+    const AiApiKeys keys = reload_ai_secret_fields((*store)->document, *parts.sealer, catalog.kind, std::nullopt);
     auto configuration =
         build_ai_provider_configuration(single, keys, kConsentDisclosureIdentifier, kAiCatalogTimeoutSeconds, 0);
     CatalogRequest request{std::string(provider_id(catalog.kind)), std::unexpected(NetworkErrorKind::IoFailure)};
@@ -78,23 +78,23 @@ std::vector<CatalogRequest> catalog_requests_for(const HandlerContext& context) 
   return requests;
 }
 
-void refresh_model_catalogs(AiSettingsPage page, const HandlerContext& context) {
-  auto token = lifecycle_gate_enter(context.gate);
-  if (!token || std::this_thread::get_id() != context.ui_thread || !page.alive() || !context.ai_settings) return;
+void refresh_model_catalogs(AiSettingsPage page, const AiSettingsParts& parts) {
+  auto token = lifecycle_gate_enter(parts.gate);
+  if (!token || std::this_thread::get_id() != parts.ui_thread || !page.alive() || !parts.ai) return;
   page.set_ai_catalog_state_text("");
-  const auto counter = context.ai_settings->catalog_generation;
+  const auto counter = parts.ai->catalog_generation;
   const uint64_t generation = counter->fetch_add(1) + 1;
-  auto requests = catalog_requests_for(context);
+  auto requests = catalog_requests_for(parts);
   for (const auto& catalog : kCatalogs) {
     const bool asked = std::ranges::any_of(
         requests, [&](const CatalogRequest& r) { return r.provider_tag == provider_id(catalog.kind); });
     (page.*catalog.set_loading)(asked);
   }
-  NameResolver& resolver = context.ai_settings->resolver ? *context.ai_settings->resolver : system_name_resolver();
+  NameResolver& resolver = parts.ai->resolver ? *parts.ai->resolver : system_name_resolver();
   start_model_catalog_worker(
       std::move(requests), generation, counter, std::move(*token), resolver,
-      [page, counter, generation, ui_thread = context.ui_thread](std::vector<CatalogResult> results,
-                                                                 LifecycleToken token) mutable {
+      [page, counter, generation, ui_thread = parts.ui_thread](std::vector<CatalogResult> results,
+                                                               LifecycleToken token) mutable {
         return post_to_ui_thread([page, counter, generation, ui_thread, results = std::move(results),
                                   token = std::move(token)]() mutable {
           // A newer refresh owns the page's lists and loading flags now.

@@ -5,9 +5,8 @@
 
 #include <vector>
 
-#include "app/window/handler_context.h"
+#include "app/ai_settings/ai_settings_parts.h"
 #include "ui/ai_settings_page.h"
-#include "ui/main_window.h"
 
 namespace rararodar {
 
@@ -18,9 +17,9 @@ inline constexpr std::string_view kCatalogFetchFailedText = "モデル一覧を�
 
 // What one refresh asks for, from the stored settings: Gemini, OpenAI and Anthropic always; Ollama only
 // when it is the text or image provider and its base URL is not blank. Empty when the settings do not read.
-std::vector<CatalogRequest> catalog_requests_for(const HandlerContext& context);
+std::vector<CatalogRequest> catalog_requests_for(const AiSettingsParts& parts);
 
-void refresh_model_catalogs(AiSettingsPage page, const HandlerContext& context);
+void refresh_model_catalogs(AiSettingsPage page, const AiSettingsParts& parts);
 
 // The results of the newest refresh: each provider's choices with the current model selected.
 void apply_model_catalogs(AiSettingsPage page, const std::vector<CatalogResult>& results);

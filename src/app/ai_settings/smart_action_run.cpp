@@ -6,24 +6,12 @@
 #include <variant>
 #include <vector>
 
+#include "app/ai_settings/ai_settings_apply.h"
 #include "app/ai_settings/smart_actions_switch.h"
 #include "common/clock.h"
 #include "runtime/ui_thread_dispatch.h"
-#include "settings/settings_reader.h"
 
 namespace rararodar {
-namespace {
-
-std::optional<AppSettings> stored_settings(NamedMutex<SettingsStore>* settings) {
-  if (!settings) return std::nullopt;
-  auto store = settings->try_lock_tolerant();
-  if (!store) return std::nullopt;
-  auto parsed = parse_and_validate_settings((*store)->document);
-  if (!parsed) return std::nullopt;
-  return *parsed;
-}
-
-}  // namespace
 
 void start_smart_action_recommendation(MainWindow& window, const SmartActionRunParts& parts,
                                        const ClipboardData& content) {
@@ -34,7 +22,7 @@ void start_smart_action_recommendation(MainWindow& window, const SmartActionRunP
   parts.ai->recommendation->cancel_current_recommendation();
   window.set_smart_actions_running(false);
   const bool switched_on = parts.ai->preferences.smart_actions_enabled->load();
-  const auto settings = stored_settings(parts.settings.get());
+  const auto settings = read_settings_snapshot(parts.settings.get());
   if (!switched_on || !settings) return;
   // The file keeps the switch off after a grant; the shared flag says whether it is on now.
   AppSettings current = *settings;

@@ -11,7 +11,7 @@ namespace rararodar {
 
 namespace {
 
-bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
+bool on_ui_thread(const AiSettingsParts& parts) { return std::this_thread::get_id() == parts.ui_thread; }
 
 class AiPreferenceRuntime final : public RuntimeComponent {
  public:
@@ -47,8 +47,8 @@ void show_status(const AiSettingsWindowServices& window, std::string_view text) 
   if (window.show_settings_status) window.show_settings_status(text);
 }
 
-void switch_on(AiSettingsPage& w, const AiSettingsWindowServices& window, const HandlerContext& context) {
-  const auto& ai = context.ai_settings;
+void switch_on(AiSettingsPage& w, const AiSettingsWindowServices& window, const AiSettingsParts& parts) {
+  const auto& ai = parts.ai;
   if (ai && ai->consent_slot) ai->consent_slot->clear_pending_consent();
   w.set_smart_actions_consent_checked(false);
   std::optional<ConsentTarget> target;
@@ -66,14 +66,14 @@ void switch_on(AiSettingsPage& w, const AiSettingsWindowServices& window, const 
   }
 }
 
-void switch_off(AiSettingsPage& w, const AiSettingsWindowServices& window, const HandlerContext& context) {
-  const auto& ai = context.ai_settings;
+void switch_off(AiSettingsPage& w, const AiSettingsWindowServices& window, const AiSettingsParts& parts) {
+  const auto& ai = parts.ai;
   if (ai) ai->recommendation->cancel_marking_cancelled();
   if (window.end_smart_actions_run) window.end_smart_actions_run("");
   if (ai && ai->consent_slot) ai->consent_slot->clear_pending_consent();
   bool failed = true;
-  if (context.settings) {
-    if (auto store = context.settings->try_lock_tolerant()) {
+  if (parts.settings) {
+    if (auto store = parts.settings->try_lock_tolerant()) {
       const SettingsDocument snapshot = (*store)->document;
       const bool withdrawn = ai && ai->service && ai->service->set_consent(kSmartActionsPurpose, false).has_value();
       const bool saved = !save_smart_actions_consent(**store, snapshot, {SmartActionsConsentChange::Kind::Revoke});
@@ -149,24 +149,24 @@ std::shared_ptr<RuntimeComponent> ai_preference_component(AiPreferenceFlags flag
 }
 
 void smart_actions_enabled_changed(AiSettingsPage page, const AiSettingsWindowServices& window,
-                                   const HandlerContext& context, bool enabled) {
-  auto token = lifecycle_gate_enter(context.gate);
-  if (!token || !on_ui_thread(context) || !page.alive()) return;
+                                   const AiSettingsParts& parts, bool enabled) {
+  auto token = lifecycle_gate_enter(parts.gate);
+  if (!token || !on_ui_thread(parts) || !page.alive()) return;
   if (enabled) {
-    switch_on(page, window, context);
+    switch_on(page, window, parts);
   } else {
-    switch_off(page, window, context);
+    switch_off(page, window, parts);
   }
 }
 
-void ai_preference_changed(AiSettingsPage page, const AiSettingsWindowServices& window, const HandlerContext& context,
+void ai_preference_changed(AiSettingsPage page, const AiSettingsWindowServices& window, const AiSettingsParts& parts,
                            bool smart_actions_enabled, bool auto_select_top) {
-  auto token = lifecycle_gate_enter(context.gate);
-  if (!token || !on_ui_thread(context) || !page.alive()) return;
-  const auto& ai = context.ai_settings;
+  auto token = lifecycle_gate_enter(parts.gate);
+  if (!token || !on_ui_thread(parts) || !page.alive()) return;
+  const auto& ai = parts.ai;
   auto saved = [&] {
-    if (!context.settings || !context.sealer || !ai) return false;
-    auto store = context.settings->try_lock_tolerant();
+    if (!parts.settings || !parts.sealer || !ai) return false;
+    auto store = parts.settings->try_lock_tolerant();
     if (!store) return false;
     auto current = parse_and_validate_settings((*store)->document);
     if (!current) return false;
@@ -182,7 +182,7 @@ void ai_preference_changed(AiSettingsPage page, const AiSettingsWindowServices& 
                                           SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
                                           SecretSettingUpdate::keep()};
     const std::array<std::shared_ptr<RuntimeComponent>, 1> components = {ai_preference_component(ai->preferences)};
-    return save_settings_with_secrets(**store, updated, secrets, *context.sealer, components).has_value();
+    return save_settings_with_secrets(**store, updated, secrets, *parts.sealer, components).has_value();
   }();
   if (!saved) {
     page.set_smart_actions_enabled(page.get_saved_smart_actions_enabled());
@@ -200,16 +200,19 @@ void ai_preference_changed(AiSettingsPage page, const AiSettingsWindowServices& 
 }
 
 void install_smart_actions_enabled_handler(MainWindow& window, const HandlerContext& context) {
-  window.ai_settings_page().on_smart_actions_enabled_changed(
-      [page = window.ai_settings_page(), services = ai_settings_window_services(window), context](bool enabled) {
-        smart_actions_enabled_changed(page, services, context, enabled);
-      });
+  window.ai_settings_page().on_smart_actions_enabled_changed([page = window.ai_settings_page(),
+                                                              services = ai_settings_window_services(window),
+                                                              parts = ai_settings_parts(context)](bool enabled) {
+    smart_actions_enabled_changed(page, services, parts, enabled);
+  });
 }
 
 void install_ai_preference_handler(MainWindow& window, const HandlerContext& context) {
   window.ai_settings_page().on_ai_preference_changed(
-      [page = window.ai_settings_page(), services = ai_settings_window_services(window), context](
-          bool enabled, bool auto_select) { ai_preference_changed(page, services, context, enabled, auto_select); });
+      [page = window.ai_settings_page(), services = ai_settings_window_services(window),
+       parts = ai_settings_parts(context)](bool enabled, bool auto_select) {
+        ai_preference_changed(page, services, parts, enabled, auto_select);
+      });
 }
 
 }  // namespace rararodar

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/ai_settings/ai_settings_context.h"
+#include "app/ai_settings/ai_settings_parts.h"
 #include "app/ai_settings/ai_settings_services.h"
 #include "app/window/handler_context.h"
 #include "settings/settings_file.h"
@@ -51,8 +52,8 @@ struct SmartActionsConsentChange {
 std::shared_ptr<RuntimeComponent> ai_preference_component(AiPreferenceFlags flags);
 
 void smart_actions_enabled_changed(AiSettingsPage page, const AiSettingsWindowServices& window,
-                                   const HandlerContext& context, bool enabled);
-void ai_preference_changed(AiSettingsPage page, const AiSettingsWindowServices& window, const HandlerContext& context,
+                                   const AiSettingsParts& parts, bool enabled);
+void ai_preference_changed(AiSettingsPage page, const AiSettingsWindowServices& window, const AiSettingsParts& parts,
                            bool smart_actions_enabled, bool auto_select_top);
 
 void install_smart_actions_enabled_handler(MainWindow& window, const HandlerContext& context);

@@ -151,8 +151,8 @@ void install_transformation_query_handler(MainWindow& window, const HandlerConte
   });
 }
 
-// The settings page's save and the AI section's apply and switch still take the whole context: these
-// three are the only callables here that hold a copy of it, until those pages read their own models.
+// The settings page's save still takes the whole context: it is the only callable here that holds a copy
+// of it, until that page reads its own model.
 std::function<void(MainWindow&, const SaveSettingsRequest&)> general_settings_save(const HandlerContext& context) {
   return [context](MainWindow& shown, const SaveSettingsRequest& request) {
     SettingsPage page = shown.settings_page();
@@ -160,17 +160,17 @@ std::function<void(MainWindow&, const SaveSettingsRequest&)> general_settings_sa
   };
 }
 
+// The AI section's apply and switch hold the AI settings parts, not the context.
 std::function<void(MainWindow&)> ai_settings_apply(const HandlerContext& context) {
   if (!context.ai_settings) return {};
-  return [context](MainWindow& shown) {
-    apply_ai_settings_from_form(shown.ai_settings_page(), ai_settings_window_services(shown), context);
+  return [parts = ai_settings_parts(context)](MainWindow& shown) {
+    apply_ai_settings_from_form(shown.ai_settings_page(), ai_settings_window_services(shown), parts);
   };
 }
 
 std::function<void()> smart_actions_switch_off(MainWindow& window, const HandlerContext& context) {
-  return [page = window.ai_settings_page(), services = ai_settings_window_services(window), context] {
-    smart_actions_enabled_changed(page, services, context, false);
-  };
+  return [page = window.ai_settings_page(), services = ai_settings_window_services(window),
+          parts = ai_settings_parts(context)] { smart_actions_enabled_changed(page, services, parts, false); };
 }
 
 // The screen-capture commands wait on the capture road; without the pages they report that nothing started.

@@ -18,9 +18,11 @@ void open_settings_page(SettingsPage& page, const SettingsPageServices& services
 
 SettingsPageRefresh settings_page_refresh(const HandlerContext& context) {
   SettingsPageRefresh refresh{.approvals = context.macro_approvals};
-  // The catalog refresh still reads its parts from the whole context.
+  // The catalog refresh reads the AI settings parts, not the whole context.
   if (context.ai_settings) {
-    refresh.model_catalogs = [context](MainWindow& window) { refresh_model_catalogs(window.ai_settings_page(), context); };
+    refresh.model_catalogs = [parts = ai_settings_parts(context)](MainWindow& window) {
+      refresh_model_catalogs(window.ai_settings_page(), parts);
+    };
   }
   return refresh;
 }

@@ -113,9 +113,11 @@ class AiSettingsHandlers : public ::testing::Test {
   // The AI settings page of the window and what its handlers use of the window.
   AiSettingsPage page() { return main.facade().ai_settings_page(); }
   AiSettingsWindowServices services() { return ai_settings_window_services(main.facade()); }
+  // What the handlers read of the context, as the installers make it.
+  AiSettingsParts parts() { return ai_settings_parts(context); }
 
   void apply(AiSettingsApplyRequest request) {
-    handle_apply_ai_settings_requested(page(), services(), request, context);
+    handle_apply_ai_settings_requested(page(), services(), request, parts());
   }
 
   static AiSettingsApplyRequest request(std::string provider, std::string model, std::string endpoint,
@@ -257,7 +259,7 @@ TEST_F(AiSettingsHandlers, FormAutosaveNeverWritesTheTextKeyIntoTheImageKey) {
   page().set_ai_image_provider_name("OpenAI");
   page().set_openai_model_id("gpt-4o");
   page().set_openai_api_key_text("sk-new-text");
-  apply_ai_settings_from_form(page(), services(), context);
+  apply_ai_settings_from_form(page(), services(), parts());
   ASSERT_TRUE(page().get_ai_settings_saved());
   EXPECT_EQ(page().get_ai_endpoint(), "https://api.openai.com");
   const AiApiKeys keys = stored_keys(AiProviderKind::OpenAI, AiProviderKind::OpenAI);
@@ -336,14 +338,14 @@ TEST_F(AiSettingsHandlers, SecondCatalogRefreshWinsOverASlowFirstOne) {
   open_with(R"({"SelectedAIProvider": "Ollama", "OllamaModelId": "new-b", "OllamaBaseUrl": ")" + slow.base_url() +
             R"("})");
   page().set_ollama_model_id("new-b");
-  refresh_model_catalogs(page(), context);
+  refresh_model_catalogs(page(), parts());
   EXPECT_TRUE(page().get_ollama_model_catalog_loading());
   EXPECT_TRUE(page().get_gemini_model_catalog_loading());
   ASSERT_TRUE(slow.wait_until_holding());
 
   replace_settings(R"({"SelectedAIProvider": "Ollama", "OllamaModelId": "new-b", "OllamaBaseUrl": ")" +
                    fast.base_url() + R"("})");
-  refresh_model_catalogs(page(), context);
+  refresh_model_catalogs(page(), parts());
   ASSERT_TRUE(test::wait_until_processed([&] { return !page().get_ollama_model_catalog_loading(); }));
   EXPECT_EQ(page().get_ollama_model_catalog(), (std::vector<std::string>{"new-a", "new-b"}));
   EXPECT_EQ(page().get_ollama_model_catalog_index(), 1);
@@ -356,7 +358,7 @@ TEST_F(AiSettingsHandlers, SecondCatalogRefreshWinsOverASlowFirstOne) {
 TEST_F(AiSettingsHandlers, RefreshDuringShutdownTouchesNothing) {
   page().set_ai_catalog_state_text("earlier text");
   ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context.gate));
-  refresh_model_catalogs(page(), context);
+  refresh_model_catalogs(page(), parts());
   EXPECT_EQ(page().get_ai_catalog_state_text(), "earlier text");
   EXPECT_FALSE(page().get_gemini_model_catalog_loading());
   EXPECT_EQ(context.ai_settings->catalog_generation->load(), 0u);
@@ -376,7 +378,7 @@ TEST_F(AiSettingsHandlers, CatalogRequestsFollowTheOllamaChoice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     open_with(c.json);
-    const auto requests = catalog_requests_for(context);
+    const auto requests = catalog_requests_for(parts());
     ASSERT_EQ(requests.size(), c.ollama ? 4u : 3u);
     EXPECT_EQ(requests[0].provider_tag, "gemini");
     EXPECT_FALSE(requests[0].configuration.has_value());  // no key: its failure travels with the list
@@ -433,15 +435,15 @@ TEST_F(AiSettingsHandlers, HelpPagesOpenByKeyAndAFailureIsReported) {
   auto opener = std::make_shared<test::WorkerRecordingOpener>();
   context.ai_settings->opener = opener;
   MainWindow& w = main.facade();
-  open_provider_page_requested(services(), context, "Gemini");  // a provider name, not a page key
-  open_provider_page_requested(services(), context, "OpenAI");
+  open_provider_page_requested(services(), parts(), "Gemini");  // a provider name, not a page key
+  open_provider_page_requested(services(), parts(), "OpenAI");
   ASSERT_TRUE(test::wait_until_processed([&] { return opener->targets().size() == 1; }, 5s));
   EXPECT_EQ(opener->targets()[0], provider_page_address("OpenAI"));
   w.set_settings_status_text("保存済み");
   QTest::qWait(100);
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
   opener->fail = true;
-  open_provider_page_requested(services(), context, "Ollama");
+  open_provider_page_requested(services(), parts(), "Ollama");
   ASSERT_TRUE(test::wait_until_processed([&] { return w.get_settings_status_text() == kHelpPageFailed; }, 5s));
 }
 
@@ -455,23 +457,23 @@ TEST_F(AiSettingsHandlers, CancelButtonsSayWhatTheyStopped) {
   MainWindow& w = main.facade();
   auto service = std::make_shared<CancellableService>();
   context.ai_settings->service = service;
-  cancel_ai_transformation_requested(w, context);
+  cancel_ai_transformation_requested(services(), parts());
   EXPECT_EQ(w.get_ai_status_text(), kNoAiRequestText);
   service->running = true;
-  cancel_ai_transformation_requested(w, context);
+  cancel_ai_transformation_requested(services(), parts());
   EXPECT_EQ(w.get_ai_status_text(), kAiCancelRequestedText);
   context.ai_settings->service = nullptr;
-  cancel_ai_transformation_requested(w, context);
+  cancel_ai_transformation_requested(services(), parts());
   EXPECT_EQ(w.get_ai_status_text(), kNoAiRequestText);
 
   w.set_smart_actions_running(true);
-  cancel_smart_actions_requested(w, context);
+  cancel_smart_actions_requested(services(), parts());
   EXPECT_FALSE(w.get_smart_actions_running());
   EXPECT_EQ(w.get_smart_actions_status_text(), kRecommendationCancelledText);
 
   w.snippets_page().set_smart_snippet_preview_text("preview");
   w.snippets_page().set_smart_snippet_preview_cursor(4);
-  cancel_smart_snippet_preview_requested(w, context);
+  cancel_smart_snippet_preview_requested(w.snippets_page(), services(), parts());
   EXPECT_EQ(w.snippets_page().get_smart_snippet_preview_text(), "");
   EXPECT_EQ(w.snippets_page().get_smart_snippet_preview_cursor(), -1);
   EXPECT_EQ(w.get_status_text(), kSmartSnippetPreviewCancelledText);
@@ -479,7 +481,7 @@ TEST_F(AiSettingsHandlers, CancelButtonsSayWhatTheyStopped) {
   // During shutdown the gate lets nothing through.
   ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context.gate));
   w.set_smart_actions_running(true);
-  cancel_smart_actions_requested(w, context);
+  cancel_smart_actions_requested(services(), parts());
   EXPECT_TRUE(w.get_smart_actions_running());
 }
 
@@ -503,13 +505,13 @@ const std::string kFakeBinding(64, '0');
 TEST_F(AiSettingsHandlers, SwitchingSmartActionsOnAsksForConsentFirst) {
   MainWindow& w = main.facade();
   context.ai_settings->consent_slot = std::make_shared<ConsentTargetSlot>();
-  smart_actions_enabled_changed(page(), services(), context, true);  // the slot holds no service yet
+  smart_actions_enabled_changed(page(), services(), parts(), true);  // the slot holds no service yet
   EXPECT_EQ(w.get_settings_status_text(), kSaveAiSettingsFirstText);
   EXPECT_FALSE(w.ai_consent_dialog().get_ai_consent_dialog_visible());
 
   context.ai_settings->service = std::make_shared<ConsentService>();
   page().set_smart_actions_consent_checked(true);
-  smart_actions_enabled_changed(page(), services(), context, true);
+  smart_actions_enabled_changed(page(), services(), parts(), true);
   EXPECT_TRUE(w.ai_consent_dialog().get_ai_consent_dialog_visible());
   EXPECT_FALSE(page().get_smart_actions_consent_checked());
   EXPECT_EQ(w.ai_consent_dialog().get_ai_consent_purpose(), "smart-actions-recommendation");
@@ -530,7 +532,7 @@ TEST_F(AiSettingsHandlers, AgreeingToSmartActionsRecordsAndSavesTheConsentOrUndo
     auto service = std::make_shared<ConsentService>();
     context.ai_settings->service = service;
     context.ai_settings->consent_slot = std::make_shared<ConsentTargetSlot>();
-    smart_actions_enabled_changed(page(), services(), context, true);  // captures the target the question shows
+    smart_actions_enabled_changed(page(), services(), parts(), true);  // captures the target the question shows
     ASSERT_TRUE(w.ai_consent_dialog().get_ai_consent_dialog_visible());
     const SettingsDocument before = context.settings->lock()->document;
     if (save_fails) {
@@ -568,7 +570,7 @@ TEST_F(AiSettingsHandlers, SwitchingSmartActionsOffWithdrawsTheConsentAndSavesIt
   context.ai_settings->service = service;
   w.set_smart_actions_running(true);
   page().set_smart_actions_enabled(true);
-  smart_actions_enabled_changed(page(), services(), context, false);
+  smart_actions_enabled_changed(page(), services(), parts(), false);
   EXPECT_FALSE(w.get_smart_actions_running());
   EXPECT_FALSE(page().get_smart_actions_enabled());
   EXPECT_FALSE(page().get_saved_smart_actions_enabled());
@@ -583,7 +585,7 @@ TEST_F(AiSettingsHandlers, SwitchingSmartActionsOffWithdrawsTheConsentAndSavesIt
   // Without a service the consent cannot be withdrawn: the switch still goes off, and the line says so.
   context.ai_settings->service = nullptr;
   page().set_smart_actions_enabled(true);
-  smart_actions_enabled_changed(page(), services(), context, false);
+  smart_actions_enabled_changed(page(), services(), parts(), false);
   EXPECT_FALSE(page().get_smart_actions_enabled());
   EXPECT_EQ(w.get_settings_status_text(), kSmartActionsRevokeNotSavedText);
 }
@@ -597,7 +599,7 @@ TEST_F(AiSettingsHandlers, SmartActionsPreferenceNeedsTheRecordedConsent) {
   const auto& flags = context.ai_settings->preferences;
 
   page().set_smart_actions_enabled(true);
-  ai_preference_changed(page(), services(), context, true, true);  // the service reports no consent
+  ai_preference_changed(page(), services(), parts(), true, true);  // the service reports no consent
   EXPECT_FALSE(page().get_smart_actions_enabled());
   EXPECT_EQ(w.get_settings_status_text(), kSmartActionsNotSavedText);
   EXPECT_FALSE(stored().smart_actions_enabled);
@@ -605,7 +607,7 @@ TEST_F(AiSettingsHandlers, SmartActionsPreferenceNeedsTheRecordedConsent) {
 
   service->granted = true;
   page().set_smart_actions_enabled(true);
-  ai_preference_changed(page(), services(), context, true, false);
+  ai_preference_changed(page(), services(), parts(), true, false);
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
   EXPECT_TRUE(page().get_saved_smart_actions_enabled());
   EXPECT_TRUE(stored().smart_actions_enabled);
@@ -613,7 +615,7 @@ TEST_F(AiSettingsHandlers, SmartActionsPreferenceNeedsTheRecordedConsent) {
   EXPECT_FALSE(flags.auto_select_top->load());
 
   w.set_smart_actions_running(true);
-  ai_preference_changed(page(), services(), context, false, true);
+  ai_preference_changed(page(), services(), parts(), false, true);
   EXPECT_FALSE(w.get_smart_actions_running());
   EXPECT_EQ(w.get_smart_actions_status_text(), kSmartActionsDisabledText);
   EXPECT_FALSE(stored().smart_actions_enabled);
@@ -653,7 +655,7 @@ TEST_F(AiSettingsHandlers, SettingsPanelListsTheFakesModelsAndAPickIsStored) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window()));
   test::settle();
 
-  refresh_model_catalogs(page(), context);
+  refresh_model_catalogs(page(), parts());
   ASSERT_TRUE(test::wait_until_processed([&] { return !page().get_ollama_model_catalog_loading(); }));
   EXPECT_GE(server.connections(), 1);
   test::settle();

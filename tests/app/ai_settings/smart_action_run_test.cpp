@@ -13,9 +13,9 @@
 
 #include "ai/smart_action_recommendation.h"
 #include "app/ai_settings/ai_form_handlers.h"
+#include "app/ai_settings/ai_settings_parts.h"
 #include "app/ai_settings/smart_action_run.h"
 #include "app/ai_settings/smart_actions_switch.h"
-#include "app/window/handler_context.h"
 #include "app/history_page/history_handlers.h"
 #include "app/snippets_page/snippet_handlers.h"
 #include "clipboard/item_identity.h"
@@ -150,14 +150,7 @@ class SmartActionRun : public ::testing::Test {
   SmartActionRunParts parts() { return {gate, std::this_thread::get_id(), ai, settings, registry}; }
   MainWindow& w() { return main.facade(); }
 
-  HandlerContext handler_context() {
-    HandlerContext context;
-    context.main_window = &main.window();
-    context.gate = gate;
-    context.settings = settings;
-    context.ai_settings = ai;
-    return context;
-  }
+  AiSettingsParts settings_parts() { return {gate, std::this_thread::get_id(), settings, nullptr, ai, &main.window()}; }
 
   RecommendationCompletion completion(uint64_t generation, RecommendationOutcome outcome) {
     return {generation, std::move(outcome), ai->recommendation, ai->preferences};
@@ -298,14 +291,14 @@ TEST_F(SmartActionRun, ContentThatCannotBeSentSaysWhy) {
 }
 
 TEST_F(SmartActionRun, CancelButtonStopsTheRequestAndItsAnswerIsNeverShown) {
-  auto context = handler_context();
+  auto ai_parts = settings_parts();
   w().home_page().set_transformation_choices({row("text.case.lower", "Lower"), row("text.case.upper", "Upper")});
   start_smart_action_recommendation(w(), parts(), text("hello"));
   EXPECT_TRUE(w().get_smart_actions_running());
   EXPECT_EQ(w().get_smart_actions_status_text(), kRecommendationRunning);
   ASSERT_TRUE(test::wait_until_processed([&] { return service->requests() == 1; }));
 
-  cancel_smart_actions_requested(w(), context);
+  cancel_smart_actions_requested(ai_settings_window_services(w()), ai_parts);
   service->release();
   ASSERT_TRUE(test::wait_until_processed([&] { return service->finished() == 1; }));
   QTest::qWait(50);  // the worker's post, had it been applied
@@ -315,9 +308,9 @@ TEST_F(SmartActionRun, CancelButtonStopsTheRequestAndItsAnswerIsNeverShown) {
 
   // Switching Smart Actions on again waits for a new consent.
   EXPECT_FALSE(ai->recommendation->not_cancelled());
-  context.sealer = std::make_shared<KeyFolderSecretProtector>(root.path() / "key");
+  ai_parts.sealer = std::make_shared<KeyFolderSecretProtector>(root.path() / "key");
   w().ai_settings_page().set_saved_smart_actions_enabled(false);
-  ai_preference_changed(w().ai_settings_page(), ai_settings_window_services(w()), context, true, false);
+  ai_preference_changed(w().ai_settings_page(), ai_settings_window_services(w()), ai_parts, true, false);
   EXPECT_EQ(w().get_settings_status_text(), kSmartActionsNotSavedText);
 }
 

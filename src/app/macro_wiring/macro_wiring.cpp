@@ -180,18 +180,18 @@ bool MacroWiring::stop_interaction(std::chrono::milliseconds limit) {
 }
 
 bool MacroWiring::reload() {
-  auto store = NativeMacroStore::load(parts_.settings_path.parent_path());
-  std::optional<NativeMacroStore> native = store ? std::optional(std::move(*store)) : std::nullopt;
   if (!start_.macro_runtime_enabled) return false;
+  // A store that no longer loads fails the reload: composing without it would drop every native macro.
+  auto native = NativeMacroStore::load(parts_.settings_path.parent_path());
+  if (!native) return false;
   // Called under the macro editor's "macro authoring store" lock; "custom AI store" comes after it.
   auto custom_ai = parts_.custom_ai->try_lock_tolerant();
   if (!custom_ai) return false;
   const std::optional<CustomAiCommandStore>& commands = (*custom_ai)->store;
-  auto composed =
-      compose_runtime_definitions(start_.loaded, commands ? &*commands : nullptr, native ? &*native : nullptr);
+  auto composed = compose_runtime_definitions(start_.loaded, commands ? &*commands : nullptr, &*native);
   if (!composed) return false;
   runtime_->replace_runtime_definitions(std::move(*composed));
-  native_macros_ = native_entries_of(native);
+  native_macros_ = native->list();
   return true;
 }
 

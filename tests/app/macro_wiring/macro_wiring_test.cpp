@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -161,6 +162,29 @@ TEST(MacroWiring, ASavedMacroRunsFromTheEditorAndAsATransformation) {
   EXPECT_TRUE(f.window.macro_page().get_macro_rows().empty());
   run_macro_requested(*f.editor, macro_editor_services(f.window, f.editor), "Safe", false, id);
   EXPECT_EQ(f.window.get_macro_status_text(), kMacroRunUnavailableText);
+}
+
+// A macro store that no longer loads (here one definition file went missing behind the program's back)
+// fails the save's reload: the program keeps the macros it runs instead of dropping every one of them.
+TEST(MacroWiring, AReloadOverAStoreThatNoLongerLoadsKeepsTheRunningMacros) {
+  Fixture f;
+  ASSERT_TRUE(f.wiring->macros_enabled()) << f.wiring->disabled_message();
+  const std::string kept = f.save("return input");
+  const std::string lost = f.save("return input + '!'");
+  ASSERT_EQ(macro_list_entries(f.wiring->definitions()).size(), 2u);
+  ASSERT_TRUE(std::filesystem::remove(f.wiring->definitions().macros.at(lost).definition_path));
+
+  MacroEditorPage page = f.window.macro_editor_page();
+  page.set_macro_editor_visible(true);
+  check_macro_input_requested(*f.editor, page, "", "Third", "", "return input", "Text,");
+  save_macro_requested(*f.editor, page, macro_editor_services(f.window, f.editor), "", "Third", "", "return input",
+                       "Text,", true, true);
+  EXPECT_EQ(page.get_macro_form_error(), kSaveFailedText) << "a reload that dropped the store passed as a save";
+  EXPECT_TRUE(page.get_macro_editor_visible());
+  std::vector<std::string> listed;
+  for (const auto& entry : macro_list_entries(f.wiring->definitions())) listed.push_back(entry.macro_id);
+  EXPECT_EQ(listed, (std::vector<std::string>{kept, lost})) << "the home list and the palette lost the user's macros";
+  EXPECT_TRUE(transformation_macros(f.wiring)->check_macro_runnable(kept).allowed);
 }
 
 TEST(MacroWiring, TransformationRefusalsSayWhy) {

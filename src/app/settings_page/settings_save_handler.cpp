@@ -93,14 +93,14 @@ void write_hotkey_errors(SettingsPage& w, const HotkeyFieldMessages& messages) {
 
 // The saved copies and the form fields from the stored record.
 void refresh_form(SettingsPage& w, const SettingsPageServices& services, const AppSettings& s,
-                  const HandlerContext& context) {
+                  const SettingsSaveServices& save) {
   const std::string theme = theme_mode_text(s.theme_mode);
   const bool size_changed = w.get_saved_window_width_text() != std::to_string(s.window_width) ||
                             w.get_saved_window_height_text() != std::to_string(s.window_height);
   std::string theme_in_force = theme;
-  if (auto cell = context.runtime.theme->try_lock_tolerant()) theme_in_force = theme_mode_text(**cell);
+  if (auto cell = save.runtime.theme->try_lock_tolerant()) theme_in_force = theme_mode_text(**cell);
   w.set_font_family_input(s.ui_font_family);
-  auto token = lifecycle_gate_enter(context.gate);
+  auto token = lifecycle_gate_enter(save.gate);
   restart_named_ui_timer(
       kSettingsThemeTimer, std::chrono::milliseconds(0),
       [apply_look = services.apply_look, theme_in_force, font = s.ui_font_family, token = std::move(token)]() mutable {
@@ -112,17 +112,17 @@ void refresh_form(SettingsPage& w, const SettingsPageServices& services, const A
   GeneralPreferences general{theme, s.ui_hot_key, s.max_history_items, s.auto_paste_enabled};
   if (services.show_summary) services.show_summary(general_preferences_summary(general));
   write_settings_form(w, stored);
-  if (size_changed && context.place_main_window) {
-    context.place_main_window(static_cast<double>(s.window_width), static_cast<double>(s.window_height));
+  if (size_changed && save.place_main_window) {
+    save.place_main_window(static_cast<double>(s.window_width), static_cast<double>(s.window_height));
   }
 }
 }  // namespace
 
 void handle_save_settings_requested(SettingsPage& page, const SettingsPageServices& services,
-                                    const SaveSettingsRequest& request, const HandlerContext& context) {
-  auto token = lifecycle_gate_enter(context.gate);
+                                    const SaveSettingsRequest& request, const SettingsSaveServices& save) {
+  auto token = lifecycle_gate_enter(save.gate);
   if (!token) return;
-  if (std::this_thread::get_id() != context.ui_thread || !page.alive() || !context.main_window) return;
+  if (std::this_thread::get_id() != save.ui_thread || !page.alive() || !save.main_window) return;
   auto show_status = [&](std::string_view text) {
     if (services.show_status) services.show_status(text);
   };
@@ -138,11 +138,11 @@ void handle_save_settings_requested(SettingsPage& page, const SettingsPageServic
   auto fail = [&] { show_status(kSettingsNotSavedText); };
   const auto form = read_form(request, page.get_saved_widget_duration_text());
   if (!form) return show_status(form.error());
-  if (!context.settings || !context.sealer) return fail();
+  if (!save.settings || !save.sealer) return fail();
 
   std::optional<StoredResult> stored;
   {
-    auto store = context.settings->lock();
+    auto store = save.settings->lock();
     auto current = parse_and_validate_settings(store->document);
     if (!current) return fail();
     AppSettings updated = *current;
@@ -185,30 +185,36 @@ void handle_save_settings_requested(SettingsPage& page, const SettingsPageServic
       auto consent = new_global_macro_consent();
       if (!consent) return fail();
       identity = check_global_consent_value(consent->view());
-      if (!identity) identity = read_global_macro_consent(store->document, *context.sealer);
+      if (!identity) identity = read_global_macro_consent(store->document, *save.sealer);
       secrets[4] = SecretSettingUpdate::set(std::move(*consent));
     } else if (request.advanced_mode) {
-      identity = read_global_macro_consent(store->document, *context.sealer);
+      identity = read_global_macro_consent(store->document, *save.sealer);
       if (!identity) return fail();
     } else {
       secrets[4] = SecretSettingUpdate::clear();
     }
-    const auto components = general_settings_components(context.runtime, context.temp_cache, identity);
-    auto saved = save_settings_with_secrets(*store, updated, secrets, *context.sealer, components);
+    const auto components = general_settings_components(save.runtime, save.temp_cache, identity);
+    auto saved = save_settings_with_secrets(*store, updated, secrets, *save.sealer, components);
     if (!saved) return fail();
     // The file now holds `updated`: when it cannot be read back, the form follows what was written.
     auto read_back = parse_and_validate_settings(store->document);
     stored = read_back ? StoredResult{*read_back, true} : StoredResult{updated, false};
   }
-  refresh_form(page, services, stored->settings, context);
+  refresh_form(page, services, stored->settings, save);
   show_status(stored->read_back ? kSettingsSavedText : kSettingsSavedReadBackWarning);
 }
 
+void save_general_settings(MainWindow& window, const SaveSettingsRequest& request, const SettingsSaveServices& save) {
+  SettingsPage page = window.settings_page();
+  handle_save_settings_requested(page, settings_page_services(window), request, save);
+}
+
 void install_save_settings_handler(MainWindow& window, const HandlerContext& context) {
+  if (!context.settings_save) return;
   window.settings_page().on_save_settings_requested([page = window.settings_page(),
                                                      services = settings_page_services(window),
-                                                     context](const SaveSettingsRequest& request) mutable {
-    handle_save_settings_requested(page, services, request, context);
+                                                     save = context.settings_save](const SaveSettingsRequest& request) mutable {
+    handle_save_settings_requested(page, services, request, *save);
   });
 }
 

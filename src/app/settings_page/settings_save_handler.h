@@ -3,12 +3,26 @@
 // The general settings save: the form's values checked, written with the runtime components, and the
 // form and its saved copies refreshed from what was stored.
 
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
 #include "app/settings_form/settings_page_services.h"
 #include "app/window/handler_context.h"
+#include "app/window/runtime_components.h"
+#include "common/named_mutex.h"
+#include "platform/secret_sealing.h"
+#include "runtime/lifecycle_gate.h"
+#include "settings/settings_file.h"
 #include "ui/main_window.h"
 #include "ui/settings_page.h"
 
 namespace rararodar {
+
+class ClipboardTempCache;
 
 inline constexpr std::string_view kSettingsSavedText = "保存済み";
 inline constexpr std::string_view kSettingsSavedReadBackWarning = "保存済み（保存した設定を読み直せませんでした）";
@@ -17,8 +31,25 @@ inline constexpr std::string_view kSettingsNotSavedText =
 inline constexpr std::string_view kHotkeyFieldsNotSavedText =
     "Settings were not saved. Correct the hotkey fields shown below.";
 
+// What the save reaches outside the page: the settings file and the sealer of its protected fields, the
+// running program's copies it re-applies with the file, and the window it places again. The start builds
+// one, when every runtime component is there; the page's save, the palette's and the autosave share it.
+struct SettingsSaveServices {
+  QPointer<QQuickWindow> main_window;  // weak: a save after the window is gone does nothing
+  std::thread::id ui_thread;
+  std::shared_ptr<LifecycleGate> gate;
+  std::shared_ptr<NamedMutex<SettingsStore>> settings;  // none: every save is refused
+  std::shared_ptr<const SecretProtector> sealer;        // none: every save is refused
+  RuntimeSettingsState runtime;
+  std::shared_ptr<ClipboardTempCache> temp_cache;  // none: the cache takes no new limit
+  std::function<void(double width, double height)> place_main_window;
+};
+
 void handle_save_settings_requested(SettingsPage& page, const SettingsPageServices& services,
-                                    const SaveSettingsRequest& request, const HandlerContext& context);
+                                    const SaveSettingsRequest& request, const SettingsSaveServices& save);
+
+// The save as the page's own button and the autosave run it, on the window's settings page.
+void save_general_settings(MainWindow& window, const SaveSettingsRequest& request, const SettingsSaveServices& save);
 
 void install_save_settings_handler(MainWindow& window, const HandlerContext& context);
 

@@ -16,6 +16,7 @@
 #include "app/macro_editor/macro_editor_wiring.h"
 #include "app/macro_settings/advanced_mode_confirmation.h"
 #include "app/macro_settings/policy_lists.h"
+#include "app/settings_page/settings_save_handler.h"
 #include "app/startup/initial_window_state.h"
 #include "app/update_page/program_update_service.h"
 #include "app/update_page/update_operations.h"
@@ -233,6 +234,12 @@ void start_smart_actions(PageWiring& pages, MainWindow facade, const HandlerCont
                                            context.settings, pages.registry()}](const ClipboardData& content) mutable {
         start_smart_action_recommendation(facade, parts, content);
       });
+}
+
+void start_settings_save(HandlerContext& context) {
+  context.settings_save = std::make_shared<const SettingsSaveServices>(
+      SettingsSaveServices{context.main_window, context.ui_thread, context.gate, context.settings, context.sealer,
+                           context.runtime, context.temp_cache, context.place_main_window});
 }
 
 }  // namespace rararodar

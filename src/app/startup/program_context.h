@@ -92,4 +92,7 @@ void start_ai_settings(HandlerContext& context, const AiWiring& ai, const Startu
 // New content the home page loads asks for its Smart Actions recommendation.
 void start_smart_actions(PageWiring& pages, MainWindow facade, const HandlerContext& context);
 
+// The general settings save's parts, once every runtime component a save re-applies is in the context.
+void start_settings_save(HandlerContext& context);
+
 }  // namespace rararodar

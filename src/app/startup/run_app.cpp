@@ -220,6 +220,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   start_macro_approval(context, *pages);
   start_ai_settings(context, ai.ai, view, pages, recommendation, engine, scheme_provider);
   start_smart_actions(*pages, facade, context);
+  start_settings_save(context);
   if (auto installed = install_handlers(facade, context, **resident); !installed) return fail(installed.error());
 
   MacroMessageDriver message_driver(

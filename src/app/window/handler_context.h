@@ -31,6 +31,7 @@ class MacroApprovalAdmin;
 class MacroApprovalPrompt;
 struct MacroEditorContext;
 class PageWiring;
+struct SettingsSaveServices;
 struct SnippetHandlerContext;
 struct UpdateOperations;
 
@@ -56,6 +57,8 @@ struct HandlerContext {
   std::shared_ptr<AiSettingsContext> ai_settings;        // none: the AI settings callbacks stay unbound
   std::shared_ptr<AiConsentContext> ai_consent;         // none: the consent question's callbacks stay unbound
   std::shared_ptr<CustomAiCommandContext> custom_ai;    // none: the custom AI editor's save stays unbound
+  // The general settings save's own parts, taken from the members above once they are all there.
+  std::shared_ptr<const SettingsSaveServices> settings_save;  // none: the general settings saves stay unbound
   // The settings groups changed since the autosave last ran (palette_handlers.h): one for every road.
   std::shared_ptr<std::uint8_t> pending_settings_changes = std::make_shared<std::uint8_t>(0);
 };
@@ -79,7 +82,8 @@ inline LateSlots late_slots(const HandlerContext& context) {
           {"context.macro_approval", context.macro_approval != nullptr},
           {"context.ai_settings", context.ai_settings != nullptr},
           {"context.ai_consent", context.ai_consent != nullptr},
-          {"context.custom_ai", context.custom_ai != nullptr}};
+          {"context.custom_ai", context.custom_ai != nullptr},
+          {"context.settings_save", context.settings_save != nullptr}};
 }
 
 }  // namespace rararodar

@@ -151,12 +151,11 @@ void install_transformation_query_handler(MainWindow& window, const HandlerConte
   });
 }
 
-// The settings page's save still takes the whole context: it is the only callable here that holds a copy
-// of it, until that page reads its own model.
+// The autosave's general save: the page's own save with the parts the start built for it.
 std::function<void(MainWindow&, const SaveSettingsRequest&)> general_settings_save(const HandlerContext& context) {
-  return [context](MainWindow& shown, const SaveSettingsRequest& request) {
-    SettingsPage page = shown.settings_page();
-    handle_save_settings_requested(page, settings_page_services(shown), request, context);
+  if (!context.settings_save) return {};
+  return [save = context.settings_save](MainWindow& shown, const SaveSettingsRequest& request) {
+    save_general_settings(shown, request, *save);
   };
 }
 
@@ -185,7 +184,7 @@ void install_palette_command_handler(MainWindow& window, const HandlerContext& c
         std::make_shared<DesktopScreenClipLauncher>(), window);
   }
   PalettePageHandlers pages{.open_settings = settings_page_refresh(context),
-                            .save_settings = general_settings_save(context),
+                            .settings_save = context.settings_save,
                             .run = context.pages ? context.pages->run_context() : nullptr,
                             .snippets = context.snippets};
   install_execute_command_handler(window, context, std::move(capture),

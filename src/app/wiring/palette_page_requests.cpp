@@ -1,6 +1,7 @@
 #include "app/wiring/palette_page_requests.h"
 
 #include "app/home_page/transformation_run_handlers.h"
+#include "app/settings_page/settings_save_handler.h"
 #include "app/snippets_page/snippet_handlers.h"
 
 namespace rararodar {
@@ -12,7 +13,7 @@ void run_palette_page_request(MainWindow& window, const PalettePageHandlers& pag
       open_settings_page(window, pages.open_settings);
       return;
     case Kind::save_settings:
-      if (pages.save_settings) pages.save_settings(window, request.settings);
+      if (pages.settings_save) save_general_settings(window, request.settings, *pages.settings_save);
       return;
     case Kind::run_transformation:
       if (pages.run) {

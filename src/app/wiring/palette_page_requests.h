@@ -2,7 +2,6 @@
 
 // The pages' part of a palette command: each request goes straight to the page's own handler.
 
-#include <functional>
 #include <memory>
 
 #include "app/window/palette_handlers.h"
@@ -11,6 +10,7 @@
 
 namespace rararodar {
 
+struct SettingsSaveServices;
 struct SnippetHandlerContext;
 struct TransformationRunContext;
 
@@ -18,7 +18,7 @@ struct TransformationRunContext;
 // request.
 struct PalettePageHandlers {
   SettingsPageRefresh open_settings;
-  std::function<void(MainWindow&, const SaveSettingsRequest&)> save_settings;
+  std::shared_ptr<const SettingsSaveServices> settings_save;
   std::shared_ptr<TransformationRunContext> run;
   std::shared_ptr<SnippetHandlerContext> snippets;
 };

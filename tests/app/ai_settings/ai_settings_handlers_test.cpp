@@ -19,6 +19,7 @@
 #include "app/ai_settings/smart_actions_switch.h"
 #include "app/wiring/handler_table.h"
 #include "app/startup/initial_window_state.h"
+#include "app/startup/program_context.h"
 #include "app/startup/startup_settings_file.h"
 #include "net/name_resolver.h"
 #include "runtime/lifecycle_gate.h"
@@ -136,6 +137,7 @@ class AiSettingsHandlers : public ::testing::Test {
   MainWindow& installed_ollama_form() {
     open_with(R"({"SelectedAIProvider": "Ollama"})");
     MainWindow& w = main.facade();
+    start_settings_save(context);
     install_main_window_handlers(w, context);
     page().set_ai_text_provider_name("Ollama");
     page().set_ollama_model_id("llama3");
@@ -649,6 +651,7 @@ TEST_F(AiSettingsHandlers, SettingsPanelListsTheFakesModelsAndAPickIsStored) {
   open_with(R"({"SelectedAIProvider": "Ollama", "OllamaModelId": "fake-a", "OllamaBaseUrl": ")" + server.base_url() +
             R"("})");
   MainWindow& w = main.facade();
+  start_settings_save(context);
   install_main_window_handlers(w, context);
   w.set_current_page("settings");
   main.window().requestActivate();

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "app/startup/initial_window_state.h"
 #include "app/settings_page/settings_save_handler.h"
@@ -31,13 +32,14 @@ class SettingsSave : public ::testing::Test {
     auto opened = open_startup_settings({settings, false}, settings);
     ASSERT_TRUE(opened) << opened.error().message;
     path = settings;
-    context.main_window = &main.window();
-    context.gate = LifecycleGate::create();
-    ASSERT_TRUE(lifecycle_gate_start(*context.gate));
-    context.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", opened->view.store);
-    load_runtime_settings_state(context.runtime, opened->view.settings);
-    context.sealer = std::make_shared<KeyFolderSecretProtector>(root.path() / "key");
-    context.place_main_window = [this](double w, double h) { placements.emplace_back(w, h); };
+    parts.main_window = &main.window();
+    parts.ui_thread = std::this_thread::get_id();
+    parts.gate = LifecycleGate::create();
+    ASSERT_TRUE(lifecycle_gate_start(*parts.gate));
+    parts.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", opened->view.store);
+    load_runtime_settings_state(parts.runtime, opened->view.settings);
+    parts.sealer = std::make_shared<KeyFolderSecretProtector>(root.path() / "key");
+    parts.place_main_window = [this](double w, double h) { placements.emplace_back(w, h); };
     InitialStateInputs inputs;
     apply_initial_window_state(main.facade(), compute_initial_window_state(opened->view.settings, inputs, true));
   }
@@ -54,14 +56,14 @@ class SettingsSave : public ::testing::Test {
     SaveSettingsRequest request = main.facade().settings_page().read_save_settings_requested_form();
     edit(request);
     SettingsPage page = main.facade().settings_page();
-    handle_save_settings_requested(page, settings_page_services(main.facade()), request, context);
+    handle_save_settings_requested(page, settings_page_services(main.facade()), request, parts);
     QCoreApplication::processEvents();  // the theme and font step
   }
 
   test::TempFolder root{"settings-save"};
   test::OffscreenMainWindow main;
   fs::path path;
-  HandlerContext context;
+  SettingsSaveServices parts;
   std::vector<std::pair<double, double>> placements;
 };
 
@@ -119,14 +121,14 @@ TEST_F(SettingsSave, UntouchedDisplayTimeKeepsItsMilliseconds) {
   EXPECT_EQ(stored().floating_widget_display_duration_ms, 1500u);
   EXPECT_EQ(stored().max_history_items, 250u);
   EXPECT_EQ(main.facade().settings_page().get_saved_max_history_text(), "250");
-  EXPECT_EQ(**context.runtime.history_limit->try_lock_tolerant(), 250u);
+  EXPECT_EQ(**parts.runtime.history_limit->try_lock_tolerant(), 250u);
 }
 
 TEST_F(SettingsSave, WindowOnlyChangePlacesTheWindowOnce) {
   save([](auto& r) { r.window_width = "1200"; });
   ASSERT_EQ(placements.size(), 1u);
   EXPECT_EQ(placements[0], std::make_pair(1200.0, 800.0));
-  EXPECT_EQ((**context.runtime.window->try_lock_tolerant()).width, 1200u);
+  EXPECT_EQ((**parts.runtime.window->try_lock_tolerant()).width, 1200u);
   EXPECT_EQ(main.facade().settings_page().get_saved_window_width_text(), "1200");
   save([](auto&) {});  // nothing changed: no placement
   EXPECT_EQ(placements.size(), 1u);
@@ -135,8 +137,8 @@ TEST_F(SettingsSave, WindowOnlyChangePlacesTheWindowOnce) {
 // The card's switches are told to their follower (the running capture) once the save committed them.
 TEST_F(SettingsSave, CardSwitchesReachTheirFollowerWithTheSave) {
   std::vector<FloatingWidgetRuntimeState> followed;
-  context.runtime.floating_widget_follower = [this, &followed] {
-    followed.push_back(**context.runtime.floating_widget->try_lock_tolerant());
+  parts.runtime.floating_widget_follower = [this, &followed] {
+    followed.push_back(**parts.runtime.floating_widget->try_lock_tolerant());
   };
   const bool was_enabled = main.facade().settings_page().get_widget_enabled();
   save([&](auto& r) {
@@ -156,13 +158,13 @@ TEST_F(SettingsSave, CardSwitchesReachTheirFollowerWithTheSave) {
 TEST_F(SettingsSave, AdvancedModeSavesItsConsentAndMovesTheMacroRuntimeUnderIt) {
   std::vector<std::pair<bool, std::optional<ConsentIdentity>>> applied;
   std::optional<ConsentIdentity> held;
-  context.runtime.apply_advanced_mode = [&](bool on, std::optional<ConsentIdentity> identity) {
+  parts.runtime.apply_advanced_mode = [&](bool on, std::optional<ConsentIdentity> identity) {
     applied.emplace_back(on, identity);
     held = identity;
     return true;
   };
-  context.runtime.advanced_consent_identity = [&] { return held; };
-  auto consent = [&] { return read_global_macro_consent(open_settings_store(path).value().document, *context.sealer); };
+  parts.runtime.advanced_consent_identity = [&] { return held; };
+  auto consent = [&] { return read_global_macro_consent(open_settings_store(path).value().document, *parts.sealer); };
 
   save([](auto& r) { r.advanced_mode = true; });
   EXPECT_TRUE(stored().advanced_macro_process_execution_enabled);
@@ -170,7 +172,7 @@ TEST_F(SettingsSave, AdvancedModeSavesItsConsentAndMovesTheMacroRuntimeUnderIt) 
   ASSERT_TRUE(first.has_value());
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0], std::make_pair(true, first));
-  EXPECT_TRUE(context.runtime.advanced_macro_execution->load());
+  EXPECT_TRUE(parts.runtime.advanced_macro_execution->load());
 
   save([](auto& r) { r.max_history = "300"; });
   EXPECT_EQ(consent(), first) << "the stored consent is kept";
@@ -191,8 +193,8 @@ TEST_F(SettingsSave, ThemeAndFontReachTheWindowAfterTheSave) {
     r.auto_paste_mode = "On";
   });
   EXPECT_EQ(stored().theme_mode, ThemeMode::Dark);
-  EXPECT_EQ(**context.runtime.theme->try_lock_tolerant(), ThemeMode::Dark);
-  EXPECT_TRUE(context.runtime.auto_paste_enabled->load());
+  EXPECT_EQ(**parts.runtime.theme->try_lock_tolerant(), ThemeMode::Dark);
+  EXPECT_TRUE(parts.runtime.auto_paste_enabled->load());
   EXPECT_EQ(main.facade().get_theme_mode(), "Dark");
   EXPECT_EQ(main.facade().get_content_font_family(), "Noto Sans Mono CJK JP");
   EXPECT_EQ(main.facade().settings_page().get_saved_auto_paste_mode(), "On");
@@ -214,7 +216,7 @@ TEST_F(SettingsSave, EqualHotkeysAreMarkedAndNothingIsSaved) {
 }
 
 TEST_F(SettingsSave, StoppingGateSavesNothing) {
-  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context.gate));
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*parts.gate));
   const std::string before = read_file_text(path);
   const std::string status = main.facade().get_settings_status_text();
   save([](auto& r) { r.max_history = "7"; });

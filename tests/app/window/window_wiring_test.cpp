@@ -14,6 +14,7 @@
 #include "app/wiring/palette_page_requests.h"
 #include "app/wiring/settings_page_open.h"
 #include "app/startup/initial_window_state.h"
+#include "app/startup/program_context.h"
 #include "ui/offscreen_window.h"
 #include "ui/window_interface_reflection.h"
 
@@ -77,6 +78,7 @@ TEST_F(WindowWiring, InstalledHandlersAnswerTheQmlRaiser) {
   context.main_window = &main.window();
   context.gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+  start_settings_save(context);
   install_main_window_handlers(main.facade(), context);
   QObject* properties = main.facade().properties();
 

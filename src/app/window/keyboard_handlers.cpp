@@ -9,8 +9,6 @@
 namespace rararodar {
 namespace {
 
-bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
-
 void store_hotkey(SettingsPage& page, std::string_view field, std::string_view text) {
   if (field == "hotkey") page.set_hotkey_main_text(text);
   if (field == "hotkey-secondary") page.set_hotkey_history_text(text);
@@ -49,16 +47,17 @@ void handle_hotkey_key(SettingsPage& page, const SettingsPageServices& services,
   }
 }
 
-void install_hotkey_capture_handler(MainWindow& window, const HandlerContext& context, SettingsChangeNote note_change) {
+void install_hotkey_capture_handler(MainWindow& window, std::shared_ptr<LifecycleGate> gate, std::thread::id ui_thread,
+                                    SettingsChangeNote note_change) {
   std::function<void()> note_general_change = [window, note_change = std::move(note_change)]() mutable {
     note_change(window, "general");
   };
   window.settings_page().on_hotkey_key_captured(
-      [page = window.settings_page(), services = settings_page_services(window), context,
+      [page = window.settings_page(), services = settings_page_services(window), gate = std::move(gate), ui_thread,
        note_general_change = std::move(note_general_change)](const std::string& key, bool ctrl, bool shift, bool alt,
                                                              bool win) mutable {
-        auto token = lifecycle_gate_enter(context.gate);
-        if (!token || !on_ui_thread(context) || !page.alive()) return;
+        auto token = lifecycle_gate_enter(gate);
+        if (!token || std::this_thread::get_id() != ui_thread || !page.alive()) return;
         handle_hotkey_key(page, services, key, HotkeyModifiers{ctrl, shift, alt, win}, note_general_change);
       });
 }

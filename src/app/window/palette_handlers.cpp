@@ -13,8 +13,6 @@
 namespace rararodar {
 namespace {
 
-bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
-
 // Only the theme changes: every other argument is the saved value, so unsaved form edits stay unsaved.
 SaveSettingsRequest saved_settings_with_theme(const MainWindow& w, std::string theme) {
   GeneralSettingsForm saved = read_saved_settings_form(w.settings_page());
@@ -92,10 +90,9 @@ void run_palette_command(MainWindow& window, std::string_view command, const Scr
   window.command_palette().set_command_palette_visible(false);
 }
 
-void install_execute_command_handler(MainWindow& window, const HandlerContext& context,
-                                     ScreenCaptureCommands capture, PalettePageCall pages) {
-  window.on_execute_command_requested([window, gate = context.gate, ui_thread = context.ui_thread,
-                                       capture = std::move(capture),
+void install_execute_command_handler(MainWindow& window, std::shared_ptr<LifecycleGate> gate,
+                                     std::thread::id ui_thread, ScreenCaptureCommands capture, PalettePageCall pages) {
+  window.on_execute_command_requested([window, gate = std::move(gate), ui_thread, capture = std::move(capture),
                                        pages = std::move(pages)](const std::string& command) mutable {
     auto token = lifecycle_gate_enter(gate);
     if (!token || std::this_thread::get_id() != ui_thread || !window.alive()) return;
@@ -115,9 +112,10 @@ void commit_and_begin_settings_field(SettingsPage& page, std::string_view field_
 
 void install_settings_field_commit_handler(MainWindow& window, const HandlerContext& context) {
   window.settings_page().on_settings_field_commit_requested(
-      [page = window.settings_page(), context](const std::string& field_id) mutable {
-        auto token = lifecycle_gate_enter(context.gate);
-        if (!token || !on_ui_thread(context) || !page.alive()) return;
+      [page = window.settings_page(), gate = context.gate, ui_thread = context.ui_thread](
+          const std::string& field_id) mutable {
+        auto token = lifecycle_gate_enter(gate);
+        if (!token || std::this_thread::get_id() != ui_thread || !page.alive()) return;
         commit_and_begin_settings_field(page, field_id);
       });
 }
@@ -139,9 +137,9 @@ void note_settings_change(MainWindow& window, std::string_view group, std::share
                          });
 }
 
-void install_settings_changed_handler(MainWindow& window, const HandlerContext& context, SettingsChangeNote note) {
+void install_settings_changed_handler(MainWindow& window, std::thread::id ui_thread, SettingsChangeNote note) {
   window.on_settings_changed(
-      [window, ui_thread = context.ui_thread, note = std::move(note)](const std::string& group) mutable {
+      [window, ui_thread, note = std::move(note)](const std::string& group) mutable {
         if (std::this_thread::get_id() != ui_thread || !window.alive()) return;
         note(window, group);
       });

@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/window/handler_context.h"
+#include "runtime/lifecycle_gate.h"
 #include "ui/main_window.h"
 #include "ui/settings_page.h"
 
@@ -47,8 +49,8 @@ using PalettePageCall = std::function<void(MainWindow&, const PalettePageRequest
 void run_palette_command(MainWindow& window, std::string_view command, const ScreenCaptureCommands& capture,
                          const PalettePageCall& pages);
 
-void install_execute_command_handler(MainWindow& window, const HandlerContext& context,
-                                     ScreenCaptureCommands capture, PalettePageCall pages);
+void install_execute_command_handler(MainWindow& window, std::shared_ptr<LifecycleGate> gate,
+                                     std::thread::id ui_thread, ScreenCaptureCommands capture, PalettePageCall pages);
 
 // Commits the open edit of a settings field, then opens `field_id` for editing.
 void commit_and_begin_settings_field(SettingsPage& page, std::string_view field_id);
@@ -75,6 +77,6 @@ void note_settings_change(MainWindow& window, std::string_view group, std::share
 using SettingsChangeNote = std::function<void(MainWindow&, std::string_view group)>;
 
 // settings_changed(group): the form's own edits.
-void install_settings_changed_handler(MainWindow& window, const HandlerContext& context, SettingsChangeNote note);
+void install_settings_changed_handler(MainWindow& window, std::thread::id ui_thread, SettingsChangeNote note);
 
 }  // namespace rararodar

@@ -12,22 +12,22 @@ namespace rararodar {
 
 namespace {
 
-bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
+bool on_ui_thread(std::thread::id ui_thread) { return std::this_thread::get_id() == ui_thread; }
 
 }  // namespace
 
 void install_hide_window_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_hide_window_requested([main_window = context.main_window, context] {
-    if (on_ui_thread(context) && main_window) main_window->hide();
+  window.on_hide_window_requested([main_window = context.main_window, ui_thread = context.ui_thread] {
+    if (on_ui_thread(ui_thread) && main_window) main_window->hide();
   });
 }
 
 // The move starts on a later pass of the loop, and only while the left button is still down and no
 // overlay holds the window: a press that already ended moves nothing.
 void install_window_drag_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_window_drag_started([window, context]() mutable {
-    if (!on_ui_thread(context) || !context.main_window || window.get_modal_overlay_open()) return;
-    (void)post_to_ui_thread([window, main_window = context.main_window]() mutable {
+  window.on_window_drag_started([window, main_window = context.main_window, ui_thread = context.ui_thread]() mutable {
+    if (!on_ui_thread(ui_thread) || !main_window || window.get_modal_overlay_open()) return;
+    (void)post_to_ui_thread([window, main_window]() mutable {
       if (!main_window || window.get_modal_overlay_open()) return;
       if ((QGuiApplication::mouseButtons() & Qt::LeftButton) == 0) return;
       main_window->startSystemMove();
@@ -48,16 +48,17 @@ void discard_settings_changes(SettingsPage& page, const SettingsPageServices& se
 
 void install_discard_settings_handler(MainWindow& window, const HandlerContext& context) {
   window.settings_page().on_discard_settings_changes_requested(
-      [page = window.settings_page(), services = settings_page_services(window), context]() mutable {
-        auto token = lifecycle_gate_enter(context.gate);
-        if (!token || !on_ui_thread(context) || !page.alive()) return;
+      [page = window.settings_page(), services = settings_page_services(window), gate = context.gate,
+       ui_thread = context.ui_thread]() mutable {
+        auto token = lifecycle_gate_enter(gate);
+        if (!token || !on_ui_thread(ui_thread) || !page.alive()) return;
         discard_settings_changes(page, services);
       });
 }
 
 void install_show_license_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_show_license_requested([window, context]() mutable {
-    if (!on_ui_thread(context) || !window.alive()) return;
+  window.on_show_license_requested([window, ui_thread = context.ui_thread]() mutable {
+    if (!on_ui_thread(ui_thread) || !window.alive()) return;
     window.set_license_text(std::string(license_notices_text()));
     window.set_license_dialog_visible(true);
   });

@@ -187,7 +187,7 @@ void install_palette_command_handler(MainWindow& window, const HandlerContext& c
                             .settings_save = context.settings_save,
                             .run = context.pages ? context.pages->run_context() : nullptr,
                             .snippets = context.snippets};
-  install_execute_command_handler(window, context, std::move(capture),
+  install_execute_command_handler(window, context.gate, context.ui_thread, std::move(capture),
                                   [pages = std::move(pages)](MainWindow& shown, const PalettePageRequest& request) {
                                     run_palette_page_request(shown, pages, request);
                                   });
@@ -203,11 +203,11 @@ SettingsChangeNote settings_change_note(const HandlerContext& context) {
 }
 
 void install_settings_change_handler(MainWindow& window, const HandlerContext& context) {
-  install_settings_changed_handler(window, context, settings_change_note(context));
+  install_settings_changed_handler(window, context.ui_thread, settings_change_note(context));
 }
 
 void install_hotkey_capture(MainWindow& window, const HandlerContext& context) {
-  install_hotkey_capture_handler(window, context, settings_change_note(context));
+  install_hotkey_capture_handler(window, context.gate, context.ui_thread, settings_change_note(context));
 }
 
 void install_ai_provider_choice(MainWindow& window, const HandlerContext& context) {
@@ -216,7 +216,7 @@ void install_ai_provider_choice(MainWindow& window, const HandlerContext& contex
 
 void install_font_families_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.installed_font_families) return;
-  install_font_filter_handler(window, context, context.installed_font_families);
+  install_font_filter_handler(window, context.ui_thread, context.installed_font_families);
 }
 
 // The custom AI table's sort works on the rows the page holds; it needs nothing of the context.

@@ -1,12 +1,10 @@
 #include "app/window/palette_handlers.h"
 
 #include <array>
-#include <chrono>
 #include <utility>
 
 #include "app/settings_form/general_settings_form.h"
 #include "platform/screen_clip.h"
-#include "runtime/ui_thread_dispatch.h"
 #include "ui/navigation_rules.h"
 #include "ui/palette_command.h"
 
@@ -118,23 +116,6 @@ void install_settings_field_commit_handler(MainWindow& window, const HandlerCont
         if (!token || std::this_thread::get_id() != ui_thread || !page.alive()) return;
         commit_and_begin_settings_field(page, field_id);
       });
-}
-
-void note_settings_change(MainWindow& window, std::string_view group, std::shared_ptr<std::uint8_t> pending,
-                          SettingsChangeTick tick) {
-  window.set_settings_status_text("保存中...");
-  *pending |= group == "ai" ? kAiSettingsChanged : kGeneralSettingsChanged;
-  restart_named_ui_timer(kSettingsChangeTimer, std::chrono::seconds(1),
-                         [window, pending, tick = std::move(tick)]() mutable {
-                           const std::uint8_t flags = std::exchange(*pending, 0);
-                           if (!window.alive()) return;
-                           if ((flags & kAiSettingsChanged) != 0 && tick.apply_ai) tick.apply_ai(window);
-                           if ((flags & kGeneralSettingsChanged) != 0 && tick.save_general) {
-                             const SettingsPage page = window.settings_page();
-                             tick.save_general(
-                                 window, settings_save_request(read_settings_form(page), page.get_font_family_input()));
-                           }
-                         });
 }
 
 void install_settings_changed_handler(MainWindow& window, std::thread::id ui_thread, SettingsChangeNote note) {

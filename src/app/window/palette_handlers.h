@@ -56,23 +56,9 @@ void install_execute_command_handler(MainWindow& window, std::shared_ptr<Lifecyc
 void commit_and_begin_settings_field(SettingsPage& page, std::string_view field_id);
 void install_settings_field_commit_handler(MainWindow& window, const HandlerContext& context);
 
-// Flags of the settings changes waiting for the save that follows a burst of changes by one second.
-inline constexpr std::uint8_t kGeneralSettingsChanged = 1;
-inline constexpr std::uint8_t kAiSettingsChanged = 2;
-inline constexpr std::string_view kSettingsChangeTimer = "settings-change";
-
-// The work of the tick: `apply_ai` when AI settings changed; `save_general` with the form's values when
-// general ones did. Both handlers live above this folder, so the caller hands them in.
-struct SettingsChangeTick {
-  std::function<void(MainWindow&)> apply_ai;
-  std::function<void(MainWindow&, const SaveSettingsRequest&)> save_general;
-};
-
-void note_settings_change(MainWindow& window, std::string_view group, std::shared_ptr<std::uint8_t> pending,
-                          SettingsChangeTick tick);
-
-// Notes a change of one settings group ("general" or "ai") for the autosave. Every road that changes a
-// setting notes it through the same pending flags (HandlerContext::pending_settings_changes), so a burst
+// Notes a change of one settings group ("general" or "ai") for the autosave (app/settings_page/
+// settings_autosave.h, above this folder, so the caller hands it in). Every road that changes a setting
+// notes it through the same pending flags (HandlerContext::pending_settings_changes), so a burst
 // of changes from the form, a recorded hotkey and the AI provider choice gives one save.
 using SettingsChangeNote = std::function<void(MainWindow&, std::string_view group)>;
 

@@ -29,6 +29,7 @@
 #include "app/snippets_page/snippet_handlers.h"
 #include "app/snippets_page/snippet_keys.h"
 #include "app/settings_page/font_candidate_filter.h"
+#include "app/settings_page/settings_autosave.h"
 #include "app/settings_page/settings_save_handler.h"
 #include "app/window/window_handlers.h"
 #include "ui/custom_ai_sort.h"
@@ -151,14 +152,6 @@ void install_transformation_query_handler(MainWindow& window, const HandlerConte
   });
 }
 
-// The autosave's general save: the page's own save with the parts the start built for it.
-std::function<void(MainWindow&, const SaveSettingsRequest&)> general_settings_save(const HandlerContext& context) {
-  if (!context.settings_save) return {};
-  return [save = context.settings_save](MainWindow& shown, const SaveSettingsRequest& request) {
-    save_general_settings(shown, request, *save);
-  };
-}
-
 // The AI section's apply and switch hold the AI settings parts, not the context.
 std::function<void(MainWindow&)> ai_settings_apply(const HandlerContext& context) {
   if (!context.ai_settings) return {};
@@ -196,7 +189,7 @@ void install_palette_command_handler(MainWindow& window, const HandlerContext& c
 // The autosave's note for every settings road: the general save and the AI apply are the pages' own
 // handlers, and the pending groups are the context's, so all roads share one save.
 SettingsChangeNote settings_change_note(const HandlerContext& context) {
-  SettingsChangeTick tick{.apply_ai = ai_settings_apply(context), .save_general = general_settings_save(context)};
+  SettingsChangeTick tick{.apply_ai = ai_settings_apply(context), .save_general = context.settings_save};
   return [pending = context.pending_settings_changes, tick = std::move(tick)](MainWindow& shown, std::string_view group) {
     note_settings_change(shown, group, pending, tick);
   };

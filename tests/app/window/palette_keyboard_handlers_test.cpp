@@ -2,9 +2,12 @@
 // run against a window facade with recording callbacks.
 #include <gtest/gtest.h>
 
+#include <QQuickWindow>
 #include <QTest>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/window/keyboard_handlers.h"
@@ -12,6 +15,7 @@
 #include "platform/screen_clip.h"
 #include "app/home_page/preview_switch_handlers.h"
 #include "app/settings_page/font_candidate_filter.h"
+#include "app/settings_page/settings_autosave.h"
 #include "ui/json_tree_rows.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "ui/offscreen_window.h"
@@ -142,29 +146,38 @@ TEST(SettingsFieldEdit, CommitsTheOpenFieldThenOpensTheNext) {
   EXPECT_EQ(w.window.settings_page().get_hotkey_capture_field(), "hotkey") << "an unknown id opens nothing";
 }
 
+// The general save runs for real, without a settings file: its refusal on the status line marks each save.
 TEST(SettingsAutoSave, ABurstOfChangesGivesOneSaveAndAiAloneNoGeneralSave) {
   test::ensure_offscreen_application();
   reset_ui_thread_registry();
   RecordingWindow w;
+  QQuickWindow shown;
+  auto save = std::make_shared<SettingsSaveServices>();
+  save->main_window = &shown;
+  save->ui_thread = std::this_thread::get_id();
+  save->gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*save->gate));
   auto pending = std::make_shared<std::uint8_t>(0);
   int ai_applied = 0;
-  const SettingsChangeTick tick{[&](MainWindow&) { ++ai_applied; },
-                                 [&](MainWindow&, const SaveSettingsRequest& request) { w.saves.push_back(request); }};
+  const SettingsChangeTick tick{[&](MainWindow&) { ++ai_applied; }, save};
+  const auto saved = [&] { return w.window.get_settings_status_text() == kSettingsNotSavedText; };
   for (int i = 0; i < 3; ++i) {
     note_settings_change(w.window, "general", pending, tick);
     QTest::qWait(100);
   }
   EXPECT_EQ(w.window.get_settings_status_text(), "保存中...");
-  EXPECT_TRUE(w.saves.empty());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.saves.empty(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor(saved, 3000));
+  w.window.set_settings_status_text("");
   QTest::qWait(300);
-  EXPECT_EQ(w.saves.size(), 1u);
+  EXPECT_EQ(w.window.get_settings_status_text(), "") << "a second save";
   EXPECT_EQ(ai_applied, 0);
 
   note_settings_change(w.window, "ai", pending, tick);
   EXPECT_TRUE(QTest::qWaitFor([&] { return ai_applied == 1; }, 3000));
-  EXPECT_EQ(w.saves.size(), 1u);
+  QTest::qWait(100);
+  EXPECT_EQ(w.window.get_settings_status_text(), "保存中...") << "a general save after an AI change alone";
   EXPECT_EQ(*pending, 0);
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*save->gate));
   reset_ui_thread_registry();
 }
 

@@ -1,6 +1,8 @@
 // The palette, the transformation search and the palette's commands as the running program binds them.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <fstream>
 #include <atomic>
@@ -11,9 +13,13 @@
 #include "app/wiring/handler_table.h"
 #include "app/wiring/page_wiring.h"
 #include "app/home_page/transformation_run_handlers.h"
+#include "app/startup/initial_window_state.h"
+#include "app/startup/program_context.h"
+#include "app/startup/startup_settings_file.h"
 #include "app/update_page/update_operations.h"
 #include "app/window/palette_handlers.h"
 #include "app/window/runtime_components.h"
+#include "platform/secret_sealing.h"
 #include "settings/settings_file.h"
 #include "support/request_only_ai_service.h"
 #include "support/temp_folder.h"
@@ -126,6 +132,40 @@ TEST_F(PaletteWiring, CommandsNavigateAndUnknownOnesAreRefused) {
   w.set_status_text("");
   w.raise_execute_command_requested("snippet:s1");
   EXPECT_EQ(w.get_status_text(), "Snippet was not copied.");  // no history service before the capture road runs
+  EXPECT_FALSE(w.command_palette().get_command_palette_visible());
+}
+
+// The palette's theme switch is the general save with only the theme turned: the file, the saved form and
+// the status line follow, as after a save from the page.
+TEST(PaletteThemeWiring, TheThemeCommandSavesTheTurnedThemeThroughTheGeneralSave) {
+  test::ensure_offscreen_application();
+  test::TempFolder folder{"palette-theme"};
+  const auto path = folder.path() / "settings.json";
+  std::ofstream(path) << R"({"ThemeMode": "Light", "MaxHistoryItems": 40})";
+  auto opened = open_startup_settings({path, false}, path);
+  ASSERT_TRUE(opened) << opened.error().message;
+  test::OffscreenMainWindow main;
+  InitialStateInputs inputs;
+  apply_initial_window_state(main.facade(), compute_initial_window_state(opened->view.settings, inputs, true));
+  HandlerContext context;
+  context.main_window = &main.window();
+  context.gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+  context.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", opened->view.store);
+  load_runtime_settings_state(context.runtime, opened->view.settings);
+  context.sealer = std::make_shared<KeyFolderSecretProtector>(folder.path() / "key");
+  start_settings_save(context);
+  install_main_window_handlers(main.facade(), context);
+  MainWindow& w = main.facade();
+  w.settings_page().set_max_history_text("55");  // an unsaved edit stays unsaved
+
+  w.raise_execute_command_requested("system:theme");
+  QCoreApplication::processEvents();  // the theme and font step
+  const auto saved = nlohmann::json::parse(test::read_file_text(path));
+  EXPECT_EQ(saved["ThemeMode"], "Dark");
+  EXPECT_EQ(saved["MaxHistoryItems"], 40);
+  EXPECT_EQ(w.settings_page().get_saved_theme_name(), "Dark");
+  EXPECT_EQ(w.get_settings_status_text(), "保存済み");
   EXPECT_FALSE(w.command_palette().get_command_palette_visible());
 }
 

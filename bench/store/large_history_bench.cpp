@@ -8,6 +8,8 @@
 //   journal beside history.json), and the list read again.
 // - BM_LargeHistoryJournalFold: the journal's copies written into history.json, which the program does off the
 //   caller's path once the history is left alone; printed without a goal.
+// - BM_LargeHistoryCopyDuringRewrite: a copy saved as BM_LargeHistoryCopySaved's, made while the journal is being
+//   written into history.json on another thread (at 0 to 285 ms into that rewrite).
 // - BM_LargeHistorySearchKeystroke: one keystroke in the history search over the listed entries.
 // - BM_LargeHistoryResidentMemory: RSS of a process that opened the store, holds the listed entries and the
 //   rows, and saved 10 copies (a child process that first gives back what earlier benchmarks freed, so their
@@ -25,6 +27,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,7 @@
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -248,6 +252,56 @@ void BM_LargeHistoryJournalFold(benchmark::State& state) {
   std::printf("journal_fold_ms: measured %.1f ms (mean %.1f ms), off the caller's path, no goal\n", slowest, mean);
 }
 BENCHMARK(BM_LargeHistoryJournalFold)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+bool append_shared_copy(SharedHistory& history, int number) {
+  auto data = assemble_clipboard_data(large_text(number), std::nullopt, std::nullopt, {}, {});
+  if (!data) return false;
+  return append_history_locked(history, item_id(number), "2024-05-02T00:00:00", *data, nullptr, "クリップボード取得")
+      .has_value();
+}
+
+void BM_LargeHistoryCopyDuringRewrite(benchmark::State& state) {
+  BenchFolder folder;
+  auto opened = open_history_full_store(folder.history());
+  if (!opened) return state.SkipWithError("open failed");
+  auto history = new_shared_history(std::move(*opened), kItems);
+  int next = 7'000'000;
+  int round = 0;
+  int landed_during = 0;
+  double slowest = 0;
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The journal holds a copy, and its rewrite starts.
+    if (!append_shared_copy(*history, ++next)) return state.SkipWithError("append failed");
+    std::atomic<bool> rewritten = false;
+    std::thread rewrite([&] {
+      write_history_journal_now(*history);
+      rewritten = true;
+    });
+    // Each copy lands at another point of the rewrite.
+    std::this_thread::sleep_for(std::chrono::milliseconds(15 * (round++ % 20)));
+    state.ResumeTiming();
+    const bool during = !rewritten;
+    const auto start = Clock::now();
+    if (!append_shared_copy(*history, ++next)) return state.SkipWithError("append failed");
+    auto entries = list_history_entries_locked(*history);
+    if (!entries) return state.SkipWithError("list failed");
+    benchmark::DoNotOptimize(entries);
+    const double taken = milliseconds_since(start);
+    state.PauseTiming();
+    rewrite.join();
+    state.ResumeTiming();
+    if (!during) continue;
+    ++landed_during;
+    slowest = std::max(slowest, taken);
+    total += taken;
+  }
+  if (landed_during == 0) return state.SkipWithError("no copy landed during a rewrite");
+  state.counters["copies_during_rewrite"] = landed_during;
+  report(state, "copy_saved_during_rewrite_ms", slowest, kGoalCopySavedMs, "ms", total / landed_during);
+}
+BENCHMARK(BM_LargeHistoryCopyDuringRewrite)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_LargeHistorySearchKeystroke(benchmark::State& state) {
   BenchFolder folder;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "common/random.h"
 #include "common/utf.h"
@@ -51,12 +52,16 @@ std::expected<void, IoError> create_folders(const fs::path& folder) {
   return {};
 }
 
-std::expected<void, IoError> replace_with_temporary_file(const fs::path& temporary, std::string_view bytes,
-                                                         const fs::path& target, const fs::path& trusted_root) {
+std::expected<void, IoError> write_temporary_file(const fs::path& temporary, std::string_view bytes) {
   FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (fd.get() < 0) return std::unexpected(system_error("create", temporary));
   if (auto r = write_all(fd.get(), bytes); !r) return std::unexpected(system_error("write", temporary, r.error()));
   if (::fsync(fd.get()) != 0) return std::unexpected(system_error("fsync", temporary));
+  return {};
+}
+
+std::expected<void, IoError> rename_into_place(const fs::path& temporary, const fs::path& target,
+                                               const fs::path& trusted_root) {
   // A link placed in the path while the file was written is still refused.
   if (auto r = ensure_no_links(target, trusted_root); !r) return r;
   if (::rename(temporary.c_str(), target.c_str()) != 0) return std::unexpected(system_error("rename", target));
@@ -92,8 +97,20 @@ std::expected<void, IoError> ensure_no_links(const fs::path& path, const fs::pat
   return {};
 }
 
-std::expected<void, IoError> write_file_atomically(const fs::path& target, std::string_view bytes,
-                                                   const fs::path& trusted_root) {
+PreparedFile::PreparedFile(fs::path temporary, fs::path target, fs::path trusted_root)
+    : temporary_(std::move(temporary)), target_(std::move(target)), trusted_root_(std::move(trusted_root)) {}
+
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept
+    : temporary_(std::exchange(other.temporary_, {})),
+      target_(std::move(other.target_)),
+      trusted_root_(std::move(other.trusted_root_)) {}
+
+PreparedFile::~PreparedFile() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+std::expected<PreparedFile, IoError> prepare_file_atomically(const fs::path& target, std::string_view bytes,
+                                                             const fs::path& trusted_root) {
   fs::path absolute = normalized_absolute(target);
   if (target.empty() || absolute == absolute.root_path()) {
     return std::unexpected(named_error("target path has no parent"));
@@ -103,16 +120,29 @@ std::expected<void, IoError> write_file_atomically(const fs::path& target, std::
     return std::unexpected(named_error("target filename is invalid"));
   }
   fs::path parent = absolute.parent_path();
-  if (auto r = create_folders(parent); !r) return r;
-  if (auto r = ensure_no_links(absolute, trusted_root); !r) return r;
+  if (auto r = create_folders(parent); !r) return std::unexpected(r.error());
+  if (auto r = ensure_no_links(absolute, trusted_root); !r) return std::unexpected(r.error());
 
   auto uuid = new_uuid_v4();
   if (!uuid) return std::unexpected(IoError{uuid.error(), "getrandom: " + uuid.error().message()});
   fs::path temporary = parent / ("." + name + "." + format_uuid_upper(*uuid) + ".tmp");
+  PreparedFile prepared(temporary, absolute, trusted_root);
+  if (auto r = write_temporary_file(temporary, bytes); !r) return std::unexpected(r.error());
+  return prepared;
+}
 
-  auto result = replace_with_temporary_file(temporary, bytes, absolute, trusted_root);
-  if (!result) ::unlink(temporary.c_str());
+std::expected<void, IoError> put_prepared_file_in_place(PreparedFile& file) {
+  auto result = rename_into_place(file.temporary_, file.target_, file.trusted_root_);
+  if (!result) ::unlink(file.temporary_.c_str());
+  file.temporary_.clear();
   return result;
+}
+
+std::expected<void, IoError> write_file_atomically(const fs::path& target, std::string_view bytes,
+                                                   const fs::path& trusted_root) {
+  auto prepared = prepare_file_atomically(target, bytes, trusted_root);
+  if (!prepared) return std::unexpected(prepared.error());
+  return put_prepared_file_in_place(*prepared);
 }
 
 std::expected<std::string, ReadFileError> read_file_bounded(const fs::path& path, size_t max_bytes) {

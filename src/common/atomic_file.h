@@ -27,6 +27,33 @@ std::string describe(const IoError& error);
 [[nodiscard]] std::expected<void, IoError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                    const std::filesystem::path& trusted_root = {});
 
+// write_file_atomically in two steps, for a caller that writes large bytes at leisure and puts them in place at
+// a moment of its choosing: the temporary file written and flushed, then the rename and the folder's flush. A
+// prepared file that is not put in place is removed when it goes.
+class PreparedFile {
+ public:
+  PreparedFile(std::filesystem::path temporary, std::filesystem::path target, std::filesystem::path trusted_root);
+  PreparedFile(PreparedFile&& other) noexcept;
+  PreparedFile& operator=(PreparedFile&&) = delete;
+  PreparedFile(const PreparedFile&) = delete;
+  PreparedFile& operator=(const PreparedFile&) = delete;
+  ~PreparedFile();
+
+  const std::filesystem::path& target() const { return target_; }
+
+ private:
+  friend std::expected<void, IoError> put_prepared_file_in_place(PreparedFile& file);
+  std::filesystem::path temporary_;  // empty once put in place or moved from
+  std::filesystem::path target_;
+  std::filesystem::path trusted_root_;
+};
+
+[[nodiscard]] std::expected<PreparedFile, IoError> prepare_file_atomically(const std::filesystem::path& target,
+                                                                           std::string_view bytes,
+                                                                           const std::filesystem::path& trusted_root = {});
+// Links in the target's path are checked again first. On failure the prepared file is removed.
+[[nodiscard]] std::expected<void, IoError> put_prepared_file_in_place(PreparedFile& file);
+
 // The link check alone (a dangling link as the path itself is skipped, as its target does not exist).
 [[nodiscard]] std::expected<void, IoError> ensure_no_links(const std::filesystem::path& path,
                                              const std::filesystem::path& trusted_root = {});

@@ -90,14 +90,18 @@ void hand_back_after_large_write(const HistoryFullStore& store) {
 
 // After every write: a write refused for a link is reported once, and so is the first write that succeeds
 // after it; a large document's text is handed back.
-std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::expected<void, HistoryFullStoreError> result) {
-  hand_back_after_large_write(store);
+void note_write_outcome(HistoryFullStore& store, const std::expected<void, HistoryFullStoreError>& result) {
   if (result && store.writes_refused) {
     store.writes_refused = false;
     store.events.push_back({HistoryStoreEventKind::WritesResumed, store.path, {}, {}, 0, 0});
   } else if (!result) {
     note_link_refusal(store, result.error());
   }
+}
+
+std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::expected<void, HistoryFullStoreError> result) {
+  hand_back_after_large_write(store);
+  note_write_outcome(store, result);
   return result;
 }
 
@@ -254,6 +258,26 @@ bool put_backup_back(const ReplacedBackup& replaced, const fs::path& backup, con
   return restore_file_bytes(backup, *replaced.copied, root);
 }
 
+// history.json was replaced by the store's writing of items naming `references`: the old one is the .bak.
+void note_document_written(HistoryFullStore& store, std::set<std::string> references,
+                           const DocumentFingerprint& written_fingerprint) {
+  const fs::path backup = store.backup_path();
+  CachedImageReferences written{std::string(), std::move(references), true};
+  if (auto current_entry = store.reference_cache.find(store.path);
+      store.document && current_entry != store.reference_cache.end()) {
+    CachedImageReferences previous = current_entry->second;
+    // The digest lets reconciliation know the .bak without parsing it again.
+    previous.digest = fingerprint_text(*store.document);
+    previous.of_store_bytes = false;
+    store.reference_cache[backup] = std::move(previous);
+  } else if (!store.document) {
+    store.reference_cache[backup] = {fingerprint_text(written_fingerprint), written.references, false};
+  }
+  store.reference_cache[store.path] = std::move(written);
+  store.document = written_fingerprint;
+  store.document_written_here = true;
+}
+
 // The steps after the check of history.json: `new_items` written through the safety copy, and on success
 // the new document recorded (the items themselves are left to the caller).
 std::expected<void, HistoryFullStoreError> write_settled_items(HistoryFullStore& store,
@@ -294,20 +318,7 @@ std::expected<void, HistoryFullStoreError> write_settled_items(HistoryFullStore&
   }
   if (replaced->swapped) drop_old_backup(*replaced->swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
-  CachedImageReferences written{std::string(), image_references_of(new_items), true};
-  if (auto current_entry = store.reference_cache.find(store.path);
-      store.document && current_entry != store.reference_cache.end()) {
-    CachedImageReferences previous = current_entry->second;
-    // The digest lets reconciliation know the .bak without parsing it again.
-    previous.digest = fingerprint_text(*store.document);
-    previous.of_store_bytes = false;
-    store.reference_cache[backup] = std::move(previous);
-  } else if (!store.document) {
-    store.reference_cache[backup] = {fingerprint_text(new_fingerprint()), written.references, false};
-  }
-  store.reference_cache[store.path] = std::move(written);
-  store.document = new_fingerprint();
-  store.document_written_here = true;
+  note_document_written(store, image_references_of(new_items), new_fingerprint());
   // history.json now holds every item the journal's records gave.
   end_history_journal(store);
   return {};
@@ -365,6 +376,39 @@ std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStor
   return {};
 }
 
+std::expected<void, HistoryFullStoreError> finish_journal_rewrite_once(HistoryFullStore& store,
+                                                                       HistoryJournalRewrite& rewrite) {
+  if (!rewrite.file || !store.document || *store.document != rewrite.from || !store.journal ||
+      store.journal->document != fingerprint_text(rewrite.from) || store.journal->records < rewrite.journal.records) {
+    return std::unexpected(HistoryFullStoreError::conflict());
+  }
+  const size_t records_end = store.journal->bytes;
+  if (auto marked = mark_journal_rewrite(store, rewrite.written, rewrite.journal.records); !marked) return marked;
+  const fs::path backup = store.backup_path();
+  const fs::path root = store.data_folder();
+  auto replaced = replace_backup(store, std::string());
+  if (!replaced) return std::unexpected(replaced.error());
+  store.reached(HistoryWriteStep::BackupWritten);
+  auto restore_backup = [&] { return put_backup_back(*replaced, backup, root); };
+  if (!replaced->swapped) {
+    auto read_back = history_file_holds(backup, *store.document, root);
+    if (!read_back || !*read_back) {
+      return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
+    }
+  }
+  auto current = history_file_holds(store.path, store.document, root);
+  if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
+  if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
+  if (!put_prepared_file_in_place(*rewrite.file)) {
+    return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
+  }
+  if (replaced->swapped) drop_old_backup(*replaced->swapped);
+  store.reached(HistoryWriteStep::DocumentWritten);
+  note_document_written(store, std::move(rewrite.references), rewrite.written);
+  rebase_history_journal(store, rewrite.journal, records_end);
+  return {};
+}
+
 }  // namespace
 
 std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items) {
@@ -379,6 +423,44 @@ std::expected<void, HistoryFullStoreError> fold_history_journal(HistoryFullStore
   if (!history_journal_pending(store)) return {};
   HistoryItemEdits none(store.items);
   return write_edited_items(store, none);
+}
+
+std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStore& store) {
+  if (!history_journal_pending(store) || !store.document || store.rejected_items_unkept ||
+      store.journal->document != fingerprint_text(*store.document)) {
+    return std::nullopt;
+  }
+  return HistoryJournalRewrite{store.path, store.data_folder(), store.items, *store.document, *store.journal,
+                               known_document_bytes(store) + (1 << 20), std::nullopt, {}, {}};
+}
+
+std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalRewrite& rewrite) {
+  std::expected<void, HistoryFullStoreError> result;
+  {
+    auto bytes = serialize_checked(rewrite.items, rewrite.expected_bytes);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(*bytes); });
+    rewrite.references = image_references_of(rewrite.items);
+    std::vector<nlohmann::json>().swap(rewrite.items);
+    auto prepared = prepare_file_atomically(rewrite.path, *bytes, rewrite.data_folder);
+    rewrite.written = hashing.get();
+    if (prepared) {
+      rewrite.file.emplace(std::move(*prepared));
+    } else {
+      result = std::unexpected(atomic_write_error(prepared.error()));
+    }
+  }
+  // The items and their text are let go here, not under the lock.
+  hand_back_freed_memory();
+  return result;
+}
+
+std::expected<void, HistoryFullStoreError> finish_journal_rewrite(HistoryFullStore& store,
+                                                                  HistoryJournalRewrite& rewrite) {
+  auto finished = finish_journal_rewrite_once(store, rewrite);
+  // Its text was let go before the lock was taken: nothing large is left to hand back here.
+  note_write_outcome(store, finished);
+  return finished;
 }
 
 std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<nlohmann::json> new_items,

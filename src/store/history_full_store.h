@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/atomic_file.h"
 #include "store/history_files.h"
 #include "store/history_full_store_error.h"
 #include "store/history_item_edits.h"
@@ -28,7 +29,7 @@ enum class HistoryWriteStep {
   AssetMoved,         // asset in place, ledger still Prepared
   AssetPublished,     // ledger set to AssetPublished
   BackupWritten,      // history.json.bak replaced, history.json not yet
-  DocumentWritten,    // history.json replaced, ledgers not yet DocumentCommitted
+  DocumentWritten,    // history.json replaced, ledgers not yet DocumentCommitted (a journal not yet rebased)
   LedgerCommitted,    // one pending ledger set to DocumentCommitted
 };
 
@@ -129,7 +130,34 @@ struct HistoryFullStore {
 // Rewrites history.json with the changes the journal holds (none: nothing is done); the journal then goes.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> fold_history_journal(HistoryFullStore& store);
 
-// Records a refusal for a symbolic link as a LinkRefused event, once until a write succeeds again.
+// fold_history_journal in three steps, so that a change made during the long middle one goes to the journal
+// instead of waiting for it: the items taken (under the history state lock), their document written and flushed
+// beside history.json (without the lock), then put in place with the journal rebased onto it (under the lock
+// again). The journal names the new document before it is put in place, so that the changes made meanwhile are
+// replayed onto it should the process die before the rebase.
+struct HistoryJournalRewrite {
+  std::filesystem::path path;
+  std::filesystem::path data_folder;
+  std::vector<nlohmann::json> items;  // given up once written
+  DocumentFingerprint from;           // history.json when the items were taken
+  HistoryJournalState journal;        // the journal then
+  size_t expected_bytes = 0;
+  std::optional<PreparedFile> file;
+  DocumentFingerprint written;
+  std::set<std::string> references;
+};
+
+// None when the journal holds nothing to rewrite, or what it holds needs the whole write under the lock
+// (fold_history_journal): a document changed elsewhere to take in, refused items to keep first.
+[[nodiscard]] std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStore& store);
+// Without the lock.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalRewrite& rewrite);
+// Refused (Conflict) when history.json or the journal was rewritten meanwhile or the journal took no more records;
+// history.json changed by another program fails it as a write would. Either way fold_history_journal is left.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> finish_journal_rewrite(HistoryFullStore& store,
+                                                                              HistoryJournalRewrite& rewrite);
+
+// Records a refusal for a symbolic link// Records a refusal for a symbolic link as a LinkRefused event, once until a write succeeds again.
 void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& error);
 
 // Writes the undo copy, then the document; the undo copy is put back when the document write fails.

@@ -10,8 +10,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,9 +150,28 @@ std::optional<std::vector<JournalEdit>> read_record(const nlohmann::json& record
   return read;
 }
 
+// A rewrite of history.json from the first `records` records: the later ones apply to that document.
+struct JournalRewrite {
+  std::string document;
+  size_t records = 0;
+};
+
+std::optional<JournalRewrite> read_rewrite(const nlohmann::json& record) {
+  auto document = record.find("Rewritten");
+  if (document == record.end() || !document->is_string()) return std::nullopt;
+  auto records = json_unsigned(record.value("Records", nlohmann::json()));
+  if (!records) return std::nullopt;
+  return JournalRewrite{document->get<std::string>(), static_cast<size_t>(*records)};
+}
+
+std::string rewrite_line(const std::string& document, size_t records) {
+  return journal_line(write_json_compact(nlohmann::json{{"Records", records}, {"Rewritten", document}}));
+}
+
 struct ReadJournal {
   std::string document;
   std::vector<std::vector<JournalEdit>> records;
+  std::vector<JournalRewrite> rewrites;  // in the order written
   size_t valid_bytes = 0;  // the header and the whole records
   bool damaged = false;    // a record that does not read is followed by more
   bool torn_tail = false;  // the last record does not read
@@ -166,7 +187,11 @@ std::optional<ReadJournal> read_journal(std::string_view bytes) {
         bytes.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
     auto value = end == std::string_view::npos ? std::nullopt : read_line(line);
     std::optional<std::vector<JournalEdit>> record;
-    if (value && !header) record = read_record(*value);
+    std::optional<JournalRewrite> rewrite;
+    if (value && !header) {
+      rewrite = read_rewrite(*value);
+      if (!rewrite) record = read_record(*value);
+    }
     if (header) {
       // Written whole with the first record, by an atomic replace: a header that does not read is no journal.
       if (!value || json_signed(value->value("HistoryJournal", nlohmann::json()), 1, 1) != kJournalVersion)
@@ -175,6 +200,12 @@ std::optional<ReadJournal> read_journal(std::string_view bytes) {
       if (document == value->end() || !document->is_string()) return std::nullopt;
       journal.document = document->get<std::string>();
       header = false;
+    } else if (rewrite) {
+      if (rewrite->records > journal.records.size()) {
+        journal.damaged = true;
+        return journal;
+      }
+      journal.rewrites.push_back(std::move(*rewrite));
     } else if (!record) {
       const bool last = end == std::string_view::npos || end + 1 == bytes.size();
       journal.torn_tail = last;
@@ -191,9 +222,10 @@ std::optional<ReadJournal> read_journal(std::string_view bytes) {
 }
 
 // The records as made, onto the very document they were written against.
-bool replay_exactly(std::vector<nlohmann::json>& items, const std::vector<std::vector<JournalEdit>>& records) {
+bool replay_exactly(std::vector<nlohmann::json>& items, const std::vector<std::vector<JournalEdit>>& records,
+                    size_t first = 0) {
   HistoryItemEdits edits(items);
-  for (const auto& record : records) {
+  for (const auto& record : records | std::views::drop(first)) {
     for (const auto& edit : record) {
       if (edit.insert && edit.index <= items.size()) {
         edits.insert(edit.index, edit.item);
@@ -239,9 +271,13 @@ void take_in_records(std::vector<nlohmann::json>& items, const std::vector<std::
   }
 }
 
-bool backup_holds(const HistoryFullStore& store, const std::string& document) {
+// The .bak is the document the records apply to, or one a rewrite made from some of them.
+bool backup_holds(const HistoryFullStore& store, const ReadJournal& journal) {
   auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
-  return bytes && *bytes && fingerprint_text(fingerprint_of(**bytes)) == document;
+  if (!bytes || !*bytes) return false;
+  const std::string backup = fingerprint_text(fingerprint_of(**bytes));
+  return backup == journal.document ||
+         std::ranges::any_of(journal.rewrites, [&](const JournalRewrite& rewrite) { return rewrite.document == backup; });
 }
 
 bool cut_to(const fs::path& path, size_t length) {
@@ -252,9 +288,9 @@ bool cut_to(const fs::path& path, size_t length) {
   return cut;
 }
 
-size_t inserted_bytes(const std::vector<std::vector<JournalEdit>>& records) {
+size_t inserted_bytes(const std::vector<std::vector<JournalEdit>>& records, size_t first = 0) {
   size_t bytes = 0;
-  for (const auto& record : records) {
+  for (const auto& record : records | std::views::drop(first)) {
     for (const auto& edit : record) {
       if (edit.insert) bytes += written_item_bytes(edit.item);
     }
@@ -326,6 +362,46 @@ void end_history_journal(HistoryFullStore& store) {
   store.journal.reset();
 }
 
+std::expected<void, HistoryFullStoreError> mark_journal_rewrite(HistoryFullStore& store,
+                                                                const DocumentFingerprint& rewritten,
+                                                                size_t records) {
+  if (!store.journal || store.journal->document.empty()) return std::unexpected(HistoryFullStoreError::conflict());
+  const std::string line = rewrite_line(fingerprint_text(rewritten), records);
+  const fs::path path = store.journal_path();
+  if (auto checked = ensure_no_reparse_points(path, store.data_folder()); !checked) return checked;
+  if (auto appended = append_flushed(path, store.journal->bytes, line); !appended) {
+    store.journal->document.clear();
+    return appended;
+  }
+  store.journal->bytes += line.size();
+  return {};
+}
+
+void rebase_history_journal(HistoryFullStore& store, const HistoryJournalState& rewritten, size_t records_end) {
+  if (!store.journal || store.journal->records <= rewritten.records) {
+    end_history_journal(store);
+    return;
+  }
+  HistoryJournalState& journal = *store.journal;
+  journal.records -= rewritten.records;
+  journal.added_bytes -= std::min(journal.added_bytes, rewritten.added_bytes);
+  const fs::path path = store.journal_path();
+  const std::string document = fingerprint_text(*store.document);
+  auto bytes = read_file_limited(path, kHistoryJournalMaxBytes);
+  if (bytes && bytes->size() == journal.bytes && records_end <= bytes->size() && rewritten.bytes <= records_end) {
+    std::string rebased = header_line(document);
+    rebased.append(*bytes, rewritten.bytes, records_end - rewritten.bytes);
+    if (write_store_file(path, rebased, store.data_folder())) {
+      journal.document = document;
+      journal.bytes = rebased.size();
+      return;
+    }
+  }
+  // Left as it is, the journal still replays onto the new history.json (its mark names it); nothing more goes
+  // into it, and the next change rewrites history.json.
+  journal.document.clear();
+}
+
 void replay_history_journal(HistoryFullStore& store) {
   const fs::path path = store.journal_path();
   const std::string name = path.filename().string();
@@ -361,7 +437,18 @@ void replay_history_journal(HistoryFullStore& store) {
         HistoryJournalState{cut ? document : std::string(), journal->valid_bytes, journal->records.size(), added};
     return;
   }
-  if (backup_holds(store, journal->document)) {
+  // history.json was rewritten from the first records while later ones were added, and the process died before
+  // the journal was rebased onto it: the later ones are replayed onto it. The next change rewrites history.json.
+  auto latest_first = journal->rewrites | std::views::reverse;
+  auto rewritten = std::ranges::find(latest_first, document, &JournalRewrite::document);
+  if (!document.empty() && rewritten != latest_first.end() &&
+      replay_exactly(store.items, journal->records, rewritten->records)) {
+    store.journal = HistoryJournalState{std::string(), journal->valid_bytes,
+                                        journal->records.size() - rewritten->records,
+                                        inserted_bytes(journal->records, rewritten->records)};
+    return;
+  }
+  if (backup_holds(store, *journal)) {
     // history.json was rewritten from the document the records apply to: they are in it.
     end_history_journal(store);
     return;

@@ -17,7 +17,8 @@ namespace rararodar {
 // Lines of "<SHA-256 of the rest, 64 hex digits> <compact JSON>\n". The first is the header
 // {"Document": <fingerprint text of the history.json the records apply to>, "HistoryJournal": 1}, each further
 // line one change: {"Edits": [{"Erase": index, "Id": id}, {"Insert": index, "Item": item}, ...]}, the list's
-// edits in the order made.
+// edits in the order made, or the mark of a rewrite made while changes went on: {"Records": n, "Rewritten":
+// <fingerprint text>}, history.json was rewritten with the first n changes, and those after them apply to it.
 
 // The most a journal may hold; a change that would take it further rewrites history.json instead.
 inline constexpr size_t kHistoryJournalMaxBytes = size_t{16} << 20;
@@ -35,12 +36,26 @@ bool journal_can_take(const HistoryFullStore& store, const HistoryItemEdits& edi
 // After history.json was written with every item: the journal is removed.
 void end_history_journal(HistoryFullStore& store);
 
+// Before a history.json written from the journal's first `records` records (while later ones were added) is put
+// in place: the journal says so, so that the later ones are replayed onto it should the process die before
+// rebase_history_journal. On failure nothing more is added to the journal.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> mark_journal_rewrite(HistoryFullStore& store,
+                                                                              const DocumentFingerprint& rewritten,
+                                                                              size_t records);
+
+// After history.json was written from the journal as `rewritten` describes it (its first records): the records
+// added since, which end at `records_end` (before the rewrite's mark), go into a journal of the new document;
+// without any, the journal is removed.
+void rebase_history_journal(HistoryFullStore& store, const HistoryJournalState& rewritten, size_t records_end);
+
 // At opening, once history.json is read: the journal's records are put onto the items. Records written against
 // this very history.json are replayed as made; a torn last record (the process died while appending it) is left
-// out and cut off. A journal whose history.json was rewritten since is dropped when the .bak is that
-// document (the rewrite took the records in); otherwise history.json was changed by another program, and the
-// records' items are taken in beside its own (items it lacks go first, those it has are replaced) and written
-// at the next rewrite. A journal damaged before its end is replayed up to the damage and set aside.
+// out and cut off. A history.json that a rewrite's mark names gets the records after that rewrite's (it was put
+// in place while they were added). Otherwise a journal whose history.json was rewritten since is dropped when
+// the .bak is a document it names (the rewrite took the records in); else history.json was changed by another
+// program, and the records' items are taken in beside its own (items it lacks go first, those it has are
+// replaced) and written at the next rewrite. A journal damaged before its end is replayed up to the damage and
+// set aside.
 void replay_history_journal(HistoryFullStore& store);
 
 // The most the document of the store's items takes, as far as known without measuring them: history.json's

@@ -3,6 +3,7 @@
 #include "store/history_journal.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace rararodar {
@@ -21,7 +22,7 @@ SharedHistory::~SharedHistory() {
   folder_.request_stop();
   folder_.join();
   // The program ends: no one is left to be told.
-  fold_journal(false);
+  fold_journal(false, true);
 }
 
 void SharedHistory::journal_changed(bool large) {
@@ -50,19 +51,52 @@ void SharedHistory::fold_when_quiet(std::stop_token stop) {
     last_journaled_.reset();
     lock.unlock();
     // A failed write is tried again after the next change, not in a loop.
-    fold_journal(true);
+    fold_journal(true, false);
     lock.lock();
   }
 }
 
-void SharedHistory::fold_journal(bool report) {
+std::optional<std::vector<HistoryStoreEvent>> SharedHistory::with_store_events(
+    const std::function<void(HistoryFullStore&)>& step) {
+  auto guard = state_.try_lock_tolerant();
+  if (!guard || !guard->operator*().has_value()) return std::nullopt;
+  auto& store = **(*guard);
+  step(store);
+  return std::exchange(store.events, {});
+}
+
+void SharedHistory::fold_journal(bool report, bool whole) {
   std::vector<HistoryStoreEvent> events;
-  {
-    auto guard = state_.try_lock_tolerant();
-    if (!guard || !guard->operator*().has_value()) return;
-    auto& store = **(*guard);
-    (void)fold_history_journal(store);
-    events = std::exchange(store.events, {});
+  auto take = [&events](std::optional<std::vector<HistoryStoreEvent>> met) {
+    if (!met) return false;
+    std::ranges::move(*met, std::back_inserter(events));
+    return true;
+  };
+  // The document is written outside the lock: a copy made meanwhile goes to the journal without waiting. At the
+  // end, what was journaled meanwhile is written too, by another such rewrite.
+  bool rewritten = false;
+  bool pending = true;
+  for (int pass = 0; pass < (whole ? kWholeFoldPasses : 1) && pending; ++pass) {
+    std::optional<HistoryJournalRewrite> rewrite;
+    auto begin = [&](HistoryFullStore& store) {
+      if (auto begun = begin_journal_rewrite(store)) rewrite.emplace(std::move(*begun));
+    };
+    if (!take(with_store_events(begin))) return;
+    rewritten = rewrite && write_journal_rewrite(*rewrite);
+    if (rewritten) {
+      take(with_store_events([&](HistoryFullStore& store) {
+        rewritten = finish_journal_rewrite(store, *rewrite).has_value();
+        pending = history_journal_pending(store);
+      }));
+    }
+    // Let go outside the lock.
+    rewrite.reset();
+    if (!rewritten) break;
+  }
+  // What such a rewrite cannot do (a document changed elsewhere to take in, a failed write), or at the end cannot
+  // catch up with, is written with the lock held throughout.
+  if (!rewritten || (whole && pending)) {
+    take(with_store_events([](HistoryFullStore& store) { (void)fold_history_journal(store); }));
   }
   if (!report) return;
   std::function<void(HistoryStoreEvent)> sink;
@@ -131,7 +165,7 @@ void set_max_history_items(SharedHistory& history, uint64_t max_items) {
   history.max_items_.store(std::max<uint64_t>(max_items, 1));
 }
 
-void write_history_journal_now(SharedHistory& history) { history.fold_journal(false); }
+void write_history_journal_now(SharedHistory& history) { history.fold_journal(false, true); }
 
 void mark_history_state_poisoned_for_test(SharedHistory& history) { history.state_.mark_poisoned(); }
 

@@ -26,7 +26,8 @@ namespace rararodar {
 // open makes every operation fail with Invalid; the program goes on.
 // Changes the store recorded in its journal are written into history.json on a thread of its own once no
 // change has come for a while (sooner once the journal has grown large), and when the history is let go. That
-// write holds the lock like any other: a copy made meanwhile waits for it.
+// write holds the lock only to take the items and to put the new document in place: a copy made while the
+// document is written goes to the journal, and waits for no more than those two steps.
 class SharedHistory {
  public:
   SharedHistory(HistoryFullStore store, uint64_t max_items);
@@ -45,7 +46,11 @@ class SharedHistory {
   // After an operation: the journal's changes are due to be written into history.json.
   void journal_changed(bool large);
   void fold_when_quiet(std::stop_token stop);
-  void fold_journal(bool report);
+  // `whole`: what was journaled while the document was written goes in too.
+  void fold_journal(bool report, bool whole);
+  static constexpr int kWholeFoldPasses = 3;
+  // `step` with the store under the lock, and what it met; none when the store is not open.
+  std::optional<std::vector<HistoryStoreEvent>> with_store_events(const std::function<void(HistoryFullStore&)>& step);
 
   friend bool history_is_ready(SharedHistory& history);
 // Gets what the store reports on its own (changed files taken in, refused links), after the operation that

@@ -12,7 +12,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace rararodar {
 namespace {
@@ -232,6 +236,28 @@ TEST(HistoryJournal, TheSharedHistoryWritesTheJournalIntoHistoryJsonOnceChangesS
   EXPECT_EQ(ids_in_file(made.history).front(), test_id(12));
 }
 
+// After a killed writer: history.json and its .bak read strictly, the history opens without a notice, and every
+// copy the writer was told was saved is there.
+void expect_whole_and_saved(const fs::path& history, const std::vector<int>& saved, int round) {
+  SCOPED_TRACE("round " + std::to_string(round));
+  EXPECT_TRUE(read_history_entries(read_file(history))) << "history.json";
+  // The first rewrite makes the .bak.
+  const fs::path backup = history.string() + ".bak";
+  if (fs::exists(backup)) {
+    EXPECT_TRUE(read_history_entries(read_file(backup))) << ".bak";
+  }
+  auto store = open_history_full_store(history);
+  ASSERT_TRUE(store) << describe(store.error());
+  EXPECT_TRUE(store->notices.empty()) << store->notices.front();
+  const auto ids = ids_of(store->items);
+  // 40 items are kept: the newest 39 told saved stay beside the one whose save the kill cut short, which may
+  // have been stored.
+  for (size_t kept = saved.size() > 39 ? saved.size() - 39 : 0; kept < saved.size(); ++kept) {
+    EXPECT_NE(std::ranges::find(ids, test_id(saved[kept])), ids.end())
+        << "the saved copy " << saved[kept] << " is missing";
+  }
+}
+
 // Writers killed while appending to the journal and while folding it into history.json: history.json and its
 // .bak stay whole, and every copy a writer was told was saved is there when the history opens again.
 TEST(HistoryJournal, KilledWritersLoseNoJournaledCopyAndLeaveEveryFileWhole) {
@@ -244,24 +270,135 @@ TEST(HistoryJournal, KilledWritersLoseNoJournaledCopyAndLeaveEveryFileWhole) {
         [](HistoryFullStore& store) { store.journal_from_bytes = 0; },
         [](HistoryFullStore& store, int copy) { return copy % 4 != 0 || fold_history_journal(store).has_value(); });
     ASSERT_TRUE(writer.ran) << "the writer never saved or stopped on its own in round " << round;
-    const std::vector<int>& saved = writer.saved;
+    expect_whole_and_saved(history, writer.saved, round);
+  }
+}
 
-    EXPECT_TRUE(read_history_entries(read_file(history))) << "history.json after round " << round;
-    // The first fold makes the .bak.
-    const fs::path backup = history.string() + ".bak";
-    if (fs::exists(backup)) {
-      EXPECT_TRUE(read_history_entries(read_file(backup))) << ".bak after round " << round;
-    }
-    auto store = open_history_full_store(history);
-    ASSERT_TRUE(store) << describe(store.error());
-    EXPECT_TRUE(store->notices.empty()) << store->notices.front();
-    const auto ids = ids_of(store->items);
-    // 40 items are kept: the newest 39 told saved stay beside the one whose save the kill cut short, which may
-    // have been stored.
-    for (size_t kept = saved.size() > 39 ? saved.size() - 39 : 0; kept < saved.size(); ++kept) {
-      EXPECT_NE(std::ranges::find(ids, test_id(saved[kept])), ids.end())
-          << "the saved copy " << saved[kept] << " is missing after round " << round;
-    }
+// Copies keep coming while the history's journal is written into history.json on another thread, again and
+// again, until the writer is killed: the copies made during a rewrite go to the journal, and none told saved is
+// lost wherever the kill lands (the new history.json written beside, put in place, the journal not yet rebased).
+TEST(HistoryJournal, KilledWritersLoseNoCopyMadeDuringARewrite) {
+  test::TempFolder folder;
+  const fs::path history = folder.path() / "history.json";
+  test::write_history_for_killed_writers(history);
+  for (int round = 0; round < 12; ++round) {
+    const auto writer = test::kill_a_saver(round, std::chrono::microseconds(round * 17'000), [&]() -> test::CopySaver {
+      auto opened = open_history_full_store(history);
+      if (!opened) return {};
+      opened->journal_from_bytes = 0;
+      // As a slow disk would: more kills land between history.json put in place and the journal rebased.
+      opened->step_observer = [](HistoryWriteStep step) {
+        if (step == HistoryWriteStep::DocumentWritten) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      };
+      std::shared_ptr<SharedHistory> shared = new_shared_history(std::move(*opened), 40);
+      std::thread([shared] {
+        for (;;) {
+          write_history_journal_now(*shared);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }).detach();
+      return [shared](int number) {
+        return append_history_locked(*shared, test_id(number), kTime, test::killed_writer_copy(number), nullptr,
+                                     kCapture)
+            .has_value();
+      };
+    });
+    ASSERT_TRUE(writer.ran) << "the writer never saved or stopped on its own in round " << round;
+    expect_whole_and_saved(history, writer.saved, round);
+  }
+}
+
+// Changes made while history.json is rewritten from the journal go to the journal. A kill at any step of the
+// rewrite leaves a history that opens with every change: those in the new history.json and those made meanwhile.
+TEST(HistoryJournal, ChangesMadeDuringARewriteAreKeptWhereverTheRewriteIsKilled) {
+  JournaledHistory made;
+  auto store = open_journaling(made.history);
+  auto rewrite = begin_journal_rewrite(store);
+  ASSERT_TRUE(rewrite);
+  ASSERT_TRUE(write_journal_rewrite(*rewrite));
+  // Meanwhile: a copy, a pin (an erase and an insert in one record), another copy.
+  ASSERT_TRUE(append(store, 20));
+  ASSERT_TRUE(toggle_pin(store, test_id(10)));
+  ASSERT_TRUE(append(store, 21));
+
+  // Each write is flushed before the next step, so a copy of the folder is what a kill then leaves.
+  test::TempFolder kills;
+  std::vector<std::pair<std::string, fs::path>> killed;
+  auto kill_now = [&](const std::string& name) {
+    const fs::path copy = kills.path() / std::to_string(killed.size());
+    fs::copy(made.folder.path(), copy, fs::copy_options::recursive);
+    killed.emplace_back(name, copy / "history.json");
+  };
+  kill_now("new history.json written beside");
+  store.step_observer = [&](HistoryWriteStep step) {
+    if (step == HistoryWriteStep::BackupWritten) kill_now("rewrite marked, .bak made");
+    if (step == HistoryWriteStep::DocumentWritten) kill_now("new history.json in place, journal not rebased");
+  };
+  ASSERT_TRUE(finish_journal_rewrite(store, *rewrite));
+  store.step_observer = nullptr;
+  kill_now("journal rebased");
+  ASSERT_EQ(killed.size(), 4u);
+
+  EXPECT_EQ(ids_in_file(made.history), ids_of(made.items)) << "history.json holds what the rewrite took";
+  EXPECT_EQ(read_file(made.folder.path() / "history.json.bak"), made.document);
+  EXPECT_TRUE(fs::exists(made.journal)) << "the changes made meanwhile wait in the journal";
+  EXPECT_TRUE(names_starting(made.folder.path(), ".history.json.").empty());
+  for (const auto& [name, history] : killed) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(read_history_entries(read_file(history)));
+    auto reopened = open_journaling(history);
+    EXPECT_EQ(reopened.items, store.items);
+    EXPECT_TRUE(reopened.notices.empty());
+    EXPECT_TRUE(names_starting(history.parent_path(), ".history.json.").empty()) << "a left temporary file is swept";
+    // Further changes are kept on top of them.
+    ASSERT_TRUE(append(reopened, 30));
+    EXPECT_EQ(open_journaling(history).items, reopened.items);
+    ASSERT_TRUE(fold_history_journal(reopened));
+    EXPECT_EQ(ids_in_file(history), ids_of(reopened.items));
+  }
+}
+
+// A rewrite overtaken while it wrote (another write ended the journal, or another program changed history.json)
+// is given up and leaves no file behind; fold_history_journal then writes what the store holds.
+TEST(HistoryJournal, ARewriteOvertakenWhileItWroteIsGivenUp) {
+  struct Case {
+    const char* name;
+    std::function<void(JournaledHistory&, HistoryFullStore&)> meanwhile;
+    HistoryFullStoreErrorKind refusal;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"an item deleted",
+       [](JournaledHistory&, HistoryFullStore& store) { ASSERT_TRUE(delete_item(store, test_id(10))); },
+       HistoryFullStoreErrorKind::Conflict,
+       {test_id(11), test_id(1), test_id(2), test_id(3)}},
+      {"history.json changed elsewhere",
+       [](JournaledHistory& made, HistoryFullStore&) {
+         write_file(made.history,
+                    write_json_pretty(json{stored_item(test_id(7)), stored_item(test_id(2)), stored_item(test_id(3))}));
+       },
+       HistoryFullStoreErrorKind::ConflictDuringWrite,
+       {test_id(11), test_id(10), test_id(1), test_id(7), test_id(2), test_id(3)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JournaledHistory made;
+    auto store = open_journaling(made.history);
+    auto rewrite = begin_journal_rewrite(store);
+    ASSERT_TRUE(rewrite);
+    ASSERT_TRUE(write_journal_rewrite(*rewrite));
+    c.meanwhile(made, store);
+    auto finished = finish_journal_rewrite(store, *rewrite);
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().kind, c.refusal);
+    rewrite.reset();
+    EXPECT_TRUE(names_starting(made.folder.path(), ".history.json.").empty());
+
+    ASSERT_TRUE(fold_history_journal(store));
+    EXPECT_EQ(ids_of(store.items), c.ids);
+    EXPECT_EQ(ids_in_file(made.history), c.ids);
+    EXPECT_FALSE(fs::exists(made.journal));
+    EXPECT_EQ(ids_of(open_journaling(made.history).items), c.ids);
   }
 }
 

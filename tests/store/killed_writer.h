@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,31 +34,29 @@ struct KilledWriter {
   bool ran = false;
 };
 
-// A child that opens the history (then `prepare`s its store) and appends copies of 50 KB, numbered from
-// round * 10,000 + 1, at most 40 items kept, running `after_save` after each, until it is killed `delay` after
-// its first saved copy: each round kills at another point of a later save. A delay from the start could end
-// every writer before its first save on a busy machine.
-inline KilledWriter kill_a_writer(const std::filesystem::path& history, int round, std::chrono::microseconds delay,
-                                  const std::function<void(HistoryFullStore&)>& prepare = {},
-                                  const std::function<bool(HistoryFullStore&, int copy)>& after_save = {}) {
+// Saves copy `number` of 50 KB (at most 40 items kept); true once it is saved.
+using CopySaver = std::function<bool(int number)>;
+
+inline ClipboardData killed_writer_copy(int number) {
+  return text_data(std::string(50'000, 'x') + std::to_string(number));
+}
+
+// A child that makes its saver with `start` and saves copies numbered from round * 10,000 + 1, each
+// acknowledged once saved, until it is killed `delay` after its first saved copy: each round kills at another
+// point of a later save. A delay from the start could end every writer before its first save on a busy machine.
+inline KilledWriter kill_a_saver(int round, std::chrono::microseconds delay, const std::function<CopySaver()>& start) {
   int acknowledged[2];
   if (::pipe(acknowledged) != 0) return {};
   const pid_t child = ::fork();
   if (child < 0) return {};
   if (child == 0) {
     ::close(acknowledged[0]);
-    auto store = open_history_full_store(history);
-    if (!store) ::_exit(1);
-    if (prepare) prepare(*store);
+    const CopySaver save = start();
+    if (!save) ::_exit(1);
     for (int copy = 1;; ++copy) {
       const int number = round * 10'000 + copy;
-      if (!append_item(*store, test_id(number), "2024-05-01T12:00:00.000",
-                       text_data(std::string(50'000, 'x') + std::to_string(number)), nullptr, "クリップボード取得",
-                       40)) {
-        ::_exit(1);
-      }
+      if (!save(number)) ::_exit(1);
       if (::write(acknowledged[1], &number, sizeof number) != sizeof number) ::_exit(1);
-      if (after_save && !after_save(*store, copy)) ::_exit(1);
     }
   }
   ::close(acknowledged[1]);
@@ -73,6 +72,25 @@ inline KilledWriter kill_a_writer(const std::filesystem::path& history, int roun
   ::close(acknowledged[0]);
   writer.ran = saved_once && killed;
   return writer;
+}
+
+// kill_a_saver with a child that opens the history (then `prepare`s its store) and appends each copy itself,
+// running `after_save` after each.
+inline KilledWriter kill_a_writer(const std::filesystem::path& history, int round, std::chrono::microseconds delay,
+                                  const std::function<void(HistoryFullStore&)>& prepare = {},
+                                  const std::function<bool(HistoryFullStore&, int copy)>& after_save = {}) {
+  return kill_a_saver(round, delay, [&]() -> CopySaver {
+    auto opened = open_history_full_store(history);
+    if (!opened) return {};
+    auto store = std::make_shared<HistoryFullStore>(std::move(*opened));
+    if (prepare) prepare(*store);
+    return [store, after_save, round](int number) {
+      return append_item(*store, test_id(number), "2024-05-01T12:00:00.000", killed_writer_copy(number), nullptr,
+                         "クリップボード取得", 40)
+                 .has_value() &&
+             (!after_save || after_save(*store, number - round * 10'000));
+    };
+  });
 }
 
 }  // namespace rararodar::test

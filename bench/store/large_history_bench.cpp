@@ -10,6 +10,9 @@
 //   caller's path once the history is left alone; printed without a goal.
 // - BM_LargeHistoryCopyDuringRewrite: a copy saved as BM_LargeHistoryCopySaved's, made while the journal is being
 //   written into history.json on another thread (at 0 to 285 ms into that rewrite).
+// - BM_LargeHistoryRemovalAndUndo: deleting one item, clearing the unpinned ones and undoing either, each with
+//   the list read again; they rewrite history.json (and .undo) on the caller's path, which is the history page's
+//   handler on the UI thread. Printed without a goal.
 // - BM_LargeHistorySearchKeystroke: one keystroke in the history search over the listed entries.
 // - BM_LargeHistoryResidentMemory: RSS of a process that opened the store, holds the listed entries and the
 //   rows, and saved 10 copies (a child process that first gives back what earlier benchmarks freed, so their
@@ -302,6 +305,41 @@ void BM_LargeHistoryCopyDuringRewrite(benchmark::State& state) {
   report(state, "copy_saved_during_rewrite_ms", slowest, kGoalCopySavedMs, "ms", total / landed_during);
 }
 BENCHMARK(BM_LargeHistoryCopyDuringRewrite)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_LargeHistoryRemovalAndUndo(benchmark::State& state) {
+  BenchFolder folder;
+  auto store = open_history_full_store(folder.history());
+  if (!store) return state.SkipWithError("open failed");
+  int round = 0;
+  double slowest_delete = 0;
+  double slowest_clear = 0;
+  double slowest_undo = 0;
+  auto listed_after = [&](auto change) -> double {
+    const auto start = Clock::now();
+    auto changed = change();
+    if (!changed || !changed->changed) return -1;
+    auto entries = list_entries(*store);
+    if (!entries) return -1;
+    benchmark::DoNotOptimize(entries);
+    return milliseconds_since(start);
+  };
+  for (auto _ : state) {
+    const bool clear = round++ % 2 == 1;
+    const double removed = listed_after([&] { return clear ? clear_unpinned(*store) : delete_item(*store, item_id(round)); });
+    const double undone = listed_after([&] { return undo_removal(*store); });
+    if (removed < 0 || undone < 0) return state.SkipWithError("a removal or its undo failed");
+    double& slowest_removal = clear ? slowest_clear : slowest_delete;
+    slowest_removal = std::max(slowest_removal, removed);
+    slowest_undo = std::max(slowest_undo, undone);
+  }
+  state.counters["delete_ms"] = slowest_delete;
+  state.counters["clear_ms"] = slowest_clear;
+  state.counters["undo_ms"] = slowest_undo;
+  std::printf("delete_ms: measured %.1f ms, clear_ms: measured %.1f ms, undo_ms: measured %.1f ms, on the caller's "
+              "path (the UI thread), no goal\n",
+              slowest_delete, slowest_clear, slowest_undo);
+}
+BENCHMARK(BM_LargeHistoryRemovalAndUndo)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 void BM_LargeHistorySearchKeystroke(benchmark::State& state) {
   BenchFolder folder;

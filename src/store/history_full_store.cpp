@@ -379,6 +379,7 @@ std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStor
 std::expected<void, HistoryFullStoreError> finish_journal_rewrite_once(HistoryFullStore& store,
                                                                        HistoryJournalRewrite& rewrite) {
   if (!rewrite.file || !store.document || *store.document != rewrite.from || !store.journal ||
+      store.journal->generation != rewrite.journal.generation ||
       store.journal->document != fingerprint_text(rewrite.from) || store.journal->records < rewrite.journal.records) {
     return std::unexpected(HistoryFullStoreError::conflict());
   }

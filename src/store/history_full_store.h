@@ -74,6 +74,9 @@ struct HistoryJournalState {
   size_t bytes = 0;        // the journal file's length as written
   size_t records = 0;
   size_t added_bytes = 0;  // written size of the items they inserted
+  // Which journal of the store's this is: a rewrite tells the one it took its items from from a later one begun
+  // on a document of the same bytes.
+  uint64_t generation = 0;
 };
 
 struct HistoryFullStore {
@@ -104,6 +107,7 @@ struct HistoryFullStore {
   mutable std::map<std::filesystem::path, CachedImageReferences> reference_cache;
   // Changes held in the journal and not yet in history.json; none when history.json holds every item.
   std::optional<HistoryJournalState> journal;
+  uint64_t journals_begun = 0;
   size_t journal_from_bytes = kHistoryJournalFromBytes;
 
   // The folder of history.json: links are refused from here down.

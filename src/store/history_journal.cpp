@@ -346,7 +346,7 @@ std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStor
   std::string bytes = header_line(document) + *line;
   if (bytes.size() > kHistoryJournalMaxBytes) return std::unexpected(HistoryFullStoreError::invalid());
   if (auto written = write_store_file(path, bytes, root); !written) return written;
-  store.journal = HistoryJournalState{document, bytes.size(), 1, added};
+  store.journal = HistoryJournalState{document, bytes.size(), 1, added, ++store.journals_begun};
   return {};
 }
 
@@ -394,6 +394,7 @@ void rebase_history_journal(HistoryFullStore& store, const HistoryJournalState& 
     if (write_store_file(path, rebased, store.data_folder())) {
       journal.document = document;
       journal.bytes = rebased.size();
+      journal.generation = ++store.journals_begun;
       return;
     }
   }

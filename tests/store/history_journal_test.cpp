@@ -379,6 +379,17 @@ TEST(HistoryJournal, ARewriteOvertakenWhileItWroteIsGivenUp) {
        },
        HistoryFullStoreErrorKind::ConflictDuringWrite,
        {test_id(11), test_id(10), test_id(1), test_id(7), test_id(2), test_id(3)}},
+      {"the journal ended and another begun on a document of the same bytes",
+       [](JournaledHistory& made, HistoryFullStore& store) {
+         // Unpinned, then the two copies deleted: history.json is written as it was, and three copies follow.
+         ASSERT_TRUE(toggle_pin(store, test_id(2)));
+         ASSERT_TRUE(delete_item(store, test_id(10)));
+         ASSERT_TRUE(delete_item(store, test_id(11)));
+         ASSERT_EQ(read_file(made.history), made.document);
+         for (int copy = 40; copy < 43; ++copy) ASSERT_TRUE(append(store, copy));
+       },
+       HistoryFullStoreErrorKind::Conflict,
+       {test_id(42), test_id(41), test_id(40), test_id(1), test_id(2), test_id(3)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -161,7 +161,7 @@ struct HistoryJournalRewrite {
 [[nodiscard]] std::expected<void, HistoryFullStoreError> finish_journal_rewrite(HistoryFullStore& store,
                                                                               HistoryJournalRewrite& rewrite);
 
-// Records a refusal for a symbolic link// Records a refusal for a symbolic link as a LinkRefused event, once until a write succeeds again.
+// Records a refusal for a symbolic link as a LinkRefused event, once until a write succeeds again.
 void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& error);
 
 // Writes the undo copy, then the document; the undo copy is put back when the document write fails.

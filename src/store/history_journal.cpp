@@ -367,6 +367,10 @@ std::expected<void, HistoryFullStoreError> mark_journal_rewrite(HistoryFullStore
                                                                 size_t records) {
   if (!store.journal || store.journal->document.empty()) return std::unexpected(HistoryFullStoreError::conflict());
   const std::string line = rewrite_line(fingerprint_text(rewritten), records);
+  // A journal past its limit would not be read at all.
+  if (store.journal->bytes + line.size() > kHistoryJournalMaxBytes) {
+    return std::unexpected(HistoryFullStoreError::invalid());
+  }
   const fs::path path = store.journal_path();
   if (auto checked = ensure_no_reparse_points(path, store.data_folder()); !checked) return checked;
   if (auto appended = append_flushed(path, store.journal->bytes, line); !appended) {

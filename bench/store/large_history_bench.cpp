@@ -325,7 +325,8 @@ void BM_LargeHistoryRemovalAndUndo(benchmark::State& state) {
   };
   for (auto _ : state) {
     const bool clear = round++ % 2 == 1;
-    const double removed = listed_after([&] { return clear ? clear_unpinned(*store) : delete_item(*store, item_id(round)); });
+    const double removed =
+        listed_after([&] { return clear ? clear_unpinned(*store) : delete_item(*store, item_id(round)); });
     const double undone = listed_after([&] { return undo_removal(*store); });
     if (removed < 0 || undone < 0) return state.SkipWithError("a removal or its undo failed");
     double& slowest_removal = clear ? slowest_clear : slowest_delete;
@@ -335,9 +336,10 @@ void BM_LargeHistoryRemovalAndUndo(benchmark::State& state) {
   state.counters["delete_ms"] = slowest_delete;
   state.counters["clear_ms"] = slowest_clear;
   state.counters["undo_ms"] = slowest_undo;
-  std::printf("delete_ms: measured %.1f ms, clear_ms: measured %.1f ms, undo_ms: measured %.1f ms, on the caller's "
-              "path (the UI thread), no goal\n",
-              slowest_delete, slowest_clear, slowest_undo);
+  std::printf(
+      "delete_ms: measured %.1f ms, clear_ms: measured %.1f ms, undo_ms: measured %.1f ms, on the caller's "
+      "path (the UI thread), no goal\n",
+      slowest_delete, slowest_clear, slowest_undo);
 }
 BENCHMARK(BM_LargeHistoryRemovalAndUndo)->Iterations(4)->Unit(benchmark::kMillisecond);
 

@@ -39,8 +39,6 @@ class PreparedFile {
   PreparedFile& operator=(const PreparedFile&) = delete;
   ~PreparedFile();
 
-  const std::filesystem::path& target() const { return target_; }
-
  private:
   friend std::expected<void, IoError> put_prepared_file_in_place(PreparedFile& file);
   std::filesystem::path temporary_;  // empty once put in place or moved from
@@ -48,9 +46,8 @@ class PreparedFile {
   std::filesystem::path trusted_root_;
 };
 
-[[nodiscard]] std::expected<PreparedFile, IoError> prepare_file_atomically(const std::filesystem::path& target,
-                                                                           std::string_view bytes,
-                                                                           const std::filesystem::path& trusted_root = {});
+[[nodiscard]] std::expected<PreparedFile, IoError> prepare_file_atomically(
+    const std::filesystem::path& target, std::string_view bytes, const std::filesystem::path& trusted_root = {});
 // Links in the target's path are checked again first. On failure the prepared file is removed.
 [[nodiscard]] std::expected<void, IoError> put_prepared_file_in_place(PreparedFile& file);
 

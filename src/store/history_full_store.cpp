@@ -99,7 +99,8 @@ void note_write_outcome(HistoryFullStore& store, const std::expected<void, Histo
   }
 }
 
-std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store, std::expected<void, HistoryFullStoreError> result) {
+std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store,
+                                                 std::expected<void, HistoryFullStoreError> result) {
   hand_back_after_large_write(store);
   note_write_outcome(store, result);
   return result;
@@ -431,8 +432,12 @@ std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStor
       store.journal->document != fingerprint_text(*store.document)) {
     return std::nullopt;
   }
-  return HistoryJournalRewrite{store.path, store.data_folder(), store.items, *store.document, *store.journal,
-                               known_document_bytes(store) + (1 << 20), std::nullopt, {}, {}};
+  return HistoryJournalRewrite{.path = store.path,
+                               .data_folder = store.data_folder(),
+                               .items = store.items,
+                               .from = *store.document,
+                               .journal = *store.journal,
+                               .expected_bytes = known_document_bytes(store) + (1 << 20)};
 }
 
 std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalRewrite& rewrite) {

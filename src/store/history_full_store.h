@@ -159,7 +159,7 @@ struct HistoryJournalRewrite {
 // Refused (Conflict) when history.json or the journal was rewritten meanwhile or the journal took no more records;
 // history.json changed by another program fails it as a write would. Either way fold_history_journal is left.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> finish_journal_rewrite(HistoryFullStore& store,
-                                                                              HistoryJournalRewrite& rewrite);
+                                                                                HistoryJournalRewrite& rewrite);
 
 // Records a refusal for a symbolic link as a LinkRefused event, once until a write succeeds again.
 void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& error);

@@ -276,8 +276,9 @@ bool backup_holds(const HistoryFullStore& store, const ReadJournal& journal) {
   auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
   if (!bytes || !*bytes) return false;
   const std::string backup = fingerprint_text(fingerprint_of(**bytes));
-  return backup == journal.document ||
-         std::ranges::any_of(journal.rewrites, [&](const JournalRewrite& rewrite) { return rewrite.document == backup; });
+  return backup == journal.document || std::ranges::any_of(journal.rewrites, [&](const JournalRewrite& rewrite) {
+           return rewrite.document == backup;
+         });
 }
 
 bool cut_to(const fs::path& path, size_t length) {
@@ -363,8 +364,7 @@ void end_history_journal(HistoryFullStore& store) {
 }
 
 std::expected<void, HistoryFullStoreError> mark_journal_rewrite(HistoryFullStore& store,
-                                                                const DocumentFingerprint& rewritten,
-                                                                size_t records) {
+                                                                const DocumentFingerprint& rewritten, size_t records) {
   if (!store.journal || store.journal->document.empty()) return std::unexpected(HistoryFullStoreError::conflict());
   const std::string line = rewrite_line(fingerprint_text(rewritten), records);
   // A journal past its limit would not be read at all.
@@ -448,9 +448,9 @@ void replay_history_journal(HistoryFullStore& store) {
   auto rewritten = std::ranges::find(latest_first, document, &JournalRewrite::document);
   if (!document.empty() && rewritten != latest_first.end() &&
       replay_exactly(store.items, journal->records, rewritten->records)) {
-    store.journal = HistoryJournalState{std::string(), journal->valid_bytes,
-                                        journal->records.size() - rewritten->records,
-                                        inserted_bytes(journal->records, rewritten->records)};
+    store.journal =
+        HistoryJournalState{std::string(), journal->valid_bytes, journal->records.size() - rewritten->records,
+                            inserted_bytes(journal->records, rewritten->records)};
     return;
   }
   if (backup_holds(store, *journal)) {

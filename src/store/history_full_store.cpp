@@ -432,15 +432,34 @@ std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStor
       store.journal->document != fingerprint_text(*store.document)) {
     return std::nullopt;
   }
-  return HistoryJournalRewrite{.path = store.path,
-                               .data_folder = store.data_folder(),
-                               .items = store.items,
-                               .from = *store.document,
-                               .journal = *store.journal,
-                               .expected_bytes = known_document_bytes(store) + (1 << 20)};
+  HistoryJournalRewrite rewrite{.path = store.path,
+                                .data_folder = store.data_folder(),
+                                .item_count = store.items.size(),
+                                .from = *store.document,
+                                .journal = *store.journal,
+                                .expected_bytes = known_document_bytes(store) + (1 << 20)};
+  rewrite.items.reserve(rewrite.item_count);
+  return rewrite;
+}
+
+bool take_journal_rewrite_items(const HistoryFullStore& store, HistoryJournalRewrite& rewrite, size_t most) {
+  // Every change the store keeps is a record in the journal or a new history.json; a change that failed was
+  // undone. So items unchanged since the rewrite began are the ones its record count names.
+  const bool unchanged = store.document && *store.document == rewrite.from && store.journal &&
+                         store.journal->generation == rewrite.journal.generation &&
+                         store.journal->document == rewrite.journal.document &&
+                         store.journal->bytes == rewrite.journal.bytes &&
+                         store.journal->records == rewrite.journal.records && store.items.size() == rewrite.item_count;
+  if (!unchanged) return false;
+  const size_t from = rewrite.items.size();
+  const size_t to = from + std::min(most, rewrite.item_count - from);
+  rewrite.items.insert(rewrite.items.end(), store.items.begin() + static_cast<std::ptrdiff_t>(from),
+                       store.items.begin() + static_cast<std::ptrdiff_t>(to));
+  return true;
 }
 
 std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalRewrite& rewrite) {
+  if (!rewrite.items_taken()) return std::unexpected(HistoryFullStoreError::invalid());
   std::expected<void, HistoryFullStoreError> result;
   {
     auto bytes = serialize_checked(rewrite.items, rewrite.expected_bytes);

@@ -134,30 +134,37 @@ struct HistoryFullStore {
 // Rewrites history.json with the changes the journal holds (none: nothing is done); the journal then goes.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> fold_history_journal(HistoryFullStore& store);
 
-// fold_history_journal in three steps, so that a change made during the long middle one goes to the journal
-// instead of waiting for it: the items taken (under the history state lock), their document written and flushed
-// beside history.json (without the lock), then put in place with the journal rebased onto it (under the lock
-// again). The journal names the new document before it is put in place, so that the changes made meanwhile are
-// replayed onto it should the process die before the rebase.
+// fold_history_journal in steps, so that a change made during the long one goes to the journal instead of
+// waiting for it: the items taken (a part at a time, each under the history state lock), their document written
+// and flushed beside history.json (without the lock), then put in place with the journal rebased onto it (under
+// the lock again). The journal names the new document before it is put in place, so that the changes made
+// meanwhile are replayed onto it should the process die before the rebase.
 struct HistoryJournalRewrite {
   std::filesystem::path path;
   std::filesystem::path data_folder;
-  std::vector<nlohmann::json> items;  // given up once written
-  DocumentFingerprint from;           // history.json when the items were taken
-  HistoryJournalState journal;        // the journal then
+  std::vector<nlohmann::json> items;  // taken so far; given up once written
+  size_t item_count = 0;
+  DocumentFingerprint from;     // history.json when the items were taken
+  HistoryJournalState journal;  // the journal then
   size_t expected_bytes = 0;
   std::optional<PreparedFile> file;
   DocumentFingerprint written;
   std::set<std::string> references;
+
+  bool items_taken() const { return items.size() == item_count; }
 };
 
 // None when the journal holds nothing to rewrite, or what it holds needs the whole write under the lock
 // (fold_history_journal): a document changed elsewhere to take in, refused items to keep first.
 [[nodiscard]] std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStore& store);
-// Without the lock.
+// The next `most` items; false when the store changed since the rewrite began (it is to begin again).
+[[nodiscard]] bool take_journal_rewrite_items(const HistoryFullStore& store, HistoryJournalRewrite& rewrite,
+                                              size_t most);
+// Without the lock, once every item is taken.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalRewrite& rewrite);
-// Refused (Conflict) when history.json or the journal was rewritten meanwhile or the journal took no more records;
-// history.json changed by another program fails it as a write would. Either way fold_history_journal is left.
+// Refused (Conflict) when history.json or the journal was rewritten meanwhile or the journal holds fewer records
+// than when the rewrite began; history.json changed by another program fails it as a write would. Either way
+// fold_history_journal is left to do.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> finish_journal_rewrite(HistoryFullStore& store,
                                                                                 HistoryJournalRewrite& rewrite);
 

@@ -65,6 +65,28 @@ std::optional<std::vector<HistoryStoreEvent>> SharedHistory::with_store_events(
   return std::exchange(store.events, {});
 }
 
+std::optional<HistoryJournalRewrite> SharedHistory::take_rewrite_items() {
+  for (int attempt = 0; attempt < kRewriteItemAttempts; ++attempt) {
+    std::optional<HistoryJournalRewrite> rewrite;
+    bool taking = true;
+    while (taking && (!rewrite || !rewrite->items_taken())) {
+      // An operation waiting for the lock goes first: the mutex would let this loop take it again at once.
+      while (operations_waiting_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      auto guard = state_.try_lock_tolerant();
+      if (!guard || !guard->operator*().has_value()) return std::nullopt;
+      const auto& store = **(*guard);
+      if (!rewrite) {
+        auto begun = begin_journal_rewrite(store);
+        if (!begun) return std::nullopt;
+        rewrite.emplace(std::move(*begun));
+      }
+      taking = take_journal_rewrite_items(store, *rewrite, kRewriteItemsPerLock);
+    }
+    if (taking) return rewrite;
+  }
+  return std::nullopt;
+}
+
 void SharedHistory::fold_journal(bool report, bool whole) {
   std::vector<HistoryStoreEvent> events;
   auto take = [&events](std::optional<std::vector<HistoryStoreEvent>> met) {
@@ -77,11 +99,7 @@ void SharedHistory::fold_journal(bool report, bool whole) {
   bool rewritten = false;
   bool pending = true;
   for (int pass = 0; pass < (whole ? kWholeFoldPasses : 1) && pending; ++pass) {
-    std::optional<HistoryJournalRewrite> rewrite;
-    auto begin = [&](HistoryFullStore& store) {
-      if (auto begun = begin_journal_rewrite(store)) rewrite.emplace(std::move(*begun));
-    };
-    if (!take(with_store_events(begin))) return;
+    std::optional<HistoryJournalRewrite> rewrite = take_rewrite_items();
     rewritten = rewrite && write_journal_rewrite(*rewrite);
     if (rewritten) {
       take(with_store_events([&](HistoryFullStore& store) {
@@ -125,7 +143,9 @@ auto with_open_store(SharedHistory& history, Operation operation)
   bool journal_pending = false;
   bool journal_large = false;
   auto result = [&]() -> decltype(operation(std::declval<HistoryFullStore&>(), uint64_t{})) {
+    history.operations_waiting_.fetch_add(1);
     auto guard = history.state_.try_lock_tolerant();
+    history.operations_waiting_.fetch_sub(1);
     if (!guard || !guard->operator*().has_value()) return std::unexpected(HistoryFullStoreError::invalid());
     auto& store = **(*guard);
     const auto before = journal_mark(store);

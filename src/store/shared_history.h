@@ -49,6 +49,11 @@ class SharedHistory {
   // `whole`: what was journaled while the document was written goes in too.
   void fold_journal(bool report, bool whole);
   static constexpr int kWholeFoldPasses = 3;
+  // The items a rewrite writes are taken this many at a time, each part under the lock, and taken again when
+  // a change came between two parts (after that many tries the rewrite is done under the lock throughout).
+  std::optional<HistoryJournalRewrite> take_rewrite_items();
+  static constexpr size_t kRewriteItemsPerLock = 250;
+  static constexpr int kRewriteItemAttempts = 3;
   // `step` with the store under the lock, and what it met; none when the store is not open.
   std::optional<std::vector<HistoryStoreEvent>> with_store_events(const std::function<void(HistoryFullStore&)>& step);
 
@@ -66,6 +71,7 @@ void set_history_event_sink(SharedHistory& history, std::function<void(HistorySt
 
   NamedMutex<std::optional<HistoryFullStore>> state_;
   std::atomic<uint64_t> max_items_;
+  std::atomic<int> operations_waiting_ = 0;  // for the lock, in with_open_store
   std::function<void(HistoryStoreEvent)> event_sink_;
   std::mutex fold_mutex_;
   std::condition_variable_any fold_wake_;

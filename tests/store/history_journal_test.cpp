@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -30,6 +31,7 @@ using test::write_file;
 
 constexpr std::string_view kCapture = "クリップボード取得";
 constexpr std::string_view kTime = "2024-05-01T12:00:00.000";
+constexpr size_t kAllItems = std::numeric_limits<size_t>::max();
 
 std::vector<std::string> ids_of(const std::vector<json>& items) {
   std::vector<std::string> ids;
@@ -315,6 +317,7 @@ TEST(HistoryJournal, ChangesMadeDuringARewriteAreKeptWhereverTheRewriteIsKilled)
   auto store = open_journaling(made.history);
   auto rewrite = begin_journal_rewrite(store);
   ASSERT_TRUE(rewrite);
+  ASSERT_TRUE(take_journal_rewrite_items(store, *rewrite, kAllItems));
   ASSERT_TRUE(write_journal_rewrite(*rewrite));
   // Meanwhile: a copy, a pin (an erase and an insert in one record), another copy.
   ASSERT_TRUE(append(store, 20));
@@ -358,6 +361,27 @@ TEST(HistoryJournal, ChangesMadeDuringARewriteAreKeptWhereverTheRewriteIsKilled)
   }
 }
 
+// A rewrite takes the items a part at a time: a change between two parts, even one that keeps their number (a
+// pin), is seen, and the rewrite begins again.
+TEST(HistoryJournal, AChangeBetweenTwoPartsOfTheItemsARewriteTakesIsSeen) {
+  JournaledHistory made;
+  auto store = open_journaling(made.history);
+  auto rewrite = begin_journal_rewrite(store);
+  ASSERT_TRUE(rewrite);
+  ASSERT_TRUE(take_journal_rewrite_items(store, *rewrite, 2));
+  EXPECT_FALSE(rewrite->items_taken());
+  EXPECT_FALSE(write_journal_rewrite(*rewrite)) << "a part of the items is not written";
+  ASSERT_TRUE(toggle_pin(store, test_id(3)));
+  EXPECT_FALSE(take_journal_rewrite_items(store, *rewrite, kAllItems));
+
+  auto again = begin_journal_rewrite(store);
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(take_journal_rewrite_items(store, *again, 2));
+  ASSERT_TRUE(take_journal_rewrite_items(store, *again, kAllItems));
+  EXPECT_TRUE(again->items_taken());
+  EXPECT_EQ(again->items, store.items);
+}
+
 // A rewrite overtaken while it wrote (another write ended the journal, or another program changed history.json)
 // is given up and leaves no file behind; fold_history_journal then writes what the store holds.
 TEST(HistoryJournal, ARewriteOvertakenWhileItWroteIsGivenUp) {
@@ -397,6 +421,7 @@ TEST(HistoryJournal, ARewriteOvertakenWhileItWroteIsGivenUp) {
     auto store = open_journaling(made.history);
     auto rewrite = begin_journal_rewrite(store);
     ASSERT_TRUE(rewrite);
+    ASSERT_TRUE(take_journal_rewrite_items(store, *rewrite, kAllItems));
     ASSERT_TRUE(write_journal_rewrite(*rewrite));
     c.meanwhile(made, store);
     auto finished = finish_journal_rewrite(store, *rewrite);

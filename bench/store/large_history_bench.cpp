@@ -8,15 +8,16 @@
 //   journal beside history.json), and the list read again.
 // - BM_LargeHistoryJournalFold: the journal's copies written into history.json, which the program does off the
 //   caller's path once the history is left alone; printed without a goal.
+// - BM_LargeHistorySearchKeystroke: one keystroke in the history search over the listed entries.
+// - BM_LargeHistoryResidentMemory: RSS of a process that opened the store, holds the listed entries and the
+//   rows, and saved 10 copies (a child process that first gives back what earlier benchmarks freed, so their
+//   memory is not counted).
+// Run after it, so that their memory is not in its figure when all run in one process:
 // - BM_LargeHistoryCopyDuringRewrite: a copy saved as BM_LargeHistoryCopySaved's, made while the journal is being
 //   written into history.json on another thread (at 0 to 285 ms into that rewrite).
 // - BM_LargeHistoryRemovalAndUndo: deleting one item, clearing the unpinned ones and undoing either, each with
 //   the list read again; they rewrite history.json (and .undo) on the caller's path, which is the history page's
 //   handler on the UI thread. Printed without a goal.
-// - BM_LargeHistorySearchKeystroke: one keystroke in the history search over the listed entries.
-// - BM_LargeHistoryResidentMemory: RSS of a process that opened the store, holds the listed entries and the
-//   rows, and saved 10 copies (a child process that first gives back what earlier benchmarks freed, so their
-//   memory is not counted).
 #include "app/history_page/history_list.h"
 #include "common/digest.h"
 #include "common/json.h"
@@ -256,6 +257,82 @@ void BM_LargeHistoryJournalFold(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeHistoryJournalFold)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+void BM_LargeHistorySearchKeystroke(benchmark::State& state) {
+  BenchFolder folder;
+  QtApplication qt;
+  HistoryListPage page;
+  auto store = open_history_full_store(folder.history());
+  if (!store) return state.SkipWithError("open failed");
+  auto entries = list_entries(*store);
+  if (!entries) return state.SkipWithError("list failed");
+  page.show(*entries);
+  bool narrow = true;
+  double slowest = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    // Alternate so that every keystroke changes the list, as typing and deleting a letter does.
+    page.show(*entries, narrow ? "item 12" : "");
+    const double taken = milliseconds_since(start);
+    slowest = std::max(slowest, taken);
+    total += taken;
+    narrow = !narrow;
+  }
+  report(state, "search_keystroke_ms", slowest, kGoalKeystrokeMs, "ms", total / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_LargeHistorySearchKeystroke)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// VmRSS of this process in MB.
+double resident_mb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return -1;
+}
+
+// In the child: what the program holds with the history open and listed, after 10 saved copies.
+double child_resident_mb(const BenchFolder& folder) {
+  // The child starts with what the benchmarks before it freed; the program starts without it.
+  malloc_trim(0);
+  QtApplication qt;
+  HistoryListPage page;
+  auto store = open_history_full_store(folder.history());
+  if (!store) return -1;
+  std::vector<HistoryEntry> held;
+  for (int copy = 0; copy <= 10; ++copy) {
+    if (copy > 0 && !append_copy(*store, 3'000'000 + copy)) return -1;
+    auto entries = list_entries(*store);
+    if (!entries) return -1;
+    held = std::move(*entries);
+    page.show(held);
+  }
+  return resident_mb();
+}
+
+void BM_LargeHistoryResidentMemory(benchmark::State& state) {
+  BenchFolder folder;
+  double rss = -1;
+  for (auto _ : state) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return state.SkipWithError("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe_ends[0]);
+      const double measured = child_resident_mb(folder);
+      [[maybe_unused]] auto written = ::write(pipe_ends[1], &measured, sizeof measured);
+      ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    if (::read(pipe_ends[0], &rss, sizeof rss) != sizeof rss) rss = -1;
+    ::close(pipe_ends[0]);
+    ::waitpid(child, nullptr, 0);
+  }
+  if (rss < 0) return state.SkipWithError("the child could not measure");
+  report(state, "rss_mb", rss, kGoalRssMb, "MB");
+}
+BENCHMARK(BM_LargeHistoryResidentMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
 bool append_shared_copy(SharedHistory& history, int number) {
   auto data = assemble_clipboard_data(large_text(number), std::nullopt, std::nullopt, {}, {});
   if (!data) return false;
@@ -342,82 +419,6 @@ void BM_LargeHistoryRemovalAndUndo(benchmark::State& state) {
       slowest_delete, slowest_clear, slowest_undo);
 }
 BENCHMARK(BM_LargeHistoryRemovalAndUndo)->Iterations(4)->Unit(benchmark::kMillisecond);
-
-void BM_LargeHistorySearchKeystroke(benchmark::State& state) {
-  BenchFolder folder;
-  QtApplication qt;
-  HistoryListPage page;
-  auto store = open_history_full_store(folder.history());
-  if (!store) return state.SkipWithError("open failed");
-  auto entries = list_entries(*store);
-  if (!entries) return state.SkipWithError("list failed");
-  page.show(*entries);
-  bool narrow = true;
-  double slowest = 0;
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    // Alternate so that every keystroke changes the list, as typing and deleting a letter does.
-    page.show(*entries, narrow ? "item 12" : "");
-    const double taken = milliseconds_since(start);
-    slowest = std::max(slowest, taken);
-    total += taken;
-    narrow = !narrow;
-  }
-  report(state, "search_keystroke_ms", slowest, kGoalKeystrokeMs, "ms", total / static_cast<double>(state.iterations()));
-}
-BENCHMARK(BM_LargeHistorySearchKeystroke)->Iterations(20)->Unit(benchmark::kMillisecond);
-
-// VmRSS of this process in MB.
-double resident_mb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-  }
-  return -1;
-}
-
-// In the child: what the program holds with the history open and listed, after 10 saved copies.
-double child_resident_mb(const BenchFolder& folder) {
-  // The child starts with what the benchmarks before it freed; the program starts without it.
-  malloc_trim(0);
-  QtApplication qt;
-  HistoryListPage page;
-  auto store = open_history_full_store(folder.history());
-  if (!store) return -1;
-  std::vector<HistoryEntry> held;
-  for (int copy = 0; copy <= 10; ++copy) {
-    if (copy > 0 && !append_copy(*store, 3'000'000 + copy)) return -1;
-    auto entries = list_entries(*store);
-    if (!entries) return -1;
-    held = std::move(*entries);
-    page.show(held);
-  }
-  return resident_mb();
-}
-
-void BM_LargeHistoryResidentMemory(benchmark::State& state) {
-  BenchFolder folder;
-  double rss = -1;
-  for (auto _ : state) {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) return state.SkipWithError("no pipe");
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(pipe_ends[0]);
-      const double measured = child_resident_mb(folder);
-      [[maybe_unused]] auto written = ::write(pipe_ends[1], &measured, sizeof measured);
-      ::_exit(0);
-    }
-    ::close(pipe_ends[1]);
-    if (::read(pipe_ends[0], &rss, sizeof rss) != sizeof rss) rss = -1;
-    ::close(pipe_ends[0]);
-    ::waitpid(child, nullptr, 0);
-  }
-  if (rss < 0) return state.SkipWithError("the child could not measure");
-  report(state, "rss_mb", rss, kGoalRssMb, "MB");
-}
-BENCHMARK(BM_LargeHistoryResidentMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace rararodar

@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -238,6 +239,15 @@ TEST(HistoryJournal, TheSharedHistoryWritesTheJournalIntoHistoryJsonOnceChangesS
   EXPECT_EQ(ids_in_file(made.history).front(), test_id(12));
 }
 
+// A rewrite of the store's journal with its document written beside history.json, not yet put in place.
+std::optional<HistoryJournalRewrite> written_rewrite(HistoryFullStore& store) {
+  auto rewrite = begin_journal_rewrite(store);
+  if (!rewrite || !take_journal_rewrite_items(store, *rewrite, kAllItems) || !write_journal_rewrite(*rewrite)) {
+    return std::nullopt;
+  }
+  return rewrite;
+}
+
 // After a killed writer: history.json and its .bak read strictly, the history opens without a notice, and every
 // copy the writer was told was saved is there.
 void expect_whole_and_saved(const fs::path& history, const std::vector<int>& saved, int round) {
@@ -315,10 +325,8 @@ TEST(HistoryJournal, KilledWritersLoseNoCopyMadeDuringARewrite) {
 TEST(HistoryJournal, ChangesMadeDuringARewriteAreKeptWhereverTheRewriteIsKilled) {
   JournaledHistory made;
   auto store = open_journaling(made.history);
-  auto rewrite = begin_journal_rewrite(store);
+  auto rewrite = written_rewrite(store);
   ASSERT_TRUE(rewrite);
-  ASSERT_TRUE(take_journal_rewrite_items(store, *rewrite, kAllItems));
-  ASSERT_TRUE(write_journal_rewrite(*rewrite));
   // Meanwhile: a copy, a pin (an erase and an insert in one record), another copy.
   ASSERT_TRUE(append(store, 20));
   ASSERT_TRUE(toggle_pin(store, test_id(10)));
@@ -419,10 +427,8 @@ TEST(HistoryJournal, ARewriteOvertakenWhileItWroteIsGivenUp) {
     SCOPED_TRACE(c.name);
     JournaledHistory made;
     auto store = open_journaling(made.history);
-    auto rewrite = begin_journal_rewrite(store);
+    auto rewrite = written_rewrite(store);
     ASSERT_TRUE(rewrite);
-    ASSERT_TRUE(take_journal_rewrite_items(store, *rewrite, kAllItems));
-    ASSERT_TRUE(write_journal_rewrite(*rewrite));
     c.meanwhile(made, store);
     auto finished = finish_journal_rewrite(store, *rewrite);
     ASSERT_FALSE(finished);

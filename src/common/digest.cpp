@@ -1,8 +1,13 @@
 #include "common/digest.h"
 
+// SHA-256 goes through the digest's own functions: the same assembly as EVP's, without loading the provider
+// tables (about 2 MB that a resident program would hold from its first hash on). They are deprecated in
+// OpenSSL 3 but kept.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/sha.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,31 +25,27 @@ namespace {
 }  // namespace
 
 struct Sha256Hasher::State {
-  EVP_MD_CTX* ctx;
+  SHA256_CTX ctx;
 };
 
-Sha256Hasher::Sha256Hasher() : state_(new State{EVP_MD_CTX_new()}) {
-  if (!state_->ctx || EVP_DigestInit_ex(state_->ctx, EVP_sha256(), nullptr) != 1) crypto_failure("SHA-256 init");
+Sha256Hasher::Sha256Hasher() : state_(new State{}) {
+  if (SHA256_Init(&state_->ctx) != 1) crypto_failure("SHA-256 init");
 }
 
 Sha256Hasher::~Sha256Hasher() {
-  EVP_MD_CTX_free(state_->ctx);
+  OPENSSL_cleanse(&state_->ctx, sizeof(state_->ctx));
   delete state_;
 }
 
 void Sha256Hasher::update(std::span<const std::byte> data) {
-  if (EVP_DigestUpdate(state_->ctx, data.data(), data.size()) != 1) crypto_failure("SHA-256 update");
+  if (SHA256_Update(&state_->ctx, data.data(), data.size()) != 1) crypto_failure("SHA-256 update");
 }
 
 void Sha256Hasher::update(std::string_view data) { update(std::as_bytes(std::span(data.data(), data.size()))); }
 
 Sha256Digest Sha256Hasher::finish() {
   Sha256Digest digest;
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(state_->ctx, reinterpret_cast<unsigned char*>(digest.data()), &length) != 1 ||
-      length != digest.size()) {
-    crypto_failure("SHA-256 final");
-  }
+  if (SHA256_Final(reinterpret_cast<unsigned char*>(digest.data()), &state_->ctx) != 1) crypto_failure("SHA-256 final");
   return digest;
 }
 

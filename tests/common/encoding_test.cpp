@@ -58,6 +58,13 @@ TEST(Digest, Sha256AndHmacMatchPublishedVectors) {
   hasher.update("a");
   hasher.update("bc");
   EXPECT_EQ(hasher.finish(), sha256("abc"));
+
+  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  // Two blocks once padded, fed in pieces.
+  const std::string two_blocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  Sha256Hasher pieces;
+  for (size_t at = 0; at < two_blocks.size(); at += 7) pieces.update(std::string_view(two_blocks).substr(at, 7));
+  EXPECT_EQ(hex_encode_lower(pieces.finish()), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
 TEST(Utf, ConvertsBothWaysAndCountsUnits) {

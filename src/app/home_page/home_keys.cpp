@@ -7,9 +7,8 @@
 
 namespace rararodar {
 
-bool home_key_pressed(const std::shared_ptr<TransformationRunContext>& context, MainWindow& window,
-                      std::string_view key, bool ctrl, bool alt) {
-  HomePage page = window.home_page();
+bool home_key_pressed(const std::shared_ptr<TransformationRunContext>& context, HomePage page,
+                      const HomePageServices& services, std::string_view key, bool ctrl, bool alt) {
   std::vector<std::string> ids;
   for (TransformationChoiceData& row : page.get_transformation_choices())
     ids.push_back(std::move(row.transformation_id));
@@ -24,11 +23,11 @@ bool home_key_pressed(const std::shared_ptr<TransformationRunContext>& context, 
       if (outcome.action == ListKeyAction::select) break;
       [[fallthrough]];
     case ListKeyAction::run_transformation:
-      run_transformation_requested(window, context, outcome.id, page.get_transform_input_text(),
+      run_transformation_requested(page, services, context, outcome.id, page.get_transform_input_text(),
                                    page.get_transform_input_from_clipboard());
       break;
     case ListKeyAction::toggle_transformation_pin:
-      toggle_transformation_pin_requested(window, *context, outcome.id);
+      toggle_transformation_pin_requested(page, services, *context, outcome.id);
       break;
     default:
       break;

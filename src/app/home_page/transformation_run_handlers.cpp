@@ -24,7 +24,7 @@ std::optional<ClipboardData> run_input(ClipboardSnapshot& snapshot, const std::s
 // What a run that stopped for consent keeps for its question, which may open later.
 struct ConsentQuestion {
   std::shared_ptr<ConsentTargetPort> consent;
-  std::function<bool(MainWindow&, std::move_only_function<void()>)> wait_for_shown;
+  std::function<bool(AiConsentDialog, std::move_only_function<void()>)> wait_for_shown;
   std::string purpose;
   ConsentPayload payload;
   std::string transformation_id;
@@ -32,20 +32,20 @@ struct ConsentQuestion {
   bool paste = false;
 };
 
-void open_consent_question(MainWindow& window, ConsentQuestion question) {
-  if (!window.alive()) return;
+void open_consent_question(const HomePageServices& services, ConsentQuestion question) {
+  AiConsentDialog dialog = services.consent_dialog;
+  if (!dialog.alive()) return;
   // Capturing now would replace the target the shown question is to record.
-  AiConsentDialog dialog = window.ai_consent_dialog();
   if (question.wait_for_shown && dialog.get_ai_consent_dialog_visible()) {
     auto waits = question.wait_for_shown;
-    if (waits(window, [window, question]() mutable { open_consent_question(window, std::move(question)); })) return;
+    if (waits(dialog, [services, question]() mutable { open_consent_question(services, std::move(question)); })) return;
   }
   question.consent->clear_pending_consent_request();
   const std::optional<PendingConsentTarget> target = question.consent->capture_pending_consent(question.purpose);
   if (!target) {
     dialog.set_ai_consent_granted(false);
     dialog.set_ai_consent_dialog_visible(false);
-    window.set_status_text("AI consent target could not be captured. Request consent again.");
+    services.show_status("AI consent target could not be captured. Request consent again.");
     return;
   }
   dialog.set_ai_consent_binding_summary("\nProvider: " + target->provider + " | Backend: " + target->backend +
@@ -58,47 +58,47 @@ void open_consent_question(MainWindow& window, ConsentQuestion question) {
   dialog.set_ai_consent_pending_paste(question.paste);
   dialog.set_ai_consent_granted(false);
   dialog.set_ai_consent_dialog_visible(true);
-  window.set_status_text("AI consent is required for this transformation.");
+  services.show_status("AI consent is required for this transformation.");
 }
 
-void show_consent_question(MainWindow& window, TransformationRunContext& context,
+void show_consent_question(const HomePageServices& services, TransformationRunContext& context,
                            const TransformationCompletion& completion) {
   if (!context.consent || !completion.purpose || !completion.consent_payload) {
-    window.set_status_text("AI request failed.");
+    services.show_status("AI request failed.");
     return;
   }
-  open_consent_question(window, {context.consent, context.wait_for_shown_consent_question, *completion.purpose,
+  open_consent_question(services, {context.consent, context.wait_for_shown_consent_question, *completion.purpose,
                                  *completion.consent_payload, completion.transformation_id,
                                  completion.companion_text, completion.flag != 0});
 }
 
-void show_approval_question(MainWindow& window, TransformationRunContext& context,
+void show_approval_question(const HomePageServices& services, TransformationRunContext& context,
                             const TransformationCompletion& completion) {
   if (!completion.macro_definition_id) return;
   if (context.ask_macro_approval) {
-    context.ask_macro_approval(window, *completion.macro_definition_id, completion.transformation_id,
-                               completion.companion_text, completion.flag != 0);
+    context.ask_macro_approval(services.approval_dialog, services.show_status, *completion.macro_definition_id,
+                               completion.transformation_id, completion.companion_text, completion.flag != 0);
     return;
   }
-  MacroApprovalDialog dialog = window.macro_approval_dialog();
+  MacroApprovalDialog dialog = services.approval_dialog;
   dialog.set_macro_approval_definition_id(*completion.macro_definition_id);
   dialog.set_macro_approval_pending_transformation_id(completion.transformation_id);
   dialog.set_macro_approval_pending_argument(completion.companion_text);
   dialog.set_macro_approval_pending_paste(completion.flag != 0);
   dialog.set_macro_approval_dialog_visible(true);
-  window.set_status_text("このマクロの初回承認が必要です。");
+  services.show_status("このマクロの初回承認が必要です。");
 }
 
-void show_produced_item(MainWindow& window, TransformationRunContext& context, const ClipboardData& produced) {
+void show_produced_item(HomePage page, const HomePageServices& services, TransformationRunContext& context,
+                        const ClipboardData& produced) {
   *context.snapshot->lock() = produced;
-  HomePage page = window.home_page();
   if (context.load_transform_page_content) context.load_transform_page_content(page, produced);
   if (context.refresh_list) {
     auto pinned = context.pinned->lock();
     context.refresh_list(page, "", &produced, *pinned);
   }
-  if (context.refresh_history) context.refresh_history(window);
-  window.set_status_text("Transformation completed and copied.");
+  if (context.refresh_history) context.refresh_history(services.history_page);
+  services.show_status("Transformation completed and copied.");
 }
 
 }  // namespace
@@ -132,17 +132,18 @@ std::string consent_payload_text(const ConsentPayload& payload) {
          std::to_string(payload.bytes) + " bytes";
 }
 
-void run_transformation_requested(MainWindow window, const std::shared_ptr<TransformationRunContext>& context,
+void run_transformation_requested(HomePage page, const HomePageServices& services,
+                                  const std::shared_ptr<TransformationRunContext>& context,
                                   const std::string& transformation_id, const std::string& text,
                                   bool use_loaded_content) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
   if (!token) return;
   bool idle = false;
   if (!context->running->compare_exchange_strong(idle, true)) {
-    window.set_status_text("Another transformation is already running.");
+    services.show_status("Another transformation is already running.");
     return;
   }
-  window.set_status_text("Transformation is running.");
+  services.show_status("Transformation is running.");
 
   TransformationRequest request = context->worker_template;
   request.transformation_id = transformation_id;
@@ -153,127 +154,129 @@ void run_transformation_requested(MainWindow window, const std::shared_ptr<Trans
   // The token lives until the completion has run on the UI thread or was dropped with its closure.
   auto held_token = std::make_shared<LifecycleToken>(std::move(*token));
   std::weak_ptr<TransformationRunContext> weak_context = context;
-  request.post_completion = [window, weak_context, held_token,
+  request.post_completion = [page, services, weak_context, held_token,
                              post = context->post_to_ui](TransformationCompletion&& completion) mutable {
     if (!post) return false;
-    return post([window, weak_context, held_token, completion = std::move(completion)]() mutable {
-      MainWindow target = window;
+    return post([page, services, weak_context, held_token, completion = std::move(completion)]() mutable {
       const auto context = weak_context.lock();
-      if (context && target.alive()) complete_transformation(target, *context, std::move(completion));
+      if (context && page.alive()) complete_transformation(page, services, *context, std::move(completion));
     });
   };
   if (!context->start_thread([request = std::move(request)]() mutable { run_transformation_worker(std::move(request)); })) {
     context->running->store(false);
-    window.set_status_text("Transformation could not be started.");
+    services.show_status("Transformation could not be started.");
   }
 }
 
-void generate_image_requested(MainWindow window, const std::shared_ptr<TransformationRunContext>& context,
+void generate_image_requested(const HomePageServices& services, const std::shared_ptr<TransformationRunContext>& context,
                               const std::string& purpose, const std::string& prompt) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
   if (!token) return;
   if (!context->worker_template.ai_service) {
-    window.set_ai_status_text("AI execution is unavailable for the current settings.");
+    services.show_ai_status("AI execution is unavailable for the current settings.");
     return;
   }
-  window.set_ai_result_text("");
-  window.set_ai_status_text("AI request running.");
+  services.show_ai_result("");
+  services.show_ai_status("AI request running.");
   ImageGenerationRequest request{purpose, prompt, context->worker_template.ai_service,
                                  context->worker_template.history_service, {}};
   auto held_token = std::make_shared<LifecycleToken>(std::move(*token));
-  request.post_completion = [window, held_token, post = context->post_to_ui](
+  request.post_completion = [services, held_token, post = context->post_to_ui](
                                 std::expected<std::string, NetworkErrorKind>&& result) mutable {
     if (!post) return false;
-    return post([window, held_token, result = std::move(result)]() mutable {
-      if (window.alive()) complete_ai_request(window, result);
-    });
+    // Once the window is gone every line the answer would reach takes nothing.
+    return post([services, held_token, result = std::move(result)]() mutable { complete_ai_request(services, result); });
   };
   if (!context->start_thread([request = std::move(request)]() mutable { run_image_generation_worker(std::move(request)); })) {
-    window.set_ai_status_text("AI request failed.");
+    services.show_ai_status("AI request failed.");
   }
 }
 
-void complete_ai_request(MainWindow& window, const std::expected<std::string, NetworkErrorKind>& result) {
+void complete_ai_request(const HomePageServices& services, const std::expected<std::string, NetworkErrorKind>& result) {
   if (result) {
-    window.set_ai_result_text(*result);
-    window.set_ai_status_text("AI request completed.");
+    services.show_ai_result(*result);
+    services.show_ai_status("AI request completed.");
     return;
   }
   switch (result.error()) {
-    case NetworkErrorKind::ConsentNotGranted:
-      window.ai_consent_dialog().set_ai_consent_granted(false);
-      window.set_ai_status_text("AI consent is required for the current binding.");
+    case NetworkErrorKind::ConsentNotGranted: {
+      AiConsentDialog dialog = services.consent_dialog;
+      dialog.set_ai_consent_granted(false);
+      services.show_ai_status("AI consent is required for the current binding.");
       return;
+    }
     case NetworkErrorKind::Cancelled:
-      window.set_ai_status_text("AI request cancelled.");
+      services.show_ai_status("AI request cancelled.");
       return;
     case NetworkErrorKind::AnswerTruncated:
-      window.set_ai_status_text(std::string(AI_ANSWER_TRUNCATED_STATUS_TEXT));
+      services.show_ai_status(AI_ANSWER_TRUNCATED_STATUS_TEXT);
       return;
     default:
-      window.set_ai_status_text("AI request failed.");
+      services.show_ai_status("AI request failed.");
       return;
   }
 }
 
-void complete_transformation(MainWindow& window, TransformationRunContext& context,
+void complete_transformation(HomePage page, const HomePageServices& services, TransformationRunContext& context,
                              TransformationCompletion completion) {
-  if (!window.alive()) return;
+  if (!page.alive()) return;
   if (completion.outcome) {
-    show_produced_item(window, context, *completion.outcome);
+    show_produced_item(page, services, context, *completion.outcome);
     return;
   }
   const std::string& code = completion.outcome.error();
   if (code == AI_CONSENT_REQUIRED) {
-    show_consent_question(window, context, completion);
+    show_consent_question(services, context, completion);
     return;
   }
   if (code == MACRO_APPROVAL_REQUIRED) {
-    window.set_status_text(transformation_outcome_status(code));
-    show_approval_question(window, context, completion);
+    services.show_status(transformation_outcome_status(code));
+    show_approval_question(services, context, completion);
     return;
   }
-  window.set_status_text(transformation_outcome_status(code));
+  services.show_status(transformation_outcome_status(code));
 }
 
-void toggle_transformation_pin_requested(MainWindow& window, TransformationRunContext& context,
-                                         const std::string& transformation_id) {
+void toggle_transformation_pin_requested(HomePage page, const HomePageServices& services,
+                                         TransformationRunContext& context, const std::string& transformation_id) {
   std::vector<std::string> toggled;
   {
     auto pinned = context.pinned->lock();
     toggled = toggled_pinned_ids(*pinned, transformation_id);
   }
   if (!context.save_pins || !context.save_pins(toggled)) {
-    window.set_status_text("Transformation pin was not saved.");
+    services.show_status("Transformation pin was not saved.");
     return;
   }
   *context.pinned->lock() = toggled;
-  HomePage page = window.home_page();
   const std::optional<ClipboardData> input = current_transform_page_input(page, *context.snapshot);
   if (context.refresh_list) {
     auto pinned = context.pinned->lock();
-    context.refresh_list(page, window.get_search_text(), input ? &*input : nullptr, *pinned);
+    context.refresh_list(page, services.search_text(), input ? &*input : nullptr, *pinned);
   }
-  window.set_status_text("Transformation pin saved.");
+  services.show_status("Transformation pin saved.");
 }
 
 void install_run_transformation_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
   window.home_page().on_run_transformation_requested(
-      [window, context](const std::string& id, const std::string& text, bool loaded) {
-        run_transformation_requested(window, context, id, text, loaded);
+      [page = window.home_page(), services = home_page_services(window), context](
+          const std::string& id, const std::string& text, bool loaded) {
+        run_transformation_requested(page, services, context, id, text, loaded);
       });
 }
 
 void install_transformation_pin_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
-  window.home_page().on_toggle_transformation_pin_requested([window, context](const std::string& id) mutable {
-    toggle_transformation_pin_requested(window, *context, id);
-  });
+  window.home_page().on_toggle_transformation_pin_requested(
+      [page = window.home_page(), services = home_page_services(window), context](const std::string& id) {
+        toggle_transformation_pin_requested(page, services, *context, id);
+      });
 }
 
 void install_generate_image_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
-  window.on_generate_image_requested([window, context](const std::string& purpose, const std::string& prompt) {
-    generate_image_requested(window, context, purpose, prompt);
-  });
+  window.on_generate_image_requested(
+      [services = home_page_services(window), context](const std::string& purpose, const std::string& prompt) {
+        generate_image_requested(services, context, purpose, prompt);
+      });
 }
 
 }  // namespace rararodar

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "app/home_page/clipboard_snapshot.h"
+#include "app/home_page/home_page_services.h"
 #include "app/window/late_slots.h"
 #include "runtime/lifecycle_gate.h"
 #include "clipboard/clipboard_data.h"
 #include "services/transformation_worker.h"
 #include "common/named_mutex.h"
 #include "ui/home_page.h"
-#include "ui/main_window.h"
 
 namespace rararodar {
 
@@ -61,7 +61,7 @@ struct TransformationRunContext {
   std::shared_ptr<ConsentTargetPort> consent;  // absent exactly when no AI service is configured
   // While a consent question is shown, keeps the closure that opens this run's question once it is answered
   // and returns true; a later run never changes what the shown question agrees to. Absent: opens at once.
-  std::function<bool(MainWindow&, std::move_only_function<void()>)> wait_for_shown_consent_question;
+  std::function<bool(AiConsentDialog, std::move_only_function<void()>)> wait_for_shown_consent_question;
   WorkerThreadStarter start_thread = detached_thread_starter();
   // Hands a closure to the UI thread; false when the event loop cannot take it.
   std::function<bool(std::move_only_function<void()>)> post_to_ui;
@@ -72,12 +72,13 @@ struct TransformationRunContext {
   // Shows new content on the transform page.
   std::function<void(HomePage, const ClipboardData&)> load_transform_page_content;
   // Re-reads the history list after a run added to it; absent without a history store.
-  std::function<void(MainWindow&)> refresh_history;
+  std::function<void(HistoryPage)> refresh_history;
   // Saves the pinned set with the settings; false when the store is closed or the save failed.
   std::function<bool(std::span<const std::string>)> save_pins;
-  // Asks for a macro's first-run approval (definition id, the run to repeat); absent: the dialog is
-  // filled directly.
-  std::function<void(MainWindow&, const std::string& definition_id, const std::string& transformation_id,
+  // Asks for a macro's first-run approval (definition id, the run to repeat) in the dialog, answering on
+  // the status line; absent: the dialog is filled directly.
+  std::function<void(MacroApprovalDialog, const std::function<void(std::string_view)>& show_status,
+                     const std::string& definition_id, const std::string& transformation_id,
                      const std::string& argument, bool paste)>
       ask_macro_approval;
 };
@@ -95,21 +96,22 @@ inline LateSlots late_slots(const TransformationRunContext& run) {
 }
 
 // run_transformation_requested(id, text, use loaded content).
-void run_transformation_requested(MainWindow window, const std::shared_ptr<TransformationRunContext>& context,
+void run_transformation_requested(HomePage page, const HomePageServices& services,
+                                  const std::shared_ptr<TransformationRunContext>& context,
                                   const std::string& transformation_id, const std::string& text,
                                   bool use_loaded_content);
 
-// On the UI thread, with the window still there: the completion of one run.
-void complete_transformation(MainWindow& window, TransformationRunContext& context,
+// On the UI thread: the completion of one run; nothing once the page is gone.
+void complete_transformation(HomePage page, const HomePageServices& services, TransformationRunContext& context,
                              TransformationCompletion completion);
 
 // generate_image_requested(purpose, prompt): the purpose "transformation-image-generate" makes an image
 // and puts it on the clipboard; any other purpose asks the AI for a text. Each request has its own worker.
-void generate_image_requested(MainWindow window, const std::shared_ptr<TransformationRunContext>& context,
+void generate_image_requested(const HomePageServices& services, const std::shared_ptr<TransformationRunContext>& context,
                               const std::string& purpose, const std::string& prompt);
 
-// On the UI thread, with the window still there: the answer of one AI request.
-void complete_ai_request(MainWindow& window, const std::expected<std::string, NetworkErrorKind>& result);
+// On the UI thread: the answer of one AI request.
+void complete_ai_request(const HomePageServices& services, const std::expected<std::string, NetworkErrorKind>& result);
 
 // The status line for an outcome code.
 std::string transformation_outcome_status(std::string_view code);
@@ -118,11 +120,11 @@ std::string transformation_outcome_status(std::string_view code);
 std::string consent_payload_text(const ConsentPayload& payload);
 
 // toggle_transformation_pin_requested(id).
-void toggle_transformation_pin_requested(MainWindow& window, TransformationRunContext& context,
-                                         const std::string& transformation_id);
+void toggle_transformation_pin_requested(HomePage page, const HomePageServices& services,
+                                         TransformationRunContext& context, const std::string& transformation_id);
 
-// Install the handlers above, one callback each: the run and the pin on the home page (they answer on the
-// window's status line and dialogs, so they keep the window), the image request on the window.
+// Install the handlers above, one callback each, with the window's home page and services: the run and the
+// pin on the home page, the image request on the window.
 void install_run_transformation_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context);
 void install_transformation_pin_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context);
 void install_generate_image_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context);

@@ -123,8 +123,8 @@ std::shared_ptr<const std::vector<std::string>> installed_font_families() {
 void start_ai_consent(HandlerContext& context, const AiWiring& ai, PageWiring& pages) {
   context.ai_consent = make_ai_consent_context(ai, context.gate);
   pages.run_context()->wait_for_shown_consent_question = [consent = context.ai_consent](
-                                                             MainWindow& shown, std::move_only_function<void()> open) {
-    return wait_for_shown_question(shown.ai_consent_dialog(), consent, std::move(open));
+                                                             AiConsentDialog shown, std::move_only_function<void()> open) {
+    return wait_for_shown_question(shown, consent, std::move(open));
   };
 }
 
@@ -194,10 +194,11 @@ MacroRoad start_macros(HandlerContext& context, PageWiring& pages, MainWindow fa
 void start_macro_approval(HandlerContext& context, PageWiring& pages) {
   context.macro_approval = std::make_shared<MacroApprovalPrompt>(context.macro_editor->runs);
   pages.run_context()->ask_macro_approval = [prompt = context.macro_approval](
-                                                MainWindow& window, const std::string& id,
-                                                const std::string& transformation, const std::string& argument,
-                                                bool paste) {
-    prompt->ask(window.macro_approval_dialog(), macro_approval_services(window), {id, transformation, argument, paste});
+                                                MacroApprovalDialog dialog,
+                                                const std::function<void(std::string_view)>& show_status,
+                                                const std::string& id, const std::string& transformation,
+                                                const std::string& argument, bool paste) {
+    prompt->ask(dialog, {.show_status = show_status}, {id, transformation, argument, paste});
   };
 }
 

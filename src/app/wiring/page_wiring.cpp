@@ -176,7 +176,7 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
     load_transform_page_content(page, content);
   };
   // The run's result was recorded by its publish, which the capture skips: the list is read again.
-  run_->refresh_history = [this](MainWindow& window) { reload_history_list(*history_, window.history_page()); };
+  run_->refresh_history = [this](HistoryPage page) { reload_history_list(*history_, page); };
   use_window_for_history(*history_, parts_.facade);
   history_->load_transform_page = [this](const ClipboardData& content) {
     stop_recommendation_for_loaded_content(parts_.recommendation, parts_.facade);

@@ -18,8 +18,8 @@ void run_palette_page_request(MainWindow& window, const PalettePageHandlers& pag
     case Kind::run_transformation:
       if (pages.run) {
         const HomePage page = window.home_page();
-        run_transformation_requested(window, pages.run, request.id, page.get_transform_input_text(),
-                                     page.get_transform_input_from_clipboard());
+        run_transformation_requested(page, home_page_services(window), pages.run, request.id,
+                                     page.get_transform_input_text(), page.get_transform_input_from_clipboard());
       }
       return;
     case Kind::copy_snippet:

@@ -45,7 +45,7 @@ std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, Handle
             [window, run](std::move_only_function<void(MainWindow&)> completion) {
               return post_to_ui_thread([window, run, completion = std::move(completion)]() mutable {
                 completion(window);
-                if (run->refresh_history) run->refresh_history(window);
+                if (run->refresh_history) run->refresh_history(window.history_page());
               });
             },
     });

@@ -91,7 +91,7 @@ class RunHandlers : public testing::Test {
     context_->load_transform_page_content = [this](HomePage, const ClipboardData& content) {
       loaded_.push_back(content.text().value_or(""));
     };
-    context_->refresh_history = [this](MainWindow&) { ++history_refreshes_; };
+    context_->refresh_history = [this](HistoryPage) { ++history_refreshes_; };
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -127,12 +127,14 @@ class RunHandlers : public testing::Test {
   int history_refreshes_ = 0;
   MainWindowProperties properties_;
   MainWindow window_{&properties_};
+  HomePage page_ = window_.home_page();
+  HomePageServices services_ = home_page_services(window_);
 };
 
 TEST_F(RunHandlers, RunOnTheLoadedContentPublishesAndShowsTheResult) {
   *context_->snapshot->lock() = text("hello");
   *context_->pinned->lock() = {"text.case.upper"};
-  run_transformation_requested(window_, context_, "text.case.upper", "", true);
+  run_transformation_requested(page_, services_, context_, "text.case.upper", "", true);
   EXPECT_EQ(window_.get_status_text(), "Transformation is running.");
   EXPECT_TRUE(context_->running->load());
   EXPECT_EQ(active_operations(), 1u);
@@ -154,8 +156,8 @@ TEST_F(RunHandlers, RunOnTheLoadedContentPublishesAndShowsTheResult) {
 
 TEST_F(RunHandlers, OneRunAtATimeAndTheInputRules) {
   *context_->snapshot->lock() = text("hello");
-  run_transformation_requested(window_, context_, "text.case.upper", "", true);
-  run_transformation_requested(window_, context_, "text.case.upper", "", true);
+  run_transformation_requested(page_, services_, context_, "text.case.upper", "", true);
+  run_transformation_requested(page_, services_, context_, "text.case.upper", "", true);
   EXPECT_EQ(window_.get_status_text(), "Another transformation is already running.");
   EXPECT_EQ(workers_.size(), 1u);
   EXPECT_EQ(active_operations(), 1u);  // the refused request gave its token back
@@ -182,8 +184,9 @@ TEST_F(RunHandlers, OneRunAtATimeAndTheInputRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);
     c.prepare();
-    run_transformation_requested(window_, context_, c.description == std::string("unknown id") ? "no.such" : "text.case.upper",
-                                 c.text, c.loaded);
+    run_transformation_requested(page_, services_, context_,
+                                 c.description == std::string("unknown id") ? "no.such" : "text.case.upper", c.text,
+                                 c.loaded);
     run_workers_and_ui();
     EXPECT_EQ(window_.get_status_text(), c.status);
     EXPECT_FALSE(context_->running->load());
@@ -193,14 +196,14 @@ TEST_F(RunHandlers, OneRunAtATimeAndTheInputRules) {
 TEST_F(RunHandlers, RefusedGateAndThreadFailure) {
   auto stopped = LifecycleGate::create();  // never started: refuses
   context_->gate = stopped;
-  run_transformation_requested(window_, context_, "text.case.upper", "x", false);
+  run_transformation_requested(page_, services_, context_, "text.case.upper", "x", false);
   EXPECT_EQ(window_.get_status_text(), "メニューから操作を選んでください。");
   EXPECT_FALSE(context_->running->load());
 
   context_->gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context_->gate).has_value());
   context_->start_thread = [](std::move_only_function<void()>) { return false; };
-  run_transformation_requested(window_, context_, "text.case.upper", "x", false);
+  run_transformation_requested(page_, services_, context_, "text.case.upper", "x", false);
   EXPECT_EQ(window_.get_status_text(), "Transformation could not be started.");
   EXPECT_FALSE(context_->running->load());
   EXPECT_EQ(active_operations(), 0u);
@@ -210,7 +213,7 @@ TEST_F(RunHandlers, CompletionAfterTheWindowIsGoneChangesNothing) {
   *context_->snapshot->lock() = text("hello");
   auto properties = std::make_unique<MainWindowProperties>();
   MainWindow doomed(properties.get());
-  run_transformation_requested(doomed, context_, "text.case.upper", "", true);
+  run_transformation_requested(doomed.home_page(), home_page_services(doomed), context_, "text.case.upper", "", true);
   while (!workers_.empty()) {
     workers_.front()();
     workers_.pop_front();
@@ -223,7 +226,7 @@ TEST_F(RunHandlers, CompletionAfterTheWindowIsGoneChangesNothing) {
 }
 
 TEST_F(RunHandlers, AiRequestsNeedAServiceAndReportTheirAnswer) {
-  generate_image_requested(window_, context_, "transformation-image-generate", "a cat");
+  generate_image_requested(services_, context_, "transformation-image-generate", "a cat");
   EXPECT_EQ(window_.get_ai_status_text(), "AI execution is unavailable for the current settings.");
   EXPECT_TRUE(workers_.empty());
   EXPECT_EQ(active_operations(), 0u);
@@ -231,10 +234,10 @@ TEST_F(RunHandlers, AiRequestsNeedAServiceAndReportTheirAnswer) {
   auto ai = std::make_shared<ScriptedAi>();
   context_->worker_template.ai_service = ai;
   window_.set_ai_result_text("old");
-  generate_image_requested(window_, context_, "translate", "hello");
+  generate_image_requested(services_, context_, "translate", "hello");
   EXPECT_EQ(window_.get_ai_result_text(), "");
   EXPECT_EQ(window_.get_ai_status_text(), "AI request running.");
-  generate_image_requested(window_, context_, "transformation-image-generate", "a cat");
+  generate_image_requested(services_, context_, "transformation-image-generate", "a cat");
   EXPECT_EQ(workers_.size(), 2u);  // no single-run rule here
   run_workers_and_ui();
   EXPECT_EQ(ai->purposes, (std::vector<std::string>{"translate", "transformation-image-generate"}));
@@ -256,7 +259,7 @@ TEST_F(RunHandlers, AiRequestsNeedAServiceAndReportTheirAnswer) {
   for (const Case& c : cases) {
     window_.set_ai_result_text("");
     window_.ai_consent_dialog().set_ai_consent_granted(true);
-    complete_ai_request(window_, c.result);
+    complete_ai_request(services_, c.result);
     EXPECT_EQ(window_.get_ai_status_text(), c.status);
     EXPECT_EQ(window_.get_ai_result_text(), c.answer);
     EXPECT_EQ(window_.ai_consent_dialog().get_ai_consent_granted(),
@@ -264,7 +267,7 @@ TEST_F(RunHandlers, AiRequestsNeedAServiceAndReportTheirAnswer) {
   }
 
   context_->start_thread = [](std::move_only_function<void()>) { return false; };
-  generate_image_requested(window_, context_, "translate", "hello");
+  generate_image_requested(services_, context_, "translate", "hello");
   EXPECT_EQ(window_.get_ai_status_text(), "AI request failed.");
   EXPECT_EQ(active_operations(), 0u);
 }
@@ -322,21 +325,21 @@ TransformationCompletion needing_consent(std::optional<ConsentPayload> payload) 
 }
 
 TEST_F(RunHandlers, ConsentQuestionNamesTheTargetAndTheRealPayload) {
-  complete_transformation(window_, *context_, needing_consent(ConsentPayload{true, 16}));
+  complete_transformation(page_, services_, *context_, needing_consent(ConsentPayload{true, 16}));
   EXPECT_EQ(window_.get_status_text(), "AI request failed.");  // no AI service
   EXPECT_FALSE(window_.ai_consent_dialog().get_ai_consent_dialog_visible());
 
   auto consent = std::make_shared<ScriptedConsent>();
   context_->consent = consent;
   window_.ai_consent_dialog().set_ai_consent_dialog_visible(true);
-  complete_transformation(window_, *context_, needing_consent(ConsentPayload{true, 16}));
+  complete_transformation(page_, services_, *context_, needing_consent(ConsentPayload{true, 16}));
   EXPECT_EQ(window_.get_status_text(), "AI consent target could not be captured. Request consent again.");
   EXPECT_FALSE(window_.ai_consent_dialog().get_ai_consent_dialog_visible());
   EXPECT_EQ(consent->calls, (std::vector<std::string>{"clear", "capture transformation-custom"}));
 
   consent->target = PendingConsentTarget{"OpenAI", "-", "gpt-x", "https://api.example.test", "transformation-custom"};
   window_.ai_consent_dialog().set_ai_consent_granted(true);
-  complete_transformation(window_, *context_, needing_consent(ConsentPayload{true, 16}));
+  complete_transformation(page_, services_, *context_, needing_consent(ConsentPayload{true, 16}));
   EXPECT_TRUE(window_.ai_consent_dialog().get_ai_consent_dialog_visible());
   EXPECT_FALSE(window_.ai_consent_dialog().get_ai_consent_granted());
   EXPECT_EQ(window_.ai_consent_dialog().get_ai_consent_binding_summary(),
@@ -351,7 +354,7 @@ TEST_F(RunHandlers, ConsentQuestionNamesTheTargetAndTheRealPayload) {
   EXPECT_EQ(consent_payload_text(ConsentPayload{false, 5}), "Payload type: UTF-8 text | Size: 5 bytes");
 
   // A completion that carries no consent request cannot ask.
-  complete_transformation(window_, *context_, needing_consent(std::nullopt));
+  complete_transformation(page_, services_, *context_, needing_consent(std::nullopt));
   EXPECT_EQ(window_.get_status_text(), "AI request failed.");
 }
 
@@ -360,14 +363,14 @@ TEST_F(RunHandlers, AQuestionAskedWhileOneIsShownWaitsForIt) {
   consent->target = PendingConsentTarget{"ollama", "not-applicable", "llama3", "http://127.0.0.1", "transform"};
   context_->consent = consent;
   std::vector<std::move_only_function<void()>> waiting;
-  context_->wait_for_shown_consent_question = [&](MainWindow& window, std::move_only_function<void()> open) {
-    if (!window.ai_consent_dialog().get_ai_consent_dialog_visible()) return false;
+  context_->wait_for_shown_consent_question = [&](AiConsentDialog dialog, std::move_only_function<void()> open) {
+    if (!dialog.get_ai_consent_dialog_visible()) return false;
     waiting.push_back(std::move(open));
     return true;
   };
   window_.ai_consent_dialog().set_ai_consent_dialog_visible(true);
   window_.ai_consent_dialog().set_ai_consent_pending_transformation_id("shown.run");
-  complete_transformation(window_, *context_, needing_consent(ConsentPayload{false, 3}));
+  complete_transformation(page_, services_, *context_, needing_consent(ConsentPayload{false, 3}));
   EXPECT_TRUE(consent->calls.empty()) << "the shown question's target stays captured";
   EXPECT_EQ(window_.ai_consent_dialog().get_ai_consent_pending_transformation_id(), "shown.run");
   ASSERT_EQ(waiting.size(), 1u);
@@ -385,12 +388,12 @@ TEST_F(RunHandlers, ApprovalQuestionOnlyWithADefinition) {
   completion.transformation_id = "Macro::m1";
   completion.companion_text = "typed";
   completion.outcome = std::unexpected(std::string("macro_approval_required"));
-  complete_transformation(window_, *context_, completion);
+  complete_transformation(page_, services_, *context_, completion);
   EXPECT_EQ(window_.get_status_text(), "このマクロの初回承認が必要です。");
   EXPECT_FALSE(window_.macro_approval_dialog().get_macro_approval_dialog_visible());
 
   completion.macro_definition_id = "m1";
-  complete_transformation(window_, *context_, completion);
+  complete_transformation(page_, services_, *context_, completion);
   EXPECT_TRUE(window_.macro_approval_dialog().get_macro_approval_dialog_visible());
   EXPECT_EQ(window_.macro_approval_dialog().get_macro_approval_definition_id(), "m1");
   EXPECT_EQ(window_.macro_approval_dialog().get_macro_approval_pending_transformation_id(), "Macro::m1");
@@ -406,7 +409,7 @@ TEST_F(RunHandlers, PinToggleSavesThenRebuildsTheList) {
     return save_succeeds;
   };
   *context_->pinned->lock() = {"b.x"};
-  toggle_transformation_pin_requested(window_, *context_, "a.x");
+  toggle_transformation_pin_requested(page_, services_, *context_, "a.x");
   EXPECT_EQ(window_.get_status_text(), "Transformation pin was not saved.");
   EXPECT_EQ(*context_->pinned->lock(), std::vector<std::string>{"b.x"});
   EXPECT_TRUE(refreshes_.empty());
@@ -414,7 +417,7 @@ TEST_F(RunHandlers, PinToggleSavesThenRebuildsTheList) {
   save_succeeds = true;
   window_.set_search_text("find");
   window_.home_page().set_transform_input_text("page");
-  toggle_transformation_pin_requested(window_, *context_, "a.x");
+  toggle_transformation_pin_requested(page_, services_, *context_, "a.x");
   EXPECT_EQ(saved.back(), (std::vector<std::string>{"a.x", "b.x"}));
   EXPECT_EQ(*context_->pinned->lock(), (std::vector<std::string>{"a.x", "b.x"}));
   ASSERT_EQ(refreshes_.size(), 1u);
@@ -428,7 +431,7 @@ TEST_F(RunHandlers, PinToggleSavesThenRebuildsTheList) {
 // and runs, the arrows move, Return runs the selection on the page's input, Ctrl+P turns its pin.
 TEST_F(RunHandlers, KeysSelectRunAndPinThroughTheHandlers) {
   const auto press = [this](std::string_view key, bool control = false, bool alt = false) {
-    return home_key_pressed(context_, window_, key, control, alt);
+    return home_key_pressed(context_, page_, services_, key, control, alt);
   };
   EXPECT_FALSE(press("enter")) << "no list yet";
   TransformationChoiceData first, second;

@@ -101,9 +101,9 @@ TEST(CustomAiEndToEnd, ASavedCommandAsksForConsentFirstAndThenCopiesTheAnswer) {
     return true;
   };
   run->post_to_ui = post;
-  run->wait_for_shown_consent_question = [consent = context.ai_consent](MainWindow& shown,
+  run->wait_for_shown_consent_question = [consent = context.ai_consent](AiConsentDialog shown,
                                                                         std::move_only_function<void()> open) {
-    return wait_for_shown_question(shown.ai_consent_dialog(), consent, std::move(open));
+    return wait_for_shown_question(shown, consent, std::move(open));
   };
 
   test::OffscreenMainWindow main;

@@ -15,15 +15,20 @@ ApprovalRuntimeRunPort::TestRunStarter macro_test_run_starter(MacroTestRunParts 
     return shared->start_thread([shared, services, id = std::string(definition_id), advanced]() {
       const auto sequence = run_macro_request(*services, shared->run_definition, id, advanced, new_item_identity());
       const bool succeeded = sequence.has_value();
-      (void)shared->post_to_window([succeeded](MainWindow& window) { complete_macro_test_run(window, succeeded); });
+      (void)shared->post_to_ui([shared, succeeded] { complete_macro_test_run(shared->show_status, succeeded); });
     });
   };
 }
 
-void complete_macro_test_run(MainWindow& window, bool succeeded) {
-  const std::string text(succeeded ? kMacroCompletedText : kMacroRunUnavailableText);
-  window.set_macro_status_text(text);
-  window.set_status_text(text);
+std::function<void(std::string_view)> macro_test_run_status(MainWindow window) {
+  return [window](std::string_view text) mutable {
+    window.set_macro_status_text(text);
+    window.set_status_text(text);
+  };
+}
+
+void complete_macro_test_run(const std::function<void(std::string_view)>& show_status, bool succeeded) {
+  if (show_status) show_status(succeeded ? kMacroCompletedText : kMacroRunUnavailableText);
 }
 
 bool start_macro_request_thread(std::move_only_function<void()> body) {

@@ -24,15 +24,20 @@ struct MacroTestRunParts {
   std::function<std::shared_ptr<ClipboardHistoryService>()> history_service;
   // Starts a worker thread; false when none could start.
   std::function<bool(std::move_only_function<void()>)> start_thread;
-  // Hands the completion to the UI thread with the window; false when the event loop cannot take it.
-  std::function<bool(std::move_only_function<void(MainWindow&)>)> post_to_window;
+  // Hands the completion to the UI thread; false when the event loop cannot take it.
+  std::function<bool(std::move_only_function<void()>)> post_to_ui;
+  // On the UI thread: the outcome's text for the status lines.
+  std::function<void(std::string_view)> show_status;
 };
 
 // Starts one run; false when it could not start (no history service, no thread).
 ApprovalRuntimeRunPort::TestRunStarter macro_test_run_starter(MacroTestRunParts parts);
 
-// The status lines after a run: "Macro completed." or "Macro execution is unavailable." in both.
-void complete_macro_test_run(MainWindow& window, bool succeeded);
+// The status lines a run answers on: the macro settings' line and the window's, the same text in both.
+std::function<void(std::string_view)> macro_test_run_status(MainWindow window);
+
+// The status after a run: "Macro completed." or "Macro execution is unavailable.".
+void complete_macro_test_run(const std::function<void(std::string_view)>& show_status, bool succeeded);
 
 // A detached thread named "rararodar-macro-request".
 bool start_macro_request_thread(std::move_only_function<void()> body);

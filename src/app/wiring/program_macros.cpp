@@ -41,13 +41,14 @@ std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, Handle
             },
         .history_service = [run] { return run->worker_template.history_service; },
         .start_thread = start_macro_request_thread,
-        .post_to_window =
-            [window, run](std::move_only_function<void(MainWindow&)> completion) {
-              return post_to_ui_thread([window, run, completion = std::move(completion)]() mutable {
-                completion(window);
-                if (run->refresh_history) run->refresh_history(window.history_page());
+        .post_to_ui =
+            [run, history = window.history_page()](std::move_only_function<void()> completion) {
+              return post_to_ui_thread([run, history, completion = std::move(completion)]() mutable {
+                completion();
+                if (run->refresh_history) run->refresh_history(history);
               });
             },
+        .show_status = macro_test_run_status(window),
     });
     connect_macro_editor(editor, wiring, registry, std::move(starter));
   }

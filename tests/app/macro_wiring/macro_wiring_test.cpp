@@ -84,11 +84,12 @@ struct Fixture {
               body();  // the worker's body, here on the test's thread
               return true;
             },
-        .post_to_window =
-            [this](std::move_only_function<void(MainWindow&)> completion) {
-              completion(window);
+        .post_to_ui =
+            [](std::move_only_function<void()> completion) {
+              completion();
               return true;
             },
+        .show_status = macro_test_run_status(window),
     }));
   }
   // Writes, checks and saves a macro through the editor's handlers; its id.

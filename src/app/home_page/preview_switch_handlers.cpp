@@ -6,8 +6,6 @@
 namespace rararodar {
 namespace {
 
-bool on_ui_thread(const HandlerContext& context) { return std::this_thread::get_id() == context.ui_thread; }
-
 // Runs `step` on the held content; a poisoned or empty snapshot skips it.
 template <class Step>
 void with_snapshot(ClipboardSnapshot& snapshot, Step step) {
@@ -18,10 +16,10 @@ void with_snapshot(ClipboardSnapshot& snapshot, Step step) {
 
 // Runs `step` on the UI thread while the program runs and the page is there.
 template <class Step>
-auto admitted(const HandlerContext& context, HomePage page, Step step) {
-  return [context, page, step](const auto&... arguments) mutable {
-    auto token = lifecycle_gate_enter(context.gate);
-    if (token && on_ui_thread(context) && page.alive()) step(page, arguments...);
+auto admitted(const PreviewSwitchAdmission& admission, HomePage page, Step step) {
+  return [admission, page, step](const auto&... arguments) mutable {
+    auto token = lifecycle_gate_enter(admission.gate);
+    if (token && std::this_thread::get_id() == admission.ui_thread && page.alive()) step(page, arguments...);
   };
 }
 
@@ -54,24 +52,24 @@ void toggle_rich_preview(HomePage page, ClipboardSnapshot& snapshot, bool rich) 
   });
 }
 
-void install_format_selected_handler(HomePage page, const HandlerContext& context,
+void install_format_selected_handler(HomePage page, const PreviewSwitchAdmission& admission,
                                      std::shared_ptr<ClipboardSnapshot> snapshot) {
-  page.on_clipboard_format_selected(admitted(context, page, [snapshot](HomePage p, const std::string& format) {
+  page.on_clipboard_format_selected(admitted(admission, page, [snapshot](HomePage p, const std::string& format) {
     select_clipboard_format(p, *snapshot, format);
   }));
 }
 
-void install_json_node_handler(HomePage page, const HandlerContext& context,
+void install_json_node_handler(HomePage page, const PreviewSwitchAdmission& admission,
                                std::shared_ptr<ClipboardSnapshot> snapshot) {
-  page.on_json_node_toggled(admitted(context, page, [snapshot](HomePage p, const std::string& path) {
+  page.on_json_node_toggled(admitted(admission, page, [snapshot](HomePage p, const std::string& path) {
     toggle_json_node(p, *snapshot, path);
   }));
 }
 
-void install_rich_preview_handler(HomePage page, const HandlerContext& context,
+void install_rich_preview_handler(HomePage page, const PreviewSwitchAdmission& admission,
                                   std::shared_ptr<ClipboardSnapshot> snapshot) {
   page.on_rich_preview_toggled(
-      admitted(context, page, [snapshot](HomePage p, bool rich) { toggle_rich_preview(p, *snapshot, rich); }));
+      admitted(admission, page, [snapshot](HomePage p, bool rich) { toggle_rich_preview(p, *snapshot, rich); }));
 }
 
 }  // namespace rararodar

@@ -6,11 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/home_page/clipboard_snapshot.h"
-#include "app/window/handler_context.h"
 #include "clipboard/clipboard_data.h"
 #include "common/named_mutex.h"
+#include "runtime/lifecycle_gate.h"
 #include "ui/home_page.h"
 
 namespace rararodar {
@@ -19,11 +20,17 @@ void select_clipboard_format(HomePage page, ClipboardSnapshot& snapshot, std::st
 void toggle_json_node(HomePage page, ClipboardSnapshot& snapshot, std::string_view path);
 void toggle_rich_preview(HomePage page, ClipboardSnapshot& snapshot, bool rich);
 
-void install_format_selected_handler(HomePage page, const HandlerContext& context,
+// A switch acts only while the program runs, on the UI thread.
+struct PreviewSwitchAdmission {
+  std::shared_ptr<LifecycleGate> gate;
+  std::thread::id ui_thread;
+};
+
+void install_format_selected_handler(HomePage page, const PreviewSwitchAdmission& admission,
                                      std::shared_ptr<ClipboardSnapshot> snapshot);
-void install_json_node_handler(HomePage page, const HandlerContext& context,
+void install_json_node_handler(HomePage page, const PreviewSwitchAdmission& admission,
                                std::shared_ptr<ClipboardSnapshot> snapshot);
-void install_rich_preview_handler(HomePage page, const HandlerContext& context,
+void install_rich_preview_handler(HomePage page, const PreviewSwitchAdmission& admission,
                                   std::shared_ptr<ClipboardSnapshot> snapshot);
 
 }  // namespace rararodar

@@ -76,9 +76,9 @@ void install_run_handler(MainWindow& window, const HandlerContext& context) {
 }
 
 // The preview switches work on the clipboard content the home page shows.
-template <void (*Install)(HomePage, const HandlerContext&, std::shared_ptr<ClipboardSnapshot>)>
+template <void (*Install)(HomePage, const PreviewSwitchAdmission&, std::shared_ptr<ClipboardSnapshot>)>
 void install_preview_handler(MainWindow& window, const HandlerContext& context) {
-  if (context.history) Install(window.home_page(), context, context.history->snapshot);
+  if (context.history) Install(window.home_page(), {context.gate, context.ui_thread}, context.history->snapshot);
 }
 
 // The snippets page's handlers work on the page's own model and the snippet context.

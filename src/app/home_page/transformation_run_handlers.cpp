@@ -168,8 +168,9 @@ void run_transformation_requested(HomePage page, const HomePageServices& service
   }
 }
 
-void generate_image_requested(const HomePageServices& services, const std::shared_ptr<TransformationRunContext>& context,
-                              const std::string& purpose, const std::string& prompt) {
+void generate_image_requested(const HomePageServices& services,
+                              const std::shared_ptr<TransformationRunContext>& context, const std::string& purpose,
+                              const std::string& prompt) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
   if (!token) return;
   if (!context->worker_template.ai_service) {
@@ -185,7 +186,7 @@ void generate_image_requested(const HomePageServices& services, const std::share
                                 std::expected<std::string, NetworkErrorKind>&& result) mutable {
     if (!post) return false;
     // Once the window is gone every line the answer would reach takes nothing.
-    return post([services, held_token, result = std::move(result)]() mutable { complete_ai_request(services, result); });
+    return post([services, held_token, result = std::move(result)] { complete_ai_request(services, result); });
   };
   if (!context->start_thread([request = std::move(request)]() mutable { run_image_generation_worker(std::move(request)); })) {
     services.show_ai_status("AI request failed.");

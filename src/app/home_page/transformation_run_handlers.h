@@ -107,8 +107,9 @@ void complete_transformation(HomePage page, const HomePageServices& services, Tr
 
 // generate_image_requested(purpose, prompt): the purpose "transformation-image-generate" makes an image
 // and puts it on the clipboard; any other purpose asks the AI for a text. Each request has its own worker.
-void generate_image_requested(const HomePageServices& services, const std::shared_ptr<TransformationRunContext>& context,
-                              const std::string& purpose, const std::string& prompt);
+void generate_image_requested(const HomePageServices& services,
+                              const std::shared_ptr<TransformationRunContext>& context, const std::string& purpose,
+                              const std::string& prompt);
 
 // On the UI thread: the answer of one AI request.
 void complete_ai_request(const HomePageServices& services, const std::expected<std::string, NetworkErrorKind>& result);

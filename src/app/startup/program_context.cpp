@@ -122,10 +122,10 @@ std::shared_ptr<const std::vector<std::string>> installed_font_families() {
 
 void start_ai_consent(HandlerContext& context, const AiWiring& ai, PageWiring& pages) {
   context.ai_consent = make_ai_consent_context(ai, context.gate);
-  pages.run_context()->wait_for_shown_consent_question = [consent = context.ai_consent](
-                                                             AiConsentDialog shown, std::move_only_function<void()> open) {
-    return wait_for_shown_question(shown, consent, std::move(open));
-  };
+  pages.run_context()->wait_for_shown_consent_question =
+      [consent = context.ai_consent](AiConsentDialog shown, std::move_only_function<void()> open) {
+        return wait_for_shown_question(shown, consent, std::move(open));
+      };
 }
 
 void start_custom_ai(HandlerContext& context, const MacroDefinitionsAtStart& definitions,

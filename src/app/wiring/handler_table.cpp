@@ -128,7 +128,8 @@ void install_shortcut_keys(MainWindow& window, const HandlerContext& context) {
                                      const std::string& key, bool ctrl, bool /*shift*/, bool alt) mutable {
     if (std::this_thread::get_id() != ui_thread || !window.alive()) return false;
     const std::string page = window.get_current_page();
-    if (page == "home") return run && home_key_pressed(run, window.home_page(), home_page_services(window), key, ctrl, alt);
+    if (page == "home")
+      return run && home_key_pressed(run, window.home_page(), home_page_services(window), key, ctrl, alt);
     if (page == "history") return history && history_key_pressed(*history, window, key, ctrl);
     if (page == "snippets") return snippets && snippet_key_pressed(*snippets, snippets_page, key, ctrl);
     return false;
@@ -273,8 +274,8 @@ void install_macro_approval_row(MainWindow& window, const HandlerContext& contex
     };
   }
   if (context.pages) {
-    after.run = [run = context.pages->run_context(), page = window.home_page(),
-                 services = home_page_services(window)](const std::string& id, const std::string& argument, bool paste) {
+    after.run = [run = context.pages->run_context(), page = window.home_page(), services = home_page_services(window)](
+                    const std::string& id, const std::string& argument, bool paste) {
       run_transformation_requested(page, services, run, id, argument, paste);
     };
   }

@@ -83,8 +83,8 @@ struct TransformationRunContext {
       ask_macro_approval;
 };
 
-// The page wiring makes the context; the consent question and the approval dialog, made after it, fill
-// their slots later.
+// The page wiring makes the context, with the wait behind the consent question made before it; the
+// approval dialog, made after it, fills its slot later.
 inline LateSlots late_slots(const TransformationRunContext& run) {
   return {{"run.wait_for_shown_consent_question", bool(run.wait_for_shown_consent_question)},
           {"run.post_to_ui", bool(run.post_to_ui)},

@@ -14,7 +14,6 @@
 #include "app/home_page/transformation_run_handlers.h"
 #include "app/macro_editor/macro_approval_prompt.h"
 #include "app/macro_editor/macro_editor_wiring.h"
-#include "app/macro_settings/advanced_mode_confirmation.h"
 #include "app/macro_settings/policy_lists.h"
 #include "app/settings_page/settings_save_handler.h"
 #include "app/startup/initial_window_state.h"
@@ -77,40 +76,36 @@ AiAtStart show_initial_window_state(MainWindow& facade, const StartupSettingsVie
   return start;
 }
 
-HandlerContext store_context(QQuickWindow& window, MainWindow facade, StartedStores& stores,
-                             std::shared_ptr<const SecretProtector> sealer,
-                             std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot) {
-  HandlerContext context;
-  context.main_window = &window;
-  context.gate = stores.gate;
-  context.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(stores.settings.view.store));
-  context.temp_cache = stores.temp_cache;
-  load_runtime_settings_state(context.runtime, stores.settings.view.settings);
-  context.runtime.history_limit_holder = [capture_slot = std::move(capture_slot)](uint64_t limit) {
+ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores& stores,
+                         std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot) {
+  ProgramStore store;
+  store.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(stores.settings.view.store));
+  load_runtime_settings_state(store.runtime, stores.settings.view.settings);
+  store.runtime.history_limit_holder = [capture_slot = std::move(capture_slot)](uint64_t limit) {
     if (*capture_slot && (*capture_slot)->history()) {
       set_max_history_items(*(*capture_slot)->history(), std::min(limit, kHistoryDocumentItemLimit));
     }
   };
-  context.sealer = std::move(sealer);
-  context.place_main_window = [window = QPointer<QQuickWindow>(&window), facade](double width, double height) mutable {
+  store.place_main_window = [window = QPointer<QQuickWindow>(&window), facade](double width, double height) mutable {
     if (window) apply_window_placement(*window, facade, width, height);
   };
-  return context;
+  return store;
 }
 
-std::shared_ptr<PageWiring> start_pages(HandlerContext& context, StartedStores& stores, QQuickWindow& window,
+std::shared_ptr<PageWiring> start_pages(ProgramStore& store, StartedStores& stores, QQuickWindow& window,
                                         MainWindow facade, const AiWiring& ai,
-                                        std::shared_ptr<SmartActionState> recommendation) {
-  auto pages = std::make_shared<PageWiring>(
-      PageWiringParts{stores.gate, &window, facade, stores.data_folder, context.runtime.auto_paste_enabled,
-                      std::move(stores.snippet_store), std::move(stores.snippets), context.runtime.floating_widget,
-                      ai.usable ? ai.runtime.service : nullptr, ai.consent, context.settings, std::move(recommendation)});
-  context.runtime.floating_widget_follower = [pages = std::weak_ptr(pages)] {
+                                        std::shared_ptr<SmartActionState> recommendation,
+                                        const std::shared_ptr<AiConsentContext>& consent) {
+  auto pages = std::make_shared<PageWiring>(PageWiringParts{
+      stores.gate, &window, facade, stores.data_folder, store.runtime.auto_paste_enabled,
+      std::move(stores.snippet_store), std::move(stores.snippets), store.runtime.floating_widget,
+      ai.usable ? ai.runtime.service : nullptr, ai.consent, store.settings, std::move(recommendation),
+      [consent](AiConsentDialog shown, std::move_only_function<void()> open) {
+        return wait_for_shown_question(shown, consent, std::move(open));
+      }});
+  store.runtime.floating_widget_follower = [pages = std::weak_ptr(pages)] {
     if (auto held = pages.lock()) held->floating_widget_changed();
   };
-  context.history = pages->history_context();
-  context.pages = pages;
-  context.snippets = pages->snippet_context();
   return pages;
 }
 
@@ -120,54 +115,49 @@ std::shared_ptr<const std::vector<std::string>> installed_font_families() {
   return std::make_shared<const std::vector<std::string>>(std::move(font_families));
 }
 
-void start_ai_consent(HandlerContext& context, const AiWiring& ai, PageWiring& pages) {
-  context.ai_consent = make_ai_consent_context(ai, context.gate);
-  pages.run_context()->wait_for_shown_consent_question =
-      [consent = context.ai_consent](AiConsentDialog shown, std::move_only_function<void()> open) {
-        return wait_for_shown_question(shown, consent, std::move(open));
-      };
+std::shared_ptr<CustomAiCommandContext> start_custom_ai(std::shared_ptr<LifecycleGate> gate,
+                                                        const MacroDefinitionsAtStart& definitions,
+                                                        const std::shared_ptr<PageWiring>& pages, MainWindow facade) {
+  auto custom_ai = make_custom_ai_command_context(definitions, std::move(gate), pages->registry(),
+                                                  [pages = std::weak_ptr(pages)] {
+                                                    if (auto held = pages.lock()) held->custom_ai_commands_changed();
+                                                  });
+  pages->set_custom_ai_commands(custom_ai->run_definitions, custom_ai->list_entries);
+  show_custom_ai_commands(facade.custom_ai_page(), *custom_ai);
+  return custom_ai;
 }
 
-void start_custom_ai(HandlerContext& context, const MacroDefinitionsAtStart& definitions,
-                     const std::shared_ptr<PageWiring>& pages, MainWindow facade) {
-  context.custom_ai = make_custom_ai_command_context(definitions, context.gate, pages->registry(),
-                                                     [pages = std::weak_ptr(pages)] {
-                                                       if (auto held = pages.lock()) held->custom_ai_commands_changed();
-                                                     });
-  pages->set_custom_ai_commands(context.custom_ai->run_definitions, context.custom_ai->list_entries);
-  show_custom_ai_commands(facade.custom_ai_page(), *context.custom_ai);
+std::shared_ptr<const UpdateOperations> start_resident_services(RuntimeSettingsState& runtime,
+                                                                ResidentWiring& resident, MainWindow facade) {
+  auto update = start_update_operations(resident);
+  if (!update->service) facade.update_page().set_update_status_text(update_status_text(update->creation_status));
+  runtime.hotkey_component = std::make_shared<HotkeyRuntimeComponent>(resident.control());
+  return update;
 }
 
-void start_resident_services(HandlerContext& context, ResidentWiring& resident, MainWindow facade) {
-  context.update = start_update_operations(resident);
-  if (!context.update->service) facade.update_page().set_update_status_text(update_status_text(context.update->creation_status));
-  context.runtime.hotkey_component = std::make_shared<HotkeyRuntimeComponent>(resident.control());
-}
-
-void start_autostart(HandlerContext& context, const std::string& executable_text) {
+void start_autostart(RuntimeSettingsState& runtime, const std::string& executable_text) {
   if (auto entry = autostart_entry_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
-    context.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(
+    runtime.startup_component = std::make_shared<StartupRuntimeComponent>(
         std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(executable_text));
   }
 }
 
-void start_macro_settings(HandlerContext& context, MainWindow facade) {
-  context.confirm_advanced_mode = desktop_advanced_mode_confirmer();
+void start_macro_settings(NamedMutex<SettingsStore>* settings, MainWindow facade) {
   MacroPage macro_page = facade.macro_page();
-  refresh_policy_lists(macro_page, context.settings.get());
+  refresh_policy_lists(macro_page, settings);
 }
 
-void start_macro_editor(HandlerContext& context, const std::filesystem::path& data_folder, const AiWiring& ai,
-                        MainWindow facade) {
-  context.macro_editor = make_macro_editor_context(data_folder, ai.runtime.service, ai_service_ready(ai));
-  if (!context.macro_editor->store_problem.empty()) {
-    facade.macro_page().set_macro_store_problem(context.macro_editor->store_problem);
-    facade.set_status_text(context.macro_editor->store_problem);
+std::shared_ptr<MacroEditorContext> start_macro_editor(const std::filesystem::path& data_folder, const AiWiring& ai,
+                                                       MainWindow facade) {
+  auto editor = make_macro_editor_context(data_folder, ai.runtime.service, ai_service_ready(ai));
+  if (!editor->store_problem.empty()) {
+    facade.macro_page().set_macro_store_problem(editor->store_problem);
+    facade.set_status_text(editor->store_problem);
   }
+  return editor;
 }
 
-MacroRoad start_macros(HandlerContext& context, PageWiring& pages, MainWindow facade, const StartupSettingsView& view,
-                       const std::filesystem::path& program, const AiAtStart& ai, MacroDefinitionsAtStart definitions) {
+MacroRoad start_macros(MacroRoadParts parts, PageWiring& pages, MainWindow facade) {
   auto message_slot = std::make_shared<MacroMessageSlot>();
   // One port for the file dialogs and browser opens of macros and transformations alike.
   auto shell = std::make_shared<ShellDialogPort>(std::make_shared<QtFileDialogPresenter>(), std::make_shared<XdgOpener>());
@@ -175,66 +165,82 @@ MacroRoad start_macros(HandlerContext& context, PageWiring& pages, MainWindow fa
   // Without these the HTML preview would be refused as an invalid input.
   pages.run_context()->worker_template.html_preview = std::make_shared<HtmlPreviewState>();
   pages.run_context()->worker_template.opener = std::make_shared<XdgOpener>();
+  const AppSettings& settings = parts.view.settings;
   auto macros = start_program_macros(
-      {.settings_path = view.settings_path,
-       .program = program,
-       .advanced_consented = view.settings.advanced_macro_process_execution_enabled && ai.advanced_identity.has_value(),
-       .consent_identity = ai.advanced_identity,
-       .protector = context.sealer,
+      {.settings_path = parts.view.settings_path,
+       .program = parts.program,
+       .advanced_consented = settings.advanced_macro_process_execution_enabled && parts.ai.advanced_identity.has_value(),
+       .consent_identity = parts.ai.advanced_identity,
+       .protector = std::move(parts.sealer),
        .message_slot = message_slot,
        .shell = shell,
-       .ai = ai.ai.runtime.service,
-       .destinations = [settings = context.settings] { return allowed_destinations_in(*settings); },
-       .definitions = std::move(definitions),
-       .custom_ai = context.custom_ai->state},
-      context, pages, facade);
+       .ai = parts.ai.ai.runtime.service,
+       .destinations = [settings = parts.store.settings] { return allowed_destinations_in(*settings); },
+       .definitions = std::move(parts.definitions),
+       .custom_ai = parts.custom_ai.state},
+      parts.editor, parts.store.runtime, pages, facade);
   return {std::move(message_slot), std::move(macros)};
 }
 
-void start_macro_approval(HandlerContext& context, PageWiring& pages) {
-  context.macro_approval = std::make_shared<MacroApprovalPrompt>(context.macro_editor->runs);
-  pages.run_context()->ask_macro_approval = [prompt = context.macro_approval](
+std::shared_ptr<MacroApprovalPrompt> start_macro_approval(const MacroEditorContext& editor, PageWiring& pages) {
+  auto approval = std::make_shared<MacroApprovalPrompt>(editor.runs);
+  pages.run_context()->ask_macro_approval = [prompt = approval](
                                                 MacroApprovalDialog dialog,
                                                 const std::function<void(std::string_view)>& show_status,
                                                 const std::string& id, const std::string& transformation,
                                                 const std::string& argument, bool paste) {
     prompt->ask(dialog, {.show_status = show_status}, {id, transformation, argument, paste});
   };
+  return approval;
 }
 
-void start_ai_settings(HandlerContext& context, const AiWiring& ai, const StartupSettingsView& view,
-                       const std::shared_ptr<PageWiring>& pages, std::shared_ptr<SmartActionState> recommendation,
-                       QQmlEngine& engine, ColorSchemeProvider& scheme_provider) {
-  context.ai_settings = std::make_shared<AiSettingsContext>();
-  context.ai_settings->recommendation = std::move(recommendation);
-  context.ai_settings->slot = ai.runtime.slot;
-  context.ai_settings->service = ai.runtime.service;
-  context.ai_settings->build_service = real_ai_service_builder(view.settings_path);
-  context.ai_settings->consent_slot = ai.consent_slot;
-  context.ai_settings->opener = std::make_shared<XdgOpener>();
-  context.ai_settings->transport_available->store(ai.usable);
-  context.ai_settings->on_transport_changed = [pages = std::weak_ptr(pages), service = ai.runtime.service,
-                                               consent = std::make_shared<SlotConsentTargetPort>(
-                                                   ai.runtime.service, ai.consent_slot)](bool available) {
-    if (auto held = pages.lock()) held->ai_service_changed(available ? service : nullptr, available ? consent : nullptr);
+std::shared_ptr<AiSettingsContext> start_ai_settings(const AiSettingsStart& start, AiConsentContext& consent) {
+  const AiWiring& ai = start.ai;
+  auto ai_settings = std::make_shared<AiSettingsContext>();
+  ai_settings->recommendation = start.recommendation;
+  ai_settings->slot = ai.runtime.slot;
+  ai_settings->service = ai.runtime.service;
+  ai_settings->build_service = real_ai_service_builder(start.view.settings_path);
+  ai_settings->consent_slot = ai.consent_slot;
+  ai_settings->opener = std::make_shared<XdgOpener>();
+  ai_settings->transport_available->store(ai.usable);
+  ai_settings->on_transport_changed = [pages = std::weak_ptr(start.pages), service = ai.runtime.service,
+                                       consent_port = std::make_shared<SlotConsentTargetPort>(
+                                           ai.runtime.service, ai.consent_slot)](bool available) {
+    if (auto held = pages.lock()) {
+      held->ai_service_changed(available ? service : nullptr, available ? consent_port : nullptr);
+    }
   };
-  context.ai_settings->wizard = std::make_shared<AiSetupWizardState>();
-  context.ai_settings->wizard->new_wizard = [&engine, &scheme_provider] {
+  ai_settings->wizard = std::make_shared<AiSetupWizardState>();
+  ai_settings->wizard->new_wizard = [&engine = start.engine, &scheme_provider = start.scheme_provider] {
     return load_ai_setup_wizard(engine, scheme_provider);
   };
-  context.ai_consent->commit_smart_actions_consent = [ai = context.ai_settings, settings = context.settings] {
-    return commit_smart_actions_consent(*ai, settings.get());
+  consent.commit_smart_actions_consent = [ai_settings, settings = start.settings] {
+    return commit_smart_actions_consent(*ai_settings, settings.get());
   };
-  context.ai_settings->preferences.smart_actions_enabled->store(view.settings.smart_actions_enabled);
-  context.ai_settings->preferences.auto_select_top->store(view.settings.auto_select_top_recommendation);
+  ai_settings->preferences.smart_actions_enabled->store(start.view.settings.smart_actions_enabled);
+  ai_settings->preferences.auto_select_top->store(start.view.settings.auto_select_top_recommendation);
+  return ai_settings;
 }
 
-void start_smart_actions(PageWiring& pages, MainWindow facade, const HandlerContext& context) {
+void start_smart_actions(PageWiring& pages, MainWindow facade, std::shared_ptr<LifecycleGate> gate,
+                         std::shared_ptr<AiSettingsContext> ai_settings,
+                         std::shared_ptr<NamedMutex<SettingsStore>> settings) {
   pages.set_content_loaded_hook(
-      [facade, parts = SmartActionRunParts{context.gate, std::this_thread::get_id(), context.ai_settings,
-                                           context.settings, pages.registry()}](const ClipboardData& content) mutable {
+      [facade, parts = SmartActionRunParts{std::move(gate), std::this_thread::get_id(), std::move(ai_settings),
+                                           std::move(settings), pages.registry()}](const ClipboardData& content) mutable {
         start_smart_action_recommendation(facade, parts, content);
       });
+}
+
+std::shared_ptr<const SettingsSaveServices> start_settings_save(QQuickWindow& window,
+                                                                std::shared_ptr<LifecycleGate> gate,
+                                                                const ProgramStore& store,
+                                                                std::shared_ptr<const SecretProtector> sealer,
+                                                                std::shared_ptr<ClipboardTempCache> temp_cache) {
+  return std::make_shared<const SettingsSaveServices>(
+      SettingsSaveServices{&window, std::this_thread::get_id(), std::move(gate), store.settings, std::move(sealer),
+                           store.runtime, std::move(temp_cache), store.place_main_window});
 }
 
 void start_settings_save(HandlerContext& context) {

@@ -1,13 +1,14 @@
 #pragma once
 
-// Start-up builds the handlers' context part by part, each part from what it needs and from the parts made
-// before it; run_app calls these in order. A part that has to wait for a later one leaves a late slot,
-// which the start-up check names while it is empty (app/startup/unbound_slots.h).
+// Start-up makes the handlers' parts one by one, each from what it needs and from the parts made before it;
+// run_app calls these in order and makes the handlers' context from them last. A part that has to wait for
+// a later one leaves a late slot, which the start-up check names while it is empty (app/startup/unbound_slots.h).
 
 #include <QQmlEngine>
 #include <QQuickWindow>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,20 +17,28 @@
 #include "ai/smart_action_state.h"
 #include "app/startup/startup_sequence.h"
 #include "app/window/handler_context.h"
+#include "app/window/runtime_components.h"
 #include "app/wiring/ai_wiring.h"
 #include "app/wiring/capture_road_start.h"
+#include "app/wiring/program_macros.h"
 #include "macro/definitions/definitions_startup.h"
 #include "macro/host/macro_interaction.h"
 #include "settings/hotkey_conflicts.h"
 #include "settings/protected_settings.h"
+#include "store/clipboard_temp_cache.h"
 #include "ui/color_scheme_provider.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
 
-class MacroWiring;
+struct AiConsentContext;
+struct AiSettingsContext;
+struct CustomAiCommandContext;
+class MacroApprovalPrompt;
 class PageWiring;
 class ResidentWiring;
+struct SettingsSaveServices;
+struct UpdateOperations;
 
 // The AI service the settings make, and the advanced macro consent the file keeps, read before the store
 // moves behind its lock.
@@ -42,57 +51,92 @@ struct AiAtStart {
 // road opens the history when the window starts; until then the line says it is being read.
 AiAtStart show_initial_window_state(MainWindow& facade, const StartupSettingsView& view, const SecretProtector& sealer);
 
-// The store behind its lock, the runtime settings a save re-applies, and the window's placement.
-HandlerContext store_context(QQuickWindow& window, MainWindow facade, StartedStores& stores,
-                             std::shared_ptr<const SecretProtector> sealer,
-                             std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot);
+// The store behind its lock, the runtime settings a save re-applies, and the window's placement: what the
+// later parts read, and what the handlers' context is made on.
+struct ProgramStore {
+  std::shared_ptr<NamedMutex<SettingsStore>> settings;
+  RuntimeSettingsState runtime;
+  std::function<void(double width, double height)> place_main_window;
+};
+ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores& stores,
+                         std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot);
 
-// The home, history and snippets pages: their wiring holds the snippets store and the sources.
-std::shared_ptr<PageWiring> start_pages(HandlerContext& context, StartedStores& stores, QQuickWindow& window,
+// The home, history and snippets pages: their wiring holds the snippets store and the sources. A run waits
+// on the consent question that is shown (made before the pages for that); a save of the floating widget's
+// settings reaches them through the runtime settings.
+std::shared_ptr<PageWiring> start_pages(ProgramStore& store, StartedStores& stores, QQuickWindow& window,
                                         MainWindow facade, const AiWiring& ai,
-                                        std::shared_ptr<SmartActionState> recommendation);
+                                        std::shared_ptr<SmartActionState> recommendation,
+                                        const std::shared_ptr<AiConsentContext>& consent);
 
 std::shared_ptr<const std::vector<std::string>> installed_font_families();
 
-// The consent question, which a run on the home page waits on.
-void start_ai_consent(HandlerContext& context, const AiWiring& ai, PageWiring& pages);
-
 // The custom AI commands' editor and the home page's list of them.
-void start_custom_ai(HandlerContext& context, const MacroDefinitionsAtStart& definitions,
-                     const std::shared_ptr<PageWiring>& pages, MainWindow facade);
+std::shared_ptr<CustomAiCommandContext> start_custom_ai(std::shared_ptr<LifecycleGate> gate,
+                                                        const MacroDefinitionsAtStart& definitions,
+                                                        const std::shared_ptr<PageWiring>& pages, MainWindow facade);
 
-// What the resident parts give the settings: the update service and the global hotkeys.
-void start_resident_services(HandlerContext& context, ResidentWiring& resident, MainWindow facade);
+// What the resident parts give the settings: the update service, and the global hotkeys a save re-applies.
+std::shared_ptr<const UpdateOperations> start_resident_services(RuntimeSettingsState& runtime,
+                                                                ResidentWiring& resident, MainWindow facade);
 
-void start_autostart(HandlerContext& context, const std::string& executable_text);
+void start_autostart(RuntimeSettingsState& runtime, const std::string& executable_text);
 
-void start_macro_settings(HandlerContext& context, MainWindow facade);
+// The macro page's policy lists as the settings hold them.
+void start_macro_settings(NamedMutex<SettingsStore>* settings, MainWindow facade);
 
 // The macro editor follows the reloadable runtime: a provider set up while the program runs is used at once.
-void start_macro_editor(HandlerContext& context, const std::filesystem::path& data_folder, const AiWiring& ai,
-                        MainWindow facade);
+std::shared_ptr<MacroEditorContext> start_macro_editor(const std::filesystem::path& data_folder, const AiWiring& ai,
+                                                       MainWindow facade);
 
 // The script runs' user interaction posts each ui.message request into `message_slot`; its driver shows it.
 struct MacroRoad {
   std::shared_ptr<MacroMessageSlot> message_slot;
-  std::shared_ptr<MacroWiring> macros;
+  ProgramMacros macros;
 };
 
-MacroRoad start_macros(HandlerContext& context, PageWiring& pages, MainWindow facade, const StartupSettingsView& view,
-                       const std::filesystem::path& program, const AiAtStart& ai, MacroDefinitionsAtStart definitions);
+// What the macro runtime is made from besides the pages and the window.
+struct MacroRoadParts {
+  ProgramStore& store;
+  std::shared_ptr<const SecretProtector> sealer;
+  const StartupSettingsView& view;
+  const std::filesystem::path& program;
+  const AiAtStart& ai;
+  MacroDefinitionsAtStart definitions;
+  const CustomAiCommandContext& custom_ai;
+  MacroEditorContext* editor = nullptr;  // none: the editor's test runs and reloads stay on their defaults
+};
+MacroRoad start_macros(MacroRoadParts parts, PageWiring& pages, MainWindow facade);
 
 // A run on the home page waits on the approval dialog for a macro not approved yet.
-void start_macro_approval(HandlerContext& context, PageWiring& pages);
+std::shared_ptr<MacroApprovalPrompt> start_macro_approval(const MacroEditorContext& editor, PageWiring& pages);
 
-// The AI settings section and its setup wizard; a transport that comes or goes reaches the pages.
-void start_ai_settings(HandlerContext& context, const AiWiring& ai, const StartupSettingsView& view,
-                       const std::shared_ptr<PageWiring>& pages, std::shared_ptr<SmartActionState> recommendation,
-                       QQmlEngine& engine, ColorSchemeProvider& scheme_provider);
+// The AI settings section and its setup wizard; a transport that comes or goes reaches the pages, and the
+// consent question records the Smart Actions consent through it.
+struct AiSettingsStart {
+  const AiWiring& ai;
+  const StartupSettingsView& view;
+  std::shared_ptr<PageWiring> pages;
+  std::shared_ptr<SmartActionState> recommendation;
+  std::shared_ptr<NamedMutex<SettingsStore>> settings;
+  QQmlEngine& engine;
+  ColorSchemeProvider& scheme_provider;
+};
+std::shared_ptr<AiSettingsContext> start_ai_settings(const AiSettingsStart& start, AiConsentContext& consent);
 
 // New content the home page loads asks for its Smart Actions recommendation.
-void start_smart_actions(PageWiring& pages, MainWindow facade, const HandlerContext& context);
+void start_smart_actions(PageWiring& pages, MainWindow facade, std::shared_ptr<LifecycleGate> gate,
+                         std::shared_ptr<AiSettingsContext> ai_settings,
+                         std::shared_ptr<NamedMutex<SettingsStore>> settings);
 
-// The general settings save's parts, once every runtime component a save re-applies is in the context.
+// The general settings save's parts, once every runtime component a save re-applies is in `store`'s runtime
+// settings.
+std::shared_ptr<const SettingsSaveServices> start_settings_save(QQuickWindow& window,
+                                                                std::shared_ptr<LifecycleGate> gate,
+                                                                const ProgramStore& store,
+                                                                std::shared_ptr<const SecretProtector> sealer,
+                                                                std::shared_ptr<ClipboardTempCache> temp_cache);
+// The same parts for a context made by hand, as the handler tests make one.
 void start_settings_save(HandlerContext& context);
 
 }  // namespace rararodar

@@ -16,6 +16,8 @@
 #include "app/window/hotkey_recording_watch.h"
 #include "app/wiring/handler_table.h"
 #include "app/startup/program_context.h"
+#include "app/macro_settings/advanced_mode_confirmation.h"
+#include "app/window/handler_context.h"
 #include "app/startup/running_parts.h"
 #include "app/startup/window_start.h"
 #include "app/wiring/page_wiring.h"
@@ -195,32 +197,61 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   AiAtStart ai = show_initial_window_state(facade, view, *sealer);
 
   auto capture_slot = std::make_shared<std::unique_ptr<CaptureRoad>>();
-  HandlerContext context = store_context(window, facade, stores, sealer, capture_slot);
+  ProgramStore store = start_store(window, facade, stores, capture_slot);
   // One recommendation state for the program: new content, the pages, the AI settings and the exit stop it.
   auto recommendation = std::make_shared<SmartActionState>();
-  auto pages = start_pages(context, stores, window, facade, ai.ai, recommendation);
-  context.installed_font_families = installed_font_families();
-  start_ai_consent(context, ai.ai, *pages);
+  auto consent = make_ai_consent_context(ai.ai, stores.gate);
+  auto pages = start_pages(store, stores, window, facade, ai.ai, recommendation, consent);
   // Loaded once: the custom AI commands' store is their editor's, and the macro runtime composes from it.
   MacroDefinitionsAtStart definitions = load_macro_definitions_at_start(view.settings_path);
-  start_custom_ai(context, definitions, pages, facade);
+  auto custom_ai = start_custom_ai(stores.gate, definitions, pages, facade);
   auto resident = ResidentWiring::start(
       std::move(commands), std::move(command_receiver),
-      {stores.gate, view.settings, &window, facade, context.runtime.auto_paste_enabled, pages->hotkey_paste_target(),
+      {stores.gate, view.settings, &window, facade, store.runtime.auto_paste_enabled, pages->hotkey_paste_target(),
        recommendation});
   if (!resident) return fail(startup_failure(resident.error()));
-  start_resident_services(context, **resident, facade);
+  auto update = start_resident_services(store.runtime, **resident, facade);
   HotkeyRecordingWatch hotkey_recording_watch(&window, facade.settings_page(), [resident = resident->get()](bool suspended) {
     resident->suspend_hotkeys(suspended);
   });
-  start_autostart(context, *executable_text);
-  start_macro_settings(context, facade);
-  start_macro_editor(context, stores.data_folder, ai.ai, facade);
-  MacroRoad macros = start_macros(context, *pages, facade, view, *executable, ai, std::move(definitions));
-  start_macro_approval(context, *pages);
-  start_ai_settings(context, ai.ai, view, pages, recommendation, engine, scheme_provider);
-  start_smart_actions(*pages, facade, context);
-  start_settings_save(context);
+  start_autostart(store.runtime, *executable_text);
+  start_macro_settings(store.settings.get(), facade);
+  auto macro_editor = start_macro_editor(stores.data_folder, ai.ai, facade);
+  MacroRoad macros = start_macros({.store = store,
+                                   .sealer = sealer,
+                                   .view = view,
+                                   .program = *executable,
+                                   .ai = ai,
+                                   .definitions = std::move(definitions),
+                                   .custom_ai = *custom_ai,
+                                   .editor = macro_editor.get()},
+                                  *pages, facade);
+  auto macro_approval = start_macro_approval(*macro_editor, *pages);
+  auto ai_settings = start_ai_settings({ai.ai, view, pages, recommendation, store.settings, engine, scheme_provider}, *consent);
+  start_smart_actions(*pages, facade, stores.gate, ai_settings, store.settings);
+  auto settings_save = start_settings_save(window, stores.gate, store, sealer, stores.temp_cache);
+  // The handlers' context holds every part, each made above from the parts before it.
+  const HandlerContext context{.main_window = &window,
+                               .gate = stores.gate,
+                               .settings = store.settings,
+                               .temp_cache = stores.temp_cache,
+                               .runtime = std::move(store.runtime),
+                               .sealer = sealer,
+                               .place_main_window = std::move(store.place_main_window),
+                               .history = pages->history_context(),
+                               .pages = pages,
+                               .snippets = pages->snippet_context(),
+                               .update = std::move(update),
+                               .installed_font_families = installed_font_families(),
+                               .macro_approvals = macros.macros.approvals,
+                               .stop_macro_requests = macros.macros.stop_requests,
+                               .confirm_advanced_mode = desktop_advanced_mode_confirmer(),
+                               .macro_editor = std::move(macro_editor),
+                               .macro_approval = std::move(macro_approval),
+                               .ai_settings = std::move(ai_settings),
+                               .ai_consent = std::move(consent),
+                               .custom_ai = std::move(custom_ai),
+                               .settings_save = std::move(settings_save)};
   if (auto installed = install_handlers(facade, context, **resident); !installed) return fail(installed.error());
 
   MacroMessageDriver message_driver(
@@ -244,7 +275,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
 
   RunningParts parts(temp_file_warning, window, **resident, std::move(resident_instance), capture_slot);
   parts.message_driver = &message_driver;
-  parts.macros = macros.macros;
+  parts.macros = macros.macros.wiring;
   return finish_run(parts, *stores.gate, loop_status, *hook_result);
 }
 

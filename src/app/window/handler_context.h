@@ -1,7 +1,7 @@
 #pragma once
 
-// The shared objects that the main window's handlers capture. Start-up fills what exists; a handler
-// takes new references to exactly the members it uses.
+// The shared objects that the main window's handlers capture. Start-up makes it once, from the parts it
+// made before; a handler takes new references to exactly the members it uses.
 
 #include <QPointer>
 #include <QQuickWindow>
@@ -63,7 +63,9 @@ struct HandlerContext {
   std::shared_ptr<std::uint8_t> pending_settings_changes = std::make_shared<std::uint8_t>(0);
 };
 
-// Start-up fills the context part by part, each part from the ones made before it.
+// Start-up makes the context last (app/startup/run_app.cpp), each member a part made before it, and still
+// refuses one that came empty. Only the runtime settings' seams below are filled late: the runtime is made
+// first, for the pages and the resident part, and the pages and the macros made after it fill them.
 inline LateSlots late_slots(const HandlerContext& context) {
   return {{"context.place_main_window", bool(context.place_main_window)},
           {"context.runtime.history_limit_holder", bool(context.runtime.history_limit_holder)},

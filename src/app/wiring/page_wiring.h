@@ -25,6 +25,7 @@
 #include "services/clipboard_capture.h"
 #include "store/snippet_store.h"
 #include "ui/transformation_list.h"
+#include "ui/ai_consent_dialog.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -56,6 +57,8 @@ struct PageWiringParts {
   std::shared_ptr<NamedMutex<SettingsStore>> settings = {};
   // The smart-action recommendation that loading a history item or copying a snippet cancels.
   std::shared_ptr<SmartActionState> recommendation = {};
+  // The run context's wait behind a consent question that is shown (TransformationRunContext).
+  std::function<bool(AiConsentDialog, std::move_only_function<void()>)> wait_for_shown_consent_question = {};
 };
 
 class PageWiring {

@@ -17,8 +17,8 @@ std::vector<AllowedDestination> allowed_destinations_in(NamedMutex<SettingsStore
   return allowed_destinations_from_settings(*policies);
 }
 
-std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, HandlerContext& context, PageWiring& pages,
-                                                  MainWindow window) {
+ProgramMacros start_program_macros(MacroWiringParts parts, MacroEditorContext* editor, RuntimeSettingsState& runtime,
+                                   PageWiring& pages, MainWindow window) {
   auto wiring = MacroWiring::start(std::move(parts));
   if (!wiring->macros_enabled()) window.set_status_text(wiring->disabled_message());
 
@@ -32,8 +32,7 @@ std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, Handle
   // The home list and the palette offer the runtime's macros beside the built-ins.
   pages.set_runtime_macros([wiring] { return macro_list_entries(wiring->definitions()); });
 
-  if (context.macro_editor) {
-    MacroEditorContext& editor = *context.macro_editor;
+  if (editor != nullptr) {
     auto starter = macro_test_run_starter({
         .run_definition =
             [wiring](std::string_view id, const ClipboardData& input, bool advanced) {
@@ -50,21 +49,22 @@ std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, Handle
             },
         .show_status = macro_test_run_status(window),
     });
-    connect_macro_editor(editor, wiring, registry, std::move(starter));
+    connect_macro_editor(*editor, wiring, registry, std::move(starter));
   }
-  context.stop_macro_requests = [wiring] { wiring->emergency_stop(); };
-  context.macro_approvals = runtime_macro_approvals(wiring->approvals());
+  ProgramMacros macros{.wiring = wiring,
+                       .stop_requests = [wiring] { wiring->emergency_stop(); },
+                       .approvals = runtime_macro_approvals(wiring->approvals())};
   // A save of the advanced switch moves the runtime with the consent the file now holds.
-  context.runtime.apply_advanced_mode = [wiring](bool on, std::optional<ConsentIdentity> identity) {
+  runtime.apply_advanced_mode = [wiring](bool on, std::optional<ConsentIdentity> identity) {
     return apply_saved_advanced_mode(*wiring, on, identity);
   };
-  context.runtime.advanced_consent_identity = [wiring] { return wiring->runtime().advanced_consent_epoch(); };
+  runtime.advanced_consent_identity = [wiring] { return wiring->runtime().advanced_consent_epoch(); };
   SettingsPage form = window.settings_page();
   form.set_advanced_mode_enabled(wiring->runtime().advanced_switch());
   form.set_saved_advanced_mode_enabled(wiring->runtime().advanced_switch());
   MacroPage macro_page = window.macro_page();
   refresh_macro_list(macro_page, wiring->definitions(), wiring->native_macros());
-  return wiring;
+  return macros;
 }
 
 }  // namespace rararodar

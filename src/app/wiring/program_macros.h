@@ -3,21 +3,30 @@
 // Connects the program's macro runtime to the window: the transformation worker's macro runs, the macro
 // editor's test runs, approvals and reloads, the settings page's macro table and approvals list.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-#include "app/window/handler_context.h"
+#include "app/macro_editor/macro_editor_context.h"
 #include "app/macro_wiring/macro_wiring.h"
+#include "app/window/runtime_components.h"
 #include "app/wiring/page_wiring.h"
 #include "settings/settings_file.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
 
-// Called on the UI thread before the handlers are installed; fills in `context.macro_editor`'s runtime
-// seams and `context.macro_approvals`, and the macro table of the settings page.
-std::shared_ptr<MacroWiring> start_program_macros(MacroWiringParts parts, HandlerContext& context, PageWiring& pages,
-                                                  MainWindow window);
+// What the settings page's macro section works on: the running macros, their emergency stop and approvals.
+struct ProgramMacros {
+  std::shared_ptr<MacroWiring> wiring;
+  std::function<void()> stop_requests;
+  std::shared_ptr<MacroApprovalAdmin> approvals;
+};
+
+// Called on the UI thread before the handlers are installed; fills in the macro editor's runtime seams
+// (`editor` may be none) and the runtime's advanced-mode seams, and the macro table of the settings page.
+ProgramMacros start_program_macros(MacroWiringParts parts, MacroEditorContext* editor, RuntimeSettingsState& runtime,
+                                   PageWiring& pages, MainWindow window);
 
 // The allowed network destinations of the settings as they stand; none while the store is busy elsewhere.
 std::vector<AllowedDestination> allowed_destinations_in(NamedMutex<SettingsStore>& settings);

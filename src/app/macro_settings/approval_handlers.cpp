@@ -1,7 +1,6 @@
 #include "app/macro_settings/approval_handlers.h"
 
 #include "app/window/handler_context.h"
-#include "app/macro_settings/policy_handlers.h"
 #include "app/settings_page/settings_save_handler.h"
 #include "settings/protected_settings.h"
 #include "settings/settings_reader.h"
@@ -67,20 +66,19 @@ void emergency_stop_macros(MacroPage& page, const std::function<void()>& stop_re
   page.set_approvals_status_text(std::string(kEmergencyStopText));
 }
 
-void toggle_advanced_mode(MainWindow& window, const AdvancedModeSave& save, const AdvancedModeConfirmer& confirm,
+void toggle_advanced_mode(SettingsPage form, MacroPage page, const MacroPolicyServices& services,
+                          const AdvancedModeSave& save, const AdvancedModeConfirmer& confirm,
                           MacroApprovalAdmin* approvals) {
-  SettingsPage form = window.settings_page();
   const bool saved = form.get_saved_advanced_mode_enabled();
   if (!confirm || !confirm(saved)) return;
   if (!save_advanced_mode(save, !saved)) {
-    window.set_settings_status_text(std::string(kSettingsNotSavedText));
+    services.set_settings_status(kSettingsNotSavedText);
     return;
   }
   form.set_advanced_mode_enabled(!saved);
   form.set_saved_advanced_mode_enabled(!saved);
-  window.set_settings_status_text(std::string(kSettingsSavedText));
+  services.set_settings_status(kSettingsSavedText);
   if (approvals == nullptr) return;
-  MacroPage page = window.macro_page();
   refresh_approvals(page, *approvals);
 }
 
@@ -118,10 +116,12 @@ void install_emergency_stop_handler(MainWindow& window, const HandlerContext& co
 
 void install_advanced_mode_toggle_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.confirm_advanced_mode) return;
-  window.on_advanced_mode_toggle_requested([window, settings = context.settings, sealer = context.sealer,
-                                            runtime = context.runtime, confirm = context.confirm_advanced_mode,
+  window.on_advanced_mode_toggle_requested([form = window.settings_page(), page = window.macro_page(),
+                                            services = macro_policy_services(window), settings = context.settings,
+                                            sealer = context.sealer, runtime = context.runtime,
+                                            confirm = context.confirm_advanced_mode,
                                             approvals = context.macro_approvals]() mutable {
-    toggle_advanced_mode(window, {settings.get(), sealer.get(), &runtime}, confirm, approvals.get());
+    toggle_advanced_mode(form, page, services, {settings.get(), sealer.get(), &runtime}, confirm, approvals.get());
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/macro_settings/approval_list.h"
+#include "app/macro_settings/policy_handlers.h"
 #include "app/window/runtime_components.h"
 #include "common/named_mutex.h"
 #include "platform/secret_sealing.h"
@@ -36,7 +37,9 @@ struct AdvancedModeSave {
 // unsaved edits) together with the consent it stands for: turning it on stores a new global consent, off
 // clears it. The macro runtime follows in the same save, then the approvals list is rebuilt. Cancel
 // changes nothing.
-void toggle_advanced_mode(MainWindow& window, const AdvancedModeSave& save, const AdvancedModeConfirmer& confirm,
+// `form` is the settings page, which holds the switch and its saved twin; `services` writes its status line.
+void toggle_advanced_mode(SettingsPage form, MacroPage page, const MacroPolicyServices& services,
+                          const AdvancedModeSave& save, const AdvancedModeConfirmer& confirm,
                           MacroApprovalAdmin* approvals);
 
 void install_refresh_approvals_handler(MainWindow& window, const HandlerContext& context);

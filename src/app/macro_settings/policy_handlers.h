@@ -24,7 +24,8 @@ struct HandlerContext;
 // The editor's message for a destination the allow-list would not honour.
 std::string_view network_policy_fault_text(NetworkPolicyFault fault);
 
-// What the policy handlers use of the window: the settings page's status line, which a save writes.
+// What the policy handlers and the advanced switch use of the window: the settings page's status line,
+// which a save writes.
 struct MacroPolicyServices {
   std::function<void(std::string_view)> set_settings_status;
 };

@@ -362,16 +362,19 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   };
   const AdvancedModeSave save{settings.get(), &sealer, &runtime};
   auto stored_consent = [&] { return read_global_macro_consent(open_settings_store(path).value().document, sealer); };
+  auto toggle = [&] {
+    toggle_advanced_mode(w.settings_page(), w.macro_page(), macro_policy_services(w), save, confirm, &approvals);
+  };
 
   const std::string before = test::read_file(path);
-  toggle_advanced_mode(w, save, confirm, &approvals);
+  toggle();
   EXPECT_EQ(test::read_file(path), before);
   EXPECT_FALSE(w.settings_page().get_saved_advanced_mode_enabled());
   EXPECT_TRUE(w.macro_page().get_approval_rows().empty());
   EXPECT_TRUE(applied.empty());
 
   answer = true;
-  toggle_advanced_mode(w, save, confirm, &approvals);
+  toggle();
   EXPECT_EQ(stored()["AdvancedMacroProcessExecutionEnabled"], true);
   EXPECT_EQ(stored()["MaxHistoryItems"], 100);
   const auto first = stored_consent();
@@ -384,7 +387,7 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   EXPECT_EQ(w.macro_page().get_approval_rows().size(), 1u);
   EXPECT_EQ(w.settings_page().get_max_history_text(), "5");
 
-  toggle_advanced_mode(w, save, confirm, &approvals);
+  toggle();
   EXPECT_EQ(stored()["AdvancedMacroProcessExecutionEnabled"], false);
   EXPECT_FALSE(stored_consent().has_value());
   EXPECT_FALSE(runtime.advanced_macro_execution->load());
@@ -392,7 +395,7 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   EXPECT_EQ(applied[1], std::make_pair(false, std::optional<ConsentIdentity>()));
 
   // On again: a new consent, a new epoch, so grants given under the old one stay void.
-  toggle_advanced_mode(w, save, confirm, &approvals);
+  toggle();
   const auto second = stored_consent();
   ASSERT_TRUE(second.has_value());
   EXPECT_NE(second, first);
@@ -403,7 +406,7 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   // A runtime that refuses undoes the save: the file and the page keep the mode as it was.
   runtime.apply_advanced_mode = [](bool, std::optional<ConsentIdentity>) { return false; };
   const std::string kept = test::read_file(path);
-  toggle_advanced_mode(w, save, confirm, &approvals);
+  toggle();
   EXPECT_EQ(test::read_file(path), kept);
   EXPECT_EQ(stored_consent(), second);
   EXPECT_TRUE(w.settings_page().get_saved_advanced_mode_enabled());

@@ -76,8 +76,13 @@ AiAtStart show_initial_window_state(MainWindow& facade, const StartupSettingsVie
   return start;
 }
 
+std::shared_ptr<ShellDialogPort> program_shell() {
+  return std::make_shared<ShellDialogPort>(std::make_shared<QtFileDialogPresenter>(), std::make_shared<XdgOpener>());
+}
+
 ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores& stores,
-                         std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot) {
+                         std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot,
+                         const std::string& executable_text) {
   ProgramStore store;
   store.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(stores.settings.view.store));
   load_runtime_settings_state(store.runtime, stores.settings.view.settings);
@@ -86,6 +91,10 @@ ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores&
       set_max_history_items(*(*capture_slot)->history(), std::min(limit, kHistoryDocumentItemLimit));
     }
   };
+  if (auto entry = autostart_entry_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
+    store.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(
+        std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(executable_text));
+  }
   store.place_main_window = [window = QPointer<QQuickWindow>(&window), facade](double width, double height) mutable {
     if (window) apply_window_placement(*window, facade, width, height);
   };
@@ -95,14 +104,18 @@ ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores&
 std::shared_ptr<PageWiring> start_pages(ProgramStore& store, StartedStores& stores, QQuickWindow& window,
                                         MainWindow facade, const AiWiring& ai,
                                         std::shared_ptr<SmartActionState> recommendation,
-                                        const std::shared_ptr<AiConsentContext>& consent) {
+                                        const std::shared_ptr<AiConsentContext>& consent,
+                                        std::shared_ptr<ShellDialogPort> shell) {
   auto pages = std::make_shared<PageWiring>(PageWiringParts{
       stores.gate, &window, facade, stores.data_folder, store.runtime.auto_paste_enabled,
       std::move(stores.snippet_store), std::move(stores.snippets), store.runtime.floating_widget,
       ai.usable ? ai.runtime.service : nullptr, ai.consent, store.settings, std::move(recommendation),
       [consent](AiConsentDialog shown, std::move_only_function<void()> open) {
         return wait_for_shown_question(shown, consent, std::move(open));
-      }});
+      },
+      std::move(shell),
+      // Without these the HTML preview would be refused as an invalid input.
+      std::make_shared<HtmlPreviewState>(), std::make_shared<XdgOpener>()});
   store.runtime.floating_widget_follower = [pages = std::weak_ptr(pages)] {
     if (auto held = pages.lock()) held->floating_widget_changed();
   };
@@ -135,13 +148,6 @@ std::shared_ptr<const UpdateOperations> start_resident_services(RuntimeSettingsS
   return update;
 }
 
-void start_autostart(RuntimeSettingsState& runtime, const std::string& executable_text) {
-  if (auto entry = autostart_entry_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
-    runtime.startup_component = std::make_shared<StartupRuntimeComponent>(
-        std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(executable_text));
-  }
-}
-
 void start_macro_settings(NamedMutex<SettingsStore>* settings, MainWindow facade) {
   MacroPage macro_page = facade.macro_page();
   refresh_policy_lists(macro_page, settings);
@@ -159,21 +165,16 @@ std::shared_ptr<MacroEditorContext> start_macro_editor(const std::filesystem::pa
 
 MacroRoad start_macros(MacroRoadParts parts, PageWiring& pages, MainWindow facade) {
   auto message_slot = std::make_shared<MacroMessageSlot>();
-  // One port for the file dialogs and browser opens of macros and transformations alike.
-  auto shell = std::make_shared<ShellDialogPort>(std::make_shared<QtFileDialogPresenter>(), std::make_shared<XdgOpener>());
-  pages.run_context()->worker_template.shell = shell;
-  // Without these the HTML preview would be refused as an invalid input.
-  pages.run_context()->worker_template.html_preview = std::make_shared<HtmlPreviewState>();
-  pages.run_context()->worker_template.opener = std::make_shared<XdgOpener>();
   const AppSettings& settings = parts.view.settings;
   auto macros = start_program_macros(
       {.settings_path = parts.view.settings_path,
        .program = parts.program,
-       .advanced_consented = settings.advanced_macro_process_execution_enabled && parts.ai.advanced_identity.has_value(),
+       .advanced_consented =
+           settings.advanced_macro_process_execution_enabled && parts.ai.advanced_identity.has_value(),
        .consent_identity = parts.ai.advanced_identity,
        .protector = std::move(parts.sealer),
        .message_slot = message_slot,
-       .shell = shell,
+       .shell = std::move(parts.shell),
        .ai = parts.ai.ai.runtime.service,
        .destinations = [settings = parts.store.settings] { return allowed_destinations_in(*settings); },
        .definitions = std::move(parts.definitions),
@@ -226,11 +227,11 @@ std::shared_ptr<AiSettingsContext> start_ai_settings(const AiSettingsStart& star
 void start_smart_actions(PageWiring& pages, MainWindow facade, std::shared_ptr<LifecycleGate> gate,
                          std::shared_ptr<AiSettingsContext> ai_settings,
                          std::shared_ptr<NamedMutex<SettingsStore>> settings) {
-  pages.set_content_loaded_hook(
-      [facade, parts = SmartActionRunParts{std::move(gate), std::this_thread::get_id(), std::move(ai_settings),
-                                           std::move(settings), pages.registry()}](const ClipboardData& content) mutable {
-        start_smart_action_recommendation(facade, parts, content);
-      });
+  SmartActionRunParts parts{std::move(gate), std::this_thread::get_id(), std::move(ai_settings), std::move(settings),
+                            pages.registry()};
+  pages.set_content_loaded_hook([facade, parts = std::move(parts)](const ClipboardData& content) mutable {
+    start_smart_action_recommendation(facade, parts, content);
+  });
 }
 
 std::shared_ptr<const SettingsSaveServices> start_settings_save(QQuickWindow& window,

@@ -38,6 +38,7 @@ class MacroApprovalPrompt;
 class PageWiring;
 class ResidentWiring;
 struct SettingsSaveServices;
+class ShellDialogPort;
 struct UpdateOperations;
 
 // The AI service the settings make, and the advanced macro consent the file keeps, read before the store
@@ -58,8 +59,13 @@ struct ProgramStore {
   RuntimeSettingsState runtime;
   std::function<void(double width, double height)> place_main_window;
 };
+// The auto-start entry the settings' "startup-runtime" writes runs `executable_text`.
 ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores& stores,
-                         std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot);
+                         std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot,
+                         const std::string& executable_text);
+
+// One port for the file dialogs and browser opens of macros and transformations alike.
+std::shared_ptr<ShellDialogPort> program_shell();
 
 // The home, history and snippets pages: their wiring holds the snippets store and the sources. A run waits
 // on the consent question that is shown (made before the pages for that); a save of the floating widget's
@@ -67,7 +73,8 @@ ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores&
 std::shared_ptr<PageWiring> start_pages(ProgramStore& store, StartedStores& stores, QQuickWindow& window,
                                         MainWindow facade, const AiWiring& ai,
                                         std::shared_ptr<SmartActionState> recommendation,
-                                        const std::shared_ptr<AiConsentContext>& consent);
+                                        const std::shared_ptr<AiConsentContext>& consent,
+                                        std::shared_ptr<ShellDialogPort> shell);
 
 std::shared_ptr<const std::vector<std::string>> installed_font_families();
 
@@ -79,8 +86,6 @@ std::shared_ptr<CustomAiCommandContext> start_custom_ai(std::shared_ptr<Lifecycl
 // What the resident parts give the settings: the update service, and the global hotkeys a save re-applies.
 std::shared_ptr<const UpdateOperations> start_resident_services(RuntimeSettingsState& runtime,
                                                                 ResidentWiring& resident, MainWindow facade);
-
-void start_autostart(RuntimeSettingsState& runtime, const std::string& executable_text);
 
 // The macro page's policy lists as the settings hold them.
 void start_macro_settings(NamedMutex<SettingsStore>* settings, MainWindow facade);
@@ -102,6 +107,7 @@ struct MacroRoadParts {
   const StartupSettingsView& view;
   const std::filesystem::path& program;
   const AiAtStart& ai;
+  std::shared_ptr<ShellDialogPort> shell;  // the one the pages' runs use
   MacroDefinitionsAtStart definitions;
   const CustomAiCommandContext& custom_ai;
   MacroEditorContext* editor = nullptr;  // none: the editor's test runs and reloads stay on their defaults

@@ -197,11 +197,12 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   AiAtStart ai = show_initial_window_state(facade, view, *sealer);
 
   auto capture_slot = std::make_shared<std::unique_ptr<CaptureRoad>>();
-  ProgramStore store = start_store(window, facade, stores, capture_slot);
+  ProgramStore store = start_store(window, facade, stores, capture_slot, *executable_text);
   // One recommendation state for the program: new content, the pages, the AI settings and the exit stop it.
   auto recommendation = std::make_shared<SmartActionState>();
   auto consent = make_ai_consent_context(ai.ai, stores.gate);
-  auto pages = start_pages(store, stores, window, facade, ai.ai, recommendation, consent);
+  auto shell = program_shell();
+  auto pages = start_pages(store, stores, window, facade, ai.ai, recommendation, consent, shell);
   // Loaded once: the custom AI commands' store is their editor's, and the macro runtime composes from it.
   MacroDefinitionsAtStart definitions = load_macro_definitions_at_start(view.settings_path);
   auto custom_ai = start_custom_ai(stores.gate, definitions, pages, facade);
@@ -214,7 +215,6 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   HotkeyRecordingWatch hotkey_recording_watch(&window, facade.settings_page(), [resident = resident->get()](bool suspended) {
     resident->suspend_hotkeys(suspended);
   });
-  start_autostart(store.runtime, *executable_text);
   start_macro_settings(store.settings.get(), facade);
   auto macro_editor = start_macro_editor(stores.data_folder, ai.ai, facade);
   MacroRoad macros = start_macros({.store = store,
@@ -222,12 +222,14 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                    .view = view,
                                    .program = *executable,
                                    .ai = ai,
+                                   .shell = std::move(shell),
                                    .definitions = std::move(definitions),
                                    .custom_ai = *custom_ai,
                                    .editor = macro_editor.get()},
                                   *pages, facade);
   auto macro_approval = start_macro_approval(*macro_editor, *pages);
-  auto ai_settings = start_ai_settings({ai.ai, view, pages, recommendation, store.settings, engine, scheme_provider}, *consent);
+  auto ai_settings =
+      start_ai_settings({ai.ai, view, pages, recommendation, store.settings, engine, scheme_provider}, *consent);
   start_smart_actions(*pages, facade, stores.gate, ai_settings, store.settings);
   auto settings_save = start_settings_save(window, stores.gate, store, sealer, stores.temp_cache);
   // The handlers' context holds every part, each made above from the parts before it.

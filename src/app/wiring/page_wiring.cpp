@@ -160,6 +160,9 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   run_->worker_template.ai_service = parts_.ai_service;
   run_->consent = parts_.consent;
   run_->wait_for_shown_consent_question = std::move(parts_.wait_for_shown_consent_question);
+  run_->worker_template.shell = parts_.shell;
+  run_->worker_template.html_preview = parts_.html_preview;
+  run_->worker_template.opener = parts_.opener;
   run_->worker_template.auto_paste_enabled = parts_.auto_paste_enabled;
   run_->worker_template.paste_target = worker_paste_slot;
   run_->worker_template.paste_executor =

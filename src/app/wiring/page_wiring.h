@@ -38,6 +38,9 @@ class QuickActionPresenter;
 class TransformationRegistry;
 class AiService;
 class ConsentTargetPort;
+class DesktopOpener;
+struct HtmlPreviewState;
+class ShellDialogPort;
 struct CustomAiRunDefinitions;
 
 struct PageWiringParts {
@@ -59,6 +62,10 @@ struct PageWiringParts {
   std::shared_ptr<SmartActionState> recommendation = {};
   // The run context's wait behind a consent question that is shown (TransformationRunContext).
   std::function<bool(AiConsentDialog, std::move_only_function<void()>)> wait_for_shown_consent_question = {};
+  // The runs' file dialogs and browser opens, which the macros share, and the HTML preview's page and opener.
+  std::shared_ptr<ShellDialogPort> shell = {};
+  std::shared_ptr<HtmlPreviewState> html_preview = {};
+  std::shared_ptr<DesktopOpener> opener = {};
 };
 
 class PageWiring {

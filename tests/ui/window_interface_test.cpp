@@ -174,7 +174,7 @@ TEST(WindowInterface, TableAndGeneratedCallbacksMatch) {
   }
   EXPECT_EQ(main_window_names.size(), 78u);
   EXPECT_EQ(quick_action_names.size(), 2u);
-  EXPECT_EQ(invoke_names.size(), 12u);
+  EXPECT_EQ(invoke_names.size(), 2u);
   std::set<std::string> generated;
   std::set<std::string> generated_invoke;
   for (const auto& info : main_window_callbacks()) {

@@ -15,13 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test::kCapture;
+using test::kTime;
 using test::read_file;
 using test::stored_item;
 using test::test_id;
 using test::write_file;
 
-constexpr std::string_view kCapture = "クリップボード取得";
-constexpr std::string_view kTime = "2024-05-01T12:00:00.000";
 
 std::vector<std::string> file_names(const fs::path& folder) {
   std::vector<std::string> names;

@@ -85,8 +85,7 @@ inline KilledWriter kill_a_writer(const std::filesystem::path& history, int roun
     auto store = std::make_shared<HistoryFullStore>(std::move(*opened));
     if (prepare) prepare(*store);
     return [store, after_save, round](int number) {
-      return append_item(*store, test_id(number), "2024-05-01T12:00:00.000", killed_writer_copy(number), nullptr,
-                         "クリップボード取得", 40)
+      return append_item(*store, test_id(number), kTime, killed_writer_copy(number), nullptr, kCapture, 40)
                  .has_value() &&
              (!after_save || after_save(*store, number - round * 10'000));
     };

@@ -12,9 +12,14 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rararodar::test {
+
+// The transformation name and the time the history tests give a captured copy.
+inline constexpr std::string_view kCapture = "クリップボード取得";
+inline constexpr std::string_view kTime = "2024-05-01T12:00:00.000";
 
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -52,8 +57,13 @@ inline nlohmann::json stored_item(const std::string& id, const std::string& text
           {"TransformationName", "クリップボード取得"},
           {"OriginalDataType", 1},
           {"OriginalClipboardData",
-           {{"DataType", 1}, {"Formats", 1}, {"TextData", text}, {"HtmlData", nullptr}, {"ImageFilePath", nullptr},
-            {"FilePathsData", nlohmann::json::array()}, {"UnknownFormats", nlohmann::json::array()}}},
+           {{"DataType", 1},
+            {"Formats", 1},
+            {"TextData", text},
+            {"HtmlData", nullptr},
+            {"ImageFilePath", nullptr},
+            {"FilePathsData", nlohmann::json::array()},
+            {"UnknownFormats", nlohmann::json::array()}}},
           {"ResultDataType", nullptr},
           {"ResultClipboardData", nullptr},
           {"IsPinned", pinned}};

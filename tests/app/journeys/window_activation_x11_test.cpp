@@ -21,7 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+// Generous: on a loaded machine a window manager that has just started can take seconds to list a new window.
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     QGuiApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "app/history_page/history_list.h"
 #include "clipboard/clipboard_text_access.h"
 #include "common/ascii.h"
+#include "runtime/ui_thread_dispatch.h"
 #include "store/history_store.h"
 #include "store/shared_history.h"
 
@@ -59,16 +60,42 @@ std::string search_text(const HistoryHandlerContext& context) {
   return context.search_text ? context.search_text() : std::string();
 }
 
-// Puts the new list in place and rebuilds the rows with the search text the page shows.
-void show_new_entries(HistoryHandlerContext& context, HistoryPage page, std::vector<HistoryEntry> entries,
-                      std::string_view status) {
-  {
-    auto held = context.entries->lock();
-    *held = std::move(entries);
-  }
+// Rebuilds the rows from the entries with the search text the page shows.
+void show_entries(HistoryHandlerContext& context, HistoryPage page) {
   auto held = context.entries->lock();
   refresh_history_list(page, context.rows, *held, search_text(context), true);
-  show_status(context, status);
+}
+
+// What a list change works on, taken on the UI thread when it is asked for.
+struct HistorySources {
+  std::shared_ptr<ClipboardHistoryService> service;
+  std::shared_ptr<ClipboardWorkflow> workflow;
+};
+
+// A list change: the new list, or none when the change failed.
+using ListChange = std::move_only_function<std::optional<std::vector<HistoryEntry>>(const HistorySources&)>;
+
+// Runs `change` on the history's change thread, after the changes asked before it. Its new list replaces the
+// entries there, as a capture's does, and the UI thread then rebuilds the rows and shows `success`; a failed
+// change shows `failure` and leaves the list alone. The token is held until the change has run, so that the
+// ordered exit waits for it; a page or a window gone meanwhile is left alone.
+void run_list_change(HistoryHandlerContext& context, HistoryPage page, LifecycleToken token, ListChange change,
+                     std::string_view success, std::string_view failure) {
+  std::weak_ptr<HistoryChangeQueue> queue = context.changes;
+  context.changes->push([&context, queue, page, token = std::move(token), change = std::move(change),
+                         sources = HistorySources{context.service, context.workflow}, entries = context.entries,
+                         success, failure]() mutable {
+    auto listed = change(sources);
+    const bool changed = listed.has_value();
+    if (changed) *entries->lock() = std::move(*listed);
+    token.release();
+    (void)post_to_ui_thread([&context, queue, page, changed, success, failure] {
+      // The context goes with its queue: a change done as the queue ended finds neither.
+      if (queue.expired() || !page.alive()) return;
+      if (changed) show_entries(context, page);
+      show_status(context, changed ? success : failure);
+    });
+  });
 }
 
 using StoreChange = std::expected<HistoryChangeResult, HistoryFullStoreError> (*)(SharedHistory&, std::string_view);
@@ -85,18 +112,18 @@ bool pin_in_document(HistoryStore& store, std::string_view id) {
 
 // Delete and pin, through the service's store or through the plain document: the new list, or nothing
 // when the change failed or no item has the id.
-std::optional<std::vector<HistoryEntry>> change_item(HistoryHandlerContext& context, std::string_view id,
+std::optional<std::vector<HistoryEntry>> change_item(const HistorySources& sources, std::string_view id,
                                                      StoreChange store_change, DocumentChange document_change) {
-  if (context.service) {
+  if (sources.service) {
     // An id that matches nothing is reported as a failure: the user asked for an item that is not there.
-    auto changed = store_change(context.service->history(), id);
+    auto changed = store_change(sources.service->history(), id);
     if (!changed || !changed->changed) return std::nullopt;
-    auto entries = list_history_entries_locked(context.service->history());
+    auto entries = list_history_entries_locked(sources.service->history());
     if (!entries) return std::nullopt;
     return std::move(*entries);
   }
-  if (!context.workflow) return std::nullopt;
-  auto workflow = context.workflow->lock();
+  if (!sources.workflow) return std::nullopt;
+  auto workflow = sources.workflow->lock();
   if (!workflow->legacy_history) return std::nullopt;
   if (!document_change(*workflow->legacy_history, id)) return std::nullopt;
   auto entries = list_history_entries(*workflow->legacy_history);
@@ -108,12 +135,36 @@ void run_item_change(HistoryHandlerContext& context, HistoryPage page, std::stri
                      DocumentChange document_change, std::string_view success, std::string_view failure) {
   auto token = enter_handler(context, page);
   if (!token) return;
-  auto entries = change_item(context, id, store_change, document_change);
-  if (!entries) {
-    show_status(context, failure);
-    return;
+  run_list_change(
+      context, page, std::move(*token),
+      [id = std::string(id), store_change, document_change](const HistorySources& sources) {
+        return change_item(sources, id, store_change, document_change);
+      },
+      success, failure);
+}
+
+std::optional<std::vector<HistoryEntry>> undo_last_removal(const HistorySources& sources) {
+  if (!sources.service) return std::nullopt;
+  auto undone = undo_history_locked(sources.service->history());
+  if (!undone || !undone->changed) return std::nullopt;
+  auto entries = list_history_entries_locked(sources.service->history());
+  if (!entries) return std::nullopt;
+  return std::move(*entries);
+}
+
+std::optional<std::vector<HistoryEntry>> clear_unpinned_items(const HistorySources& sources) {
+  if (sources.service) {
+    if (!clear_unpinned_history_locked(sources.service->history())) return std::nullopt;
+    auto listed = list_history_entries_locked(sources.service->history());
+    if (!listed) return std::nullopt;
+    return std::move(*listed);
   }
-  show_new_entries(context, page, std::move(*entries), success);
+  if (!sources.workflow) return std::nullopt;
+  auto workflow = sources.workflow->lock();
+  if (!workflow->legacy_history || !clear_unpinned_history(*workflow->legacy_history)) return std::nullopt;
+  auto listed = list_history_entries(*workflow->legacy_history);
+  if (!listed) return std::nullopt;
+  return std::move(*listed);
 }
 
 // The published content becomes the transform page's content and the current snapshot.
@@ -229,38 +280,13 @@ void undo_history_delete_requested(HistoryHandlerContext& context, HistoryPage p
     show_status(context, NOT_UNDONE);
     return;
   }
-  auto undone = undo_history_locked(context.service->history());
-  if (!undone || !undone->changed) {
-    show_status(context, NOT_UNDONE);
-    return;
-  }
-  auto entries = list_history_entries_locked(context.service->history());
-  if (!entries) {
-    show_status(context, NOT_UNDONE);
-    return;
-  }
-  show_new_entries(context, page, std::move(*entries), UNDONE);
+  run_list_change(context, page, std::move(*token), &undo_last_removal, UNDONE, NOT_UNDONE);
 }
 
 void clear_unpinned_history_requested(HistoryHandlerContext& context, HistoryPage page) {
   auto token = enter_handler(context, page);
   if (!token) return;
-  std::optional<std::vector<HistoryEntry>> entries;
-  if (context.service) {
-    if (clear_unpinned_history_locked(context.service->history())) {
-      if (auto listed = list_history_entries_locked(context.service->history())) entries = std::move(*listed);
-    }
-  } else if (context.workflow) {
-    auto workflow = context.workflow->lock();
-    if (workflow->legacy_history && clear_unpinned_history(*workflow->legacy_history)) {
-      if (auto listed = list_history_entries(*workflow->legacy_history)) entries = std::move(*listed);
-    }
-  }
-  if (!entries) {
-    show_status(context, NOT_CLEARED);
-    return;
-  }
-  show_new_entries(context, page, std::move(*entries), CLEARED);
+  run_list_change(context, page, std::move(*token), &clear_unpinned_items, CLEARED, NOT_CLEARED);
 }
 
 void reload_history_list(HistoryHandlerContext& context, HistoryPage page) {

@@ -2,11 +2,14 @@
 
 // What the history page's callbacks do: delete, pin, clear and undo through the store, copy an item or its
 // result back to the clipboard (with the optional paste into the window that had the focus), send an item
-// to the transform page, and filter the list. Each handler runs on the UI thread, finishes before it
-// returns and reports its outcome in the window's status line. The handlers take the page's own model;
-// what they use of the window around it comes through the context.
+// to the transform page, and filter the list. Each handler runs on the UI thread and reports its outcome in
+// the window's status line. The list changes (delete, pin, clear, undo) rewrite history.json, which on a large
+// history takes too long for the UI thread: they run on the context's change thread in the order asked, and
+// their new list and outcome are shown once back on the UI thread. The others finish before they return.
+// The handlers take the page's own model; what they use of the window around it comes through the context.
 
 #include "app/home_page/clipboard_snapshot.h"
+#include "app/history_page/history_change_queue.h"
 #include "app/history_page/history_row_table.h"
 #include "clipboard/clipboard_data.h"
 #include "common/named_mutex.h"
@@ -63,6 +66,9 @@ struct HistoryHandlerContext {
   bool history_available = true;
   // The list's rows between search keystrokes (used on the UI thread only).
   HistoryRowTable rows;
+  // Where the list changes run. The context is its only holder and is not copied: a change's result finds the
+  // context through it. Last, so that it ends, finishing what was asked, before the rest of the context goes.
+  std::shared_ptr<HistoryChangeQueue> changes = std::make_shared<HistoryChangeQueue>();
 };
 
 // The status line and the search text of this window.

@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -96,7 +102,20 @@ class HistoryHandlersTest : public ::testing::Test {
     return previews;
   }
   std::string clipboard_text() { return read_clipboard_text(*system_).value_or("<unreadable>"); }
+  // The list changes run on the context's change thread; their outcome shows once the UI thread takes it.
+  void settle() {
+    context_.changes->wait_until_idle();
+    QCoreApplication::sendPostedEvents();
+  }
+  // Holds the change thread, as a long rewrite of history.json does, until the returned call lets it go.
+  std::function<void()> hold_change_thread() {
+    auto held = std::make_shared<std::promise<void>>();
+    context_.changes->push([done = held->get_future()] { done.wait(); });
+    return [held] { held->set_value(); };
+  }
 
+  int argc_ = 0;
+  QCoreApplication app_{argc_, nullptr};
   test::TempFolder folder_{"history-handlers"};
   std::shared_ptr<SharedHistory> history_;
   std::shared_ptr<MemoryClipboardSystem> system_ = std::make_shared<MemoryClipboardSystem>();
@@ -119,20 +138,24 @@ TEST_F(HistoryHandlersTest, DeleteAndPinReportEachOutcomeAndKeepTheSearch) {
   window_.set_search_text("alpha");
 
   delete_history_item_requested(context_, page_, first);
+  settle();
   EXPECT_EQ(window_.get_status_text(), "History item deleted.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"alpha three"}));
   EXPECT_EQ(page_.get_history_status_text(), "1 history item(s)");
 
   // An id nobody has changes nothing and says so.
   delete_history_item_requested(context_, page_, first);
+  settle();
   EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"alpha three"}));
 
   toggle_history_pin_requested(context_, page_, third);
+  settle();
   EXPECT_EQ(window_.get_status_text(), "History pin state saved.");
   ASSERT_EQ(page_.get_history_rows().size(), 1u);
   EXPECT_TRUE(page_.get_history_rows()[0].is_pinned);
   toggle_history_pin_requested(context_, page_, "not-an-id");
+  settle();
   EXPECT_EQ(window_.get_status_text(), "History pin state was not saved.");
   EXPECT_TRUE(page_.get_history_rows()[0].is_pinned);
   EXPECT_EQ(context_.entries->lock()->size(), 2u);
@@ -144,17 +167,21 @@ TEST_F(HistoryHandlersTest, ClearKeepsPinnedItemsAndUndoRestoresOnce) {
 
   // All pinned: nothing to remove is still a clear.
   clear_unpinned_history_requested(context_, page_);
+  settle();
   EXPECT_EQ(window_.get_status_text(), "History cleared.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"kept"}));
 
   add("dropped");
   clear_unpinned_history_requested(context_, page_);
+  settle();
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"kept"}));
 
   undo_history_delete_requested(context_, page_);
+  settle();
   EXPECT_EQ(window_.get_status_text(), "Last history delete or clear was undone.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"kept", "dropped"}));
   undo_history_delete_requested(context_, page_);
+  settle();
   EXPECT_EQ(window_.get_status_text(), "No history operation was undone.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"kept", "dropped"}));
 }
@@ -226,6 +253,7 @@ TEST_F(HistoryHandlersTest, KeysActOnTheSelectedRowThroughTheHandlers) {
   EXPECT_FALSE(press("enter")) << "an empty list copies nothing";
   EXPECT_FALSE(press("down"));
   EXPECT_TRUE(press("z", true)) << "undo works on an empty list";
+  settle();
   EXPECT_EQ(window_.get_status_text(), "No history operation was undone.");
 
   add("older source", "older result");
@@ -247,6 +275,7 @@ TEST_F(HistoryHandlersTest, KeysActOnTheSelectedRowThroughTheHandlers) {
 
   window_.set_current_page("history");
   EXPECT_TRUE(press("p"));
+  settle();
   EXPECT_EQ(window_.get_status_text(), "History pin state saved.");
   const std::string selected = page_.get_history_rows()[0].item_id;
   EXPECT_TRUE(page_.get_history_rows()[0].is_pinned);
@@ -254,8 +283,10 @@ TEST_F(HistoryHandlersTest, KeysActOnTheSelectedRowThroughTheHandlers) {
   EXPECT_EQ(window_.get_history_confirm_mode(), "delete");
   EXPECT_EQ(window_.get_history_confirm_item_id(), selected);
   delete_history_item_requested(context_, page_, selected);
+  settle();
   EXPECT_EQ(page_.get_history_rows().size(), 1u);
   EXPECT_TRUE(press("z", true));
+  settle();
   EXPECT_EQ(window_.get_status_text(), "Last history delete or clear was undone.");
   EXPECT_EQ(page_.get_history_rows().size(), 2u);
 
@@ -337,21 +368,27 @@ TEST_F(HistoryHandlersTest, FallbackRoadWorksOnThePlainDocument) {
   EXPECT_EQ(transform_page_content, "");  // this road does not load the page
 
   toggle_history_pin_requested(context_, page_, id);
+  settle();
   EXPECT_EQ(window_.get_status_text(), "History pin state saved.");
   delete_history_item_requested(context_, page_, "00000000-0000-0000-0000-000000000000");
+  settle();
   EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
   delete_history_item_requested(context_, page_, "short");
+  settle();
   EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
   clear_unpinned_history_requested(context_, page_);
+  settle();
   EXPECT_EQ(window_.get_status_text(), "History cleared.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"second"}));
   undo_history_delete_requested(context_, page_);
+  settle();
   EXPECT_EQ(window_.get_status_text(), "No history operation was undone.");
 
   context_.workflow->lock()->legacy_history.reset();
   send_history_to_transform_requested(context_, page_, id);
   EXPECT_EQ(window_.get_status_text(), "履歴の元データをコピーできませんでした。もう一度お試しください。");
   clear_unpinned_history_requested(context_, page_);
+  settle();
   EXPECT_EQ(window_.get_status_text(), "History was not cleared.");
 }
 
@@ -368,6 +405,7 @@ TEST_F(HistoryHandlersTest, SearchFiltersWithTheGivenTextAndNothingRunsOnceTheGa
   ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context_.gate).has_value());
   window_.set_status_text("");
   delete_history_item_requested(context_, page_, context_.entries->lock()->front().id);
+  settle();
   EXPECT_EQ(window_.get_status_text(), "");
   EXPECT_EQ(list_history_entries_locked(*history_)->size(), 2u);
 }
@@ -400,6 +438,101 @@ TEST_F(HistoryHandlersTest, AReloadShowsWhatTheStoreGainedBehindTheListWithTheSe
   context_.workflow->lock()->legacy_history.reset();
   reload_history_list(context_, page_);
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"plain alpha"}));
+}
+
+// A delete waits on the change thread while history.json is rewritten: the handler returns at once, the copy
+// captured meanwhile is kept, and an undo asked meanwhile undoes that delete, each outcome shown in order.
+TEST_F(HistoryHandlersTest, ChangesAskedWhileOneRunsAreServedInOrderOffTheUiThread) {
+  const auto first = add("first");
+  add("second");
+  reload_history_list(context_, page_);
+  std::vector<std::string> statuses;
+  context_.show_status = [&](std::string_view text) { statuses.emplace_back(text); };
+
+  auto release = hold_change_thread();
+  delete_history_item_requested(context_, page_, first);
+  EXPECT_TRUE(statuses.empty());
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"second", "first"}));
+  EXPECT_EQ(list_history_entries_locked(*history_)->size(), 2u) << "the delete ran on the UI thread";
+  add("copied meanwhile");
+  undo_history_delete_requested(context_, page_);
+  clear_unpinned_history_requested(context_, page_);
+  undo_history_delete_requested(context_, page_);
+  release();
+  settle();
+
+  EXPECT_EQ(statuses, (std::vector<std::string>{"History item deleted.", "Last history delete or clear was undone.",
+                                                "History cleared.", "Last history delete or clear was undone."}));
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"copied meanwhile", "second", "first"}));
+  EXPECT_EQ(context_.entries->lock()->size(), 3u);
+}
+
+// The ordered exit waits for the gate's tokens: a change asked before it began holds one until it has run. A
+// context that ends (the program's pages go) finishes the changes asked first, and their outcome, arriving
+// after it, touches nothing; nor does the outcome of a change whose window went meanwhile.
+TEST_F(HistoryHandlersTest, TheExitWaitsForAChangeAndNoOutcomeOutlivesItsWindowOrContext) {
+  const auto first = add("first");
+  const auto second = add("second");
+  const auto third = add("third");
+  reload_history_list(context_, page_);
+  const auto saved = [this](const std::string& id) {
+    std::ifstream file(folder_.path() / "history.json");
+    return std::string(std::istreambuf_iterator<char>(file), {}).find(id) != std::string::npos;
+  };
+  const std::string status_before = window_.get_status_text();
+
+  {
+    auto properties = std::make_unique<MainWindowProperties>();
+    MainWindow window(properties.get());
+    auto release = hold_change_thread();
+    delete_history_item_requested(context_, window.history_page(), first);
+    properties.reset();
+    release();
+    settle();
+  }
+  EXPECT_FALSE(saved(first));
+  EXPECT_EQ(context_.entries->lock()->size(), 2u);
+  EXPECT_EQ(window_.get_status_text(), status_before);
+
+  auto release = hold_change_thread();
+  delete_history_item_requested(context_, page_, second);
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context_.gate).has_value());
+  EXPECT_FALSE(lifecycle_gate_may_exit(*context_.gate, false));
+  delete_history_item_requested(context_, page_, third);  // refused: the exit has begun
+  release();
+  settle();
+  EXPECT_TRUE(lifecycle_gate_may_exit(*context_.gate, false));
+  EXPECT_FALSE(saved(second));
+  EXPECT_TRUE(saved(third));
+
+  // The pages end with a change still waiting.
+  ASSERT_TRUE(pin_history_item_locked(*history_, third).has_value());
+  context_.gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*context_.gate).has_value());
+  release = hold_change_thread();
+  undo_history_delete_requested(context_, page_);
+  release();
+  context_.changes.reset();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(saved(second)) << "the undo asked before the end was not done";
+  EXPECT_EQ(window_.get_status_text(), "History item deleted.") << "an outcome reached a context that had ended";
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"third"}));
+}
+
+TEST(HistoryChangeQueue, RunsEachChangeOnceInOrderAndFinishesThemWhenItEnds) {
+  std::vector<int> ran;
+  auto queue = std::make_unique<HistoryChangeQueue>();
+  std::promise<void> held;
+  queue->push([done = held.get_future()] { done.wait(); });
+  for (int change = 1; change <= 3; ++change) queue->push([&ran, change] { ran.push_back(change); });
+  EXPECT_TRUE(ran.empty());
+  held.set_value();
+  queue.reset();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+
+  // One that never ran a change ends without a thread to wait for.
+  HistoryChangeQueue idle;
+  idle.wait_until_idle();
 }
 
 TEST(HistoryRowAt, ClampsToTheRowsAndRefusesNonNumbers) {

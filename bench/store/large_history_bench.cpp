@@ -15,9 +15,11 @@
 // Run after it, so that their memory is not in its figure when all run in one process:
 // - BM_LargeHistoryCopyDuringRewrite: a copy saved as BM_LargeHistoryCopySaved's, made while the journal is being
 //   written into history.json on another thread (at 0 to 285 ms into that rewrite).
-// - BM_LargeHistoryRemovalAndUndo: deleting one item, clearing the unpinned ones and undoing either, each with
-//   the list read again; they rewrite history.json (and .undo) on the caller's path, which is the history page's
-//   handler on the UI thread. Printed without a goal.
+// - BM_LargeHistoryRemovalAndUndo: deleting one item, clearing the unpinned ones and undoing either through the
+//   history page's handlers. They rewrite history.json (and .undo) on the page's change thread; the figure with a
+//   goal is how long each holds the UI thread (the handler, then its outcome shown in the list), printed beside
+//   the time until the list shows the result.
+#include "app/history_page/history_handlers.h"
 #include "app/history_page/history_list.h"
 #include "common/digest.h"
 #include "common/json.h"
@@ -37,7 +39,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -58,6 +62,7 @@ constexpr double kGoalStartMs = 1'000;
 constexpr double kGoalCopySavedMs = 300;
 constexpr double kGoalKeystrokeMs = 50;
 constexpr double kGoalRssMb = 150;
+constexpr double kGoalUiThreadMs = 50;
 
 std::string item_id(int number) {
   char buffer[40];
@@ -383,40 +388,88 @@ void BM_LargeHistoryCopyDuringRewrite(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeHistoryCopyDuringRewrite)->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// The history page's handlers over the shared history, as the program wires them, with the window's status line.
+struct HistoryPageHandlers {
+  explicit HistoryPageHandlers(std::shared_ptr<SharedHistory> history) {
+    context.gate = LifecycleGate::create();
+    (void)lifecycle_gate_start(*context.gate);
+    context.entries = std::make_shared<HistoryEntryList>("history");
+    context.service = std::make_shared<ClipboardHistoryService>(std::move(history), nullptr);
+    context.show_status = [this](std::string_view text) { status = text; };
+    context.search_text = [] { return std::string(); };
+  }
+  HistoryPageProperties properties;
+  HistoryPage page{&properties};
+  std::string status;
+  HistoryHandlerContext context;  // last: its change thread ends before the rest goes
+};
+
+// How long a request holds the UI thread (the handler, then the outcome it gets back) and how long until the
+// list shows the result.
+struct RequestTimes {
+  double ui_ms = -1;
+  double shown_ms = -1;
+};
+
+RequestTimes timed_request(HistoryPageHandlers& handlers, const std::function<void()>& request,
+                           std::string_view shown_status) {
+  handlers.status.clear();
+  const auto start = Clock::now();
+  request();
+  double ui_ms = milliseconds_since(start);
+  handlers.context.changes->wait_until_idle();
+  const auto back = Clock::now();
+  QCoreApplication::sendPostedEvents();
+  ui_ms += milliseconds_since(back);
+  const double shown_ms = milliseconds_since(start);
+  if (handlers.status != shown_status) return {};
+  return {ui_ms, shown_ms};
+}
+
+void report_request(benchmark::State& state, const char* name, const RequestTimes& slowest) {
+  const std::string ui = std::string(name) + "_ui_ms";
+  state.counters[ui] = slowest.ui_ms;
+  state.counters[ui + "_goal"] = kGoalUiThreadMs;
+  state.counters[std::string(name) + "_shown_ms"] = slowest.shown_ms;
+  std::printf("%s: measured %.1f ms / goal %.0f ms on the UI thread, the list shows it after %.1f ms\n", ui.c_str(),
+              slowest.ui_ms, kGoalUiThreadMs, slowest.shown_ms);
+}
+
 void BM_LargeHistoryRemovalAndUndo(benchmark::State& state) {
   BenchFolder folder;
-  auto store = open_history_full_store(folder.history());
-  if (!store) return state.SkipWithError("open failed");
+  QtApplication qt;
+  auto opened = open_history_full_store(folder.history());
+  if (!opened) return state.SkipWithError("open failed");
+  HistoryPageHandlers handlers(new_shared_history(std::move(*opened), kItems));
+  reload_history_list(handlers.context, handlers.page);
   int round = 0;
-  double slowest_delete = 0;
-  double slowest_clear = 0;
-  double slowest_undo = 0;
-  auto listed_after = [&](auto change) -> double {
-    const auto start = Clock::now();
-    auto changed = change();
-    if (!changed || !changed->changed) return -1;
-    auto entries = list_entries(*store);
-    if (!entries) return -1;
-    benchmark::DoNotOptimize(entries);
-    return milliseconds_since(start);
+  RequestTimes slowest_delete;
+  RequestTimes slowest_clear;
+  RequestTimes slowest_undo;
+  const auto keep_slowest = [](RequestTimes& slowest, const RequestTimes& taken) {
+    slowest.ui_ms = std::max(slowest.ui_ms, taken.ui_ms);
+    slowest.shown_ms = std::max(slowest.shown_ms, taken.shown_ms);
   };
   for (auto _ : state) {
     const bool clear = round++ % 2 == 1;
-    const double removed =
-        listed_after([&] { return clear ? clear_unpinned(*store) : delete_item(*store, item_id(round)); });
-    const double undone = listed_after([&] { return undo_removal(*store); });
-    if (removed < 0 || undone < 0) return state.SkipWithError("a removal or its undo failed");
-    double& slowest_removal = clear ? slowest_clear : slowest_delete;
-    slowest_removal = std::max(slowest_removal, removed);
-    slowest_undo = std::max(slowest_undo, undone);
+    const auto removed =
+        clear ? timed_request(
+                    handlers, [&] { clear_unpinned_history_requested(handlers.context, handlers.page); },
+                    "History cleared.")
+              : timed_request(
+                    handlers,
+                    [&] { delete_history_item_requested(handlers.context, handlers.page, item_id(round)); },
+                    "History item deleted.");
+    const auto undone = timed_request(
+        handlers, [&] { undo_history_delete_requested(handlers.context, handlers.page); },
+        "Last history delete or clear was undone.");
+    if (removed.ui_ms < 0 || undone.ui_ms < 0) return state.SkipWithError("a removal or its undo failed");
+    keep_slowest(clear ? slowest_clear : slowest_delete, removed);
+    keep_slowest(slowest_undo, undone);
   }
-  state.counters["delete_ms"] = slowest_delete;
-  state.counters["clear_ms"] = slowest_clear;
-  state.counters["undo_ms"] = slowest_undo;
-  std::printf(
-      "delete_ms: measured %.1f ms, clear_ms: measured %.1f ms, undo_ms: measured %.1f ms, on the caller's "
-      "path (the UI thread), no goal\n",
-      slowest_delete, slowest_clear, slowest_undo);
+  report_request(state, "delete", slowest_delete);
+  report_request(state, "clear", slowest_clear);
+  report_request(state, "undo", slowest_undo);
 }
 BENCHMARK(BM_LargeHistoryRemovalAndUndo)->Iterations(4)->Unit(benchmark::kMillisecond);
 

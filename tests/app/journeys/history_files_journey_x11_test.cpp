@@ -1,7 +1,8 @@
 // The history files changed by someone else while the program runs or before it starts: another program
 // rewriting history.json (a sync or backup tool, an editor) costs no copy, a damaged file is set aside and
 // said on screen, and a symbolic link in the data folder is named on screen. A copy made to a large history
-// outlives the program killed at once, and is in history.json once the program ends.
+// outlives the program killed at once, and is in history.json once the program ends; a delete and its undo on
+// it come in the order asked, and a delete asked as the program ends is saved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +55,29 @@ class HistoryFilesJourney : public ProgramJourney {
       return !text.empty();
     });
     return text;
+  }
+
+  // About 10 MB in 60 items, within the default item limit: a change to it goes through the journal.
+  void write_large_history() {
+    fs::create_directories(data());
+    fs::permissions(data(), fs::perms::owner_all);
+    nlohmann::json items = nlohmann::json::array();
+    for (int number = 0; number < kLargeHistoryItems; ++number) {
+      nlohmann::json data = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
+                             {"ImageFilePath", nullptr}, {"TextData", "item " + std::to_string(number) + std::string(160'000, 'x')}};
+      items.push_back({{"Id", large_history_id(number)}, {"Timestamp", "2024-05-01T12:34:56.789"},
+                       {"TransformationName", "クリップボード取得"}, {"OriginalDataType", 1},
+                       {"OriginalClipboardData", std::move(data)}, {"ResultDataType", nullptr},
+                       {"ResultClipboardData", nullptr}, {"IsPinned", false},
+                       {"ContentHash", std::string(63, '0') + std::to_string(number % 10)}, {"ContentHashVersion", 2}});
+    }
+    write(history(), items.dump(2));
+  }
+  static constexpr int kLargeHistoryItems = 60;
+  static std::string large_history_id(int number) {
+    char id[40];
+    std::snprintf(id, sizeof id, "5b1e0c9a-0000-4000-8000-%012d", number);
+    return id;
   }
 
   void start_program() {
@@ -162,23 +186,7 @@ TEST_F(HistoryFilesJourney, ALinkInTheDataFolderIsNamedOnScreen) {
 // A large history takes a copy into its journal beside history.json, which goes into history.json later: a
 // program killed meanwhile has the copy again at its next start, and one that ends writes it in first.
 TEST_F(HistoryFilesJourney, ACopyToALargeHistoryOutlivesAKillAndIsInHistoryJsonAtTheEnd) {
-  fs::create_directories(data());
-  fs::permissions(data(), fs::perms::owner_all);
-  {
-    nlohmann::json items = nlohmann::json::array();
-    // About 10 MB, within the default item limit.
-    for (int number = 0; number < 60; ++number) {
-      char id[40];
-      std::snprintf(id, sizeof id, "5b1e0c9a-0000-4000-8000-%012d", number);
-      nlohmann::json data = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
-                             {"ImageFilePath", nullptr}, {"TextData", "item " + std::to_string(number) + std::string(160'000, 'x')}};
-      items.push_back({{"Id", id}, {"Timestamp", "2024-05-01T12:34:56.789"}, {"TransformationName", "クリップボード取得"},
-                       {"OriginalDataType", 1}, {"OriginalClipboardData", std::move(data)}, {"ResultDataType", nullptr},
-                       {"ResultClipboardData", nullptr}, {"IsPinned", false},
-                       {"ContentHash", std::string(63, '0') + std::to_string(number % 10)}, {"ContentHashVersion", 2}});
-    }
-    write(history(), items.dump(2));
-  }
+  write_large_history();
   const fs::path journal = data() / "history.json.journal";
   const auto journal_holds = [&](const std::string& text) {
     return fs::exists(journal) && test::read_file_text(journal).find(text) != std::string::npos;
@@ -209,6 +217,59 @@ TEST_F(HistoryFilesJourney, ACopyToALargeHistoryOutlivesAKillAndIsInHistoryJsonA
   ASSERT_TRUE(texts);
   EXPECT_EQ(texts->front(), last);
   EXPECT_FALSE(fs::exists(journal));
+}
+
+// Deleting a row of a large history and undoing it with the keys: the undo asked while the delete may still be
+// running undoes that delete, a copy made meanwhile is kept, and a delete asked just before the program is ended
+// is in history.json once it has ended, with its safety and undo copies readable.
+TEST_F(HistoryFilesJourney, ADeleteOnALargeHistoryIsUndoneInOrderAndTheEndWaitsForTheNextOne) {
+  write_large_history();
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  const auto rows_shown = [&](int rows) {
+    return wait_for([&] { return control_text("history-state") == "履歴: " + std::to_string(rows) + "件"; }, 20s);
+  };
+  ASSERT_TRUE(rows_shown(kLargeHistoryItems + 1)) << control_text("history-state");
+  // Deletes the selected row through its confirmation, with the keys; gives the row's id.
+  const auto delete_selected_row = [&] {
+    const std::string id = control_text("history-selected-state");
+    press("Delete");
+    EXPECT_TRUE(wait_for([&] { return control_rect("history-confirm-accept").has_value(); })) << "no confirmation";
+    std::this_thread::sleep_for(600ms);  // the confirmation puts the focus on its cancel button first
+    press("Tab");
+    press("space");
+    EXPECT_TRUE(wait_for([&] { return !control_rect("history-confirm-accept").has_value(); })) << "still asking";
+    return id;
+  };
+
+  press("Down");
+  press("Down");
+  ASSERT_EQ(control_text("history-selected-state"), large_history_id(0));
+  (void)delete_selected_row();
+  const std::string copied = "copied meanwhile " + home_.path().string();
+  ASSERT_TRUE(test::xclip_copy(copied));
+  press("ctrl+z");
+  EXPECT_TRUE(wait_for([&] { return control_text("notification_message") == "直前の履歴削除・消去を元に戻しました。"; }, 20s))
+      << control_text("notification_message");
+  EXPECT_TRUE(rows_shown(kLargeHistoryItems + 2)) << control_text("history-state");
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-delete-undone.png").string()});
+
+  // The row of the sixth stored item, below the two copies and the first five.
+  for (int row = 0; row < 10 && control_text("history-selected-state") != large_history_id(5); ++row) press("Down");
+  const std::string deleted = delete_selected_row();
+  ASSERT_EQ(deleted, large_history_id(5));
+  stop_child(program_);
+  program_ = -1;
+  const auto texts = stored_texts();
+  ASSERT_TRUE(texts) << "history.json is not a list";
+  EXPECT_EQ(texts->size(), static_cast<size_t>(kLargeHistoryItems + 1));
+  EXPECT_NE(std::ranges::find(*texts, copied), texts->end());
+  EXPECT_EQ(test::read_file_text(history()).find(deleted), std::string::npos) << deleted << " is still saved";
+  for (const char* copy : {"history.json.bak", "history.json.undo"}) {
+    EXPECT_TRUE(nlohmann::json::parse(test::read_file_text(data() / copy), nullptr, false).is_array()) << copy;
+  }
 }
 
 }  // namespace

@@ -276,10 +276,7 @@ void history_search_changed(HistoryHandlerContext& context, HistoryPage page, st
 void undo_history_delete_requested(HistoryHandlerContext& context, HistoryPage page) {
   auto token = enter_handler(context, page);
   if (!token) return;
-  if (!context.service) {
-    show_status(context, NOT_UNDONE);
-    return;
-  }
+  // Without the full store there is nothing to undo; the answer still comes after the changes asked before.
   run_list_change(context, page, std::move(*token), &undo_last_removal, UNDONE, NOT_UNDONE);
 }
 

@@ -98,6 +98,18 @@ void run_list_change(HistoryHandlerContext& context, HistoryPage page, Lifecycle
   });
 }
 
+// The list after a change, as the full store or the plain document holds it; none when it cannot be read.
+std::optional<std::vector<HistoryEntry>> store_list(SharedHistory& history) {
+  auto entries = list_history_entries_locked(history);
+  if (!entries) return std::nullopt;
+  return std::move(*entries);
+}
+std::optional<std::vector<HistoryEntry>> document_list(const HistoryStore& document) {
+  auto entries = list_history_entries(document);
+  if (!entries) return std::nullopt;
+  return std::move(*entries);
+}
+
 using StoreChange = std::expected<HistoryChangeResult, HistoryFullStoreError> (*)(SharedHistory&, std::string_view);
 using DocumentChange = bool (*)(HistoryStore&, std::string_view);
 
@@ -118,17 +130,13 @@ std::optional<std::vector<HistoryEntry>> change_item(const HistorySources& sourc
     // An id that matches nothing is reported as a failure: the user asked for an item that is not there.
     auto changed = store_change(sources.service->history(), id);
     if (!changed || !changed->changed) return std::nullopt;
-    auto entries = list_history_entries_locked(sources.service->history());
-    if (!entries) return std::nullopt;
-    return std::move(*entries);
+    return store_list(sources.service->history());
   }
   if (!sources.workflow) return std::nullopt;
   auto workflow = sources.workflow->lock();
   if (!workflow->legacy_history) return std::nullopt;
   if (!document_change(*workflow->legacy_history, id)) return std::nullopt;
-  auto entries = list_history_entries(*workflow->legacy_history);
-  if (!entries) return std::nullopt;
-  return std::move(*entries);
+  return document_list(*workflow->legacy_history);
 }
 
 void run_item_change(HistoryHandlerContext& context, HistoryPage page, std::string_view id, StoreChange store_change,
@@ -147,24 +155,19 @@ std::optional<std::vector<HistoryEntry>> undo_last_removal(const HistorySources&
   if (!sources.service) return std::nullopt;
   auto undone = undo_history_locked(sources.service->history());
   if (!undone || !undone->changed) return std::nullopt;
-  auto entries = list_history_entries_locked(sources.service->history());
-  if (!entries) return std::nullopt;
-  return std::move(*entries);
+  return store_list(sources.service->history());
 }
 
 std::optional<std::vector<HistoryEntry>> clear_unpinned_items(const HistorySources& sources) {
+  // Clearing a list that holds only pinned items is still a clear.
   if (sources.service) {
     if (!clear_unpinned_history_locked(sources.service->history())) return std::nullopt;
-    auto listed = list_history_entries_locked(sources.service->history());
-    if (!listed) return std::nullopt;
-    return std::move(*listed);
+    return store_list(sources.service->history());
   }
   if (!sources.workflow) return std::nullopt;
   auto workflow = sources.workflow->lock();
   if (!workflow->legacy_history || !clear_unpinned_history(*workflow->legacy_history)) return std::nullopt;
-  auto listed = list_history_entries(*workflow->legacy_history);
-  if (!listed) return std::nullopt;
-  return std::move(*listed);
+  return document_list(*workflow->legacy_history);
 }
 
 // The published content becomes the transform page's content and the current snapshot.

@@ -251,9 +251,11 @@ TEST_F(HistoryFilesJourney, ADeleteOnALargeHistoryIsUndoneInOrderAndTheEndWaitsF
   const std::string copied = "copied meanwhile " + home_.path().string();
   ASSERT_TRUE(test::xclip_copy(copied));
   press("ctrl+z");
-  EXPECT_TRUE(wait_for([&] { return control_text("notification_message") == "直前の履歴削除・消去を元に戻しました。"; }, 20s))
-      << control_text("notification_message");
+  // Undone after the delete, the row is back beside the copy; undone before it, the delete would have the last
+  // word. (The status line is not looked at: the copy's own status may come after the undo's.)
   EXPECT_TRUE(rows_shown(kLargeHistoryItems + 2)) << control_text("history-state");
+  EXPECT_TRUE(wait_for([&] { return control_rect("history-row-" + large_history_id(0)).has_value(); }))
+      << "the deleted row did not come back";
   (void)run({"import", "-window", "root", (screenshot_folder() / "history-delete-undone.png").string()});
 
   // The row of the sixth stored item, below the two copies and the first five.

@@ -269,6 +269,7 @@ TEST_F(HistoryFilesJourney, ADeleteOnALargeHistoryIsUndoneInOrderAndTheEndWaitsF
   EXPECT_EQ(texts->size(), static_cast<size_t>(kLargeHistoryItems + 1));
   EXPECT_NE(std::ranges::find(*texts, copied), texts->end());
   EXPECT_EQ(test::read_file_text(history()).find(deleted), std::string::npos) << deleted << " is still saved";
+  EXPECT_NE(test::read_file_text(history()).find(large_history_id(0)), std::string::npos) << "the undo was lost";
   for (const char* copy : {"history.json.bak", "history.json.undo"}) {
     EXPECT_TRUE(nlohmann::json::parse(test::read_file_text(data() / copy), nullptr, false).is_array()) << copy;
   }

@@ -10,9 +10,9 @@
 //   caller's path once the history is left alone; printed without a goal.
 // - BM_LargeHistorySearchKeystroke: one keystroke in the history search over the listed entries.
 // - BM_LargeHistoryResidentMemory: RSS of a process that opened the store, holds the listed entries and the
-//   rows, and saved 10 copies (a child process that first gives back what earlier benchmarks freed, so their
-//   memory is not counted).
-// Run after it, so that their memory is not in its figure when all run in one process:
+//   rows, and saved 10 copies (a fresh run of this program, so that the memory of earlier benchmarks is not
+//   counted).
+// After it:
 // - BM_LargeHistoryCopyDuringRewrite: a copy saved as BM_LargeHistoryCopySaved's, made while the journal is being
 //   written into history.json on another thread (at 0 to 285 ms into that rewrite).
 // - BM_LargeHistoryRemovalAndUndo: deleting one item, clearing the unpinned ones and undoing either through the
@@ -36,11 +36,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -296,13 +296,15 @@ double resident_mb() {
   return -1;
 }
 
-// In the child: what the program holds with the history open and listed, after 10 saved copies.
-double child_resident_mb(const BenchFolder& folder) {
-  // The child starts with what the benchmarks before it freed; the program starts without it.
-  malloc_trim(0);
+// Set in the fresh process that measures: the pipe it writes its figure to, and the history it opens.
+constexpr const char* kChildPipeVariable = "RARARODAR_BENCH_RESIDENT_PIPE";
+constexpr const char* kChildHistoryVariable = "RARARODAR_BENCH_RESIDENT_HISTORY";
+
+// In the fresh process: what the program holds with the history open and listed, after 10 saved copies.
+double child_resident_mb(const fs::path& history) {
   QtApplication qt;
   HistoryListPage page;
-  auto store = open_history_full_store(folder.history());
+  auto store = open_history_full_store(history);
   if (!store) return -1;
   std::vector<HistoryEntry> held;
   for (int copy = 0; copy <= 10; ++copy) {
@@ -315,18 +317,34 @@ double child_resident_mb(const BenchFolder& folder) {
   return resident_mb();
 }
 
+// A forked child would start with whatever the benchmarks before it left in this process, so the figure is
+// taken in a fresh run of this program that runs only this benchmark.
 void BM_LargeHistoryResidentMemory(benchmark::State& state) {
+  if (const char* pipe_fd = std::getenv(kChildPipeVariable)) {
+    const char* history = std::getenv(kChildHistoryVariable);
+    const double measured = history != nullptr ? child_resident_mb(history) : -1;
+    [[maybe_unused]] auto written = ::write(std::atoi(pipe_fd), &measured, sizeof measured);
+    ::_exit(0);
+  }
   BenchFolder folder;
   double rss = -1;
   for (auto _ : state) {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) return state.SkipWithError("no pipe");
+    const std::string pipe_fd = std::to_string(pipe_ends[1]);
+    const std::string history = folder.history().string();
     const pid_t child = ::fork();
     if (child == 0) {
       ::close(pipe_ends[0]);
-      const double measured = child_resident_mb(folder);
-      [[maybe_unused]] auto written = ::write(pipe_ends[1], &measured, sizeof measured);
-      ::_exit(0);
+      // Its own benchmark header is not part of this run's output.
+      if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDOUT_FILENO);
+      ::setenv(kChildPipeVariable, pipe_fd.c_str(), 1);
+      ::setenv(kChildHistoryVariable, history.c_str(), 1);
+      char name[] = "large_history_bench";
+      char filter[] = "--benchmark_filter=^BM_LargeHistoryResidentMemory";
+      char* arguments[] = {name, filter, nullptr};
+      ::execv("/proc/self/exe", arguments);
+      ::_exit(127);
     }
     ::close(pipe_ends[1]);
     if (::read(pipe_ends[0], &rss, sizeof rss) != sizeof rss) rss = -1;

@@ -42,7 +42,7 @@ Rectangle {
     }
     HiddenText {
         objectName: "history-selected-state"
-        text: list.currentItem ? list.currentItem.row_data.item_id : ""
+        text: list.currentItem && list.currentItem.row_data ? list.currentItem.row_data.item_id : ""
     }
 
     // The search field's keys: a few move or act on the list through the window's key handling; the

@@ -57,10 +57,11 @@ class OneSlotSender {
  private:
   void drop() {
     if (!state_) return;
-    std::lock_guard lock(state_->mutex);
-    state_->sender_gone = true;
-    state_->changed.notify_all();
-    state_.reset();
+    // Held until the lock is let go: with the receiver gone this is the last owner of the mutex.
+    const auto state = std::move(state_);
+    std::lock_guard lock(state->mutex);
+    state->sender_gone = true;
+    state->changed.notify_all();
   }
   std::shared_ptr<detail::OneSlotState<T>> state_;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -51,11 +52,22 @@ Run run_program(std::vector<std::string> arguments, std::vector<std::string> env
   return run;
 }
 
+// A made private folder for the program's lock and sockets.
+std::filesystem::path private_folder(const std::filesystem::path& path) {
+  std::filesystem::create_directory(path);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
 class ProgramExit : public ::testing::Test {
  protected:
   rararodar::test::TempFolder home{"program-exit"};
   std::string data_home = "XDG_DATA_HOME=" + home.path().string();
   std::filesystem::path settings = home.path() / "Rararodar" / "settings.json";
+  // Each run has its own instance lock: with the shared one, a copy started by a test running beside this
+  // one holds it, and this start is refused as a second copy.
+  std::filesystem::path run_dir = private_folder(home.path() / "run");
+  std::string runtime_dir = "XDG_RUNTIME_DIR=" + run_dir.string();
 };
 
 // Without a reachable display the program says so and fails its start, instead of aborting inside the
@@ -65,9 +77,10 @@ TEST_F(ProgramExit, NoDisplayExplainsAndFails) {
     std::vector<std::string> environment;
     const char* message;
   } cases[] = {
-      {{data_home}, "rararodar: start-up failed (code 0): no X display: DISPLAY is not set; start the program inside "
-                    "an X11 session\n"},
-      {{data_home, "DISPLAY=:269.0"},
+      {{data_home, runtime_dir},
+       "rararodar: start-up failed (code 0): no X display: DISPLAY is not set; start the program inside an X11 "
+       "session\n"},
+      {{data_home, runtime_dir, "DISPLAY=:269.0"},
        "rararodar: start-up failed (code 0): the X display \":269.0\" cannot be reached; check DISPLAY and that the "
        "X server is running\n"},
   };
@@ -92,7 +105,7 @@ TEST_F(ProgramExit, RefusedStartsEndWithStatusTwo) {
       {{}, "start-up failed (code 2): UiHotKey2 and CommandPaletteHotKey are the same hotkey"},
   };
   for (const auto& c : cases) {
-    auto run = run_program(c.arguments, {data_home, "QT_QPA_PLATFORM=offscreen"});
+    auto run = run_program(c.arguments, {data_home, runtime_dir, "QT_QPA_PLATFORM=offscreen"});
     EXPECT_EQ(run.status, 2) << run.error_output;
     EXPECT_NE(run.error_output.find(c.message), std::string::npos) << run.error_output;
   }
@@ -110,10 +123,7 @@ TEST_F(ProgramExit, DataFolderRefusalsSayWhatIsWrong) {
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/setpriv"));
     as_user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
-  const auto run_dir = home.path() / "run";
-  std::filesystem::create_directory(run_dir);
-  std::filesystem::permissions(run_dir, std::filesystem::perms::owner_all);
-  const std::vector<std::string> environment{data_home, "XDG_RUNTIME_DIR=" + run_dir.string()};
+  const std::vector<std::string> environment{data_home, runtime_dir};
   auto hand_over = [&] {
     if (!as_root) return;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
@@ -163,10 +173,11 @@ TEST_F(ProgramExit, DataFolderRefusalsSayWhatIsWrong) {
 
 TEST_F(ProgramExit, InternalModesWithoutTheirSetUpEndAtOnce) {
   // A broker started without its channel variables ends with its failure status and answers nothing.
-  auto broker = run_program({"--rararodar-internal-macro-broker"}, {data_home});
+  auto broker = run_program({"--rararodar-internal-macro-broker"}, {data_home, runtime_dir});
   EXPECT_EQ(broker.status, 70);
   EXPECT_EQ(broker.error_output, "");
-  auto malformed = run_program({"--rararodar-internal-macro-script-worker", "pipe", "0"}, {data_home});
+  auto malformed = run_program({"--rararodar-internal-macro-script-worker", "pipe", "0"},
+                               {data_home, runtime_dir});
   EXPECT_EQ(malformed.status, 2);
   EXPECT_EQ(malformed.error_output, "");
   EXPECT_FALSE(std::filesystem::exists(home.path() / "Rararodar"));

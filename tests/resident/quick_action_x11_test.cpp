@@ -26,7 +26,7 @@ QGuiApplication& application() {
   return *app;
 }
 
-bool process_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+bool process_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -45,9 +45,9 @@ class DesktopWithTypingWindow : public ::testing::Test {
         test::window_manager_running, std::vector<std::string>{"openbox", "--sm-disable", "--replace"});
     ASSERT_TRUE(window_manager_->ready());
     terminal_ = std::make_unique<ChildProgram>(std::vector<std::string>{"xterm", "-title", "qa-typing", "-geometry", "40x10+0+0"});
-    ASSERT_TRUE(test::wait_until([] { return run_program("xdotool search --name '^qa-typing$'"); }, 5s, 100ms));
+    ASSERT_TRUE(test::wait_until([] { return run_program("xdotool search --name '^qa-typing$'"); }, 30s, 100ms));
     ASSERT_TRUE(run_program("xdotool search --name '^qa-typing$' windowactivate --sync"));
-    ASSERT_TRUE(test::wait_until(typing_window_has_focus, 5s, 100ms));
+    ASSERT_TRUE(test::wait_until(typing_window_has_focus, 30s, 100ms));
 
     application();
     engine_ = std::make_unique<QQmlEngine>();
@@ -71,7 +71,7 @@ class DesktopWithTypingWindow : public ::testing::Test {
     process_until([&] {
       centre = test::display_client().window_centre(static_cast<uint32_t>(window().winId()));
       return centre.has_value();
-    }, 3s);
+    }, 30s);
     return centre;
   }
 

@@ -65,7 +65,7 @@ TEST(ResidentHostX11, ARegisteredCombinationShowsItsPageWhateverTheLockKeys) {
   // A combination of no slot, and a held key, give nothing more than their one press.
   ASSERT_TRUE(run_program("xdotool key ctrl+alt+v"));
   ASSERT_TRUE(run_program("xdotool keydown ctrl+shift+p sleep 0.6 keyup ctrl+shift+p"));
-  auto later = collect_commands(rig.receiver(), 300ms);
+  auto later = collect_commands(rig.receiver(), 1, 300ms);
   ASSERT_EQ(later.size(), 1u);
   EXPECT_EQ(later[0].page, kPageCommandPalette);
   EXPECT_EQ(host->stop(), ResidentResult{});
@@ -98,7 +98,7 @@ TEST(ResidentHostX11, TwoCtrlTapsWithin400MsSendOneShowAndAHeldKeyIsOnePress) {
   keyboard->press(ModifierKey::RightControl);  // the right key counts as the same modifier
   std::this_thread::sleep_for(100ms);
   keyboard->release(ModifierKey::RightControl);
-  auto commands = collect_commands(rig.receiver(), 500ms);
+  auto commands = collect_commands(rig.receiver(), 1, 500ms);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].page, kPageHome);
   EXPECT_EQ(commands[0].generation, 1u);
@@ -130,7 +130,7 @@ TEST(ResidentHostX11, AHotkeyChangeHoldsBothUntilTheCommitThenOnlyTheNewOne) {
   ASSERT_TRUE(pending.has_value());
   ASSERT_TRUE(run_program("xdotool key ctrl+alt+v"));  // grabbed, but no slot's yet
   ASSERT_TRUE(run_program("xdotool key ctrl+shift+v"));
-  auto before_commit = collect_commands(rig.receiver(), 300ms);
+  auto before_commit = collect_commands(rig.receiver(), 1, 300ms);
   ASSERT_EQ(before_commit.size(), 1u);
   EXPECT_EQ(before_commit[0].generation, 1u);
 
@@ -138,7 +138,7 @@ TEST(ResidentHostX11, AHotkeyChangeHoldsBothUntilTheCommitThenOnlyTheNewOne) {
   EXPECT_EQ(rig.generation->current(), 2u);
   ASSERT_TRUE(run_program("xdotool key ctrl+shift+v"));
   ASSERT_TRUE(run_program("xdotool key ctrl+alt+v"));
-  auto after_commit = collect_commands(rig.receiver(), 300ms);
+  auto after_commit = collect_commands(rig.receiver(), 1, 300ms);
   ASSERT_EQ(after_commit.size(), 1u);
   EXPECT_EQ(after_commit[0].page, kPageHome);
   EXPECT_EQ(after_commit[0].generation, 2u);
@@ -220,7 +220,7 @@ TEST(ResidentHostX11, SuspendedHotkeysLetTheirKeysPassAndComeBackWithAChangeMade
   ASSERT_TRUE(run_program("xdotool key ctrl+alt+v"));
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(run_program("xdotool key ctrl+shift+p"));
-  auto resumed = collect_commands(rig.receiver(), 500ms);
+  auto resumed = collect_commands(rig.receiver(), 2, 500ms);
   ASSERT_EQ(resumed.size(), 2u);
   EXPECT_EQ(resumed[0].page, kPageHome);
   EXPECT_EQ(resumed[1].page, kPageCommandPalette);
@@ -230,7 +230,7 @@ TEST(ResidentHostX11, SuspendedHotkeysLetTheirKeysPassAndComeBackWithAChangeMade
     keyboard->release(ModifierKey::LeftControl);
     std::this_thread::sleep_for(100ms);
   }
-  auto double_press = collect_commands(rig.receiver(), 400ms);
+  auto double_press = collect_commands(rig.receiver(), 1, 400ms);
   ASSERT_EQ(double_press.size(), 1u);
   EXPECT_EQ(double_press[0].page, kPageSnippets);
   EXPECT_EQ(host->stop(), ResidentResult{});

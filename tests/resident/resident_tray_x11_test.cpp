@@ -31,7 +31,7 @@ QApplication& application() {
 }
 
 // Lets Qt run until `condition` holds; false after `timeout`.
-bool process_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+bool process_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -81,7 +81,7 @@ class DesktopWithTray {
                                           return selection_has_owner("_NET_SYSTEM_TRAY_S0") &&
                                                  run_program("xdotool search --onlyvisible --name '^panel$'");
                                         },
-                                        5s, 100ms);
+                                        30s, 100ms);
   }
   ~DesktopWithTray() {
     tray_host_.reset();

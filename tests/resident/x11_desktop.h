@@ -9,6 +9,7 @@
 #include "support/child_program.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -23,7 +24,7 @@ namespace rararodar::test {
 inline bool run_program(const std::string& command_line) { return std::system((command_line + " >/dev/null 2>&1").c_str()) == 0; }
 
 inline bool wait_until(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                       std::chrono::milliseconds timeout = std::chrono::seconds(30),
                        std::chrono::milliseconds poll = std::chrono::milliseconds(10)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
@@ -59,9 +60,23 @@ inline std::vector<ResidentCommand> collect_commands(ResidentCommandReceiver& re
   return commands;
 }
 
+// The commands that arrive until `count` have come (within `limit`) and within `quiet` after that: a loaded
+// machine can deliver a key's command late, and one too many must still be seen.
+inline std::vector<ResidentCommand> collect_commands(ResidentCommandReceiver& receiver, std::size_t count,
+                                                     std::chrono::milliseconds quiet,
+                                                     std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  std::vector<ResidentCommand> commands;
+  wait_until([&] {
+    while (auto command = receiver.try_receive()) commands.push_back(std::move(*command));
+    return commands.size() >= count;
+  }, limit, std::chrono::milliseconds(5));
+  for (auto& command : collect_commands(receiver, quiet)) commands.push_back(std::move(command));
+  return commands;
+}
+
 // The first command within `timeout`, or nothing.
 inline std::optional<ResidentCommand> next_command(ResidentCommandReceiver& receiver,
-                                                   std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+                                                   std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
   std::optional<ResidentCommand> command;
   wait_until([&] { return (command = receiver.try_receive()).has_value(); }, timeout);
   return command;

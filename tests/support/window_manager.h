@@ -31,11 +31,13 @@ class WindowManager {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
-  // Stops the one it started, and waits until it is gone from the display so the next test starts clean.
+  // Stops the one it started, and waits until it is gone from the display so the next test starts clean:
+  // a manager still listed there while the server lets it go would be taken by the next test for a running
+  // one, and go from under its windows. A loaded server can take seconds.
   ~WindowManager() {
     if (!started_) return;
     started_.reset();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (running_() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

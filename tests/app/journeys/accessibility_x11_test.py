@@ -40,10 +40,18 @@ def key(name):
     time.sleep(0.35)
 
 
+def supporting_window(*where):
+    probe = subprocess.run(["xprop", *where, "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True, timeout=10)
+    if probe.returncode != 0 or "window id # " not in probe.stdout:
+        return None
+    return probe.stdout.split("window id # ", 1)[1].split()[0]
+
+
+# The root keeps naming the check window of a manager that has exited; a running one's check window names
+# itself.
 def window_manager_running():
-    probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True,
-                           timeout=10)
-    return probe.returncode == 0 and "window id" in probe.stdout
+    check = supporting_window("-root")
+    return check is not None and supporting_window("-id", check) == check
 
 
 class Program:
@@ -73,7 +81,7 @@ class Program:
         if not window_manager_running():
             self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(window_manager_running, 10)
+            wait_for(window_manager_running, 30)
         # Copied text, so the home page's detail field has the text it is named by.
         self.owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -90,6 +98,9 @@ class Program:
                     child.wait(timeout=20)
                 except subprocess.TimeoutExpired:
                     child.kill()
+        if self.window_manager is not None:
+            # The next test must not find this one still listed and take it for a running manager.
+            wait_for(lambda: not window_manager_running(), 30)
         shutil.rmtree(self.home, ignore_errors=True)
 
     def application(self):

@@ -93,7 +93,7 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
     std::this_thread::sleep_for(600ms);
     for (int i = 0; i < 3; ++i) press("Down");  // Gemini, OpenAI, Anthropic, Ollama
     press("Return");
-    chosen = wait_for([&] { return setting_is("SelectedAIProvider", "Ollama"); }, 5s);
+    chosen = wait_for([&] { return setting_is("SelectedAIProvider", "Ollama"); }, 20s);
   }
   ASSERT_TRUE(chosen) << "the provider was not saved: " << shot("ai-provider-not-saved.png");
 

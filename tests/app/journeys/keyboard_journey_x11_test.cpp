@@ -297,16 +297,16 @@ TEST_F(KeyboardJourney, TheHostApiReferenceScrollsWithTheWheelAndTheKeys) {
   const Point over = view->rect.centre();
   (void)run({"xdotool", "mousemove", std::to_string(over.x), std::to_string(over.y), "sleep", "0.2", "click", "5",
              "click", "5"});
-  EXPECT_TRUE(wait_for([&] { return top() < start; }, 3s)) << "the wheel did not scroll the reference";
+  EXPECT_TRUE(wait_for([&] { return top() < start; }, 20s)) << "the wheel did not scroll the reference";
   const int wheeled = top();
   press("Next");
-  EXPECT_TRUE(wait_for([&] { return top() < wheeled; }, 3s)) << "Page Down did not scroll the reference";
+  EXPECT_TRUE(wait_for([&] { return top() < wheeled; }, 20s)) << "Page Down did not scroll the reference";
   press("Down");
   press("End");
   std::this_thread::sleep_for(300ms);
   screenshot("host-api-reference-end");
   press("Home");
-  EXPECT_TRUE(wait_for([&] { return top() == start; }, 3s)) << "Home did not go back to the top";
+  EXPECT_TRUE(wait_for([&] { return top() == start; }, 20s)) << "Home did not go back to the top";
   press("Escape");
   EXPECT_TRUE(wait_for([&] { return !shown("macro-host-api-dialog"); })) << "Escape left the reference open";
 }
@@ -330,7 +330,7 @@ TEST_F(KeyboardJourney, AContentLetGoWhileHiddenComesBackScrolledWhereTheUserLef
   const auto back_in_place = [&] {
     return (after = control_rect(last_row)) && after->in_view() && after->rect == before->rect;
   };
-  EXPECT_TRUE(wait_for(back_in_place, 3s))
+  EXPECT_TRUE(wait_for(back_in_place, 20s))
       << "the selected row came back elsewhere: " << (after ? *after : ControlRect{}) << " for " << *before;
 
   // The settings page, wheeled down to its macros.

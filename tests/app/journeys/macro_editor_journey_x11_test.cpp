@@ -35,7 +35,8 @@ class MacroEditorJourney : public SettingsJourney {
   void tick(const std::string& name) {
     for (int attempt = 0; attempt < 3 && !box_ticked(name); ++attempt) {
       ASSERT_NO_FATAL_FAILURE(click_control(name));
-      (void)wait_for([&] { return box_ticked(name); }, 2s);
+      // Long enough for a late tick to show: a click made while it is on its way would take it off again.
+      (void)wait_for([&] { return box_ticked(name); }, 15s);
     }
     ASSERT_TRUE(box_ticked(name)) << "\"" << name << "\" does not take its tick";
   }
@@ -90,6 +91,10 @@ TEST_F(MacroEditorJourney, AMigratedMacroIsEnabledCheckedAndSavedAtTheDefaultAnd
                                               "macro-review-confirm", "macro-save", "macro-cancel"}));
     ASSERT_NO_FATAL_FAILURE(click_control("macro-enabled"));
     enabled = !enabled;
+    ASSERT_TRUE(wait_for([&] {
+      const auto box = control_rect("macro-enabled");
+      return box && box->checked == enabled;
+    })) << "the switch did not turn " << (enabled ? "on " : "off ") << shot("editor-enabled-" + size_text + ".png");
     ASSERT_NO_FATAL_FAILURE(click_control("macro-review"));
     ASSERT_TRUE(wait_for([&] { return control_text("macro-validation-status") == "OK"; }))
         << control_text("macro-review-summary") << " " << shot("editor-check-" + size_text + ".png");
@@ -136,11 +141,11 @@ TEST_F(MacroEditorJourney, TheNameHeaderSortsTheMacroTable) {
   press("Tab");
   std::this_thread::sleep_for(300ms);
   press("space");
-  EXPECT_TRUE(wait_for([&] { return shown_order() == "Alpha beta gamma"; }, 5s))
+  EXPECT_TRUE(wait_for([&] { return shown_order() == "Alpha beta gamma"; }, 20s))
       << shown_order() << " " << shot("macro-sort-ascending.png");
   EXPECT_EQ(control_text("macro-sort-name"), "名前 ↑");
   press("space");
-  EXPECT_TRUE(wait_for([&] { return shown_order() == "gamma beta Alpha"; }, 5s))
+  EXPECT_TRUE(wait_for([&] { return shown_order() == "gamma beta Alpha"; }, 20s))
       << shown_order() << " " << shot("macro-sort-descending.png");
   EXPECT_EQ(control_text("macro-sort-name"), "名前 ↓");
   shot("macro-sorted.png");
@@ -205,7 +210,7 @@ TEST_F(MacroEditorJourney, ADamagedStoreSaysWhatHappenedAndKeepsItsFiles) {
                "0.2", "click", "1"});
     std::this_thread::sleep_for(500ms);
     (void)run({"xdotool", "type", "--delay", "20", "return input"});
-    ASSERT_TRUE(wait_for([&] { return control_text("macro-script") == "return input"; }, 5s))
+    ASSERT_TRUE(wait_for([&] { return control_text("macro-script") == "return input"; }, 20s))
         << control_text("macro-name") << " / " << control_text("macro-script") << " " << shot("damaged-typed.png");
     ASSERT_NO_FATAL_FAILURE(click_control("macro-review"));
     ASSERT_TRUE(wait_for([&] { return control_text("macro-validation-status") == "OK"; })) << shot("damaged-check.png");

@@ -126,6 +126,8 @@ inline std::string ask_socket(const std::filesystem::path& path, const std::stri
 
 class ProgramJourney : public ::testing::Test {
  protected:
+  static constexpr const char* kPaletteField = "command-palette-search";
+
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     std::filesystem::create_directories(home_.path() / "data");
@@ -172,9 +174,28 @@ class ProgramJourney : public ::testing::Test {
     press("ctrl+shift+p");
     // Its field must hold the focus before the first key: a key typed earlier is lost.
     std::this_thread::sleep_for(1000ms);
-    (void)run({"xdotool", "type", "--delay", "30", query});
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(type_palette_query(query)) << "the palette's field shows \"" << control_text(kPaletteField) << "\"";
     press("Return");
+  }
+  // Types `query` into the open command palette until its field shows just that. A loaded machine can take
+  // the first keys before the field has the focus, and xdotool types a character that is not on the keyboard
+  // by lending it a key for a moment: a program that reads the key after the loan has ended loses the
+  // character. So what the field shows is read back, and the query typed over it again.
+  bool type_palette_query(const std::string& query) {
+    const auto field_shown = [&] {
+      const auto field = control_rect(kPaletteField);
+      return field && field->visible;
+    };
+    if (!wait_for(field_shown, 20s)) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      press("ctrl+a");  // the palette may still hold the last search, or a part of this one
+      (void)run({"xdotool", "type", "--delay", "30", query});
+      if (wait_for([&] { return control_text(kPaletteField) == query; }, 5s)) {
+        std::this_thread::sleep_for(400ms);  // the results follow the field
+        return true;
+      }
+    }
+    return false;
   }
   // A terminal that pastes the clipboard on Ctrl+V and writes the first line it reads to `received`; it
   // has the focus when this returns. Its process id is `terminal_`, ended with the test.

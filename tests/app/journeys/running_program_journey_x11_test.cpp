@@ -100,9 +100,7 @@ TEST_F(RunningProgramJourney, ScreenCaptureStartsTheRegionToolAndTakesTheImageIt
     press("ctrl+shift+p");
     if (!wait_for(palette_shown)) continue;
     std::this_thread::sleep_for(500ms);
-    press("ctrl+a");
-    (void)run({"xdotool", "type", "--delay", "60", "画面キャプチャ開始"});
-    std::this_thread::sleep_for(400ms);
+    if (!type_palette_query("画面キャプチャ開始")) continue;
     press("Return");
     (void)wait_for([&] { return fs::exists(started); });
   }

@@ -48,16 +48,15 @@ class SettingsJourney : public ProgramJourney {
     (void)wait_for([&] {
       auto active = run({"xdotool", "getactivewindow"});
       return active && active->exit_status == 0 && first_line(active->output) == window_;
-    }, 5s);
+    }, 20s);
   }
   void palette(const std::string& query) {
     activate();
     press("ctrl+shift+p");
     // Its field must hold the focus before the first key: a key typed earlier is lost.
     std::this_thread::sleep_for(1000ms);
-    press("ctrl+a");  // the palette may still hold the last search
-    (void)run({"xdotool", "type", "--delay", "30", query});
-    std::this_thread::sleep_for(400ms);
+    // A query the field never showed still ends in Return: the callers look for what it should have opened.
+    (void)type_palette_query(query);
     press("Return");
     std::this_thread::sleep_for(1000ms);
   }

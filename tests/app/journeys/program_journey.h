@@ -180,22 +180,34 @@ class ProgramJourney : public ::testing::Test {
   // Types `query` into the open command palette until its field shows just that. A loaded machine can take
   // the first keys before the field has the focus, and xdotool types a character that is not on the keyboard
   // by lending it a key for a moment: a program that reads the key after the loan has ended loses the
-  // character. So what the field shows is read back, and the query typed over it again.
+  // character. So the query goes in one character at a time, each read back from the field, and whatever the
+  // field shows that the query does not have is taken out again.
   bool type_palette_query(const std::string& query) {
     const auto field_shown = [&] {
       const auto field = control_rect(kPaletteField);
       return field && field->visible;
     };
     if (!wait_for(field_shown, 20s)) return false;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      press("ctrl+a");  // the palette may still hold the last search, or a part of this one
-      (void)run({"xdotool", "type", "--delay", "30", query});
-      if (wait_for([&] { return control_text(kPaletteField) == query; }, 5s)) {
+    press("ctrl+a");  // the palette may still hold the last search
+    for (std::size_t step = 0; step < 4 * query.size() + 20; ++step) {
+      const std::string shown = control_text(kPaletteField);
+      if (shown == query) {
         std::this_thread::sleep_for(400ms);  // the results follow the field
         return true;
       }
+      if (query.starts_with(shown)) {
+        (void)run({"xdotool", "type", "--delay", "30", query.substr(shown.size(), utf8_length(query[shown.size()]))});
+      } else {
+        press("BackSpace");
+      }
+      (void)wait_for([&] { return control_text(kPaletteField) != shown; }, 2s);
     }
     return false;
+  }
+  // The length of the UTF-8 character that starts with `lead`.
+  static std::size_t utf8_length(char lead) {
+    const auto byte = static_cast<unsigned char>(lead);
+    return byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
   }
   // A terminal that pastes the clipboard on Ctrl+V and writes the first line it reads to `received`; it
   // has the focus when this returns. Its process id is `terminal_`, ended with the test.

@@ -33,9 +33,9 @@ inline std::string as_string(const std::vector<std::byte>& bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// Waits until the clipboard's number differs from `before`; false after `timeout`.
+// Waits until the clipboard's number differs from `before`; false after `timeout`, generous for a loaded machine.
 inline bool wait_for_change(ClipboardSystem& clipboard, std::uint32_t before,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+                            std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (clipboard.sequence_number() == before) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -65,23 +65,30 @@ std::optional<QPoint> embedded_icon_centre() {
   return std::nullopt;
 }
 
-// A window manager and a tray host on the test display. The tray host starts once the window manager has
-// finished starting (a panel mapped while the manager takes over the screen can stay unmapped), and both are
-// gone from the display before the next test starts.
+// A window manager and a tray host on the test display, both gone from the display before the next test
+// starts. A panel mapped while the window manager still takes over the screen can stay unmapped, and the
+// window manager owns the screen a while before it has finished starting (longer on a loaded machine): a
+// tray host whose panel is not shown after a while, or that has exited, is started again.
 class DesktopWithTray {
  public:
   bool start() {
     window_manager_ = std::make_unique<test::WindowManager>(
         test::window_manager_running, std::vector<std::string>{"openbox", "--sm-disable", "--replace"});
     if (!window_manager_->ready()) return false;
-    tray_host_ = std::make_unique<ChildProgram>(std::vector<std::string>{
-        "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32", "--SetDockType", "true"});
-    return tray_host_->started() && test::wait_until(
-                                        [] {
-                                          return selection_has_owner("_NET_SYSTEM_TRAY_S0") &&
-                                                 run_program("xdotool search --onlyvisible --name '^panel$'");
-                                        },
-                                        30s, 100ms);
+    const auto tray_shown = [] {
+      return selection_has_owner("_NET_SYSTEM_TRAY_S0") && run_program("xdotool search --onlyvisible --name '^panel$'");
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      tray_host_.reset();
+      tray_host_ = std::make_unique<ChildProgram>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+                                                                           "--widthtype", "request", "--height", "32",
+                                                                           "--SetDockType", "true"});
+      if (!tray_host_->started()) return false;
+      test::wait_until([&] { return tray_shown() || tray_host_->exited(); }, 15s, 100ms);
+      if (tray_shown()) return true;
+    }
+    return false;
   }
   ~DesktopWithTray() {
     tray_host_.reset();

@@ -7,9 +7,12 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
+
+#include "platform/mapped_file_pages.h"
 
 namespace rararodar {
 
@@ -17,6 +20,8 @@ namespace {
 
 constexpr const char* kCloseHookProperty = "rararodarCloseHook";
 constexpr qsizetype kMaxBalloonUnits = 255;
+// Long enough for the balloon to be drawn; its glyphs stay cached for a redraw.
+constexpr int kBalloonFontPagesDelayMs = 2000;
 
 }  // namespace
 
@@ -92,6 +97,9 @@ bool ResidentTray::visible() const { return icon_->isVisible(); }
 bool ResidentTray::show_balloon(std::string_view text) {
   if (!icon_->isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
   icon_->showMessage(QStringLiteral("Rararodar"), tray_balloon_message(text), QSystemTrayIcon::Information);
+  // The balloon's text is drawn from the CJK font files, whose pages would otherwise stay in memory while the
+  // window is never shown. If the release fails, the pages just stay.
+  QTimer::singleShot(kBalloonFontPagesDelayMs, icon_.get(), [] { (void)release_read_only_file_pages(is_font_file_path); });
   return true;
 }
 

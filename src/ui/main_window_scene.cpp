@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QQmlEngine>
 
+#include "platform/mapped_file_pages.h"
+
 namespace rararodar {
 namespace {
 
@@ -51,6 +53,10 @@ void MainWindowSceneLifetime::drop_when_unseen() {
   QTimer::singleShot(kReturnHeapDelay, this, [this] {
     if (scene_built(window_)) return;
     if (QQmlEngine* engine = qmlEngine(&window_)) engine->collectGarbage();
+    // The glyphs drawn so far stay in the font engines' caches; the font files' pages they were drawn from
+    // would otherwise stay in memory until the program ends (about 8 MB for the CJK fonts). If the release
+    // fails, the pages just stay.
+    (void)release_read_only_file_pages(is_font_file_path);
     malloc_trim(0);
   });
 }

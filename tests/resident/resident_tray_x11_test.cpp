@@ -1,3 +1,4 @@
+#include "platform/mapped_file_pages.h"
 #include "resident/resident_host.h"
 #include "resident/resident_tray.h"
 
@@ -13,6 +14,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace rararodar {
 namespace {
@@ -163,6 +167,38 @@ TEST(ResidentTrayX11, MenuEntriesAndClicksOnTheIconGiveTheirCommands) {
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(chosen->command, kResidentShow);
   EXPECT_EQ(chosen->page, kPageHistory);
+}
+
+// How many font files this process holds pages of.
+std::size_t resident_font_mappings() {
+  std::ifstream file("/proc/self/smaps");
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::size_t fonts = 0;
+  for (const auto& mapping : clean_read_only_file_mappings(text.str())) fonts += is_font_file_path(mapping.path);
+  return fonts;
+}
+
+bool balloon_shown() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("QBalloonTip") && widget->isVisible()) return true;
+  }
+  return false;
+}
+
+TEST(ResidentTrayX11, TheBalloonLetsGoOfTheFontPagesItWasDrawnFromWhileItShows) {
+  DesktopWithTray desktop;
+  ASSERT_TRUE(desktop.start());
+  application();
+  auto [sender, receiver] = make_resident_command_channel();
+  ResidentTray tray(sender);
+  ASSERT_TRUE(tray.visible());
+  ASSERT_TRUE(tray.show_balloon("Ctrl+Shift+V"));
+  ASSERT_TRUE(process_until(balloon_shown));
+  // Drawn from the font files at first; a while later their pages are let go while the balloon still shows.
+  EXPECT_TRUE(process_until([] { return resident_font_mappings() > 0; }, 2s));
+  EXPECT_TRUE(process_until([] { return resident_font_mappings() == 0; }));
+  EXPECT_TRUE(balloon_shown());
 }
 
 TEST(ResidentTrayX11, WithoutATrayHostTheProgramSaysSoOnceAndItsHotkeysStillWork) {

@@ -7,8 +7,11 @@
 #include <QTest>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
+#include "platform/mapped_file_pages.h"
 #include "ui/main_window_loader.h"
 #include "ui/main_window_scene.h"
 
@@ -86,6 +89,34 @@ TEST(MainWindowScene, ContentGoesAfterTheHideAndComesBackWithTheKeyboardFocus) {
   ASSERT_NE(snippets, nullptr);
   EXPECT_NE(snippets->property("item").value<QObject*>(), nullptr);
   EXPECT_EQ(main.window().activeFocusItem(), main.item("root_focus_scope"));
+}
+
+// The font files' pages that this process holds in memory.
+std::size_t resident_font_mappings() {
+  std::ifstream file("/proc/self/smaps");
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::size_t fonts = 0;
+  for (const auto& mapping : clean_read_only_file_mappings(text.str())) fonts += is_font_file_path(mapping.path);
+  return fonts;
+}
+
+TEST(MainWindowScene, TheFontPagesTheContentWasDrawnFromGoWithItAndComeBackForTheNextShow) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  const QImage first = main.window().grabWindow();
+  ASSERT_GT(resident_font_mappings(), 0u) << "the content drew its text from no font file";
+
+  main.window().hide();
+  main.wait_past_drop_delay();
+  ASSERT_FALSE(main.has_content());
+  EXPECT_TRUE(QTest::qWaitFor([] { return resident_font_mappings() == 0; }, 2000));
+
+  main.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  EXPECT_EQ(main.window().grabWindow(), first) << "the text read back from the font files drew otherwise";
 }
 
 TEST(MainWindowScene, AShowBeforeTheDelayKeepsTheContent) {

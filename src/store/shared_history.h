@@ -58,9 +58,6 @@ class SharedHistory {
   std::optional<std::vector<HistoryStoreEvent>> with_store_events(const std::function<void(HistoryFullStore&)>& step);
 
   friend bool history_is_ready(SharedHistory& history);
-// Gets what the store reports on its own (changed files taken in, refused links), after the operation that
-// met it, outside the lock, on that operation's thread. Set before any other call.
-void set_history_event_sink(SharedHistory& history, std::function<void(HistoryStoreEvent)> sink);
   friend void set_max_history_items(SharedHistory& history, uint64_t max_items);
   template <typename Operation>
   friend auto with_open_store(SharedHistory& history, Operation operation)

@@ -115,7 +115,7 @@ TEST_F(ChannelTest, AFolderTooLongForASocketAddressIsServedAndChecked) {
   EXPECT_EQ(create_authenticated_pipe_server(long_folder, name_).error(), PipeError::CreateFailed);
 
   Child child({kHelper, "connect", long_folder.string(), name_, std::to_string(::getpid()), "send:1000"});
-  auto pipe = accept_verified_pipe_client(std::move(*server), *read_process_identity(child.pid()), in(10s), nullptr);
+  auto pipe = accept_verified_pipe_client(std::move(*server), read_process_identity(child.pid()).value(), in(10s), nullptr);
   ASSERT_TRUE(pipe) << static_cast<int>(pipe.error());
   std::vector<std::byte> buffer(1000);
   ASSERT_TRUE(pipe_read_until(*pipe, buffer, in(10s)));
@@ -285,7 +285,7 @@ TEST_F(TwoProcessChannel, AMessageLargerThanTheBufferFails) {
   auto server = create_authenticated_pipe_server(folder_, name_);
   ASSERT_TRUE(server);
   Child child(client("send:70000"));
-  auto pipe = accept_verified_pipe_client(std::move(*server), *read_process_identity(child.pid()), in(10s), nullptr);
+  auto pipe = accept_verified_pipe_client(std::move(*server), read_process_identity(child.pid()).value(), in(10s), nullptr);
   ASSERT_TRUE(pipe);
   std::vector<std::byte> buffer(65536);
   EXPECT_EQ(pipe_read_until(*pipe, buffer, in(10s)).error(), PipeError::IoFailed);
@@ -298,7 +298,7 @@ TEST_F(TwoProcessChannel, AnotherProcessIdOrStartTimeIsRefused) {
     auto server = create_authenticated_pipe_server(folder_, name_);
     ASSERT_TRUE(server);
     Child child(client("echo"));
-    auto expected = *read_process_identity(child.pid());
+    auto expected = read_process_identity(child.pid()).value();
     if (field == 0) expected.process_id += 1;
     if (field == 1) expected.creation_time_100ns += 1;
     const auto pipe = accept_verified_pipe_client(std::move(*server), expected, in(10s), nullptr);
@@ -315,7 +315,7 @@ TEST_F(TwoProcessChannel, AnotherExecutableIsRefusedEvenWithTheSameContents) {
   auto server = create_authenticated_pipe_server(folder_, name_);
   ASSERT_TRUE(server);
   Child original(client("echo"));
-  const auto expected = *read_process_identity(original.pid());
+  const auto expected = read_process_identity(original.pid()).value();
   auto accepted = accept_identified_pipe_client(*server, expected, in(10s), nullptr);
   ASSERT_TRUE(accepted);
   accepted->socket.reset();
@@ -331,7 +331,7 @@ TEST_F(TwoProcessChannel, AnotherExecutableIsRefusedEvenWithTheSameContents) {
 TEST_F(TwoProcessChannel, AClientRefusesAServerOfAnotherExecutableAndWaitsForALateOne) {
   const auto self = *read_current_process_identity();
   Child server({kHelper, "serve", folder_.string(), name_, std::to_string(::getpid()), "echo"});
-  const auto server_identity = *read_process_identity(server.pid());
+  const auto server_identity = read_process_identity(server.pid()).value();
   // Started before the server has bound its socket: the connect retries until it is there.
   auto pipe = connect_authenticated_pipe_client(folder_, name_, server_identity, in(10s));
   ASSERT_TRUE(pipe) << static_cast<int>(pipe.error());
@@ -368,7 +368,7 @@ TEST_F(TwoProcessChannel, AClientOfAnotherUserIsRefused) {
   ChannelServer server(std::move(listener), path);
 
   Child as_root({kHelper, "raw", folder_.string(), name_, "-", "-"});
-  const auto expected = *read_process_identity(as_root.pid());
+  const auto expected = read_process_identity(as_root.pid()).value();
   auto accepted = accept_identified_pipe_client(server, expected, in(10s), nullptr);
   ASSERT_TRUE(accepted);
   accepted->socket.reset();

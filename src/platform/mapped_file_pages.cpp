@@ -126,14 +126,20 @@ std::vector<ReadOnlyFileMapping> clean_read_only_file_mappings(std::string_view 
   return mappings;
 }
 
-std::expected<ReleasedFilePages, std::error_code> release_read_only_file_pages(
-    const std::function<bool(std::string_view path)>& chosen) {
+std::expected<std::string, std::error_code> read_own_smaps() {
   std::ifstream file("/proc/self/smaps");
   if (!file) return std::unexpected(std::error_code(errno, std::generic_category()));
   std::ostringstream text;
   text << file.rdbuf();
+  return std::move(text).str();
+}
+
+std::expected<ReleasedFilePages, std::error_code> release_read_only_file_pages(
+    const std::function<bool(std::string_view path)>& chosen) {
+  const auto smaps = read_own_smaps();
+  if (!smaps) return std::unexpected(smaps.error());
   ReleasedFilePages released;
-  for (const auto& [mapping, resident] : releasable_mappings(text.str())) {
+  for (const auto& [mapping, resident] : releasable_mappings(*smaps)) {
     if (!chosen(mapping.path)) continue;
     if (::madvise(reinterpret_cast<void*>(mapping.begin), mapping.end - mapping.begin, MADV_DONTNEED) != 0) {
       return std::unexpected(std::error_code(errno, std::generic_category()));

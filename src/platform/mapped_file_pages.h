@@ -27,6 +27,9 @@ struct ReadOnlyFileMapping {
 // page it drops reads back from the file as it was.
 [[nodiscard]] std::vector<ReadOnlyFileMapping> clean_read_only_file_mappings(std::string_view smaps);
 
+// The text of this process's /proc/self/smaps.
+[[nodiscard]] std::expected<std::string, std::error_code> read_own_smaps();
+
 struct ReleasedFilePages {
   std::size_t mappings = 0;
   std::size_t bytes = 0;

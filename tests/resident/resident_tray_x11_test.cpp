@@ -15,8 +15,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 namespace rararodar {
 namespace {
@@ -171,12 +170,8 @@ TEST(ResidentTrayX11, MenuEntriesAndClicksOnTheIconGiveTheirCommands) {
 
 // How many font files this process holds pages of.
 std::size_t resident_font_mappings() {
-  std::ifstream file("/proc/self/smaps");
-  std::ostringstream text;
-  text << file.rdbuf();
-  std::size_t fonts = 0;
-  for (const auto& mapping : clean_read_only_file_mappings(text.str())) fonts += is_font_file_path(mapping.path);
-  return fonts;
+  return std::ranges::count_if(clean_read_only_file_mappings(read_own_smaps().value()),
+                               [](const ReadOnlyFileMapping& mapping) { return is_font_file_path(mapping.path); });
 }
 
 bool balloon_shown() {

@@ -6,10 +6,9 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "platform/mapped_file_pages.h"
 #include "ui/main_window_loader.h"
@@ -93,12 +92,8 @@ TEST(MainWindowScene, ContentGoesAfterTheHideAndComesBackWithTheKeyboardFocus) {
 
 // The font files' pages that this process holds in memory.
 std::size_t resident_font_mappings() {
-  std::ifstream file("/proc/self/smaps");
-  std::ostringstream text;
-  text << file.rdbuf();
-  std::size_t fonts = 0;
-  for (const auto& mapping : clean_read_only_file_mappings(text.str())) fonts += is_font_file_path(mapping.path);
-  return fonts;
+  return std::ranges::count_if(clean_read_only_file_mappings(read_own_smaps().value()),
+                               [](const ReadOnlyFileMapping& mapping) { return is_font_file_path(mapping.path); });
 }
 
 TEST(MainWindowScene, TheFontPagesTheContentWasDrawnFromGoWithItAndComeBackForTheNextShow) {

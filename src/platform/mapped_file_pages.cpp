@@ -81,17 +81,19 @@ struct MappingUnderRead {
 
 bool releasable(const MappingUnderRead& mapping) {
   const MappingHeader& header = mapping.header;
-  return header.perms == "r--p" && header.inode != "0" && header.path.starts_with('/') &&
-         !mapping.holds_own_pages && mapping.resident_kb > 0;
+  return header.perms == "r--p" && header.inode != "0" && header.path.starts_with('/') && !mapping.holds_own_pages &&
+         mapping.resident_kb > 0;
 }
 
-std::vector<std::pair<ReadOnlyFileMapping, std::size_t>> releasable_mappings(std::string_view smaps) {
-  std::vector<std::pair<ReadOnlyFileMapping, std::size_t>> found;
+}  // namespace
+
+std::vector<ReadOnlyFileMapping> clean_read_only_file_mappings(std::string_view smaps) {
+  std::vector<ReadOnlyFileMapping> found;
   std::optional<MappingUnderRead> current;
   const auto close_current = [&] {
     if (current && releasable(*current)) {
-      found.push_back({ReadOnlyFileMapping{current->header.begin, current->header.end, std::string(current->header.path)},
-                       current->resident_kb * 1024});
+      const MappingHeader& header = current->header;
+      found.push_back({header.begin, header.end, std::string(header.path), current->resident_kb * 1024});
     }
     current.reset();
   };
@@ -118,14 +120,6 @@ std::vector<std::pair<ReadOnlyFileMapping, std::size_t>> releasable_mappings(std
   return found;
 }
 
-}  // namespace
-
-std::vector<ReadOnlyFileMapping> clean_read_only_file_mappings(std::string_view smaps) {
-  std::vector<ReadOnlyFileMapping> mappings;
-  for (auto& [mapping, resident] : releasable_mappings(smaps)) mappings.push_back(std::move(mapping));
-  return mappings;
-}
-
 std::expected<std::string, std::error_code> read_own_smaps() {
   std::ifstream file("/proc/self/smaps");
   if (!file) return std::unexpected(std::error_code(errno, std::generic_category()));
@@ -139,13 +133,13 @@ std::expected<ReleasedFilePages, std::error_code> release_read_only_file_pages(
   const auto smaps = read_own_smaps();
   if (!smaps) return std::unexpected(smaps.error());
   ReleasedFilePages released;
-  for (const auto& [mapping, resident] : releasable_mappings(*smaps)) {
+  for (const ReadOnlyFileMapping& mapping : clean_read_only_file_mappings(*smaps)) {
     if (!chosen(mapping.path)) continue;
     if (::madvise(reinterpret_cast<void*>(mapping.begin), mapping.end - mapping.begin, MADV_DONTNEED) != 0) {
       return std::unexpected(std::error_code(errno, std::generic_category()));
     }
     ++released.mappings;
-    released.bytes += resident;
+    released.bytes += mapping.resident_bytes;
   }
   return released;
 }

@@ -19,6 +19,7 @@ struct ReadOnlyFileMapping {
   std::uintptr_t begin = 0;
   std::uintptr_t end = 0;
   std::string path;
+  std::size_t resident_bytes = 0;
   bool operator==(const ReadOnlyFileMapping&) const = default;
 };
 

@@ -99,7 +99,8 @@ bool ResidentTray::show_balloon(std::string_view text) {
   icon_->showMessage(QStringLiteral("Rararodar"), tray_balloon_message(text), QSystemTrayIcon::Information);
   // The balloon's text is drawn from the CJK font files, whose pages would otherwise stay in memory while the
   // window is never shown. If the release fails, the pages just stay.
-  QTimer::singleShot(kBalloonFontPagesDelayMs, icon_.get(), [] { (void)release_read_only_file_pages(is_font_file_path); });
+  QTimer::singleShot(kBalloonFontPagesDelayMs, icon_.get(),
+                     [] { (void)release_read_only_file_pages(is_font_file_path); });
   return true;
 }
 

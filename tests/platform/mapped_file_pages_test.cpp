@@ -1,7 +1,7 @@
 #include "platform/mapped_file_pages.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -56,8 +56,8 @@ constexpr char kSmaps[] =
 TEST(MappedFilePages, OnlyCleanPrivateReadOnlyFileMappingsWithResidentPagesAreOffered) {
   const auto mappings = clean_read_only_file_mappings(kSmaps);
   EXPECT_EQ(mappings, (std::vector<ReadOnlyFileMapping>{
-                          {0x7f175c800000, 0x7f175db20000, "/usr/share/fonts/Noto Sans.ttc"},
-                          {0x7f1774700000, 0x7f1774800000, "/usr/share/fonts/DejaVu.ttf"},
+                          {0x7f175c800000, 0x7f175db20000, "/usr/share/fonts/Noto Sans.ttc", 3800 * 1024},
+                          {0x7f1774700000, 0x7f1774800000, "/usr/share/fonts/DejaVu.ttf", 200 * 1024},
                       }));
   EXPECT_TRUE(clean_read_only_file_mappings("").empty());
   EXPECT_TRUE(clean_read_only_file_mappings("not a mapping\nRss: 4 kB\n").empty());
@@ -133,7 +133,8 @@ TEST(MappedFilePages, ChosenMappingsGiveBackTheirPagesAndReadTheSameAfterwards) 
   (void)kept.touch_every_page();
   ASSERT_GE(resident_kb_at(chosen_data).value_or(0), kFileSize / 1024);
 
-  const auto released = release_read_only_file_pages([&](std::string_view path) { return path == chosen.path().string(); });
+  const auto released =
+      release_read_only_file_pages([&](std::string_view path) { return path == chosen.path().string(); });
   ASSERT_TRUE(released) << released.error().message();
   EXPECT_EQ(released->mappings, 1u);
   EXPECT_GE(released->bytes, kFileSize);
@@ -152,7 +153,8 @@ TEST(MappedFilePages, AMappingWithPagesOfItsOwnKeepsThem) {
   std::memset(data, 'z', kFileSize);
   ASSERT_EQ(::mprotect(data, kFileSize, PROT_READ), 0);
 
-  const auto released = release_read_only_file_pages([&](std::string_view path) { return path == file.path().string(); });
+  const auto released =
+      release_read_only_file_pages([&](std::string_view path) { return path == file.path().string(); });
   ASSERT_TRUE(released) << released.error().message();
   EXPECT_EQ(released->mappings, 0u);
   EXPECT_EQ(std::string(data, kFileSize), std::string(kFileSize, 'z'));

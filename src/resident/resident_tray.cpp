@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <array>
 #include <cstdio>
 
 #include "platform/mapped_file_pages.h"
@@ -20,8 +21,11 @@ namespace {
 
 constexpr const char* kCloseHookProperty = "rararodarCloseHook";
 constexpr qsizetype kMaxBalloonUnits = 255;
-// Long enough for the balloon to be drawn; its glyphs stay cached for a redraw.
-constexpr int kBalloonFontPagesDelayMs = 2000;
+// How long the balloon stays up.
+constexpr int kBalloonShownMs = 10000;
+// When the font pages its text was drawn from are let go: once it has been drawn (its glyphs stay cached for a
+// redraw), and again once it is gone, for a balloon that a busy machine drew late.
+constexpr std::array<int, 2> kBalloonFontPagesDelaysMs{2000, kBalloonShownMs + 2000};
 
 }  // namespace
 
@@ -96,11 +100,13 @@ bool ResidentTray::visible() const { return icon_->isVisible(); }
 
 bool ResidentTray::show_balloon(std::string_view text) {
   if (!icon_->isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
-  icon_->showMessage(QStringLiteral("Rararodar"), tray_balloon_message(text), QSystemTrayIcon::Information);
+  icon_->showMessage(QStringLiteral("Rararodar"), tray_balloon_message(text), QSystemTrayIcon::Information,
+                     kBalloonShownMs);
   // The balloon's text is drawn from the CJK font files, whose pages would otherwise stay in memory while the
   // window is never shown. If the release fails, the pages just stay.
-  QTimer::singleShot(kBalloonFontPagesDelayMs, icon_.get(),
-                     [] { (void)release_read_only_file_pages(is_font_file_path); });
+  for (const int delay : kBalloonFontPagesDelaysMs) {
+    QTimer::singleShot(delay, icon_.get(), [] { (void)release_read_only_file_pages(is_font_file_path); });
+  }
   return true;
 }
 

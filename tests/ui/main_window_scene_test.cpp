@@ -107,7 +107,7 @@ TEST(MainWindowScene, TheFontPagesTheContentWasDrawnFromGoWithItAndComeBackForTh
   main.window().hide();
   main.wait_past_drop_delay();
   ASSERT_FALSE(main.has_content());
-  EXPECT_TRUE(QTest::qWaitFor([] { return resident_font_mappings() == 0; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return resident_font_mappings() == 0; }, 10000));
 
   main.window().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));

@@ -111,7 +111,7 @@ TEST(MainWindowScene, TheFontPagesTheContentWasDrawnFromGoWithItAndComeBackForTh
 
   main.window().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
-  EXPECT_EQ(main.window().grabWindow(), first) << "the text read back from the font files drew otherwise";
+  EXPECT_EQ(main.window().grabWindow(), first) << "the content drew otherwise once its font pages had gone";
 }
 
 TEST(MainWindowScene, AShowBeforeTheDelayKeepsTheContent) {

@@ -115,7 +115,8 @@ TEST_F(ChannelTest, AFolderTooLongForASocketAddressIsServedAndChecked) {
   EXPECT_EQ(create_authenticated_pipe_server(long_folder, name_).error(), PipeError::CreateFailed);
 
   Child child({kHelper, "connect", long_folder.string(), name_, std::to_string(::getpid()), "send:1000"});
-  auto pipe = accept_verified_pipe_client(std::move(*server), read_process_identity(child.pid()).value(), in(10s), nullptr);
+  auto pipe =
+      accept_verified_pipe_client(std::move(*server), read_process_identity(child.pid()).value(), in(10s), nullptr);
   ASSERT_TRUE(pipe) << static_cast<int>(pipe.error());
   std::vector<std::byte> buffer(1000);
   ASSERT_TRUE(pipe_read_until(*pipe, buffer, in(10s)));
@@ -285,7 +286,8 @@ TEST_F(TwoProcessChannel, AMessageLargerThanTheBufferFails) {
   auto server = create_authenticated_pipe_server(folder_, name_);
   ASSERT_TRUE(server);
   Child child(client("send:70000"));
-  auto pipe = accept_verified_pipe_client(std::move(*server), read_process_identity(child.pid()).value(), in(10s), nullptr);
+  auto pipe =
+      accept_verified_pipe_client(std::move(*server), read_process_identity(child.pid()).value(), in(10s), nullptr);
   ASSERT_TRUE(pipe);
   std::vector<std::byte> buffer(65536);
   EXPECT_EQ(pipe_read_until(*pipe, buffer, in(10s)).error(), PipeError::IoFailed);
@@ -329,7 +331,7 @@ TEST_F(TwoProcessChannel, AnotherExecutableIsRefusedEvenWithTheSameContents) {
 }
 
 TEST_F(TwoProcessChannel, AClientRefusesAServerOfAnotherExecutableAndWaitsForALateOne) {
-  const auto self = *read_current_process_identity();
+  const auto self = read_current_process_identity().value();
   Child server({kHelper, "serve", folder_.string(), name_, std::to_string(::getpid()), "echo"});
   const auto server_identity = read_process_identity(server.pid()).value();
   // Started before the server has bound its socket: the connect retries until it is there.

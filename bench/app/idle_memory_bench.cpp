@@ -1,11 +1,11 @@
 // The program's footprint beside its goals (Release build; set DISPLAY to an Xvfb display with no other
 // program of ours on it; xclip and xdotool must be installed). Each run starts the real program on a fresh
 // data folder:
-// - BM_IdleMemory: RSS and PSS 5 s after the start with the window never shown, and after 1,000 copies by
+// - BM_IdleMemory: RSS and PSS 20 s after the start with the window never shown, and after 1,000 copies by
 //   another program. Argument 1 draws with QT_QUICK_BACKEND=rhi, the accelerated scene graph.
 // - BM_ShowAndHide: the time from the main hotkey to the first drawn frame for the first show and a later
 //   one, and RSS and PSS 30 s after the window was shown and hidden.
-// - BM_IdleMemoryWithTray: RSS 5 s after the start with a tray host on the display (trayer is started when
+// - BM_IdleMemoryWithTray: RSS 20 s after the start with a tray host on the display (trayer is started when
 //   none runs), so the tray icon and the start-up balloon are shown, the window never.
 // Each goal is printed beside its figure (<figure>_goal). RARARODAR_BENCH_PROGRAM names another build of the
 // program to measure, for a figure before and after a change.
@@ -70,14 +70,16 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
   return true;
 }
 
-// Starts the program and lets it settle 5 s; false (with the reason on `state`) when it did not stay up.
+// Starts the program and lets it settle 20 s: start-up lets go of the pages it ran once 2 s and 12 s after it
+// is ready, so idle is measured with idle time behind the last release. False (with the reason on `state`)
+// when it did not stay up.
 bool start_and_idle(ResidentProgram& program, benchmark::State& state,
                     const std::vector<std::string>& environment = {}) {
   if (!program.start(program_path(), environment)) {
     state.SkipWithError("the program did not start");
     return false;
   }
-  std::this_thread::sleep_for(5s);
+  std::this_thread::sleep_for(20s);
   if (!program.running()) {
     state.SkipWithError(("the program ended at start: " + program.messages()).c_str());
     return false;

@@ -1,15 +1,13 @@
 #include "platform/mapped_file_pages.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <optional>
 #include <sstream>
-
-#include "common/ascii.h"
 
 namespace rararodar {
 namespace {
@@ -81,8 +79,8 @@ struct MappingUnderRead {
 
 bool releasable(const MappingUnderRead& mapping) {
   const MappingHeader& header = mapping.header;
-  return header.perms == "r--p" && header.inode != "0" && header.path.starts_with('/') && !mapping.holds_own_pages &&
-         mapping.resident_kb > 0;
+  return (header.perms == "r--p" || header.perms == "r-xp") && header.inode != "0" && header.path.starts_with('/') &&
+         !mapping.holds_own_pages && mapping.resident_kb > 0;
 }
 
 }  // namespace
@@ -136,7 +134,8 @@ std::expected<ReleasedFilePages, std::error_code> release_read_only_file_pages(
   for (const ReadOnlyFileMapping& mapping : clean_read_only_file_mappings(*smaps)) {
     if (!chosen(mapping.path)) continue;
     if (::madvise(reinterpret_cast<void*>(mapping.begin), mapping.end - mapping.begin, MADV_DONTNEED) != 0) {
-      return std::unexpected(std::error_code(errno, std::generic_category()));
+      ++released.refused;
+      continue;
     }
     ++released.mappings;
     released.bytes += mapping.resident_bytes;
@@ -144,15 +143,10 @@ std::expected<ReleasedFilePages, std::error_code> release_read_only_file_pages(
   return released;
 }
 
-bool is_font_file_path(std::string_view path) {
-  static constexpr std::array<std::string_view, 4> kExtensions{".ttf", ".ttc", ".otf", ".otc"};
-  for (const std::string_view extension : kExtensions) {
-    if (path.size() > extension.size() &&
-        equals_ignoring_ascii_case(path.substr(path.size() - extension.size()), extension)) {
-      return true;
-    }
-  }
-  return false;
+std::expected<ReleasedFilePages, std::error_code> release_idle_pages() {
+  auto released = release_read_only_file_pages([](std::string_view path) { return !path.starts_with("/dev/"); });
+  malloc_trim(0);
+  return released;
 }
 
 }  // namespace rararodar

@@ -1,8 +1,9 @@
 #pragma once
 
-// Hands back the resident pages of read-only file mappings that the process read once and no longer needs
-// in memory, such as the font files whose glyphs are already drawn into the glyph caches. The pages stay in
-// the system's page cache, so a later read maps them again without going to the disk.
+// Hands back the resident pages of read-only file mappings when the program goes idle: the code and
+// read-only data of the program and its libraries that start-up or a show ran once, and the font files whose
+// glyphs are already drawn into the glyph caches. The pages stay in the system's page cache, so what runs or
+// reads them again maps them back without going to the disk.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +24,9 @@ struct ReadOnlyFileMapping {
   bool operator==(const ReadOnlyFileMapping&) const = default;
 };
 
-// The mappings of `smaps` (the text of /proc/<pid>/smaps) that are private, readable only and backed by a
-// file, and hold no page of their own: madvise(MADV_DONTNEED) on such a mapping loses nothing, since every
-// page it drops reads back from the file as it was.
+// The mappings of `smaps` (the text of /proc/<pid>/smaps) that are private, not writable (readable, or
+// readable and executable) and backed by a file, and hold no page of their own: madvise(MADV_DONTNEED) on
+// such a mapping loses nothing, since every page it drops reads back from the file as it was.
 [[nodiscard]] std::vector<ReadOnlyFileMapping> clean_read_only_file_mappings(std::string_view smaps);
 
 // The text of this process's /proc/self/smaps.
@@ -34,13 +35,16 @@ struct ReadOnlyFileMapping {
 struct ReleasedFilePages {
   std::size_t mappings = 0;
   std::size_t bytes = 0;
+  // Mappings the kernel refused to release; they keep their pages.
+  std::size_t refused = 0;
 };
 
 // Lets go of the resident pages of this process's clean read-only mappings whose path `chosen` accepts.
 [[nodiscard]] std::expected<ReleasedFilePages, std::error_code> release_read_only_file_pages(
     const std::function<bool(std::string_view path)>& chosen);
 
-// Font files as the font machinery maps them: TrueType and OpenType fonts and their collections.
-[[nodiscard]] bool is_font_file_path(std::string_view path);
+// What the program does when it goes idle: lets go of the pages of every clean read-only mapping of a file
+// that is not a device, and hands the heap's free memory back to the system.
+[[nodiscard]] std::expected<ReleasedFilePages, std::error_code> release_idle_pages();
 
 }  // namespace rararodar

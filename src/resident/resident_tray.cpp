@@ -23,9 +23,9 @@ constexpr const char* kCloseHookProperty = "rararodarCloseHook";
 constexpr qsizetype kMaxBalloonUnits = 255;
 // How long the balloon stays up.
 constexpr int kBalloonShownMs = 10000;
-// When the font pages its text was drawn from are let go: once it has been drawn (its glyphs stay cached for a
-// redraw), and again once it is gone, for a balloon that a busy machine drew late.
-constexpr std::array<int, 2> kBalloonFontPagesDelaysMs{2000, kBalloonShownMs + 2000};
+// When the pages it was drawn with are let go: once it has been drawn (its glyphs stay cached for a redraw), and
+// again once it is gone, for a balloon that a busy machine drew late.
+constexpr std::array<int, 2> kBalloonPagesDelaysMs{2000, kBalloonShownMs + 2000};
 
 }  // namespace
 
@@ -102,10 +102,10 @@ bool ResidentTray::show_balloon(std::string_view text) {
   if (!icon_->isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
   icon_->showMessage(QStringLiteral("Rararodar"), tray_balloon_message(text), QSystemTrayIcon::Information,
                      kBalloonShownMs);
-  // The balloon's text is drawn from the CJK font files, whose pages would otherwise stay in memory while the
-  // window is never shown. If the release fails, the pages just stay.
-  for (const int delay : kBalloonFontPagesDelaysMs) {
-    QTimer::singleShot(delay, icon_.get(), [] { (void)release_read_only_file_pages(is_font_file_path); });
+  // The balloon's text is drawn from the CJK font files with the widget style's code, whose pages would
+  // otherwise stay in memory while the window is never shown. If the release fails, the pages just stay.
+  for (const int delay : kBalloonPagesDelaysMs) {
+    QTimer::singleShot(delay, icon_.get(), [] { (void)release_idle_pages(); });
   }
   return true;
 }

@@ -1,7 +1,5 @@
 #include "ui/main_window_scene.h"
 
-#include <malloc.h>
-
 #include <QEvent>
 #include <QQmlEngine>
 
@@ -25,9 +23,7 @@ MainWindowSceneLifetime::MainWindowSceneLifetime(QQuickWindow& window, std::chro
   window.installEventFilter(this);
 }
 
-bool MainWindowSceneLifetime::scene_built(const QQuickWindow& window) {
-  return window.property(kSceneActive).toBool();
-}
+bool MainWindowSceneLifetime::scene_built(const QQuickWindow& window) { return window.property(kSceneActive).toBool(); }
 
 bool MainWindowSceneLifetime::eventFilter(QObject* watched, QEvent* event) {
   if (watched != &window_) return false;
@@ -53,11 +49,9 @@ void MainWindowSceneLifetime::drop_when_unseen() {
   QTimer::singleShot(kReturnHeapDelay, this, [this] {
     if (scene_built(window_)) return;
     if (QQmlEngine* engine = qmlEngine(&window_)) engine->collectGarbage();
-    // The glyphs drawn so far stay in the font engines' caches; the font files' pages they were drawn from
-    // would otherwise stay in memory until the program ends (about 8 MB for the CJK fonts). If the release
-    // fails, the pages just stay.
-    (void)release_read_only_file_pages(is_font_file_path);
-    malloc_trim(0);
+    // The code the content ran and the font files' pages its glyphs were drawn from (about 8 MB for the CJK
+    // fonts) would otherwise stay in memory until the program ends. If the release fails, the pages just stay.
+    (void)release_idle_pages();
   });
 }
 

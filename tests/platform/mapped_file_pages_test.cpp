@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -57,19 +58,11 @@ TEST(MappedFilePages, OnlyCleanPrivateReadOnlyFileMappingsWithResidentPagesAreOf
   const auto mappings = clean_read_only_file_mappings(kSmaps);
   EXPECT_EQ(mappings, (std::vector<ReadOnlyFileMapping>{
                           {0x7f175c800000, 0x7f175db20000, "/usr/share/fonts/Noto Sans.ttc", 3800 * 1024},
+                          {0x7f1774186000, 0x7f1774234000, "/usr/lib/libcode.so", 600 * 1024},
                           {0x7f1774700000, 0x7f1774800000, "/usr/share/fonts/DejaVu.ttf", 200 * 1024},
                       }));
   EXPECT_TRUE(clean_read_only_file_mappings("").empty());
   EXPECT_TRUE(clean_read_only_file_mappings("not a mapping\nRss: 4 kB\n").empty());
-}
-
-TEST(MappedFilePages, FontFilesAreToldByTheirExtension) {
-  for (const char* font : {"/usr/share/fonts/a.ttf", "/f/NotoSansCJK-Regular.ttc", "/f/B.OTF", "/f/c.otc"}) {
-    EXPECT_TRUE(is_font_file_path(font)) << font;
-  }
-  for (const char* other : {"/usr/lib/libQt6Gui.so.6", "/f/a.ttf.bak", ".ttf", "/f/ttf", ""}) {
-    EXPECT_FALSE(is_font_file_path(other)) << other;
-  }
 }
 
 // The resident size of this process's mapping that starts at `begin`, in kB.
@@ -142,6 +135,28 @@ TEST(MappedFilePages, ChosenMappingsGiveBackTheirPagesAndReadTheSameAfterwards) 
   EXPECT_GE(resident_kb_at(kept_data).value_or(0), kFileSize / 1024) << "a mapping nobody chose lost its pages";
   EXPECT_EQ(chosen.touch_every_page(), chosen_sum);
   EXPECT_EQ(std::string(chosen_data, kFileSize), std::string(kFileSize, 'a'));
+}
+
+// Going idle drops the pages of the running program's own code and libraries too; the test goes on running
+// from the pages read back.
+TEST(MappedFilePages, GoingIdleLetsGoOfEveryCleanFileMappingAndTheProgramRunsOn) {
+  MappedFile file(std::filesystem::temp_directory_path() / ("idle-" + std::to_string(::getpid()) + ".bin"), kFileSize,
+                  'c');
+  const char* data = file.map(PROT_READ);
+  ASSERT_NE(data, nullptr);
+  (void)file.touch_every_page();
+  const auto offered = clean_read_only_file_mappings(read_own_smaps().value());
+  const bool code_offered = std::ranges::any_of(offered, [](const ReadOnlyFileMapping& mapping) {
+    return mapping.path.find("libc.so") != std::string::npos || mapping.path.find("libstdc++") != std::string::npos;
+  });
+  EXPECT_TRUE(code_offered) << "no code mapping of the C or C++ library was offered";
+
+  const auto released = release_idle_pages();
+  ASSERT_TRUE(released) << released.error().message();
+  EXPECT_GE(released->mappings, 2u);
+  EXPECT_EQ(released->refused, 0u);
+  EXPECT_EQ(resident_kb_at(data), 0u);
+  EXPECT_EQ(std::string(data, kFileSize), std::string(kFileSize, 'c'));
 }
 
 // A private mapping written once and made read-only again holds copies the file does not have.

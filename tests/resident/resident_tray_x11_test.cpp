@@ -1,7 +1,7 @@
-#include "platform/mapped_file_pages.h"
 #include "resident/resident_host.h"
 #include "resident/resident_tray.h"
 
+#include "support/font_file_mappings.h"
 #include "support/window_manager.h"
 #include "x11_desktop.h"
 
@@ -168,12 +168,6 @@ TEST(ResidentTrayX11, MenuEntriesAndClicksOnTheIconGiveTheirCommands) {
   EXPECT_EQ(chosen->page, kPageHistory);
 }
 
-// How many font files this process holds pages of.
-std::size_t resident_font_mappings() {
-  return std::ranges::count_if(clean_read_only_file_mappings(read_own_smaps().value()),
-                               [](const ReadOnlyFileMapping& mapping) { return is_font_file_path(mapping.path); });
-}
-
 bool balloon_shown() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->inherits("QBalloonTip") && widget->isVisible()) return true;
@@ -194,7 +188,7 @@ TEST(ResidentTrayX11, TheBalloonLetsGoOfTheFontPagesItWasDrawnFrom) {
   std::size_t most_fonts = 0;
   EXPECT_TRUE(process_until([&] {
     shown = shown || balloon_shown();
-    const std::size_t fonts = resident_font_mappings();
+    const std::size_t fonts = test::resident_font_file_mappings();
     most_fonts = std::max(most_fonts, fonts);
     return shown && most_fonts > 0 && fonts == 0;
   }));

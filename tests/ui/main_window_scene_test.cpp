@@ -10,7 +10,7 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/mapped_file_pages.h"
+#include "support/font_file_mappings.h"
 #include "ui/main_window_loader.h"
 #include "ui/main_window_scene.h"
 
@@ -90,24 +90,18 @@ TEST(MainWindowScene, ContentGoesAfterTheHideAndComesBackWithTheKeyboardFocus) {
   EXPECT_EQ(main.window().activeFocusItem(), main.item("root_focus_scope"));
 }
 
-// The font files' pages that this process holds in memory.
-std::size_t resident_font_mappings() {
-  return std::ranges::count_if(clean_read_only_file_mappings(read_own_smaps().value()),
-                               [](const ReadOnlyFileMapping& mapping) { return is_font_file_path(mapping.path); });
-}
-
 TEST(MainWindowScene, TheFontPagesTheContentWasDrawnFromGoWithItAndComeBackForTheNextShow) {
   DeferredMainWindow main;
   ASSERT_TRUE(main.loaded.window);
   main.window().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
   const QImage first = main.window().grabWindow();
-  ASSERT_GT(resident_font_mappings(), 0u) << "the content drew its text from no font file";
+  ASSERT_GT(test::resident_font_file_mappings(), 0u) << "the content drew its text from no font file";
 
   main.window().hide();
   main.wait_past_drop_delay();
   ASSERT_FALSE(main.has_content());
-  EXPECT_TRUE(QTest::qWaitFor([] { return resident_font_mappings() == 0; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return test::resident_font_file_mappings() == 0; }, 10000));
 
   main.window().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));

@@ -1,10 +1,15 @@
 #include "app/wiring/resident_wiring.h"
 
+#include <QTimer>
+
+#include <array>
+#include <chrono>
 #include <cstdio>
 
 #include "app/window/exit_poll.h"
 #include "app/window/window_placement.h"
 #include "common/thread_name.h"
+#include "platform/mapped_file_pages.h"
 #include "resident/hotkey_table.h"
 #include "resident/resident_host.h"
 #include "resident/resident_tray.h"
@@ -13,6 +18,11 @@
 namespace rararodar {
 
 namespace {
+
+// When the code and data pages that start-up ran once are let go: after the first idle moment, and again once
+// late start-up work (the first checks, a slow first capture) is over.
+constexpr std::array<std::chrono::milliseconds, 2> kStartUpSettledDelays{std::chrono::seconds(2),
+                                                                         std::chrono::seconds(12)};
 
 std::string resident_error_text(ResidentError error) {
   switch (error) {
@@ -144,7 +154,9 @@ void ResidentWiring::set_settings_page_open(std::function<void(MainWindow&)> ope
 
 void ResidentWiring::window_ready(const std::string& hotkey_text) {
   if (own_sender_) (void)own_sender_->send(plain_resident_command(kResidentReady));
-  if (tray_ && tray_->visible()) (void)tray_->show_balloon(hotkey_text);
+  // The balloon lets go of start-up's pages when it has been drawn; without one they go once start-up settled.
+  if (tray_ && tray_->visible() && tray_->show_balloon(hotkey_text)) return;
+  for (const auto delay : kStartUpSettledDelays) QTimer::singleShot(delay, [] { (void)release_idle_pages(); });
 }
 
 void ResidentWiring::request_show(uint8_t page) {

@@ -1,7 +1,12 @@
 #include "ui/main_window_scene.h"
 
 #include <QEvent>
+#include <QFont>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QTextLayout>
+
+#include <algorithm>
 
 #include "platform/mapped_file_pages.h"
 
@@ -9,6 +14,10 @@ namespace rararodar {
 namespace {
 
 constexpr char kSceneActive[] = "scene_active";
+// The content's shell and the pages the two hotkeys open, relative to the window's file.
+constexpr const char* kPreparedFiles[] = {"MainWindowContent.qml", "home/HomePage.qml", "history/HistoryPage.qml"};
+// The content font's size (MainWindowContent.qml).
+constexpr int kContentPixelSize = 14;
 // The content's items are deleted by the event loop after the loader lets them go; the heap is handed
 // back once they are.
 constexpr std::chrono::milliseconds kReturnHeapDelay{250};
@@ -23,7 +32,9 @@ MainWindowSceneLifetime::MainWindowSceneLifetime(QQuickWindow& window, std::chro
   window.installEventFilter(this);
 }
 
-bool MainWindowSceneLifetime::scene_built(const QQuickWindow& window) { return window.property(kSceneActive).toBool(); }
+bool MainWindowSceneLifetime::scene_built(const QQuickWindow& window) {
+  return window.property(kSceneActive).toBool();
+}
 
 bool MainWindowSceneLifetime::eventFilter(QObject* watched, QEvent* event) {
   if (watched != &window_) return false;
@@ -35,6 +46,33 @@ bool MainWindowSceneLifetime::eventFilter(QObject* watched, QEvent* event) {
     drop_timer_.start();
   }
   return false;
+}
+
+void MainWindowSceneLifetime::prepare_content_after(std::chrono::milliseconds delay) {
+  QTimer::singleShot(delay, this, &MainWindowSceneLifetime::prepare_content);
+}
+
+bool MainWindowSceneLifetime::content_prepared() const {
+  return !prepared_.empty() &&
+         std::ranges::all_of(prepared_, [](const auto& component) { return component->isReady(); });
+}
+
+void MainWindowSceneLifetime::prepare_content() {
+  QQmlEngine* engine = qmlEngine(&window_);
+  QQmlContext* context = qmlContext(&window_);
+  if (engine == nullptr || context == nullptr || !prepared_.empty()) return;
+  for (const char* file : kPreparedFiles) {
+    const QUrl url = context->resolvedUrl(QUrl(QString::fromLatin1(file)));
+    prepared_.push_back(std::make_unique<QQmlComponent>(engine, url, QQmlComponent::PreferSynchronous));
+  }
+  // The first text laid out in the content font finds its font files and the fallbacks for Japanese text.
+  QFont font;
+  font.setFamilies({window_.property("content_font_family").toString()});
+  font.setPixelSize(kContentPixelSize);
+  QTextLayout layout(QStringLiteral("変換 Aa"), font);
+  layout.beginLayout();
+  (void)layout.createLine();
+  layout.endLayout();
 }
 
 void MainWindowSceneLifetime::drop_when_unseen() {

@@ -3,13 +3,17 @@
 // The main window's content lives while somebody looks at it: it is built when the window is about to show
 // and let go a while after the window was hidden. What the logic writes stays in the window's properties,
 // so the next content shows the state as it is then. A dialog or editor open at that time keeps the content
-// (its unsaved input lives there) until it is closed.
+// (its unsaved input lives there) until it is closed. The content's files are compiled once, ahead of the
+// first show, and stay compiled.
 
 #include <QObject>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 namespace rararodar {
 
@@ -22,16 +26,24 @@ class MainWindowSceneLifetime final : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // Compiles the content's files (the shell and the pages the hotkeys open) and finds the content font's files
+  // `delay` from now, so that the first show only builds the content. The compiled files stay for every show.
+  void prepare_content_after(std::chrono::milliseconds delay);
+  // Whether every file was compiled without an error.
+  [[nodiscard]] bool content_prepared() const;
+
   [[nodiscard]] static bool scene_built(const QQuickWindow& window);
   // How many times the content was let go.
   [[nodiscard]] int drops() const { return drops_; }
 
  private:
   void drop_when_unseen();
+  void prepare_content();
 
   QQuickWindow& window_;
   QTimer drop_timer_;
   int drops_ = 0;
+  std::vector<std::unique_ptr<QQmlComponent>> prepared_;
 };
 
 }  // namespace rararodar

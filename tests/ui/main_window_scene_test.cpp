@@ -108,6 +108,21 @@ TEST(MainWindowScene, TheFontPagesTheContentWasDrawnFromGoWithItAndComeBackForTh
   EXPECT_EQ(main.window().grabWindow(), first) << "the content drew otherwise once its font pages had gone";
 }
 
+TEST(MainWindowScene, TheContentPreparedBeforeTheFirstShowIsBuiltFromItsFiles) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.lifetime->prepare_content_after(0ms);
+  EXPECT_FALSE(main.lifetime->content_prepared());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.lifetime->content_prepared(); }, 5000))
+      << "a file of the content did not compile";
+  EXPECT_FALSE(main.has_content()) << "preparing built the content";
+
+  main.loaded.facade.set_current_page("history");
+  main.window().show();
+  ASSERT_TRUE(main.has_content());
+  EXPECT_NE(main.item("slot_8_HistoryPage")->property("item").value<QObject*>(), nullptr);
+}
+
 TEST(MainWindowScene, AShowBeforeTheDelayKeepsTheContent) {
   DeferredMainWindow main;
   ASSERT_TRUE(main.loaded.window);

@@ -49,6 +49,9 @@ constexpr auto kTempFileWarningInterval = std::chrono::seconds(1);
 constexpr auto kFocusWatchInterval = std::chrono::milliseconds(100);
 // A window shown again soon after a hide keeps its content; one left hidden longer gives its memory back.
 constexpr auto kMainSceneDropDelay = std::chrono::seconds(10);
+// The content's files are compiled once start-up is done (the first capture comes first), before the pages
+// start-up ran are let go.
+constexpr auto kPrepareContentDelay = std::chrono::seconds(1);
 constexpr std::string_view kTempFileWarning =
     "一時ファイルを保存できませんでした。クリップボードの取得は継続しています。保存先と空き容量を確認してください。";
 
@@ -106,7 +109,8 @@ std::unique_ptr<QuickActionPresenter> start_quick_actions(QQmlEngine& engine, Co
 bool post_window_start(QQuickWindow& window, WindowStart start) {
   window.show();
   window.hide();
-  new MainWindowSceneLifetime(window, kMainSceneDropDelay);
+  auto* scene = new MainWindowSceneLifetime(window, kMainSceneDropDelay);
+  scene->prepare_content_after(kPrepareContentDelay);
   return post_to_ui_thread([start = std::move(start)]() mutable { on_main_window_started(std::move(start)); });
 }
 

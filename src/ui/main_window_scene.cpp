@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/mapped_file_pages.h"
+#include "ui/scene_graph_resources.h"
 
 namespace rararodar {
 namespace {
@@ -87,6 +88,8 @@ void MainWindowSceneLifetime::drop_when_unseen() {
   QTimer::singleShot(kReturnHeapDelay, this, [this] {
     if (scene_built(window_)) return;
     if (QQmlEngine* engine = qmlEngine(&window_)) engine->collectGarbage();
+    // The image the window was drawn into (about 3 MB) goes too; the next show paints a new one whole.
+    (void)release_hidden_window_backing_store(window_);
     // The code the content ran and the font files' pages its glyphs were drawn from (about 8 MB for the CJK
     // fonts) would otherwise stay in memory until the program ends. If the release fails, the pages just stay.
     (void)release_idle_pages();

@@ -1,16 +1,55 @@
 #include "ui/scene_graph_resources.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWindow>
+#include <QtQuick/private/qquickwindow_p.h>
+#include <QtQuick/private/qsgabstractsoftwarerenderer_p.h>
+#include <QtQuick/private/qsgrenderloop_p.h>
+#include <QtQuick/private/qsgsoftwarerenderloop_p.h>
+
+#include <cstring>
 
 namespace rararodar {
 
 void choose_scene_graph_backend() {
   if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) return;
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+namespace {
+
+// The loop of the software scene graph on the main thread: it keeps each window's backing store in a table
+// and makes a missing one when the window shows. Other loops hold their surfaces their own way.
+QSGSoftwareRenderLoop* software_render_loop() {
+  QSGRenderLoop* loop = QSGRenderLoop::instance();
+  if (loop == nullptr || std::strcmp(loop->metaObject()->className(), "QSGSoftwareRenderLoop") != 0) return nullptr;
+  return static_cast<QSGSoftwareRenderLoop*>(loop);
+}
+
+}  // namespace
+
+bool release_hidden_window_backing_store(QQuickWindow& window) {
+  if (window.isVisible()) return false;
+  QSGSoftwareRenderLoop* loop = software_render_loop();
+  if (loop == nullptr) return false;
+  // Drawing a hidden window returns before it reaches the table, and grabbing one makes a missing store.
+  QBackingStore* store = loop->m_backingStores.take(&window);
+  if (store == nullptr) return false;
+  delete store;
+  // The renderer paints only what changed since its last frame; into a new image it must paint everything.
+  if (auto* renderer = dynamic_cast<QSGAbstractSoftwareRenderer*>(QQuickWindowPrivate::get(&window)->renderer)) {
+    renderer->markDirty();
+  }
+  return true;
+}
+
+bool window_backing_store_held(QQuickWindow& window) {
+  QSGSoftwareRenderLoop* loop = software_render_loop();
+  return loop != nullptr && loop->m_backingStores.value(&window) != nullptr;
 }
 
 HiddenWindowsResourceRelease::HiddenWindowsResourceRelease(QObject* parent) : QObject(parent) {

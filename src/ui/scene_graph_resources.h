@@ -5,12 +5,20 @@
 // without a GPU, a software rasteriser of tens of MB) for nothing.
 
 #include <QObject>
+#include <QQuickWindow>
 
 namespace rararodar {
 
 // The software scene graph, unless the user chose a backend with QT_QUICK_BACKEND. Call it before the first
 // window is created.
 void choose_scene_graph_backend();
+
+// Lets go of the image a hidden window is drawn into (the window's size in shared memory, about 3 MB for the
+// main window), which the software scene graph otherwise keeps as long as the window exists. The next show
+// makes a new one. False when the window is visible, holds none, or another render loop draws it.
+bool release_hidden_window_backing_store(QQuickWindow& window);
+// Whether the software scene graph holds an image for `window`.
+bool window_backing_store_held(QQuickWindow& window);
 
 // While every window of the application is hidden, the scene graphs of its Quick windows are let go; they
 // are built again when a window is shown. Watches the application's events for as long as it lives.

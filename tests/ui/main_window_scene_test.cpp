@@ -13,6 +13,7 @@
 #include "support/font_file_mappings.h"
 #include "ui/main_window_loader.h"
 #include "ui/main_window_scene.h"
+#include "ui/scene_graph_resources.h"
 
 #include "offscreen_window.h"
 
@@ -106,6 +107,28 @@ TEST(MainWindowScene, TheFontPagesTheContentWasDrawnFromGoWithItAndComeBackForTh
   main.window().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
   EXPECT_EQ(main.window().grabWindow(), first) << "the content drew otherwise once its font pages had gone";
+}
+
+TEST(MainWindowScene, TheImageTheWindowWasDrawnIntoGoesWithTheContentAndTheNextShowDrawsItWhole) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  ASSERT_TRUE(window_backing_store_held(main.window())) << "the window is not drawn by the software scene graph";
+  const QImage first = main.window().grabWindow();
+
+  main.window().hide();
+  main.wait_past_drop_delay();
+  ASSERT_FALSE(main.has_content());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_backing_store_held(main.window()); }, 5000));
+  EXPECT_FALSE(release_hidden_window_backing_store(main.window())) << "a second release found an image";
+
+  main.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  EXPECT_TRUE(window_backing_store_held(main.window()));
+  // The parts that did not change since the first frame (the window's own background) are painted too.
+  EXPECT_EQ(main.window().grabWindow(), first);
+  EXPECT_FALSE(release_hidden_window_backing_store(main.window())) << "the image of a visible window went";
 }
 
 TEST(MainWindowScene, TheContentPreparedBeforeTheFirstShowIsBuiltFromItsFiles) {

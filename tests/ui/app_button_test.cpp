@@ -239,6 +239,22 @@ TEST(AppButton, SizesOfTheVariants) {
   EXPECT_EQ(gallery.button("button_default")->property("radius").toDouble(), 4);
 }
 
+TEST(AppButton, AButtonShowingNothingBuildsNoContentRowUntilItGetsAText) {
+  Gallery gallery;
+  QQuickItem* empty = gallery.button("button_empty");
+  EXPECT_EQ(empty->findChild<QQuickItem*>(QStringLiteral("app_button_label")), nullptr);
+  empty->setProperty("text", QStringLiteral("A much longer label"));
+  QCoreApplication::processEvents();
+  auto* label = empty->findChild<QQuickItem*>(QStringLiteral("app_button_label"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  // The row's size reaches the button: the label and the default padding of 12 on each side.
+  EXPECT_NEAR(empty->width(), label->implicitWidth() + 24, 1.0);
+  empty->setProperty("text", QString());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(empty->width(), 32);
+}
+
 TEST(AppButton, TrailingTextPartsComeAndGoWithTheText) {
   Gallery gallery;
   QQuickItem* item = gallery.button("button_menu_item");

@@ -71,10 +71,12 @@ Rectangle {
     readonly property real padding_vertical: link_style ? 0 : compact ? 3 : 5
     readonly property bool content_at_start: link_style || align_start
 
+    readonly property real content_row_width: content_row_slot.item ? content_row_slot.item.implicitWidth : 0
+    readonly property real content_row_height: content_row_slot.item ? content_row_slot.item.implicitHeight : 0
     readonly property real minimum_width: Math.max(tab_style ? 46 : 32,
-                                                   content_row.implicitWidth + padding_left + padding_right)
+                                                   content_row_width + padding_left + padding_right)
     readonly property real minimum_height: Math.max(tab_style ? 56 : link_style ? 20 : compact ? 26 : 32,
-                                                    content_row.implicitHeight + 2 * padding_vertical)
+                                                    content_row_height + 2 * padding_vertical)
 
     implicitWidth: minimum_width
     implicitHeight: minimum_height
@@ -111,8 +113,9 @@ Rectangle {
     Accessible.focused: focused
     Accessible.onPressAction: activate()
 
-    // The row of icon, label and trailing text; a tab hides it behind a zero-size clip but keeps its
-    // size, so a tab is at least as wide as its row would be.
+    // The row of icon, label and trailing text, built only while the button shows one of them (the buttons
+    // of a list's rows often show none); a tab hides it behind a zero-size clip but keeps its size, so a tab is
+    // at least as wide as its row would be.
     Item {
         objectName: "content_row_holder"
         width: 0
@@ -120,63 +123,69 @@ Rectangle {
         clip: button.tab_style
         opacity: button.tab_style ? 0 : 1
 
-        RowLayout {
-            id: content_row
-            readonly property real available: button.width - button.padding_left - button.padding_right
-            readonly property bool stretches: button.trailing_text !== ""
-            x: button.padding_left + (button.content_at_start || stretches ? 0 : Math.max(0, (available - width) / 2))
-            y: button.padding_vertical
-            width: stretches ? available : Math.min(implicitWidth, available)
-            height: button.height - 2 * button.padding_vertical
-            spacing: 6
+        Loader {
+            id: content_row_slot
+            active: button.text !== "" || button.icon !== "" || button.trailing_text !== ""
+            sourceComponent: Component {
+                RowLayout {
+                    id: content_row
+                    readonly property real available: button.width - button.padding_left - button.padding_right
+                    readonly property bool stretches: button.trailing_text !== ""
+                    x: button.padding_left + (button.content_at_start || stretches ? 0 : Math.max(0, (available - width) / 2))
+                    y: button.padding_vertical
+                    width: stretches ? available : Math.min(implicitWidth, available)
+                    height: button.height - 2 * button.padding_vertical
+                    spacing: 6
 
-            AppIcon {
-                objectName: "app_button_icon"
-                visible: button.icon !== ""
-                path: button.icon
-                size: button.icon_size
-                stroke_width: button.icon_stroke_width
-                stroke_color: button.colorize_icon ? button.foreground : button.icon_color
-                Layout.preferredWidth: button.icon_size
-                Layout.preferredHeight: button.icon_size
-                Layout.alignment: Qt.AlignTop
-            }
-            Text {
-                objectName: "app_button_label"
-                visible: button.text !== ""
-                text: button.text
-                textFormat: Text.PlainText
-                color: button.foreground
-                horizontalAlignment: button.content_at_start ? Text.AlignLeft : Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                Layout.fillHeight: true
-                Layout.fillWidth: !button.content_at_start && !content_row.stretches
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            Item {
-                objectName: "app_button_spacer"
-                visible: content_row.stretches
-                Layout.fillWidth: true
-                Layout.preferredWidth: 0
-            }
-            Item {
-                objectName: "app_button_trailing"
-                visible: content_row.stretches
-                opacity: 0.7
-                implicitWidth: trailing_label.implicitWidth
-                implicitHeight: trailing_label.implicitHeight
-                Layout.fillHeight: true
-                Text {
-                    id: trailing_label
-                    anchors.fill: parent
-                    text: button.trailing_text
-                    textFormat: Text.PlainText
-                    color: button.foreground
-                    horizontalAlignment: Text.AlignRight
-                    verticalAlignment: Text.AlignVCenter
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    AppIcon {
+                        objectName: "app_button_icon"
+                        visible: button.icon !== ""
+                        path: button.icon
+                        size: button.icon_size
+                        stroke_width: button.icon_stroke_width
+                        stroke_color: button.colorize_icon ? button.foreground : button.icon_color
+                        Layout.preferredWidth: button.icon_size
+                        Layout.preferredHeight: button.icon_size
+                        Layout.alignment: Qt.AlignTop
+                    }
+                    Text {
+                        objectName: "app_button_label"
+                        visible: button.text !== ""
+                        text: button.text
+                        textFormat: Text.PlainText
+                        color: button.foreground
+                        horizontalAlignment: button.content_at_start ? Text.AlignLeft : Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        Layout.fillHeight: true
+                        Layout.fillWidth: !button.content_at_start && !content_row.stretches
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Item {
+                        objectName: "app_button_spacer"
+                        visible: content_row.stretches
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 0
+                    }
+                    Item {
+                        objectName: "app_button_trailing"
+                        visible: content_row.stretches
+                        opacity: 0.7
+                        implicitWidth: trailing_label.implicitWidth
+                        implicitHeight: trailing_label.implicitHeight
+                        Layout.fillHeight: true
+                        Text {
+                            id: trailing_label
+                            anchors.fill: parent
+                            text: button.trailing_text
+                            textFormat: Text.PlainText
+                            color: button.foreground
+                            horizontalAlignment: Text.AlignRight
+                            verticalAlignment: Text.AlignVCenter
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
                 }
             }
         }

@@ -337,6 +337,8 @@ Item {
                     orientation: ListView.Vertical
                     boundsBehavior: Flickable.StopAtBounds
                     interactive: false
+                    // Rows are built as they scroll into view, so a show builds only those it draws.
+                    cacheBuffer: 0
                     model: home.connected ? home.page.transformation_choices : null
                     Accessible.role: Accessible.List
                     ScrollBar.vertical: OverflowScrollBar { policy: ScrollBar.AsNeeded }

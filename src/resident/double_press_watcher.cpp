@@ -2,6 +2,8 @@
 
 #include "common/thread_name.h"
 
+#include <algorithm>
+
 namespace rararodar {
 
 namespace {
@@ -75,9 +77,13 @@ std::unique_ptr<DoublePressWatcher> DoublePressWatcher::start(const HotkeyConfig
         {
           auto config_cell = cell->try_lock_tolerant();
           if (!config_cell || !**config_cell) return;
-          // An unreadable keyboard counts as no key down, so a press then is simply not seen.
-          const ModifierKeysDown down = keys->read().value_or(ModifierKeysDown{});
-          for (uint8_t slot : detector.observe(now_ms, ***config_cell, down)) {
+          const HotkeyConfig& config = ***config_cell;
+          // Reading the keyboard asks the display: only a double-press trigger needs it. An unreadable keyboard
+          // counts as no key down, so a press then is simply not seen.
+          const bool watched = std::ranges::any_of(
+              config, [](const HotkeyTrigger& trigger) { return trigger.kind == HotkeyTriggerKind::DoublePress; });
+          const ModifierKeysDown down = watched ? keys->read().value_or(ModifierKeysDown{}) : ModifierKeysDown{};
+          for (uint8_t slot : detector.observe(now_ms, config, down)) {
             sender.send(hotkey_show_command(generation->current(), slot));
           }
         }

@@ -100,5 +100,34 @@ TEST(DoublePressWatcher, SendsOneShowPerDoublePressAndEmptiesItsConfigurationWhe
   EXPECT_FALSE(receiver.receive().has_value());
 }
 
+TEST(DoublePressWatcher, ReadsTheKeyboardOnlyWhileATriggerIsADoublePress) {
+  auto cell = std::make_shared<DoublePressConfigCell>("double press");
+  auto keys = std::make_shared<MemoryModifierKeyState>();
+  auto generation = std::make_shared<HotkeyGeneration>();
+  auto [sender, receiver] = make_resident_command_channel();
+  HotkeyConfig combination_only{};
+  combination_only[0] = {.kind = HotkeyTriggerKind::Combination, .modifiers = kModControl | kModShift, .virtual_key = 'V'};
+  auto watcher = DoublePressWatcher::start(combination_only, cell, keys, generation, sender,
+                                           std::chrono::milliseconds(10));
+  ASSERT_NE(watcher, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(keys->reads(), 0);
+
+  // A setting changed while the watcher runs: the new double press is watched and fires.
+  **cell->lock() = config_of("Ctrl*2");
+  for (bool down : {true, false, true, false}) {
+    keys->set(0, down);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  EXPECT_GT(keys->reads(), 0);
+  watcher.reset();
+  { auto dropped = std::move(sender); }
+  auto command = receiver.receive();
+  ASSERT_TRUE(command.has_value());
+  EXPECT_EQ(command->command, kResidentShow);
+  EXPECT_EQ(command->page, 0);
+  EXPECT_FALSE(receiver.receive().has_value());
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -44,16 +44,23 @@ class MemoryModifierKeyState final : public ModifierKeyState {
  public:
   std::optional<ModifierKeysDown> read() override {
     std::lock_guard lock(mutex_);
+    ++reads_;
     return keys_;
   }
   void set(size_t modifier_index, bool down) {
     std::lock_guard lock(mutex_);
     keys_[modifier_index] = down;
   }
+  // How many times the keyboard was read.
+  int reads() {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
 
  private:
   std::mutex mutex_;
   ModifierKeysDown keys_{};
+  int reads_ = 0;
 };
 
 }  // namespace rararodar

@@ -129,10 +129,11 @@ std::unique_ptr<ActiveWindowOwner> start_focus_watch(QTimer& timer, QQuickWindow
   if (active_window_owner) {
     QObject::connect(&timer, &QTimer::timeout, &window,
                      [&window, facade, desktop = active_window_owner.get(), state = FocusWatchState{}]() mutable {
+                       const bool shown = window.isVisible();
                        // A hidden window's tick needs no answer from the window system.
-                       const auto owner = window.isVisible() ? desktop->active_window_process() : std::nullopt;
+                       const auto owner = shown ? desktop->active_window_process() : std::nullopt;
                        const std::string page = facade.get_current_page();
-                       const FocusWatchView view{window.isVisible(), owner && *owner == static_cast<uint32_t>(::getpid()),
+                       const FocusWatchView view{shown, owner && *owner == static_cast<uint32_t>(::getpid()),
                                                  page, facade.get_modal_overlay_open()};
                        if (focus_watch_tick(state, view)) (void)hide_main_window(window);
                      });

@@ -42,11 +42,32 @@ bool MainWindowSceneLifetime::eventFilter(QObject* watched, QEvent* event) {
   // The show event comes before the window is mapped, so the first frame already draws the content.
   if (event->type() == QEvent::Show) {
     drop_timer_.stop();
-    if (!scene_built(window_)) window_.setProperty(kSceneActive, true);
+    if (!building_after_show_) build();
   } else if (event->type() == QEvent::Hide) {
     drop_timer_.start();
   }
   return false;
+}
+
+void MainWindowSceneLifetime::show_then_build(QQuickWindow& window) {
+  MainWindowSceneLifetime* lifetime = nullptr;
+  for (QObject* child : window.children()) {
+    if ((lifetime = qobject_cast<MainWindowSceneLifetime*>(child)) != nullptr) break;
+  }
+  if (lifetime == nullptr) {
+    window.show();
+    return;
+  }
+  // The map request has gone out when show() returns; the expose that draws the first frame is handled only
+  // after the build, once the event loop runs again.
+  lifetime->building_after_show_ = true;
+  window.show();
+  lifetime->building_after_show_ = false;
+  lifetime->build();
+}
+
+void MainWindowSceneLifetime::build() {
+  if (!scene_built(window_)) window_.setProperty(kSceneActive, true);
 }
 
 void MainWindowSceneLifetime::prepare_content_after(std::chrono::milliseconds delay) {

@@ -33,16 +33,22 @@ class MainWindowSceneLifetime final : public QObject {
   [[nodiscard]] bool content_prepared() const;
 
   [[nodiscard]] static bool scene_built(const QQuickWindow& window);
+  // Shows `window` and builds its content after the window system was asked to map it, so the build runs
+  // while the window manager maps the window; the first frame still draws the content. A window that has no
+  // lifetime is only shown.
+  static void show_then_build(QQuickWindow& window);
   // How many times the content was let go.
   [[nodiscard]] int drops() const { return drops_; }
 
  private:
+  void build();
   void drop_when_unseen();
   void prepare_content();
 
   QQuickWindow& window_;
   QTimer drop_timer_;
   int drops_ = 0;
+  bool building_after_show_ = false;
   std::vector<std::unique_ptr<QQmlComponent>> prepared_;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "support/font_file_mappings.h"
 #include "ui/main_window_loader.h"
@@ -70,6 +71,46 @@ TEST(MainWindowScene, ContentIsBuiltAsTheWindowShowsWithWhatWasWrittenBefore) {
   EXPECT_NE(history->property("item").value<QObject*>(), nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
   EXPECT_EQ(main.window().activeFocusItem(), main.item("root_focus_scope"));
+}
+
+// Notes whether the content was there when the window got its show event and its first expose.
+class ContentAtShowAndExpose final : public QObject {
+ public:
+  explicit ContentAtShowAndExpose(DeferredMainWindow& main) : main_(main) { main.window().installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) at_show = main_.has_content();
+    if (event->type() == QEvent::Expose && !at_first_expose && main_.window().isExposed())
+      at_first_expose = main_.has_content();
+    return false;
+  }
+  std::optional<bool> at_show;
+  std::optional<bool> at_first_expose;
+
+ private:
+  DeferredMainWindow& main_;
+};
+
+TEST(MainWindowScene, AShowThatBuildsAfterTheMapRequestHasTheContentByTheFirstExpose) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.loaded.facade.set_current_page("history");
+  ContentAtShowAndExpose seen(main);
+  MainWindowSceneLifetime::show_then_build(main.window());
+  EXPECT_EQ(seen.at_show, false) << "the content was built before the window was asked to map";
+  ASSERT_TRUE(main.has_content());
+  EXPECT_NE(main.item("slot_8_HistoryPage")->property("item").value<QObject*>(), nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  EXPECT_EQ(seen.at_first_expose, true);
+
+  // After a drop the next show builds again, and a show of the shown window builds nothing new.
+  main.window().hide();
+  main.wait_past_drop_delay();
+  ASSERT_FALSE(main.has_content());
+  MainWindowSceneLifetime::show_then_build(main.window());
+  QQuickItem* built = main.item("root_focus_scope");
+  ASSERT_NE(built, nullptr);
+  MainWindowSceneLifetime::show_then_build(main.window());
+  EXPECT_EQ(main.item("root_focus_scope"), built);
 }
 
 TEST(MainWindowScene, ContentGoesAfterTheHideAndComesBackWithTheKeyboardFocus) {

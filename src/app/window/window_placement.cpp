@@ -10,6 +10,7 @@
 
 #include "app/window/main_window_repaint.h"
 #include "ui/main_window.h"
+#include "ui/main_window_scene.h"
 
 namespace rararodar {
 
@@ -98,7 +99,7 @@ bool hide_main_window(QQuickWindow& window) {
 
 bool activate_window(QQuickWindow& window) {
   if (auto* repaint = MainWindowRepaint::of(window)) repaint->note_activation();
-  window.show();
+  MainWindowSceneLifetime::show_then_build(window);
   window.raise();
   window.requestActivate();
   window.update();

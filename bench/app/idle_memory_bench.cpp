@@ -3,8 +3,9 @@
 // data folder:
 // - BM_IdleMemory: RSS and PSS 20 s after the start with the window never shown, and after 1,000 copies by
 //   another program. Argument 1 draws with QT_QUICK_BACKEND=rhi, the accelerated scene graph.
-// - BM_ShowAndHide: the time from the main hotkey to the first drawn frame for the first show and a later
-//   one, and RSS and PSS 30 s after the window was shown and hidden.
+// - BM_ShowAndHide: the time from the main hotkey to the first drawn frame for the first show and for later
+//   ones (the median and the slowest of five, each after the content was let go), and RSS and PSS 30 s after
+//   the window was shown and hidden.
 // - BM_IdleMemoryWithTray: RSS 20 s after the start with a tray host on the display (trayer is started when
 //   none runs), so the tray icon and the start-up balloon are shown, the window never.
 // Each goal is printed beside its figure (<figure>_goal). RARARODAR_BENCH_PROGRAM names another build of the
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -42,6 +44,9 @@ constexpr double kGoalIdleWithTrayRssMb = 48;
 constexpr double kGoalBackAfterHideMb = 10;
 constexpr double kGoalFirstShowMs = 150;
 constexpr double kGoalLaterShowMs = 50;
+constexpr int kLaterShows = 5;
+// The content goes 10 s after a hide; a later show after that builds it again.
+constexpr auto kContentReleasedAfterHide = 12s;
 // Ctrl + Shift + V, the main hotkey of a fresh data folder, and Escape, in hotkey key codes.
 constexpr uint32_t kMainHotkeyKey = 'V';
 constexpr uint32_t kEscapeKey = 27;
@@ -180,13 +185,25 @@ void BM_ShowAndHide(benchmark::State& state) {
     }
     std::this_thread::sleep_for(30s);
     const auto after_hide = memory_of(program.pid());
-    const auto later = show_by_hotkey(program, *keyboard);
-    if (!later || !hide_by_escape(*keyboard) || !idle || !after_hide) {
-      state.SkipWithError("the second show drew no frame, or the memory could not be read");
+    // A single show scatters with what else the machine does; the median of a few is the figure.
+    std::vector<double> later;
+    for (int show = 0; show < kLaterShows; ++show) {
+      if (show > 0) std::this_thread::sleep_for(kContentReleasedAfterHide);
+      const auto shown = show_by_hotkey(program, *keyboard);
+      if (!shown || !hide_by_escape(*keyboard)) {
+        state.SkipWithError("a later show drew no frame, or Escape did not hide the window");
+        return;
+      }
+      later.push_back(*shown);
+    }
+    if (!idle || !after_hide) {
+      state.SkipWithError("the memory could not be read");
       return;
     }
+    std::ranges::sort(later);
     report_against_goal(state, "first_show_ms", *first, kGoalFirstShowMs, "ms");
-    report_against_goal(state, "later_show_ms", *later, kGoalLaterShowMs, "ms");
+    report_against_goal(state, "later_show_ms", later[later.size() / 2], kGoalLaterShowMs, "ms");
+    state.counters["later_show_slowest_ms"] = later.back();
     state.counters["idle_rss_mb"] = idle->rss_mb;
     report_against_goal(state, "hidden_30s_rss_mb", after_hide->rss_mb, idle->rss_mb + kGoalBackAfterHideMb, "MB");
     state.counters["hidden_30s_pss_mb"] = after_hide->pss_mb;

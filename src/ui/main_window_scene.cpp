@@ -111,6 +111,7 @@ void MainWindowSceneLifetime::drop_when_unseen() {
     if (QQmlEngine* engine = qmlEngine(&window_)) engine->collectGarbage();
     // The image the window was drawn into (about 3 MB) goes too; the next show paints a new one whole.
     (void)release_hidden_window_backing_store(window_);
+    (void)release_removed_scene_nodes(window_);
     // The code the content ran and the font files' pages its glyphs were drawn from (about 8 MB for the CJK
     // fonts) would otherwise stay in memory until the program ends. If the release fails, the pages just stay.
     (void)release_idle_pages();

@@ -47,6 +47,15 @@ bool release_hidden_window_backing_store(QQuickWindow& window) {
   return true;
 }
 
+int release_removed_scene_nodes(QQuickWindow& window) {
+  // The software loop draws on this thread; a threaded loop deletes them on its own thread at its next sync.
+  if (window.isVisible() || software_render_loop() == nullptr) return 0;
+  QQuickWindowPrivate* scene = QQuickWindowPrivate::get(&window);
+  const auto count = static_cast<int>(scene->cleanupNodeList.size());
+  scene->cleanupNodes();
+  return count;
+}
+
 bool window_backing_store_held(QQuickWindow& window) {
   QSGSoftwareRenderLoop* loop = software_render_loop();
   return loop != nullptr && loop->m_backingStores.value(&window) != nullptr;

@@ -17,6 +17,10 @@ void choose_scene_graph_backend();
 // main window), which the software scene graph otherwise keeps as long as the window exists. The next show
 // makes a new one. False when the window is visible, holds none, or another render loop draws it.
 bool release_hidden_window_backing_store(QQuickWindow& window);
+// Deletes the scene graph nodes of the items a hidden window lost (its whole content after a drop), which the
+// window otherwise keeps until its next frame. Returns how many there were; none when the window is visible or
+// another render loop draws it.
+int release_removed_scene_nodes(QQuickWindow& window);
 // Whether the software scene graph holds an image for `window`.
 bool window_backing_store_held(QQuickWindow& window);
 

@@ -163,6 +163,8 @@ TEST(MainWindowScene, TheImageTheWindowWasDrawnIntoGoesWithTheContentAndTheNextS
   ASSERT_FALSE(main.has_content());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window_backing_store_held(main.window()); }, 5000));
   EXPECT_FALSE(release_hidden_window_backing_store(main.window())) << "a second release found an image";
+  // The nodes the content was drawn with went with it.
+  EXPECT_EQ(release_removed_scene_nodes(main.window()), 0);
 
   main.window().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
@@ -170,6 +172,32 @@ TEST(MainWindowScene, TheImageTheWindowWasDrawnIntoGoesWithTheContentAndTheNextS
   // The parts that did not change since the first frame (the window's own background) are painted too.
   EXPECT_EQ(main.window().grabWindow(), first);
   EXPECT_FALSE(release_hidden_window_backing_store(main.window())) << "the image of a visible window went";
+}
+
+TEST(MainWindowScene, TheNodesOfItemsAHiddenWindowLostGoBeforeItsNextFrame) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  // The content is built and let go by hand here, so no drop of the lifetime releases the nodes first.
+  delete main.lifetime;
+  main.lifetime = nullptr;
+  main.window().setProperty("scene_active", true);
+  main.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  const QImage first = main.window().grabWindow();
+  main.window().hide();
+  main.window().setProperty("scene_active", false);
+  test::settle();
+  ASSERT_FALSE(main.has_content());
+  EXPECT_GT(release_removed_scene_nodes(main.window()), 100);
+  EXPECT_EQ(release_removed_scene_nodes(main.window()), 0);
+
+  main.window().setProperty("scene_active", true);
+  main.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  EXPECT_EQ(main.window().grabWindow(), first);
+  main.window().setProperty("scene_active", false);
+  test::settle();
+  EXPECT_EQ(release_removed_scene_nodes(main.window()), 0) << "the nodes of a visible window went";
 }
 
 TEST(MainWindowScene, TheContentPreparedBeforeTheFirstShowIsBuiltFromItsFiles) {

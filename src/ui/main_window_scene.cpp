@@ -50,10 +50,7 @@ bool MainWindowSceneLifetime::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindowSceneLifetime::show_then_build(QQuickWindow& window) {
-  MainWindowSceneLifetime* lifetime = nullptr;
-  for (QObject* child : window.children()) {
-    if ((lifetime = qobject_cast<MainWindowSceneLifetime*>(child)) != nullptr) break;
-  }
+  auto* lifetime = window.findChild<MainWindowSceneLifetime*>(QString(), Qt::FindDirectChildrenOnly);
   if (lifetime == nullptr) {
     window.show();
     return;

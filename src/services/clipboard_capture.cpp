@@ -148,7 +148,7 @@ void settle_clipboard_changes(ClipboardCaptureContext& context, std::vector<Obse
   for (const auto& change : changes) {
     if (change.data_to_store) captured.push_back({&*change.data_to_store, &change.identity});
   }
-  std::vector<std::expected<void, std::string>> appended;
+  CapturedItemsAppend appended;
   if (!captured.empty()) {
     appended = append_captured_items(*context.history_service, captured);
     if (auto entries = list_history_entries_locked(context.history_service->history())) {
@@ -161,9 +161,10 @@ void settle_clipboard_changes(ClipboardCaptureContext& context, std::vector<Obse
     ClipboardChangeCompletion completion;
     std::optional<ClipboardData> content;
     if (change.data_to_store) {
-      const auto& result = appended[next_appended++];
+      const auto& result = appended.results[next_appended++];
       completion.status = result ? ClipboardCaptureStatus::Saved : ClipboardCaptureStatus::NotSaved;
       if (!result) completion.failure = "the history could not save it: " + result.error();
+      completion.history_told = appended.history_told;
       content = std::move(change.data_to_store);
       completion.new_clipboard_content = content;
     } else {

@@ -70,6 +70,9 @@ struct ClipboardChangeCompletion {
   ClipboardCaptureStatus status = ClipboardCaptureStatus::NotSaved;
   // Why a change read for the history was not saved there, in one line; empty otherwise.
   std::string failure;
+  // The history told the user itself what became of the write (a changed history.json merged, a copy not kept):
+  // its message on the status line stays.
+  bool history_told = false;
   // Set on the UI thread when later records are handed over in the same pass: the history list, the card and
   // the content shown are then built once, for the newest change, not once per change of a burst.
   bool later_record_follows = false;

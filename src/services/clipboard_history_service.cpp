@@ -104,9 +104,9 @@ std::expected<void, std::string> append_captured_item(ClipboardHistoryService& s
   return {};
 }
 
-std::vector<std::expected<void, std::string>> append_captured_items(ClipboardHistoryService& service,
-                                                                   const std::vector<CapturedItem>& items) {
-  std::vector<std::expected<void, std::string>> results(items.size());
+CapturedItemsAppend append_captured_items(ClipboardHistoryService& service, const std::vector<CapturedItem>& items) {
+  CapturedItemsAppend appended{std::vector<std::expected<void, std::string>>(items.size()), false};
+  auto& results = appended.results;
   std::vector<HistoryAppendRequest> requests;
   std::vector<size_t> positions;
   for (size_t index = 0; index < items.size(); ++index) {
@@ -118,12 +118,14 @@ std::vector<std::expected<void, std::string>> append_captured_items(ClipboardHis
     requests.push_back({identity->id, identity->timestamp, items[index].data, nullptr, CAPTURE_TRANSFORMATION_NAME});
     positions.push_back(index);
   }
-  if (requests.empty()) return results;
-  auto appended = append_history_items_locked(service.history(), requests);
+  if (requests.empty()) return appended;
+  const uint64_t told_before = history_outcomes_told(service.history());
+  auto outcomes = append_history_items_locked(service.history(), requests);
+  appended.history_told = history_outcomes_told(service.history()) != told_before;
   for (size_t request = 0; request < requests.size(); ++request) {
-    if (!appended[request]) results[positions[request]] = std::unexpected(describe(appended[request].error()));
+    if (!outcomes[request]) results[positions[request]] = std::unexpected(describe(outcomes[request].error()));
   }
-  return results;
+  return appended;
 }
 
 CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService& service, uint32_t sequence_number,

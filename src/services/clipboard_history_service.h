@@ -97,12 +97,18 @@ CaptureReadResult read_clipboard_for_capture(ClipboardHistoryService& service, u
 [[nodiscard]] std::expected<void, std::string> append_captured_item(ClipboardHistoryService& service, const ClipboardData& data,
                                                       const std::optional<ItemIdentity>& identity);
 // Several captures with one history write, oldest first; one result for each, as append_captured_item gives.
+// `history_told` when the history itself told the user what became of the write (a changed history.json merged,
+// a copy not kept): its message is left standing.
 struct CapturedItem {
   const ClipboardData* data = nullptr;
   const std::optional<ItemIdentity>* identity = nullptr;
 };
-[[nodiscard]] std::vector<std::expected<void, std::string>> append_captured_items(ClipboardHistoryService& service,
-                                                                                const std::vector<CapturedItem>& items);
+struct CapturedItemsAppend {
+  std::vector<std::expected<void, std::string>> results;
+  bool history_told = false;
+};
+[[nodiscard]] CapturedItemsAppend append_captured_items(ClipboardHistoryService& service,
+                                                        const std::vector<CapturedItem>& items);
 [[nodiscard]] std::expected<void, std::string> copy_history_result_to_clipboard(ClipboardHistoryService& service,
                                                                  std::string_view id);
 [[nodiscard]] std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(ClipboardHistoryService& service,

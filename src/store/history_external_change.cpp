@@ -1,12 +1,15 @@
 #include "store/history_external_change.h"
 
 #include "common/ascii.h"
+#include "store/history_document.h"
 #include "store/history_document_recovery.h"
 #include "store/history_full_store_operations.h"
+#include "store/history_trimming.h"
 
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 namespace rararodar {
 
@@ -28,6 +31,44 @@ std::set<std::string> lower_ids(const std::vector<nlohmann::json>& items) {
 }
 
 }  // namespace
+
+std::vector<std::string> item_ids_of(const std::vector<nlohmann::json>& items) {
+  std::vector<std::string> ids;
+  ids.reserve(items.size());
+  for (const auto& item : items) {
+    if (auto id = lower_id_of(item)) ids.push_back(std::move(*id));
+  }
+  return ids;
+}
+
+void note_removed_items(HistoryFullStore& store, const std::vector<std::string>& before_ids,
+                        const std::vector<nlohmann::json>& after) {
+  std::unordered_set<std::string> remaining;
+  remaining.reserve(after.size());
+  for (const auto& item : after) {
+    if (auto id = lower_id_of(item)) remaining.insert(std::move(*id));
+  }
+  for (const auto& id : before_ids) {
+    if (!remaining.contains(id)) store.removed_ids.add(id);
+  }
+}
+
+void note_removed_items(HistoryFullStore& store, const std::vector<nlohmann::json>& before,
+                        const std::vector<nlohmann::json>& after) {
+  note_removed_items(store, item_ids_of(before), after);
+}
+
+void note_removed_items(HistoryFullStore& store, const HistoryItemEdits& edits) {
+  std::set<std::string> erased;
+  std::set<std::string> inserted;
+  for (const auto& change : edits.changes()) {
+    auto id = lower_id_of(change.erased != nullptr ? *change.erased : *change.inserted);
+    if (id) (change.erased != nullptr ? erased : inserted).insert(std::move(*id));
+  }
+  for (const auto& id : erased) {
+    if (!inserted.contains(id)) store.removed_ids.add(id);
+  }
+}
 
 std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_changed_document(
     HistoryFullStore& store, std::vector<nlohmann::json> new_items) {
@@ -52,18 +93,24 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_change
     event.aside_name = std::move(*aside);
   }
 
-  // The file's items that the change removes from the store's (a delete, a clear, the trimming) stay removed;
-  // those the store never held are added.
+  // The file's items that this change removes from the store's (a delete, a clear, the trimming) stay removed, and
+  // so do those the store removed before: an older copy written back still holds them. Those the store never held
+  // are added.
   const std::set<std::string> held = lower_ids(store.items);
   const std::set<std::string> kept = lower_ids(new_items);
+  std::vector<nlohmann::json> still_held;
   std::vector<nlohmann::json> placed;
-  for (const auto& item : file_items) {
+  for (auto& item : file_items) {
     auto id = lower_id_of(item);
-    if (id && held.contains(*id) && !kept.contains(*id)) continue;
-    placed.push_back(item);
+    if (id && !held.contains(*id) && store.removed_ids.contains(*id)) continue;
+    if (!id || !held.contains(*id) || kept.contains(*id)) placed.push_back(item);
+    still_held.push_back(std::move(item));
   }
   auto [merged, taken] = merge_missing_items(new_items, placed);
-  auto [base, own] = merge_missing_items(file_items, store.items);
+  auto [base, own] = merge_missing_items(still_held, store.items);
+  // The list written is trimmed as an append trims; its whole size is measured, as nothing is known of the file's.
+  (void)trim_to_document_limit(merged, kHistoryDocumentMaxBytes, {});
+  trim_to_history_limit(merged, store.max_items);
   if (event.kind == HistoryStoreEventKind::ChangedFileMerged) {
     event.kept_items = own;
     event.taken_items = taken;

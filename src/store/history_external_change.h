@@ -4,10 +4,12 @@
 
 #include "store/history_full_store.h"
 #include "store/history_full_store_error.h"
+#include "store/history_item_edits.h"
 
 #include <nlohmann/json.hpp>
 
 #include <expected>
+#include <string>
 #include <vector>
 
 namespace rararodar {
@@ -15,9 +17,21 @@ namespace rararodar {
 // Takes in history.json as it is now, read as opening reads it, so that the write of `new_items` (made from
 // the store's items) can go on without losing anything. The store then holds the file's bytes, and as its
 // items the file's items with the store's own items that the file lacks in their places. Returns `new_items`
-// with the file's items that the store never held put in their places. A damaged file is set aside first and
-// counts as none; a link or a failed read is an error and changes nothing. Reports what it did as an event.
+// with the file's items that the store never held put in their places, trimmed to the store's item and document
+// limits as an append trims. What the store removed (this change, or earlier: `removed_ids`) stays removed when
+// the file still holds it. A damaged file is set aside first and counts as none; a link or a failed read is an
+// error and changes nothing. Reports what it did as an event.
 [[nodiscard]] std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_changed_document(
     HistoryFullStore& store, std::vector<nlohmann::json> new_items);
+
+// Notes in `removed_ids` the items of `before` that `after` lacks.
+void note_removed_items(HistoryFullStore& store, const std::vector<nlohmann::json>& before,
+                        const std::vector<nlohmann::json>& after);
+// The same with the Ids of `before` only (item_ids_of), where the items themselves are not kept.
+void note_removed_items(HistoryFullStore& store, const std::vector<std::string>& before_ids,
+                        const std::vector<nlohmann::json>& after);
+std::vector<std::string> item_ids_of(const std::vector<nlohmann::json>& items);
+// The same for a change made through `edits`: the items it erased and did not insert again.
+void note_removed_items(HistoryFullStore& store, const HistoryItemEdits& edits);
 
 }  // namespace rararodar

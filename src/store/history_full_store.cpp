@@ -185,7 +185,12 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
     }
   }
 
+  // What the journal's records removed from history.json's items, and the items the last delete or clear removed,
+  // are known to be removed here: a copy of history.json written back later must not bring them back.
+  std::optional<std::vector<std::string>> before_journal;
+  if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
+  if (before_journal) note_removed_items(store, *before_journal, store.items);
 
   // The safety copy is written at every change: a link there would refuse each of them.
   if (auto checked = ensure_no_reparse_points(store.backup_path(), folder); !checked) return std::unexpected(checked.error());
@@ -197,6 +202,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
     if (auto restorable = count_restorable_undo_items(store.items, std::move(*undo_items))) {
       store.undo_items = std::move(restorable->first);
       store.undo_count = restorable->second;
+      note_removed_items(store, *store.undo_items, store.items);
     }
   }
 
@@ -329,6 +335,7 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
   auto settled = settle_with_file(store, std::move(items));
   if (!settled) return std::unexpected(settled.error());
   if (auto written = write_settled_items(store, *settled); !written) return written;
+  note_removed_items(store, store.items, *settled);
   store.items = std::move(*settled);
   return {};
 }
@@ -343,11 +350,13 @@ std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullSt
   }
   // A journal that cannot take the change is ended by the rewrite below.
   if (unchanged && journal_can_take(store, edits) && append_journal_record(store, edits)) {
+    note_removed_items(store, edits);
     edits.keep();
     return {};
   }
   auto written = unchanged ? write_settled_items(store, store.items) : unchanged;
   if (written) {
+    note_removed_items(store, edits);
     edits.keep();
   } else {
     edits.undo();

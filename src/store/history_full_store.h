@@ -1,9 +1,11 @@
 #pragma once
 
 #include "common/atomic_file.h"
+#include "store/history_document.h"
 #include "store/history_files.h"
 #include "store/history_full_store_error.h"
 #include "store/history_item_edits.h"
+#include "store/history_removed_ids.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +41,8 @@ enum class HistoryStoreEventKind : uint8_t {
   DamagedFileSetAside,  // history.json was made unreadable by another program: set aside, the store's items kept
   LinkRefused,          // a write was refused: `path` is a symbolic link
   WritesResumed,        // a write succeeded again after a refusal
+  CopyTooLarge,         // a copy was not kept: history.json cannot hold it even beside the pinned items alone
+  PinnedItemsFull,      // a copy was not kept: the pinned items fill the item limit
 };
 
 struct HistoryStoreEvent {
@@ -109,6 +113,10 @@ struct HistoryFullStore {
   std::optional<HistoryJournalState> journal;
   uint64_t journals_begun = 0;
   size_t journal_from_bytes = kHistoryJournalFromBytes;
+  // The MaxHistoryItems setting: the list written after taking in a changed history.json is trimmed to it.
+  uint64_t max_items = kHistoryMaxItems;
+  // What the store removed while it ran, so that a changed history.json taken in does not bring it back.
+  RemovedItemIds removed_ids;
 
   // The folder of history.json: links are refused from here down.
   std::filesystem::path data_folder() const { return path.parent_path(); }

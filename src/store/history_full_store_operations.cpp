@@ -105,6 +105,8 @@ std::expected<HistoryAppendOutcome, HistoryFullStoreError> append_item(
 
 std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std::vector<HistoryAppendRequest>& requests,
                                               uint64_t max_items) {
+  // A history.json changed elsewhere, taken in by the write, is trimmed to the same limit.
+  store.max_items = max_items;
   enum class Change : uint8_t { None, Inserted, PushedOut, Refreshed };
   struct Pending {
     Change change = Change::None;
@@ -174,6 +176,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     if (unpinned == 0 && items.size() > effective_history_limit(max_items)) {
       edits.erase(0);
       fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
+      store.events.push_back({HistoryStoreEventKind::PinnedItemsFull, store.path, {}, {}, 0, 0});
       continue;
     }
     pending[index].change = Change::Inserted;
@@ -183,19 +186,17 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
 
   // Trimming after the last insert drops what trimming after each would have: always the oldest unpinned. An
   // item that a later one of the group pushed out was saved as far as its caller can tell, as it would have
-  // been one write earlier; an item too large to be kept on its own, or to fit beside the older items, is
-  // not kept.
+  // been one write earlier; an item that its own append's trimming drops, or too large to be kept even beside
+  // the pinned items alone, is not kept.
   if (inserted > 0) {
     std::vector<std::string> new_ids;
     for (size_t index = 0; index < requests.size(); ++index) {
       if (pending[index].change == Change::Inserted) new_ids.emplace_back(requests[index].id);
     }
+    // The document limit first: an item it refuses takes no place under the item limit.
+    const std::vector<std::string> too_large =
+        trim_to_document_limit(edits, known_document_bytes(store), new_ids, store.document_written_here);
     trim_to_history_limit(edits, max_items);
-    std::vector<bool> within_item_limit(requests.size(), false);
-    for (size_t index = 0; index < requests.size(); ++index) {
-      within_item_limit[index] = find_item_by_id(items, requests[index].id) != nullptr;
-    }
-    trim_to_document_limit(edits, known_document_bytes(store), new_ids, store.document_written_here);
     bool newer_item_kept = false;
     for (size_t index = requests.size(); index-- > 0;) {
       if (pending[index].change != Change::Inserted) continue;
@@ -203,8 +204,14 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
         newer_item_kept = true;
         continue;
       }
-      if (!newer_item_kept || within_item_limit[index]) {
+      if (std::ranges::find(too_large, requests[index].id) != too_large.end()) {
         fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
+        store.events.push_back({HistoryStoreEventKind::CopyTooLarge, store.path, {}, {}, 0, 0});
+        continue;
+      }
+      if (!newer_item_kept) {
+        fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
+        store.events.push_back({HistoryStoreEventKind::PinnedItemsFull, store.path, {}, {}, 0, 0});
         continue;
       }
       roll_back_asset_publications(store.images_dir, pending[index].ledgers);

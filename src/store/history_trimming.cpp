@@ -65,8 +65,10 @@ std::vector<size_t> written_sizes(const std::vector<nlohmann::json>& items) {
 }
 
 template <class Erase>
-void trim_items_to_document_limit(const std::vector<nlohmann::json>& items, size_t previous_document_bytes,
-                                  const std::vector<std::string>& new_ids, bool previous_written_here, Erase erase) {
+std::vector<std::string> trim_items_to_document_limit(const std::vector<nlohmann::json>& items,
+                                                      size_t previous_document_bytes,
+                                                      const std::vector<std::string>& new_ids,
+                                                      bool previous_written_here, Erase erase) {
   // Pretty output is at most a few times larger than any form the previous file had, so a document far
   // below the limit needs no measuring.
   size_t new_item_bytes = 0;
@@ -76,33 +78,48 @@ void trim_items_to_document_limit(const std::vector<nlohmann::json>& items, size
   // Our own writing grows only by the new items, give or take a refreshed item's time.
   const size_t estimate = previous_written_here ? previous_document_bytes + new_item_bytes + (size_t{64} << 10)
                                                 : previous_document_bytes * 8 + new_item_bytes;
-  if (estimate <= kHistoryDocumentMaxBytes) return;
+  if (estimate <= kHistoryDocumentMaxBytes) return {};
 
-  std::vector<size_t> sizes = written_sizes(items);
-  size_t older_total = 2;
+  const std::vector<size_t> sizes = written_sizes(items);
+  // The older items are there from the start; each new one comes in its turn, oldest first.
+  std::vector<bool> is_new(items.size());
+  std::vector<bool> present(items.size());
+  std::vector<bool> dropped(items.size(), false);
+  size_t total = 2;
+  size_t pinned_total = 2;
   for (size_t index = 0; index < items.size(); ++index) {
-    if (!is_new_item(items[index], new_ids)) older_total += sizes[index];
+    is_new[index] = is_new_item(items[index], new_ids);
+    present[index] = !is_new[index];
+    if (present[index]) total += sizes[index];
+    if (is_pinned_item(items[index])) pinned_total += sizes[index];
   }
-  auto remove = [&](size_t index) {
-    erase(index);
-    sizes.erase(sizes.begin() + static_cast<std::ptrdiff_t>(index));
+  // The oldest unpinned items go, nearest the end first, until `room` more bytes fit; false when none is left.
+  auto make_room = [&](size_t room) {
+    for (size_t index = items.size(); total + room > kHistoryDocumentMaxBytes && index-- > 0;) {
+      if (!present[index] || is_pinned_item(items[index])) continue;
+      present[index] = false;
+      dropped[index] = true;
+      total -= sizes[index];
+    }
+    return total + room <= kHistoryDocumentMaxBytes;
   };
   // Older items too large for any document: they were written before the limit was kept.
-  for (size_t index = items.size(); older_total > kHistoryDocumentMaxBytes && index-- > 0;) {
-    if (is_new_item(items[index], new_ids) || is_pinned_item(items[index])) continue;
-    older_total -= sizes[index];
-    remove(index);
-  }
-  // The new items in the order they came, each kept when it fits beside what is kept: as one write each.
-  size_t total = older_total;
+  (void)make_room(0);
+  std::vector<std::string> refused;
   for (size_t index = items.size(); index-- > 0;) {
-    if (!is_new_item(items[index], new_ids)) continue;
-    if (total + sizes[index] <= kHistoryDocumentMaxBytes) {
-      total += sizes[index];
-    } else {
-      remove(index);
+    if (!is_new[index]) continue;
+    if (pinned_total + sizes[index] > kHistoryDocumentMaxBytes || !make_room(sizes[index])) {
+      dropped[index] = true;
+      refused.push_back(items[index].value("Id", std::string()));
+      continue;
     }
+    present[index] = true;
+    total += sizes[index];
   }
+  for (size_t index = items.size(); index-- > 0;) {
+    if (dropped[index]) erase(index);
+  }
+  return refused;
 }
 
 auto erasing_from(std::vector<nlohmann::json>& items) {
@@ -123,21 +140,24 @@ void trim_to_history_limit(HistoryItemEdits& edits, uint64_t maximum) {
   trim_items_to_history_limit(edits.items(), maximum, erasing_through(edits));
 }
 
-void trim_to_document_limit(std::vector<nlohmann::json>& items, size_t previous_document_bytes,
-                            const std::vector<std::string>& new_ids, bool previous_written_here) {
-  trim_items_to_document_limit(items, previous_document_bytes, new_ids, previous_written_here, erasing_from(items));
+std::vector<std::string> trim_to_document_limit(std::vector<nlohmann::json>& items, size_t previous_document_bytes,
+                                                const std::vector<std::string>& new_ids, bool previous_written_here) {
+  return trim_items_to_document_limit(items, previous_document_bytes, new_ids, previous_written_here,
+                                      erasing_from(items));
 }
 
-void trim_to_document_limit(HistoryItemEdits& edits, size_t previous_document_bytes,
-                            const std::vector<std::string>& new_ids, bool previous_written_here) {
-  trim_items_to_document_limit(edits.items(), previous_document_bytes, new_ids, previous_written_here,
-                               erasing_through(edits));
+std::vector<std::string> trim_to_document_limit(HistoryItemEdits& edits, size_t previous_document_bytes,
+                                                const std::vector<std::string>& new_ids, bool previous_written_here) {
+  return trim_items_to_document_limit(edits.items(), previous_document_bytes, new_ids, previous_written_here,
+                                      erasing_through(edits));
 }
 
-void trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum, size_t previous_document_bytes,
-                        const std::vector<std::string>& new_ids, bool previous_written_here) {
+std::vector<std::string> trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum,
+                                            size_t previous_document_bytes, const std::vector<std::string>& new_ids,
+                                            bool previous_written_here) {
+  auto too_large = trim_to_document_limit(items, previous_document_bytes, new_ids, previous_written_here);
   trim_to_history_limit(items, maximum);
-  trim_to_document_limit(items, previous_document_bytes, new_ids, previous_written_here);
+  return too_large;
 }
 
 }  // namespace rararodar

@@ -14,7 +14,10 @@ SharedHistory::SharedHistory(HistoryFullStore store, uint64_t max_items)
       folder_([this](std::stop_token stop) { fold_when_quiet(std::move(stop)); }) {
   // A journal replayed at opening goes into history.json as soon as the history is left alone.
   bool pending = false;
-  if (auto guard = state_.try_lock_tolerant(); guard && (*guard)->has_value()) pending = history_journal_pending(**(*guard));
+  if (auto guard = state_.try_lock_tolerant(); guard && (*guard)->has_value()) {
+    (**guard)->max_items = max_items_.load();
+    pending = history_journal_pending(**(*guard));
+  }
   if (pending) journal_changed(false);
 }
 
@@ -149,7 +152,8 @@ auto with_open_store(SharedHistory& history, Operation operation)
     if (!guard || !guard->operator*().has_value()) return std::unexpected(HistoryFullStoreError::invalid());
     auto& store = **(*guard);
     const auto before = journal_mark(store);
-    auto outcome = operation(store, history.max_items_.load());
+    store.max_items = history.max_items_.load();
+    auto outcome = operation(store, store.max_items);
     events = std::exchange(store.events, {});
     // Only a change moves the write on, not a read.
     if (history_journal_pending(store) && journal_mark(store) != before) {
@@ -160,10 +164,15 @@ auto with_open_store(SharedHistory& history, Operation operation)
   }();
   if (journal_pending) history.journal_changed(journal_large);
   if (history.event_sink_) {
-    for (auto& event : events) history.event_sink_(std::move(event));
+    for (auto& event : events) {
+      if (event.kind != HistoryStoreEventKind::WritesResumed) history.outcomes_told_.fetch_add(1);
+      history.event_sink_(std::move(event));
+    }
   }
   return result;
 }
+
+uint64_t history_outcomes_told(const SharedHistory& history) { return history.outcomes_told_.load(); }
 
 void set_history_event_sink(SharedHistory& history, std::function<void(HistoryStoreEvent)> sink) {
   // The journal's thread runs from construction on: it reads the sink under the same lock.
@@ -183,6 +192,7 @@ void set_max_history_items(SharedHistory& history, uint64_t max_items) {
   auto guard = history.state_.try_lock_tolerant();
   if (!guard || !(*guard)->has_value()) return;
   history.max_items_.store(std::max<uint64_t>(max_items, 1));
+  (**guard)->max_items = history.max_items_.load();
 }
 
 void write_history_journal_now(SharedHistory& history) { history.fold_journal(false, true); }

@@ -65,11 +65,13 @@ class SharedHistory {
   friend void mark_history_state_poisoned_for_test(SharedHistory& history);
   friend void set_history_event_sink(SharedHistory& history, std::function<void(HistoryStoreEvent)> sink);
   friend void write_history_journal_now(SharedHistory& history);
+  friend uint64_t history_outcomes_told(const SharedHistory& history);
 
   NamedMutex<std::optional<HistoryFullStore>> state_;
   std::atomic<uint64_t> max_items_;
   std::atomic<int> operations_waiting_ = 0;  // for the lock, in with_open_store
   std::function<void(HistoryStoreEvent)> event_sink_;
+  std::atomic<uint64_t> outcomes_told_ = 0;
   std::mutex fold_mutex_;
   std::condition_variable_any fold_wake_;
   std::optional<std::chrono::steady_clock::time_point> last_journaled_;  // under fold_mutex_
@@ -84,6 +86,9 @@ bool history_is_ready(SharedHistory& history);
 // Gets what the store reports on its own (changed files taken in, refused links), after the operation that
 // met it, outside the lock, on that operation's thread. Set before any other call.
 void set_history_event_sink(SharedHistory& history, std::function<void(HistoryStoreEvent)> sink);
+// How many events the sink was given that tell what became of their operation (every kind but WritesResumed):
+// an operation's caller that sees it grow leaves the status line to the sink's message.
+uint64_t history_outcomes_told(const SharedHistory& history);
 // 0 counts as 1.
 void set_max_history_items(SharedHistory& history, uint64_t max_items);
 // Writes the changes the journal holds into history.json now, as the program ends: others may still hold the

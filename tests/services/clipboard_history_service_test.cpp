@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "clipboard/system_clipboard_port.h"
@@ -147,6 +148,28 @@ TEST_F(ClipboardHistoryServiceTest, HistoryItemsGoBackToTheClipboardWithoutBeing
   copy_in_other_program("plain copy");
   capture_clipboard_into_history(*service_, system_->sequence_number(), captured_id);
   EXPECT_EQ(copy_history_result_to_clipboard(*service_, captured_id.id).error(), "history_item_unavailable");
+}
+
+// Captures whose write the history told the user about itself (history.json changed by another program, taken
+// in) are marked so, and their status line is left to that message; the others, and a resumed write, are not.
+TEST_F(ClipboardHistoryServiceTest, CapturesAreMarkedWhenTheHistoryToldWhatBecameOfTheirWrite) {
+  std::vector<HistoryStoreEventKind> told;
+  set_history_event_sink(*history_, [&](HistoryStoreEvent event) { told.push_back(event.kind); });
+  const auto append = [&](const std::string& value) {
+    const ClipboardData data = text(value);
+    const std::optional<ItemIdentity> identity = new_item_identity();
+    auto appended = append_captured_items(*service_, {{&data, &identity}});
+    EXPECT_EQ(appended.results.size(), 1u);
+    EXPECT_TRUE(appended.results[0]) << appended.results[0].error();
+    return appended.history_told;
+  };
+  EXPECT_FALSE(append("first"));
+  std::ofstream(root_ / "history.json", std::ios::binary) << "[]";
+  EXPECT_TRUE(append("second"));
+  EXPECT_EQ(told, std::vector<HistoryStoreEventKind>{HistoryStoreEventKind::ChangedFileMerged});
+  EXPECT_FALSE(append("third"));
+  EXPECT_EQ(stored_items(), 3u);
+  set_history_event_sink(*history_, {});
 }
 
 }  // namespace

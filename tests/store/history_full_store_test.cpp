@@ -177,6 +177,94 @@ TEST_F(HistoryFullStoreTest, RemovalsOverAnOutsideChangeKeepWhatItAdded) {
   EXPECT_EQ(ids(), (std::vector<std::string>{test_id(8), test_id(7), test_id(2)}));
 }
 
+// Copies 1, 2, 3 are made and another program keeps history.json as it is then; the store removes items (a
+// delete, a clear, the trimming); the other program writes its copy back, with item 7 it added. The next copy
+// takes the file in: what the store removed stays removed, also after a restart and through the journal, and
+// item 7 is kept. The merge is reported once.
+TEST_F(HistoryFullStoreTest, WhatTheStoreRemovedStaysRemovedWhenAnOlderCopyIsWrittenBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> remove;
+    uint64_t max_items;
+    std::vector<int> expected;  // after copy 5
+  };
+  const auto restart = [this] { reopen(); };
+  const Case cases[] = {
+      {"a delete", [this] { ASSERT_TRUE(delete_item(store_, test_id(2))); }, 100, {5, 7, 3, 1}},
+      {"a delete, then a restart", [&] { ASSERT_TRUE(delete_item(store_, test_id(2))); restart(); }, 100, {5, 7, 3, 1}},
+      {"two deletes", [this] {
+         ASSERT_TRUE(delete_item(store_, test_id(2)));
+         ASSERT_TRUE(delete_item(store_, test_id(1)));
+       }, 100, {5, 7, 3}},
+      {"a clear", [this] { ASSERT_TRUE(clear_unpinned(store_)); }, 100, {5, 7}},
+      {"a clear, then a restart", [&] { ASSERT_TRUE(clear_unpinned(store_)); restart(); }, 100, {5, 7}},
+      {"the trimming", [this] { capture(4, test::text_data("four"), 3); }, 3, {5, 4, 7}},
+      {"the trimming through the journal", [this] {
+         store_.journal_from_bytes = 0;
+         capture(4, test::text_data("four"), 3);
+         ASSERT_TRUE(fs::exists(store_.journal_path()));
+       }, 3, {5, 4, 7}},
+      {"the trimming through the journal, then a restart", [&] {
+         store_.journal_from_bytes = 0;
+         capture(4, test::text_data("four"), 3);
+         ASSERT_TRUE(fs::exists(store_.journal_path()));
+         restart();
+       }, 3, {5, 4, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+    reopen();
+    for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+    std::vector<json> older = json::parse(read_file(history_path()));
+    older.insert(older.begin(), stored_item(test_id(7), "added elsewhere"));
+    c.remove();
+    write_file(history_path(), write_json_pretty(json(older)));
+    store_.max_items = c.max_items;
+    store_.events.clear();
+
+    capture(5, test::text_data("five"), c.max_items);
+    std::vector<std::string> expected;
+    for (int number : c.expected) expected.push_back(test_id(number));
+    EXPECT_EQ(ids(), expected);
+    EXPECT_EQ(ids_of(read_file(history_path())), expected);
+    ASSERT_EQ(store_.events.size(), 1u);
+    EXPECT_EQ(store_.events[0].kind, HistoryStoreEventKind::ChangedFileMerged);
+    EXPECT_EQ(store_.events[0].taken_items, 1u);
+    reopen();
+    EXPECT_EQ(ids(), expected);
+  }
+}
+
+// The user puts history.json.bak back after a delete: the deleted item is in it, and stays deleted.
+TEST_F(HistoryFullStoreTest, ASafetyCopyPutBackBringsNothingBack) {
+  for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+  ASSERT_TRUE(delete_item(store_, test_id(3)));
+  fs::copy_file(store_.backup_path(), history_path(), fs::copy_options::overwrite_existing);
+  capture(4, test::text_data("four"));
+  EXPECT_EQ(ids(), (std::vector<std::string>{test_id(4), test_id(2), test_id(1)}));
+}
+
+// With MaxHistoryItems 3 and three items, another program adds two to history.json: the list written after the
+// next copy is trimmed to three by the usual rule (the oldest unpinned first), in the same write.
+TEST_F(HistoryFullStoreTest, AListTakenInFromAnOutsideChangeIsTrimmedToTheItemLimit) {
+  for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)), 3);
+  pin(1);
+  std::vector<json> changed = json::parse(read_file(history_path()));
+  changed.insert(changed.begin(), {stored_item(test_id(9), "nine"), stored_item(test_id(8), "eight")});
+  write_file(history_path(), write_json_pretty(json(changed)));
+  auto shared = new_shared_history(std::move(store_), 3);
+  ASSERT_TRUE(append_history_locked(*shared, test_id(5), kTime, test::text_data("five"), nullptr, kCapture));
+  const std::vector<std::string> expected = {test_id(5), test_id(9), test_id(1)};
+  EXPECT_EQ(ids_of(read_file(history_path())), expected);
+  const auto entries = list_history_entries_locked(*shared);
+  ASSERT_TRUE(entries);
+  std::vector<std::string> listed;
+  for (const auto& entry : *entries) listed.push_back(entry.id);
+  EXPECT_EQ(listed, expected);
+}
+
 // A file the readers refuse is set aside, never overwritten, and the store's items are written anew; a
 // deleted file is written anew; a link is refused once, and writing resumes when it is gone.
 TEST_F(HistoryFullStoreTest, DamagedDeletedOrLinkedDocumentsAreNeverOverwritten) {
@@ -344,6 +432,8 @@ TEST_F(HistoryFullStoreTest, NewItemTrimmedAtOnceIsNotSaved) {
   EXPECT_EQ(ids(), std::vector<std::string>{test_id(1)});
   EXPECT_TRUE(file_names(store_.images_dir).empty());
   EXPECT_TRUE(file_names(store_.ledger_dir).empty());
+  ASSERT_EQ(store_.events.size(), 1u);
+  EXPECT_EQ(store_.events[0].kind, HistoryStoreEventKind::PinnedItemsFull);
 }
 
 // A group of appends ends as the same appends one by one would, with one document write, and each item keeps
@@ -483,8 +573,6 @@ TEST_F(HistoryFullStoreTest, MaximumAboveTheDocumentLimitTrimsToTenThousand) {
   EXPECT_EQ(store_.items.back()["Id"], test_id(9'999));
 }
 
-// A copy never pushes older items out for the size of the document: it is not kept itself. Only older items
-// that alone are too large for a document (the readers would refuse every later write) lose their oldest.
 // history.json is known by the digests of its 1 MiB pieces: a change anywhere, of any size, is seen.
 TEST(HistoryFileFingerprint, AnyChangedByteOrLengthIsSeen) {
   test::TempFolder folder;
@@ -521,7 +609,10 @@ TEST(HistoryFileFingerprint, AnyChangedByteOrLengthIsSeen) {
   EXPECT_FALSE(*history_file_holds(file, known));
 }
 
-TEST(HistoryTrimming, TheDocumentLimitDropsTheNewItemsAndOlderOnesOnlyWhenTheyAloneAreTooLarge) {
+// A copy pushes the oldest unpinned items out until it fits the document, as the item limit does; only a copy
+// that does not fit even beside the pinned items alone is not kept, and it pushes nothing out. Older items that
+// alone are too large for a document (the readers would refuse every later write) lose their oldest too.
+TEST(HistoryTrimming, TheDocumentLimitPushesOutTheOldestUnpinnedForANewItem) {
   // The measure of each item adds up to the written document exactly.
   std::vector<json> small = {stored_item(test_id(1), "a\nb"), stored_item(test_id(2), "c", true)};
   EXPECT_EQ(2 + written_item_bytes(small[0]) + written_item_bytes(small[1]), serialize_history_items(small)->size());
@@ -530,31 +621,39 @@ TEST(HistoryTrimming, TheDocumentLimitDropsTheNewItemsAndOlderOnesOnlyWhenTheyAl
   const size_t each = written_item_bytes(stored_item(test_id(0), big));
   struct Case {
     const char* name;
-    int older;  // older items, the oldest pinned; 16 fit a document, 17 do not
-    std::vector<std::string> kept;
+    int older;          // older items of 4 MB: 16 fit a document, 17 do not
+    bool older_pinned;  // every older item is pinned, else only the oldest
+    std::vector<int> kept;
+    bool refused;
   };
-  const auto older_ids = [](int from, int to) {
-    std::vector<std::string> ids;
-    for (int i = from; i <= to; ++i) ids.push_back(test_id(i));
-    return ids;
+  const auto range = [](int from, int to) {
+    std::vector<int> numbers;
+    for (int i = from; i <= to; ++i) numbers.push_back(i);
+    return numbers;
   };
-  std::vector<std::string> without_16 = older_ids(1, 15);
-  without_16.push_back(test_id(17));
+  const auto with = [](std::vector<int> numbers, std::vector<int> more) {
+    numbers.insert(numbers.end(), more.begin(), more.end());
+    return numbers;
+  };
   const std::vector<Case> cases = {
-      {"the new item does not fit beside the older ones", 16, older_ids(1, 16)},
-      {"the older items alone are too large", 17, without_16},
+      {"the new item pushes out the oldest unpinned", 16, false, with(range(0, 14), {16}), false},
+      {"the older items alone are too large", 17, false, with(range(0, 14), {17}), false},
+      {"the new item does not fit beside the pinned items", 16, true, range(1, 16), true},
   };
   // Whatever form the previous file had, or our own writing of the older items exactly.
   for (const Case& c : cases) {
     for (const bool written_here : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (written_here ? ", previous document written here" : ""));
       std::vector<json> items;
-      for (int i = 0; i <= c.older; ++i) items.push_back(stored_item(test_id(i), big, i == c.older));
+      for (int i = 0; i <= c.older; ++i) items.push_back(stored_item(test_id(i), big, i > 0 && (c.older_pinned || i == c.older)));
       const size_t previous = written_here ? 2 + each * static_cast<size_t>(c.older) : kHistoryDocumentMaxBytes;
-      trim_history_items(items, 100, previous, {test_id(0)}, written_here);
+      const auto refused = trim_history_items(items, 100, previous, {test_id(0)}, written_here);
       std::vector<std::string> kept;
       for (const auto& item : items) kept.push_back(item["Id"].get<std::string>());
-      EXPECT_EQ(kept, c.kept);
+      std::vector<std::string> expected;
+      for (int number : c.kept) expected.push_back(test_id(number));
+      EXPECT_EQ(kept, expected);
+      EXPECT_EQ(refused, c.refused ? std::vector<std::string>{test_id(0)} : std::vector<std::string>{});
       EXPECT_LE(2 + each * items.size(), kHistoryDocumentMaxBytes);
     }
   }
@@ -562,28 +661,48 @@ TEST(HistoryTrimming, TheDocumentLimitDropsTheNewItemsAndOlderOnesOnlyWhenTheyAl
   EXPECT_EQ(effective_history_limit(10'001), 10'000u);
 }
 
-// Of a group of copies stored with one write, the ones that do not fit are not kept; older items all stay.
-TEST_F(HistoryFullStoreTest, CopiesTooLargeForTheDocumentAreNotKeptAndPushNothingOut) {
-  std::vector<json> items;
-  for (int i = 1; i <= 16; ++i) items.push_back(stored_item(test_id(i), std::string(4'000'000, 'o')));
-  write_file(history_path(), write_json_pretty(json(items)));
-  reopen();
-  const ClipboardData fits = test::text_data(std::string(2'000'000, 'f'));
-  const ClipboardData too_large = test::text_data(std::string(4'000'000, 'l'));  // 16 x 4 + 2 + 4 MB > 64 MiB
-  const ClipboardData small = test::text_data("small");
-  const auto results = append_items(store_,
-                                    {{test_id(20), kTime, &fits, nullptr, kCapture},
-                                     {test_id(21), kTime, &too_large, nullptr, kCapture},
-                                     {test_id(22), kTime, &small, nullptr, kCapture}},
-                                    100);
-  ASSERT_EQ(results.size(), 3u);
-  EXPECT_TRUE(results[0]);
-  ASSERT_FALSE(results[1]);
-  EXPECT_EQ(results[1].error().kind, HistoryFullStoreErrorKind::ItemNotKept);
-  EXPECT_TRUE(results[2]);
-  std::vector<std::string> expected = {test_id(22), test_id(20)};
-  for (int i = 1; i <= 16; ++i) expected.push_back(test_id(i));
-  EXPECT_EQ(ids(), expected);
+// Copies stored with one write into a full document: each is kept, pushing out the oldest unpinned items, as
+// copies stored one by one would be. Beside pinned items that fill the document, a copy that does not fit is not
+// kept, pushes nothing out, and is reported for the user.
+TEST_F(HistoryFullStoreTest, CopiesAtTheDocumentLimitPushOutTheOldestOrAreRefusedBesidePinnedItems) {
+  for (const bool pinned : {false, true}) {
+    SCOPED_TRACE(pinned ? "the older items pinned" : "the older items unpinned");
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+    std::vector<json> items;
+    for (int i = 1; i <= 16; ++i) items.push_back(stored_item(test_id(i), std::string(4'000'000, 'o'), pinned));
+    write_file(history_path(), write_json_pretty(json(items)));
+    reopen();
+    const ClipboardData fits = test::text_data(std::string(2'000'000, 'f'));
+    const ClipboardData large = test::text_data(std::string(4'000'000, 'l'));  // 16 x 4 + 2 + 4 MB > 64 MiB
+    const ClipboardData small = test::text_data("small");
+    const auto results = append_items(store_,
+                                      {{test_id(20), kTime, &fits, nullptr, kCapture},
+                                       {test_id(21), kTime, &large, nullptr, kCapture},
+                                       {test_id(22), kTime, &small, nullptr, kCapture}},
+                                      100);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(results[0]);
+    EXPECT_TRUE(results[2]);
+    std::vector<std::string> expected = {test_id(22)};
+    if (pinned) {
+      ASSERT_FALSE(results[1]);
+      EXPECT_EQ(results[1].error().kind, HistoryFullStoreErrorKind::ItemNotKept);
+      ASSERT_EQ(store_.events.size(), 1u);
+      EXPECT_EQ(store_.events[0].kind, HistoryStoreEventKind::CopyTooLarge);
+      expected.push_back(test_id(20));
+      for (int i = 1; i <= 16; ++i) expected.push_back(test_id(i));
+    } else {
+      EXPECT_TRUE(results[1]);
+      EXPECT_TRUE(store_.events.empty());
+      expected.insert(expected.end(), {test_id(21), test_id(20)});
+      for (int i = 1; i <= 15; ++i) expected.push_back(test_id(i));
+    }
+    EXPECT_EQ(ids(), expected);
+    // Stored as well (through the journal, as the document is large).
+    reopen();
+    EXPECT_EQ(ids(), expected);
+  }
 }
 
 TEST_F(HistoryFullStoreTest, PinDeleteClear) {

@@ -14,6 +14,11 @@ std::optional<std::string_view> clipboard_change_status_text(const ClipboardChan
     case ClipboardCaptureStatus::AlreadySeen:
     case ClipboardCaptureStatus::OwnWrite: return std::nullopt;
     case ClipboardCaptureStatus::NonTextIgnored: return "Non-text clipboard update ignored.";
+    default: break;
+  }
+  // The history's own message, which came first, stays.
+  if (completion.history_told) return std::nullopt;
+  switch (completion.status) {
     case ClipboardCaptureStatus::Saved:
     case ClipboardCaptureStatus::SavedMovedToTop: return "Clipboard text saved to history.";
     default: return "Clipboard update was not saved.";

@@ -32,7 +32,9 @@ std::string history_open_failure_notice(const HistoryFullStoreError& error) {
 
 std::optional<std::string> history_event_notice(const HistoryStoreEvent& event) {
   switch (event.kind) {
-    case HistoryStoreEventKind::ChangedFileMerged: return std::nullopt;  // nothing was lost: nothing to do
+    case HistoryStoreEventKind::ChangedFileMerged:
+    case HistoryStoreEventKind::CopyTooLarge:
+    case HistoryStoreEventKind::PinnedItemsFull: return std::nullopt;  // a message: over at once
     case HistoryStoreEventKind::DamagedFileSetAside:
       return "他のプログラムが " + shown_path(event.path.filename()) + " を読めない内容に書き換えたため、" +
              shown_path(event.path.parent_path() / event.aside_name) + " として退避し、履歴を保存し直しました。";
@@ -40,6 +42,24 @@ std::optional<std::string> history_event_notice(const HistoryStoreEvent& event) 
       return "履歴を保存できません。" + shown_path(event.path) + " はシンボリックリンクです。通常の" +
              link_replacement(event.path) + "に置き換えると、次のコピーから保存されます。";
     case HistoryStoreEventKind::WritesResumed: return std::string();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> history_event_message(const HistoryStoreEvent& event) {
+  switch (event.kind) {
+    case HistoryStoreEventKind::ChangedFileMerged:
+      return "他のプログラムが " + shown_path(event.path.filename()) +
+             " を書き換えていたため、読み直してこのプログラムの履歴とまとめました。";
+    case HistoryStoreEventKind::CopyTooLarge:
+      return "コピーした内容は大きすぎて、ピン留めした項目と合わせた履歴の上限（64 MiB）に収まらないため、"
+             "履歴に保存しませんでした。";
+    case HistoryStoreEventKind::PinnedItemsFull:
+      return "ピン留めした項目で履歴の件数がいっぱいのため、コピーを履歴に保存しませんでした。"
+             "ピン留めを外すか、設定で履歴の件数を増やしてください。";
+    case HistoryStoreEventKind::DamagedFileSetAside:
+    case HistoryStoreEventKind::LinkRefused:
+    case HistoryStoreEventKind::WritesResumed: return std::nullopt;
   }
   return std::nullopt;
 }
@@ -60,6 +80,12 @@ std::string history_event_log_line(const HistoryStoreEvent& event) {
       line = "the history is not saved: " + event.path.string() + " is a symbolic link";
       break;
     case HistoryStoreEventKind::WritesResumed: line = "the history is saved again"; break;
+    case HistoryStoreEventKind::CopyTooLarge:
+      line = "a copy was not kept: beside the pinned items it does not fit the 64 MiB document";
+      break;
+    case HistoryStoreEventKind::PinnedItemsFull:
+      line = "a copy was not kept: the pinned items fill the item limit";
+      break;
   }
   return "rararodar: clipboard history: " + escape_for_display(line) + "\n";
 }
@@ -70,12 +96,18 @@ void show_history_notice(MainWindow& window, const std::string& notice) {
   if (!notice.empty()) window.set_status_text(notice);
 }
 
+void show_history_message(MainWindow& window, const std::string& message) {
+  if (window.alive()) window.set_status_text(message);
+}
+
 std::function<void(HistoryStoreEvent)> ui_history_event_sink(MainWindow window) {
   return [window](HistoryStoreEvent event) {
     std::fputs(history_event_log_line(event).c_str(), stderr);
-    auto notice = history_event_notice(event);
-    if (!notice) return;
-    (void)post_to_ui_thread([window, notice = std::move(*notice)]() mutable { show_history_notice(window, notice); });
+    if (auto notice = history_event_notice(event)) {
+      (void)post_to_ui_thread([window, notice = std::move(*notice)]() mutable { show_history_notice(window, notice); });
+    } else if (auto message = history_event_message(event)) {
+      (void)post_to_ui_thread([window, message = std::move(*message)]() mutable { show_history_message(window, message); });
+    }
   };
 }
 

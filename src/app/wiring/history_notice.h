@@ -1,7 +1,9 @@
 #pragma once
 
 // What goes wrong with the history files reaches the user as a notice on the history and home pages, which
-// stays while it lasts, and once on the status line (the toast); standard error gets a line as well.
+// stays while it lasts, and once on the status line (the toast); what is over as soon as it happened (a
+// history.json another program changed, taken in; a copy not kept) is a message on the status line only.
+// Standard error gets a line for each.
 
 #include <functional>
 #include <optional>
@@ -20,6 +22,9 @@ std::string history_open_failure_notice(const HistoryFullStoreError& error);
 // The notice for what the store reported while running: none leaves the notice as it is, "" clears it.
 std::optional<std::string> history_event_notice(const HistoryStoreEvent& event);
 
+// The message for what the store reported that is over as soon as it happened; none for the others.
+std::optional<std::string> history_event_message(const HistoryStoreEvent& event);
+
 // The standard-error line for it, with its line break.
 std::string history_event_log_line(const HistoryStoreEvent& event);
 
@@ -28,5 +33,8 @@ std::function<void(HistoryStoreEvent)> ui_history_event_sink(MainWindow window);
 
 // Shows the notice in the window: the pages' notice line, and the status line when there is one.
 void show_history_notice(MainWindow& window, const std::string& notice);
+
+// Shows the message on the status line.
+void show_history_message(MainWindow& window, const std::string& message);
 
 }  // namespace rararodar

@@ -27,6 +27,13 @@ TEST(ClipboardChangeCompletion, StatusLineForEachOutcome) {
   for (const auto& c : cases) {
     EXPECT_EQ(clipboard_change_status_text(with_status(c.status)), c.text) << static_cast<int>(c.status);
   }
+  // The history told what became of the write itself (a changed history.json merged, a copy not kept): its
+  // message on the status line stays.
+  for (const auto status : {ClipboardCaptureStatus::Saved, ClipboardCaptureStatus::NotSaved}) {
+    auto told = with_status(status);
+    told.history_told = true;
+    EXPECT_EQ(clipboard_change_status_text(told), std::nullopt) << static_cast<int>(status);
+  }
 }
 
 TEST(ClipboardChangeCompletion, ScreenCaptureOutcomesComeBeforeTheStatus) {

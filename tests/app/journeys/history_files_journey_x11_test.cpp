@@ -2,7 +2,9 @@
 // rewriting history.json (a sync or backup tool, an editor) costs no copy, a damaged file is set aside and
 // said on screen, and a symbolic link in the data folder is named on screen. A copy made to a large history
 // outlives the program killed at once, and is in history.json once the program ends; a delete and its undo on
-// it come in the order asked, and a delete asked as the program ends is saved.
+// it come in the order asked, and a delete asked as the program ends is saved. An older history.json written
+// back brings no deleted row back, a merged list keeps the item limit, and a copy at the document limit pushes
+// the oldest rows out or is refused on the status line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,28 +59,67 @@ class HistoryFilesJourney : public ProgramJourney {
     return text;
   }
 
-  // About 10 MB in 60 items, within the default item limit: a change to it goes through the journal.
-  void write_large_history() {
+  // A text item as another program writes it.
+  static nlohmann::json text_item(const std::string& id, std::string text, int number, bool pinned = false) {
+    nlohmann::json data = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
+                           {"ImageFilePath", nullptr}, {"TextData", std::move(text)}};
+    return {{"Id", id}, {"Timestamp", "2024-05-01T12:34:56.789"}, {"TransformationName", "クリップボード取得"},
+            {"OriginalDataType", 1}, {"OriginalClipboardData", std::move(data)}, {"ResultDataType", nullptr},
+            {"ResultClipboardData", nullptr}, {"IsPinned", pinned},
+            {"ContentHash", std::string(63, '0') + std::to_string(number % 10)}, {"ContentHashVersion", 2}};
+  }
+
+  // `count` items of `item_bytes` each, "item <number>" first in each text.
+  void write_history(int count, size_t item_bytes, bool pinned = false) {
     fs::create_directories(data());
     fs::permissions(data(), fs::perms::owner_all);
     nlohmann::json items = nlohmann::json::array();
-    for (int number = 0; number < kLargeHistoryItems; ++number) {
-      nlohmann::json data = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
-                             {"ImageFilePath", nullptr}, {"TextData", "item " + std::to_string(number) + std::string(160'000, 'x')}};
-      items.push_back({{"Id", large_history_id(number)}, {"Timestamp", "2024-05-01T12:34:56.789"},
-                       {"TransformationName", "クリップボード取得"}, {"OriginalDataType", 1},
-                       {"OriginalClipboardData", std::move(data)}, {"ResultDataType", nullptr},
-                       {"ResultClipboardData", nullptr}, {"IsPinned", false},
-                       {"ContentHash", std::string(63, '0') + std::to_string(number % 10)}, {"ContentHashVersion", 2}});
+    for (int number = 0; number < count; ++number) {
+      items.push_back(text_item(large_history_id(number), "item " + std::to_string(number) + std::string(item_bytes, 'x'),
+                                number, pinned));
     }
     write(history(), items.dump(2));
   }
+  // About 10 MB in 60 items, within the default item limit: a change to it goes through the journal.
+  void write_large_history() { write_history(kLargeHistoryItems, 160'000); }
   static constexpr int kLargeHistoryItems = 60;
   static std::string large_history_id(int number) {
     char id[40];
     std::snprintf(id, sizeof id, "5b1e0c9a-0000-4000-8000-%012d", number);
     return id;
   }
+
+  // Copies `text` and waits until history.json holds it first.
+  void copy_and_wait(const std::string& text) {
+    ASSERT_TRUE(test::xclip_copy(text));
+    ASSERT_TRUE(wait_for([&] {
+      const auto texts = stored_texts();
+      return texts && !texts->empty() && texts->front() == text;
+    })) << text << " is not stored first";
+  }
+
+  // Deletes the selected row of the history page through its confirmation, with the keys; gives the row's id.
+  std::string delete_selected_row() {
+    const std::string id = control_text("history-selected-state");
+    press("Delete");
+    EXPECT_TRUE(wait_for([&] { return control_rect("history-confirm-accept").has_value(); })) << "no confirmation";
+    std::this_thread::sleep_for(600ms);  // the confirmation puts the focus on its cancel button first
+    press("Tab");
+    press("space");
+    EXPECT_TRUE(wait_for([&] { return !control_rect("history-confirm-accept").has_value(); })) << "still asking";
+    return id;
+  }
+
+  // The status line's text once it holds `part`; what it holds otherwise.
+  std::string status_holding(const std::string& part, std::chrono::milliseconds timeout = 10s) {
+    std::string text;
+    (void)wait_for([&] {
+      text = control_text("status-text");
+      return text.find(part) != std::string::npos;
+    }, timeout);
+    return text;
+  }
+  static constexpr const char* kMergedMessage = "を書き換えていたため、読み直してこのプログラムの履歴とまとめました。";
 
   void start_program() {
     program_ = start_child({RARARODAR_EXECUTABLE});
@@ -232,17 +273,6 @@ TEST_F(HistoryFilesJourney, ADeleteOnALargeHistoryIsUndoneInOrderAndTheEndWaitsF
     return wait_for([&] { return control_text("history-state") == "履歴: " + std::to_string(rows) + "件"; }, 20s);
   };
   ASSERT_TRUE(rows_shown(kLargeHistoryItems + 1)) << control_text("history-state");
-  // Deletes the selected row through its confirmation, with the keys; gives the row's id.
-  const auto delete_selected_row = [&] {
-    const std::string id = control_text("history-selected-state");
-    press("Delete");
-    EXPECT_TRUE(wait_for([&] { return control_rect("history-confirm-accept").has_value(); })) << "no confirmation";
-    std::this_thread::sleep_for(600ms);  // the confirmation puts the focus on its cancel button first
-    press("Tab");
-    press("space");
-    EXPECT_TRUE(wait_for([&] { return !control_rect("history-confirm-accept").has_value(); })) << "still asking";
-    return id;
-  };
 
   press("Down");
   press("Down");
@@ -273,6 +303,113 @@ TEST_F(HistoryFilesJourney, ADeleteOnALargeHistoryIsUndoneInOrderAndTheEndWaitsF
   for (const char* copy : {"history.json.bak", "history.json.undo"}) {
     EXPECT_TRUE(nlohmann::json::parse(test::read_file_text(data() / copy), nullptr, false).is_array()) << copy;
   }
+}
+
+// Another program keeps a copy of history.json (a backup or sync tool) and writes it back, with a row it added,
+// after the user deleted a row: the deleted row stays deleted, the added one is kept, and the status line says
+// once that history.json was changed elsewhere and merged.
+TEST_F(HistoryFilesJourney, ARowDeletedBeforeAnOlderHistoryIsWrittenBackStaysDeleted) {
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  for (const char* text : {"one", "two", "three"}) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
+  auto older = nlohmann::json::parse(test::read_file_text(history()));
+  const std::string deleted = older[1]["Id"];
+  older.insert(older.begin(), text_item("0d0e6b55-9a1c-4c2e-8f3a-5d7e2b1a4c90", "added elsewhere", 7));
+
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  ASSERT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 4件"; })) << control_text("history-state");
+  press("Down");
+  press("Down");
+  ASSERT_EQ(control_text("history-selected-state"), deleted);
+  ASSERT_EQ(delete_selected_row(), deleted);
+  ASSERT_TRUE(wait_for([&] { return test::read_file_text(history()).find(deleted) == std::string::npos; }));
+
+  write(history(), older.dump(2));
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("four"));
+  auto texts = stored_texts();
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(std::ranges::count(*texts, "two"), 0) << "the deleted row came back";
+  EXPECT_EQ(std::ranges::count(*texts, "added elsewhere"), 1) << "what the other program added was lost";
+  EXPECT_EQ(texts->size(), 5u);
+  EXPECT_TRUE(wait_for([&] { return control_rect("history-row-" + deleted) == std::nullopt; })) << "listed again";
+  const std::string status = status_holding(kMergedMessage);
+  EXPECT_NE(status.find("history.json"), std::string::npos) << status;
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-merged-without-the-deleted-row.png").string()});
+
+  // Said once: the next copy finds history.json as it was written, and says only that it was saved.
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("five"));
+  EXPECT_EQ(status_holding("履歴へ保存しました"), "クリップボードのテキストを履歴へ保存しました。");
+}
+
+// With MaxHistoryItems 3 another program adds two rows to a full history.json: the list written at the next copy
+// holds three, the oldest gone first, and the copy after it drops only the oldest of those.
+TEST_F(HistoryFilesJourney, AHistoryMergedFromAnotherProgramKeepsTheItemLimit) {
+  fs::create_directories(data());
+  fs::permissions(data(), fs::perms::owner_all);
+  write(data() / "settings.json", nlohmann::json{{"MaxHistoryItems", 3}}.dump());
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  for (const char* text : {"one", "two"}) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
+  auto items = nlohmann::json::parse(test::read_file_text(history()));
+  ASSERT_EQ(items.size(), 3u);
+  items.insert(items.begin(), text_item("0d0e6b55-9a1c-4c2e-8f3a-5d7e2b1a4c91", "added 1", 1));
+  items.insert(items.begin(), text_item("0d0e6b55-9a1c-4c2e-8f3a-5d7e2b1a4c92", "added 2", 2));
+  write(history(), items.dump(2));
+
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("three"));
+  const auto merged = stored_texts();
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->size(), 3u) << test::read_file_text(history());
+  EXPECT_EQ(std::ranges::count(*merged, "one"), 0) << "the oldest stayed";
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 3件"; })) << control_text("history-state");
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-merged-within-the-limit.png").string()});
+
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("four"));
+  EXPECT_EQ(stored_texts(), (std::vector<std::string>{"four", (*merged)[0], (*merged)[1]}));
+}
+
+// At the 64 MiB document limit a copy pushes out the oldest unpinned rows until it fits; beside pinned rows that
+// fill the document, a copy too large is not kept, and the status line says why.
+TEST_F(HistoryFilesJourney, ACopyAtTheDocumentLimitIsKeptOrRefusedOnScreen) {
+  constexpr int kItems = 16;  // of 4 MB: the document holds them and a small copy, not one more of 4 MB
+  const std::string large = "a large copy " + std::string(4'000'000, 'l');
+  const auto holds_large = [&](const std::vector<std::string>& texts) {
+    return std::ranges::count_if(texts, [](const std::string& text) { return text.starts_with("a large copy "); });
+  };
+  write_history(kItems, 4'000'000);
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_TRUE(test::xclip_copy(large));
+  std::optional<std::vector<std::string>> texts;
+  EXPECT_TRUE(wait_for([&] {
+    texts = stored_texts();
+    return texts && !texts->empty() && texts->front().starts_with("a large copy ");
+  }, 60s)) << "the copy is not first in history.json";
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(texts->size(), static_cast<size_t>(kItems + 1));  // the copy and the one before it in, the oldest out
+  EXPECT_TRUE(std::ranges::none_of(*texts, [](const std::string& text) { return text.starts_with("item 15x"); }));
+  EXPECT_TRUE(std::ranges::any_of(*texts, [](const std::string& text) { return text.starts_with("item 14x"); }));
+  stop_child(program_);
+  program_ = -1;
+
+  write_history(kItems, 4'000'000, true);
+  const std::string pinned = test::read_file_text(history());
+  ASSERT_TRUE(test::xclip_copy("between " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  ASSERT_TRUE(test::xclip_copy(large));
+  const std::string status = status_holding("大きすぎて", 60s);
+  EXPECT_NE(status.find("64 MiB"), std::string::npos) << status;
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-copy-too-large.png").string()});
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("small " + home_.path().string()));
+  texts = stored_texts();
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(holds_large(*texts), 0) << "a copy that cannot fit was kept";
+  EXPECT_EQ(texts->size(), static_cast<size_t>(kItems + 2));  // every pinned row, "between" and the small copy
 }
 
 }  // namespace

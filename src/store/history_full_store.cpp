@@ -46,6 +46,21 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> read_lenient_i
   return std::move(document->items);
 }
 
+// The safety copy is history.json as it was before the store's last write: what it holds that history.json lacks,
+// that write removed (a delete, a clear, the trimming). Its references are taken at the same time, so that the
+// reconciliation does not read it again.
+void note_removed_by_last_write(HistoryFullStore& store) {
+  if (!store.document) return;
+  auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
+  if (!bytes || !*bytes) return;
+  auto document = parse_history_json(**bytes);
+  if (!document || !document->is_array()) return;
+  std::set<std::string> references;
+  collect_image_file_paths(*document, references);
+  store.reference_cache[store.backup_path()] = {fingerprint_text(fingerprint_of(**bytes)), std::move(references), false};
+  note_removed_items(store, document->get_ref<const nlohmann::json::array_t&>(), store.items);
+}
+
 // Before the first rewrite drops the items the reader refused, the document as it was is kept aside.
 std::expected<void, HistoryFullStoreError> keep_rejected_items(HistoryFullStore& store) {
   if (!store.rejected_items_unkept || !store.unkept_document_bytes) return {};
@@ -205,6 +220,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
       note_removed_items(store, *store.undo_items, store.items);
     }
   }
+  note_removed_by_last_write(store);
 
   if (auto prepared = prepare_folder(store.images_dir, folder); !prepared) return std::unexpected(prepared.error());
   if (auto prepared = prepare_folder(store.ledger_dir, folder); !prepared) return std::unexpected(prepared.error());

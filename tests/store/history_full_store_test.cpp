@@ -199,6 +199,7 @@ TEST_F(HistoryFullStoreTest, WhatTheStoreRemovedStaysRemovedWhenAnOlderCopyIsWri
       {"a clear", [this] { ASSERT_TRUE(clear_unpinned(store_)); }, 100, {5, 7}},
       {"a clear, then a restart", [&] { ASSERT_TRUE(clear_unpinned(store_)); restart(); }, 100, {5, 7}},
       {"the trimming", [this] { capture(4, test::text_data("four"), 3); }, 3, {5, 4, 7}},
+      {"the trimming, then a restart", [&] { capture(4, test::text_data("four"), 3); restart(); }, 3, {5, 4, 7}},
       {"the trimming through the journal", [this] {
          store_.journal_from_bytes = 0;
          capture(4, test::text_data("four"), 3);

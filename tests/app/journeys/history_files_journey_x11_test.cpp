@@ -392,6 +392,10 @@ TEST_F(HistoryFilesJourney, ACopyAtTheDocumentLimitIsKeptOrRefusedOnScreen) {
   EXPECT_EQ(texts->size(), static_cast<size_t>(kItems + 1));  // the copy and the one before it in, the oldest out
   EXPECT_TRUE(std::ranges::none_of(*texts, [](const std::string& text) { return text.starts_with("item 15x"); }));
   EXPECT_TRUE(std::ranges::any_of(*texts, [](const std::string& text) { return text.starts_with("item 14x"); }));
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 17件"; })) << control_text("history-state");
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-copy-pushed-out-the-oldest.png").string()});
   stop_child(program_);
   program_ = -1;
 

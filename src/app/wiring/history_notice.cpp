@@ -40,6 +40,15 @@ std::optional<std::string> history_event_notice(const HistoryStoreEvent& event) 
       return "履歴を保存できません。" + shown_path(event.path) + " はシンボリックリンクです。通常の" +
              link_replacement(event.path) + "に置き換えると、次のコピーから保存されます。";
     case HistoryStoreEventKind::WritesResumed: return std::string();
+    case HistoryStoreEventKind::SetAsideAtOpen: {
+      const fs::path& file = event.path;
+      std::string notice = shown_path(file.filename()) + " を読めなかったため、" +
+                           shown_path(file.parent_path() / event.aside_name) + " として退避";
+      if (event.taken_items > 0) {
+        return notice + "し、安全コピー " + shown_path(file.filename().string() + ".bak") + " から履歴を開きました。";
+      }
+      return notice + "しました。" + (event.kept_items == 0 ? "履歴は空から始まります。" : "");
+    }
   }
   return std::nullopt;
 }
@@ -60,22 +69,25 @@ std::string history_event_log_line(const HistoryStoreEvent& event) {
       line = "the history is not saved: " + event.path.string() + " is a symbolic link";
       break;
     case HistoryStoreEventKind::WritesResumed: line = "the history is saved again"; break;
+    case HistoryStoreEventKind::SetAsideAtOpen: return std::string();
   }
   return "rararodar: clipboard history: " + escape_for_display(line) + "\n";
 }
 
-void show_history_notice(MainWindow& window, const std::string& notice) {
+void show_history_notice(MainWindow& window, const HistoryNoticeTray& tray, const std::string& notice) {
+  if (tray) tray(notice);
   if (!window.alive()) return;
   window.set_history_notice_text(notice);
   if (!notice.empty()) window.set_status_text(notice);
 }
 
-std::function<void(HistoryStoreEvent)> ui_history_event_sink(MainWindow window) {
-  return [window](HistoryStoreEvent event) {
+std::function<void(HistoryStoreEvent)> ui_history_event_sink(MainWindow window, HistoryNoticeTray tray) {
+  return [window, tray = std::move(tray)](HistoryStoreEvent event) {
     std::fputs(history_event_log_line(event).c_str(), stderr);
     auto notice = history_event_notice(event);
     if (!notice) return;
-    (void)post_to_ui_thread([window, notice = std::move(*notice)]() mutable { show_history_notice(window, notice); });
+    (void)post_to_ui_thread(
+        [window, tray, notice = std::move(*notice)]() mutable { show_history_notice(window, tray, notice); });
   };
 }
 

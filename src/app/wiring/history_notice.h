@@ -1,7 +1,8 @@
 #pragma once
 
 // What goes wrong with the history files reaches the user as a notice on the history and home pages, which
-// stays while it lasts, and once on the status line (the toast); standard error gets a line as well.
+// stays while it lasts, and once on the status line (the toast); standard error gets a line as well. A user who
+// never opens the window reads it on the tray: once in its balloon, and in its tooltip while it lasts.
 
 #include <functional>
 #include <optional>
@@ -20,13 +21,17 @@ std::string history_open_failure_notice(const HistoryFullStoreError& error);
 // The notice for what the store reported while running: none leaves the notice as it is, "" clears it.
 std::optional<std::string> history_event_notice(const HistoryStoreEvent& event);
 
-// The standard-error line for it, with its line break.
+// The standard-error line for it, with its line break; empty for what opening found, which start-up writes.
 std::string history_event_log_line(const HistoryStoreEvent& event);
 
-// A sink for SharedHistory that writes the line at once and hands the notice to the UI thread.
-std::function<void(HistoryStoreEvent)> ui_history_event_sink(MainWindow window);
+// Shows a notice on the tray ("": it is over), on the UI thread; empty without a tray.
+using HistoryNoticeTray = std::function<void(const std::string& notice)>;
 
-// Shows the notice in the window: the pages' notice line, and the status line when there is one.
-void show_history_notice(MainWindow& window, const std::string& notice);
+// A sink for SharedHistory that writes the line at once and hands the notice to the UI thread.
+std::function<void(HistoryStoreEvent)> ui_history_event_sink(MainWindow window, HistoryNoticeTray tray);
+
+// Shows the notice in the window (the pages' notice line, and the status line when there is one) and on the
+// tray.
+void show_history_notice(MainWindow& window, const HistoryNoticeTray& tray, const std::string& notice);
 
 }  // namespace rararodar

@@ -11,6 +11,8 @@
 #include "common/digest.h"
 #include "common/json.h"
 
+#include "fuzz_work_folder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,27 +23,9 @@
 
 using namespace rararodar;
 namespace fs = std::filesystem;
+using fuzz::require;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-// A private folder for the whole run, on tmpfs where there is one, since the store syncs its files.
-struct WorkFolder {
-  fs::path path;
-  WorkFolder() {
-    std::string pattern = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-                          "rararodar-fuzz-journal-XXXXXX";
-    require(::mkdtemp(pattern.data()) != nullptr);
-    path = pattern;
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
 
 nlohmann::json item(int number) {
   char id[40];
@@ -91,8 +75,7 @@ std::string journal_of(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const WorkFolder work;
-  const fs::path folder = work.path / "data";
+  const fs::path folder = fuzz::work_folder("journal") / "data";
   std::error_code ignored;
   fs::remove_all(folder, ignored);
   fs::create_directory(folder);

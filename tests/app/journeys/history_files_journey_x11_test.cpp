@@ -229,9 +229,12 @@ TEST_F(HistoryFilesJourney, HistoryNoticesReachTheTrayWhileTheWindowStaysHidden)
     }, 20s);
     return std::make_pair(shown, text);
   };
-  // The pointer rests on the icon until its tooltip shows; each new move would start the tooltip's wait again.
+  // The pointer leaves the icon until no tooltip is shown, then rests on it until its tooltip shows; each new
+  // move would start the tooltip's wait again.
   const auto tooltip_text = [&] {
     std::string text;
+    (void)run({"xdotool", "mousemove", "500", "500"});
+    (void)wait_for([&] { return control_text("tooltip").empty(); });
     (void)wait_for([&] {
       const auto icon = control_rect("tray-icon");
       if (!icon) return false;
@@ -261,6 +264,37 @@ TEST_F(HistoryFilesJourney, HistoryNoticesReachTheTrayWhileTheWindowStaysHidden)
     stop_child(program_);
     program_ = -1;
     fs::remove(link);
+  }
+  {
+    SCOPED_TRACE("a link put in place of history.json while the program runs");
+    ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_TRUE(test::xclip_copy("first copy"));
+    ASSERT_TRUE(wait_for([&] {
+      const auto texts = stored_texts();
+      return texts && !texts->empty() && texts->front() == "first copy";
+    })) << test::read_file_text(history());
+    const std::string document = test::read_file_text(history());
+    write(home_.path() / "elsewhere.json", document);
+    fs::remove(history());
+    fs::create_symlink(home_.path() / "elsewhere.json", history());
+    ASSERT_TRUE(test::xclip_copy("second copy"));
+    const auto [shown, text] = balloon_text("履歴を保存できません。" + history().string() + " はシンボリックリンクです。");
+    EXPECT_TRUE(shown) << text;
+    EXPECT_NE(tooltip_text().find(history().string() + " はシンボリックリンクです。"), std::string::npos);
+    // Once the link is a file again, the next copy is saved and the tooltip names the program only.
+    fs::remove(history());
+    write(history(), document);
+    ASSERT_TRUE(test::xclip_copy("third copy"));
+    EXPECT_TRUE(wait_for([&] {
+      const auto texts = stored_texts();
+      return texts && !texts->empty() && texts->front() == "third copy";
+    })) << test::read_file_text(history());
+    EXPECT_TRUE(wait_for([&] { return tooltip_text() == "Rararodar"; }, 20s));
+    EXPECT_FALSE(window_shown());
+    stop_child(program_);
+    program_ = -1;
+    for (const auto& entry : fs::directory_iterator(data())) fs::remove_all(entry.path());
   }
   {
     SCOPED_TRACE("a damaged history.json set aside at the start");

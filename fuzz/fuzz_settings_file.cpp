@@ -9,6 +9,8 @@
 
 #include "common/atomic_file.h"
 
+#include "fuzz_work_folder.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,34 +22,13 @@
 
 using namespace rararodar;
 namespace fs = std::filesystem;
+using fuzz::require;
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
 constexpr std::string_view kTag = "fuzz";
 
-// A private folder for the whole run, on tmpfs where there is one, since every repair syncs its files.
-struct WorkFolder {
-  fs::path path;
-  WorkFolder() {
-    std::string pattern = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-                          "rararodar-fuzz-settings-XXXXXX";
-    require(::mkdtemp(pattern.data()) != nullptr);
-    path = pattern;
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
-const fs::path& work_folder() {
-  static const WorkFolder folder;
-  return folder.path;
-}
+const fs::path& work_folder() { return fuzz::work_folder("settings"); }
 
 const SettingsDocument& defaults() {
   static const SettingsDocument document = [] {

@@ -53,6 +53,19 @@ QString tray_balloon_message(std::string_view text) {
   return message;
 }
 
+QString tray_notice_message(std::string_view notice, std::string_view hotkey_text) {
+  QString message = QString::fromUtf8(notice.data(), static_cast<qsizetype>(notice.size()));
+  if (!hotkey_text.empty()) message += QChar('\n') + tray_balloon_message(hotkey_text);
+  if (message.size() > kMaxBalloonUnits) message.truncate(kMaxBalloonUnits);
+  return message;
+}
+
+QString tray_tooltip(std::string_view notice) {
+  QString tooltip = QStringLiteral("Rararodar");
+  if (!notice.empty()) tooltip += QChar('\n') + QString::fromUtf8(notice.data(), static_cast<qsizetype>(notice.size()));
+  return tooltip;
+}
+
 ResidentTray::ResidentTray(ResidentCommandSender sender)
     : sender_(std::move(sender)), menu_(std::make_unique<QMenu>()), icon_(std::make_unique<QSystemTrayIcon>()) {
   struct Entry {
@@ -74,7 +87,7 @@ ResidentTray::ResidentTray(ResidentCommandSender sender)
     });
   }
   icon_->setIcon(program_icon_image());
-  icon_->setToolTip(QStringLiteral("Rararodar"));
+  icon_->setToolTip(tray_tooltip({}));
   icon_->setContextMenu(menu_.get());
   const ResidentCommandSender activation_sender = sender_;
   QObject::connect(icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
@@ -99,9 +112,20 @@ ResidentTray::~ResidentTray() {
 bool ResidentTray::visible() const { return icon_->isVisible(); }
 
 bool ResidentTray::show_balloon(std::string_view text) {
+  hotkey_text_ = text;
+  return show_message(tray_balloon_message(text));
+}
+
+void ResidentTray::set_notice(std::string_view notice, bool balloon) {
+  if (notice == notice_) return;
+  notice_ = notice;
+  icon_->setToolTip(tray_tooltip(notice_));
+  if (balloon && !notice_.empty()) (void)show_message(tray_notice_message(notice_, hotkey_text_));
+}
+
+bool ResidentTray::show_message(const QString& message) {
   if (!icon_->isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
-  icon_->showMessage(QStringLiteral("Rararodar"), tray_balloon_message(text), QSystemTrayIcon::Information,
-                     kBalloonShownMs);
+  icon_->showMessage(QStringLiteral("Rararodar"), message, QSystemTrayIcon::Information, kBalloonShownMs);
   // The balloon's text is drawn from the CJK font files with the widget style's code, whose pages would
   // otherwise stay in memory while the window is never shown. If the release fails, the pages just stay.
   for (const int delay : kBalloonPagesDelaysMs) {

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 class QMenu;
@@ -33,18 +34,31 @@ class ResidentTray {
   bool visible() const;
   // A notice on the icon: `text` followed by the hint that it brings the window back.
   bool show_balloon(std::string_view text);
+  // A notice that stands until another replaces it ("": none): the tooltip names it while it stands, and one
+  // that differs from the standing one is shown once in the balloon when `balloon` is true, with the hint of
+  // the last show_balloon.
+  void set_notice(std::string_view notice, bool balloon);
 
   QSystemTrayIcon& icon() { return *icon_; }
   QMenu& menu() { return *menu_; }
 
  private:
+  bool show_message(const QString& message);
+
   ResidentCommandSender sender_;
+  std::string hotkey_text_;
+  std::string notice_;
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> icon_;
 };
 
 // The balloon's message: `text` and the hint, cut to 255 UTF-16 units.
 QString tray_balloon_message(std::string_view text);
+// A notice's balloon message: the notice, then on its own line the hint for `hotkey_text` when there is one,
+// cut to 255 UTF-16 units.
+QString tray_notice_message(std::string_view notice, std::string_view hotkey_text);
+// The tooltip: the program's name, then the standing notice on its own line.
+QString tray_tooltip(std::string_view notice);
 
 // Turns the main window's close (title-bar button, window manager, Alt+F4) into a hide command.
 class MainWindowCloseHook final : public QObject {

@@ -184,9 +184,12 @@ std::expected<LoadedHistoryDocument, HistoryFullStoreError> load_history_documen
     loaded.items = std::move(copy->second.items);
     loaded.bytes = std::move(copy->first);
     loaded.notices.push_back(notice + " and the safety copy " + backup.filename().string() + " was opened");
+    loaded.events.push_back({HistoryStoreEventKind::SetAsideAtOpen, path, reading->damage, *aside,
+                             loaded.items.size(), loaded.items.size()});
     return loaded;
   }
   loaded.notices.push_back(notice + "; there is no valid safety copy, so the history starts empty");
+  loaded.events.push_back({HistoryStoreEventKind::SetAsideAtOpen, path, reading->damage, *aside, 0, 0});
   return loaded;
 }
 

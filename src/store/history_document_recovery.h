@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/history_document.h"
+#include "store/history_full_store.h"
 #include "store/history_full_store_error.h"
 
 #include <nlohmann/json.hpp>
@@ -20,7 +21,8 @@ struct LoadedHistoryDocument {
   std::optional<std::string> bytes;  // what history.json holds now; none when there is no file
   std::vector<nlohmann::json> items;  // the items the lenient reader accepted
   size_t rejected = 0;               // elements it refused
-  std::vector<std::string> notices;  // what was found and done, one line each, for the user
+  std::vector<std::string> notices;  // what was found and done, one line each, for standard error
+  std::vector<HistoryStoreEvent> events;  // the same for the screen: a damaged file set aside
 };
 
 // history.json as it is now, read as opening reads it.

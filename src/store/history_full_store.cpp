@@ -186,6 +186,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   auto document = load_history_document(store.path);
   if (!document) return std::unexpected(document.error());
   store.notices = std::move(document->notices);
+  store.events = std::move(document->events);
   if (document->bytes) {
     // history.json is recognised by its size and digest; the bytes are let go.
     if (document->rejected == 0) store.reference_cache[store.path] = {std::string(), image_references_of(document->items), true};
@@ -206,6 +207,9 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
   if (before_journal) note_removed_items(store, *before_journal, store.items);
+  for (auto& event : store.events) {
+    if (event.kind == HistoryStoreEventKind::SetAsideAtOpen) event.kept_items = store.items.size();
+  }
 
   // The safety copy is written at every change: a link there would refuse each of them.
   if (auto checked = ensure_no_reparse_points(store.backup_path(), folder); !checked) return std::unexpected(checked.error());

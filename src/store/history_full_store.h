@@ -43,15 +43,20 @@ enum class HistoryStoreEventKind : uint8_t {
   WritesResumed,        // a write succeeded again after a refusal
   CopyTooLarge,         // a copy was not kept: history.json cannot hold it even beside the pinned items alone
   PinnedItemsFull,      // a copy was not kept: the pinned items fill the item limit
+  SetAsideAtOpen,       // opening found `path` unreadable and set it aside
 };
 
 struct HistoryStoreEvent {
   HistoryStoreEventKind kind;
   std::filesystem::path path;  // LinkRefused: the link
-  std::string damage;          // DamagedFileSetAside: what is wrong with the file
-  std::string aside_name;      // DamagedFileSetAside: the name it has now
-  size_t kept_items = 0;       // ChangedFileMerged: the store's items that the file lacked, kept
-  size_t taken_items = 0;      // ChangedFileMerged: the file's items that the store lacked, taken in
+  std::string damage;          // DamagedFileSetAside, SetAsideAtOpen: what is wrong with the file
+  std::string aside_name;      // DamagedFileSetAside, SetAsideAtOpen: the name it has now
+  // ChangedFileMerged: the store's items that the file lacked, kept. SetAsideAtOpen: the items the history
+  // opened with.
+  size_t kept_items = 0;
+  // ChangedFileMerged: the file's items that the store lacked, taken in. SetAsideAtOpen: those of them that came
+  // from the safety copy opened in place of history.json.
+  size_t taken_items = 0;
 };
 
 // The clipboard history on disk: history.json, its safety copy .bak, the undo copy .undo, the image

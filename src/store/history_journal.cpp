@@ -221,6 +221,10 @@ std::optional<ReadJournal> read_journal(std::string_view bytes) {
   return journal;
 }
 
+// The replayed list is one the document's strict reader takes: anything else would stop every later listing and
+// rewrite of the history.
+bool fits_document(const std::vector<nlohmann::json>& items) { return check_history_items_strict(items).has_value(); }
+
 // The records as made, onto the very document they were written against.
 bool replay_exactly(std::vector<nlohmann::json>& items, const std::vector<std::vector<JournalEdit>>& records,
                     size_t first = 0) {
@@ -236,13 +240,15 @@ bool replay_exactly(std::vector<nlohmann::json>& items, const std::vector<std::v
       }
     }
   }
+  if (!fits_document(items)) return false;
   edits.keep();
   return true;
 }
 
 // The records' items onto a document written without them: what they left inserted replaces the document's
-// item of the same Id or goes first; what they erased of the document stays.
-void take_in_records(std::vector<nlohmann::json>& items, const std::vector<std::vector<JournalEdit>>& records) {
+// item of the same Id or goes first; what they erased of the document stays. False, with the items as they were,
+// when the list would not fit the document.
+bool take_in_records(std::vector<nlohmann::json>& items, const std::vector<std::vector<JournalEdit>>& records) {
   std::vector<nlohmann::json> left;
   auto forget = [&left](const nlohmann::json& id) {
     if (!id.is_string()) return;
@@ -258,17 +264,23 @@ void take_in_records(std::vector<nlohmann::json>& items, const std::vector<std::
       }
     }
   }
+  HistoryItemEdits edits(items);
   for (auto& item : left) {
     const nlohmann::json id = id_of(item);
     auto same = id.is_string()
                     ? std::ranges::find_if(items, [&](const nlohmann::json& held) { return id_of(held) == id; })
                     : items.end();
     if (same != items.end()) {
-      *same = std::move(item);
+      const auto index = static_cast<size_t>(same - items.begin());
+      edits.erase(index);
+      edits.insert(index, std::move(item));
     } else {
-      items.insert(items.begin(), std::move(item));
+      edits.insert(0, std::move(item));
     }
   }
+  if (!fits_document(items)) return false;
+  edits.keep();
+  return true;
 }
 
 // The .bak is the document the records apply to, or one a rewrite made from some of them.
@@ -421,6 +433,7 @@ void replay_history_journal(HistoryFullStore& store) {
   auto set_aside = [&](const std::string& why) {
     auto aside = set_damaged_document_aside(path);
     store.notices.push_back(name + ": " + why + (aside ? "; it is kept as " + *aside : ""));
+    if (aside) store.events.push_back({HistoryStoreEventKind::SetAsideAtOpen, path, why, *aside, 0, 0});
   };
   if (!journal) {
     set_aside("not a readable journal of changes");
@@ -435,9 +448,21 @@ void replay_history_journal(HistoryFullStore& store) {
   } else if (journal->torn_tail) {
     cut = cut_to(path, journal->valid_bytes);
   }
+  // Records that do not fit history.json leave it as it is; the journal is kept aside (once) and goes.
+  auto refuse = [&] {
+    if (journal->damaged) {
+      end_history_journal(store);
+    } else {
+      set_aside("its changes do not fit " + store.path.filename().string() + "; none was taken in");
+    }
+  };
   const size_t added = inserted_bytes(journal->records);
   const std::string document = store.document ? fingerprint_text(*store.document) : std::string();
-  if (journal->document == document && replay_exactly(store.items, journal->records)) {
+  if (journal->document == document) {
+    if (!replay_exactly(store.items, journal->records)) {
+      refuse();
+      return;
+    }
     store.journal =
         HistoryJournalState{cut ? document : std::string(), journal->valid_bytes, journal->records.size(), added};
     return;
@@ -458,7 +483,10 @@ void replay_history_journal(HistoryFullStore& store) {
     end_history_journal(store);
     return;
   }
-  take_in_records(store.items, journal->records);
+  if (!take_in_records(store.items, journal->records)) {
+    refuse();
+    return;
+  }
   // No record is added to it: it stays until history.json is rewritten with the items it took in.
   store.journal = HistoryJournalState{std::string(), journal->valid_bytes, journal->records.size(), added};
 }

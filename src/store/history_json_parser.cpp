@@ -1,6 +1,7 @@
 #include "store/history_json_parser.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,74 @@ std::optional<std::vector<std::string_view>> split_top_level_array(std::string_v
   return std::nullopt;
 }
 
+// A \u escape's four hex digits at `at`, when there are four.
+std::optional<unsigned> escaped_unit(std::string_view text, size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  unsigned unit = 0;
+  for (char c : text.substr(at, 4)) {
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+    else return std::nullopt;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool is_high_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The text with every escape of an unpaired surrogate made "\ufffd" (as long as what it replaces, so byte
+// offsets stay); none when there is none.
+std::optional<std::string> with_lone_surrogates_replaced(std::string_view text) {
+  std::optional<std::string> mended;
+  bool in_string = false;
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (!in_string) {
+      in_string = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      in_string = false;
+      continue;
+    }
+    if (c != '\\' || pos + 1 >= text.size()) continue;
+    if (text[pos + 1] != 'u') {
+      ++pos;
+      continue;
+    }
+    const auto unit = escaped_unit(text, pos + 2);
+    if (!unit) continue;  // not an escape the parser takes: it refuses the text
+    if (is_high_surrogate(*unit) && text.substr(pos + 6, 2) == "\\u") {
+      if (auto next = escaped_unit(text, pos + 8); next && is_low_surrogate(*next)) {
+        pos += 11;
+        continue;
+      }
+    }
+    if (is_high_surrogate(*unit) || is_low_surrogate(*unit)) {
+      if (!mended) mended.emplace(text);
+      mended->replace(pos + 2, 4, "fffd");
+    }
+    pos += 5;
+  }
+  return mended;
+}
+
+// Another program may write a surrogate escape without its pair, which names no character: it is read as
+// U+FFFD rather than refusing the whole document. Looked for only once the parser refused the text.
+std::expected<nlohmann::json, JsonReadError> read_history_value(std::string_view bytes, const JsonReadOptions& options) {
+  auto value = read_json(bytes, options);
+  if (value || value.error().kind != JsonReadErrorKind::Syntax ||
+      value.error().message.find("surrogate") == std::string::npos) {
+    return value;
+  }
+  auto mended = with_lone_surrogates_replaced(bytes);
+  if (!mended) return value;
+  return read_json(*mended, options);
+}
+
 }  // namespace
 
 JsonReadOptions history_json_read_options() {
@@ -73,7 +142,7 @@ JsonReadOptions history_json_read_options() {
 }
 
 std::expected<nlohmann::json, JsonReadError> parse_history_json_serially(std::string_view bytes) {
-  return read_json(bytes, history_json_read_options());
+  return read_history_value(bytes, history_json_read_options());
 }
 
 std::optional<nlohmann::json> parse_history_array_in_parallel(std::string_view bytes, size_t threads,
@@ -88,7 +157,7 @@ std::optional<nlohmann::json> parse_history_array_in_parallel(std::string_view b
   std::vector<char> failed(threads, 0);
   auto parse_share = [&](size_t share) {
     for (size_t index = share; index < elements->size(); index += threads) {
-      auto value = read_json((*elements)[index], element_options);
+      auto value = read_history_value((*elements)[index], element_options);
       if (!value) {
         failed[share] = 1;
         return;

@@ -15,7 +15,8 @@ namespace rararodar {
 // the value, a repeated key keeps its last value, at most 64 MiB.
 JsonReadOptions history_json_read_options();
 
-// The whole document in one pass.
+// The whole document in one pass. Both readers take an escaped surrogate without its pair ("\ud800") as
+// U+FFFD.
 [[nodiscard]] std::expected<nlohmann::json, JsonReadError> parse_history_json_serially(std::string_view bytes);
 
 // A top-level array of at most `max_elements` elements, its elements parsed on `threads` threads. Takes

@@ -1,5 +1,7 @@
 #include "ui/control_locator.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QVariant>
@@ -43,9 +45,43 @@ nlohmann::json rect_json(const QRect& rect) {
   return {{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}};
 }
 
+// The tray's widgets, which have no name of their own: its icon, its balloon and the tooltip shown over it.
+const char* tray_widget_class(const QString& name) {
+  if (name == QStringLiteral("tray-icon")) return "QSystemTrayIconSys";
+  if (name == QStringLiteral("tray-balloon")) return "QBalloonTip";
+  if (name == QStringLiteral("tooltip")) return "QTipLabel";
+  return nullptr;
+}
+
+// A shown top-level widget of that class; its text is that of its labels, one a line.
+std::optional<ControlLocation> locate_tray_widget(const QString& name) {
+  const char* widget_class = tray_widget_class(name);
+  if (widget_class == nullptr || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    return std::nullopt;
+  }
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->inherits(widget_class) || !widget->isVisible()) continue;
+    ControlLocation location;
+    // The icon is embedded in the tray host's panel: its own geometry is its place there.
+    location.rect = location.view = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    location.visible = true;
+    location.enabled = widget->isEnabled();
+    QList<QLabel*> labels = widget->findChildren<QLabel*>();
+    if (auto* label = qobject_cast<QLabel*>(widget)) labels.prepend(label);
+    for (const QLabel* label : labels) {
+      if (label->text().isEmpty()) continue;
+      if (!location.text.isEmpty()) location.text += QChar('\n');
+      location.text += label->text();
+    }
+    return location;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ControlLocation> locate_control(const QList<QWindow*>& windows, const QString& name) {
+  if (auto widget = locate_tray_widget(name)) return widget;
   std::optional<ControlLocation> hidden;
   for (QWindow* candidate : windows) {
     auto* window = qobject_cast<QQuickWindow*>(candidate);

@@ -21,7 +21,8 @@ struct ControlLocation {
   std::optional<bool> checked;  // for elements with a "checked" property: check boxes, switches, buttons
 };
 
-// The first shown element named `name` in the Qt Quick windows, else the first hidden one.
+// The first shown element named `name` in the Qt Quick windows, else the first hidden one; "tray-icon",
+// "tray-balloon" and "tooltip" name the tray's widgets while they are shown.
 [[nodiscard]] std::optional<ControlLocation> locate_control(const QList<QWindow*>& windows, const QString& name);
 
 // The answer to one request line (the objectName) as one line of JSON:

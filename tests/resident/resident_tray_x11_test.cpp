@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -196,6 +197,66 @@ TEST(ResidentTrayX11, TheBalloonLetsGoOfTheFontPagesItWasDrawnFrom) {
   EXPECT_GT(most_fonts, 0u) << "the balloon drew its text from no font file";
 }
 
+// The text of the shown balloon, its labels one a line; empty while none is shown.
+QString balloon_text() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->inherits("QBalloonTip") || !widget->isVisible()) continue;
+    QStringList texts;
+    for (const QLabel* label : widget->findChildren<QLabel*>()) texts.push_back(label->text());
+    return texts.join('\n');
+  }
+  return {};
+}
+
+// Closed as a click closes it: the balloon goes for good (a hidden one may be shown again as it is mapped).
+void close_balloon() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("QBalloonTip")) widget->close();
+  }
+  process_until([] { return balloon_text().isEmpty(); });
+}
+
+// A notice stands in the tooltip until another replaces it; the balloon shows each new one once, and only
+// when asked (the window is hidden).
+TEST(ResidentTrayX11, ANoticeIsShownOnceAndStaysInTheTooltip) {
+  DesktopWithTray desktop;
+  ASSERT_TRUE(desktop.start());
+  application();
+  auto [sender, receiver] = make_resident_command_channel();
+  ResidentTray tray(sender);
+  ASSERT_TRUE(tray.visible());
+  ASSERT_TRUE(tray.show_balloon("Ctrl+Shift+V"));
+  ASSERT_TRUE(process_until([] { return !balloon_text().isEmpty(); }));
+  close_balloon();
+
+  tray.set_notice("履歴を保存できません。", true);
+  EXPECT_EQ(tray.icon().toolTip(), QString::fromUtf8("Rararodar\n履歴を保存できません。"));
+  EXPECT_TRUE(process_until([] { return balloon_text().contains(QString::fromUtf8("履歴を保存できません。")); }))
+      << balloon_text().toStdString();
+  EXPECT_TRUE(balloon_text().contains(QString::fromUtf8("Ctrl+Shift+V で画面を表示できます。")));
+  close_balloon();
+
+  const struct {
+    const char* notice;
+    bool balloon;
+    const char* tooltip;
+    bool shown;
+  } steps[] = {
+      {"履歴を保存できません。", true, "Rararodar\n履歴を保存できません。", false},  // the same again
+      {"", true, "Rararodar", false},                                            // over
+      {"退避しました。", false, "Rararodar\n退避しました。", false},                // the window is shown
+      {"別の知らせ", true, "Rararodar\n別の知らせ", true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.notice);
+    tray.set_notice(step.notice, step.balloon);
+    EXPECT_EQ(tray.icon().toolTip(), QString::fromUtf8(step.tooltip));
+    const bool shown = process_until([] { return !balloon_text().isEmpty(); }, 1500ms);
+    EXPECT_EQ(shown, step.shown) << balloon_text().toStdString();
+    close_balloon();
+  }
+}
+
 TEST(ResidentTrayX11, WithoutATrayHostTheProgramSaysSoOnceAndItsHotkeysStillWork) {
   ASSERT_FALSE(selection_has_owner("_NET_SYSTEM_TRAY_S0"));
   application();
@@ -247,6 +308,14 @@ TEST(ResidentTrayX11, ClosingTheMainWindowHidesItInstead) {
   EXPECT_TRUE(process_until([&] { return !window.isVisible(); }));
   EXPECT_FALSE(receiver.try_receive().has_value());
   EXPECT_NE(MainWindowCloseHook::install(&window, sender), nullptr);
+}
+
+TEST(ResidentTrayBalloon, ANoticeGoesBeforeTheHintAndIsCutTo255Units) {
+  EXPECT_EQ(tray_notice_message("notice", "Ctrl+Shift+V"), QString::fromUtf8("notice\nCtrl+Shift+V で画面を表示できます。"));
+  EXPECT_EQ(tray_notice_message("notice", ""), QString::fromUtf8("notice"));
+  EXPECT_EQ(tray_notice_message(std::string(300, 'a'), "Ctrl+Shift+V"), QString(255, QChar('a')));
+  EXPECT_EQ(tray_tooltip(""), QString::fromUtf8("Rararodar"));
+  EXPECT_EQ(tray_tooltip("notice"), QString::fromUtf8("Rararodar\nnotice"));
 }
 
 TEST(ResidentTrayBalloon, MessageIsCutTo255Units) {

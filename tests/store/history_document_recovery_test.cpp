@@ -107,6 +107,29 @@ TEST(HistoryDocumentRecovery, WithoutAValidSafetyCopyTheHistoryStartsEmpty) {
   }
 }
 
+// Another program's lone surrogate escape in one item spoils neither the document nor its safety copy.
+TEST(HistoryDocumentRecovery, ALoneSurrogateInOneItemIsReadAsAReplacementCharacter) {
+  test::TempFolder folder;
+  const fs::path history = folder.path() / "history.json";
+  json items = json::array();
+  for (int n = 1; n <= 200; ++n) items.push_back(stored_item(test_id(n), "item " + std::to_string(n)));
+  std::string text = write_json_pretty(items);
+  const std::string odd = "\"item 100\"";
+  text.replace(text.find(odd), odd.size(), "\"item \\ud800100\"");
+  write_file(history, text);
+  write_file(folder.path() / "history.json.bak", text);
+
+  auto store = open_history_full_store(history);
+  ASSERT_TRUE(store) << describe(store.error());
+  ASSERT_EQ(store->items.size(), 200u);
+  EXPECT_EQ(store->items[99]["OriginalClipboardData"]["TextData"], "item \xEF\xBF\xBD" "100");
+  EXPECT_TRUE(store->notices.empty());
+  EXPECT_TRUE(names_starting(folder.path(), "history.json.corrupt.").empty());
+  EXPECT_EQ(read_file(history), text);
+  EXPECT_TRUE(append_item(*store, test_id(201), kTime, test::text_data("new"), nullptr, kCapture, 1000));
+  EXPECT_EQ(open_history_full_store(history)->items.size(), 201u);
+}
+
 // The images of items that only the set-aside copy still names are kept with it.
 TEST(HistoryDocumentRecovery, ImagesNamedOnlyByTheSetAsideCopyStay) {
   test::TempFolder folder;

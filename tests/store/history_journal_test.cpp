@@ -6,6 +6,7 @@
 #include "store/shared_history.h"
 #include "store_test_support.h"
 
+#include "common/digest.h"
 #include "common/json.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,45 @@ TEST(HistoryJournal, ATornLastRecordIsLeftOutAndDamageBeforeTheEndSetsTheJournal
   }
 }
 
+// A journal whose whole records would give a list the document's reader refuses (an Id history.json already
+// holds, in any letter case) is kept aside untaken, and the history goes on as history.json holds it.
+TEST(HistoryJournal, RecordsThatDoNotFitTheDocumentAreSetAsideUntaken) {
+  const std::string mixed_case_id = "0000000a-0000-4000-8000-000000000001";
+  const json items{stored_item(test_id(1)), stored_item(mixed_case_id), stored_item(test_id(3))};
+  struct Case {
+    const char* name;
+    bool of_this_document;  // else the header names another history.json
+    std::string inserted_id;
+  };
+  const Case cases[] = {
+      {"an Id held, onto its own document", true, test_id(1)},
+      {"an Id held in other letter case, onto another document", false, "0000000A-0000-4000-8000-000000000001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    const fs::path history = folder.path() / "history.json";
+    const std::string document = write_json_pretty(items);
+    write_file(history, document);
+    auto line = [](const std::string& payload) { return sha256_hex(payload) + " " + payload + "\n"; };
+    const std::string named = c.of_this_document ? fingerprint_text(fingerprint_of(document)) : std::string(64, '0');
+    write_file(folder.path() / "history.json.journal",
+               line(write_json_compact(json{{"Document", named}, {"HistoryJournal", 1}})) +
+                   line(write_json_compact(json{{"Edits", {{{"Insert", 0}, {"Item", stored_item(c.inserted_id, "again")}}}}})));
+
+    auto store = open_journaling(history);
+    EXPECT_EQ(store.items, items.get<std::vector<json>>());
+    EXPECT_FALSE(store.journal.has_value());
+    EXPECT_EQ(names_starting(folder.path(), "history.json.journal.corrupt.").size(), 1u);
+    ASSERT_EQ(store.notices.size(), 1u);
+    EXPECT_NE(store.notices[0].find("do not fit history.json"), std::string::npos) << store.notices[0];
+    EXPECT_TRUE(list_entries(store));
+    ASSERT_TRUE(append(store, 20));
+    EXPECT_EQ(ids_of(open_journaling(history).items),
+              (std::vector<std::string>{test_id(20), test_id(1), mixed_case_id, test_id(3)}));
+  }
+}
+
 // history.json rewritten by another program while records wait: the next change takes the file in, and a
 // store that died with them takes its records' items in beside the file's when it opens again.
 TEST(HistoryJournal, ADocumentChangedElsewhereWhileRecordsWaitGetsThemBesideItsOwn) {
@@ -214,6 +254,31 @@ TEST(HistoryJournal, ACopyOfAnImageIsWrittenIntoHistoryJsonAtOnce) {
   ASSERT_TRUE(append_item(store, test_id(30), kTime, test::image_data(4, 4, 9), nullptr, kCapture, 100));
   EXPECT_FALSE(fs::exists(made.journal));
   EXPECT_EQ(ids_in_file(made.history), ids_of(store.items));
+}
+
+// A copy of an image made again goes to the journal. Should another program then put the .bak in place of
+// history.json before the journal was written in, the item comes back from the journal with its image.
+TEST(HistoryJournal, AnImageNamedOnlyByTheJournalIsKept) {
+  JournaledHistory made;
+  auto store = open_journaling(made.history);
+  ASSERT_TRUE(append_item(store, test_id(30), kTime, test::image_data(4, 4, 9), nullptr, kCapture, 100));
+  ASSERT_TRUE(
+      append_item(store, test_id(31), "2024-05-02T00:00:00.000", test::image_data(4, 4, 9), nullptr, kCapture, 100));
+  ASSERT_TRUE(fs::exists(made.journal));
+  const std::string image = store.items.front()["OriginalClipboardData"]["ImageFilePath"];
+  write_file(made.history, read_file(made.folder.path() / "history.json.bak"));
+
+  auto reopened = open_journaling(made.history);
+  ASSERT_EQ(ids_of(reopened.items).front(), test_id(30));
+  EXPECT_TRUE(fs::exists(image));
+  auto data = read_item_clipboard_data(reopened, test_id(30), "OriginalClipboardData");
+  ASSERT_TRUE(data && *data) << (data ? "no data" : describe(data.error()));
+  EXPECT_TRUE((*data)->image().has_value());
+  // Once history.json holds the item again, its image is named there.
+  ASSERT_TRUE(append(reopened, 32));
+  EXPECT_FALSE(fs::exists(made.journal));
+  EXPECT_TRUE(fs::exists(image));
+  EXPECT_NE(read_file(made.history).find(image), std::string::npos);
 }
 
 TEST(HistoryJournal, TheSharedHistoryWritesTheJournalIntoHistoryJsonWhenItIsLetGo) {

@@ -23,13 +23,15 @@ void start_capture(WindowStart& start) {
     pages->clipboard_changed(completion);
     complete_clipboard_change(facade, std::move(completion), {});
   };
+  const HistoryNoticeTray tray = start.resident != nullptr ? start.resident->history_notice_tray() : HistoryNoticeTray();
   auto road = start_capture_road({start.data_folder, start.settings, ui_thread_completion_poster(consume), start.gate,
-                                  start.temp_cache, ui_history_event_sink(start.facade)});
+                                  start.temp_cache, ui_history_event_sink(start.facade, tray)});
   if (!road) {
     const std::string message = "Clipboard history monitoring unavailable.";
     start.facade.set_clipboard_monitoring_status(message);
     start.facade.set_status_text(message);
     start.facade.set_history_notice_text(road.error().history_notice);
+    if (tray) tray(road.error().history_notice, true);
     report("clipboard history is off: " + escape_for_display(road.error().message));
     start.pages->capture_started(nullptr);
     return;

@@ -43,9 +43,14 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
     return std::unexpected(CaptureRoadError{where + describe(store.error()), history_open_failure_notice(store.error())});
   }
   road->history_notices_ = store->notices;
+  // What opening met is told as what the running store meets is.
+  auto opening_events = std::exchange(store->events, {});
   road->history_ = new_shared_history(std::move(*store),
                                       std::min(config.settings.max_history_items, kHistoryDocumentItemLimit));
-  if (config.history_events) set_history_event_sink(*road->history_, std::move(config.history_events));
+  if (config.history_events) {
+    for (auto& event : opening_events) config.history_events(std::move(event));
+    set_history_event_sink(*road->history_, std::move(config.history_events));
+  }
 
   const auto settings_path = config.data_folder / "settings.json";
   auto cache = config.cache ? std::expected<std::shared_ptr<ClipboardTempCache>, TempCacheError>(config.cache)

@@ -42,6 +42,15 @@ std::optional<std::string> history_event_notice(const HistoryStoreEvent& event) 
       return "履歴を保存できません。" + shown_path(event.path) + " はシンボリックリンクです。通常の" +
              link_replacement(event.path) + "に置き換えると、次のコピーから保存されます。";
     case HistoryStoreEventKind::WritesResumed: return std::string();
+    case HistoryStoreEventKind::SetAsideAtOpen: {
+      const fs::path& file = event.path;
+      std::string notice = shown_path(file.filename()) + " を読めなかったため、" +
+                           shown_path(file.parent_path() / event.aside_name) + " として退避";
+      if (event.taken_items > 0) {
+        return notice + "し、安全コピー " + shown_path(file.filename().string() + ".bak") + " から履歴を開きました。";
+      }
+      return notice + "しました。" + (event.kept_items == 0 ? "履歴は空から始まります。" : "");
+    }
   }
   return std::nullopt;
 }
@@ -59,7 +68,8 @@ std::optional<std::string> history_event_message(const HistoryStoreEvent& event)
              "ピン留めを外すか、設定で履歴の件数を増やしてください。";
     case HistoryStoreEventKind::DamagedFileSetAside:
     case HistoryStoreEventKind::LinkRefused:
-    case HistoryStoreEventKind::WritesResumed: return std::nullopt;
+    case HistoryStoreEventKind::WritesResumed:
+    case HistoryStoreEventKind::SetAsideAtOpen: return std::nullopt;
   }
   return std::nullopt;
 }
@@ -86,27 +96,32 @@ std::string history_event_log_line(const HistoryStoreEvent& event) {
     case HistoryStoreEventKind::PinnedItemsFull:
       line = "a copy was not kept: the pinned items fill the item limit";
       break;
+    case HistoryStoreEventKind::SetAsideAtOpen: return std::string();
   }
   return "rararodar: clipboard history: " + escape_for_display(line) + "\n";
 }
 
-void show_history_notice(MainWindow& window, const std::string& notice) {
+void show_history_notice(MainWindow& window, const HistoryNoticeTray& tray, const std::string& notice) {
+  if (tray) tray(notice, true);
   if (!window.alive()) return;
   window.set_history_notice_text(notice);
   if (!notice.empty()) window.set_status_text(notice);
 }
 
-void show_history_message(MainWindow& window, const std::string& message) {
+void show_history_message(MainWindow& window, const HistoryNoticeTray& tray, const std::string& message) {
+  if (tray) tray(message, false);
   if (window.alive()) window.set_status_text(message);
 }
 
-std::function<void(HistoryStoreEvent)> ui_history_event_sink(MainWindow window) {
-  return [window](HistoryStoreEvent event) {
+std::function<void(HistoryStoreEvent)> ui_history_event_sink(MainWindow window, HistoryNoticeTray tray) {
+  return [window, tray = std::move(tray)](HistoryStoreEvent event) {
     std::fputs(history_event_log_line(event).c_str(), stderr);
     if (auto notice = history_event_notice(event)) {
-      (void)post_to_ui_thread([window, notice = std::move(*notice)]() mutable { show_history_notice(window, notice); });
+      (void)post_to_ui_thread(
+          [window, tray, notice = std::move(*notice)]() mutable { show_history_notice(window, tray, notice); });
     } else if (auto message = history_event_message(event)) {
-      (void)post_to_ui_thread([window, message = std::move(*message)]() mutable { show_history_message(window, message); });
+      (void)post_to_ui_thread(
+          [window, tray, message = std::move(*message)]() mutable { show_history_message(window, tray, message); });
     }
   };
 }

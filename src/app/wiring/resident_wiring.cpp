@@ -116,7 +116,8 @@ std::expected<std::unique_ptr<ResidentWiring>, std::string> ResidentWiring::star
   auto host = ResidentHost::start(parse_hotkey_config(parts.settings), sender, wiring->generation_);
   if (!host) return std::unexpected(resident_error_text(host.error()));
   wiring->host_ = std::move(*host);
-  wiring->tray_ = std::make_unique<ResidentTray>(sender);
+  wiring->tray_ = std::make_shared<ResidentTray>(sender);
+  wiring->window_ = parts.window;
   wiring->close_hook_ = MainWindowCloseHook::install(parts.window.data(), sender);
 
   ResidentBridgeParts bridge;
@@ -157,6 +158,20 @@ void ResidentWiring::window_ready(const std::string& hotkey_text) {
   // The balloon lets go of start-up's pages when it has been drawn; without one they go once start-up settled.
   if (tray_ && tray_->visible() && tray_->show_balloon(hotkey_text)) return;
   for (const auto delay : kStartUpSettledDelays) QTimer::singleShot(delay, [] { (void)release_idle_pages(); });
+}
+
+std::function<void(const std::string&, bool)> ResidentWiring::history_notice_tray() const {
+  return [tray = std::weak_ptr<ResidentTray>(tray_), window = window_](const std::string& text, bool standing) {
+    const auto shown = tray.lock();
+    if (!shown) return;
+    // A shown window says it on its own pages and status line.
+    const bool hidden = !window || !window->isVisible();
+    if (standing) {
+      shown->set_notice(text, hidden);
+    } else if (hidden) {
+      (void)shown->show_balloon(text);
+    }
+  };
 }
 
 void ResidentWiring::request_show(uint8_t page) {

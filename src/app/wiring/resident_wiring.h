@@ -60,6 +60,11 @@ class ResidentWiring {
   // The window has started hidden: the bridge may now show it, and the tray says how to bring it up.
   void window_ready(const std::string& hotkey_text);
 
+  // Shows a history notice on the tray (`standing`; "": it is over) in its tooltip while it stands, and a notice
+  // or a message once in a balloon while the window is hidden. On the UI thread; does nothing once the tray is
+  // gone.
+  std::function<void(const std::string& text, bool standing)> history_notice_tray() const;
+
   // Asks the bridge to show the window on `page`, as the tray does.
   void request_show(uint8_t page);
   // Asks the bridge to end the program, as the tray's exit does.
@@ -80,7 +85,8 @@ class ResidentWiring {
   // Read on the UI thread by the bridge's shows, which hold it weakly: it goes with the wiring.
   std::shared_ptr<std::function<void(MainWindow&)>> open_settings_page_ = std::make_shared<std::function<void(MainWindow&)>>();
   std::unique_ptr<ResidentHost> host_;
-  std::unique_ptr<ResidentTray> tray_;
+  std::shared_ptr<ResidentTray> tray_;
+  QPointer<QQuickWindow> window_;
   std::unique_ptr<MainWindowCloseHook> close_hook_;
   std::shared_ptr<std::exception_ptr> bridge_fault_;
   std::thread bridge_;

@@ -224,6 +224,135 @@ TEST_F(HistoryFilesJourney, ALinkInTheDataFolderIsNamedOnScreen) {
   }
 }
 
+// Another program's lone surrogate escape in one item of 200 costs nothing: every item is listed.
+TEST_F(HistoryFilesJourney, ALoneSurrogateInOneItemSpoilsNoneOfTheOthers) {
+  fs::create_directories(data());
+  fs::permissions(data(), fs::perms::owner_all);
+  nlohmann::json items = nlohmann::json::array();
+  for (int number = 0; number < 200; ++number) {
+    nlohmann::json data = {{"DataType", 1},       {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
+                           {"ImageFilePath", nullptr}, {"TextData", "item " + std::to_string(number)}};
+    items.push_back({{"Id", large_history_id(number)}, {"Timestamp", "2024-05-01T12:34:56.789"},
+                     {"TransformationName", "クリップボード取得"}, {"OriginalDataType", 1},
+                     {"OriginalClipboardData", std::move(data)}, {"ResultDataType", nullptr},
+                     {"ResultClipboardData", nullptr}, {"IsPinned", false}});
+  }
+  std::string text = items.dump(2);
+  text.replace(text.find("\"item 100\""), 10, "\"item \\ud800100\"");
+  write(history(), text);
+  write(data() / "history.json.bak", text);
+  write(data() / "settings.json", nlohmann::json{{"MaxHistoryItems", 1000}}.dump());
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  press("ctrl+shift+alt+v");
+  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 201件"; }, 20s))
+      << control_text("history-state");
+  EXPECT_TRUE(control_rect("history-row-" + large_history_id(0)).has_value());
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-lone-surrogate.png").string()});
+  for (const auto& entry : fs::directory_iterator(data())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("history.json.corrupt.")) << entry.path();
+  }
+}
+
+// A user who never opens the window reads on the tray what keeps the history from being saved, or what was
+// set aside at the start: once in the balloon, and in the icon's tooltip while it lasts.
+TEST_F(HistoryFilesJourney, HistoryNoticesReachTheTrayWhileTheWindowStaysHidden) {
+  if (!x11_tray_running()) tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
+  ASSERT_TRUE(wait_for([] { return x11_tray_running(); })) << "no tray";
+  fs::create_directories(data());
+  fs::permissions(data(), fs::perms::owner_all);
+  const auto balloon_text = [&](const std::string& part) {
+    std::string text;
+    const bool shown = wait_for([&] {
+      const auto balloon = control_rect("tray-balloon");
+      text = balloon ? control_text("tray-balloon") : "";
+      return text.find(part) != std::string::npos;
+    }, 20s);
+    return std::make_pair(shown, text);
+  };
+  // The pointer leaves the icon until no tooltip is shown, then rests on it until its tooltip shows; each new
+  // move would start the tooltip's wait again.
+  const auto tooltip_text = [&] {
+    std::string text;
+    (void)run({"xdotool", "mousemove", "500", "500"});
+    (void)wait_for([&] { return control_text("tooltip").empty(); });
+    (void)wait_for([&] {
+      const auto icon = control_rect("tray-icon");
+      if (!icon) return false;
+      const Point at = icon->rect.centre();
+      (void)run({"xdotool", "mousemove", std::to_string(at.x - 1), std::to_string(at.y), "sleep", "0.2", "mousemove",
+                 std::to_string(at.x), std::to_string(at.y)});
+      return wait_for([&] { return !(text = control_text("tooltip")).empty(); }, 4s);
+    }, 20s);
+    return text;
+  };
+
+  {
+    SCOPED_TRACE("a link in place of Images");
+    fs::create_directories(home_.path() / "elsewhere");
+    const fs::path link = data() / "Images";
+    fs::create_symlink(home_.path() / "elsewhere", link);
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    const auto [shown, text] = balloon_text(link.string() + " はシンボリックリンクです。");
+    EXPECT_TRUE(shown) << text;
+    EXPECT_NE(text.find("で画面を表示できます。"), std::string::npos) << text;
+    (void)run({"import", "-window", "root", (screenshot_folder() / "history-link-tray-balloon.png").string()});
+    const std::string tooltip = tooltip_text();
+    EXPECT_TRUE(tooltip.starts_with("Rararodar\n")) << tooltip;
+    EXPECT_NE(tooltip.find(link.string() + " はシンボリックリンクです。"), std::string::npos) << tooltip;
+    (void)run({"import", "-window", "root", (screenshot_folder() / "history-link-tray-tooltip.png").string()});
+    EXPECT_FALSE(window_shown()) << "the window was never asked for";
+    stop_child(program_);
+    program_ = -1;
+    fs::remove(link);
+  }
+  {
+    SCOPED_TRACE("a link put in place of history.json while the program runs");
+    ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_TRUE(test::xclip_copy("first copy"));
+    ASSERT_TRUE(wait_for([&] {
+      const auto texts = stored_texts();
+      return texts && !texts->empty() && texts->front() == "first copy";
+    })) << test::read_file_text(history());
+    const std::string document = test::read_file_text(history());
+    write(home_.path() / "elsewhere.json", document);
+    fs::remove(history());
+    fs::create_symlink(home_.path() / "elsewhere.json", history());
+    ASSERT_TRUE(test::xclip_copy("second copy"));
+    const auto [shown, text] = balloon_text("履歴を保存できません。" + history().string() + " はシンボリックリンクです。");
+    EXPECT_TRUE(shown) << text;
+    EXPECT_NE(tooltip_text().find(history().string() + " はシンボリックリンクです。"), std::string::npos);
+    // Once the link is a file again, the next copy is saved and the tooltip names the program only.
+    fs::remove(history());
+    write(history(), document);
+    ASSERT_TRUE(test::xclip_copy("third copy"));
+    EXPECT_TRUE(wait_for([&] {
+      const auto texts = stored_texts();
+      return texts && !texts->empty() && texts->front() == "third copy";
+    })) << test::read_file_text(history());
+    EXPECT_TRUE(wait_for([&] { return tooltip_text() == "Rararodar"; }, 20s));
+    EXPECT_FALSE(window_shown());
+    stop_child(program_);
+    program_ = -1;
+    for (const auto& entry : fs::directory_iterator(data())) fs::remove_all(entry.path());
+  }
+  {
+    SCOPED_TRACE("a damaged history.json set aside at the start");
+    write(history(), "[{\"Id\": ");
+    write(data() / "history.json.bak", "[]");
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    const auto [shown, text] = balloon_text("退避しました。");
+    EXPECT_TRUE(shown) << text;
+    EXPECT_NE(text.find("history.json を読めなかったため、"), std::string::npos) << text;
+    EXPECT_NE(text.find("履歴は空から始まります。"), std::string::npos) << text;
+    (void)run({"import", "-window", "root", (screenshot_folder() / "history-set-aside-tray-balloon.png").string()});
+    EXPECT_FALSE(window_shown());
+    const std::string notice = history_notice();
+    EXPECT_NE(notice.find((data() / "history.json.corrupt.").string()), std::string::npos) << notice;
+  }
+}
+
 // A large history takes a copy into its journal beside history.json, which goes into history.json later: a
 // program killed meanwhile has the copy again at its next start, and one that ends writes it in first.
 TEST_F(HistoryFilesJourney, ACopyToALargeHistoryOutlivesAKillAndIsInHistoryJsonAtTheEnd) {

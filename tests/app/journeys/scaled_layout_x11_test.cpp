@@ -121,17 +121,7 @@ class ScaledLayout : public ProgramJourney {
     (void)run({"import", "-window", "root", file.string()});
     return file;
   }
-  std::optional<ControlRect> settled(const std::string& name) {
-    std::optional<ControlRect> control;
-    const auto still = [&] {
-      auto first = control_rect(name);
-      if (!first || !first->visible) return false;
-      std::this_thread::sleep_for(200ms);
-      control = control_rect(name);
-      return control == first;
-    };
-    return wait_for(still, 20s) ? control : std::nullopt;
-  }
+  std::optional<ControlRect> settled(const std::string& name) { return settled_control(name, 20s); }
   // A control that the user can see whole: shown, not scrolled away, and inside the screen.
   void expect_seen_whole(const std::string& name) {
     const auto control = settled(name);

@@ -119,8 +119,8 @@ TEST(FocusContrast, SettingsControlsReachedByTabShowARing) {
   }
 }
 
-// A switch's track and a combo box's box draw the shared ring 2 px outside their frame, 2 px wide as on the
-// buttons: both of its pixels stand out from the page round it, on every side.
+// A switch's track and a combo box's box, reached by Tab, draw the shared ring 2 px outside their frame, 2 px
+// wide as on the buttons: both of its pixels stand out from the page round it, on every side.
 TEST(FocusContrast, SwitchesAndComboBoxesReachedByTabShowTheSharedRing) {
   for (const auto scheme : {SystemColorScheme::light, SystemColorScheme::dark}) {
     SCOPED_TRACE(scheme == SystemColorScheme::dark ? "dark" : "light");
@@ -133,7 +133,10 @@ TEST(FocusContrast, SwitchesAndComboBoxesReachedByTabShowTheSharedRing) {
       QQuickItem* ring = control->findChild<QQuickItem*>(QStringLiteral("focus_ring"));
       ASSERT_NE(ring, nullptr) << "no focus ring";
       EXPECT_FALSE(ring->isVisible()) << "a ring before the focus came";
-      control->forceActiveFocus(Qt::TabFocusReason);
+      // Reached as a keyboard user reaches it: Tab from the control before it.
+      control->nextItemInFocusChain(false)->forceActiveFocus(Qt::TabFocusReason);
+      QTest::keyClick(&w.main.window(), Qt::Key_Tab);
+      ASSERT_TRUE(control->hasActiveFocus()) << "Tab did not reach it";
       const QImage image = w.render();
       ASSERT_TRUE(ring->isVisible()) << "no ring with the focus";
       const QRect r = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).toAlignedRect();

@@ -65,6 +65,8 @@ PaletteColors palette_colors(bool dark, const std::optional<QColor>& system_acce
       .accent = adapt_accent(default_accent(dark), system_accent),
       .accent_foreground = dark ? QColor(0x00, 0x00, 0x00) : QColor(0xFF, 0xFF, 0xFF),
       .text = dark ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x00, 0x00, 0x00, 0xE6),
+      .surface = dark ? QColor(0x2B, 0x2B, 0x2B) : QColor(0xFF, 0xFF, 0xFF),
+      .border = dark ? QColor(0x55, 0x55, 0x55) : QColor(0xC8, 0xC8, 0xC8),
   };
 }
 

@@ -11,6 +11,8 @@ struct PaletteColors {
   QColor accent;
   QColor accent_foreground;
   QColor text;
+  QColor surface;  // the fill of a panel or a popup menu
+  QColor border;   // the frame of a panel or a popup menu
 };
 
 // The scheme's default accent (#60CDFF dark, #005FB8 light).

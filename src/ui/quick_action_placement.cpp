@@ -9,10 +9,6 @@ namespace {
 
 constexpr int kPointerOffset = 15;
 
-int to_logical(int device_pixels, double ratio) {
-  return std::max(1, static_cast<int>(std::lround(device_pixels / ratio)));
-}
-
 // Like std::clamp, but defined when the bounds cross: then the low bound wins.
 int clamp_low_wins(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
@@ -25,14 +21,10 @@ QuickActionExtent clamp_quick_action_extent(int64_t width, int64_t height, int64
 }
 
 PlacementRect place_quick_action_window(int pointer_x, int pointer_y, const PlacementRect& work_area,
-                                        double device_pixel_ratio, const QuickActionExtent& extent) {
-  const double ratio = device_pixel_ratio > 0 ? device_pixel_ratio : 1.0;
-  const int width = to_logical(extent.width, ratio);
-  const int height = to_logical(extent.height, ratio);
-  const int offset = static_cast<int>(std::lround(kPointerOffset / ratio));
-  const int x = clamp_low_wins(pointer_x + offset, work_area.x, work_area.x + work_area.width - width);
-  const int y = clamp_low_wins(pointer_y + offset, work_area.y, work_area.y + work_area.height - height);
-  return PlacementRect{x, y, width, height};
+                                        const QuickActionExtent& extent) {
+  const int x = clamp_low_wins(pointer_x + kPointerOffset, work_area.x, work_area.x + work_area.width - extent.width);
+  const int y = clamp_low_wins(pointer_y + kPointerOffset, work_area.y, work_area.y + work_area.height - extent.height);
+  return PlacementRect{x, y, extent.width, extent.height};
 }
 
 ImageSize fit_image_within(ImageSize image, ImageSize box) {

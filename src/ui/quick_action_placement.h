@@ -9,13 +9,13 @@
 namespace rararodar {
 
 struct QuickActionExtent {
-  int width = 180;   // device pixels
-  int height = 72;   // device pixels
+  int width = 180;   // logical pixels
+  int height = 72;   // logical pixels
   std::chrono::milliseconds duration{3000};
 };
 
-// The widget's size range in device pixels: the settings page refuses values outside it, and stored values
-// outside it are held to it.
+// The widget's size range in logical pixels, so the card and its text grow with the screen's scale: the
+// settings page refuses values outside it, and stored values outside it are held to it.
 inline constexpr int64_t kQuickActionMinWidth = 120;
 inline constexpr int64_t kQuickActionMaxWidth = 360;
 inline constexpr int64_t kQuickActionMinHeight = 56;
@@ -32,12 +32,11 @@ struct PlacementRect {
   bool operator==(const PlacementRect&) const = default;
 };
 
-// The window 15 device pixels right of and below the pointer, pushed back into the screen's work area
-// only as far as needed. Work area and pointer are in logical pixels (as the toolkit gives them) and
-// `device_pixel_ratio` converts; the result is logical. When the window is larger than the work area the
-// left and top edges win.
+// The window 15 pixels right of and below the pointer, pushed back into the screen's work area only as far
+// as needed, all in logical pixels (as the toolkit gives them). When the window is larger than the work
+// area the left and top edges win.
 [[nodiscard]] PlacementRect place_quick_action_window(int pointer_x, int pointer_y, const PlacementRect& work_area,
-                                                      double device_pixel_ratio, const QuickActionExtent& extent);
+                                                      const QuickActionExtent& extent);
 
 struct ImageSize {
   int width = 0;

@@ -110,7 +110,7 @@ void QuickActionPresenter::show(QuickActionShowContent content, const QuickActio
   if (screen == nullptr) return fall_back();
   const QRect area = screen->availableGeometry();
   const PlacementRect placed = place_quick_action_window(
-      pointer.x(), pointer.y(), {area.x(), area.y(), area.width(), area.height()}, screen->devicePixelRatio(), extent);
+      pointer.x(), pointer.y(), {area.x(), area.y(), area.width(), area.height()}, extent);
   // Without this flag the window manager may give the window the focus: then it is not shown at all.
   if (!window_->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) return fall_back();
   window_->setScreen(screen);

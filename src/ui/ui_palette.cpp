@@ -45,4 +45,8 @@ QColor UiPalette::palette_accent_foreground() const {
 
 QColor UiPalette::palette_text() const { return palette_colors(palette_dark(), std::nullopt).text; }
 
+QColor UiPalette::palette_surface() const { return palette_colors(palette_dark(), std::nullopt).surface; }
+
+QColor UiPalette::palette_border() const { return palette_colors(palette_dark(), std::nullopt).border; }
+
 }  // namespace rararodar

@@ -19,6 +19,8 @@ class UiPalette final : public QObject {
   Q_PROPERTY(QColor palette_accent READ palette_accent NOTIFY palette_changed)
   Q_PROPERTY(QColor palette_accent_foreground READ palette_accent_foreground NOTIFY palette_changed)
   Q_PROPERTY(QColor palette_text READ palette_text NOTIFY palette_changed)
+  Q_PROPERTY(QColor palette_surface READ palette_surface NOTIFY palette_changed)
+  Q_PROPERTY(QColor palette_border READ palette_border NOTIFY palette_changed)
 
  public:
   explicit UiPalette(ColorSchemeProvider& provider, QObject* parent = nullptr);
@@ -29,6 +31,8 @@ class UiPalette final : public QObject {
   QColor palette_accent() const;
   QColor palette_accent_foreground() const;
   QColor palette_text() const;
+  QColor palette_surface() const;
+  QColor palette_border() const;
 
  signals:
   void palette_changed();

@@ -1,7 +1,7 @@
 // What a keyboard user and a low-vision user see, sampled from the rendered window in both themes: a focus
 // ring stands out at 4.5:1 from the page outside it and from the button's fill inside it, also on the
 // accent fill of a primary button and of the current tab, and on the settings page's check and combo boxes;
-// texts and icons on an accent fill keep 4.5:1.
+// switches and combo boxes show the ring the buttons have; texts and icons on an accent fill keep 4.5:1.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -115,6 +115,43 @@ TEST(FocusContrast, SettingsControlsReachedByTabShowARing) {
       ASSERT_NE(frame, nullptr);
       const QImage image = w.render();
       expect_visible_ring(image, frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())).toAlignedRect());
+    }
+  }
+}
+
+// A switch's track and a combo box's box, reached by Tab, draw the shared ring 2 px outside their frame, 2 px
+// wide as on the buttons: both of its pixels stand out from the page round it, on every side.
+TEST(FocusContrast, SwitchesAndComboBoxesReachedByTabShowTheSharedRing) {
+  for (const auto scheme : {SystemColorScheme::light, SystemColorScheme::dark}) {
+    SCOPED_TRACE(scheme == SystemColorScheme::dark ? "dark" : "light");
+    for (const char* name : {"settings-compact-mode", "settings-ai-provider"}) {
+      SCOPED_TRACE(name);
+      Window w(scheme, "settings");
+      w.main.window().resize(1000, 1400);
+      QQuickItem* control = w.main.item(QString::fromUtf8(name));
+      ASSERT_NE(control, nullptr);
+      QQuickItem* ring = control->findChild<QQuickItem*>(QStringLiteral("focus_ring"));
+      ASSERT_NE(ring, nullptr) << "no focus ring";
+      EXPECT_FALSE(ring->isVisible()) << "a ring before the focus came";
+      // Reached as a keyboard user reaches it: Tab from the control before it.
+      control->nextItemInFocusChain(false)->forceActiveFocus(Qt::TabFocusReason);
+      QTest::keyClick(&w.main.window(), Qt::Key_Tab);
+      ASSERT_TRUE(control->hasActiveFocus()) << "Tab did not reach it";
+      const QImage image = w.render();
+      ASSERT_TRUE(ring->isVisible()) << "no ring with the focus";
+      const QRect r = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).toAlignedRect();
+      const QColor page = image.pixelColor(r.left() - 2, r.center().y());
+      const struct {
+        const char* side;
+        QPoint outer, inner;
+      } sides[] = {{"left", {r.left(), r.center().y()}, {r.left() + 1, r.center().y()}},
+                   {"right", {r.right(), r.center().y()}, {r.right() - 1, r.center().y()}},
+                   {"top", {r.center().x(), r.top()}, {r.center().x(), r.top() + 1}},
+                   {"bottom", {r.center().x(), r.bottom()}, {r.center().x(), r.bottom() - 1}}};
+      for (const auto& side : sides) {
+        EXPECT_GE(contrast(image.pixelColor(side.outer), page), 4.5) << side.side << " outer pixel";
+        EXPECT_GE(contrast(image.pixelColor(side.inner), page), 4.5) << side.side << " inner pixel";
+      }
     }
   }
 }

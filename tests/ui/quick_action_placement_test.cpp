@@ -25,31 +25,30 @@ TEST(QuickActionPlacement, SettingsAreHeldToTheirLimits) {
   }
 }
 
+// All in logical pixels: at a screen scale of 2 the card keeps its logical size (twice the device pixels),
+// so its text is laid out in the room it was made for.
 TEST(QuickActionPlacement, NextToThePointerInsideTheWorkArea) {
   struct Case {
     const char* name;
     int pointer_x, pointer_y;
     PlacementRect area;
-    double ratio;
     QuickActionExtent extent;
     PlacementRect expected;
   };
   const PlacementRect full_hd{0, 0, 1920, 1040};
   const Case cases[] = {
-      {"room to spare", 100, 100, full_hd, 1.0, {360, 72}, {115, 115, 360, 72}},
-      {"right edge pushes left", 1900, 100, full_hd, 1.0, {360, 72}, {1560, 115, 360, 72}},
-      {"bottom edge pushes up", 100, 1030, full_hd, 1.0, {180, 72}, {115, 968, 180, 72}},
-      {"second screen to the right", 2000, 50, {1920, 0, 1280, 1024}, 1.0, {180, 72}, {2015, 50 + 15, 180, 72}},
-      {"screen left of the first", -500, 10, {-1280, 0, 1280, 1024}, 1.0, {180, 72}, {-485, 25, 180, 72}},
-      {"scale 2: device pixels halved", 100, 100, {0, 0, 960, 520}, 2.0, {360, 72}, {108, 108, 180, 36}},
-      {"scale 2 at the right edge", 950, 100, {0, 0, 960, 520}, 2.0, {360, 72}, {780, 108, 180, 36}},
-      {"scale 1.5", 10, 10, {0, 0, 1280, 693}, 1.5, {180, 72}, {20, 20, 120, 48}},
-      {"area narrower than the window: left edge wins", 50, 10, {10, 0, 100, 1000}, 1.0, {180, 72}, {10, 25, 180, 72}},
-      {"area shorter than the window: top edge wins", 10, 50, {0, 20, 1000, 40}, 1.0, {180, 72}, {25, 20, 180, 72}},
-      {"ratio of zero taken as 1", 100, 100, full_hd, 0.0, {180, 72}, {115, 115, 180, 72}},
+      {"room to spare", 100, 100, full_hd, {360, 72}, {115, 115, 360, 72}},
+      {"right edge pushes left", 1900, 100, full_hd, {360, 72}, {1560, 115, 360, 72}},
+      {"bottom edge pushes up", 100, 1030, full_hd, {180, 72}, {115, 968, 180, 72}},
+      {"second screen to the right", 2000, 50, {1920, 0, 1280, 1024}, {180, 72}, {2015, 50 + 15, 180, 72}},
+      {"screen left of the first", -500, 10, {-1280, 0, 1280, 1024}, {180, 72}, {-485, 25, 180, 72}},
+      {"a scaled screen's logical work area", 100, 100, {0, 0, 800, 500}, {180, 72}, {115, 115, 180, 72}},
+      {"scaled, at the right and lower edges", 790, 490, {0, 0, 800, 500}, {360, 180}, {440, 320, 360, 180}},
+      {"area narrower than the window: left edge wins", 50, 10, {10, 0, 100, 1000}, {180, 72}, {10, 25, 180, 72}},
+      {"area shorter than the window: top edge wins", 10, 50, {0, 20, 1000, 40}, {180, 72}, {25, 20, 180, 72}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(place_quick_action_window(c.pointer_x, c.pointer_y, c.area, c.ratio, c.extent), c.expected) << c.name;
+    EXPECT_EQ(place_quick_action_window(c.pointer_x, c.pointer_y, c.area, c.extent), c.expected) << c.name;
   }
 }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Rararodar.Ui
+import "../controls"
 
 // How Gemini is reached; shown only while Gemini is the chosen provider.
 Item {
@@ -24,7 +25,7 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        ComboBox {
+        AppComboBox {
             id: backend_box
             objectName: "settings-ai-setup-backend"
             Layout.fillWidth: true

@@ -34,7 +34,7 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        ComboBox {
+        AppComboBox {
             id: provider_box
             objectName: "settings-ai-setup-provider"
             Layout.fillWidth: true
@@ -69,7 +69,7 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        TextField {
+        AppTextField {
             id: key_field
             objectName: "settings-ai-setup-api-key"
             Layout.fillWidth: true

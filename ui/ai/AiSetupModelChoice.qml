@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Rararodar.Ui
+import "../controls"
 
 // The models a check found; a pick stores the id behind the entry, never its label.
 Item {
@@ -24,7 +25,7 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        ComboBox {
+        AppComboBox {
             objectName: "settings-ai-setup-model"
             Layout.fillWidth: true
             model: choice.wizard.ai_setup_ollama_model_labels

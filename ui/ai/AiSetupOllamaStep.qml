@@ -33,7 +33,7 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        TextField {
+        AppTextField {
             id: endpoint_field
             objectName: "settings-ai-setup-endpoint"
             Layout.fillWidth: true

@@ -14,9 +14,9 @@ ApplicationWindow {
     title: "AI セットアップウィザード"
     visible: false
     width: 600
-    height: 520
+    height: Math.min(520, fitting_height)
     minimumWidth: 440
-    minimumHeight: 400
+    minimumHeight: Math.min(400, fitting_height)
     color: ui_palette.palette_color_scheme === 1 ? Qt.rgba(43 / 255, 43 / 255, 43 / 255, 1) : "#FFFFFF"
 
     required property UiPalette ui_palette
@@ -37,6 +37,10 @@ ApplicationWindow {
 
     readonly property color theme_text_color: ui_palette.palette_text
     readonly property real content_width: width - 48
+    // The height the screen leaves for the window below the window manager's title bar, in logical pixels: a
+    // screen scaled up may be lower than the wizard, whose pages then scroll above the buttons.
+    readonly property real fitting_height: Screen.desktopAvailableHeight > 0
+                                           ? Math.max(200, Screen.desktopAvailableHeight - 40) : 520
 
     font.family: content_font_family
 
@@ -125,6 +129,8 @@ ApplicationWindow {
                     }
                 }
             }
+
+            FocusRevealer { flickable: scroll.contentItem; content: content_column }
 
             RowLayout {
                 id: button_row

@@ -48,7 +48,7 @@ ColumnLayout {
     }
 
     FormLabel { text: "コマンド名" }
-    TextField {
+    AppTextField {
         id: name_field
         objectName: "custom-ai-name"
         Layout.fillWidth: true
@@ -66,7 +66,7 @@ ColumnLayout {
         text: form.page.custom_ai_name_error
     }
     FormLabel { text: "説明" }
-    TextField {
+    AppTextField {
         objectName: "custom-ai-description"
         Layout.fillWidth: true
         Layout.leftMargin: 16
@@ -92,7 +92,7 @@ ColumnLayout {
         // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
         // on the strip along the right edge.
         ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
-        TextArea {
+        AppTextArea {
             objectName: "custom-ai-prompt"
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "../controls"
 import Rararodar.Ui
 import "../settings"
 
@@ -7,7 +8,7 @@ import "../settings"
 // edit reports an AI settings change to the main window (the typed text is not passed: the handler reads the
 // property). A secret field masks its text and serves no value to assistive technology: it only ever holds a
 // key typed since the last save, which the save takes out of the page and empties.
-TextField {
+AppTextField {
     id: field
     required property var main_window
     required property AiSettingsPageProperties page

@@ -12,4 +12,8 @@ ComboBox {
     palette.highlight: Window.window && Window.window.ui_palette ? Window.window.ui_palette.palette_accent : "#005FB8"
     palette.highlightedText: Window.window && Window.window.ui_palette
                              ? Window.window.ui_palette.palette_accent_foreground : "#FFFFFF"
+    FocusRing {
+        frame: box.background
+        visible: box.visualFocus
+    }
 }

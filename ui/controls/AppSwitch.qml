@@ -46,6 +46,7 @@ FocusScope {
     }
 
     Rectangle {
+        id: track
         objectName: "app_switch_track"
         width: 40
         height: 20
@@ -62,6 +63,10 @@ FocusScope {
             x: control.checked ? parent.width - width - 4 : 4
             color: control.checked ? "#FFFFFF" : (control.dark ? "#CFCFCF" : "#5A5A5A")
         }
+    }
+    FocusRing {
+        frame: track
+        visible: control.focused
     }
     Text {
         id: label

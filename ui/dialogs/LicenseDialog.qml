@@ -51,7 +51,7 @@ Rectangle {
             // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
             // on the strip along the right edge.
             ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
-            TextArea {
+            AppTextArea {
                 objectName: "license-text"
                 readOnly: true
                 wrapMode: TextEdit.Wrap

@@ -82,7 +82,7 @@ Rectangle {
         height: 40
         spacing: 8
 
-        TextField {
+        AppTextField {
             id: search_field
             objectName: "search-input"
             width: Math.max(160, header.width - 16 - 180 - 140)

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
+import "../controls"
 
 // The one-line summary of a clipboard image ("Image W × H") above the image preview.
-TextField {
+AppTextField {
     id: field
     property var page: null
     readonly property var main_window: page ? page.main_window : null

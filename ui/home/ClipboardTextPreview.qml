@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "../controls"
 
 // The shown clipboard text, HTML source or file list: read-only, word-wrapped, scrollable.
 ScrollView {
@@ -17,7 +18,7 @@ ScrollView {
     // on the strip along the right edge.
     ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
 
-    TextArea {
+    AppTextArea {
         objectName: "clipboard-preview"
         text: preview.preview_text
         textFormat: TextEdit.PlainText

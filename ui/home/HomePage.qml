@@ -90,6 +90,9 @@ Item {
                 border.color: home.muted_foreground
                 border.width: 1
                 radius: 4
+                // A card too low for its rows cuts them off rather than drawing them over the splitter and the
+                // actions beside or below it.
+                clip: true
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "Clipboard preview"
 
@@ -205,7 +208,7 @@ Item {
                         sourceComponent: ClipboardImagePreview { page: home }
                     }
 
-                    TextField {
+                    AppTextField {
                         objectName: "clipboard-detail"
                         Layout.fillWidth: true
                         Layout.leftMargin: 10

@@ -136,7 +136,7 @@ Item {
         border.width: 1
         border.color: area.activeFocus ? "#0066FF" : "#C8C8C8"
     }
-    component LinkedField: TextField {
+    component LinkedField: AppTextField {
         id: field
         property string source_text: ""
         signal user_edit(string value)
@@ -359,7 +359,7 @@ Item {
                         }
                         // The text areas grow with their text and the form scrolls as one: an area scrolling on
                         // its own would take the wheel and leave the rest of the form out of reach.
-                        TextArea {
+                        AppTextArea {
                             id: instruction_area
                             Layout.fillWidth: true
                             Layout.preferredHeight: Math.max(90, implicitHeight)
@@ -412,7 +412,7 @@ Item {
                             text: "JavaScript"
                             font.weight: 600
                         }
-                        TextArea {
+                        AppTextArea {
                             id: script_area
                             objectName: "macro-script"
                             Layout.fillWidth: true

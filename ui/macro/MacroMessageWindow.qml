@@ -119,7 +119,7 @@ Window {
                 // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
                 // on the strip along the right edge.
                 ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
-                TextArea {
+                AppTextArea {
                     id: body
                     objectName: "macro-message-body"
                     text: root.macro_message_text

@@ -93,7 +93,7 @@ Item {
                     Accessible.name: text
                 }
                 FieldLabel { text: "表示名" }
-                TextField {
+                AppTextField {
                     id: name_field
                     objectName: "network-policy-name"
                     Layout.fillWidth: true
@@ -106,7 +106,7 @@ Item {
                     holder: dialog.main_window; holder_property: "network_policy_editor_name"
                 }
                 FieldLabel { text: "URL パターン" }
-                TextField {
+                AppTextField {
                     id: url_field
                     objectName: "network-policy-url"
                     Layout.fillWidth: true
@@ -119,7 +119,7 @@ Item {
                     holder: dialog.main_window; holder_property: "network_policy_editor_url_pattern"
                 }
                 FieldLabel { text: "許可メソッド" }
-                TextField {
+                AppTextField {
                     id: methods_field
                     objectName: "network-policy-methods"
                     Layout.fillWidth: true

@@ -327,7 +327,7 @@ Item {
                             Accessible.role: Accessible.ComboBox
                             Accessible.name: "フォント"
 
-                            TextField {
+                            AppTextField {
                                 id: font_input
                                 objectName: "settings-font-input"
                                 enabled: view.controls_enabled

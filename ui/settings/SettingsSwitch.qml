@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
+import "../controls"
 
 // The toolkit's Switch drawn in the settings page's scheme.
 Switch {
+    id: control
     required property var settings_page
     enabled: settings_page.controls_enabled
     palette.windowText: settings_page.foreground
@@ -20,4 +22,8 @@ Switch {
     palette.highlightedText: Window.window && Window.window.ui_palette
                              ? Window.window.ui_palette.palette_accent_foreground : "#FFFFFF"
     Accessible.name: text
+    FocusRing {
+        frame: control.indicator
+        visible: control.visualFocus
+    }
 }

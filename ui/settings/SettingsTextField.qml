@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import "../controls"
 import Rararodar.Ui
 
 // A text field of a settings card linked both ways to a text of the page's model; every edit by the user reports
 // a change of the general settings, so the save follows each typed character.
-TextField {
+AppTextField {
     id: field
     required property var settings_page
     required property SettingsPageProperties page

@@ -83,112 +83,138 @@ Rectangle {
                 height: panel.height - 44
                 spacing: 10
 
-                FormLabel {
-                    objectName: "snippet_editor_heading"
-                    text: backdrop.heading
-                    font.pixelSize: 20
-                    font.weight: 600
-                }
-                FormLabel { text: "タイトル" }
-                TextField {
-                    id: title_field
-                    objectName: "snippet-title-input"
-                    Layout.fillWidth: true
-                    text: backdrop.window_alive ? backdrop.page.snippet_editor_title : ""
-                    onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_title = text
-                    // Shift+Tab from the first field wraps to the last button.
-                    Keys.onBacktabPressed: (event) => {
-                        cancel_button.take_focus()
-                        event.accepted = true
-                    }
-                    Accessible.name: "Snippet title"
-                }
-                FormLabel { text: "グループ" }
-                TextField {
-                    objectName: "snippet-group-input"
-                    Layout.fillWidth: true
-                    text: backdrop.window_alive ? backdrop.page.snippet_editor_group : ""
-                    onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_group = text
-                    Accessible.name: "Snippet group"
-                }
-                FormLabel { text: "内容" }
+                // The fields scroll inside the panel when it is too low for them, so the buttons below always show.
                 ScrollView {
-                    contentWidth: availableWidth
+                    id: form_view
+                    objectName: "snippet_editor_form_view"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 92
-                    Layout.minimumHeight: 92
-                    Layout.maximumHeight: 92
-                    // The text wraps, so it never scrolls sideways; a horizontal bar, unseen, would still take the clicks
-                    // on the strip along the view's lower edge.
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 0
+                    contentWidth: availableWidth
+                    contentHeight: form.implicitHeight
+                    clip: true
+                    // The form never scrolls sideways; a horizontal bar, unseen, would still take the clicks
+                    // on the strip along the form's lower edge.
                     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                     // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
                     // on the strip along the right edge.
                     ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
-                    TextArea {
-                        objectName: "snippet-content-input"
-                        // Drawn like the single-line fields around it.
-                        color: "#000000"
-                        background: Rectangle {
-                            color: "#FFFFFF"
-                            border.width: 1
-                            border.color: parent.activeFocus ? "#0066FF" : "#C8C8C8"
+
+                    ColumnLayout {
+                        id: form
+                        objectName: "snippet_editor_form"
+                        width: form_view.availableWidth
+                               - (form_view.ScrollBar.vertical.visible ? form_view.ScrollBar.vertical.width + 4 : 0)
+                        spacing: 10
+
+                        FormLabel {
+                            objectName: "snippet_editor_heading"
+                            text: backdrop.heading
+                            font.pixelSize: 20
+                            font.weight: 600
                         }
-                        textFormat: TextEdit.PlainText
-                        wrapMode: TextEdit.Wrap
-                        // Tab and Shift+Tab move along the form like in the fields around; Ctrl+Tab types a tab.
-                        Keys.onPressed: (event) => {
-                            if (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
-                                return
-                            if (event.modifiers & Qt.ControlModifier)
-                                insert(cursorPosition, "\t")
-                            else
-                                nextItemInFocusChain(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
-                                        .forceActiveFocus(Qt.TabFocusReason)
-                            event.accepted = true
+                        FormLabel { text: "タイトル" }
+                        AppTextField {
+                            id: title_field
+                            objectName: "snippet-title-input"
+                            Layout.fillWidth: true
+                            text: backdrop.window_alive ? backdrop.page.snippet_editor_title : ""
+                            onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_title = text
+                            // Shift+Tab from the first field wraps to the last button.
+                            Keys.onBacktabPressed: (event) => {
+                                cancel_button.take_focus()
+                                event.accepted = true
+                            }
+                            Accessible.name: "Snippet title"
                         }
-                        enabled: backdrop.window_alive && backdrop.main_window.snippet_editor_content_editable
-                        text: backdrop.window_alive ? backdrop.page.snippet_editor_content : ""
-                        onTextChanged: {
-                            if (backdrop.window_alive && text !== backdrop.page.snippet_editor_content)
-                                backdrop.page.snippet_editor_content = text
+                        FormLabel { text: "グループ" }
+                        AppTextField {
+                            objectName: "snippet-group-input"
+                            Layout.fillWidth: true
+                            text: backdrop.window_alive ? backdrop.page.snippet_editor_group : ""
+                            onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_group = text
+                            Accessible.name: "Snippet group"
                         }
-                        Accessible.name: "Snippet content"
+                        FormLabel { text: "内容" }
+                        ScrollView {
+                            contentWidth: availableWidth
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 92
+                            Layout.minimumHeight: 92
+                            Layout.maximumHeight: 92
+                            // The text wraps, so it never scrolls sideways; a horizontal bar, unseen, would still take the clicks
+                            // on the strip along the view's lower edge.
+                            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                            // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
+                            // on the strip along the right edge.
+                            ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
+                            AppTextArea {
+                                objectName: "snippet-content-input"
+                                // Drawn like the single-line fields around it.
+                                color: "#000000"
+                                background: Rectangle {
+                                    color: "#FFFFFF"
+                                    border.width: 1
+                                    border.color: parent.activeFocus ? "#0066FF" : "#C8C8C8"
+                                }
+                                textFormat: TextEdit.PlainText
+                                wrapMode: TextEdit.Wrap
+                                // Tab and Shift+Tab move along the form like in the fields around; Ctrl+Tab types a tab.
+                                Keys.onPressed: (event) => {
+                                    if (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
+                                        return
+                                    if (event.modifiers & Qt.ControlModifier)
+                                        insert(cursorPosition, "\t")
+                                    else
+                                        nextItemInFocusChain(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
+                                                .forceActiveFocus(Qt.TabFocusReason)
+                                    event.accepted = true
+                                }
+                                enabled: backdrop.window_alive && backdrop.main_window.snippet_editor_content_editable
+                                text: backdrop.window_alive ? backdrop.page.snippet_editor_content : ""
+                                onTextChanged: {
+                                    if (backdrop.window_alive && text !== backdrop.page.snippet_editor_content)
+                                        backdrop.page.snippet_editor_content = text
+                                }
+                                Accessible.name: "Snippet content"
+                            }
+                        }
+                        Loader {
+                            objectName: "snippet_placeholder_toolbar_slot"
+                            active: backdrop.window_alive && backdrop.main_window.snippet_editor_content_editable
+                            visible: active
+                            Layout.fillWidth: true
+                            sourceComponent: SnippetPlaceholderToolbar { page: backdrop.page }
+                        }
+                        FormLabel {
+                            objectName: "snippet-form-format"
+                            text: backdrop.window_alive
+                                  ? "形式: " + backdrop.main_window.snippet_editor_format_label
+                                    + (backdrop.page.snippet_editor_keep_content ? " (content preserved)" : "")
+                                  : ""
+                        }
+                        FormLabel { text: "メモ" }
+                        AppTextField {
+                            objectName: "snippet-memo-input"
+                            Layout.fillWidth: true
+                            text: backdrop.window_alive ? backdrop.page.snippet_editor_memo : ""
+                            onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_memo = text
+                            Accessible.name: "Snippet memo"
+                        }
+                        Text {
+                            objectName: "snippet-form-error"
+                            Layout.fillWidth: true
+                            text: backdrop.window_alive ? backdrop.page.snippet_editor_error : ""
+                            textFormat: Text.PlainText
+                            color: "#C42B1C"
+                            elide: Text.ElideRight
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                            Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
+                        }
                     }
                 }
-                Loader {
-                    objectName: "snippet_placeholder_toolbar_slot"
-                    active: backdrop.window_alive && backdrop.main_window.snippet_editor_content_editable
-                    visible: active
-                    Layout.fillWidth: true
-                    sourceComponent: SnippetPlaceholderToolbar { page: backdrop.page }
-                }
-                FormLabel {
-                    objectName: "snippet-form-format"
-                    text: backdrop.window_alive
-                          ? "形式: " + backdrop.main_window.snippet_editor_format_label
-                            + (backdrop.page.snippet_editor_keep_content ? " (content preserved)" : "")
-                          : ""
-                }
-                FormLabel { text: "メモ" }
-                TextField {
-                    objectName: "snippet-memo-input"
-                    Layout.fillWidth: true
-                    text: backdrop.window_alive ? backdrop.page.snippet_editor_memo : ""
-                    onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_memo = text
-                    Accessible.name: "Snippet memo"
-                }
-                Text {
-                    objectName: "snippet-form-error"
-                    Layout.fillWidth: true
-                    text: backdrop.window_alive ? backdrop.page.snippet_editor_error : ""
-                    textFormat: Text.PlainText
-                    color: "#C42B1C"
-                    elide: Text.ElideRight
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                    Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
-                }
-                Item { Layout.fillHeight: true }
+                FocusRevealer { flickable: form_view.contentItem; content: form }
                 RowLayout {
                     objectName: "snippet_editor_buttons"
                     Layout.fillWidth: true

@@ -95,7 +95,7 @@ Rectangle {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                TextField {
+                AppTextField {
                     id: value_field
                     objectName: "snippet-input-value"
                     Layout.fillWidth: true

@@ -55,7 +55,7 @@ Rectangle {
         Layout.preferredHeight: 190
         Layout.minimumHeight: 190
         Layout.maximumHeight: 190
-        TextArea {
+        AppTextArea {
             objectName: body_view.body_id
             text: body_view.body_text
             readOnly: true

@@ -121,7 +121,7 @@ Rectangle {
             Layout.maximumHeight: 42
             implicitWidth: 506
 
-            TextField {
+            AppTextField {
                 id: search_field
                 objectName: "search-input"
                 x: 8

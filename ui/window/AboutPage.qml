@@ -56,7 +56,7 @@ Item {
             // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
             // on the strip along the right edge.
             ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
-            TextArea {
+            AppTextArea {
                 objectName: "about-license-body"
                 readOnly: true
                 wrapMode: TextEdit.Wrap

@@ -124,7 +124,7 @@ Rectangle {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            TextField {
+            AppTextField {
                 id: search
                 objectName: "command-palette-search"
                 x: 16

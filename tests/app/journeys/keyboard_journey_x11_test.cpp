@@ -2,7 +2,7 @@
 // to the next: Return in a command palette that has nothing to run stays there (the page behind would
 // copy or transform over the user's clipboard), the history row menu copies an unpinned row and gives the
 // keys back when it closes, the compact menu and the snippet editor and host API reference keep the keys
-// where the user expects them, and a window whose content was let go while hidden comes back with what
+// where the user expects them, a text field's context menu cuts and pastes, and a window whose content was let go while hidden comes back with what
 // was copied meanwhile, scrolled where it was left, and takes the keys.
 // RARARODAR_SCREENSHOT_DIR keeps the screenshots for a look.
 #include <gtest/gtest.h>
@@ -392,6 +392,35 @@ TEST_F(KeyboardJourney, AHistoryListLetGoWhileHiddenComesBackScrolledToItsSelect
                                               after.string() + "[" + crop + "]' null: 2>&1"});
   ASSERT_TRUE(differing.has_value());
   EXPECT_EQ(first_line(differing->output), "0") << "the list came back elsewhere; see " << after;
+}
+
+
+// The history search field's context menu, by keys only: the Menu key opens it on the selected text, whose
+// first entry 切り取り takes the text to the clipboard; Shift+F10 opens it again, where 貼り付け is now the first
+// entry that applies, and the text comes back.
+TEST_F(KeyboardJourney, TheSearchFieldsMenuCutsAndPastesByKeys) {
+  ASSERT_NO_FATAL_FAILURE(start_with_copies({"an older copy"}));
+  ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
+  ASSERT_TRUE(wait_for([&] { return shown("search-input"); }));
+  type("alpha");
+  ASSERT_TRUE(wait_for([&] { return control_text("search-input") == "alpha"; }))
+      << "the search field holds \"" << control_text("search-input") << "\"";
+  press("ctrl+a");
+  press("Menu");
+  std::this_thread::sleep_for(600ms);
+  screenshot("search-field-menu");
+  press("Return");
+  EXPECT_TRUE(clipboard_becomes("alpha")) << test::xclip_paste().value_or("<nothing>");
+  EXPECT_TRUE(wait_for([&] { return control_text("search-input").empty(); }))
+      << "the search field holds \"" << control_text("search-input") << "\"";
+
+  press("shift+F10");
+  std::this_thread::sleep_for(600ms);
+  screenshot("search-field-menu-paste");
+  press("Return");
+  EXPECT_TRUE(wait_for([&] { return control_text("search-input") == "alpha"; }))
+      << "the search field holds \"" << control_text("search-input") << "\"";
+  EXPECT_TRUE(window_shown()) << "Return in the menu ran the page behind it";
 }
 
 }  // namespace

@@ -249,9 +249,10 @@ class ProgramJourney : public ::testing::Test {
     if (!answer.is_object() || answer.value("found", false) != true) return "";
     return answer.value("text", "");
   }
-  // Waits for the control to be shown and to stay in one place, and wheels the view around it until it can
-  // be seen; `control` is where it is then. Call inside ASSERT_NO_FATAL_FAILURE.
-  void scroll_into_view(const std::string& name, std::optional<ControlRect>& control) {
+  // Where the control named `name` is once it is shown and stays in one place; nothing when it is not so
+  // within `limit`.
+  std::optional<ControlRect> settled_control(const std::string& name, std::chrono::milliseconds limit = 10s) {
+    std::optional<ControlRect> control;
     const auto settled = [&] {
       auto first = control_rect(name);
       if (!first || !first->visible) return false;
@@ -259,8 +260,14 @@ class ProgramJourney : public ::testing::Test {
       control = control_rect(name);
       return control == first;
     };
+    return wait_for(settled, limit) ? control : std::nullopt;
+  }
+  // Waits for the control to be shown and to stay in one place, and wheels the view around it until it can
+  // be seen; `control` is where it is then. Call inside ASSERT_NO_FATAL_FAILURE.
+  void scroll_into_view(const std::string& name, std::optional<ControlRect>& control) {
     // A page built for the first time on a loaded machine can take a while.
-    ASSERT_TRUE(wait_for(settled, 20s)) << "\"" << name << "\" is not shown";
+    control = settled_control(name, 20s);
+    ASSERT_TRUE(control) << "\"" << name << "\" is not shown";
     // The first wheel notch after the pointer arrives can be taken as the wheel's starting point and move
     // nothing; three notches that move nothing mean the view is at its end.
     for (int notch = 0, unmoved = 0; notch < 100 && unmoved < 3 && !control->in_view(); ++notch) {
@@ -269,7 +276,8 @@ class ProgramJourney : public ::testing::Test {
       const bool below = control->rect.centre().y >= over.y;
       (void)run({"xdotool", "mousemove", std::to_string(over.x), std::to_string(over.y), "click", below ? "5" : "4"});
       const ControlRect before = *control;
-      ASSERT_TRUE(wait_for(settled)) << "\"" << name << "\" went away while scrolling";
+      control = settled_control(name);
+      ASSERT_TRUE(control) << "\"" << name << "\" went away while scrolling";
       unmoved = *control == before ? unmoved + 1 : 0;
     }
     ASSERT_TRUE(control->in_view()) << "\"" << name << "\" could not be scrolled into view: " << *control;

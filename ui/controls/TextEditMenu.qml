@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls
+
+// The context menu of the program's text fields and areas, as the desktop's own fields have one: a right
+// press opens it at the pointer, the Menu key or Shift+F10 at the text cursor. Opening moves the focus,
+// which may drop the field's selection, so the menu keeps the selection it opened on and acts on that,
+// then gives the focus back. A masked field offers neither copy nor cut, so its text never leaves it.
+Item {
+    id: opener
+    required property Item field
+    readonly property bool masked: field.echoMode !== undefined && field.echoMode !== TextInput.Normal
+    readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
+    property int selection_start: 0
+    property int selection_end: 0
+    readonly property bool has_selection: selection_end > selection_start
+    readonly property bool editable: field.enabled && !field.readOnly
+    readonly property color menu_text: palette_record ? palette_record.palette_text : field.palette.text
+
+    anchors.fill: parent
+
+    function open_at(x, y, from_keys) {
+        if (!field.enabled)
+            return
+        selection_start = field.selectionStart
+        selection_end = field.selectionEnd
+        menu.popup(opener, x, y)
+        // From the keyboard the first entry that applies is highlighted, so the arrows and Return work at once.
+        if (from_keys) {
+            const entries = [cut_item, copy_item, paste_item, null, select_all_item]
+            menu.currentIndex = entries.findIndex(item => item !== null && item.enabled)
+        }
+    }
+    function run(action) {
+        menu.close()
+        field.forceActiveFocus(Qt.PopupFocusReason)
+        field.select(selection_start, selection_end)
+        action()
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onPressedChanged: if (pressed) opener.open_at(point.position.x, point.position.y, false)
+    }
+    Shortcut {
+        sequences: ["Menu", "Shift+F10"]
+        enabled: opener.field.activeFocus
+        onActivated: opener.open_at(opener.field.cursorRectangle.x,
+                                    opener.field.cursorRectangle.y + opener.field.cursorRectangle.height, true)
+    }
+
+    Menu {
+        id: menu
+        objectName: "text_edit_menu"
+        font: opener.field.font
+        palette.base: opener.palette_record ? opener.palette_record.palette_surface : opener.field.palette.base
+        palette.window: opener.palette_record ? opener.palette_record.palette_border : opener.field.palette.window
+        palette.text: opener.menu_text
+        palette.disabled.text: Qt.rgba(opener.menu_text.r, opener.menu_text.g, opener.menu_text.b, 0.4)
+        palette.highlight: opener.palette_record ? opener.palette_record.palette_accent : opener.field.palette.highlight
+        palette.highlightedText: opener.palette_record ? opener.palette_record.palette_accent_foreground
+                                                       : opener.field.palette.highlightedText
+        // Closed without an action (Escape), the field takes the focus back, unless a click gave it elsewhere.
+        onClosed: {
+            const focused = opener.Window.activeFocusItem
+            if (focused === null || focused === opener.Window.contentItem)
+                opener.field.forceActiveFocus(Qt.PopupFocusReason)
+        }
+
+        MenuItem {
+            id: cut_item
+            objectName: "text-menu-cut"
+            text: "切り取り"
+            enabled: opener.editable && opener.has_selection && !opener.masked
+            onTriggered: opener.run(() => opener.field.cut())
+        }
+        MenuItem {
+            id: copy_item
+            objectName: "text-menu-copy"
+            text: "コピー"
+            enabled: opener.has_selection && !opener.masked
+            onTriggered: opener.run(() => opener.field.copy())
+        }
+        MenuItem {
+            id: paste_item
+            objectName: "text-menu-paste"
+            text: "貼り付け"
+            enabled: opener.editable && opener.field.canPaste
+            onTriggered: opener.run(() => opener.field.paste())
+        }
+        MenuSeparator {}
+        MenuItem {
+            id: select_all_item
+            objectName: "text-menu-select-all"
+            text: "すべて選択"
+            enabled: opener.field.length > 0 && opener.selection_end - opener.selection_start < opener.field.length
+            onTriggered: opener.run(() => opener.field.selectAll())
+        }
+    }
+}

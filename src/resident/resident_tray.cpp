@@ -83,10 +83,12 @@ ResidentTray::ResidentTray(ResidentCommandSender sender)
                        activation_sender.send(plain_resident_command(kResidentShow, kPageHome));
                      }
                    });
+  // Shown even without a tray: the toolkit embeds the icon once one starts, as a panel started with the same
+  // session may come up after the program.
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    std::fputs("rararodar: no system tray found; the hotkeys and starting the program again show the window\n",
+    std::fputs("rararodar: no system tray found yet; the icon comes when one starts, and until then the hotkeys and "
+               "starting the program again show the window\n",
                stderr);
-    return;
   }
   icon_->show();
 }
@@ -96,10 +98,10 @@ ResidentTray::~ResidentTray() {
   icon_->setContextMenu(nullptr);
 }
 
-bool ResidentTray::visible() const { return icon_->isVisible(); }
+bool ResidentTray::visible() const { return icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable(); }
 
 bool ResidentTray::show_balloon(std::string_view text) {
-  if (!icon_->isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
+  if (!visible() || !QSystemTrayIcon::supportsMessages()) return false;
   icon_->showMessage(QStringLiteral("Rararodar"), tray_balloon_message(text), QSystemTrayIcon::Information,
                      kBalloonShownMs);
   // The balloon's text is drawn from the CJK font files with the widget style's code, whose pages would

@@ -172,6 +172,8 @@ void SystemClipboardPort::read_other_formats(std::vector<UnknownFormatSummary>& 
 std::expected<ClipboardData, ClipboardDataError> SystemClipboardPort::read_open_clipboard(ClipboardFormat html_format,
                                                                                           ClipboardFormat png_format) {
   image_too_large_ = false;
+  const auto offered = system_.enumerate_formats();
+  nothing_offered_ = offered && offered->empty();
   ClipboardParts parts;
   parts.text = read_text();
 
@@ -205,6 +207,7 @@ std::expected<ClipboardData, ClipboardDataError> SystemClipboardPort::read_then_
 std::string SystemClipboardPort::read_failure(ClipboardDataError error) const {
   // Nothing else was there to keep: the user is told why the copy was not kept.
   if (error == ClipboardDataError::Empty && image_too_large_) return std::string(CLIPBOARD_TOO_LARGE);
+  if (error == ClipboardDataError::Empty && nothing_offered_) return std::string(CLIPBOARD_EMPTY);
   return std::string(CLIPBOARD_UNAVAILABLE);
 }
 

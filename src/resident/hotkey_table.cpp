@@ -56,7 +56,7 @@ std::expected<void, ResidentError> HotkeyTable::grab(uint32_t id, const HotkeyTr
   return {};
 }
 
-std::expected<void, ResidentError> HotkeyTable::register_initial(const HotkeyConfig& config) {
+std::expected<void, HotkeyStartFailure> HotkeyTable::register_initial(const HotkeyConfig& config) {
   uint8_t registered = 0;
   for (size_t slot = 0; slot < config.size(); ++slot) {
     if (!is_combination(config[slot])) continue;
@@ -65,12 +65,12 @@ std::expected<void, ResidentError> HotkeyTable::register_initial(const HotkeyCon
       for (size_t done = 0; done < slot; ++done) {
         if (changed(registered, done)) keys_.release(kHotkeyBankA + static_cast<uint32_t>(done));
       }
-      return grabbed;
+      return std::unexpected(HotkeyStartFailure{grabbed.error(), static_cast<uint8_t>(slot)});
     }
     registered |= static_cast<uint8_t>(1u << slot);
   }
   auto fields = fields_.try_lock_tolerant();
-  if (!fields) return std::unexpected(ResidentError::HotkeyRegistrationFailed);
+  if (!fields) return std::unexpected(HotkeyStartFailure{});
   generation_->set(1);
   **fields = Fields{false, 0, config, {kHotkeyBankA, kHotkeyBankA + 1, kHotkeyBankA + 2, kHotkeyBankA + 3}, 1, false};
   return {};

@@ -32,6 +32,15 @@ enum class ResidentError : uint8_t {
 using ResidentResult = std::expected<void, ResidentError>;
 inline constexpr uint8_t kNoSlot = 255;
 
+// Why the hotkeys of a start could not all be grabbed, and the slot of the one refused (kNoSlot when the
+// refusal was no single slot's).
+struct HotkeyStartFailure {
+  ResidentError reason = ResidentError::HotkeyRegistrationFailed;
+  uint8_t slot = kNoSlot;
+
+  friend bool operator==(const HotkeyStartFailure&, const HotkeyStartFailure&) = default;
+};
+
 inline constexpr uint32_t kHotkeyBankA = 17228;
 inline constexpr uint32_t kHotkeyBankB = 17232;
 
@@ -56,7 +65,7 @@ class HotkeyTable {
               std::shared_ptr<DoublePressConfigCell> double_press);
 
   // Grabs every combination of `config` under bank A; the first failure releases what was grabbed.
-  std::expected<void, ResidentError> register_initial(const HotkeyConfig& config);
+  std::expected<void, HotkeyStartFailure> register_initial(const HotkeyConfig& config);
   // The slot whose current id is `id`, or kNoSlot (also once the table is broken).
   uint8_t slot_for_id(uint32_t id);
   std::expected<HotkeyChangeRecord, ResidentError> prepare(const HotkeyConfig& config, uint64_t request_id);

@@ -4,30 +4,30 @@
 
 namespace rararodar {
 
-std::expected<std::unique_ptr<ResidentHost>, ResidentError> ResidentHost::start(
+std::expected<std::unique_ptr<ResidentHost>, HotkeyStartFailure> ResidentHost::start(
     const HotkeyConfig& config, ResidentCommandSender sender, std::shared_ptr<HotkeyGeneration> generation,
     ResidentHostOptions options) {
-  if (!hotkey_config_is_valid(config)) return std::unexpected(ResidentError::HotkeyRegistrationFailed);
+  if (!hotkey_config_is_valid(config)) return std::unexpected(HotkeyStartFailure{});
   std::unique_ptr<ResidentHost> host(new ResidentHost());
   host->generation_ = generation;
   // A host that never ran has nothing to stop: its parts end with it.
-  const auto fail = [&host](ResidentError error) {
+  const auto fail = [&host](HotkeyStartFailure failure) {
     host->stopped_ = true;
-    return std::unexpected(error);
+    return std::unexpected(failure);
   };
 
   auto cell = std::make_shared<DoublePressConfigCell>("double-press configuration");
   std::shared_ptr<ModifierKeyState> keys = open_modifier_key_state(options.display_name);
-  if (!keys) return fail(ResidentError::HotkeyRegistrationFailed);
+  if (!keys) return fail({});
   host->watcher_ = DoublePressWatcher::start(config, cell, keys, generation, sender);
-  if (!host->watcher_) return fail(ResidentError::HotkeyRegistrationFailed);
+  if (!host->watcher_) return fail({});
 
   host->thread_ = start_hotkey_thread(options.display_name, "rararodar-resident");
-  if (!host->thread_) return fail(ResidentError::ResidentWindowFailed);
+  if (!host->thread_) return fail({ResidentError::ResidentWindowFailed});
 
   ResidentHost* self = host.get();
   auto registered =
-      self->thread_->call([self, &config, &sender, generation, cell]() -> std::expected<void, ResidentError> {
+      self->thread_->call([self, &config, &sender, generation, cell]() -> std::expected<void, HotkeyStartFailure> {
         self->table_ = std::make_unique<HotkeyTable>(self->thread_->open_grabs(), generation, cell);
         auto result = self->table_->register_initial(config);
         if (result) {
@@ -44,7 +44,7 @@ std::expected<std::unique_ptr<ResidentHost>, ResidentError> ResidentHost::start(
       });
   if (!registered || !*registered) {
     self->thread_->stop();
-    return fail(registered ? registered->error() : ResidentError::ResidentWindowFailed);
+    return fail(registered ? registered->error() : HotkeyStartFailure{ResidentError::ResidentWindowFailed});
   }
   std::weak_ptr<HotkeyThread> thread = self->thread_;
   self->control_ = std::make_shared<ResidentControl>(

@@ -23,8 +23,8 @@ struct ResidentHostOptions {
 class ResidentHost {
  public:
   // Grabs the combinations of `config` and starts watching the double presses. A combination another
-  // client holds gives HotkeyAlreadyRegistered, and nothing stays grabbed.
-  static std::expected<std::unique_ptr<ResidentHost>, ResidentError> start(const HotkeyConfig& config,
+  // client holds gives HotkeyAlreadyRegistered with its slot, and nothing stays grabbed.
+  static std::expected<std::unique_ptr<ResidentHost>, HotkeyStartFailure> start(const HotkeyConfig& config,
                                                                            ResidentCommandSender sender,
                                                                            std::shared_ptr<HotkeyGeneration> generation,
                                                                            ResidentHostOptions options = {});

@@ -96,10 +96,12 @@ ResidentTray::ResidentTray(ResidentCommandSender sender)
                        activation_sender.send(plain_resident_command(kResidentShow, kPageHome));
                      }
                    });
+  // Shown even without a tray: the toolkit embeds the icon once one starts, as a panel started with the same
+  // session may come up after the program.
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    std::fputs("rararodar: no system tray found; the hotkeys and starting the program again show the window\n",
+    std::fputs("rararodar: no system tray found yet; the icon comes when one starts, and until then the hotkeys and "
+               "starting the program again show the window\n",
                stderr);
-    return;
   }
   icon_->show();
 }
@@ -109,7 +111,7 @@ ResidentTray::~ResidentTray() {
   icon_->setContextMenu(nullptr);
 }
 
-bool ResidentTray::visible() const { return icon_->isVisible(); }
+bool ResidentTray::visible() const { return icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable(); }
 
 bool ResidentTray::show_balloon(std::string_view text) {
   hotkey_text_ = text;
@@ -123,8 +125,12 @@ void ResidentTray::set_notice(std::string_view notice, bool balloon) {
   if (balloon && !notice_.empty()) (void)show_message(tray_notice_message(notice_, hotkey_text_));
 }
 
+bool ResidentTray::show_passing_notice(std::string_view message) {
+  return show_message(tray_notice_message(message, hotkey_text_));
+}
+
 bool ResidentTray::show_message(const QString& message) {
-  if (!icon_->isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
+  if (!visible() || !QSystemTrayIcon::supportsMessages()) return false;
   icon_->showMessage(QStringLiteral("Rararodar"), message, QSystemTrayIcon::Information, kBalloonShownMs);
   // The balloon's text is drawn from the CJK font files with the widget style's code, whose pages would
   // otherwise stay in memory while the window is never shown. If the release fails, the pages just stay.

@@ -38,6 +38,9 @@ class ResidentTray {
   // that differs from the standing one is shown once in the balloon when `balloon` is true, with the hint of
   // the last show_balloon.
   void set_notice(std::string_view notice, bool balloon);
+  // A notice that is over as soon as it is told: once in the balloon, with the hint of the last show_balloon;
+  // the tooltip keeps the standing notice.
+  bool show_passing_notice(std::string_view message);
 
   QSystemTrayIcon& icon() { return *icon_; }
   QMenu& menu() { return *menu_; }

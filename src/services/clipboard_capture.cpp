@@ -123,7 +123,12 @@ std::optional<ObservedClipboardChange> observe_clipboard_change(ClipboardCapture
     }
     change.status =
         std::holds_alternative<OwnPublish>(read) ? ClipboardCaptureStatus::OwnWrite : ClipboardCaptureStatus::NotSaved;
-    if (const auto* error = std::get_if<std::string>(&read); error && *error == CLIPBOARD_TOO_LARGE) {
+    const auto* error = std::get_if<std::string>(&read);
+    if (error && *error == CLIPBOARD_EMPTY) {
+      change.status = ClipboardCaptureStatus::NothingOffered;
+      return change;
+    }
+    if (error && *error == CLIPBOARD_TOO_LARGE) {
       change.failure = CAPTURE_TOO_LARGE_FAILURE;
       // Read again it would only be too large again.
       return change;

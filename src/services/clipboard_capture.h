@@ -53,6 +53,8 @@ enum class ClipboardCaptureStatus : uint8_t {
   NonTextIgnored = 2,
   Saved = 3,
   SavedMovedToTop = 4,  // fallback road: an equal earlier capture went to the top
+  // Nothing was on the clipboard (nobody copied yet, or the program that copied quit): no copy to save.
+  NothingOffered = 5,
   NotSaved = 255,
 };
 

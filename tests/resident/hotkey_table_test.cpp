@@ -58,7 +58,8 @@ TEST(HotkeyTable, AStartThatMeetsATakenCombinationKeepsNothing) {
     rig.keys.hold_elsewhere(kModControl | kModShift, 'S');
     auto result = rig.table.register_initial(kDefaults);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), ResidentError::HotkeyAlreadyRegistered);
+    // The refusal names the slot that holds the taken combination (the snippets' one).
+    EXPECT_EQ(result.error(), (HotkeyStartFailure{ResidentError::HotkeyAlreadyRegistered, 2}));
     EXPECT_TRUE(rig.keys.grabbed().empty());
     EXPECT_EQ(rig.generation->current(), 0u);
   }
@@ -68,7 +69,7 @@ TEST(HotkeyTable, AStartThatMeetsATakenCombinationKeepsNothing) {
     HotkeyTable table(refusing, rig.generation, rig.double_press);
     auto result = table.register_initial(kDefaults);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), ResidentError::HotkeyRegistrationFailed);
+    EXPECT_EQ(result.error(), (HotkeyStartFailure{ResidentError::HotkeyRegistrationFailed, 2}));
     EXPECT_TRUE(rig.keys.grabbed().empty());
   }
 }

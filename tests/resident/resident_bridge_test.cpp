@@ -117,13 +117,42 @@ TEST(ResidentBridge, AnswersAndActsAsTheStateMachineSays) {
   EXPECT_EQ(rig.gate->lock().lock()->state, GateState::Stopping);
 }
 
+// A hotkey pressed between the grabs and the window's readiness was lost: the window never came for it.
+TEST(ResidentBridge, AShowAskedForBeforeTheWindowIsReadyComesOnceItIs) {
+  BridgeRig rig;
+  *rig.state->lock() = NotReady;
+  auto [sender, receiver] = make_resident_command_channel();
+  std::thread bridge = start_resident_bridge(std::move(receiver), rig.parts());
+
+  auto [first_reply, first_answer] = make_one_slot_channel<uint8_t>();
+  auto first = hotkey_show_command(4, 1);
+  first.reply = std::move(first_reply);
+  ASSERT_TRUE(sender.send(std::move(first)));
+  auto [kept_reply, kept_answer] = make_one_slot_channel<uint8_t>();
+  auto kept = hotkey_show_command(4, 2);
+  kept.reply = std::move(kept_reply);
+  ASSERT_TRUE(sender.send(std::move(kept)));
+  // Only the last one is kept; the earlier one is answered as ignored.
+  EXPECT_EQ(first_answer.wait_for(std::chrono::seconds(5)).value_or(99), 0);
+  EXPECT_EQ(send_and_wait(sender, plain_resident_command(kResidentExit)), 0);
+  EXPECT_TRUE(rig.ui->calls().empty());
+  EXPECT_EQ(*rig.state->lock(), NotReady);
+
+  EXPECT_EQ(send_and_wait(sender, plain_resident_command(kResidentReady)), 0);
+  EXPECT_EQ(kept_answer.wait_for(std::chrono::seconds(5)).value_or(99), 1);
+  EXPECT_EQ(rig.ui->calls(), (std::vector<std::string>{"show 2"}));
+  EXPECT_EQ(*rig.state->lock(), Shown);
+  { auto dropped = std::move(sender); }
+  bridge.join();
+}
+
 TEST(ResidentBridge, IgnoresEverythingBeforeTheWindowIsReadyAndAfterTheGateStops) {
   BridgeRig rig;
   *rig.state->lock() = NotReady;
   auto [sender, receiver] = make_resident_command_channel();
   std::thread bridge = start_resident_bridge(std::move(receiver), rig.parts());
 
-  EXPECT_EQ(send_and_wait(sender, plain_resident_command(kResidentShow)), 0);
+  EXPECT_EQ(send_and_wait(sender, plain_resident_command(kResidentHide)), 0);
   EXPECT_EQ(send_and_wait(sender, plain_resident_command(kResidentExit)), 0);
   EXPECT_EQ(*rig.state->lock(), NotReady);
 

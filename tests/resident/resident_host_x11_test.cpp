@@ -36,7 +36,7 @@ struct HostRig {
 
   std::unique_ptr<ResidentHost> start(const HotkeyConfig& config) {
     auto host = ResidentHost::start(config, channel.first, generation);
-    EXPECT_TRUE(host.has_value()) << (host ? 0 : int(host.error()));
+    EXPECT_TRUE(host.has_value()) << (host ? 0 : int(host.error().reason));
     return host ? std::move(*host) : nullptr;
   }
 };
@@ -77,7 +77,7 @@ TEST(ResidentHostX11, ACombinationAnotherClientHoldsFailsTheStartAndLeavesNothin
   HostRig rig;
   auto host = ResidentHost::start(kDefaults, rig.channel.first, rig.generation);
   ASSERT_FALSE(host.has_value());
-  EXPECT_EQ(host.error(), ResidentError::HotkeyAlreadyRegistered);
+  EXPECT_EQ(host.error(), (HotkeyStartFailure{ResidentError::HotkeyAlreadyRegistered, 2}));
   // The slots grabbed before the refused one were let go.
   auto checker = other_client();
   EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V'));
@@ -241,12 +241,12 @@ TEST(ResidentHostX11, NoDisplayOrAnUnreadableTriggerFailsTheStart) {
   // No server runs on this display number.
   auto unreachable = ResidentHost::start(kDefaults, rig.channel.first, rig.generation, {.display_name = ":249"});
   ASSERT_FALSE(unreachable.has_value());
-  EXPECT_EQ(unreachable.error(), ResidentError::HotkeyRegistrationFailed);
+  EXPECT_EQ(unreachable.error().reason, ResidentError::HotkeyRegistrationFailed);
   HotkeyConfig unreadable = kDefaults;
   unreadable[3] = parse_double_tap_trigger("Hyper+P");
   auto refused = ResidentHost::start(unreadable, rig.channel.first, rig.generation);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), ResidentError::HotkeyRegistrationFailed);
+  EXPECT_EQ(refused.error().reason, ResidentError::HotkeyRegistrationFailed);
   EXPECT_EQ(rig.generation->current(), 0u);
 }
 

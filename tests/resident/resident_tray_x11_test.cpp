@@ -69,6 +69,23 @@ std::optional<QPoint> embedded_icon_centre() {
   return std::nullopt;
 }
 
+// The embedded icon's centre once it has held its place for a while (the tray host moves the icon while it
+// sizes its panel); nothing when no icon settles in time.
+std::optional<QPoint> settled_icon_centre() {
+  std::optional<QPoint> icon_centre;
+  auto settled_since = std::chrono::steady_clock::now();
+  const bool settled = process_until([&] {
+    const auto now_centre = embedded_icon_centre();
+    if (now_centre != icon_centre) {
+      icon_centre = now_centre;
+      settled_since = std::chrono::steady_clock::now();
+      return false;
+    }
+    return icon_centre.has_value() && std::chrono::steady_clock::now() - settled_since > 500ms;
+  });
+  return settled ? icon_centre : std::nullopt;
+}
+
 // A window manager and a tray host on the test display, both gone from the display before the next test
 // starts. A panel mapped while the window manager still takes over the screen can stay unmapped, and the
 // window manager owns the screen a while before it has finished starting (longer on a loaded machine): a
@@ -139,18 +156,8 @@ TEST(ResidentTrayX11, MenuEntriesAndClicksOnTheIconGiveTheirCommands) {
   }
 
   // The icon is embedded in the tray host: a left click shows the home page.
-  // The tray host moves the icon while it sizes its panel: wait until the place has held for a while.
-  std::optional<QPoint> icon_centre;
-  auto settled_since = std::chrono::steady_clock::now();
-  ASSERT_TRUE(process_until([&] {
-    const auto now_centre = embedded_icon_centre();
-    if (now_centre != icon_centre) {
-      icon_centre = now_centre;
-      settled_since = std::chrono::steady_clock::now();
-      return false;
-    }
-    return icon_centre.has_value() && std::chrono::steady_clock::now() - settled_since > 500ms;
-  }));
+  const std::optional<QPoint> icon_centre = settled_icon_centre();
+  ASSERT_TRUE(icon_centre.has_value());
   ASSERT_TRUE(click_at(*icon_centre, 1));
   auto clicked = next_command_processing(receiver);
   ASSERT_TRUE(clicked.has_value());
@@ -167,6 +174,29 @@ TEST(ResidentTrayX11, MenuEntriesAndClicksOnTheIconGiveTheirCommands) {
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(chosen->command, kResidentShow);
   EXPECT_EQ(chosen->page, kPageHistory);
+}
+
+// The tray's panel and the program start together with a session, and the panel may come second: the icon
+// never came then, and a right click where it should be opened nothing.
+TEST(ResidentTrayX11, ATrayThatStartsAfterTheProgramGetsTheIconAndItsMenu) {
+  ASSERT_FALSE(selection_has_owner("_NET_SYSTEM_TRAY_S0"));
+  application();
+  // The toolkit learns of a tray host gone in an earlier test only from its events.
+  ASSERT_TRUE(process_until([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10s));
+  auto [sender, receiver] = make_resident_command_channel();
+  ::testing::internal::CaptureStderr();
+  ResidentTray tray(sender);
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(tray.visible());
+
+  DesktopWithTray desktop;
+  ASSERT_TRUE(desktop.start());
+  const std::optional<QPoint> icon_centre = settled_icon_centre();
+  ASSERT_TRUE(icon_centre.has_value()) << "the icon did not come into the tray";
+  EXPECT_TRUE(tray.visible());
+  ASSERT_TRUE(click_at(*icon_centre, 3));
+  EXPECT_TRUE(process_until([&] { return tray.menu().isVisible(); }, 5s)) << "the right click opened no menu";
+  tray.menu().hide();
 }
 
 bool balloon_shown() {
@@ -260,13 +290,15 @@ TEST(ResidentTrayX11, ANoticeIsShownOnceAndStaysInTheTooltip) {
 TEST(ResidentTrayX11, WithoutATrayHostTheProgramSaysSoOnceAndItsHotkeysStillWork) {
   ASSERT_FALSE(selection_has_owner("_NET_SYSTEM_TRAY_S0"));
   application();
+  ASSERT_TRUE(process_until([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10s));
   auto [sender, receiver] = make_resident_command_channel();
   ::testing::internal::CaptureStderr();
   ResidentTray tray(sender);
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(tray.visible());
   EXPECT_FALSE(tray.show_balloon("Ctrl+Shift+V"));
-  EXPECT_EQ(said, "rararodar: no system tray found; the hotkeys and starting the program again show the window\n");
+  EXPECT_EQ(said, "rararodar: no system tray found yet; the icon comes when one starts, and until then the hotkeys "
+                  "and starting the program again show the window\n");
 
   auto generation = std::make_shared<HotkeyGeneration>();
   HotkeyConfig config{parse_double_tap_trigger("Ctrl+Shift+V"), HotkeyTrigger{}, HotkeyTrigger{}, HotkeyTrigger{}};

@@ -166,6 +166,28 @@ TEST_F(ClipboardWorkflowTest, AChangeTheHistoryCannotSaveCarriesTheReason) {
                                             (root_ / "history.json.bak").string() + " is a symbolic link");
 }
 
+// A clipboard that offers nothing (nobody copied since the login, or the program that copied quit) was
+// reported as a copy that could not be saved. A copy whose read fails keeps its failure.
+TEST_F(ClipboardWorkflowTest, AClipboardThatOffersNothingIsNoCopyToSave) {
+  use_history_service();
+  run_clipboard_workflow(context_, system_->sequence_number());
+  ASSERT_EQ(completions_.size(), 1u);
+  EXPECT_EQ(completions_.back().status, ClipboardCaptureStatus::NothingOffered);
+  EXPECT_TRUE(completions_.back().failure.empty());
+
+  run_clipboard_workflow(context_, copy_text_elsewhere("copied, then its program quit"));
+  ASSERT_EQ(completions_.back().status, ClipboardCaptureStatus::Saved);
+  system_->place({});
+  run_clipboard_workflow(context_, system_->sequence_number());
+  EXPECT_EQ(completions_.back().status, ClipboardCaptureStatus::NothingOffered);
+  EXPECT_EQ(listed_entries(), 1u);
+
+  // Offered, but nothing in it can be kept: still a failed copy.
+  system_->place({{CF_UNICODETEXT, std::vector<std::byte>(2, std::byte{0})}});
+  run_clipboard_workflow(context_, system_->sequence_number());
+  EXPECT_EQ(completions_.back().status, ClipboardCaptureStatus::NotSaved);
+}
+
 TEST_F(ClipboardWorkflowTest, TransformationResultIsRecordedOnceAndItsChangeIsAnOwnWrite) {
   use_history_service();
   auto published = publish_transformation_result(*service_, text("TRANSFORMED"), new_item_identity());

@@ -15,6 +15,7 @@
 #include "app/window/focus_watch.h"
 #include "app/window/hotkey_recording_watch.h"
 #include "app/wiring/handler_table.h"
+#include "app/startup/hotkey_refusal.h"
 #include "app/startup/program_context.h"
 #include "app/macro_settings/advanced_mode_confirmation.h"
 #include "app/window/handler_context.h"
@@ -57,8 +58,18 @@ constexpr std::string_view kTempFileWarning =
 
 void report(const std::string& line) { std::fprintf(stderr, "rararodar: %s\n", line.c_str()); }
 
+// The exit status is the one code the user sees; the failure's own code only sorts the causes inside.
 int fail(const StartupFailure& failure) {
-  report("start-up failed (code " + std::to_string(failure.code) + "): " + failure.message);
+  report("start-up failed: " + failure.message);
+  return kExitAppFailed;
+}
+
+// Said on standard error in both languages, and in a window for a start from the session, which has no terminal.
+int refuse_hotkeys(const HotkeyStartFailure& failure, const StartupSettingsView& view) {
+  const HotkeyRefusalText text = hotkey_refusal_text(failure, view.settings, view.settings_path);
+  report("start-up failed: " + text.english);
+  report("起動できませんでした: " + text.japanese);
+  if (failure.reason == ResidentError::HotkeyAlreadyRegistered) show_hotkey_refusal_window(text);
   return kExitAppFailed;
 }
 
@@ -216,7 +227,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
       std::move(commands), std::move(command_receiver),
       {stores.gate, view.settings, &window, facade, store.runtime.auto_paste_enabled, pages->hotkey_paste_target(),
        recommendation});
-  if (!resident) return fail(startup_failure(resident.error()));
+  if (!resident) return refuse_hotkeys(resident.error(), view);
   auto update = start_resident_services(store.runtime, **resident, facade);
   HotkeyRecordingWatch hotkey_recording_watch(&window, facade.settings_page(), [resident = resident->get()](bool suspended) {
     resident->suspend_hotkeys(suspended);

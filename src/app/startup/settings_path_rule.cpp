@@ -30,6 +30,14 @@ std::string refusal_text(const std::filesystem::path& path, const std::filesyste
   return "the settings path is not allowed: " + path.string() + " (only " + default_path.string() + ")";
 }
 
+// The refused arguments and the usage the program accepts.
+std::string refused_arguments_text(std::span<const std::string> arguments, const std::filesystem::path& default_path) {
+  std::string given;
+  for (const auto& argument : arguments) given += (given.empty() ? "" : " ") + argument;
+  return "these arguments are not accepted: " + given + "\nusage: rararodar [--settings " + default_path.string() +
+         "]\n  --settings PATH  the settings file; only " + default_path.string() + " is allowed";
+}
+
 }  // namespace
 
 bool is_allowed_settings_path(const std::filesystem::path& path, const std::filesystem::path& default_path) {
@@ -51,8 +59,7 @@ std::expected<SettingsPathChoice, StartupFailure> choose_settings_path(
     choice.path = arguments[1];
     choice.from_switch = true;
   } else {
-    return std::unexpected(startup_failure("the only accepted arguments are --settings and the default settings path " +
-                                           default_path->string()));
+    return std::unexpected(startup_failure(refused_arguments_text(arguments, *default_path)));
   }
   if (!is_allowed_settings_path(choice.path, *default_path)) {
     return std::unexpected(startup_failure(refusal_text(choice.path, *default_path)));

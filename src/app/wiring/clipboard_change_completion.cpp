@@ -12,7 +12,8 @@ std::optional<std::string_view> clipboard_change_status_text(const ClipboardChan
   if (completion.screen_capture_failed) return "画面キャプチャ画像を取得できませんでした。";
   switch (completion.status) {
     case ClipboardCaptureStatus::AlreadySeen:
-    case ClipboardCaptureStatus::OwnWrite: return std::nullopt;
+    case ClipboardCaptureStatus::OwnWrite:
+    case ClipboardCaptureStatus::NothingOffered: return std::nullopt;
     case ClipboardCaptureStatus::NonTextIgnored: return "Non-text clipboard update ignored.";
     default: break;
   }

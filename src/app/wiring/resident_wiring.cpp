@@ -24,18 +24,6 @@ namespace {
 constexpr std::array<std::chrono::milliseconds, 2> kStartUpSettledDelays{std::chrono::seconds(2),
                                                                          std::chrono::seconds(12)};
 
-std::string resident_error_text(ResidentError error) {
-  switch (error) {
-    case ResidentError::HotkeyAlreadyRegistered:
-      return "a hotkey is already taken by another program";
-    case ResidentError::HotkeyRegistrationFailed:
-      return "a hotkey could not be registered";
-    case ResidentError::ResidentWindowFailed:
-      break;
-  }
-  return "the resident window could not be started";
-}
-
 // Every call only posts: the work, the acknowledgement and the token's release happen on the UI thread.
 class WindowResidentUi final : public ResidentUi {
  public:
@@ -108,13 +96,12 @@ std::string resident_page_name(uint8_t page) {
   }
 }
 
-std::expected<std::unique_ptr<ResidentWiring>, std::string> ResidentWiring::start(ResidentCommandSender sender,
-                                                                                  ResidentCommandReceiver receiver,
-                                                                                  ResidentWiringParts parts) {
+std::expected<std::unique_ptr<ResidentWiring>, HotkeyStartFailure> ResidentWiring::start(
+    ResidentCommandSender sender, ResidentCommandReceiver receiver, ResidentWiringParts parts) {
   std::unique_ptr<ResidentWiring> wiring(new ResidentWiring());
   wiring->generation_ = std::make_shared<HotkeyGeneration>();
   auto host = ResidentHost::start(parse_hotkey_config(parts.settings), sender, wiring->generation_);
-  if (!host) return std::unexpected(resident_error_text(host.error()));
+  if (!host) return std::unexpected(host.error());
   wiring->host_ = std::move(*host);
   wiring->tray_ = std::make_shared<ResidentTray>(sender);
   wiring->window_ = parts.window;
@@ -169,7 +156,7 @@ std::function<void(const std::string&, bool)> ResidentWiring::history_notice_tra
     if (standing) {
       shown->set_notice(text, hidden);
     } else if (hidden) {
-      (void)shown->show_balloon(text);
+      (void)shown->show_passing_notice(text);
     }
   };
 }

@@ -46,8 +46,8 @@ std::string resident_page_name(uint8_t page);
 
 class ResidentWiring {
  public:
-  // On the UI thread, after the application object exists. The error is one line for the user.
-  [[nodiscard]] static std::expected<std::unique_ptr<ResidentWiring>, std::string> start(
+  // On the UI thread, after the application object exists. The error says which hotkey slot was refused.
+  [[nodiscard]] static std::expected<std::unique_ptr<ResidentWiring>, HotkeyStartFailure> start(
       ResidentCommandSender sender, ResidentCommandReceiver receiver, ResidentWiringParts parts);
   ~ResidentWiring();
   ResidentWiring(const ResidentWiring&) = delete;

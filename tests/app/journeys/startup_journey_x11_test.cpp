@@ -1,5 +1,6 @@
 // The program started on the display over data a user may have: damaged settings beside an earlier copy of
-// damaged settings, a data folder open to others, a long runtime folder; and ended by a closed terminal.
+// damaged settings, a data folder open to others, a long runtime folder, a clipboard nobody owns, a hotkey
+// another program holds; and ended by a closed terminal.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/journeys/program_journey.h"
+#include "platform/global_hotkeys.h"
+#include "platform/x11/x11_desktop_test_client.h"
 
 namespace rararodar {
 namespace {
@@ -42,6 +45,13 @@ class StartupJourney : public ProgramJourney {
     std::error_code error;
     for (const auto& entry : fs::recursive_directory_iterator(folder, error)) count += entry.is_socket() ? 1 : 0;
     return count;
+  }
+  // Waits for the program to end by itself: its exit status, or -1 for an end by a signal or none in time.
+  int exit_status_within(std::chrono::milliseconds limit) {
+    int status = -1;
+    if (!wait_for([&] { return ::waitpid(program_, &status, WNOHANG) == program_; }, limit)) return -1;
+    program_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // Sends `signal` and waits for the end: the exit status, or -1 for an end by a signal or none in time.
   int end_with(int signal) {
@@ -116,6 +126,76 @@ TEST_F(StartupJourney, ALongRuntimeFolderStartsAndASecondStartFindsTheFirst) {
   EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the first copy did not show its window";
   EXPECT_EQ(end_with(SIGTERM), 0);
   EXPECT_EQ(sockets_under(runtime), 0);
+}
+
+// A fresh start with nothing copied yet, and a copy whose program then quit (the clipboard has no owner on
+// X11), each said "クリップボードの更新を保存できませんでした。" though nothing had failed.
+TEST_F(StartupJourney, NothingCopiedAndACopyWhoseProgramQuitAreNoFailedSave) {
+  const std::string failed = "クリップボードの更新を保存できませんでした。";
+  start_program();
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); }, 30s))
+      << test::read_file_text(error_log());
+  std::this_thread::sleep_for(1500ms);  // the clipboard as it was at the start has been read
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); }, 20s)) << "the main hotkey showed nothing";
+  ASSERT_TRUE(wait_for([&] { return control_rect("status-text").has_value(); }, 20s)) << "no status line";
+  std::this_thread::sleep_for(1s);
+  EXPECT_NE(control_text("status-text"), failed);
+  EXPECT_NE(control_text("notification_message"), failed);
+
+  peer_ = X11TestPeer::start();
+  ASSERT_NE(peer_, nullptr);
+  ASSERT_TRUE(peer_->own_clipboard({{"UTF8_STRING", "copied, then its program quit"}}));
+  const std::string saved = "クリップボードのテキストを履歴へ保存しました。";
+  ASSERT_TRUE(wait_for([&] { return control_text("status-text") == saved; }, 20s)) << control_text("status-text");
+  peer_.reset();  // its window goes, and the clipboard with it
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(control_text("status-text"), saved);
+  const auto shot = screenshot_folder() / "ownerless-clipboard.png";
+  (void)run({"import", "-window", "root", shot.string()});
+  EXPECT_EQ(test::read_file_text(error_log()).find("was not saved"), std::string::npos)
+      << test::read_file_text(error_log());
+  EXPECT_EQ(end_with(SIGTERM), 0);
+}
+
+// A default hotkey another program held stopped the start with "a hotkey is already taken by another program":
+// not which key, nor where to change it. A program started with the session has no terminal, so a window says
+// it as well, and closing it ends the refused start.
+TEST_F(StartupJourney, ATakenHotkeyIsNamedOnStandardErrorAndInAWindow) {
+  auto rival = X11DesktopTestClient::open();
+  ASSERT_NE(rival, nullptr);
+  ASSERT_TRUE(rival->grab_key(kModControl | kModShift, 'S'));
+  start_program();
+  std::string message_window;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name",
+                          "^Rararodar$"});
+        if (!found || found->exit_status != 0 || found->output.empty()) return false;
+        message_window = first_line(found->output);
+        return true;
+      },
+      30s))
+      << test::read_file_text(error_log());
+  std::this_thread::sleep_for(500ms);
+  const auto shot = screenshot_folder() / "taken-hotkey.png";
+  (void)run({"import", "-window", "root", shot.string()});
+
+  const std::string file = (data_folder() / "settings.json").string();
+  const std::string said = test::read_file_text(error_log());
+  EXPECT_NE(said.find("rararodar: start-up failed: the hotkey Ctrl+Shift+S (SnippetHotKey) is already taken by "
+                      "another program; to start anyway, set \"SnippetHotKey\" in " + file),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("rararodar: 起動できませんでした: ホットキー Ctrl+Shift+S（SnippetHotKey）は他のプログラムに"
+                      "使われているため、起動できません。" + file + " の \"SnippetHotKey\" を"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(exit_status_within(1s), -1) << "the refused start ended before its window was closed";
+
+  (void)run({"xdotool", "windowactivate", "--sync", message_window});
+  press("Return");
+  EXPECT_EQ(exit_status_within(20s), 2);
 }
 
 }  // namespace

@@ -78,10 +78,10 @@ TEST_F(ProgramExit, NoDisplayExplainsAndFails) {
     const char* message;
   } cases[] = {
       {{data_home, runtime_dir},
-       "rararodar: start-up failed (code 0): no X display: DISPLAY is not set; start the program inside an X11 "
+       "rararodar: start-up failed: no X display: DISPLAY is not set; start the program inside an X11 "
        "session\n"},
       {{data_home, runtime_dir, "DISPLAY=:269.0"},
-       "rararodar: start-up failed (code 0): the X display \":269.0\" cannot be reached; check DISPLAY and that the "
+       "rararodar: start-up failed: the X display \":269.0\" cannot be reached; check DISPLAY and that the "
        "X server is running\n"},
   };
   for (const auto& c : cases) {
@@ -92,22 +92,27 @@ TEST_F(ProgramExit, NoDisplayExplainsAndFails) {
   }
 }
 
+// Every refusal ends with status 2 and names no other code beside it; --help printed "start-up failed
+// (code 0)" and no word of the arguments it could have had.
 TEST_F(ProgramExit, RefusedStartsEndWithStatusTwo) {
   std::filesystem::create_directories(settings.parent_path());
   std::ofstream(settings) << R"({"UiHotKey2": "Ctrl + Shift + P"})";
+  const std::string usage = "usage: rararodar [--settings " + settings.string() + "]\n";
   struct Case {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {{"--verbose"}, "the only accepted arguments are --settings"},
-      {{"--rararodar-internal-macro-broker", "extra"}, "the only accepted arguments are --settings"},
+      {{"--help"}, "rararodar: start-up failed: these arguments are not accepted: --help\n" + usage},
+      {{"--verbose", "-v"}, "these arguments are not accepted: --verbose -v\n" + usage},
+      {{"--rararodar-internal-macro-broker", "extra"}, usage},
       {{"--settings", "/tmp/settings.json"}, "the settings path is not allowed"},
-      {{}, "start-up failed (code 2): UiHotKey2 and CommandPaletteHotKey are the same hotkey"},
+      {{}, "rararodar: start-up failed: UiHotKey2 and CommandPaletteHotKey are the same hotkey"},
   };
   for (const auto& c : cases) {
     auto run = run_program(c.arguments, {data_home, runtime_dir, "QT_QPA_PLATFORM=offscreen"});
     EXPECT_EQ(run.status, 2) << run.error_output;
     EXPECT_NE(run.error_output.find(c.message), std::string::npos) << run.error_output;
+    EXPECT_EQ(run.error_output.find("(code"), std::string::npos) << run.error_output;
   }
 }
 
@@ -145,7 +150,7 @@ TEST_F(ProgramExit, DataFolderRefusalsSayWhatIsWrong) {
   ASSERT_EQ(::chmod(data.c_str(), 0500), 0);
   auto read_only = run_program({}, environment, as_user);
   EXPECT_EQ(read_only.status, 2);
-  EXPECT_EQ(read_only.error_output, "rararodar: start-up failed (code 0): the data folder cannot be written: " +
+  EXPECT_EQ(read_only.error_output, "rararodar: start-up failed: the data folder cannot be written: " +
                                         (data / ".resident").string() + " cannot be made: Permission denied\n");
   ASSERT_EQ(::chmod(data.c_str(), 0700), 0);
 
@@ -154,7 +159,7 @@ TEST_F(ProgramExit, DataFolderRefusalsSayWhatIsWrong) {
   std::filesystem::create_directory_symlink(real, data);
   auto linked = run_program({}, environment);
   EXPECT_EQ(linked.status, 2);
-  EXPECT_EQ(linked.error_output, "rararodar: start-up failed (code 0): the data folder is a symbolic link: " +
+  EXPECT_EQ(linked.error_output, "rararodar: start-up failed: the data folder is a symbolic link: " +
                                      data.string() + "; the data folder and the folders above it must be real "
                                      "folders\n");
   std::filesystem::remove(data);
@@ -165,7 +170,7 @@ TEST_F(ProgramExit, DataFolderRefusalsSayWhatIsWrong) {
   auto foreign = run_program({}, environment);  // root meets the folder of uid 65534
   EXPECT_EQ(foreign.status, 2);
   EXPECT_EQ(foreign.error_output,
-            "rararodar: start-up failed (code 0): the data folder belongs to another user (uid 65534, this user is "
+            "rararodar: start-up failed: the data folder belongs to another user (uid 65534, this user is "
             "uid 0): " + data.string() + "\n");
   EXPECT_EQ(rararodar::test::read_file_text(settings), before);
   EXPECT_FALSE(std::filesystem::exists(data / ".resident"));

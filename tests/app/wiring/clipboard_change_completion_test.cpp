@@ -18,6 +18,7 @@ TEST(ClipboardChangeCompletion, StatusLineForEachOutcome) {
   } cases[] = {
       {ClipboardCaptureStatus::AlreadySeen, std::nullopt},
       {ClipboardCaptureStatus::OwnWrite, std::nullopt},
+      {ClipboardCaptureStatus::NothingOffered, std::nullopt},
       {ClipboardCaptureStatus::NonTextIgnored, "Non-text clipboard update ignored."},
       {ClipboardCaptureStatus::Saved, "Clipboard text saved to history."},
       {ClipboardCaptureStatus::SavedMovedToTop, "Clipboard text saved to history."},

@@ -1,0 +1,67 @@
+#include "app/startup/hotkey_refusal.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <array>
+
+#include "settings/hotkey_text.h"
+
+namespace rararodar {
+
+namespace {
+
+constexpr std::array<const char*, 4> kHotkeySettings{"UiHotKey", "UiHotKey2", "SnippetHotKey", "CommandPaletteHotKey"};
+
+const std::string& slot_text(const AppSettings& settings, uint8_t slot) {
+  switch (slot) {
+    case 0: return settings.ui_hot_key;
+    case 1: return settings.ui_hot_key2;
+    case 2: return settings.snippet_hot_key;
+    default: return settings.command_palette_hot_key;
+  }
+}
+
+HotkeyRefusalText without_slot(ResidentError reason) {
+  switch (reason) {
+    case ResidentError::HotkeyAlreadyRegistered:
+      return {"a hotkey is already taken by another program", "ホットキーが他のプログラムに使われています。"};
+    case ResidentError::HotkeyRegistrationFailed:
+      return {"a hotkey could not be registered", "ホットキーを登録できませんでした。"};
+    case ResidentError::ResidentWindowFailed:
+      break;
+  }
+  return {"the resident window could not be started", "常駐ウィンドウを開始できませんでした。"};
+}
+
+}  // namespace
+
+std::string hotkey_setting_name(uint8_t slot) { return slot < kHotkeySettings.size() ? kHotkeySettings[slot] : ""; }
+
+HotkeyRefusalText hotkey_refusal_text(const HotkeyStartFailure& failure, const AppSettings& settings,
+                                      const std::filesystem::path& settings_path) {
+  const std::string setting = hotkey_setting_name(failure.slot);
+  if (setting.empty() || failure.reason == ResidentError::ResidentWindowFailed) return without_slot(failure.reason);
+  const std::string key = remove_spaces(slot_text(settings, failure.slot));
+  const std::string file = settings_path.string();
+  const std::string quoted = "\"" + setting + "\"";
+  if (failure.reason == ResidentError::HotkeyAlreadyRegistered) {
+    return {"the hotkey " + key + " (" + setting + ") is already taken by another program; to start anyway, set " +
+                quoted + " in " + file + " to another combination, or to \"\" for no hotkey, and start again",
+            "ホットキー " + key + "（" + setting + "）は他のプログラムに使われているため、起動できません。" + file +
+                " の " + quoted + " を別の組み合わせ（ホットキーなしは \"\"）に書き換えてから、もう一度起動してください。"};
+  }
+  return {"the hotkey " + key + " (" + setting + ") could not be registered; set " + quoted + " in " + file +
+              " to another combination, or to \"\" for no hotkey, and start again",
+          "ホットキー " + key + "（" + setting + "）を登録できませんでした。" + file + " の " + quoted +
+              " を別の組み合わせ（ホットキーなしは \"\"）に書き換えてから、もう一度起動してください。"};
+}
+
+void show_hotkey_refusal_window(const HotkeyRefusalText& text) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Rararodar"),
+                  QString::fromStdString(text.japanese + "\n\n" + text.english), QMessageBox::Ok);
+  box.exec();
+}
+
+}  // namespace rararodar

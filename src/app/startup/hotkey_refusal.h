@@ -1,0 +1,30 @@
+#pragma once
+
+// What a start stopped by its hotkeys tells the user: the key, the setting that holds it, the settings file
+// and what to change to start anyway. An autostarted program has no terminal, so the text also goes to a
+// message window when there is a display.
+
+#include <filesystem>
+#include <string>
+
+#include "resident/hotkey_table.h"
+#include "settings/app_settings.h"
+
+namespace rararodar {
+
+struct HotkeyRefusalText {
+  std::string english;
+  std::string japanese;
+};
+
+// The settings key of a hotkey slot ("UiHotKey", "UiHotKey2", "SnippetHotKey", "CommandPaletteHotKey"); empty
+// for kNoSlot.
+std::string hotkey_setting_name(uint8_t slot);
+
+HotkeyRefusalText hotkey_refusal_text(const HotkeyStartFailure& failure, const AppSettings& settings,
+                                      const std::filesystem::path& settings_path);
+
+// Shows the refusal in a small message window and waits until it is closed; nothing without a display.
+void show_hotkey_refusal_window(const HotkeyRefusalText& text);
+
+}  // namespace rararodar

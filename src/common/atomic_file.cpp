@@ -1,5 +1,7 @@
 #include "common/atomic_file.h"
 
+#include "common/try.h"
+
 #include "common/file_descriptor.h"
 #include "common/file_writing.h"
 
@@ -120,14 +122,14 @@ std::expected<PreparedFile, IoError> prepare_file_atomically(const fs::path& tar
     return std::unexpected(named_error("target filename is invalid"));
   }
   fs::path parent = absolute.parent_path();
-  if (auto r = create_folders(parent); !r) return std::unexpected(r.error());
-  if (auto r = ensure_no_links(absolute, trusted_root); !r) return std::unexpected(r.error());
+  RARARODAR_TRY(create_folders(parent));
+  RARARODAR_TRY(ensure_no_links(absolute, trusted_root));
 
   auto uuid = new_uuid_v4();
   if (!uuid) return std::unexpected(IoError{uuid.error(), "getrandom: " + uuid.error().message()});
   fs::path temporary = parent / ("." + name + "." + format_uuid_upper(*uuid) + ".tmp");
   PreparedFile prepared(temporary, absolute, trusted_root);
-  if (auto r = write_temporary_file(temporary, bytes); !r) return std::unexpected(r.error());
+  RARARODAR_TRY(write_temporary_file(temporary, bytes));
   return prepared;
 }
 

@@ -1,5 +1,7 @@
 #include "common/random.h"
 
+#include "common/try.h"
+
 #include <sys/random.h>
 
 #include <cerrno>
@@ -23,7 +25,7 @@ std::expected<void, std::error_code> fill_random(std::span<std::byte> out) {
 
 std::expected<Uuid, std::error_code> new_uuid_v4() {
   Uuid uuid;
-  if (auto r = fill_random(uuid); !r) return std::unexpected(r.error());
+  RARARODAR_TRY(fill_random(uuid));
   uuid[6] = (uuid[6] & std::byte{0x0F}) | std::byte{0x40};  // version 4
   uuid[8] = (uuid[8] & std::byte{0x3F}) | std::byte{0x80};  // RFC 4122 variant
   return uuid;

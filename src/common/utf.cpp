@@ -1,5 +1,7 @@
 #include "common/utf.h"
 
+#include "common/try.h"
+
 namespace rararodar {
 
 std::expected<DecodedChar, std::string> decode_utf8_at(std::string_view text, size_t offset) {
@@ -67,10 +69,9 @@ std::expected<std::u16string, std::string> utf8_to_utf16(std::string_view text) 
   std::u16string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    auto c = decode_utf8_at(text, i);
-    if (!c) return std::unexpected(c.error());
-    i += c->length;
-    char32_t cp = c->code_point;
+    const auto c = RARARODAR_TRY(decode_utf8_at(text, i));
+    i += c.length;
+    char32_t cp = c.code_point;
     if (cp < 0x10000) {
       out.push_back(static_cast<char16_t>(cp));
     } else {

@@ -1,5 +1,7 @@
 #include "net/update_address.h"
 
+#include "common/try.h"
+
 #include "common/ascii.h"
 #include "net/address_policy.h"
 
@@ -37,9 +39,7 @@ std::expected<std::string, UpdateErrorKind> check_update_url_host(std::string_vi
 }
 
 std::expected<HostAllowList, UpdateErrorKind> allow_list_for_url(std::string_view address) {
-  auto host = check_update_url_host(address);
-  if (!host) return std::unexpected(host.error());
-  return HostAllowList{{std::move(*host)}, kUpdateRedirectLimit};
+  return HostAllowList{{RARARODAR_TRY(check_update_url_host(address))}, kUpdateRedirectLimit};
 }
 
 std::expected<HostAllowList, UpdateErrorKind> allow_list_for_hosts(std::span<const std::string> hosts,
@@ -55,9 +55,8 @@ std::expected<HostAllowList, UpdateErrorKind> allow_list_for_hosts(std::span<con
 }
 
 std::expected<void, UpdateErrorKind> allow_list_permits(const HostAllowList& list, std::string_view address) {
-  auto host = check_update_url_host(address);
-  if (!host) return std::unexpected(host.error());
-  if (std::ranges::find(list.hosts, *host) == list.hosts.end()) return std::unexpected(UpdateErrorKind::AddressRefused);
+  const std::string host = RARARODAR_TRY(check_update_url_host(address));
+  if (std::ranges::find(list.hosts, host) == list.hosts.end()) return std::unexpected(UpdateErrorKind::AddressRefused);
   return {};
 }
 

@@ -1,5 +1,7 @@
 #include "net/update_body_reader.h"
 
+#include "common/try.h"
+
 #include <algorithm>
 
 namespace rararodar {
@@ -32,16 +34,14 @@ std::expected<UpdateBodyStep, UpdateErrorKind> read_update_body_chunk(UpdateBody
                                                                       CancelFlagWithClock& control,
                                                                       uint64_t max_piece, uint64_t deadline_ms) {
   if (max_piece < 1 || max_piece > kMaxUpdateBodyPiece) return std::unexpected(UpdateErrorKind::TooLarge);
-  if (auto now = checked_now(control, deadline_ms); !now) return std::unexpected(now.error());
+  RARARODAR_TRY(checked_now(control, deadline_ms));
   if (!state.stream) return std::unexpected(UpdateErrorKind::BodyEnded);
 
   if (!state.buffered.empty()) {
     size_t take = static_cast<size_t>(std::min<uint64_t>(max_piece, state.buffered.size()));
     Bytes piece(state.buffered.begin(), state.buffered.begin() + static_cast<std::ptrdiff_t>(take));
     state.buffered.erase(state.buffered.begin(), state.buffered.begin() + static_cast<std::ptrdiff_t>(take));
-    auto now = checked_now(control, deadline_ms);
-    if (!now) return std::unexpected(now.error());
-    return UpdateBodyPiece{std::move(piece), *now};
+    return UpdateBodyPiece{std::move(piece), RARARODAR_TRY(checked_now(control, deadline_ms))};
   }
 
   BorrowedCheck cancel(control);
@@ -51,26 +51,23 @@ std::expected<UpdateBodyStep, UpdateErrorKind> read_update_body_chunk(UpdateBody
     if (!extra) return std::unexpected(update_error_of(extra.error()));
     end_body(state);
     if (!extra->empty()) return std::unexpected(UpdateErrorKind::RequestInvalid);
-    auto now = checked_now(control, deadline_ms);
-    if (!now) return std::unexpected(now.error());
-    return UpdateBodyEnd{*now};
+    return UpdateBodyEnd{RARARODAR_TRY(checked_now(control, deadline_ms))};
   }
   if (state.received > state.announced_length) return std::unexpected(UpdateErrorKind::RequestInvalid);
 
   uint64_t wanted = std::min(state.announced_length - state.received, max_piece);
   auto bytes = state.stream->read(wanted, deadline_ms, cancel);
   if (!bytes) return std::unexpected(update_error_of(bytes.error()));
-  auto now = checked_now(control, deadline_ms);
-  if (!now) return std::unexpected(now.error());
+  const auto now = RARARODAR_TRY(checked_now(control, deadline_ms));
   if (bytes->size() > UINT64_MAX - state.received) return std::unexpected(UpdateErrorKind::TooLarge);
   state.received += bytes->size();
   if (state.received > state.announced_length) return std::unexpected(UpdateErrorKind::RequestInvalid);
   if (bytes->empty()) {
     if (state.received != state.announced_length) return std::unexpected(UpdateErrorKind::RequestInvalid);
     end_body(state);
-    return UpdateBodyEnd{*now};
+    return UpdateBodyEnd{now};
   }
-  return UpdateBodyPiece{std::move(*bytes), *now};
+  return UpdateBodyPiece{std::move(*bytes), now};
 }
 
 }  // namespace rararodar

@@ -1,5 +1,7 @@
 #include "net/update_feed.h"
 
+#include "common/try.h"
+
 #include "common/hex.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
@@ -104,10 +106,10 @@ std::expected<UpdateFeedEntry, UpdateErrorKind> parse_update_feed(std::string_vi
   auto checksum = single_child_text(item, "checksum");
   if (!version_text || !url || !checksum) return rejected;
 
-  auto version = parse_semver(version_text->second);
-  if (!version) return std::unexpected(version.error());
+  ReleaseVersion version = RARARODAR_TRY(parse_semver(version_text->second));
 
-  std::string expected_url = std::string(release_prefix) + "v" + version->text + "/" + std::string(kInstallerPackageName);
+  std::string expected_url =
+      std::string(release_prefix) + "v" + version.text + "/" + std::string(kInstallerPackageName);
   if (url->second != expected_url) return rejected;
 
   pugi::xml_attribute algorithm;
@@ -124,7 +126,7 @@ std::expected<UpdateFeedEntry, UpdateErrorKind> parse_update_feed(std::string_vi
   auto digest_bytes = hex_decode(digest_text);
   if (!digest_bytes || digest_bytes->size() != 32) return rejected;
 
-  UpdateFeedEntry entry{std::move(*version), url->second, {}};
+  UpdateFeedEntry entry{std::move(version), url->second, {}};
   std::copy(digest_bytes->begin(), digest_bytes->end(), entry.digest.begin());
   return entry;
 }

@@ -1,5 +1,7 @@
 #include "net/update_staging.h"
 
+#include "common/try.h"
+
 #include "common/random.h"
 #include "net/update_endpoints.h"
 
@@ -82,9 +84,7 @@ std::expected<StagedUpdate, UpdateErrorKind> stage_installer(const std::filesyst
   }
   FileDescriptor reread(::open(staged.package_path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!reread.valid()) return file_failure();
-  auto digest = sha256_of_file(reread.get());
-  if (!digest) return std::unexpected(digest.error());
-  if (*digest != expected) return std::unexpected(UpdateErrorKind::DigestMismatch);
+  if (RARARODAR_TRY(sha256_of_file(reread.get())) != expected) return std::unexpected(UpdateErrorKind::DigestMismatch);
   return staged;
 }
 

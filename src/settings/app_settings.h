@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 
 namespace rararodar {
 
@@ -138,6 +139,18 @@ static_assert(std::tuple_size_v<decltype(kAppSettingsFields)> == 35, "every ordi
 template <typename Visit>
 constexpr void for_each_settings_field(Visit&& visit) {
   std::apply([&](const auto&... field) { (visit(field), ...); }, kAppSettingsFields);
+}
+
+// The keyed row of a record member; a member without a key gives a row with an empty key.
+template <typename T>
+constexpr SettingsField<T> settings_field_of(T AppSettings::*member) {
+  SettingsField<T> found{{}, {}, member};
+  for_each_settings_field([&](const auto& field) {
+    if constexpr (std::is_same_v<decltype(field.member), T AppSettings::*>) {
+      if (field.member == member) found = field;
+    }
+  });
+  return found;
 }
 
 // The 35 keys in the order in which the reader reads them, each with its change group.

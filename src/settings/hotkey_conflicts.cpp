@@ -1,5 +1,7 @@
 #include "settings/hotkey_conflicts.h"
 
+#include "common/try.h"
+
 #include "settings/hotkey_text.h"
 #include "settings/settings_reader.h"
 #include "settings/settings_update.h"
@@ -32,17 +34,16 @@ HotkeyFieldMessages validate_hotkey_conflicts(const HotkeyFields& fields) {
 
 std::expected<StartupSettingsView, SettingsError> apply_startup_settings(SettingsStore store,
                                                                          std::filesystem::path settings_path) {
-  auto settings = parse_and_validate_settings(store.document);
-  if (!settings) return std::unexpected(settings.error());
+  const AppSettings settings = RARARODAR_TRY(parse_and_validate_settings(store.document));
   GeneralPreferences general;
-  general.theme_mode = theme_mode_text(settings->theme_mode);
-  general.ui_hot_key = settings->ui_hot_key;
-  general.max_history_items = settings->max_history_items;
-  general.auto_paste_enabled = settings->auto_paste_enabled;
+  general.theme_mode = theme_mode_text(settings.theme_mode);
+  general.ui_hot_key = settings.ui_hot_key;
+  general.max_history_items = settings.max_history_items;
+  general.auto_paste_enabled = settings.auto_paste_enabled;
 
-  StartupSettingsView view{std::move(store), std::move(settings_path), *settings, general_preferences_summary(general),
-                           general.theme_mode, std::to_string(settings->max_history_items),
-                           settings->auto_paste_enabled ? "On" : "Off", settings->ui_hot_key};
+  StartupSettingsView view{std::move(store), std::move(settings_path), settings, general_preferences_summary(general),
+                           general.theme_mode, std::to_string(settings.max_history_items),
+                           settings.auto_paste_enabled ? "On" : "Off", settings.ui_hot_key};
   return view;
 }
 

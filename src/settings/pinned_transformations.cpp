@@ -1,5 +1,7 @@
 #include "settings/pinned_transformations.h"
 
+#include "common/try.h"
+
 #include "common/text_trim.h"
 #include "common/utf.h"
 
@@ -56,10 +58,8 @@ std::expected<SettingsDocument, SettingsError> set_pinned_transformation_ids(con
 
 std::expected<void, SettingsError> save_pinned_transformations(SettingsStore& store, std::span<const std::string> ids,
                                                                SettingsFileAccess& files) {
-  auto updated = set_pinned_transformation_ids(store.document, ids);
-  if (!updated) return std::unexpected(updated.error());
-  auto saved = save_settings_document(store, *updated, files);
-  if (!saved) return std::unexpected(saved.error());
+  const SettingsDocument updated = RARARODAR_TRY(set_pinned_transformation_ids(store.document, ids));
+  RARARODAR_TRY(save_settings_document(store, updated, files));
   return {};
 }
 

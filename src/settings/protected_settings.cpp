@@ -1,5 +1,7 @@
 #include "settings/protected_settings.h"
 
+#include "common/try.h"
+
 #include "common/digest.h"
 #include "common/random.h"
 #include "settings/settings_reader.h"
@@ -88,10 +90,9 @@ bool verify_protected_field(const SettingsDocument& saved, const SettingsDocumen
 }
 
 std::expected<SecretBuffer, std::error_code> new_global_macro_consent() {
-  auto uuid = new_uuid_v4();
-  if (!uuid) return std::unexpected(uuid.error());
+  const Uuid uuid = RARARODAR_TRY(new_uuid_v4());
   std::string value(kGlobalConsentTag);
-  value += format_uuid_upper(*uuid);
+  value += format_uuid_upper(uuid);
   SecretBuffer consent(value);
   secure_wipe(value.data(), value.size());
   return consent;

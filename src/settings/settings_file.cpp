@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include "common/try.h"
+
 #include "settings/settings_io_error.h"
 #include "settings/settings_reader.h"
 
@@ -17,31 +19,27 @@ namespace {
 
 std::expected<GeneralPreferences, SettingsError> read_general_preferences(const nlohmann::json& root) {
   GeneralPreferences general = default_theme_and_hotkey();
-  auto max_history = read_settings_integer(root, "MaxHistoryItems");
-  if (!max_history) return std::unexpected(max_history.error());
-  auto theme = read_settings_string(root, "ThemeMode");
-  if (!theme) return std::unexpected(theme.error());
-  auto auto_paste = read_settings_flag(root, "AutoPasteEnabled");
-  if (!auto_paste) return std::unexpected(auto_paste.error());
-  auto hotkey = read_settings_string(root, "UiHotKey");
-  if (!hotkey) return std::unexpected(hotkey.error());
+  const auto max_history = RARARODAR_TRY(read_settings_integer(root, "MaxHistoryItems"));
+  auto theme = RARARODAR_TRY(read_settings_string(root, "ThemeMode"));
+  const auto auto_paste = RARARODAR_TRY(read_settings_flag(root, "AutoPasteEnabled"));
+  auto hotkey = RARARODAR_TRY(read_settings_string(root, "UiHotKey"));
 
-  if (*max_history) {
-    if (**max_history < 0) return std::unexpected(SettingsError::invalid_value("MaxHistoryItems"));
-    general.max_history_items = static_cast<uint64_t>(**max_history);
+  if (max_history) {
+    if (*max_history < 0) return std::unexpected(SettingsError::invalid_value("MaxHistoryItems"));
+    general.max_history_items = static_cast<uint64_t>(*max_history);
   }
-  if (*theme) {
-    if (**theme != "System" && **theme != "Light" && **theme != "Dark") {
+  if (theme) {
+    if (*theme != "System" && *theme != "Light" && *theme != "Dark") {
       return std::unexpected(SettingsError::invalid_value("ThemeMode"));
     }
-    general.theme_mode = **theme;
+    general.theme_mode = std::move(*theme);
   }
-  if (*auto_paste) general.auto_paste_enabled = **auto_paste;
-  if (*hotkey) {
-    if ((*hotkey)->size() > 128 || contains_control_character(**hotkey)) {
+  if (auto_paste) general.auto_paste_enabled = *auto_paste;
+  if (hotkey) {
+    if (hotkey->size() > 128 || contains_control_character(*hotkey)) {
       return std::unexpected(SettingsError::invalid_value("UiHotKey"));
     }
-    general.ui_hot_key = **hotkey;
+    general.ui_hot_key = std::move(*hotkey);
   }
   return general;
 }
@@ -68,9 +66,8 @@ std::expected<SettingsDocument, SettingsError> load_settings_bytes(std::string_v
   auto root = parse_settings_document(bytes);
   if (!root) return std::unexpected(SettingsError::json(root.error().message));
   if (!root->is_object()) return std::unexpected(SettingsError::not_object());
-  auto general = read_general_preferences(*root);
-  if (!general) return std::unexpected(general.error());
-  return SettingsDocument{std::move(*general), std::move(*root)};
+  GeneralPreferences general = RARARODAR_TRY(read_general_preferences(*root));
+  return SettingsDocument{std::move(general), std::move(*root)};
 }
 
 std::expected<SettingsStore, SettingsError> open_settings_store(const std::filesystem::path& path) {
@@ -79,9 +76,8 @@ std::expected<SettingsStore, SettingsError> open_settings_store(const std::files
     if (bytes.error() == ReadFileError::TooLarge) return std::unexpected(SettingsError::too_large());
     return std::unexpected(settings_error_from_read(bytes.error()));
   }
-  auto document = load_settings_bytes(*bytes);
-  if (!document) return std::unexpected(document.error());
-  return SettingsStore{path, std::move(*document), std::move(*bytes), 0};
+  SettingsDocument document = RARARODAR_TRY(load_settings_bytes(*bytes));
+  return SettingsStore{path, std::move(document), std::move(*bytes), 0};
 }
 
 std::optional<std::filesystem::path> first_reparse_point(const std::filesystem::path& path) {

@@ -2,6 +2,8 @@
 
 #include "settings/settings_field_validation.h"
 
+#include "common/try.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -21,23 +23,20 @@ class RecordReader {
   explicit RecordReader(const nlohmann::json& root) : root_(root) {}
 
   std::expected<void, SettingsError> text(std::string_view key, std::string& field) {
-    auto value = read_settings_string(root_, key);
-    if (!value) return std::unexpected(value.error());
-    if (*value) field = std::move(**value);
+    auto value = RARARODAR_TRY(read_settings_string(root_, key));
+    if (value) field = std::move(*value);
     return {};
   }
 
   std::expected<void, SettingsError> integer(std::string_view key, uint64_t& field) {
-    auto value = read_settings_integer(root_, key);
-    if (!value) return std::unexpected(value.error());
-    if (*value) field = static_cast<uint64_t>(**value);  // negative values wrap and fail every upper bound
+    const auto value = RARARODAR_TRY(read_settings_integer(root_, key));
+    if (value) field = static_cast<uint64_t>(*value);  // negative values wrap and fail every upper bound
     return {};
   }
 
   std::expected<void, SettingsError> flag(std::string_view key, bool& field) {
-    auto value = read_settings_flag(root_, key);
-    if (!value) return std::unexpected(value.error());
-    if (*value) field = **value;
+    const auto value = RARARODAR_TRY(read_settings_flag(root_, key));
+    if (value) field = *value;
     return {};
   }
 
@@ -45,24 +44,14 @@ class RecordReader {
   template <typename Enum, typename Parse>
   std::expected<void, SettingsError> choice(std::string_view key, Enum& field, std::string default_text,
                                             Parse parse) {
-    auto value = read_settings_string(root_, key);
-    if (!value) return std::unexpected(value.error());
-    auto parsed = parse(value->value_or(std::move(default_text)));
-    if (!parsed) return std::unexpected(parsed.error());
-    field = *parsed;
+    auto value = RARARODAR_TRY(read_settings_string(root_, key));
+    field = RARARODAR_TRY(parse(value.value_or(std::move(default_text))));
     return {};
   }
 
  private:
   const nlohmann::json& root_;
 };
-
-#define RARARODAR_TRY(expr)                                   \
-  do {                                                        \
-    if (auto result_ = (expr); !result_) {                    \
-      return std::unexpected(std::move(result_).error());     \
-    }                                                         \
-  } while (false)
 
 }  // namespace
 
@@ -126,9 +115,7 @@ std::expected<AppSettings, SettingsError> parse_and_validate_settings(const Sett
   RARARODAR_TRY(read.choice("SelectedAIProvider", s.selected_ai_provider, ai_provider_kind_text(s.selected_ai_provider),
                             [](std::string_view text) { return parse_ai_provider_kind(text, "SelectedAIProvider"); }));
   if (!image_provider_text.empty()) {
-    auto provider = parse_ai_provider_kind(image_provider_text, "ImageGenerationProvider");
-    if (!provider) return std::unexpected(provider.error());
-    s.image_generation_provider = *provider;
+    s.image_generation_provider = RARARODAR_TRY(parse_ai_provider_kind(image_provider_text, "ImageGenerationProvider"));
   }
   RARARODAR_TRY(read.flag("SmartActionsEnabled", s.smart_actions_enabled));
   RARARODAR_TRY(read.flag("SmartActionsDataTransmissionConsent", s.smart_actions_data_transmission_consent));

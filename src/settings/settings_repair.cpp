@@ -1,5 +1,7 @@
 #include "settings/settings_repair.h"
 
+#include "common/try.h"
+
 #include "settings/settings_io_error.h"
 #include "settings/settings_reader.h"
 #include "settings/settings_salvage.h"
@@ -83,9 +85,7 @@ std::expected<NewContent, SettingsError> repaired_content(const std::filesystem:
     }
   }
   if (!is_default_settings_document(defaults)) return std::unexpected(SettingsError::invalid_defaults());
-  auto rendered = render_settings_json(defaults);
-  if (!rendered) return std::unexpected(rendered.error());
-  return NewContent{std::move(*rendered), SettingsFileSource::Defaults, {}};
+  return NewContent{RARARODAR_TRY(render_settings_json(defaults)), SettingsFileSource::Defaults, {}};
 }
 
 std::expected<std::string, SettingsError> read_settings_bytes(const std::filesystem::path& path, size_t max_bytes) {
@@ -100,33 +100,28 @@ enum class RepairKind { FirstStart, LaterStart };
 std::expected<SettingsFileOutcome, SettingsError> repair(const std::filesystem::path& settings_path,
                                                          const SettingsDocument& defaults, std::string_view tag,
                                                          const std::string& damaged, RepairKind kind) {
-  auto set_aside = quarantine_corrupt_file(settings_path, tag, damaged);
-  if (!set_aside) return std::unexpected(set_aside.error());
+  std::filesystem::path set_aside = RARARODAR_TRY(quarantine_corrupt_file(settings_path, tag, damaged));
   std::optional<NewContent> salvaged;
   if (kind == RepairKind::LaterStart) salvaged = salvaged_content(damaged, defaults);
-  auto content = salvaged ? std::expected<NewContent, SettingsError>(std::move(*salvaged))
-                          : repaired_content(settings_path, defaults);
-  if (!content) return std::unexpected(content.error());
+  NewContent content = salvaged ? std::move(*salvaged) : RARARODAR_TRY(repaired_content(settings_path, defaults));
 
-  auto before = read_settings_bytes(settings_path, kMaxDamagedFileBytes);
-  if (!before) return std::unexpected(before.error());
-  if (*before != damaged) return std::unexpected(SettingsError::external_change());
+  if (RARARODAR_TRY(read_settings_bytes(settings_path, kMaxDamagedFileBytes)) != damaged) {
+    return std::unexpected(SettingsError::external_change());
+  }
 
-  if (auto written = write_file_atomically(settings_path, content->bytes, settings_path.parent_path()); !written) {
+  if (auto written = write_file_atomically(settings_path, content.bytes, settings_path.parent_path()); !written) {
     return std::unexpected(settings_error_from_write(written.error()));
   }
-  auto after = read_settings_bytes(settings_path, kMaxSettingsBytes);
-  if (!after) return std::unexpected(after.error());
-  if (*after != content->bytes) return std::unexpected(SettingsError::external_change());
-  auto document = load_settings_bytes(*after);
-  if (!document) return std::unexpected(document.error());
-  if (content->source == SettingsFileSource::Salvaged) {
-    if (auto record = parse_and_validate_settings(*document); !record) return std::unexpected(record.error());
-  } else if (!is_default_settings_document(*document)) {
+  std::string after = RARARODAR_TRY(read_settings_bytes(settings_path, kMaxSettingsBytes));
+  if (after != content.bytes) return std::unexpected(SettingsError::external_change());
+  SettingsDocument document = RARARODAR_TRY(load_settings_bytes(after));
+  if (content.source == SettingsFileSource::Salvaged) {
+    RARARODAR_TRY(parse_and_validate_settings(document));
+  } else if (!is_default_settings_document(document)) {
     return std::unexpected(SettingsError::invalid_defaults());
   }
-  return SettingsFileOutcome{SettingsStore{settings_path, std::move(*document), std::move(*after), 0}, true,
-                             content->source, std::move(*set_aside), std::move(content->reset_keys)};
+  return SettingsFileOutcome{SettingsStore{settings_path, std::move(document), std::move(after), 0}, true,
+                             content.source, std::move(set_aside), std::move(content.reset_keys)};
 }
 
 // A new file in create-new mode, 0600; EEXIST when the name is taken.
@@ -152,8 +147,8 @@ bool is_default_settings_document(const SettingsDocument& document) {
 std::expected<std::filesystem::path, SettingsError> quarantine_corrupt_file(const std::filesystem::path& settings_path,
                                                                             std::string_view tag,
                                                                             std::string_view bytes) {
-  if (auto tag_ok = validate_file_tag(tag); !tag_ok) return std::unexpected(tag_ok.error());
-  if (auto links = refuse_links_on_path(settings_path); !links) return std::unexpected(links.error());
+  RARARODAR_TRY(validate_file_tag(tag));
+  RARARODAR_TRY(refuse_links_on_path(settings_path));
   std::string file_name = settings_path.filename().string();
   if (file_name.empty() || !is_valid_utf8(file_name)) return std::unexpected(SettingsError::invalid_tag());
 
@@ -185,19 +180,17 @@ std::expected<std::filesystem::path, SettingsError> quarantine_corrupt_file(cons
 std::expected<SettingsFileOutcome, SettingsError> write_json_with_backup(const std::filesystem::path& settings_path,
                                                                          const SettingsDocument& defaults,
                                                                          std::string_view tag) {
-  if (auto tag_ok = validate_file_tag(tag); !tag_ok) return std::unexpected(tag_ok.error());
+  RARARODAR_TRY(validate_file_tag(tag));
 
   auto existing = read_file_bounded(settings_path, kMaxDamagedFileBytes);
   if (!existing && existing.error() == ReadFileError::NotFound) {
     if (!is_default_settings_document(defaults)) return std::unexpected(SettingsError::invalid_defaults());
-    auto rendered = render_settings_json(defaults);
-    if (!rendered) return std::unexpected(rendered.error());
-    if (auto written = write_file_atomically(settings_path, *rendered, settings_path.parent_path()); !written) {
+    const std::string rendered = RARARODAR_TRY(render_settings_json(defaults));
+    if (auto written = write_file_atomically(settings_path, rendered, settings_path.parent_path()); !written) {
       return std::unexpected(settings_error_from_write(written.error()));
     }
-    auto store = open_settings_store(settings_path);
-    if (!store) return std::unexpected(store.error());
-    return SettingsFileOutcome{std::move(*store), false, SettingsFileSource::Defaults, {}, {}};
+    return SettingsFileOutcome{
+        RARARODAR_TRY(open_settings_store(settings_path)), false, SettingsFileSource::Defaults, {}, {}};
   }
   if (!existing) return std::unexpected(settings_error_from_read(existing.error()));
 
@@ -211,7 +204,7 @@ std::expected<SettingsFileOutcome, SettingsError> write_json_with_backup(const s
 std::expected<SettingsFileOutcome, SettingsError> repair_damaged_settings(const std::filesystem::path& settings_path,
                                                                           const SettingsDocument& defaults,
                                                                           std::string_view tag) {
-  if (auto tag_ok = validate_file_tag(tag); !tag_ok) return std::unexpected(tag_ok.error());
+  RARARODAR_TRY(validate_file_tag(tag));
   auto damaged = read_settings_bytes(settings_path, kMaxDamagedFileBytes);
   if (!damaged) return std::unexpected(damaged.error());
   if (auto document = load_settings_bytes(*damaged); document && parse_and_validate_settings(*document)) {

@@ -1,5 +1,7 @@
 #include "settings/settings_save.h"
 
+#include "common/try.h"
+
 #include "settings/settings_io_error.h"
 #include "settings/settings_reader.h"
 #include "settings/settings_update.h"
@@ -10,9 +12,7 @@ namespace {
 
 // Parses the record of `document` and checks it as an update of the store's document.
 std::expected<void, SettingsError> check_as_update(const SettingsStore& store, const SettingsDocument& document) {
-  auto record = parse_and_validate_settings(document);
-  if (!record) return std::unexpected(record.error());
-  return validate_settings_update(store.document, *record);
+  return validate_settings_update(store.document, RARARODAR_TRY(parse_and_validate_settings(document)));
 }
 
 std::filesystem::path trusted_root_of(const std::filesystem::path& settings_path) {
@@ -38,7 +38,7 @@ std::filesystem::path settings_backup_path(const std::filesystem::path& settings
 std::expected<SettingsSaveOutcome, SettingsError> save_settings_document(SettingsStore& store,
                                                                          const SettingsDocument& document,
                                                                          SettingsFileAccess& files) {
-  if (auto valid = check_as_update(store, document); !valid) return std::unexpected(valid.error());
+  RARARODAR_TRY(check_as_update(store, document));
 
   // Anything longer than the store's bytes differs from them, so the read can be bounded.
   auto on_disk = files.read(store.path, kMaxSettingsBytes);
@@ -52,7 +52,7 @@ std::expected<SettingsSaveOutcome, SettingsError> save_settings_document(Setting
   if (!rendered) return std::unexpected(rendered.error());
   auto reloaded = load_settings_bytes(*rendered);
   if (!reloaded) return std::unexpected(reloaded.error());
-  if (auto valid = check_as_update(store, *reloaded); !valid) return std::unexpected(valid.error());
+  RARARODAR_TRY(check_as_update(store, *reloaded));
 
   const std::filesystem::path root = trusted_root_of(store.path);
   if (auto backup = files.write_atomically(settings_backup_path(store.path), store.last_bytes, root); !backup) {

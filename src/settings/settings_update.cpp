@@ -1,5 +1,7 @@
 #include "settings/settings_update.h"
 
+#include "common/try.h"
+
 #include "settings/hotkey_text.h"
 #include "settings/settings_field_validation.h"
 #include "settings/settings_reader.h"
@@ -44,8 +46,7 @@ nlohmann::json stored_value(bool flag) { return flag; }
 
 std::expected<void, SettingsError> validate_settings_update(const SettingsDocument& stored,
                                                             const AppSettings& settings) {
-  auto current = parse_and_validate_settings(stored);
-  if (!current) return std::unexpected(current.error());
+  const AppSettings current = RARARODAR_TRY(parse_and_validate_settings(stored));
   if (settings.max_history_items > kMaxSavedHistoryItems) {
     return std::unexpected(SettingsError::invalid_value("MaxHistoryItems"));
   }
@@ -53,7 +54,7 @@ std::expected<void, SettingsError> validate_settings_update(const SettingsDocume
 
   for (const auto& slot : kHotkeySlots) {
     const std::string& text = settings.*slot.field;
-    if (text == (*current).*slot.field) continue;
+    if (text == current.*slot.field) continue;
     auto normalized = normalize_hotkey_text(text);
     if (!normalized) return std::unexpected(SettingsError::invalid_value(std::string(slot.key)));
     for (const auto& other : kHotkeySlots) {
@@ -69,7 +70,7 @@ std::expected<void, SettingsError> validate_settings_update(const SettingsDocume
 
 std::expected<SettingsDocument, SettingsError> write_settings_json(const SettingsDocument& stored,
                                                                    const AppSettings& s) {
-  if (auto valid = validate_settings_update(stored, s); !valid) return std::unexpected(valid.error());
+  RARARODAR_TRY(validate_settings_update(stored, s));
   if (!stored.root.is_object()) return std::unexpected(SettingsError::not_object());
 
   nlohmann::json root = stored.root;
@@ -84,17 +85,15 @@ std::expected<SettingsDocument, SettingsError> apply_general_preferences(const S
   if (general.max_history_items > kMaxSavedHistoryItems) {
     return std::unexpected(SettingsError::invalid_value("MaxHistoryItems"));
   }
-  if (auto theme = parse_theme_mode(general.theme_mode); !theme) return std::unexpected(theme.error());
-  auto normalized = normalize_hotkey_text(general.ui_hot_key);
-  if (!normalized) return std::unexpected(normalized.error());
+  RARARODAR_TRY(parse_theme_mode(general.theme_mode));
+  const auto normalized = RARARODAR_TRY(normalize_hotkey_text(general.ui_hot_key));
 
   if (document.root.is_object()) {
     for (std::string_view key : {"UiHotKey2", "SnippetHotKey", "CommandPaletteHotKey"}) {
-      auto text = read_settings_string(document.root, key);
-      if (!text) return std::unexpected(text.error());
-      if (!*text || is_blank(**text)) continue;
-      auto comparison = hotkey_comparison_key(**text);
-      if (comparison && *comparison == *normalized) {
+      const auto text = RARARODAR_TRY(read_settings_string(document.root, key));
+      if (!text || is_blank(*text)) continue;
+      auto comparison = hotkey_comparison_key(*text);
+      if (comparison && *comparison == normalized) {
         return std::unexpected(SettingsError::invalid_value("UiHotKeyDuplicate"));
       }
     }
@@ -130,11 +129,9 @@ std::string general_preferences_summary(const GeneralPreferences& general) {
 }
 
 std::expected<SettingsDocument, SettingsError> build_default_settings_document() {
-  auto empty = load_settings_bytes("{}");
-  if (!empty) return std::unexpected(empty.error());
-  auto written = write_settings_json(*empty, default_settings());
-  if (!written) return std::unexpected(written.error());
-  return apply_general_preferences(*written, default_theme_and_hotkey());
+  const SettingsDocument empty = RARARODAR_TRY(load_settings_bytes("{}"));
+  const SettingsDocument written = RARARODAR_TRY(write_settings_json(empty, default_settings()));
+  return apply_general_preferences(written, default_theme_and_hotkey());
 }
 
 }  // namespace rararodar

@@ -1,5 +1,7 @@
 #include "transform/color_code.h"
 
+#include "common/try.h"
+
 #include "common/ascii.h"
 #include "common/text_trim.h"
 
@@ -78,10 +80,7 @@ std::optional<ColorComponentStep> ColorComponentSequence::next() {
 std::expected<std::vector<uint8_t>, ComponentErrorKind> read_color_components(std::string_view inner_text) {
   std::vector<uint8_t> values;
   ColorComponentSequence sequence(inner_text);
-  while (auto step = sequence.next()) {
-    if (!*step) return std::unexpected(step->error());
-    values.push_back(**step);
-  }
+  while (auto step = sequence.next()) values.push_back(RARARODAR_TRY(std::move(*step)));
   return values;
 }
 
@@ -89,9 +88,8 @@ TextResult convert_color(std::string_view text) {
   const std::string_view trimmed = trim_unicode_whitespace(text);
   if (trimmed.empty()) return std::unexpected(std::string("invalid_color"));
   const bool hex = trimmed.starts_with('#') || trimmed.size() == 3 || trimmed.size() == 6;
-  const auto rgb = hex ? read_hex_color(trimmed) : read_rgb_function(trimmed);
-  if (!rgb) return std::unexpected(rgb.error());
-  return format_color_report((*rgb)[0], (*rgb)[1], (*rgb)[2]);
+  const auto rgb = RARARODAR_TRY(hex ? read_hex_color(trimmed) : read_rgb_function(trimmed));
+  return format_color_report(rgb[0], rgb[1], rgb[2]);
 }
 
 std::string format_color_report(uint8_t red, uint8_t green, uint8_t blue) {

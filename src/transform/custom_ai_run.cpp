@@ -1,5 +1,7 @@
 #include "transform/custom_ai_run.h"
 
+#include "common/try.h"
+
 #include "transform/ai_prompt_templates.h"
 #include "transform/png_codec.h"
 
@@ -76,24 +78,21 @@ std::expected<ClipboardData, NetworkErrorKind> run_custom_ai_definition(const Cu
   if (!prompt) return std::unexpected(NetworkErrorKind::RequestBodyInvalid);
 
   if (image != nullptr) {
-    auto answer = service.generate_text_with_image(kCustomAiVisionPurpose, *prompt, image->image);
-    if (!answer) return std::unexpected(answer.error());
-    auto data = assemble_clipboard_data(std::move(*answer), std::nullopt, std::nullopt, {}, {}, limits);
+    auto answer = RARARODAR_TRY(service.generate_text_with_image(kCustomAiVisionPurpose, *prompt, image->image));
+    auto data = assemble_clipboard_data(std::move(answer), std::nullopt, std::nullopt, {}, {}, limits);
     if (!data) return std::unexpected(NetworkErrorKind::MalformedAnswer);
     return std::move(*data);
   }
   if (definition.outputFormat == "Image") {
-    auto png = service.generate_image(kImageGeneratePurpose, *prompt);
-    if (!png) return std::unexpected(png.error());
-    auto generated = validate_generated_png(*png);
+    const auto png = RARARODAR_TRY(service.generate_image(kImageGeneratePurpose, *prompt));
+    auto generated = validate_generated_png(png);
     if (!generated) return std::unexpected(NetworkErrorKind::MalformedAnswer);
     auto data = assemble_clipboard_data(std::nullopt, std::nullopt, std::move(*generated), {}, {}, limits);
     if (!data) return std::unexpected(NetworkErrorKind::MalformedAnswer);
     return std::move(*data);
   }
-  auto answer = service.generate_text(kCustomAiPurpose, *prompt);
-  if (!answer) return std::unexpected(answer.error());
-  auto data = assemble_clipboard_data(std::move(*answer), std::nullopt, std::nullopt, {}, {}, limits);
+  auto answer = RARARODAR_TRY(service.generate_text(kCustomAiPurpose, *prompt));
+  auto data = assemble_clipboard_data(std::move(answer), std::nullopt, std::nullopt, {}, {}, limits);
   if (!data) return std::unexpected(NetworkErrorKind::MalformedAnswer);
   return std::move(*data);
 }

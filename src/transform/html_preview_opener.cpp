@@ -1,5 +1,7 @@
 #include "transform/html_preview_opener.h"
 
+#include "common/try.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,9 +87,7 @@ std::expected<void, std::string> open_html_preview_in(HtmlPreviewState& state, s
   {
     std::lock_guard guard(state.lock);
     if (state.folder.empty()) {
-      auto folder = make_preview_folder(runtime_folder, temporary_folder);
-      if (!folder) return std::unexpected(folder.error());
-      state.folder = *folder;
+      state.folder = RARARODAR_TRY(make_preview_folder(runtime_folder, temporary_folder));
     }
     file = state.folder / ("preview-" + std::to_string(state.next_number++) + ".html");
     if (!write_new_private_file(file, page)) return std::unexpected(kRejected);

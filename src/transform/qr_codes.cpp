@@ -1,5 +1,7 @@
 #include "transform/qr_codes.h"
 
+#include "common/try.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -38,12 +40,11 @@ struct ModuleGrid {
 
 // Module grid without quiet zone; DataTooLong when no version holds the data.
 std::expected<ModuleGrid, QrError> encode_modules(std::string_view text) {
-  auto encode = qr_entry<QrEncodeEntry>("rararodar_qr_encode");
-  if (!encode) return std::unexpected(encode.error());
+  const auto encode = RARARODAR_TRY(qr_entry<QrEncodeEntry>("rararodar_qr_encode"));
   unsigned char* modules = nullptr;
   int side = 0;
   // ASCII needs no character set marker; anything else is sent as UTF-8 with its ECI marker.
-  const int status = (*encode)(text.data(), text.size(), is_ascii(text) ? 0 : 1, &modules, &side);
+  const int status = encode(text.data(), text.size(), is_ascii(text) ? 0 : 1, &modules, &side);
   ModuleGrid grid{std::unique_ptr<unsigned char[], FreeBuffer>(modules), 0};
   if (status != kQrEngineDone || side <= 0) return std::unexpected(QrError::DataTooLong);
   grid.side = static_cast<uint64_t>(side);
@@ -119,11 +120,10 @@ std::expected<std::string, QrError> read_qr_code(const Bgra8Image& image) {
   if (width > static_cast<uint32_t>(INT32_MAX) || height > static_cast<uint32_t>(INT32_MAX)) {
     return std::unexpected(QrError::NotFound);
   }
-  auto decode = qr_entry<QrDecodeEntry>("rararodar_qr_decode");
-  if (!decode) return std::unexpected(decode.error());
+  const auto decode = RARARODAR_TRY(qr_entry<QrDecodeEntry>("rararodar_qr_decode"));
   char* text = nullptr;
   size_t size = 0;
-  const int status = (*decode)(grey.data(), static_cast<int>(width), static_cast<int>(height), &text, &size);
+  const int status = decode(grey.data(), static_cast<int>(width), static_cast<int>(height), &text, &size);
   const std::unique_ptr<char[], FreeBuffer> held(text);
   if (status == kQrEngineNotFound) return std::unexpected(QrError::NotFound);
   if (status != kQrEngineDone) return std::unexpected(QrError::DecodeFailed);

@@ -1,5 +1,7 @@
 #include "transform/text_encodings.h"
 
+#include "common/try.h"
+
 #include "common/ascii.h"
 #include "common/base64.h"
 #include "common/text_trim.h"
@@ -304,11 +306,10 @@ TextResult html_entity_decode(std::string_view text) {
 }
 
 TextResult decode_jwt_segment(std::string_view segment) {
-  auto bytes = decode_base64_forgiving(segment, true);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (!is_valid_utf8(*bytes)) return std::unexpected(std::string("jwt_not_utf8"));
-  if (auto pretty = format_any_json_value(*bytes)) return std::move(*pretty);
-  return std::move(*bytes);
+  auto bytes = RARARODAR_TRY(decode_base64_forgiving(segment, true));
+  if (!is_valid_utf8(bytes)) return std::unexpected(std::string("jwt_not_utf8"));
+  if (auto pretty = format_any_json_value(bytes)) return std::move(*pretty);
+  return bytes;
 }
 
 TextResult decode_jwt(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "transform/transformation_registry.h"
 
+#include "common/try.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -244,9 +246,8 @@ std::vector<std::pair<std::string, std::string>> TransformationRegistry::search_
 
 std::expected<std::unique_ptr<TransformationRegistry>, TransformationError> create_transformation_registry(
     int32_t local_offset_seconds) {
-  auto maps = register_builtin_transformations(local_offset_seconds);
-  if (!maps) return std::unexpected(std::move(maps.error()));
-  return std::make_unique<TransformationRegistry>(std::move(*maps));
+  return std::make_unique<TransformationRegistry>(
+      RARARODAR_TRY(register_builtin_transformations(local_offset_seconds)));
 }
 
 std::unique_ptr<TransformationRegistry> with_ai_transport_flag(std::unique_ptr<TransformationRegistry> registry,

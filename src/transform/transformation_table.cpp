@@ -1,5 +1,7 @@
 #include "transform/transformation_table.h"
 
+#include "common/try.h"
+
 #include <array>
 #include <vector>
 
@@ -163,9 +165,7 @@ std::expected<BuiltinTransformationMaps, TransformationError> register_builtin_t
   }
   BuiltinTransformationMaps maps;
   for (TransformationDescriptor& descriptor : static_descriptors()) {
-    if (auto inserted = insert_transformation_descriptor(maps, std::move(descriptor)); !inserted) {
-      return std::unexpected(inserted.error());
-    }
+    RARARODAR_TRY(insert_transformation_descriptor(maps, std::move(descriptor)));
   }
   TransformationDescriptor unix_time{"text.unix.convert",
                                      "Unix timestamp conversion",
@@ -173,9 +173,7 @@ std::expected<BuiltinTransformationMaps, TransformationError> register_builtin_t
                                      kAcceptsText,
                                      ClipboardDataKind::Text,
                                      ClipboardDataKind::Text};
-  if (auto inserted = insert_transformation_descriptor(maps, std::move(unix_time)); !inserted) {
-    return std::unexpected(inserted.error());
-  }
+  RARARODAR_TRY(insert_transformation_descriptor(maps, std::move(unix_time)));
   return maps;
 }
 

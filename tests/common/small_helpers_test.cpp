@@ -2,8 +2,11 @@
 #include <pthread.h>
 
 #include <csignal>
+#include <expected>
+#include <memory>
 #include <regex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "common/clock.h"
@@ -11,6 +14,7 @@
 #include "common/named_mutex.h"
 #include "common/random.h"
 #include "common/thread_name.h"
+#include "common/try.h"
 
 namespace rararodar {
 namespace {
@@ -115,6 +119,31 @@ TEST(Uuid, IsVersionFourAndFormattedInGroups) {
   EXPECT_TRUE(std::regex_match(lower, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << lower;
   EXPECT_TRUE(std::regex_match(format_uuid_upper(*a), std::regex("[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")));
+}
+
+// The step runs its expression once, hands a move-only value on, and stops at the first error with it.
+TEST(Try, YieldsTheValueOrReturnsTheErrorOfItsStep) {
+  int runs = 0;
+  auto step = [&](int value) -> std::expected<std::unique_ptr<int>, std::string> {
+    ++runs;
+    if (value < 0) return std::unexpected("negative " + std::to_string(value));
+    return std::make_unique<int>(value);
+  };
+  auto check = [](bool ok) -> std::expected<void, std::string> {
+    if (!ok) return std::unexpected(std::string("refused"));
+    return {};
+  };
+  auto sum = [&](int a, int b, bool ok) -> std::expected<int, std::string> {
+    std::unique_ptr<int> first = RARARODAR_TRY(step(a));
+    RARARODAR_TRY(check(ok));
+    return *first + *RARARODAR_TRY(step(b));
+  };
+  EXPECT_EQ(sum(2, 3, true), 5);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(sum(-1, 3, true), std::unexpected(std::string("negative -1")));
+  EXPECT_EQ(sum(2, 3, false), std::unexpected(std::string("refused")));
+  EXPECT_EQ(sum(2, -4, true), std::unexpected(std::string("negative -4")));
+  EXPECT_EQ(runs, 6) << "a stopped sum runs no later step";
 }
 
 TEST(Clock, MonotonicStartsNearZeroAndNeverGoesBack) {

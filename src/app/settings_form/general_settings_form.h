@@ -4,35 +4,15 @@
 // the "saved_" copies of what was stored last. Saves are composed from a record here, and the form is put
 // back to its saved twin here only.
 
+#include <array>
+#include <expected>
 #include <string>
 
+#include "app/settings_form/general_settings_fields.h"
 #include "settings/app_settings.h"
 #include "ui/settings_page.h"
 
 namespace rararodar {
-
-struct GeneralSettingsForm {
-  std::string theme;
-  std::string max_history;
-  std::string auto_paste_mode;
-  std::string main_hotkey;
-  std::string history_hotkey;
-  std::string snippet_hotkey;
-  std::string palette_hotkey;
-  bool advanced_mode = false;
-  bool compact_mode = false;
-  bool auto_start = false;
-  bool widget_enabled = false;
-  bool widget_for_text = false;
-  bool widget_for_image = false;
-  bool widget_for_files = false;
-  std::string widget_width;
-  std::string widget_height;
-  std::string widget_duration;
-  std::string window_width;
-  std::string window_height;
-  bool operator==(const GeneralSettingsForm&) const = default;
-};
 
 GeneralSettingsForm read_settings_form(const SettingsPage& page);
 GeneralSettingsForm read_saved_settings_form(const SettingsPage& page);
@@ -47,5 +27,19 @@ SaveSettingsRequest settings_save_request(const GeneralSettingsForm& form, std::
 
 // Unsaved edits of the form give way to the saved values.
 void reset_settings_form_to_saved(SettingsPage& page);
+
+// What a save of the form stores: each setting's value in `values`, where `read` marks it; the others keep
+// what is stored.
+struct GeneralSettingsEdits {
+  AppSettings values;
+  std::array<bool, kGeneralSettingCount> read{};
+};
+
+// The request's fields as the save stores them, beside the saved form; the first field refused in the
+// table's order stops the read.
+std::expected<GeneralSettingsEdits, FieldRefusal> read_settings_edits(const SaveSettingsRequest& request,
+                                                                      const GeneralSettingsForm& saved);
+
+void apply_settings_edits(const GeneralSettingsEdits& edits, AppSettings& settings);
 
 }  // namespace rararodar

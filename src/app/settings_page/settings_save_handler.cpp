@@ -14,70 +14,12 @@
 #include "settings/settings_reader.h"
 #include "settings/settings_update.h"
 #include "settings/settings_value_text.h"
-#include "ui/quick_action_placement.h"
 
 namespace rararodar {
 
 namespace {
 
-std::optional<int64_t> in_range(std::string_view text, int64_t low, int64_t high) {
-  auto value = parse_form_integer(text);
-  if (!value || *value < low || *value > high) return std::nullopt;
-  return value;
-}
-
 std::string trimmed(std::string_view text) { return std::string(trim_unicode_whitespace(text)); }
-
-// What the form asks for, before the stored record is read.
-struct FormValues {
-  std::string theme;
-  uint64_t max_history = 0;
-  bool auto_paste = false;
-  uint64_t widget_width = 0, widget_height = 0;
-  std::optional<uint64_t> widget_duration_ms;  // none: keep the stored value (the field was not edited)
-  uint64_t window_width = 0, window_height = 0;
-};
-
-// A field that is not acceptable: the status line, naming the field and its range where it has one.
-using FormRefusal = std::string;
-
-std::string range_refusal(std::string_view field, int64_t low, int64_t high) {
-  return "保存できません。" + std::string(field) + "は" + std::to_string(low) + "から" + std::to_string(high) +
-         "の範囲で入力してください。";
-}
-
-std::expected<uint64_t, FormRefusal> sized(std::string_view text, std::string_view field, int64_t low, int64_t high) {
-  auto value = in_range(text, low, high);
-  if (!value) return std::unexpected(range_refusal(field, low, high));
-  return static_cast<uint64_t>(*value);
-}
-
-std::expected<FormValues, FormRefusal> read_form(const SaveSettingsRequest& r, const std::string& saved_duration_text) {
-  FormValues v;
-  auto history = parse_form_integer(r.max_history);
-  const std::string auto_paste = trimmed(r.auto_paste_mode);
-  if (!history || (auto_paste != "On" && auto_paste != "Off")) return std::unexpected(std::string(kSettingsNotSavedText));
-  v.theme = trimmed(r.theme);
-  v.max_history = static_cast<uint64_t>(*history);
-  v.auto_paste = auto_paste == "On";
-  const std::pair<uint64_t*, std::expected<uint64_t, FormRefusal>> sizes[] = {
-      {&v.widget_width, sized(r.widget_width, "ウィジェットの幅", kQuickActionMinWidth, kQuickActionMaxWidth)},
-      {&v.widget_height, sized(r.widget_height, "ウィジェットの高さ", kQuickActionMinHeight, kQuickActionMaxHeight)},
-      {&v.window_width, sized(r.window_width, "ウィンドウの幅", 640, 3840)},
-      {&v.window_height, sized(r.window_height, "ウィンドウの高さ", 600, 2160)},
-  };
-  for (const auto& [target, value] : sizes) {
-    if (!value) return std::unexpected(value.error());
-    *target = *value;
-  }
-  // An untouched field saves the stored milliseconds back; an edited one takes 1 to 30 seconds.
-  if (r.widget_duration != saved_duration_text) {
-    auto duration = parse_duration_seconds(r.widget_duration);
-    if (!duration || *duration < 1000 || *duration > 30000) return std::unexpected(range_refusal("表示時間 (秒)", 1, 30));
-    v.widget_duration_ms = *duration;
-  }
-  return v;
-}
 
 struct StoredResult {
   AppSettings settings;
@@ -136,8 +78,8 @@ void handle_save_settings_requested(SettingsPage& page, const SettingsPageServic
     return;
   }
   auto fail = [&] { show_status(kSettingsNotSavedText); };
-  const auto form = read_form(request, page.get_saved_widget_duration_text());
-  if (!form) return show_status(form.error());
+  const auto edits = read_settings_edits(request, read_saved_settings_form(page));
+  if (!edits) return show_status(edits.error().message.empty() ? kSettingsNotSavedText : edits.error().message);
   if (!save.settings || !save.sealer) return fail();
 
   std::optional<StoredResult> stored;
@@ -152,29 +94,9 @@ void handle_save_settings_requested(SettingsPage& page, const SettingsPageServic
     if (!temp_size || !memory_size) return fail();
     updated.max_total_temp_size_bytes = static_cast<uint64_t>(*temp_size);
     updated.clipboard_max_memory_size_threshold_in_bytes = static_cast<uint64_t>(*memory_size);
-    const auto theme = parse_theme_mode(form->theme);
-    if (!theme) return fail();
-    updated.theme_mode = *theme;
     updated.ui_font_family = trimmed(request.font_family);
-    updated.auto_paste_enabled = form->auto_paste;
-    updated.max_history_items = form->max_history;
-    updated.ui_hot_key = trimmed(request.main_hotkey);
-    updated.ui_hot_key2 = trimmed(request.history_hotkey);
-    updated.snippet_hot_key = trimmed(request.snippet_hotkey);
-    updated.command_palette_hot_key = trimmed(request.palette_hotkey);
     const bool was_advanced = updated.advanced_macro_process_execution_enabled;
-    updated.advanced_macro_process_execution_enabled = request.advanced_mode;
-    updated.enable_compact_mode = request.compact_mode;
-    updated.window_width = form->window_width;
-    updated.window_height = form->window_height;
-    updated.auto_start = request.auto_start;
-    updated.enable_floating_widget = request.widget_enabled;
-    updated.show_floating_widget_for_text = request.widget_for_text;
-    updated.show_floating_widget_for_image = request.widget_for_image;
-    updated.show_floating_widget_for_file_paths = request.widget_for_files;
-    updated.floating_widget_width = form->widget_width;
-    updated.floating_widget_height = form->widget_height;
-    if (form->widget_duration_ms) updated.floating_widget_display_duration_ms = *form->widget_duration_ms;
+    apply_settings_edits(*edits, updated);
 
     SecretSettingUpdates secrets = {SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),
                                     SecretSettingUpdate::keep(), SecretSettingUpdate::keep(),

@@ -3,10 +3,12 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <thread>
 
+#include "app/settings_form/general_settings_form.h"
 #include "app/startup/initial_window_state.h"
 #include "app/settings_page/settings_save_handler.h"
 #include "app/startup/startup_settings_file.h"
@@ -100,6 +102,25 @@ TEST_F(SettingsSave, FormEdgesSaveOrRefuseAsATable) {
        "保存できません。ウィンドウの高さは600から2160の範囲で入力してください。"},
       {"theme \"dark\"", [](auto& r) { r.theme = "dark"; }, false, nullptr},
       {"history limit with a letter", [](auto& r) { r.max_history = "10a"; }, false, nullptr},
+      // With two refused fields the status line names the one read first.
+      {"window width 639 and display time 0 s",
+       [](auto& r) {
+         r.window_width = "639";
+         r.widget_duration = "0";
+       },
+       false, nullptr, "保存できません。ウィンドウの幅は640から3840の範囲で入力してください。"},
+      {"theme \"dark\" and widget width 119",
+       [](auto& r) {
+         r.theme = "dark";
+         r.widget_width = "119";
+       },
+       false, nullptr, "保存できません。ウィジェットの幅は120から360の範囲で入力してください。"},
+      {"history limit with a letter and widget width 119",
+       [](auto& r) {
+         r.max_history = "10a";
+         r.widget_width = "119";
+       },
+       false, nullptr},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -112,6 +133,81 @@ TEST_F(SettingsSave, FormEdgesSaveOrRefuseAsATable) {
       EXPECT_EQ(main.facade().get_settings_status_text(), c.refusal ? c.refusal : kSettingsNotSavedText) << c.name;
       EXPECT_EQ(read_file_text(path), before) << c.name;
     }
+  }
+}
+
+// Each general setting edited on the page and saved as the autosave does: its key holds the new value, and
+// the page's field and its saved twin show it.
+TEST_F(SettingsSave, EachGeneralSettingGoesFromItsFieldToItsKeyAndBack) {
+  struct Case {
+    std::string_view key;
+    std::function<void(SettingsPage&)> edit;
+    nlohmann::json stored;
+    std::function<bool(const SettingsPage&)> shown;
+  };
+  using Text = std::string (SettingsPage::*)() const;
+  using Flag = bool (SettingsPage::*)() const;
+  auto text = [](std::string_view key, void (SettingsPage::*set)(std::string_view), Text get, Text get_saved,
+                 std::string value, nlohmann::json stored) {
+    return Case{key, [=](SettingsPage& p) { (p.*set)(value); }, std::move(stored),
+                [=](const SettingsPage& p) { return (p.*get)() == value && (p.*get_saved)() == value; }};
+  };
+  auto flag = [](std::string_view key, void (SettingsPage::*set)(bool), Flag get, Flag get_saved, bool value) {
+    return Case{key, [=](SettingsPage& p) { (p.*set)(value); }, value,
+                [=](const SettingsPage& p) { return (p.*get)() == value && (p.*get_saved)() == value; }};
+  };
+  using P = SettingsPage;
+  const Case cases[] = {
+      text("ThemeMode", &P::set_theme_name, &P::get_theme_name, &P::get_saved_theme_name, "Dark", "Dark"),
+      text("MaxHistoryItems", &P::set_max_history_text, &P::get_max_history_text, &P::get_saved_max_history_text,
+           "250", 250),
+      text("AutoPasteEnabled", &P::set_auto_paste_mode, &P::get_auto_paste_mode, &P::get_saved_auto_paste_mode, "On",
+           true),
+      text("UiHotKey", &P::set_hotkey_main_text, &P::get_hotkey_main_text, &P::get_saved_hotkey_main_text,
+           "Ctrl + Alt + Z", "Ctrl + Alt + Z"),
+      text("UiHotKey2", &P::set_hotkey_history_text, &P::get_hotkey_history_text, &P::get_saved_hotkey_history_text,
+           "Ctrl + Alt + X", "Ctrl + Alt + X"),
+      text("SnippetHotKey", &P::set_hotkey_snippets_text, &P::get_hotkey_snippets_text,
+           &P::get_saved_hotkey_snippets_text, "Ctrl + Alt + C", "Ctrl + Alt + C"),
+      text("CommandPaletteHotKey", &P::set_hotkey_command_palette_text, &P::get_hotkey_command_palette_text,
+           &P::get_saved_hotkey_command_palette_text, "Ctrl + Alt + B", "Ctrl + Alt + B"),
+      flag("AdvancedMacroProcessExecutionEnabled", &P::set_advanced_mode_enabled, &P::get_advanced_mode_enabled,
+           &P::get_saved_advanced_mode_enabled, true),
+      flag("EnableCompactMode", &P::set_compact_mode, &P::get_compact_mode, &P::get_saved_compact_mode, true),
+      flag("AutoStart", &P::set_auto_start_enabled, &P::get_auto_start_enabled, &P::get_saved_auto_start_enabled, true),
+      flag("EnableFloatingWidget", &P::set_widget_enabled, &P::get_widget_enabled, &P::get_saved_widget_enabled, true),
+      flag("ShowFloatingWidgetForText", &P::set_widget_for_text, &P::get_widget_for_text, &P::get_saved_widget_for_text,
+           true),
+      flag("ShowFloatingWidgetForImage", &P::set_widget_for_image, &P::get_widget_for_image,
+           &P::get_saved_widget_for_image, false),
+      flag("ShowFloatingWidgetForFilePaths", &P::set_widget_for_files, &P::get_widget_for_files,
+           &P::get_saved_widget_for_files, true),
+      text("FloatingWidgetWidth", &P::set_widget_width_text, &P::get_widget_width_text, &P::get_saved_widget_width_text,
+           "200", 200),
+      text("FloatingWidgetHeight", &P::set_widget_height_text, &P::get_widget_height_text,
+           &P::get_saved_widget_height_text, "100", 100),
+      text("FloatingWidgetDisplayDurationMs", &P::set_widget_duration_text, &P::get_widget_duration_text,
+           &P::get_saved_widget_duration_text, "2.25", 2250),
+      text("WindowWidth", &P::set_window_width_text, &P::get_window_width_text, &P::get_saved_window_width_text,
+           "1200", 1200),
+      text("WindowHeight", &P::set_window_height_text, &P::get_window_height_text, &P::get_saved_window_height_text,
+           "900", 900),
+  };
+  for_each_general_setting([&](const auto& setting) {
+    EXPECT_TRUE(std::ranges::any_of(cases, [&](const Case& c) { return c.key == setting.text.stored.key; }))
+        << setting.text.stored.key << " has no case";
+  });
+  for (const Case& c : cases) {
+    SetUp();
+    SettingsPage page = main.facade().settings_page();
+    c.edit(page);
+    handle_save_settings_requested(page, settings_page_services(main.facade()),
+                                   settings_save_request(read_settings_form(page), page.get_font_family_input()),
+                                   parts);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main.facade().get_settings_status_text(), "保存済み") << c.key;
+    EXPECT_EQ(open_settings_store(path).value().document.root.value(c.key, nlohmann::json()), c.stored) << c.key;
+    EXPECT_TRUE(c.shown(page)) << c.key;
   }
 }
 

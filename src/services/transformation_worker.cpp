@@ -123,7 +123,10 @@ struct PlanRunner {
       return fail(AI_CONSENT_REQUIRED);
     }
     auto result = request.macro_runtime->run_macro_definition(plan.macro_definition_id, input, false);
-    if (auto* error = std::get_if<MacroRuntime::ErrorCode>(&result)) return std::unexpected(error->code);
+    if (auto* error = std::get_if<MacroRuntime::ErrorCode>(&result)) {
+      completion.failure_subject = error->subject;
+      return std::unexpected(error->code);
+    }
     if (auto* text = std::get_if<MacroRuntime::OutputText>(&result))
       return text_to_clipboard_data(std::move(text->text));
     return fail(TRANSFORM_REJECTED);

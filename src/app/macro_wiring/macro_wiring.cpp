@@ -51,7 +51,9 @@ class WiredTransformationMacros final : public MacroRuntime {
     // A transformation run never asks for advanced launches; those need the user's confirmation.
     const MacroRunNotes notes;
     auto output = wiring_->run_counted(macro_definition_id, input, false, notes);
-    if (!output) return ErrorCode{std::string(transformation_macro_failure_code(output.error(), notes))};
+    if (!output) {
+      return ErrorCode{std::string(transformation_macro_failure_code(output.error(), notes)), *notes.failure_subject};
+    }
     return OutputText{std::move(*output)};
   }
 
@@ -244,15 +246,22 @@ void connect_macro_editor(MacroEditorContext& editor, const std::shared_ptr<Macr
 }
 
 std::string_view transformation_macro_failure_code(MacroErrorCode code, const MacroRunNotes& notes) {
+  const auto reason = static_cast<HostFailureReason>(notes.failure_reason->load());
+  if (code == MacroErrorCode::ProcessBoundaryInvalid && reason == HostFailureReason::PathRefused) {
+    return MACRO_PATH_REFUSED;
+  }
   if (code == MacroErrorCode::ProcessUnavailable) {
     if (notes.process_run_refused->load()) return MACRO_PROCESS_RUN_REFUSED;
     if (notes.host_call_refused->load()) return MACRO_HOST_CALL_REFUSED;
-    switch (static_cast<HostFailureReason>(notes.failure_reason->load())) {
+    switch (reason) {
       case HostFailureReason::NoDesktopOpener: return MACRO_BROWSER_UNAVAILABLE;
       case HostFailureReason::DestinationNotAllowed: return MACRO_FETCH_DESTINATION_REFUSED;
       case HostFailureReason::AddressRefused: return MACRO_FETCH_ADDRESS_REFUSED;
       case HostFailureReason::ResponseRefused: return MACRO_FETCH_RESPONSE_REFUSED;
       case HostFailureReason::NetworkUnavailable: return MACRO_FETCH_UNREACHABLE;
+      case HostFailureReason::ProgramNotFound: return MACRO_PROGRAM_NOT_FOUND;
+      case HostFailureReason::TransformationNotFound: return MACRO_TRANSFORMATION_NOT_FOUND;
+      case HostFailureReason::PathRefused:
       case HostFailureReason::None: break;
     }
   }

@@ -209,6 +209,7 @@ TEST(MacroWiring, AFailedTransformationRunReportsWhyItEnded) {
   struct Case {
     const char* script;
     std::string_view code;
+    std::string_view subject = {};
   };
   const Case cases[] = {
       // A stored macro has no broker for process.run, whatever the machine offers.
@@ -217,13 +218,18 @@ TEST(MacroWiring, AFailedTransformationRunReportsWhyItEnded) {
       {"const g = (function () { return this; })(); return g['u' + 'i'].message('Hidden')", MACRO_HOST_CALL_REFUSED},
       {"while (true) {}", "macro_process_boundary_invalid"},
       {"return ''", "macro_process_boundary_invalid"},
+      // A call that named what is not there, or what may not be used, names it.
+      {"return transform.run('no.such.transformation')", MACRO_TRANSFORMATION_NOT_FOUND, "no.such.transformation"},
+      {"fs.writeText('/tmp/../etc/macro-note.txt', 'x'); return 'x'", MACRO_PATH_REFUSED,
+       "/tmp/../etc/macro-note.txt"},
   };
   const auto macros = transformation_macros(f.wiring);
-  for (const auto& [script, code] : cases) {
+  for (const auto& [script, code, subject] : cases) {
     const std::string id = f.save(script);
     const auto failed = macros->run_macro_definition(id, text_input("abc"), false);
     ASSERT_TRUE(std::holds_alternative<MacroRuntime::ErrorCode>(failed)) << script;
     EXPECT_EQ(std::get<MacroRuntime::ErrorCode>(failed).code, code) << script;
+    EXPECT_EQ(std::get<MacroRuntime::ErrorCode>(failed).subject, subject) << script;
   }
 
   MacroRunNotes plain;

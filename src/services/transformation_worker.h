@@ -75,14 +75,15 @@ class MacroRuntime {
     bool allowed = false;
     uint8_t refusal_reason = 0;  // when refused: 6 means the advanced mode is off
     bool awaiting_approval = false;
-    // The consent purpose whose question must be answered first: the macro sends to an AI provider that
-    // the user has not agreed to yet.
-    std::optional<std::string> awaiting_consent;
   };
   struct NoResult {};
   struct ErrorCode {
     std::string code;
     std::string subject;  // what the failed call named (a program, transformation id or path), when known
+    // A run that stopped before sending to an AI provider the user has not agreed to: the consent purpose
+    // and the size of what it would have sent.
+    std::optional<std::string> consent_purpose;
+    uint64_t consent_bytes = 0;
   };
   struct OutputText {
     std::string text;

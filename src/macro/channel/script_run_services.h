@@ -104,6 +104,7 @@ enum class HostFailureReason : uint8_t {
   ProgramNotFound = 6,        // process.runAdvanced/openAdvanced: the program named does not exist
   TransformationNotFound = 7, // transform.run: no transformation has the id
   PathRefused = 8,            // fs.writeText/clip.saveImage: not a path a macro may write
+  AiConsentRequired = 9,      // ai.prompt: the user has not agreed to send to the provider; nothing was sent
 };
 
 using MacroFetchResult = std::expected<std::string, HostFailureReason>;
@@ -160,6 +161,8 @@ struct ScriptRunServices {
   // What that reason is about (the program, transformation id or path the script named); written on the
   // run's own thread before the run ends (may be absent).
   std::shared_ptr<std::string> failure_subject;
+  // The size in bytes of the prompt an ai.prompt call held back for want of consent (may be absent).
+  std::shared_ptr<std::atomic<uint64_t>> withheld_prompt_bytes;
 };
 
 }  // namespace rararodar

@@ -88,8 +88,16 @@ std::string joined_path(const std::vector<std::string>& segments) {
 // snapshot's text and the answer.
 OperationResult generate_with_ai(ScriptHostContext& context, std::string_view purpose, std::string_view prompt,
                                  uint64_t deadline_ms, const CancelFlagByte& cancel) {
-  if (!context.services.ai) return fail(ScriptErrorCode::WorkerUnavailable);
-  if (context.services.ai->is_available(purpose) != std::optional<bool>(true)) return fail(ScriptErrorCode::WorkerUnavailable);
+  auto& services = context.services;
+  if (!services.ai) return fail(ScriptErrorCode::WorkerUnavailable);
+  const auto available = services.ai->is_available(purpose);
+  // A plain no to a script's own prompt stops the run for the consent question, which shows what this
+  // call would send.
+  if (available == std::optional<bool>(false) && purpose == kMacroAiPromptPurpose) {
+    if (services.withheld_prompt_bytes) services.withheld_prompt_bytes->store(prompt.size());
+    return fail_because(services, HostFailureReason::AiConsentRequired, ScriptErrorCode::WorkerUnavailable);
+  }
+  if (available != std::optional<bool>(true)) return fail(ScriptErrorCode::WorkerUnavailable);
   auto text = context.services.ai->generate_text(purpose, prompt, deadline_ms, cancel);
   if (!text || !usable_generated_text(*text)) return fail(ScriptErrorCode::WorkerUnavailable);
   context.snapshot.text = *text;

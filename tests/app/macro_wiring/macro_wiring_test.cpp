@@ -268,17 +268,22 @@ TEST(MacroWiring, AiPromptAsksTheProgramsAiServiceOnlyUnderItsConsent) {
   EXPECT_EQ(f.ai->prompts.size(), 1u) << "nothing is sent without consent";
 }
 
-// A transformation run asks for the consent before the macro starts; a macro that never prompts never asks.
-TEST(MacroWiring, AMacroThatPromptsTheAiAwaitsItsConsentQuestion) {
+// Without consent a transformation run stops at the prompt, before anything is sent, and tells the
+// consent question the size of that prompt, not of the clipboard.
+TEST(MacroWiring, AMacroStopsAtItsPromptForTheConsentQuestionWithWhatItWouldSend) {
   Fixture f;
-  const std::string prompting = f.save("return ai.prompt(input)");
+  const std::string prompting = f.save("return ai.prompt('Summarize this for me: ' + input)");
   const std::string plain = f.save("return input + '!'");
   const auto macros = transformation_macros(f.wiring);
-  EXPECT_EQ(macros->check_macro_runnable(prompting).awaiting_consent, std::nullopt);
   f.ai->consent = false;
-  EXPECT_EQ(macros->check_macro_runnable(prompting).awaiting_consent, "macro-ai-prompt");
-  EXPECT_TRUE(macros->check_macro_runnable(prompting).allowed);
-  EXPECT_EQ(macros->check_macro_runnable(plain).awaiting_consent, std::nullopt);
+  const auto stopped = macros->run_macro_definition(prompting, text_input("abc"), false);
+  ASSERT_TRUE(std::holds_alternative<MacroRuntime::ErrorCode>(stopped));
+  const auto& error = std::get<MacroRuntime::ErrorCode>(stopped);
+  EXPECT_EQ(error.code, "ai_consent_required");
+  EXPECT_EQ(error.consent_purpose, "macro-ai-prompt");
+  EXPECT_EQ(error.consent_bytes, std::string("Summarize this for me: abc").size());
+  EXPECT_TRUE(f.ai->prompts.empty()) << "nothing is sent without consent";
+  EXPECT_TRUE(std::holds_alternative<MacroRuntime::OutputText>(macros->run_macro_definition(plain, text_input("abc"), false)));
 }
 
 TEST(MacroWiring, TheProgramsEndReleasesAWaitingRunAndRefusesNewOnes) {

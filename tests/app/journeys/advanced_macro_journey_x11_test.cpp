@@ -106,6 +106,14 @@ class AdvancedMacroJourney : public SettingsJourney {
     }
   }
   static bool clipboard_is(const std::string& text) { return test::xclip_paste() == std::optional<std::string>(text); }
+  // Over a fresh copy of `copied`, runs the macro found by `query` and confirms its first-run approval.
+  void run_and_approve(const std::string& query, const std::string& copied) {
+    ASSERT_TRUE(test::xclip_copy(copied));
+    std::this_thread::sleep_for(1000ms);
+    run_until(query, [&] { return shown("macro-definition-approval-confirm"); });
+    ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("no-approval-question.png");
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
+  }
 
  private:
   std::string saved_home_;
@@ -189,24 +197,15 @@ TEST_F(AdvancedMacroJourney, ABareProgramNameRunsFromPathAndAMissingOneIsNamed) 
   ASSERT_NO_FATAL_FAILURE(start_and_show());
   ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
 
-  ASSERT_TRUE(test::xclip_copy("before"));
-  std::this_thread::sleep_for(1000ms);
-  run_until("Zebra Bare", [&] { return shown("macro-definition-approval-confirm"); });
-  ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("bare-name-no-approval.png");
-  ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Zebra Bare", "before"));
   EXPECT_TRUE(wait_for([&] { return clipboard_is("a-b"); }, 30s))
       << test::xclip_paste().value_or("<nothing>") << " " << shot("bare-name-run.png");
 
   come_back();
-  ASSERT_TRUE(test::xclip_copy("kept"));
-  std::this_thread::sleep_for(1000ms);
-  run_until("Yak Missing", [&] { return shown("macro-definition-approval-confirm"); });
-  ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("missing-program-no-approval.png");
-  ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Yak Missing", "kept"));
   const auto said = [&] { return control_text("notification_message"); };
   EXPECT_TRUE(wait_for([&] { return said().find("「rararodar-missing-tool」が見つかりません") != std::string::npos; }, 30s))
       << said() << " " << shot("missing-program-notice.png");
-  shot("missing-program-notice.png");
   EXPECT_TRUE(clipboard_is("kept"));
 }
 
@@ -223,11 +222,7 @@ TEST_F(AdvancedMacroJourney, AnOpenedProgramIsNotWaitedForAndOutlivesTheRun) {
   }
   ASSERT_NO_FATAL_FAILURE(start_and_show());
   ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
-  ASSERT_TRUE(test::xclip_copy("before"));
-  std::this_thread::sleep_for(1000ms);
-  run_until("Zebra Open", [&] { return shown("macro-definition-approval-confirm"); });
-  ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("open-no-approval.png");
-  ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Zebra Open", "before"));
   const auto opened_window = [] {
     const auto found = run({"xdotool", "search", "--class", "Xmessage"});
     return found && found->exit_status == 0 ? found->output : std::string();

@@ -225,7 +225,8 @@ std::expected<AuthenticatedPipe, PipeError> accept_identified_pipe_client(Channe
 std::expected<AuthenticatedPipe, PipeError> connect_authenticated_pipe_client(const fs::path& folder,
                                                                               std::string_view name,
                                                                               const ProcessIdentity& expected,
-                                                                              ChannelDeadline deadline) {
+                                                                              ChannelDeadline deadline,
+                                                                              AbsentServer absent) {
   auto path = channel_socket_path(folder, name);
   if (!path) return std::unexpected(path.error());
   auto target = socket_target(*path);
@@ -239,7 +240,8 @@ std::expected<AuthenticatedPipe, PipeError> connect_authenticated_pipe_client(co
       pipe.socket = std::move(socket);
       break;
     }
-    if (errno != ENOENT && errno != ECONNREFUSED && errno != EAGAIN && errno != EINTR) {
+    const bool no_server = errno == ENOENT || errno == ECONNREFUSED;
+    if ((no_server && absent == AbsentServer::Refuse) || (!no_server && errno != EAGAIN && errno != EINTR)) {
       return std::unexpected(PipeError::ConnectFailed);
     }
     // Absent or busy: try again shortly, never past the deadline.

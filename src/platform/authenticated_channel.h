@@ -63,11 +63,15 @@ struct AuthenticatedPipe {
 [[nodiscard]] std::expected<AuthenticatedPipe, PipeError> accept_identified_pipe_client(
     ChannelServer& server, const ProcessIdentity& expected, ChannelDeadline deadline, const CancelFlagByte* cancel);
 
-// Connects, retrying every 5 ms while the socket is absent or busy, and requires the server's identity to
-// equal `expected` in every field, read twice.
+// What a client does while no server listens at the name: wait for one that is still starting, or give up at
+// once where the server listened before the client was started.
+enum class AbsentServer : uint8_t { WaitUntilDeadline, Refuse };
+
+// Connects, retrying every 5 ms while the socket is busy (and, unless refused, absent), and requires the
+// server's identity to equal `expected` in every field, read twice.
 [[nodiscard]] std::expected<AuthenticatedPipe, PipeError> connect_authenticated_pipe_client(
     const std::filesystem::path& folder, std::string_view name, const ProcessIdentity& expected,
-    ChannelDeadline deadline);
+    ChannelDeadline deadline, AbsentServer absent = AbsentServer::WaitUntilDeadline);
 
 // One whole message into `buffer` (a longer one fails with IoFailed), or one message out.
 [[nodiscard]] std::expected<uint32_t, PipeError> pipe_read_until(AuthenticatedPipe& pipe, std::span<std::byte> buffer,

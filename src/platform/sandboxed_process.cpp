@@ -64,6 +64,13 @@ std::vector<std::string> bubblewrap_arguments(const SandboxLaunchRequest& reques
   args.insert(args.end(), {"--die-with-parent", "--new-session", "--as-pid-1"});
   if (request.users_file_system) {
     args.insert(args.end(), {"--bind", "/", "/", "--proc", "/proc", "--dev-bind", "/dev", "/dev", "--tmpfs", "/tmp"});
+    std::vector<std::string> kept;
+    for (const auto& folder : request.folders_kept_from_tmp) {
+      const std::string text = folder.lexically_normal().string();
+      if (!text.starts_with("/tmp/") || std::ranges::find(kept, text) != kept.end()) continue;
+      kept.push_back(text);
+      args.insert(args.end(), {"--ro-bind", text, text});
+    }
   } else {
     for (const char* folder : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/etc"}) {
       add_system_folder(args, folder);
@@ -217,6 +224,9 @@ std::expected<SandboxedProcess, SandboxError> launch_sandboxed_process(const San
   }
   for (const auto& text : request.arguments) {
     if (has_nul(text)) return std::unexpected(SandboxError::BoundaryInvalid);
+  }
+  for (const auto& folder : request.folders_kept_from_tmp) {
+    if (has_nul(folder.native())) return std::unexpected(SandboxError::BoundaryInvalid);
   }
   std::vector<std::string> environment;
   for (const auto& entry : request.environment) {

@@ -39,6 +39,9 @@ struct SandboxLaunchRequest {
   // The user's own files (the whole tree, read-write, HOME as given) in place of read-only system folders
   // and a private home; /tmp stays private. Still no capabilities, NoNewPrivs, limits and one kill.
   bool users_file_system = false;
+  // Folders the program must see although they lie in the private /tmp (its own folder, its working
+  // folder): bound read-only over it. Folders elsewhere are left as the file system gives them.
+  std::vector<std::filesystem::path> folders_kept_from_tmp;
   SandboxLimits limits;
   std::filesystem::path bubblewrap = "/usr/bin/bwrap";
   std::filesystem::path prlimit = "/usr/bin/prlimit";

@@ -116,14 +116,15 @@ struct PlanRunner {
       return fail(runnable.refusal_reason == MACRO_REFUSED_ADVANCED_OFF ? MACRO_ADVANCED_DISABLED : TRANSFORM_REJECTED);
     }
     if (runnable.awaiting_approval) return fail(MACRO_APPROVAL_REQUIRED);
-    if (runnable.awaiting_consent) {
-      // What the script may send is its input and what it makes of it: the input is what the question shows.
-      completion.purpose = *runnable.awaiting_consent;
-      completion.consent_payload = ConsentPayload{false, text_of(input).value_or(std::string()).size()};
-      return fail(AI_CONSENT_REQUIRED);
-    }
     auto result = request.macro_runtime->run_macro_definition(plan.macro_definition_id, input, false);
-    if (auto* error = std::get_if<MacroRuntime::ErrorCode>(&result)) return std::unexpected(error->code);
+    if (auto* error = std::get_if<MacroRuntime::ErrorCode>(&result)) {
+      completion.failure_subject = error->subject;
+      if (error->consent_purpose) {
+        completion.purpose = *error->consent_purpose;
+        completion.consent_payload = ConsentPayload{false, error->consent_bytes};
+      }
+      return std::unexpected(error->code);
+    }
     if (auto* text = std::get_if<MacroRuntime::OutputText>(&result))
       return text_to_clipboard_data(std::move(text->text));
     return fail(TRANSFORM_REJECTED);

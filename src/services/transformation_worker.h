@@ -52,6 +52,11 @@ inline constexpr std::string_view MACRO_FETCH_DESTINATION_REFUSED = "macro_fetch
 inline constexpr std::string_view MACRO_FETCH_ADDRESS_REFUSED = "macro_fetch_address_refused";
 inline constexpr std::string_view MACRO_FETCH_RESPONSE_REFUSED = "macro_fetch_response_refused";
 inline constexpr std::string_view MACRO_FETCH_UNREACHABLE = "macro_fetch_unreachable";
+// Such a run whose call named what does not exist or may not be used: a program (process.runAdvanced,
+// process.openAdvanced), a transformation id (transform.run), or a path to write (fs.writeText, clip.saveImage).
+inline constexpr std::string_view MACRO_PROGRAM_NOT_FOUND = "macro_program_not_found";
+inline constexpr std::string_view MACRO_TRANSFORMATION_NOT_FOUND = "macro_transformation_not_found";
+inline constexpr std::string_view MACRO_PATH_REFUSED = "macro_path_refused";
 inline constexpr std::string_view HISTORY_AFTER_CLIPBOARD_COMMIT = "history_after_clipboard_commit";
 
 using TransformationOutcome = std::expected<ClipboardData, std::string>;
@@ -70,13 +75,15 @@ class MacroRuntime {
     bool allowed = false;
     uint8_t refusal_reason = 0;  // when refused: 6 means the advanced mode is off
     bool awaiting_approval = false;
-    // The consent purpose whose question must be answered first: the macro sends to an AI provider that
-    // the user has not agreed to yet.
-    std::optional<std::string> awaiting_consent;
   };
   struct NoResult {};
   struct ErrorCode {
     std::string code;
+    std::string subject;  // what the failed call named (a program, transformation id or path), when known
+    // A run that stopped before sending to an AI provider the user has not agreed to: the consent purpose
+    // and the size of what it would have sent.
+    std::optional<std::string> consent_purpose;
+    uint64_t consent_bytes = 0;
   };
   struct OutputText {
     std::string text;
@@ -113,6 +120,7 @@ struct TransformationCompletion {
   std::optional<std::string> purpose;
   std::optional<std::string> macro_definition_id;  // macro plans, for the approval question
   std::optional<ConsentPayload> consent_payload;   // AI plans
+  std::string failure_subject;                     // a failed macro's `MacroRuntime::ErrorCode::subject`
   uint8_t flag = 0;
   // False when the result was published (and pasted) but pinned items fill the history, so it has no record.
   bool recorded_in_history = true;

@@ -39,7 +39,7 @@ class ScriptedAi final : public test::RequestOnlyAiService {
 
 class ScriptedMacros final : public MacroRuntime {
  public:
-  Runnable runnable{true, 0, false, std::nullopt};
+  Runnable runnable{true, 0, false};
   RunResult result = OutputText{"macro output"};
   int runs = 0;
   Runnable check_macro_runnable(std::string_view) override { return runnable; }
@@ -152,17 +152,17 @@ TEST_F(TransformationWorkerTest, FailuresBecomeOneOutcomeCodeAndPublishNothing) 
       {"text.image.generate.ai", nullptr, "ai_request_failed"},
       {"Macro::m1",
        [](auto& t) {
-         t.macros_->runnable = {false, MACRO_REFUSED_ADVANCED_OFF, false, std::nullopt};
+         t.macros_->runnable = {false, MACRO_REFUSED_ADVANCED_OFF, false};
        },
        "macro_advanced_disabled"},
       {"Macro::m1",
        [](auto& t) {
-         t.macros_->runnable = {true, 0, true, std::nullopt};
+         t.macros_->runnable = {true, 0, true};
        },
        "macro_approval_required"},
       {"Macro::m1",
        [](auto& t) {
-         t.macros_->runnable = {false, 2, false, std::nullopt};
+         t.macros_->runnable = {false, 2, false};
        },
        "transform_rejected"},
       {"Macro::m1", [](auto& t) { t.macros_->result = MacroRuntime::ErrorCode{"macro_process_timed_out"}; },
@@ -190,20 +190,20 @@ TEST_F(TransformationWorkerTest, ConsentAndApprovalQuestionsGetTheirDetails) {
   ASSERT_TRUE(ai.consent_payload.has_value());
   EXPECT_FALSE(ai.consent_payload->image);
   EXPECT_EQ(ai.consent_payload->bytes, ai.prompt->size());
-  macros_->runnable = {true, 0, true, std::nullopt};
+  macros_->runnable = {true, 0, true};
   auto macro = run("Macro::m1", text("x"));
   EXPECT_EQ(macro.macro_definition_id, "m1");
   EXPECT_FALSE(macro.consent_payload.has_value());
 
-  // A macro that prompts the AI without a consent stops before it starts, for the same question.
-  macros_->runnable = {true, 0, false, "macro-ai-prompt"};
+  // A macro that stopped at its prompt for want of consent asks the same question, with what it would send.
+  macros_->runnable = {true, 0, false};
+  macros_->result = MacroRuntime::ErrorCode{"ai_consent_required", {}, "macro-ai-prompt", 31};
   auto prompting = run("Macro::m1", text("four"));
   ASSERT_FALSE(prompting.outcome.has_value());
   EXPECT_EQ(prompting.outcome.error(), "ai_consent_required");
   EXPECT_EQ(prompting.purpose, "macro-ai-prompt");
   ASSERT_TRUE(prompting.consent_payload.has_value());
-  EXPECT_EQ(prompting.consent_payload->bytes, 4u);
-  EXPECT_EQ(macros_->runs, 0) << "nothing of the macro runs before the answer";
+  EXPECT_EQ(prompting.consent_payload->bytes, 31u) << "the prompt's size, not the input's";
   EXPECT_EQ(stored_items(), 0u);
 }
 

@@ -17,7 +17,7 @@ struct Reason {
 constexpr std::string_view kProcessUnavailable = "macro_process_unavailable";
 
 // "macro_advanced_disabled" has a status text of its own and is not listed here.
-constexpr std::array<Reason, 27> kReasons{{
+constexpr std::array<Reason, 30> kReasons{{
     {"macro_definition_invalid", "macro_definition_invalid", "定義を読み込めないか、入力の種類が定義と合いません"},
     {"macro_consent_invalid", "macro_consent_invalid", "上級者モードの同意が記録されていません"},
     {"macro_authorization_invalid", "macro_authorization_invalid",
@@ -44,6 +44,12 @@ constexpr std::array<Reason, 27> kReasons{{
      "net.fetch がサーバーの応答を受け付けませんでした。HTTP/1.1 の応答だけを受け付け、転送（リダイレクト）、"
      "不正なヘッダー、1 MiB を超える本文は拒否します"},
     {MACRO_FETCH_UNREACHABLE, kProcessUnavailable, "net.fetch の接続先のサーバーに接続できませんでした"},
+    {MACRO_PROGRAM_NOT_FOUND, kProcessUnavailable,
+     "プログラム「{}」が見つかりません。フォルダーを含まない名前は PATH のフォルダーから探します"},
+    {MACRO_TRANSFORMATION_NOT_FOUND, kProcessUnavailable,
+     "変換IDが無効なため transform.run を実行しませんでした。「{}」という変換はありません"},
+    {MACRO_PATH_REFUSED, "macro_process_boundary_invalid",
+     "書き込み先のパス「{}」を拒否しました。「.」や「..」を含まない絶対パスで、既にあるフォルダーの中のファイルを指定してください"},
     {"macro_process_timed_out", "macro_process_timed_out", "制限時間を超えました"},
     {"macro_process_cancelled", "macro_process_cancelled", "実行が取り消されました"},
     {"macro_exit_code_rejected", "macro_exit_code_rejected", "外部コマンドが許可されていない終了コードで終わりました"},
@@ -59,11 +65,18 @@ constexpr std::array<Reason, 27> kReasons{{
 
 }  // namespace
 
-std::optional<std::string> macro_failure_status(std::string_view code) {
+std::optional<std::string> macro_failure_status(std::string_view code, std::string_view subject) {
   for (const Reason& entry : kReasons) {
     if (entry.code != code) continue;
     std::string text = "マクロを実行できませんでした: ";
-    text += entry.reason;
+    const size_t slot = entry.reason.find("{}");
+    if (slot == std::string_view::npos) {
+      text += entry.reason;
+    } else {
+      text += entry.reason.substr(0, slot);
+      text += subject;
+      text += entry.reason.substr(slot + 2);
+    }
     text += "（";
     text += entry.shown_code;
     text += "）。";

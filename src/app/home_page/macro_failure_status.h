@@ -9,7 +9,8 @@
 
 namespace rararodar {
 
-// "マクロを実行できませんでした: <reason>（<code>）。", or nothing for a code that is not a macro's.
-std::optional<std::string> macro_failure_status(std::string_view code);
+// "マクロを実行できませんでした: <reason>（<code>）。", or nothing for a code that is not a macro's. A reason
+// about something the script named shows `subject` in its place.
+std::optional<std::string> macro_failure_status(std::string_view code, std::string_view subject = {});
 
 }  // namespace rararodar

@@ -114,7 +114,7 @@ WorkerThreadStarter detached_thread_starter() {
   };
 }
 
-std::string transformation_outcome_status(std::string_view code) {
+std::string transformation_outcome_status(std::string_view code, std::string_view subject) {
   if (code == TRANSFORM_REJECTED) return "Transformation was not run because the ID or input is invalid.";
   if (code == AI_CONSENT_REQUIRED) return "AI consent is required for this transformation.";
   if (code == AI_REQUEST_FAILED) return "AI request failed.";
@@ -123,7 +123,7 @@ std::string transformation_outcome_status(std::string_view code) {
   if (code == MACRO_ADVANCED_DISABLED) return "上級者モードを有効にしてからマクロを実行してください。";
   if (code == HISTORY_AFTER_CLIPBOARD_COMMIT) return "Transformation was copied, but its history record could not be saved.";
   // A macro run that failed says why it ended: the copy was never the problem.
-  if (auto macro = macro_failure_status(code)) return std::move(*macro);
+  if (auto macro = macro_failure_status(code, subject)) return std::move(*macro);
   return "Transformation could not be copied to the clipboard.";
 }
 
@@ -235,7 +235,7 @@ void complete_transformation(HomePage page, const HomePageServices& services, Tr
     show_approval_question(services, context, completion);
     return;
   }
-  services.show_status(transformation_outcome_status(code));
+  services.show_status(transformation_outcome_status(code, completion.failure_subject));
 }
 
 void toggle_transformation_pin_requested(HomePage page, const HomePageServices& services,

@@ -115,7 +115,7 @@ void generate_image_requested(const HomePageServices& services,
 void complete_ai_request(const HomePageServices& services, const std::expected<std::string, NetworkErrorKind>& result);
 
 // The status line for an outcome code.
-std::string transformation_outcome_status(std::string_view code);
+std::string transformation_outcome_status(std::string_view code, std::string_view subject = {});
 
 // The consent dialog's payload line.
 std::string consent_payload_text(const ConsentPayload& payload);

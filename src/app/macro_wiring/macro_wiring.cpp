@@ -39,11 +39,9 @@ class WiredTransformationMacros final : public MacroRuntime {
     const auto required = wiring_->approvals()->macro_requires_approval(macro_definition_id);
     if (!required) {
       return {false, required.error() == MacroErrorCode::AdvancedDisabled ? MACRO_REFUSED_ADVANCED_OFF : uint8_t{0},
-              false, std::nullopt};
+              false};
     }
-    std::optional<std::string> consent;
-    if (wiring_->macro_awaits_ai_consent(macro_definition_id)) consent = std::string(kMacroAiPromptPurpose);
-    return {true, 0, *required, std::move(consent)};
+    return {true, 0, *required};
   }
 
   RunResult run_macro_definition(std::string_view macro_definition_id, const ClipboardData& input,
@@ -51,7 +49,14 @@ class WiredTransformationMacros final : public MacroRuntime {
     // A transformation run never asks for advanced launches; those need the user's confirmation.
     const MacroRunNotes notes;
     auto output = wiring_->run_counted(macro_definition_id, input, false, notes);
-    if (!output) return ErrorCode{std::string(transformation_macro_failure_code(output.error(), notes))};
+    if (!output) {
+      ErrorCode error{std::string(transformation_macro_failure_code(output.error(), notes)), *notes.failure_subject};
+      if (error.code == AI_CONSENT_REQUIRED) {
+        error.consent_purpose = std::string(kMacroAiPromptPurpose);
+        error.consent_bytes = notes.withheld_prompt_bytes->load();
+      }
+      return error;
+    }
     return OutputText{std::move(*output)};
   }
 
@@ -195,19 +200,6 @@ bool MacroWiring::reload() {
   return true;
 }
 
-bool MacroWiring::macro_awaits_ai_consent(std::string_view macro_id) const {
-  if (!parts_.ai) return false;
-  const auto definitions = runtime_->definitions();
-  if (!definitions) return false;
-  const auto entry = find_runtime_macro(*definitions, macro_id);
-  if (!entry) return false;
-  const auto definition = load_macro_definition_file(entry->definition_path);
-  if (!definition || !definition->declared_capabilities.contains(Capability::AiTextGeneration)) return false;
-  // Only a plain no asks: a provider that cannot say (none set up) fails the run as it would.
-  const auto granted = parts_.ai->consent_status(kMacroAiPromptPurpose);
-  return granted && !*granted;
-}
-
 RuntimeDefinitions MacroWiring::definitions() const {
   auto current = runtime_->definitions();
   return current ? std::move(*current) : RuntimeDefinitions{};
@@ -244,15 +236,24 @@ void connect_macro_editor(MacroEditorContext& editor, const std::shared_ptr<Macr
 }
 
 std::string_view transformation_macro_failure_code(MacroErrorCode code, const MacroRunNotes& notes) {
+  const auto reason = static_cast<HostFailureReason>(notes.failure_reason->load());
+  if (code == MacroErrorCode::ProcessBoundaryInvalid && reason == HostFailureReason::PathRefused) {
+    return MACRO_PATH_REFUSED;
+  }
   if (code == MacroErrorCode::ProcessUnavailable) {
+    if (reason == HostFailureReason::AiConsentRequired) return AI_CONSENT_REQUIRED;
     if (notes.process_run_refused->load()) return MACRO_PROCESS_RUN_REFUSED;
     if (notes.host_call_refused->load()) return MACRO_HOST_CALL_REFUSED;
-    switch (static_cast<HostFailureReason>(notes.failure_reason->load())) {
+    switch (reason) {
       case HostFailureReason::NoDesktopOpener: return MACRO_BROWSER_UNAVAILABLE;
       case HostFailureReason::DestinationNotAllowed: return MACRO_FETCH_DESTINATION_REFUSED;
       case HostFailureReason::AddressRefused: return MACRO_FETCH_ADDRESS_REFUSED;
       case HostFailureReason::ResponseRefused: return MACRO_FETCH_RESPONSE_REFUSED;
       case HostFailureReason::NetworkUnavailable: return MACRO_FETCH_UNREACHABLE;
+      case HostFailureReason::ProgramNotFound: return MACRO_PROGRAM_NOT_FOUND;
+      case HostFailureReason::TransformationNotFound: return MACRO_TRANSFORMATION_NOT_FOUND;
+      case HostFailureReason::PathRefused:
+      case HostFailureReason::AiConsentRequired:
       case HostFailureReason::None: break;
     }
   }

@@ -81,8 +81,6 @@ class MacroWiring {
   // The current runtime definitions and native macros, as the settings table shows them.
   RuntimeDefinitions definitions() const;
   const std::vector<NativeMacroEntry>& native_macros() const { return native_macros_; }
-  // Whether the macro's script prompts the AI provider and the user has said no consent for that yet.
-  [[nodiscard]] bool macro_awaits_ai_consent(std::string_view macro_id) const;
   // Each native macro's id to the formats it takes, for the transformation registry.
   MacroFormats macro_formats() const;
 

@@ -101,6 +101,10 @@ enum class HostFailureReason : uint8_t {
   AddressRefused = 3,         // net.fetch: the host resolves to an address a macro may not reach
   ResponseRefused = 4,        // net.fetch: the answer breaks the rules (HTTP/1.1 only, no redirects, 1 MiB)
   NetworkUnavailable = 5,     // net.fetch: the server could not be reached
+  ProgramNotFound = 6,        // process.runAdvanced/openAdvanced: the program named does not exist
+  TransformationNotFound = 7, // transform.run: no transformation has the id
+  PathRefused = 8,            // fs.writeText/clip.saveImage: not a path a macro may write
+  AiConsentRequired = 9,      // ai.prompt: the user has not agreed to send to the provider; nothing was sent
 };
 
 using MacroFetchResult = std::expected<std::string, HostFailureReason>;
@@ -119,6 +123,7 @@ enum class ProcessOpError : uint8_t {
   NotAnswered = 3,  // not a process operation this service answers
   Cancelled = 4,    // the run was cancelled
   Failed = 5,       // refused or failed
+  ProgramNotFound = 6,  // no such program: an absolute path to nothing, or a name on no folder of PATH
 };
 
 // processRun, processRunAdvanced and processOpenAdvanced.
@@ -153,6 +158,11 @@ struct ScriptRunServices {
   std::shared_ptr<std::atomic<bool>> capability_refused;
   // Set to the `HostFailureReason` of the operation that ended the run, when it knows one (may be absent).
   std::shared_ptr<std::atomic<uint8_t>> failure_reason;
+  // What that reason is about (the program, transformation id or path the script named); written on the
+  // run's own thread before the run ends (may be absent).
+  std::shared_ptr<std::string> failure_subject;
+  // The size in bytes of the prompt an ai.prompt call held back for want of consent (may be absent).
+  std::shared_ptr<std::atomic<uint64_t>> withheld_prompt_bytes;
 };
 
 }  // namespace rararodar

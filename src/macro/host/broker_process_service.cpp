@@ -12,7 +12,11 @@
 #include "macro/channel/process_request_bounds.h"
 #include "platform/pinned_executable.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +31,9 @@ static_assert(kOpenIdentityTag.size() == 34);
 constexpr uint64_t kOutputLimit = 262'144;
 constexpr uint64_t kMemoryLimit = 268'435'456;
 constexpr uint64_t kLongestWindow = 30'000;
+// The desktop's handler reports a document it has nothing to open with at once; one that keeps running has
+// handed the document over.
+constexpr std::chrono::milliseconds kDesktopHandlerExitWait{1500};
 
 std::unexpected<MacroErrorCode> fail(MacroErrorCode code) { return std::unexpected(code); }
 
@@ -206,8 +213,8 @@ BrokerProcessService::BrokerProcessService(const AdvancedRunTicket& ticket, Appr
   if (ticket.cancel) setup_.broker.cancel = ticket.cancel;
 }
 
-std::expected<ProcessExecutionReceipt, MacroErrorCode> BrokerProcessService::launch(
-    const ApprovalProbe& probe, uint64_t generation, ProcessRequest request,
+std::expected<ExecutionWire, MacroErrorCode> BrokerProcessService::authorize(
+    const ApprovalProbe& probe, uint64_t generation, const ProcessRequest& request,
     const std::optional<std::string>& open_identity) {
   const uint64_t now = tick_count_now_ms();
   const uint64_t window = std::min(setup_.window_ms, kLongestWindow);
@@ -232,6 +239,14 @@ std::expected<ProcessExecutionReceipt, MacroErrorCode> BrokerProcessService::lau
   const bool gate_holds = open_identity ? gate_.check_open(probe, generation, *open_identity)
                                         : gate_.check_launch(probe, generation, *wire);
   if (!gate_holds) return fail(MacroErrorCode::ApprovalRejected);
+  return wire;
+}
+
+std::expected<ProcessExecutionReceipt, MacroErrorCode> BrokerProcessService::launch(const ApprovalProbe& probe,
+                                                                                    uint64_t generation,
+                                                                                    ProcessRequest request) {
+  const auto wire = authorize(probe, generation, request, std::nullopt);
+  if (!wire) return fail(wire.error());
   if (!setup_.host) return fail(MacroErrorCode::ProcessUnavailable);
   const auto receipt = setup_.host->spawn_macro_broker(setup_.broker, *wire);
   if (!receipt) return fail(receipt.error());
@@ -263,7 +278,7 @@ std::expected<BrokerProcessService::RunOutput, MacroErrorCode> BrokerProcessServ
                          *folder,
                          ProcessLimits{timeout_ms, kOutputLimit, kOutputLimit, kMemoryLimit, timeout_ms},
                          {0}};
-  const auto receipt = launch(pinned->probe, pinned->generation, std::move(request), std::nullopt);
+  const auto receipt = launch(pinned->probe, pinned->generation, std::move(request));
   if (!receipt) return fail(receipt.error());
   std::string text(reinterpret_cast<const char*>(receipt->stdout_data.data()), receipt->stdout_data.size());
   if (!is_valid_utf8(text)) return fail(MacroErrorCode::ProcessBoundaryInvalid);
@@ -281,6 +296,10 @@ std::expected<bool, MacroErrorCode> BrokerProcessService::open_advanced_target(
                          folder,
                          ProcessLimits{kLongestWindow, kOutputLimit, kOutputLimit, kMemoryLimit, kLongestWindow},
                          {0}};
+  std::vector<std::string> command{pinned->final_path};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  // A program that starts has been opened; the desktop's handler reports a document it cannot open at once.
+  std::chrono::milliseconds exit_wait{0};
   if (::access(pinned->final_path.c_str(), X_OK) != 0) {
     // Not a program: the desktop's handler gets the resolved path alone, never the macro's arguments.
     if (!arguments.empty()) return fail(MacroErrorCode::ProcessBoundaryInvalid);
@@ -289,18 +308,42 @@ std::expected<bool, MacroErrorCode> BrokerProcessService::open_advanced_target(
     request.executable = executable_identity_of(*opener);
     request.arguments = {pinned->final_path};
     request.working_directory = "/";
+    command = {opener->final_path, pinned->final_path};
+    exit_wait = kDesktopHandlerExitWait;
   }
-  const auto receipt = launch(pinned->probe, pinned->generation, std::move(request), identity);
-  if (!receipt) return fail(receipt.error());
+  if (const auto wire = authorize(pinned->probe, pinned->generation, request, identity); !wire) {
+    return fail(wire.error());
+  }
+  // What starts must still be the file the approval names.
+  const auto again = identify_executable_path(pinned->final_path);
+  if (!again || executable_identity_of(*again) != pinned->probe.executable) {
+    return fail(MacroErrorCode::ExecutableIdentityInvalid);
+  }
+  if (!setup_.start_detached || !setup_.start_detached(command, exit_wait)) {
+    return fail(MacroErrorCode::ProcessUnavailable);
+  }
   return true;
+}
+
+std::optional<std::string> BrokerProcessService::locate_target(std::string_view target) const {
+  if (target.starts_with('/')) {
+    struct stat info{};
+    if (::stat(std::string(target).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
+    return std::string(target);
+  }
+  if (target.empty() || target.find('/') != std::string_view::npos || contains_nul_byte(target)) {
+    return std::string(target);
+  }
+  return find_program_on_search_path(target, setup_.search_path);
 }
 
 std::expected<std::optional<HostValue>, ProcessOpError> BrokerProcessService::dispatch_process_host_operation(
     const HostOperation& operation, MacroRunSnapshot& snapshot) {
   switch (operation.kind) {
     case HostOperationKind::ProcessRunAdvanced: {
-      const auto output =
-          run_advanced_process(operation.text, operation.texts, operation.second_text, operation.timeout_ms);
+      const auto program = locate_target(operation.text);
+      if (!program) return std::unexpected(ProcessOpError::ProgramNotFound);
+      const auto output = run_advanced_process(*program, operation.texts, operation.second_text, operation.timeout_ms);
       if (!output) return service_error(output.error());
       if (output->exit_code != 0 || output->text.size() > kOutputLimit || contains_nul_byte(output->text)) {
         return std::unexpected(ProcessOpError::Failed);
@@ -309,7 +352,9 @@ std::expected<std::optional<HostValue>, ProcessOpError> BrokerProcessService::di
       return HostValue{HostValueKind::Text, output->text, {}, false};
     }
     case HostOperationKind::ProcessOpenAdvanced: {
-      const auto opened = open_advanced_target(operation.text, operation.texts);
+      const auto target = locate_target(operation.text);
+      if (!target) return std::unexpected(ProcessOpError::ProgramNotFound);
+      const auto opened = open_advanced_target(*target, operation.texts);
       if (!opened) return service_error(opened.error());
       if (!*opened) return std::unexpected(ProcessOpError::Failed);
       return HostValue{HostValueKind::Bool, {}, {}, true};
@@ -324,6 +369,7 @@ ProcessServiceFactory broker_process_service_factory(BrokerProcessLinks links) {
     setup.broker.program = links.program;
     setup.host = links.host;
     setup.advanced_enabled = links.advanced_enabled;
+    if (const char* path = std::getenv("PATH")) setup.search_path = path;
     setup.approvals = [approval_store =
                            links.approval_store](const ApprovalQuery& query) -> std::expected<bool, MacroErrorCode> {
       // No approval store named: nothing was ever approved.

@@ -10,8 +10,10 @@
 #include "macro/broker/macro_broker.h"
 #include "macro/host/advanced_run_ticket.h"
 #include "macro/channel/script_run_services.h"
+#include "platform/process_launch.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -98,6 +100,10 @@ struct BrokerProcessSetup {
   ApprovalRecorder record_approval;  // none: only approvals already in the store count
   uint64_t window_ms = 30'000;
   std::string desktop_opener = "/usr/bin/xdg-open";
+  std::string search_path;  // the user's PATH, where a program named without a folder is looked up
+  // How an open hands its target to the desktop: started in a session of its own and left to run.
+  std::function<std::expected<void, LaunchError>(const std::vector<std::string>&, std::chrono::milliseconds)>
+      start_detached = launch_detached;
 };
 
 class BrokerProcessService final : public ProcessService {
@@ -115,9 +121,13 @@ class BrokerProcessService final : public ProcessService {
   [[nodiscard]] std::expected<RunOutput, MacroErrorCode> run_advanced_process(
       std::string_view target, const std::vector<std::string>& arguments,
       const std::optional<std::string>& working_directory, uint64_t timeout_ms);
-  // The target's own program when it is executable, else the desktop handler with the path alone.
+  // The target's own program when it is executable, else the desktop handler with the path alone. True as
+  // soon as the start was accepted: what was opened is neither waited for nor stopped.
   [[nodiscard]] std::expected<bool, MacroErrorCode> open_advanced_target(std::string_view target,
                                                                          const std::vector<std::string>& arguments);
+  // An absolute target that exists, or a bare name found on the search path; none when there is no such
+  // program. Any other form is returned as it is, for the boundary checks to refuse.
+  [[nodiscard]] std::optional<std::string> locate_target(std::string_view target) const;
 
  private:
   struct PinnedTarget {
@@ -126,9 +136,12 @@ class BrokerProcessService final : public ProcessService {
     std::string final_path;
   };
   [[nodiscard]] std::expected<PinnedTarget, MacroErrorCode> pin_target(std::string_view target, LaunchKind kind);
-  [[nodiscard]] std::expected<ProcessExecutionReceipt, MacroErrorCode> launch(
-      const ApprovalProbe& probe, uint64_t generation, ProcessRequest request,
-      const std::optional<std::string>& open_identity);
+  [[nodiscard]] std::expected<ExecutionWire, MacroErrorCode> authorize(const ApprovalProbe& probe, uint64_t generation,
+                                                                       const ProcessRequest& request,
+                                                                       const std::optional<std::string>& open_identity);
+  [[nodiscard]] std::expected<ProcessExecutionReceipt, MacroErrorCode> launch(const ApprovalProbe& probe,
+                                                                              uint64_t generation,
+                                                                              ProcessRequest request);
 
   std::string macro_id_;
   std::string definition_hash_;

@@ -314,6 +314,8 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascrip
     };
     services.capability_refused = notes.host_call_refused;
     services.failure_reason = notes.failure_reason;
+    services.failure_subject = notes.failure_subject;
+    services.withheld_prompt_bytes = notes.withheld_prompt_bytes;
     services.ai = ai_;
     services.ui = ui_;
     if (authorized) services.fetch = fetch_;

@@ -44,6 +44,8 @@ struct MacroRunNotes {
   std::shared_ptr<std::atomic<bool>> process_run_refused = std::make_shared<std::atomic<bool>>(false);
   // The `HostFailureReason` of the host operation that ended the run, when it knew one.
   std::shared_ptr<std::atomic<uint8_t>> failure_reason = std::make_shared<std::atomic<uint8_t>>(0);
+  std::shared_ptr<std::string> failure_subject = std::make_shared<std::string>();
+  std::shared_ptr<std::atomic<uint64_t>> withheld_prompt_bytes = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 class MacroDefinitionRuntime final : public MacroRuntimeState {

@@ -327,8 +327,10 @@ std::string script_string_to_utf8(const QString& text) {
   return out;
 }
 
-std::expected<std::string, ScriptErrorCode> evaluate_macro_script(std::string_view script, std::string_view input,
-                                                                  ScriptHostCaller& host, ScriptEngineLimits limits) {
+namespace {
+
+std::expected<std::string, ScriptErrorCode> evaluate_in_new_engine(std::string_view script, std::string_view input,
+                                                                   ScriptHostCaller& host, ScriptEngineLimits limits) {
   // The engine reads its call-depth limit when it is first made in the process.
   qputenv("QV4_MAX_CALL_DEPTH", QByteArray::number(limits.call_depth));
   const auto failed = std::unexpected(ScriptErrorCode::EvaluationFailed);
@@ -358,7 +360,22 @@ std::expected<std::string, ScriptErrorCode> evaluate_macro_script(std::string_vi
   if (interrupted || result.isError() || !result.isArray()) return failed;
   if (!result.property(0).isBool() || !result.property(0).toBool()) return failed;
   if (result.property(QStringLiteral("length")).toUInt() == 1) return std::string(input);
-  return script_string_to_utf8(result.property(1).toString());
+  const QString text = result.property(1).toString();
+  // Every UTF-16 unit takes at least one byte: a longer text is over the limit without converting it.
+  if (static_cast<uint64_t>(text.size()) > kScriptOutputMaxBytes) return std::unexpected(ScriptErrorCode::OutputTooLarge);
+  return script_string_to_utf8(text);
+}
+
+}  // namespace
+
+std::expected<std::string, ScriptErrorCode> evaluate_macro_script(std::string_view script, std::string_view input,
+                                                                  ScriptHostCaller& host, ScriptEngineLimits limits) {
+  try {
+    return evaluate_in_new_engine(script, input, host, limits);
+  } catch (const std::bad_alloc&) {
+    // The process's data limit, reached inside the engine, ends the evaluation as its other limits do.
+    return std::unexpected(ScriptErrorCode::EvaluationFailed);
+  }
 }
 
 }  // namespace rararodar

@@ -25,10 +25,11 @@ std::span<const std::byte> bytes_of(std::string_view text) { return std::as_byte
 
 using OperationResult = std::expected<std::optional<HostValue>, ScriptErrorCode>;
 
-// The operation fails with `code`; the user learns `reason`.
+// The operation fails with `code`; the user learns `reason`, and what it is about when that is known.
 std::unexpected<ScriptErrorCode> fail_because(const ScriptRunServices& services, HostFailureReason reason,
-                                              ScriptErrorCode code) {
+                                              ScriptErrorCode code, std::string_view subject = {}) {
   if (services.failure_reason) services.failure_reason->store(static_cast<uint8_t>(reason));
+  if (services.failure_subject) *services.failure_subject = subject;
   return std::unexpected(code);
 }
 
@@ -44,6 +45,15 @@ std::unexpected<ScriptErrorCode> fail(MacroFileError error) {
     case MacroFileError::TooLarge: return fail(ScriptErrorCode::OutputTooLarge);
   }
   return fail(ScriptErrorCode::WorkerUnavailable);
+}
+
+// A path the file service refused is named to the user.
+std::unexpected<ScriptErrorCode> fail_file(const ScriptRunServices& services, MacroFileError error,
+                                           std::string_view path) {
+  if (error == MacroFileError::RequestInvalid) {
+    return fail_because(services, HostFailureReason::PathRefused, ScriptErrorCode::RequestInvalid, path);
+  }
+  return fail(error);
 }
 
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
@@ -78,8 +88,16 @@ std::string joined_path(const std::vector<std::string>& segments) {
 // snapshot's text and the answer.
 OperationResult generate_with_ai(ScriptHostContext& context, std::string_view purpose, std::string_view prompt,
                                  uint64_t deadline_ms, const CancelFlagByte& cancel) {
-  if (!context.services.ai) return fail(ScriptErrorCode::WorkerUnavailable);
-  if (context.services.ai->is_available(purpose) != std::optional<bool>(true)) return fail(ScriptErrorCode::WorkerUnavailable);
+  auto& services = context.services;
+  if (!services.ai) return fail(ScriptErrorCode::WorkerUnavailable);
+  const auto available = services.ai->is_available(purpose);
+  // A plain no to a script's own prompt stops the run for the consent question, which shows what this
+  // call would send.
+  if (available == std::optional<bool>(false) && purpose == kMacroAiPromptPurpose) {
+    if (services.withheld_prompt_bytes) services.withheld_prompt_bytes->store(prompt.size());
+    return fail_because(services, HostFailureReason::AiConsentRequired, ScriptErrorCode::WorkerUnavailable);
+  }
+  if (available != std::optional<bool>(true)) return fail(ScriptErrorCode::WorkerUnavailable);
   auto text = context.services.ai->generate_text(purpose, prompt, deadline_ms, cancel);
   if (!text || !usable_generated_text(*text)) return fail(ScriptErrorCode::WorkerUnavailable);
   context.snapshot.text = *text;
@@ -97,6 +115,11 @@ OperationResult run_transformation(ScriptHostContext& context, const HostOperati
   }
   if (const auto* ai = std::get_if<PendingAiPrompt>(&plan)) {
     return generate_with_ai(context, ai->purpose, ai->prompt, deadline_ms, cancel);
+  }
+  if (const auto* failed = std::get_if<FailedPlan>(&plan);
+      failed && failed->error.kind == TransformationErrorKind::UnknownTransformation) {
+    return fail_because(context.services, HostFailureReason::TransformationNotFound, ScriptErrorCode::WorkerUnavailable,
+                        op.text);
   }
   return fail(ScriptErrorCode::WorkerUnavailable);
 }
@@ -211,7 +234,7 @@ OperationResult perform_host_operation(ScriptHostContext& context, const HostCal
     case K::FsWriteText: {
       if (!services.files || !op.second_text) return fail(ScriptErrorCode::WorkerUnavailable);
       if (auto written = services.files->write_macro_file(op.text, bytes_of(*op.second_text)); !written) {
-        return fail(written.error());
+        return fail_file(services, written.error(), op.text);
       }
       return no_answer();
     }
@@ -219,7 +242,9 @@ OperationResult perform_host_operation(ScriptHostContext& context, const HostCal
       if (!snapshot.image || !services.files) return fail(ScriptErrorCode::WorkerUnavailable);
       const auto png = encode_png(*snapshot.image);
       if (!png) return fail(ScriptErrorCode::WorkerUnavailable);
-      if (auto written = services.files->write_macro_file(op.text, *png); !written) return fail(written.error());
+      if (auto written = services.files->write_macro_file(op.text, *png); !written) {
+        return fail_file(services, written.error(), op.text);
+      }
       return no_answer();
     }
     case K::ProcessRun:
@@ -228,6 +253,10 @@ OperationResult perform_host_operation(ScriptHostContext& context, const HostCal
       if (!services.process) return fail(ScriptErrorCode::WorkerUnavailable);
       auto value = services.process->dispatch_process_host_operation(op, snapshot);
       if (!value) {
+        if (value.error() == ProcessOpError::ProgramNotFound) {
+          return fail_because(services, HostFailureReason::ProgramNotFound, ScriptErrorCode::WorkerUnavailable,
+                              op.text);
+        }
         return fail(value.error() == ProcessOpError::Cancelled ? ScriptErrorCode::Cancelled
                                                                : ScriptErrorCode::WorkerUnavailable);
       }

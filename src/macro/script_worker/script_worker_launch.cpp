@@ -30,7 +30,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kScriptPipePrefix = "\\\\.\\pipe\\rararodar-script-host-";
 constexpr auto kExitPollStep = 25ms;
 constexpr auto kStopLimit = 250ms;
 
@@ -151,7 +150,7 @@ std::expected<std::string, ScriptErrorCode> run_macro_script(const ScriptWorkerP
     return fail(E::WorkerUnavailable);
   }
   const std::string launch_id = new_launch_id();
-  const std::string pipe_name = std::string(kScriptPipePrefix) + launch_id.substr(0, 32);
+  const std::string pipe_name = script_worker_pipe_name(launch_id);
   const auto folder = private_runtime_folder();
   if (!folder) return fail(E::WorkerUnavailable);
   auto server = create_authenticated_pipe_server(*folder, pipe_name);

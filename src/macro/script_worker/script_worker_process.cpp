@@ -1,5 +1,6 @@
 #include "macro/script_worker/script_worker_process.h"
 
+#include "common/ascii.h"
 #include "common/clock.h"
 #include "common/secret_buffer.h"
 #include "macro/broker/macro_broker.h"
@@ -23,6 +24,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 constexpr auto kStartLimit = std::chrono::seconds(30);
+constexpr std::string_view kScriptPipePrefix = "\\\\.\\pipe\\rararodar-script-host-";
 
 std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text)); }
 
@@ -49,11 +51,14 @@ std::optional<ReceivedRun> receive_run(std::span<const std::string> arguments) {
   const auto parent_id = parse_unsigned_decimal(arguments[2], std::numeric_limits<uint32_t>::max());
   const std::string& launch_id = arguments[3];
   if (!parent_id || *parent_id == 0 || !is_hex_digits(launch_id, 64)) return std::nullopt;
+  // The name carries the launch id's digits, in either case like the id itself.
+  if (!equals_ignoring_ascii_case(arguments[1], script_worker_pipe_name(launch_id))) return std::nullopt;
   const auto parent = read_process_identity(static_cast<pid_t>(*parent_id));
   const auto folder = private_runtime_folder();
   if (!parent || !folder) return std::nullopt;
   const auto start_deadline = SteadyClock::now() + kStartLimit;
-  auto pipe = connect_authenticated_pipe_client(*folder, arguments[1], *parent, start_deadline);
+  // The parent listens before it starts the worker: a channel nobody serves was never this worker's.
+  auto pipe = connect_authenticated_pipe_client(*folder, arguments[1], *parent, start_deadline, AbsentServer::Refuse);
   if (!pipe) return std::nullopt;
 
   auto bootstrap_text = read_message(*pipe, kWorkerMessageMaxBytes, start_deadline);
@@ -90,6 +95,10 @@ std::optional<ReceivedRun> receive_run(std::span<const std::string> arguments) {
 }
 
 }  // namespace
+
+std::string script_worker_pipe_name(std::string_view launch_id) {
+  return std::string(kScriptPipePrefix) + std::string(launch_id.substr(0, 32));
+}
 
 std::expected<std::optional<HostValue>, HostCallFailed> WorkerHostCaller::call(const HostOperation& operation) {
   const auto failed = std::unexpected(HostCallFailed{});

@@ -22,6 +22,9 @@ inline constexpr int kWorkerExitUnanswered = 3;   // evaluated, but the response
 // The worker's own address-space data limit, set before the engine exists.
 inline constexpr uint64_t kWorkerDataLimitBytes = 268435456;
 
+// The channel's name of the run `launch_id`: the worker refuses any other it is started with.
+[[nodiscard]] std::string script_worker_pipe_name(std::string_view launch_id);
+
 // The worker's end of the channel for one run; wipes its secret when it goes.
 struct WorkerRpcContext {
   AuthenticatedPipe pipe;

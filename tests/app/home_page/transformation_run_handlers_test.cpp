@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <set>
+#include <tuple>
 #include <filesystem>
 
 #include "services/clipboard_history_service.h"
@@ -311,6 +312,22 @@ TEST(TransformationOutcomeStatus, AFailedMacroRunSaysWhyItEndedWithItsCode) {
     EXPECT_NE(transformation_outcome_status(code).find(part), std::string::npos) << transformation_outcome_status(code);
   }
   EXPECT_EQ(transformation_outcome_status("macro_unknown_code"), "Transformation could not be copied to the clipboard.");
+}
+
+// A run that ended on something the script named says what it was, with the code the run ended with.
+TEST(TransformationOutcomeStatus, ACallThatNamedWhatIsNotThereNamesIt) {
+  const std::tuple<std::string_view, std::string_view, std::string> cases[] = {
+      {MACRO_PROGRAM_NOT_FOUND, "printf-missing", "プログラム「printf-missing」が見つかりません"},
+      {MACRO_TRANSFORMATION_NOT_FOUND, "no.such", "「no.such」という変換はありません"},
+      {MACRO_PATH_REFUSED, "/tmp/../x.txt", "書き込み先のパス「/tmp/../x.txt」を拒否しました"},
+  };
+  for (const auto& [code, subject, part] : cases) {
+    const std::string status = transformation_outcome_status(code, subject);
+    EXPECT_NE(status.find(part), std::string::npos) << status;
+    EXPECT_EQ(status.find("{}"), std::string::npos) << status;
+  }
+  EXPECT_TRUE(transformation_outcome_status(MACRO_PROGRAM_NOT_FOUND, "p").ends_with("（macro_process_unavailable）。"));
+  EXPECT_TRUE(transformation_outcome_status(MACRO_PATH_REFUSED, "p").ends_with("（macro_process_boundary_invalid）。"));
 }
 
 TransformationCompletion needing_consent(std::optional<ConsentPayload> payload) {

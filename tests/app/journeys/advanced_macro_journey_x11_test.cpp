@@ -6,6 +6,7 @@
 
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -105,6 +106,14 @@ class AdvancedMacroJourney : public SettingsJourney {
     }
   }
   static bool clipboard_is(const std::string& text) { return test::xclip_paste() == std::optional<std::string>(text); }
+  // Over a fresh copy of `copied`, runs the macro found by `query` and confirms its first-run approval.
+  void run_and_approve(const std::string& query, const std::string& copied) {
+    ASSERT_TRUE(test::xclip_copy(copied));
+    std::this_thread::sleep_for(1000ms);
+    run_until(query, [&] { return shown("macro-definition-approval-confirm"); });
+    ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("no-approval-question.png");
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
+  }
 
  private:
   std::string saved_home_;
@@ -173,6 +182,64 @@ TEST_F(AdvancedMacroJourney, AnApprovedAdvancedRunGoesThroughTheBrokerAndItsAppr
   EXPECT_TRUE(clipboard_is(output)) << test::xclip_paste().value_or("<nothing>") << " "
                                     << shot("advanced-restart-run.png");
   EXPECT_FALSE(shown("macro-definition-approval-confirm"));
+}
+
+// A program named without a folder is found on the user's PATH; one that is nowhere is named in the notice.
+TEST_F(AdvancedMacroJourney, ABareProgramNameRunsFromPathAndAMissingOneIsNamed) {
+  {
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({"zebra-bare", "Zebra Bare", "", "return process.runAdvanced('printf', ['a-%s', 'b']);",
+                            {"Text"}, "Text", true}));
+    ASSERT_TRUE(store->add({"yak-missing", "Yak Missing", "",
+                            "return process.runAdvanced('rararodar-missing-tool', []);", {"Text"}, "Text", true}));
+  }
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Zebra Bare", "before"));
+  EXPECT_TRUE(wait_for([&] { return clipboard_is("a-b"); }, 30s))
+      << test::xclip_paste().value_or("<nothing>") << " " << shot("bare-name-run.png");
+
+  come_back();
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Yak Missing", "kept"));
+  const auto said = [&] { return control_text("notification_message"); };
+  EXPECT_TRUE(wait_for([&] { return said().find("「rararodar-missing-tool」が見つかりません") != std::string::npos; }, 30s))
+      << said() << " " << shot("missing-program-notice.png");
+  EXPECT_TRUE(clipboard_is("kept"));
+}
+
+// What openAdvanced opens is handed over and left running: the macro's result comes while the program is
+// still open, and the program is still there after the run ended.
+TEST_F(AdvancedMacroJourney, AnOpenedProgramIsNotWaitedForAndOutlivesTheRun) {
+  {
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({"zebra-open", "Zebra Open", "",
+                            "process.openAdvanced('/usr/bin/xmessage', ['-timeout', '40', 'rararodar-opened']); "
+                            "return 'opened';",
+                            {"Text"}, "Text", true}));
+  }
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Zebra Open", "before"));
+  const auto opened_window = [] {
+    const auto found = run({"xdotool", "search", "--class", "Xmessage"});
+    return found && found->exit_status == 0 ? found->output : std::string();
+  };
+  // Within xmessage's own 40 seconds: the run did not wait for it to close.
+  EXPECT_TRUE(wait_for([&] { return clipboard_is("opened"); }, 25s))
+      << test::xclip_paste().value_or("<nothing>") << " " << shot("open-run.png");
+  EXPECT_FALSE(opened_window().empty()) << shot("open-no-window.png");
+  shot("open-still-open.png");
+  // Past the longest time a run may last, the opened program still lives.
+  std::this_thread::sleep_for(32s);
+  const std::string window = opened_window();
+  EXPECT_FALSE(window.empty()) << "the opened program was ended with the run";
+  if (!window.empty()) {
+    const auto pid = run({"xdotool", "getwindowpid", window.substr(0, window.find('\n'))});
+    if (pid && pid->exit_status == 0) ::kill(std::stoi(pid->output), SIGTERM);
+  }
 }
 
 // One shell process with no child, as the sandbox's process limit allows: what it sees of /home and of the

@@ -292,6 +292,8 @@ TEST_F(MacroServicesJourney, AiPromptWithoutConsentAsksFirstAndRunsOnceAgreed) {
   EXPECT_NE(summary.find("Model: llama3"), std::string::npos) << summary;
   EXPECT_NE(summary.find("Endpoint: " + ollama.base_url()), std::string::npos) << summary;
   EXPECT_NE(summary.find("Purpose: macro-ai-prompt"), std::string::npos) << summary;
+  // What is sent is the prompt ("Shorten: " and the 11 bytes copied), not the clipboard alone.
+  EXPECT_EQ(control_text("ai-consent-payload-metadata"), "Payload type: UTF-8 text | Size: 20 bytes");
   (void)run({"import", "-window", "root", (screenshot_folder() / "macro-ai-consent.png").string()});
   EXPECT_EQ(generations(), 0) << "nothing is sent before the consent";
   EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "a long text");

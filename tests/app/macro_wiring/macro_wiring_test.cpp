@@ -209,6 +209,7 @@ TEST(MacroWiring, AFailedTransformationRunReportsWhyItEnded) {
   struct Case {
     const char* script;
     std::string_view code;
+    std::string_view subject = {};
   };
   const Case cases[] = {
       // A stored macro has no broker for process.run, whatever the machine offers.
@@ -217,13 +218,18 @@ TEST(MacroWiring, AFailedTransformationRunReportsWhyItEnded) {
       {"const g = (function () { return this; })(); return g['u' + 'i'].message('Hidden')", MACRO_HOST_CALL_REFUSED},
       {"while (true) {}", "macro_process_boundary_invalid"},
       {"return ''", "macro_process_boundary_invalid"},
+      // A call that named what is not there, or what may not be used, names it.
+      {"return transform.run('no.such.transformation')", MACRO_TRANSFORMATION_NOT_FOUND, "no.such.transformation"},
+      {"fs.writeText('/tmp/../etc/macro-note.txt', 'x'); return 'x'", MACRO_PATH_REFUSED,
+       "/tmp/../etc/macro-note.txt"},
   };
   const auto macros = transformation_macros(f.wiring);
-  for (const auto& [script, code] : cases) {
+  for (const auto& [script, code, subject] : cases) {
     const std::string id = f.save(script);
     const auto failed = macros->run_macro_definition(id, text_input("abc"), false);
     ASSERT_TRUE(std::holds_alternative<MacroRuntime::ErrorCode>(failed)) << script;
     EXPECT_EQ(std::get<MacroRuntime::ErrorCode>(failed).code, code) << script;
+    EXPECT_EQ(std::get<MacroRuntime::ErrorCode>(failed).subject, subject) << script;
   }
 
   MacroRunNotes plain;
@@ -262,17 +268,22 @@ TEST(MacroWiring, AiPromptAsksTheProgramsAiServiceOnlyUnderItsConsent) {
   EXPECT_EQ(f.ai->prompts.size(), 1u) << "nothing is sent without consent";
 }
 
-// A transformation run asks for the consent before the macro starts; a macro that never prompts never asks.
-TEST(MacroWiring, AMacroThatPromptsTheAiAwaitsItsConsentQuestion) {
+// Without consent a transformation run stops at the prompt, before anything is sent, and tells the
+// consent question the size of that prompt, not of the clipboard.
+TEST(MacroWiring, AMacroStopsAtItsPromptForTheConsentQuestionWithWhatItWouldSend) {
   Fixture f;
-  const std::string prompting = f.save("return ai.prompt(input)");
+  const std::string prompting = f.save("return ai.prompt('Summarize this for me: ' + input)");
   const std::string plain = f.save("return input + '!'");
   const auto macros = transformation_macros(f.wiring);
-  EXPECT_EQ(macros->check_macro_runnable(prompting).awaiting_consent, std::nullopt);
   f.ai->consent = false;
-  EXPECT_EQ(macros->check_macro_runnable(prompting).awaiting_consent, "macro-ai-prompt");
-  EXPECT_TRUE(macros->check_macro_runnable(prompting).allowed);
-  EXPECT_EQ(macros->check_macro_runnable(plain).awaiting_consent, std::nullopt);
+  const auto stopped = macros->run_macro_definition(prompting, text_input("abc"), false);
+  ASSERT_TRUE(std::holds_alternative<MacroRuntime::ErrorCode>(stopped));
+  const auto& error = std::get<MacroRuntime::ErrorCode>(stopped);
+  EXPECT_EQ(error.code, "ai_consent_required");
+  EXPECT_EQ(error.consent_purpose, "macro-ai-prompt");
+  EXPECT_EQ(error.consent_bytes, std::string("Summarize this for me: abc").size());
+  EXPECT_TRUE(f.ai->prompts.empty()) << "nothing is sent without consent";
+  EXPECT_TRUE(std::holds_alternative<MacroRuntime::OutputText>(macros->run_macro_definition(plain, text_input("abc"), false)));
 }
 
 TEST(MacroWiring, TheProgramsEndReleasesAWaitingRunAndRefusesNewOnes) {

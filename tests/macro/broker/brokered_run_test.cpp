@@ -99,6 +99,28 @@ TEST_F(BrokeredRunTest, AFileChangedAfterApprovalIsNotRun) {
   EXPECT_EQ(outcome(wire, home_.path()), "macro_executable_identity_invalid");
 }
 
+// The advanced run has a private /tmp; a program kept there still starts in its own folder and reads it.
+TEST_F(BrokeredRunTest, AnAdvancedProgramInTmpSeesItsOwnFolderReadOnly) {
+  char pattern[] = "/tmp/rararodar-tool-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder(pattern);
+  struct Remove {
+    std::filesystem::path folder;
+    ~Remove() { std::filesystem::remove_all(folder); }
+  } remove{folder};
+  std::filesystem::permissions(folder, std::filesystem::perms(0755));
+  std::filesystem::copy_file("/bin/sh", folder / "tool");
+  std::ofstream(folder / "data") << "beside ";
+  std::filesystem::permissions(folder / "data", std::filesystem::perms(0644));
+  auto wire = wire_for("/bin/cat data; pwd; { echo x > written; } 2>/dev/null || echo read-only", 128);
+  wire.request.executable = executable_identity_of(*identify_executable_path((folder / "tool").string()));
+  wire.request.working_directory = folder.string();
+  wire.security = security_policy_for(LaunchKind::AdvancedRun);
+  wire.security.active_process_limit = 4;
+  EXPECT_EQ(outcome(wire, home_.path()), "ok beside " + folder.string() + "\nread-only\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "written"));
+}
+
 TEST(BrokeredRun, ASecondCallOnTheSameRunIsRefused) {
   BrokeredRun run{.phase = RunPhase::Done};
   std::atomic<bool> cancel{false};

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <fstream>
+#include <thread>
 
 namespace rararodar {
 namespace {
@@ -203,6 +207,8 @@ struct ServiceFixture {
                       std::make_shared<KeyFolderSecretProtector>(folder.path() / "key")};
   std::shared_ptr<std::atomic<uint64_t>> generation = std::make_shared<std::atomic<uint64_t>>(1);
   int approval_checks = 0;
+  std::string search_path = "/nonexistent:/usr/bin";
+  std::vector<std::vector<std::string>> started;  // what the opens handed to the desktop
 
   uint64_t unix_now() const {
     return static_cast<uint64_t>(
@@ -228,6 +234,11 @@ struct ServiceFixture {
                                return check(query);
                              }};
     setup.desktop_opener = std::move(opener);
+    setup.search_path = search_path;
+    setup.start_detached = [this](const std::vector<std::string>& command, std::chrono::milliseconds wait) {
+      started.push_back(command);
+      return launch_detached(command, wait);
+    };
     return std::make_unique<BrokerProcessService>(
         ticket, [] { return std::optional(epoch_of(1)); }, std::move(setup));
   }
@@ -365,9 +376,67 @@ TEST_F(BrokerProcessServiceTest, OpeningAFileHandsTheDesktopHandlerThePathAlone)
         describe(f.service("/bin/false")
                      ->dispatch_process_host_operation(
                          process_operation(HostOperationKind::ProcessOpenAdvanced, document.string(), {}), snapshot));
+    if (f.started.size() != 2 || f.started[0].size() != 2 || f.started[0][1] != document.string()) {
+      return out + "|the handler was not given the path alone";
+    }
     return out + "|" + snapshot.text;
   });
   EXPECT_EQ(text, "true|code 5|code 5|input");
+}
+
+// An opened program is started and left to the desktop: the open answers while it runs, and it outlives
+// the run that opened it.
+TEST_F(BrokerProcessServiceTest, AnOpenedProgramIsNotWaitedForAndLivesOn) {
+  const std::string text = run([] {
+    ServiceFixture f;
+    char pattern[] = "/var/tmp/rararodar-open-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return std::string("setup failed");
+    const std::filesystem::path folder(pattern);
+    struct Remove {
+      std::filesystem::path folder;
+      ~Remove() { std::filesystem::remove_all(folder); }
+    } remove{folder};
+    const auto tool = folder / "tool";
+    test::write_file(tool, "#!/bin/sh\necho $$ > \"$1\"\nexec /bin/sleep 60\n");
+    std::filesystem::permissions(tool, std::filesystem::perms(0755));
+    if (!f.approve(tool.string(), LaunchKind::AdvancedOpen)) return std::string("setup failed");
+    const auto pid_file = folder / "pid";
+    MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+    const auto began = std::chrono::steady_clock::now();
+    std::string out = describe(f.service()->dispatch_process_host_operation(
+        process_operation(HostOperationKind::ProcessOpenAdvanced, tool.string(), {pid_file.string()}), snapshot));
+    if (std::chrono::steady_clock::now() - began > std::chrono::seconds(20)) out += "|waited for the program";
+    pid_t pid = 0;
+    for (int i = 0; i < 500 && pid == 0; ++i) {
+      std::ifstream(pid_file) >> pid;
+      if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (pid <= 0) return out + "|never started";
+    out += ::kill(pid, 0) == 0 ? "|running" : "|gone";
+    ::kill(pid, SIGKILL);
+    return out;
+  });
+  EXPECT_EQ(text, "true|running");
+}
+
+// A program named without a folder is the one PATH finds; a name nothing answers to is said to be missing.
+TEST_F(BrokerProcessServiceTest, ABareProgramNameIsLookedUpOnTheSearchPath) {
+  const std::string text = run([] {
+    ServiceFixture f;
+    if (!f.approve("/usr/bin/printf", LaunchKind::AdvancedRun)) return std::string("setup failed");
+    MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+    std::string out = describe(f.service()->dispatch_process_host_operation(
+        process_operation(HostOperationKind::ProcessRunAdvanced, "printf", {"a-%s", "b"}), snapshot));
+    for (const std::string missing : {"rararodar-no-such-program", "/nonexistent/printf"}) {
+      out += "|" + describe(f.service()->dispatch_process_host_operation(
+                       process_operation(HostOperationKind::ProcessRunAdvanced, missing, {}), snapshot));
+    }
+    // Relative forms are not looked up: they stay refused.
+    out += "|" + describe(f.service()->dispatch_process_host_operation(
+                     process_operation(HostOperationKind::ProcessRunAdvanced, "./printf", {}), snapshot));
+    return out;
+  });
+  EXPECT_EQ(text, "a-b|code 6|code 6|code 5");
 }
 
 }  // namespace

@@ -185,6 +185,16 @@ TEST_F(ScriptWorkerRunTest, ResultTable) {
   for (const auto& c : cases) EXPECT_EQ(run({.script = c.script}), c.expected) << c.script;
 }
 
+// A string the data limit cannot hold ends the evaluation with its code: the worker answers instead of
+// aborting, which the parent would only see as a worker gone.
+TEST_F(ScriptWorkerRunTest, AStringBeyondTheMemoryLimitIsAnsweredAsAFailedEvaluation) {
+  for (const std::string script : {"const s = 'x'.repeat(1 << 30); return s.length",
+                                   "return 'x'.repeat(200 * 1024 * 1024)"}) {
+    EXPECT_EQ(run({.script = script}), std::unexpected(ScriptErrorCode::EvaluationFailed)) << script;
+  }
+  EXPECT_EQ(run({.script = "return 'x'.repeat(40 * 1024 * 1024)"}), std::unexpected(ScriptErrorCode::OutputTooLarge));
+}
+
 TEST_F(ScriptWorkerRunTest, MemoryBeyondTheLimitEndsTheRun) {
   const auto result = run({.script = "const keep = []; for (let i = 0; ; i++) keep.push(new Array(1 << 20).fill(i));"});
   ASSERT_FALSE(result.has_value());
@@ -384,7 +394,7 @@ class FakeParent {
     launch_id_ = new_launch_id();
     std::string launch_argument = launch_id_;
     if (upper_case_launch_argument) std::ranges::transform(launch_argument, launch_argument.begin(), ::toupper);
-    name_ = "\\\\.\\pipe\\rararodar-script-host-" + launch_id_.substr(0, 32);
+    name_ = script_worker_pipe_name(launch_id_);
     folder_ = *private_runtime_folder();
     server_.emplace(*create_authenticated_pipe_server(folder_, name_));
     child_.emplace(std::vector<std::string>{RARARODAR_PROGRAM, std::string(kScriptWorkerSwitch), name_,
@@ -434,6 +444,26 @@ class FakeParent {
   std::optional<SpawnedChild> child_;
   HostSecret secret_;
 };
+
+// Started with a channel nobody serves, or with one that is not its launch's, the worker gives up at once
+// instead of waiting out its start limit.
+TEST(ScriptWorkerProtocolTest, AWorkerWithoutItsOwnServedChannelEndsAtOnceWithStatusTwo) {
+  const std::string launch_id = new_launch_id();
+  const std::string served_name = script_worker_pipe_name(new_launch_id());
+  const auto folder = private_runtime_folder();
+  ASSERT_TRUE(folder);
+  auto server = create_authenticated_pipe_server(*folder, served_name);
+  ASSERT_TRUE(server);
+  const std::pair<std::string, std::string> cases[] = {
+      {"no server", script_worker_pipe_name(launch_id)},
+      {"another launch's server", served_name},
+  };
+  for (const auto& [what, name] : cases) {
+    SpawnedChild child({RARARODAR_PROGRAM, std::string(kScriptWorkerSwitch), name, std::to_string(::getpid()),
+                        launch_id});
+    EXPECT_EQ(child.wait_within(5s), std::optional<int>(2)) << what;
+  }
+}
 
 TEST(ScriptWorkerProtocolTest, BootstrapHandshakeAndResponse) {
   FakeParent parent;

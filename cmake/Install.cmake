@@ -6,7 +6,7 @@ install(TARGETS rararodar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # platform/engine_library.cpp looks for them in lib/rararodar beside the program's bin folder.
 install(TARGETS rararodar_ocr_engine rararodar_qr_engine LIBRARY DESTINATION lib/rararodar)
 install(FILES ${PROJECT_SOURCE_DIR}/data/rararodar.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/data/rararodar.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The PNGs and the SVG, drawn at build time from the one mark the tray shows (src/resident/program_mark.cpp).
 install(DIRECTORY ${RARARODAR_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${PROJECT_SOURCE_DIR}/data/rararodar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
@@ -14,7 +14,8 @@ set(CPACK_PACKAGE_NAME rararodar)
 set(CPACK_PACKAGE_VENDOR "Rararodar")
 set(CPACK_PACKAGE_CONTACT "Rararodar developers <rararodar@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "resident clipboard utility for the X11 desktop")
-set(CPACK_PACKAGE_DESCRIPTION
+# One string: a list would reach the control file with its separators.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Keeps a history of what is copied (text, HTML, images, file lists) and snippets, and turns the current\n"
     "clipboard item into a new one with built-in, AI and sandboxed macro transformations. Japanese interface.")
 set(CPACK_GENERATOR DEB)

@@ -4,12 +4,28 @@
 #include <QPen>
 #include <QPixmap>
 
+#include <array>
+#include <sstream>
+
 namespace rararodar {
 
 namespace {
 
-// The mark is designed on a grid of 32 units; data/rararodar.svg holds the same shapes.
+// The mark on a grid of 32 units: one table for the drawn icon and the SVG, so they cannot drift apart.
 constexpr double kGridUnits = 32.0;
+constexpr const char* kSquareColour = "#2b6cb0";
+constexpr const char* kStrokeColour = "#ffffff";
+constexpr double kStrokeWidth = 3.0;
+
+struct Square {
+  double x, y, side, radius;
+};
+constexpr Square kSquare{2, 2, 28, 6};
+
+struct Stroke {
+  double x1, y1, x2, y2;
+};
+constexpr std::array<Stroke, 4> kStrokes{{{10, 9, 10, 23}, {10, 9, 20, 9}, {20, 9, 20, 16}, {10, 16, 22, 23}}};
 
 }  // namespace
 
@@ -19,16 +35,32 @@ QImage draw_program_mark(int size) {
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(size / kGridUnits, size / kGridUnits);
-  painter.setBrush(QColor(0x2b, 0x6c, 0xb0));
+  painter.setBrush(QColor(QString::fromLatin1(kSquareColour)));
   painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-  painter.setPen(QPen(Qt::white, 3));
-  painter.drawLine(QPointF(10, 9), QPointF(10, 23));
-  painter.drawLine(QPointF(10, 9), QPointF(20, 9));
-  painter.drawLine(QPointF(20, 9), QPointF(20, 16));
-  painter.drawLine(QPointF(10, 16), QPointF(22, 23));
+  painter.drawRoundedRect(QRectF(kSquare.x, kSquare.y, kSquare.side, kSquare.side), kSquare.radius, kSquare.radius);
+  // Square caps, as the SVG's stroke-linecap says.
+  painter.setPen(QPen(QColor(QString::fromLatin1(kStrokeColour)), kStrokeWidth, Qt::SolidLine, Qt::SquareCap));
+  for (const Stroke& stroke : kStrokes) painter.drawLine(QPointF(stroke.x1, stroke.y1), QPointF(stroke.x2, stroke.y2));
   painter.end();
   return image;
+}
+
+std::string program_mark_svg() {
+  std::ostringstream svg;
+  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kGridUnits << "\" height=\"" << kGridUnits
+      << "\" viewBox=\"0 0 " << kGridUnits << ' ' << kGridUnits << "\">\n"
+      << "  <rect x=\"" << kSquare.x << "\" y=\"" << kSquare.y << "\" width=\"" << kSquare.side << "\" height=\""
+      << kSquare.side << "\" rx=\"" << kSquare.radius << "\" ry=\"" << kSquare.radius << "\" fill=\"" << kSquareColour
+      << "\"/>\n"
+      << "  <g stroke=\"" << kStrokeColour << "\" stroke-width=\"" << kStrokeWidth
+      << "\" stroke-linecap=\"square\" fill=\"none\">\n";
+  for (const Stroke& stroke : kStrokes) {
+    svg << "    <line x1=\"" << stroke.x1 << "\" y1=\"" << stroke.y1 << "\" x2=\"" << stroke.x2 << "\" y2=\"" << stroke.y2
+        << "\"/>\n";
+  }
+  svg << "  </g>\n</svg>\n";
+  return svg.str();
 }
 
 QIcon program_icon_image() {

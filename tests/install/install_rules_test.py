@@ -114,6 +114,9 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(self.field("Package"), "rararodar")
         self.assertEqual(self.field("Architecture"), "amd64")
         self.assertEqual(self.package.name, f"rararodar_{self.field('Version')}_amd64.deb")
+        summary, *body = self.field("Description").splitlines()
+        self.assertEqual(summary, "resident clipboard utility for the X11 desktop")
+        self.assertTrue(body and not any(";" in line for line in body), body)
         depends = [d.strip().split(" ")[0] for d in self.field("Depends").replace("|", ",").split(",")]
         # From the shared libraries the program and its engines link, and what no library names.
         for needed in ("libc6", "libqt6core6", "libqt6quick6", "libssl3", "libtesseract5", "libxcb1",

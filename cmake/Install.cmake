@@ -8,7 +8,8 @@ install(TARGETS rararodar_ocr_engine rararodar_qr_engine LIBRARY DESTINATION lib
 install(FILES ${PROJECT_SOURCE_DIR}/data/rararodar.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The PNGs and the SVG, drawn at build time from the one mark the tray shows (src/resident/program_mark.cpp).
 install(DIRECTORY ${RARARODAR_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-install(FILES ${PROJECT_SOURCE_DIR}/data/rararodar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file(${PROJECT_SOURCE_DIR}/data/rararodar.1.in ${PROJECT_BINARY_DIR}/rararodar.1 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/rararodar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME rararodar)
 set(CPACK_PACKAGE_VENDOR "Rararodar")

@@ -27,11 +27,20 @@ std::map<std::string, void*, std::less<>>& opened() {
   return *handles;
 }
 
+// Beside the program, then where the installed layout puts them (lib/rararodar next to bin); only a program
+// that is not installed looks in the build's folder, so an installed one never reaches into a source tree.
 std::vector<std::string> engine_library_folders() {
   std::vector<std::string> folders;
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error && executable.has_parent_path()) folders.push_back(executable.parent_path().string());
+  if (!error && executable.has_parent_path()) {
+    folders.push_back(executable.parent_path().string());
+    const auto installed = executable.parent_path().parent_path() / "lib" / "rararodar";
+    if (std::filesystem::is_directory(installed, error)) {
+      folders.push_back(installed.string());
+      return folders;
+    }
+  }
   folders.emplace_back(RARARODAR_ENGINE_LIBRARY_DIR);
   return folders;
 }

@@ -66,6 +66,39 @@ std::optional<std::string> autostart_command_for(const std::filesystem::path& ex
   return command;
 }
 
+std::optional<std::filesystem::path> autostart_program_of(std::string_view command) {
+  if (command.size() < 2 || command.front() != '"' || command.back() != '"') return std::nullopt;
+  const std::string_view quoted = command.substr(1, command.size() - 2);
+  std::string path;
+  for (size_t i = 0; i < quoted.size(); ++i) {
+    char c = quoted[i];
+    if (c == '\\' || c == '%') {
+      if (++i == quoted.size()) return std::nullopt;
+      if (c == '%' && quoted[i] != '%') return std::nullopt;
+      c = quoted[i];
+    } else if (c == '"' || c == '`' || c == '$') {
+      return std::nullopt;
+    }
+    path += c;
+  }
+  if (!std::filesystem::path(path).is_absolute()) return std::nullopt;
+  return std::filesystem::path(path);
+}
+
+std::expected<bool, AutoStartError> repair_stale_autostart(AutoStartPort& port, bool auto_start,
+                                                           const std::string& command) {
+  if (!auto_start) return false;
+  auto stored = port.read_autostart();
+  if (!stored) return std::unexpected(stored.error());
+  if (!*stored || **stored == command) return false;
+  const auto program = autostart_program_of(**stored);
+  if (!program) return false;
+  std::error_code error;
+  if (std::filesystem::exists(*program, error) || error) return false;
+  if (!port.write_autostart(command)) return std::unexpected(AutoStartError::WriteFailed);
+  return true;
+}
+
 std::optional<std::filesystem::path> autostart_entry_path(const char* xdg_config_home, const char* home) {
   std::filesystem::path base;
   if (xdg_config_home && std::filesystem::path(xdg_config_home).is_absolute()) {

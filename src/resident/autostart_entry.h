@@ -39,6 +39,16 @@ std::optional<std::filesystem::path> autostart_entry_path(const char* xdg_config
 std::string render_autostart_entry(std::string_view command);
 std::optional<std::string> autostart_command_of(std::string_view entry);
 
+// The program an auto-start command runs: the path between the quotes of `autostart_command_for`. Nothing
+// for a command of another form.
+std::optional<std::filesystem::path> autostart_program_of(std::string_view command);
+
+// With AutoStart on, an entry whose program no longer exists (the folder it ran from was moved or deleted)
+// is written again with `command`, so the next login starts this program. True when it was rewritten; an
+// absent entry, one of another form and one whose program exists stay as they are.
+std::expected<bool, AutoStartError> repair_stale_autostart(AutoStartPort& port, bool auto_start,
+                                                           const std::string& command);
+
 class DesktopAutoStartEntry final : public AutoStartPort {
  public:
   explicit DesktopAutoStartEntry(std::filesystem::path path) : path_(std::move(path)) {}

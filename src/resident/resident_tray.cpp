@@ -3,8 +3,6 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -14,6 +12,7 @@
 #include <cstdio>
 
 #include "platform/mapped_file_pages.h"
+#include "resident/program_mark.h"
 
 namespace rararodar {
 
@@ -28,23 +27,6 @@ constexpr int kBalloonShownMs = 10000;
 constexpr std::array<int, 2> kBalloonPagesDelaysMs{2000, kBalloonShownMs + 2000};
 
 }  // namespace
-
-QIcon program_icon_image() {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(QColor(0x2b, 0x6c, 0xb0));
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(2, 2, 28, 28, 6, 6);
-  painter.setPen(QPen(Qt::white, 3));
-  painter.drawLine(10, 9, 10, 23);
-  painter.drawLine(10, 9, 20, 9);
-  painter.drawLine(20, 9, 20, 16);
-  painter.drawLine(10, 16, 22, 23);
-  painter.end();
-  return QIcon(pixmap);
-}
 
 QString tray_balloon_message(std::string_view text) {
   QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

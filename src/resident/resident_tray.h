@@ -19,10 +19,6 @@ class QSystemTrayIcon;
 
 namespace rararodar {
 
-// The program's mark, drawn so it needs no file next to the program: the tray shows it, and every window
-// of the program carries it as its icon.
-QIcon program_icon_image();
-
 class ResidentTray {
  public:
   explicit ResidentTray(ResidentCommandSender sender);

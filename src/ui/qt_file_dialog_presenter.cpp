@@ -1,8 +1,11 @@
 #include "ui/qt_file_dialog_presenter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <condition_variable>
@@ -55,8 +58,32 @@ class QtDialogCloseHandle final : public FileDialogCloseHandle {
   std::shared_ptr<DialogRequest> request_;
 };
 
+bool names_an_image(const std::optional<std::string>& file_name) {
+  if (!file_name) return false;
+  static const QStringList kImageSuffixes = {"png", "jpg", "jpeg", "gif", "bmp", "webp", "svg", "tif", "tiff", "ico"};
+  return kImageSuffixes.contains(QFileInfo(QString::fromStdString(*file_name)).suffix().toLower());
+}
+
+QString start_folder(FileDialogMode mode, const std::optional<std::string>& suggested_name,
+                     const std::string& last_folder) {
+  if (!last_folder.empty() && QFileInfo(QString::fromStdString(last_folder)).isDir()) {
+    return QString::fromStdString(last_folder);
+  }
+  if (mode == FileDialogMode::SaveFile && names_an_image(suggested_name)) {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+  }
+  return QDir::homePath();
+}
+
+// The folder the next dialog opens in: the chosen file's folder, or the chosen folder itself.
+std::string chosen_folder(FileDialogMode mode, const QString& chosen) {
+  const QFileInfo info(chosen);
+  return (mode == FileDialogMode::SaveFile ? info.absolutePath() : info.absoluteFilePath()).toStdString();
+}
+
 void open_dialog(const std::shared_ptr<DialogRequest>& request, FileDialogMode mode,
-                 const std::optional<std::string>& suggested_name) {
+                 const std::optional<std::string>& suggested_name, const std::shared_ptr<std::string>& last_folder) {
   {
     std::lock_guard guard(request->lock);
     if (request->close_requested) {
@@ -69,6 +96,7 @@ void open_dialog(const std::shared_ptr<DialogRequest>& request, FileDialogMode m
   dialog->setObjectName(QStringLiteral("file_dialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setDirectory(start_folder(mode, suggested_name, *last_folder));
   if (mode == FileDialogMode::SaveFile) {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -79,7 +107,7 @@ void open_dialog(const std::shared_ptr<DialogRequest>& request, FileDialogMode m
     dialog->setOption(QFileDialog::ShowDirsOnly);
   }
   request->dialog = dialog;
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [request, dialog](int result) {
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [request, dialog, mode, last_folder](int result) {
     if (result != QDialog::Accepted) {
       request->finish(std::unexpected(DialogError::Cancelled));
       return;
@@ -89,6 +117,7 @@ void open_dialog(const std::shared_ptr<DialogRequest>& request, FileDialogMode m
     if (path.empty() || path.find('\0') != std::string::npos) {
       request->finish(std::unexpected(DialogError::InvalidPath));
     } else {
+      *last_folder = chosen_folder(mode, chosen);
       request->finish(path);
     }
   });
@@ -108,7 +137,9 @@ std::expected<std::string, DialogError> QtFileDialogPresenter::show_file_dialog(
   }
   auto request = std::make_shared<DialogRequest>();
   if (!send_close_handle(std::make_shared<QtDialogCloseHandle>(request))) return std::unexpected(DialogError::Failure);
-  if (!run_on_ui_thread([request, mode, suggested_name] { open_dialog(request, mode, suggested_name); })) {
+  if (!run_on_ui_thread([request, mode, suggested_name, last_folder = last_folder_] {
+        open_dialog(request, mode, suggested_name, last_folder);
+      })) {
     return std::unexpected(DialogError::Failure);
   }
   std::unique_lock guard(request->lock);

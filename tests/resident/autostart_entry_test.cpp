@@ -32,6 +32,54 @@ TEST(AutoStartCommand, QuotesThePathSoNoCharacterChangesTheCommand) {
   }
 }
 
+TEST(AutoStartCommand, TheProgramIsReadBackFromItsCommand) {
+  for (const char* path : {"/usr/bin/rararodar", "/opt/My Apps/rararodar", R"(/opt/a"b$c`d\e/rararodar)",
+                           "/opt/100%/rararodar"}) {
+    EXPECT_EQ(autostart_program_of(*autostart_command_for(path)), std::filesystem::path(path)) << path;
+  }
+  // Commands this program never writes name no program.
+  for (const char* command : {"/usr/bin/rararodar", R"("bin/rararodar")", R"("/opt/a"b/rararodar")",
+                              R"("/opt/$HOME/rararodar")", R"("/opt/100%/rararodar")", R"("/opt/x\")", "\""}) {
+    EXPECT_EQ(autostart_program_of(command), std::nullopt) << command;
+  }
+}
+
+TEST(AutoStartRepair, OnlyAnEntryWhoseProgramIsGoneIsRewrittenWhileAutoStartIsOn) {
+  TempFolder folder;
+  const auto existing = folder.path() / "installed" / "rararodar";
+  std::filesystem::create_directories(existing.parent_path());
+  std::ofstream(existing) << "";
+  const std::string running = *autostart_command_for(folder.path() / "bin" / "rararodar");
+  const std::string gone = *autostart_command_for(folder.path() / "deleted-clone" / "rararodar");
+  struct Case {
+    const char* name;
+    bool auto_start;
+    std::optional<std::string> stored;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"gone", true, gone, true},
+      {"gone, but auto-start is off", false, gone, false},
+      {"another program that exists", true, *autostart_command_for(existing), false},
+      {"the running program", true, running, false},
+      {"absent", true, std::nullopt, false},
+      {"written by hand", true, std::string("/nowhere/rararodar --flag"), false},
+  };
+  for (const Case& c : cases) {
+    DesktopAutoStartEntry entry(folder.path() / "autostart" / "rararodar.desktop");
+    ASSERT_TRUE(entry.write_autostart(c.stored).has_value()) << c.name;
+    const auto repaired = repair_stale_autostart(entry, c.auto_start, running);
+    ASSERT_TRUE(repaired.has_value()) << c.name;
+    EXPECT_EQ(*repaired, c.rewritten) << c.name;
+    EXPECT_EQ(entry.read_autostart().value(), c.rewritten ? std::optional<std::string>(running) : c.stored) << c.name;
+  }
+  // An entry that is not one of ours is reported, never overwritten.
+  const auto path = folder.path() / "autostart" / "rararodar.desktop";
+  std::ofstream(path, std::ios::trunc) << "[Desktop Entry]\nExec=a\nExec=b\n";
+  DesktopAutoStartEntry foreign(path);
+  EXPECT_EQ(repair_stale_autostart(foreign, true, running), std::unexpected(AutoStartError::Unreadable));
+}
+
 TEST(AutoStartCommand, EntryPathFollowsTheConfigurationFolder) {
   EXPECT_EQ(autostart_entry_path("/x/config", "/home/u"), std::filesystem::path("/x/config/autostart/rararodar.desktop"));
   // A relative XDG_CONFIG_HOME is ignored, as the base directory rules say.

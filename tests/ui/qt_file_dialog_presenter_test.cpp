@@ -9,8 +9,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
+
+#include "support/temp_folder.h"
 
 namespace rararodar {
 namespace {
@@ -84,6 +88,54 @@ TEST(QtFileDialogPresenter, SaveDialogAnswersTheChosenPathOrCancelled) {
   EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
   dialog->reject();
   EXPECT_EQ(wait_for(dismissed), std::unexpected(DialogError::Cancelled));
+}
+
+// Wherever the program was started from: Pictures for an image, home otherwise, then the folder last chosen.
+TEST(QtFileDialogPresenter, ASaveOpensInPicturesForAnImageAndHomeOtherwiseThenWhereTheLastWent) {
+  application();
+  test::TempFolder home("file-dialog-home");
+  const QString home_path = QString::fromStdString(home.path().string());
+  const auto pictures = home.path() / "Bilder";
+  std::filesystem::create_directories(home.path() / "config");
+  std::ofstream(home.path() / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  const QByteArray earlier_home = qgetenv("HOME");
+  const QByteArray earlier_config = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", home.path().c_str());
+  qputenv("XDG_CONFIG_HOME", (home.path() / "config").c_str());
+  QtFileDialogPresenter presenter;
+  auto start_folder_of = [&](FileDialogMode mode, std::optional<std::string> suggested) {
+    Request request = ask(presenter, mode, std::move(suggested));
+    QFileDialog* dialog = open_dialog();
+    EXPECT_NE(dialog, nullptr);
+    if (dialog == nullptr) return QString();
+    const QString folder = dialog->directory().absolutePath();
+    dialog->reject();
+    (void)wait_for(request);
+    return folder;
+  };
+
+  EXPECT_EQ(start_folder_of(FileDialogMode::SaveFile, "qr.png"), home_path) << "Pictures does not exist yet";
+  std::filesystem::create_directory(pictures);
+  EXPECT_EQ(start_folder_of(FileDialogMode::SaveFile, "qr.png"), QString::fromStdString(pictures.string()));
+  EXPECT_EQ(start_folder_of(FileDialogMode::SaveFile, "notes.txt"), home_path);
+  EXPECT_EQ(start_folder_of(FileDialogMode::PickFolder, std::nullopt), home_path);
+
+  const auto chosen = home.path() / "kept";
+  std::filesystem::create_directory(chosen);
+  Request saved = ask(presenter, FileDialogMode::SaveFile, "qr.png");
+  QFileDialog* dialog = open_dialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString((chosen / "qr.png").string()));
+  static_cast<QDialog*>(dialog)->accept();
+  ASSERT_TRUE(wait_for(saved).has_value());
+  EXPECT_EQ(start_folder_of(FileDialogMode::SaveFile, "notes.txt"), QString::fromStdString(chosen.string()));
+
+  qputenv("HOME", earlier_home);
+  if (earlier_config.isNull()) {
+    qunsetenv("XDG_CONFIG_HOME");
+  } else {
+    qputenv("XDG_CONFIG_HOME", earlier_config);
+  }
 }
 
 TEST(QtFileDialogPresenter, CloseHandleEndsTheOpenDialog) {

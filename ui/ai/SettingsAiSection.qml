@@ -70,6 +70,21 @@ Column {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
+    Loader {
+        objectName: "settings_ai_not_set_up_slot"
+        active: section.page.ai_not_set_up
+        visible: active
+        width: section.width
+        sourceComponent: Text {
+            objectName: "settings-ai-not-set-up"
+            width: section.width
+            text: "AI はまだ設定されていません。「かんたんセットアップ」で、この PC で動く Ollama かクラウドの AI を設定できます。"
+            wrapMode: Text.WordWrap
+            color: section.foreground
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
     Item {
         width: section.width
         height: Math.max(provider_heading.implicitHeight, setup.implicitHeight)

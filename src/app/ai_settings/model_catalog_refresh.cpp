@@ -39,6 +39,26 @@ constexpr std::array<CatalogProperties, 4> kCatalogs = {{
      &AiSettingsPage::set_ollama_model_catalog_loading},
 }};
 
+bool has_stored_key(AiProviderKind kind, const AiApiKeys& keys) {
+  switch (kind) {
+    case AiProviderKind::Gemini: return keys.gemini.has_value();
+    case AiProviderKind::OpenAI: return keys.openai.has_value();
+    case AiProviderKind::Anthropic: return keys.anthropic.has_value();
+    case AiProviderKind::Ollama: return true;
+  }
+  return false;
+}
+
+// A list that is not fetched offers the saved id alone, with no note about a fetch.
+void show_saved_model_only(AiSettingsPage& page, const CatalogProperties& catalog) {
+  const std::string current = (page.*catalog.model_id)();
+  std::vector<std::string> ids;
+  if (!current.empty()) ids.push_back(current);
+  (page.*catalog.set_ids)(ids);
+  (page.*catalog.set_labels)(std::move(ids));
+  (page.*catalog.set_index)(0);
+}
+
 const CatalogProperties* catalog_of_tag(std::string_view tag) {
   for (const auto& catalog : kCatalogs) {
     if (provider_id(catalog.kind) == tag) return &catalog;
@@ -65,6 +85,8 @@ std::vector<CatalogRequest> catalog_requests_for(const AiSettingsParts& parts) {
     single.selected_ai_provider = catalog.kind;
     single.image_generation_provider = std::nullopt;
     const AiApiKeys keys = reload_ai_secret_fields((*store)->document, *parts.sealer, catalog.kind, std::nullopt);
+    // Without its key a cloud list cannot be fetched, and the user has not asked for it.
+    if (!has_stored_key(catalog.kind, keys)) continue;
     auto configuration =
         build_ai_provider_configuration(single, keys, kConsentDisclosureIdentifier, kAiCatalogTimeoutSeconds, 0);
     CatalogRequest request{std::string(provider_id(catalog.kind)), std::unexpected(NetworkErrorKind::IoFailure)};
@@ -85,10 +107,12 @@ void refresh_model_catalogs(AiSettingsPage page, const AiSettingsParts& parts) {
   const auto counter = parts.ai->catalog_generation;
   const uint64_t generation = counter->fetch_add(1) + 1;
   auto requests = catalog_requests_for(parts);
+  page.set_ai_not_set_up(requests.empty());
   for (const auto& catalog : kCatalogs) {
     const bool asked = std::ranges::any_of(
         requests, [&](const CatalogRequest& r) { return r.provider_tag == provider_id(catalog.kind); });
     (page.*catalog.set_loading)(asked);
+    if (!asked) show_saved_model_only(page, catalog);
   }
   NameResolver& resolver = parts.ai->resolver ? *parts.ai->resolver : system_name_resolver();
   start_model_catalog_worker(

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "ai/smart_action_recommendation.h"
@@ -92,8 +93,14 @@ ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores&
     }
   };
   if (auto entry = autostart_entry_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
-    store.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(
-        std::make_shared<DesktopAutoStartEntry>(*entry), autostart_command_for(executable_text));
+    auto port = std::make_shared<DesktopAutoStartEntry>(*entry);
+    auto command = autostart_command_for(executable_text);
+    const auto repaired = command ? repair_stale_autostart(*port, stores.settings.view.settings.auto_start, *command)
+                                  : std::expected<bool, AutoStartError>(false);
+    if (!repaired && repaired.error() == AutoStartError::WriteFailed) {
+      std::fputs("rararodar: the auto-start entry names a program that is gone and could not be rewritten\n", stderr);
+    }
+    store.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(std::move(port), std::move(command));
   }
   store.place_main_window = [window = QPointer<QQuickWindow>(&window), facade](double width, double height) mutable {
     if (window) apply_window_placement(*window, facade, width, height);

@@ -30,6 +30,7 @@
 #include "app/startup/startup_sequence.h"
 #include "app/startup/unbound_slots.h"
 #include "app/window/window_placement.h"
+#include "resident/program_mark.h"
 #include "resident/resident_tray.h"
 #include "platform/termination_signals.h"
 #include "platform/desktop_factory.h"

@@ -342,7 +342,7 @@ TEST_F(AiSettingsHandlers, SecondCatalogRefreshWinsOverASlowFirstOne) {
   page().set_ollama_model_id("new-b");
   refresh_model_catalogs(page(), parts());
   EXPECT_TRUE(page().get_ollama_model_catalog_loading());
-  EXPECT_TRUE(page().get_gemini_model_catalog_loading());
+  EXPECT_FALSE(page().get_gemini_model_catalog_loading());  // no Gemini key: its list is not fetched
   ASSERT_TRUE(slow.wait_until_holding());
 
   replace_settings(R"({"SelectedAIProvider": "Ollama", "OllamaModelId": "new-b", "OllamaBaseUrl": ")" +
@@ -366,25 +366,66 @@ TEST_F(AiSettingsHandlers, RefreshDuringShutdownTouchesNothing) {
   EXPECT_EQ(context.ai_settings->catalog_generation->load(), 0u);
 }
 
-TEST_F(AiSettingsHandlers, CatalogRequestsFollowTheOllamaChoice) {
+std::vector<std::string> request_tags(const std::vector<CatalogRequest>& requests) {
+  std::vector<std::string> tags;
+  for (const auto& request : requests) tags.push_back(request.provider_tag);
+  return tags;
+}
+
+TEST_F(AiSettingsHandlers, CatalogsAreAskedForOnlyOfProvidersThatAreSetUp) {
   struct Case {
     const char* json;
-    bool ollama;
+    std::vector<std::string> tags;
   } cases[] = {
-      {R"({"SelectedAIProvider": "Gemini"})", false},
-      {R"({"SelectedAIProvider": "Ollama"})", true},
+      {R"({"SelectedAIProvider": "Gemini"})", {}},
+      {R"({"SelectedAIProvider": "Ollama"})", {"ollama"}},
       // A blank address is refused at load and goes back to its default; the provider choice stays.
-      {R"({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": "   "})", true},
-      {R"({"SelectedAIProvider": "Gemini", "ImageGenerationProvider": "Ollama"})", true},
+      {R"({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": "   "})", {"ollama"}},
+      {R"({"SelectedAIProvider": "Gemini", "ImageGenerationProvider": "Ollama"})", {"ollama"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     open_with(c.json);
-    const auto requests = catalog_requests_for(parts());
-    ASSERT_EQ(requests.size(), c.ollama ? 4u : 3u);
-    EXPECT_EQ(requests[0].provider_tag, "gemini");
-    EXPECT_FALSE(requests[0].configuration.has_value());  // no key: its failure travels with the list
+    EXPECT_EQ(request_tags(catalog_requests_for(parts())), c.tags);
   }
+  // A stored key sets up its provider alone.
+  open_with(R"({"SelectedAIProvider": "Gemini"})");
+  apply(request("OpenAI", "gpt-4o", "https://api.openai.com", "sk-1"));
+  ASSERT_TRUE(page().get_ai_settings_saved());
+  const auto requests = catalog_requests_for(parts());
+  EXPECT_EQ(request_tags(requests), std::vector<std::string>{"openai"});
+  EXPECT_TRUE(requests[0].configuration.has_value());
+}
+
+// The first settings page of a new user: no fetch failure for lists nobody asked for, and a pointer to the
+// setup wizard until a provider is set up.
+TEST_F(AiSettingsHandlers, BeforeAnyAiSetUpTheCardSaysSoWithoutAFetchFailure) {
+  MainWindow& w = main.facade();
+  start_settings_save(context);
+  install_main_window_handlers(w, context);
+  w.set_current_page("settings");
+  main.window().requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window()));
+  test::settle();
+  const std::string saved_id = page().get_gemini_model_id();
+  ASSERT_FALSE(saved_id.empty());
+
+  refresh_model_catalogs(page(), parts());
+  ASSERT_TRUE(test::wait_until_processed([&] { return !page().get_gemini_model_catalog_loading(); }));
+  QTest::qWait(200);  // a fetch's answer, had one been started
+  EXPECT_TRUE(page().get_ai_not_set_up());
+  EXPECT_EQ(page().get_ai_catalog_state_text(), "");
+  EXPECT_EQ(page().get_gemini_model_catalog_labels(), std::vector<std::string>{saved_id});
+  EXPECT_EQ(page().get_gemini_model_catalog(), std::vector<std::string>{saved_id});
+  test::settle();
+  QQuickItem* notice = main.item(QStringLiteral("settings-ai-not-set-up"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->property("text").toString().contains(QStringLiteral("かんたんセットアップ")));
+
+  // Saving a key refreshes the lists; the card no longer says AI is not set up.
+  apply(request("Gemini", saved_id, "https://generativelanguage.googleapis.com", "g-key"));
+  ASSERT_TRUE(page().get_ai_settings_saved());
+  EXPECT_FALSE(page().get_ai_not_set_up());
 }
 
 TEST_F(AiSettingsHandlers, FailedFetchOfTheChosenProviderKeepsTheSavedId) {

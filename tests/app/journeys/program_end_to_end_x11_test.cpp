@@ -35,6 +35,14 @@ using namespace std::chrono_literals;
 
 class ProgramEndToEnd : public ProgramJourney {};
 
+std::string autostart_exec_line(const std::filesystem::path& entry) {
+  std::ifstream in(entry);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Exec=")) return line;
+  }
+  return "";
+}
+
 TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart) {
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
@@ -255,6 +263,7 @@ TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSessio
   const auto entry = home_.path() / "config" / "autostart" / "rararodar.desktop";
   ASSERT_NO_FATAL_FAILURE(click_control("settings-auto-start"));
   EXPECT_TRUE(wait_for([&] { return std::filesystem::exists(entry); })) << "no autostart entry";
+  EXPECT_EQ(autostart_exec_line(entry), "Exec=\"" + std::filesystem::canonical(RARARODAR_EXECUTABLE).string() + "\"");
   ASSERT_NO_FATAL_FAILURE(click_control("settings-auto-start"));
   EXPECT_TRUE(wait_for([&] { return !std::filesystem::exists(entry); })) << "the autostart entry stayed";
 
@@ -270,6 +279,23 @@ TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSessio
   EXPECT_FALSE(window_shown()) << "the old main hotkey still shows the window";
   press("ctrl+alt+k");
   EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the new main hotkey showed nothing";
+}
+
+// The clone the program once ran from is gone: its start points the session's entry at itself again.
+TEST_F(ProgramEndToEnd, AStartRewritesAnAutoStartEntryWhoseProgramIsGone) {
+  const auto data = home_.path() / "data" / "Rararodar";
+  std::filesystem::create_directories(data);
+  std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+  std::ofstream(data / "settings.json") << R"({"AutoStart": true})";
+  const auto entry = home_.path() / "config" / "autostart" / "rararodar.desktop";
+  std::filesystem::create_directories(entry.parent_path());
+  const std::string gone = "Exec=\"" + (home_.path() / "deleted-clone" / "rararodar").string() + "\"";
+  std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Rararodar\n" << gone << "\nTerminal=false\n";
+
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  const std::string running = "Exec=\"" + std::filesystem::canonical(RARARODAR_EXECUTABLE).string() + "\"";
+  EXPECT_TRUE(wait_for([&] { return autostart_exec_line(entry) == running; })) << autostart_exec_line(entry);
 }
 
 // A stored custom AI command run from the palette on a copied text, with a fake Ollama on loopback: the

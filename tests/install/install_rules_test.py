@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Installs the built tree into a temporary DESTDIR and packs it as a .deb: the program, its engines, a valid
+desktop entry, the icons and the man page land where a desktop finds them, and the package names what it
+needs. Usage: install_rules_test.py BUILD_DIR"""
+import os
+import pathlib
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+build = pathlib.Path(sys.argv.pop(1)).resolve()
+
+# Every file the install puts under the prefix, relative to it.
+installed_files = [
+    "bin/rararodar",
+    "lib/rararodar/librararodar_ocr_engine.so",
+    "lib/rararodar/librararodar_qr_engine.so",
+    "share/applications/rararodar.desktop",
+    "share/icons/hicolor/scalable/apps/rararodar.svg",
+    "share/icons/hicolor/48x48/apps/rararodar.png",
+    "share/icons/hicolor/256x256/apps/rararodar.png",
+    "share/man/man1/rararodar.1",
+]
+
+
+def run(*command, env=None):
+    done = subprocess.run(command, capture_output=True, text=True, env=env)
+    if done.returncode != 0:
+        raise AssertionError(f"{' '.join(map(str, command))} failed ({done.returncode}):\n{done.stdout}{done.stderr}")
+    return done.stdout
+
+
+def png_size(path):
+    data = path.read_bytes()[:24]
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        raise AssertionError(f"{path} is not a PNG")
+    return struct.unpack(">II", data[16:24])
+
+
+def desktop_entry(path):
+    """The [Desktop Entry] group's keys and values."""
+    values = {}
+    for line in path.read_text().splitlines():
+        if "=" in line and not line.startswith("#"):
+            key, value = line.split("=", 1)
+            values[key] = value
+    return values
+
+
+class Install(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory(prefix="rararodar-install-")
+        cls.root = pathlib.Path(cls.folder.name) / "root"
+        env = dict(os.environ, DESTDIR=str(cls.root))
+        run("cmake", "--install", str(build), "--prefix", "/usr/local", env=env)
+        cls.prefix = cls.root / "usr" / "local"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def test_every_file_lands_under_the_prefix_and_nothing_else(self):
+        found = sorted(str(p.relative_to(self.prefix)) for p in self.prefix.rglob("*") if not p.is_dir())
+        self.assertEqual(found, sorted(installed_files))
+        self.assertTrue(os.access(self.prefix / "bin/rararodar", os.X_OK))
+
+    def test_the_desktop_entry_is_valid_and_starts_the_installed_program_with_its_icon(self):
+        entry = self.prefix / "share/applications/rararodar.desktop"
+        self.assertEqual(run("desktop-file-validate", str(entry)), "")
+        values = desktop_entry(entry)
+        self.assertEqual(values["Exec"], "rararodar")
+        self.assertEqual(values["Icon"], "rararodar")
+        self.assertIn("Utility", values["Categories"].split(";"))
+
+    def test_the_icons_are_the_programs_mark_in_their_sizes(self):
+        for size in (48, 256):
+            self.assertEqual(png_size(self.prefix / f"share/icons/hicolor/{size}x{size}/apps/rararodar.png"),
+                             (size, size))
+        svg = ElementTree.parse(self.prefix / "share/icons/hicolor/scalable/apps/rararodar.svg").getroot()
+        self.assertEqual(svg.get("viewBox"), "0 0 32 32")
+
+    def test_the_man_page_covers_start_arguments_files_signals_and_exit_status(self):
+        page = (self.prefix / "share/man/man1/rararodar.1").read_text()
+        self.assertTrue(page.startswith(".TH RARARODAR 1"))
+        for section in ("NAME", "SYNOPSIS", "OPTIONS", "FILES", "SIGNALS", "EXIT STATUS"):
+            self.assertIn(f"\n.SH {section}\n", page)
+
+
+class DebianPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory(prefix="rararodar-package-")
+        out = pathlib.Path(cls.folder.name)
+        # No compression: the test checks the package's rules, not its size.
+        run("cpack", "-G", "DEB", "--config", str(build / "CPackConfig.cmake"), "-B", str(out),
+            "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=none")
+        packages = list(out.glob("rararodar_*_amd64.deb"))
+        if len(packages) != 1:
+            raise AssertionError(f"expected one package, found {packages}")
+        cls.package = packages[0]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def field(self, name):
+        return run("dpkg-deb", "-f", str(self.package), name).strip()
+
+    def test_its_fields_name_the_package_and_what_it_needs(self):
+        self.assertEqual(self.field("Package"), "rararodar")
+        self.assertEqual(self.field("Architecture"), "amd64")
+        self.assertEqual(self.package.name, f"rararodar_{self.field('Version')}_amd64.deb")
+        summary, *body = self.field("Description").splitlines()
+        self.assertEqual(summary, "resident clipboard utility for the X11 desktop")
+        self.assertTrue(body and not any(";" in line for line in body), body)
+        depends = [d.strip().split(" ")[0] for d in self.field("Depends").replace("|", ",").split(",")]
+        # From the shared libraries the program and its engines link, and what no library names.
+        for needed in ("libc6", "libqt6core6", "libqt6quick6", "libssl3", "libtesseract5", "libxcb1",
+                       "qml6-module-qtquick-controls", "fonts-noto-cjk", "bubblewrap", "xdg-utils"):
+            self.assertIn(needed, depends)
+
+    def test_it_holds_the_installed_files_under_usr(self):
+        listed = set()
+        for line in run("dpkg-deb", "-c", str(self.package)).splitlines():
+            name = line.split()[-1]
+            if not name.endswith("/"):
+                listed.add(name.removeprefix("./usr/"))
+        self.assertEqual(listed, set(installed_files))
+
+
+if __name__ == "__main__":
+    unittest.main()

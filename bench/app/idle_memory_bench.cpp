@@ -1,13 +1,16 @@
 // The program's footprint beside its goals (Release build; set DISPLAY to an Xvfb display with no other
 // program of ours on it; xclip and xdotool must be installed). Each run starts the real program on a fresh
 // data folder:
-// - BM_IdleMemory: RSS and PSS 20 s after the start with the window never shown, and after 1,000 copies by
-//   another program. Argument 1 draws with QT_QUICK_BACKEND=rhi, the accelerated scene graph.
+// - BM_IdleMemory: RSS, PSS and anonymous memory 20 s after the start with the window never shown, and
+//   after 1,000 copies by another program. Argument 1 draws with QT_QUICK_BACKEND=rhi, the accelerated scene
+//   graph.
 // - BM_ShowAndHide: the time from the main hotkey to the first drawn frame for the first show and for later
-//   ones (the median and the slowest of five, each after the content was let go), and RSS and PSS 30 s after
-//   the window was shown and hidden.
-// - BM_IdleMemoryWithTray: RSS 20 s after the start with a tray host on the display (trayer is started when
-//   none runs), so the tray icon and the start-up balloon are shown, the window never.
+//   ones (the median and the slowest of five, each after the content was let go), and RSS, PSS and anonymous
+//   memory 30 s after the window was shown and hidden.
+// - BM_IdleMemoryWithTray: RSS, PSS and anonymous memory 20 s after the start with a tray host on the display
+//   (trayer is started when none runs), so the tray icon and the start-up balloon are shown, the window never.
+// The anonymous figure stands beside RSS because, once idle pages are let go, RSS is mostly file pages that
+// stay in the page cache.
 // Each goal is printed beside its figure (<figure>_goal). RARARODAR_BENCH_PROGRAM names another build of the
 // program to measure, for a figure before and after a change.
 
@@ -100,7 +103,7 @@ void BM_IdleMemory(benchmark::State& state) {
     ResidentProgram program;
     const auto started = Clock::now();
     if (!start_and_idle(program, state, environment)) return;
-    const auto idle = memory_of(program.pid());
+    const auto idle = process_memory(program.pid());
     for (int copy = 0; copy < kCopies; ++copy) {
       if (!rararodar::test::xclip_copy("copy " + std::to_string(copy))) {
         state.SkipWithError("a copy failed");
@@ -109,7 +112,7 @@ void BM_IdleMemory(benchmark::State& state) {
       std::this_thread::sleep_for(5ms);
     }
     std::this_thread::sleep_for(5s);
-    const auto after_copies = memory_of(program.pid());
+    const auto after_copies = process_memory(program.pid());
     if (!idle || !after_copies || window_shown()) {
       state.SkipWithError("the program's memory could not be read, or it showed its window");
       return;
@@ -121,8 +124,10 @@ void BM_IdleMemory(benchmark::State& state) {
       state.counters["idle_rss_mb"] = idle->rss_mb;
     }
     state.counters["idle_pss_mb"] = idle->pss_mb;
+    state.counters["idle_anon_mb"] = idle->anonymous_mb;
     state.counters["copies_rss_mb"] = after_copies->rss_mb;
     state.counters["copies_pss_mb"] = after_copies->pss_mb;
+    state.counters["copies_anon_mb"] = after_copies->anonymous_mb;
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
   }
 }
@@ -139,13 +144,14 @@ void BM_IdleMemoryWithTray(benchmark::State& state) {
     ResidentProgram program;
     const auto started = Clock::now();
     if (!start_and_idle(program, state)) return;
-    const auto idle = memory_of(program.pid());
+    const auto idle = process_memory(program.pid());
     if (!idle || window_shown() || program.messages().find("no system tray") != std::string::npos) {
       state.SkipWithError("the memory could not be read, the window showed, or the program found no tray");
       return;
     }
     report_against_goal(state, "idle_with_tray_rss_mb", idle->rss_mb, kGoalIdleWithTrayRssMb, "MB");
     state.counters["idle_with_tray_pss_mb"] = idle->pss_mb;
+    state.counters["idle_with_tray_anon_mb"] = idle->anonymous_mb;
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
   }
 }
@@ -176,7 +182,7 @@ void BM_ShowAndHide(benchmark::State& state) {
     ResidentProgram program;
     const auto started = Clock::now();
     if (!start_and_idle(program, state)) return;
-    const auto idle = memory_of(program.pid());
+    const auto idle = process_memory(program.pid());
     const auto first = show_by_hotkey(program, *keyboard);
     if (!first || !hide_by_escape(*keyboard)) {
       state.SkipWithError(
@@ -184,7 +190,7 @@ void BM_ShowAndHide(benchmark::State& state) {
       return;
     }
     std::this_thread::sleep_for(30s);
-    const auto after_hide = memory_of(program.pid());
+    const auto after_hide = process_memory(program.pid());
     // A single show scatters with what else the machine does; the median of a few is the figure.
     std::vector<double> later;
     for (int show = 0; show < kLaterShows; ++show) {
@@ -205,8 +211,10 @@ void BM_ShowAndHide(benchmark::State& state) {
     report_against_goal(state, "later_show_ms", later[later.size() / 2], kGoalLaterShowMs, "ms");
     state.counters["later_show_slowest_ms"] = later.back();
     state.counters["idle_rss_mb"] = idle->rss_mb;
+    state.counters["idle_anon_mb"] = idle->anonymous_mb;
     report_against_goal(state, "hidden_30s_rss_mb", after_hide->rss_mb, idle->rss_mb + kGoalBackAfterHideMb, "MB");
     state.counters["hidden_30s_pss_mb"] = after_hide->pss_mb;
+    state.counters["hidden_30s_anon_mb"] = after_hide->anonymous_mb;
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
   }
 }

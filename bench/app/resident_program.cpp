@@ -7,32 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string_view>
 
 #include "support/xclip_runner.h"
 
 namespace rararodar::bench {
 namespace fs = std::filesystem;
-
-std::optional<Memory> memory_of(pid_t pid) {
-  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  if (!rollup) return std::nullopt;
-  Memory memory;
-  std::string key;
-  double kilobytes = 0;
-  std::string unit;
-  std::string line;
-  while (rollup >> key) {
-    if (key == "Rss:" || key == "Pss:") {
-      rollup >> kilobytes >> unit;
-      (key == "Rss:" ? memory.rss_mb : memory.pss_mb) = kilobytes / 1024;
-    } else {
-      std::getline(rollup, line);
-    }
-  }
-  return memory;
-}
 
 bool window_shown() {
   auto found = rararodar::test::run_program({"xdotool", "search", "--onlyvisible", "--name", "^Rararodar Native$"}, "",

@@ -15,17 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/process_memory.h"
+
 namespace rararodar::bench {
 
 using Clock = std::chrono::steady_clock;
-
-struct Memory {
-  double rss_mb = 0;
-  double pss_mb = 0;
-};
-
-// RSS and PSS of the process from smaps_rollup.
-std::optional<Memory> memory_of(pid_t pid);
 
 // Whether a window of the program is mapped.
 bool window_shown();

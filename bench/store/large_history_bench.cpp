@@ -9,9 +9,9 @@
 // - BM_LargeHistoryJournalFold: the journal's copies written into history.json, which the program does off the
 //   caller's path once the history is left alone; printed without a goal.
 // - BM_LargeHistorySearchKeystroke: one keystroke in the history search over the listed entries.
-// - BM_LargeHistoryResidentMemory: RSS of a process that opened the store, holds the listed entries and the
-//   rows, and saved 10 copies (a fresh run of this program, so that the memory of earlier benchmarks is not
-//   counted).
+// - BM_LargeHistoryResidentMemory: RSS, and beside it the anonymous memory (anon_mb), of a process that opened
+//   the store, holds the listed entries and the rows, and saved 10 copies (a fresh run of this program, so that
+//   the memory of earlier benchmarks is not counted).
 // After it:
 // - BM_LargeHistoryCopyDuringRewrite: a copy saved as BM_LargeHistoryCopySaved's, made while the journal is being
 //   written into history.json on another thread (at 0 to 285 ms into that rewrite).
@@ -28,6 +28,7 @@
 #include "store/history_journal.h"
 #include "store/shared_history.h"
 #include "bench/support/large_text.h"
+#include "bench/support/process_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -287,34 +288,33 @@ void BM_LargeHistorySearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeHistorySearchKeystroke)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// VmRSS of this process in MB.
-double resident_mb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-  }
-  return -1;
-}
-
 // Set in the fresh process that measures: the pipe it writes its figure to, and the history it opens.
 constexpr const char* kChildPipeVariable = "RARARODAR_BENCH_RESIDENT_PIPE";
 constexpr const char* kChildHistoryVariable = "RARARODAR_BENCH_RESIDENT_HISTORY";
 
+// What the fresh process writes back: RSS and anonymous memory in MB, negative when it could not measure.
+struct ChildMemory {
+  double rss_mb = -1;
+  double anonymous_mb = -1;
+};
+
 // In the fresh process: what the program holds with the history open and listed, after 10 saved copies.
-double child_resident_mb(const fs::path& history) {
+ChildMemory child_resident_memory(const fs::path& history) {
   QtApplication qt;
   HistoryListPage page;
   auto store = open_history_full_store(history);
-  if (!store) return -1;
+  if (!store) return {};
   std::vector<HistoryEntry> held;
   for (int copy = 0; copy <= 10; ++copy) {
-    if (copy > 0 && !append_copy(*store, 3'000'000 + copy)) return -1;
+    if (copy > 0 && !append_copy(*store, 3'000'000 + copy)) return {};
     auto entries = list_entries(*store);
-    if (!entries) return -1;
+    if (!entries) return {};
     held = std::move(*entries);
     page.show(held);
   }
-  return resident_mb();
+  const auto memory = bench::process_memory(::getpid());
+  if (!memory) return {};
+  return {memory->rss_mb, memory->anonymous_mb};
 }
 
 // A forked child would start with whatever the benchmarks before it left in this process, so the figure is
@@ -322,12 +322,12 @@ double child_resident_mb(const fs::path& history) {
 void BM_LargeHistoryResidentMemory(benchmark::State& state) {
   if (const char* pipe_fd = std::getenv(kChildPipeVariable)) {
     const char* history = std::getenv(kChildHistoryVariable);
-    const double measured = history != nullptr ? child_resident_mb(history) : -1;
+    const ChildMemory measured = history != nullptr ? child_resident_memory(history) : ChildMemory{};
     [[maybe_unused]] auto written = ::write(std::atoi(pipe_fd), &measured, sizeof measured);
     ::_exit(0);
   }
   BenchFolder folder;
-  double rss = -1;
+  ChildMemory measured;
   for (auto _ : state) {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) return state.SkipWithError("no pipe");
@@ -347,12 +347,13 @@ void BM_LargeHistoryResidentMemory(benchmark::State& state) {
       ::_exit(127);
     }
     ::close(pipe_ends[1]);
-    if (::read(pipe_ends[0], &rss, sizeof rss) != sizeof rss) rss = -1;
+    if (::read(pipe_ends[0], &measured, sizeof measured) != sizeof measured) measured = {};
     ::close(pipe_ends[0]);
     ::waitpid(child, nullptr, 0);
   }
-  if (rss < 0) return state.SkipWithError("the child could not measure");
-  report(state, "rss_mb", rss, kGoalRssMb, "MB");
+  if (measured.rss_mb < 0) return state.SkipWithError("the child could not measure");
+  report(state, "rss_mb", measured.rss_mb, kGoalRssMb, "MB");
+  state.counters["anon_mb"] = measured.anonymous_mb;
 }
 BENCHMARK(BM_LargeHistoryResidentMemory)->Iterations(1)->Unit(benchmark::kSecond);
 

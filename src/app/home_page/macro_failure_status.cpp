@@ -45,7 +45,7 @@ constexpr std::array<Reason, 30> kReasons{{
      "不正なヘッダー、1 MiB を超える本文は拒否します"},
     {MACRO_FETCH_UNREACHABLE, kProcessUnavailable, "net.fetch の接続先のサーバーに接続できませんでした"},
     {MACRO_PROGRAM_NOT_FOUND, kProcessUnavailable,
-     "プログラム「{}」が見つかりません。フォルダーを含まない名前は PATH のフォルダーから探します"},
+     "プログラムまたはファイル「{}」が見つかりません。フォルダーを含まない名前は PATH のフォルダーから探します"},
     {MACRO_TRANSFORMATION_NOT_FOUND, kProcessUnavailable,
      "変換IDが無効なため transform.run を実行しませんでした。「{}」という変換はありません"},
     {MACRO_PATH_REFUSED, "macro_process_boundary_invalid",

@@ -1,10 +1,10 @@
 #pragma once
 
 // The process operations of one script run, answered in the main process. Plain runs are always refused;
-// advanced runs and opens go through the broker only after the run's approval gate has pinned the target
-// and the approval store holds a matching approval: the one the run records for the target, since the
-// run exists only once the user approved the definition. The first process operation of a run fixes the
-// executable, launch kind and capability for the rest of it.
+// advanced runs (through the broker) and opens (handed to the desktop) start only after the run's approval
+// gate has pinned the target and the approval store holds a matching approval: the one the run records for
+// the target, since the run exists only once the user approved the definition. The first process
+// operation of a run fixes the executable, launch kind and capability for the rest of it.
 
 #include "macro/trust/approval_matching.h"
 #include "macro/broker/macro_broker.h"

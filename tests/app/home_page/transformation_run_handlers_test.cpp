@@ -317,7 +317,7 @@ TEST(TransformationOutcomeStatus, AFailedMacroRunSaysWhyItEndedWithItsCode) {
 // A run that ended on something the script named says what it was, with the code the run ended with.
 TEST(TransformationOutcomeStatus, ACallThatNamedWhatIsNotThereNamesIt) {
   const std::tuple<std::string_view, std::string_view, std::string> cases[] = {
-      {MACRO_PROGRAM_NOT_FOUND, "printf-missing", "プログラム「printf-missing」が見つかりません"},
+      {MACRO_PROGRAM_NOT_FOUND, "printf-missing", "プログラムまたはファイル「printf-missing」が見つかりません"},
       {MACRO_TRANSFORMATION_NOT_FOUND, "no.such", "「no.such」という変換はありません"},
       {MACRO_PATH_REFUSED, "/tmp/../x.txt", "書き込み先のパス「/tmp/../x.txt」を拒否しました"},
   };

@@ -142,9 +142,8 @@ std::expected<void, IoError> put_prepared_file_in_place(PreparedFile& file) {
 
 std::expected<void, IoError> write_file_atomically(const fs::path& target, std::string_view bytes,
                                                    const fs::path& trusted_root) {
-  auto prepared = prepare_file_atomically(target, bytes, trusted_root);
-  if (!prepared) return std::unexpected(prepared.error());
-  return put_prepared_file_in_place(*prepared);
+  PreparedFile prepared = RARARODAR_TRY(prepare_file_atomically(target, bytes, trusted_root));
+  return put_prepared_file_in_place(prepared);
 }
 
 std::expected<std::string, ReadFileError> read_file_bounded(const fs::path& path, size_t max_bytes) {

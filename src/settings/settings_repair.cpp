@@ -205,13 +205,12 @@ std::expected<SettingsFileOutcome, SettingsError> repair_damaged_settings(const 
                                                                           const SettingsDocument& defaults,
                                                                           std::string_view tag) {
   RARARODAR_TRY(validate_file_tag(tag));
-  auto damaged = read_settings_bytes(settings_path, kMaxDamagedFileBytes);
-  if (!damaged) return std::unexpected(damaged.error());
-  if (auto document = load_settings_bytes(*damaged); document && parse_and_validate_settings(*document)) {
-    return SettingsFileOutcome{SettingsStore{settings_path, std::move(*document), std::move(*damaged), 0}, false,
+  std::string damaged = RARARODAR_TRY(read_settings_bytes(settings_path, kMaxDamagedFileBytes));
+  if (auto document = load_settings_bytes(damaged); document && parse_and_validate_settings(*document)) {
+    return SettingsFileOutcome{SettingsStore{settings_path, std::move(*document), std::move(damaged), 0}, false,
                                SettingsFileSource::Existing, {}, {}};
   }
-  return repair(settings_path, defaults, tag, *damaged, RepairKind::LaterStart);
+  return repair(settings_path, defaults, tag, damaged, RepairKind::LaterStart);
 }
 
 }  // namespace rararodar

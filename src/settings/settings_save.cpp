@@ -48,24 +48,22 @@ std::expected<SettingsSaveOutcome, SettingsError> save_settings_document(Setting
   }
   if (*on_disk != store.last_bytes) return std::unexpected(SettingsError::external_change());
 
-  auto rendered = render_settings_json(document);
-  if (!rendered) return std::unexpected(rendered.error());
-  auto reloaded = load_settings_bytes(*rendered);
-  if (!reloaded) return std::unexpected(reloaded.error());
-  RARARODAR_TRY(check_as_update(store, *reloaded));
+  const std::string rendered = RARARODAR_TRY(render_settings_json(document));
+  SettingsDocument reloaded = RARARODAR_TRY(load_settings_bytes(rendered));
+  RARARODAR_TRY(check_as_update(store, reloaded));
 
   const std::filesystem::path root = trusted_root_of(store.path);
   if (auto backup = files.write_atomically(settings_backup_path(store.path), store.last_bytes, root); !backup) {
     return std::unexpected(settings_error_from_write(backup.error()));
   }
-  if (auto written = files.write_atomically(store.path, *rendered, root); !written) {
+  if (auto written = files.write_atomically(store.path, rendered, root); !written) {
     return std::unexpected(settings_error_from_write(written.error()));
   }
 
   auto commit = [&](std::string written_bytes, std::optional<SettingsError> read_back_error) {
     SettingsSaveOutcome outcome{std::move(store.document), std::move(store.last_bytes), written_bytes,
                                 store.save_generation, store.save_generation + 1, std::move(read_back_error)};
-    store.document = std::move(*reloaded);
+    store.document = std::move(reloaded);
     store.last_bytes = std::move(written_bytes);
     store.save_generation = outcome.generation;
     return outcome;
@@ -83,9 +81,9 @@ std::expected<SettingsSaveOutcome, SettingsError> save_settings_document(Setting
     // The replace above succeeded and the previous bytes could not be put back, so the file holds the new
     // bytes: report the save as done (with the read-back failure) rather than leave the store pointing at
     // bytes the file no longer holds.
-    return commit(*rendered, std::move(error));
+    return commit(rendered, std::move(error));
   }
-  if (*read_back != *rendered) return std::unexpected(SettingsError::external_change());
+  if (*read_back != rendered) return std::unexpected(SettingsError::external_change());
   auto verified = load_settings_bytes(*read_back);
   if (verified) {
     if (auto record = parse_and_validate_settings(*verified); !record) verified = std::unexpected(record.error());

@@ -68,9 +68,8 @@ TransformationError to_transformation_error(QrError error) {
 
 std::expected<RenderedQrCode, QrError> render_qr_code(std::string_view text, uint64_t max_image_bytes) {
   if (text.empty()) return std::unexpected(QrError::EmptyText);
-  const auto modules = encode_modules(text);
-  if (!modules) return std::unexpected(modules.error());
-  const uint64_t module_count = modules->side;
+  const ModuleGrid modules = RARARODAR_TRY(encode_modules(text));
+  const uint64_t module_count = modules.side;
   const uint64_t side = module_count * kQrModulePixels + 2 * kQrQuietZonePixels;
   if (side > kMaxQrSide || side * side * 4 > max_image_bytes) return std::unexpected(QrError::ImageTooLarge);
 
@@ -78,7 +77,7 @@ std::expected<RenderedQrCode, QrError> render_qr_code(std::string_view text, uin
   std::vector<std::byte> pixels(stride * side, std::byte{255});
   for (uint64_t module_y = 0; module_y < module_count; ++module_y) {
     for (uint64_t module_x = 0; module_x < module_count; ++module_x) {
-      if (!modules->dark(module_x, module_y)) continue;
+      if (!modules.dark(module_x, module_y)) continue;
       const uint64_t left = kQrQuietZonePixels + module_x * kQrModulePixels;
       const uint64_t top = kQrQuietZonePixels + module_y * kQrModulePixels;
       for (uint64_t y = top; y < top + kQrModulePixels; ++y) {

@@ -121,6 +121,7 @@ void handle_save_settings_requested(SettingsPage& page, const SettingsPageServic
     // The file now holds `updated`: when it cannot be read back, the form follows what was written.
     auto read_back = parse_and_validate_settings(store->document);
     stored = read_back ? StoredResult{*read_back, true} : StoredResult{updated, false};
+    if (save.runtime.repair_autostart) save.runtime.repair_autostart(stored->settings.auto_start);
   }
   refresh_form(page, services, stored->settings, save);
   show_status(stored->read_back ? kSettingsSavedText : kSettingsSavedReadBackWarning);

@@ -95,11 +95,15 @@ ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores&
   if (auto entry = autostart_entry_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
     auto port = std::make_shared<DesktopAutoStartEntry>(*entry);
     auto command = autostart_command_for(executable_text);
-    const auto repaired = command ? repair_stale_autostart(*port, stores.settings.view.settings.auto_start, *command)
-                                  : std::expected<bool, AutoStartError>(false);
-    if (!repaired && repaired.error() == AutoStartError::WriteFailed) {
-      std::fputs("rararodar: the auto-start entry names a program that is gone and could not be rewritten\n", stderr);
-    }
+    auto repair = [port, command](bool auto_start) {
+      if (!command) return;
+      const auto repaired = repair_stale_autostart(*port, auto_start, *command);
+      if (!repaired && repaired.error() == AutoStartError::WriteFailed) {
+        std::fputs("rararodar: the auto-start entry names a program that is gone and could not be rewritten\n", stderr);
+      }
+    };
+    repair(stores.settings.view.settings.auto_start);
+    store.runtime.repair_autostart = std::move(repair);
     store.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(std::move(port), std::move(command));
   }
   store.place_main_window = [window = QPointer<QQuickWindow>(&window), facade](double width, double height) mutable {

@@ -65,6 +65,8 @@ struct RuntimeSettingsState {
   // without them the two steps only keep the values.
   std::shared_ptr<RuntimeComponent> hotkey_component;
   std::shared_ptr<RuntimeComponent> startup_component;
+  // After a save, with the saved AutoStart: points an auto-start entry whose program is gone at this one.
+  std::function<void(bool auto_start)> repair_autostart;
 };
 
 // The state as the settings give it, written without a transaction (start-up).

@@ -281,8 +281,9 @@ TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSessio
   EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the new main hotkey showed nothing";
 }
 
-// The clone the program once ran from is gone: its start points the session's entry at itself again.
-TEST_F(ProgramEndToEnd, AStartRewritesAnAutoStartEntryWhoseProgramIsGone) {
+// The clone the program once ran from is gone: its start points the session's entry at itself again, and so
+// does a later settings change when the entry went stale meanwhile.
+TEST_F(ProgramEndToEnd, AStartAndASettingsChangeRewriteAnAutoStartEntryWhoseProgramIsGone) {
   const auto data = home_.path() / "data" / "Rararodar";
   std::filesystem::create_directories(data);
   std::filesystem::permissions(data, std::filesystem::perms::owner_all);
@@ -295,6 +296,18 @@ TEST_F(ProgramEndToEnd, AStartRewritesAnAutoStartEntryWhoseProgramIsGone) {
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
   const std::string running = "Exec=\"" + std::filesystem::canonical(RARARODAR_EXECUTABLE).string() + "\"";
+  EXPECT_TRUE(wait_for([&] { return autostart_exec_line(entry) == running; })) << autostart_exec_line(entry);
+
+  std::ofstream(entry, std::ios::trunc) << "[Desktop Entry]\nType=Application\nName=Rararodar\n" << gone
+                                        << "\nTerminal=false\n";
+  std::this_thread::sleep_for(500ms);
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-jump-general"));
+  ASSERT_NO_FATAL_FAILURE(click_control("settings-theme-selector"));
+  press("Down");
+  press("Return");
   EXPECT_TRUE(wait_for([&] { return autostart_exec_line(entry) == running; })) << autostart_exec_line(entry);
 }
 

@@ -56,7 +56,8 @@ struct ResidentBridgeParts {
   std::shared_ptr<ResidentUi> ui;
 };
 
-// Runs until an exit is accepted or every sender is gone.
+// Runs until an exit is accepted or every sender is gone. A show that comes before the window is ready waits
+// for it (the latest one only); every other command then is ignored.
 void run_resident_bridge(ResidentCommandReceiver receiver, ResidentBridgeParts parts);
 
 // The bridge on its own thread, "rararodar-resident-bridge".

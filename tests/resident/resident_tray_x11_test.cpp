@@ -176,13 +176,18 @@ TEST(ResidentTrayX11, MenuEntriesAndClicksOnTheIconGiveTheirCommands) {
   EXPECT_EQ(chosen->page, kPageHistory);
 }
 
+// No tray host on the display, and the toolkit knows it: it learns of one gone in an earlier test only from
+// its events.
+void await_no_tray_host() {
+  ASSERT_FALSE(selection_has_owner("_NET_SYSTEM_TRAY_S0"));
+  application();
+  ASSERT_TRUE(process_until([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10s));
+}
+
 // The tray's panel and the program start together with a session, and the panel may come second: the icon
 // never came then, and a right click where it should be opened nothing.
 TEST(ResidentTrayX11, ATrayThatStartsAfterTheProgramGetsTheIconAndItsMenu) {
-  ASSERT_FALSE(selection_has_owner("_NET_SYSTEM_TRAY_S0"));
-  application();
-  // The toolkit learns of a tray host gone in an earlier test only from its events.
-  ASSERT_TRUE(process_until([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(await_no_tray_host());
   auto [sender, receiver] = make_resident_command_channel();
   ::testing::internal::CaptureStderr();
   ResidentTray tray(sender);
@@ -288,9 +293,7 @@ TEST(ResidentTrayX11, ANoticeIsShownOnceAndStaysInTheTooltip) {
 }
 
 TEST(ResidentTrayX11, WithoutATrayHostTheProgramSaysSoOnceAndItsHotkeysStillWork) {
-  ASSERT_FALSE(selection_has_owner("_NET_SYSTEM_TRAY_S0"));
-  application();
-  ASSERT_TRUE(process_until([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(await_no_tray_host());
   auto [sender, receiver] = make_resident_command_channel();
   ::testing::internal::CaptureStderr();
   ResidentTray tray(sender);

@@ -79,8 +79,8 @@ TEST_F(X11WindowsClipboardTest, ASecretFromAPasswordManagerIsNeverRead) {
                                    {"text/plain;charset=utf-8", "correct horse battery staple"},
                                    {"x-kde-passwordManagerHint", "secret"}}));
   ASSERT_TRUE(wait_for_change(*system, before));
-  // Nothing is offered, so the snapshot is empty: the capture road stores nothing.
-  EXPECT_EQ(port->read_clipboard_item().error(), CLIPBOARD_UNAVAILABLE);
+  // Nothing is offered, so the snapshot is empty: the capture road stores nothing and reports no failure.
+  EXPECT_EQ(port->read_clipboard_item().error(), CLIPBOARD_EMPTY);
   EXPECT_EQ(read_clipboard_text(*system).error(), ClipboardTextReadError::NoText);
 }
 

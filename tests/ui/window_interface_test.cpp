@@ -306,7 +306,7 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 277);
+  EXPECT_EQ(checked, 278);
   EXPECT_EQ(page_properties, (std::map<std::string, int>{{"AiConsentDialog", 8},
                                                           {"AiSettingsPage", 43},
                                                           {"CommandPalette", 5},

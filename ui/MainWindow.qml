@@ -366,10 +366,16 @@ MainWindowBase {
     }
     ChangeReaction {
         watched: root.status_text
-        onReacted: root.notification_visible = ReactionRules.status_text_shows_notification(root.status_text)
+        onReacted: {
+            root.notification_visible = ReactionRules.status_text_shows_notification(root.status_text)
+            // A new message gets its whole time, also when the notice was still up for an older one.
+            if (root.notification_visible)
+                notification_timer.restart()
+        }
     }
 
     Timer {
+        id: notification_timer
         objectName: "notification_timer"
         interval: 6000
         running: root.notification_visible

@@ -250,6 +250,11 @@ TEST_F(ModalDialogJourney, AFailedMacroRunFromThePaletteLeavesItsNoticeOnTheSett
   ASSERT_NO_FATAL_FAILURE(save_macro("zebra-fail", "Zebra Fail", "throw new Error('boom');"));
   ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
   ASSERT_NO_FATAL_FAILURE(open_settings_by_keys("macro-add"));
+  // The macro section in view, as its jump button shows it.
+  ASSERT_TRUE(tab_to("settings-jump-macro")) << shot("jump-not-reached.png");
+  press("Return");
+  std::this_thread::sleep_for(800ms);
+  // The copy's own notice may still be up when the failure comes: the failure's gets its whole time.
   ASSERT_TRUE(test::xclip_copy("some text"));
   std::this_thread::sleep_for(800ms);
 
@@ -259,8 +264,8 @@ TEST_F(ModalDialogJourney, AFailedMacroRunFromThePaletteLeavesItsNoticeOnTheSett
            control_text("notification_message").starts_with("マクロを実行できませんでした");
   };
   ASSERT_TRUE(wait_for(failure_shown, 20s)) << control_text("notification_message") << " " << shot("notice-none.png");
-  std::this_thread::sleep_for(3s);
-  EXPECT_TRUE(failure_shown()) << "the notice went within 3 s: " << shot("notice-gone.png");
+  std::this_thread::sleep_for(4500ms);
+  EXPECT_TRUE(failure_shown()) << "the notice went within 4.5 s: " << shot("notice-gone.png");
   EXPECT_TRUE(shown("macro-add")) << "the settings page is no longer shown";
   shot("notice-on-settings.png");
 }

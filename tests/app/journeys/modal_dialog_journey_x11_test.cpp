@@ -180,12 +180,7 @@ TEST_F(ModalDialogJourney, TheNetworkDestinationEditorIsFilledByKeysAndEscapeCan
 
 TEST_F(ModalDialogJourney, TheAiConsentQuestionIsAgreedToByKeysAndTabNeverLeavesIt) {
   test::FakeProviderServer ollama;
-  ollama.respond_with([](const std::string& request) {
-    if (request.find("/api/generate") == std::string::npos) {
-      return test::http_answer(200, R"({"models":[{"name":"llama3","model":"llama3"}]})");
-    }
-    return test::http_answer(200, R"({"model":"llama3","response":"agreed words","done":true})");
-  });
+  ollama.respond_with(test::llama3_answering("agreed words"));
   ASSERT_NO_FATAL_FAILURE(save_macro("zebra-ask", "Zebra Ask", "return ai.prompt('Shorten: ' + input)"));
   std::ofstream(data() / "settings.json") << R"({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": ")"
                                           << ollama.base_url() << R"(", "OllamaModelId": "llama3"})";

@@ -67,21 +67,8 @@ MainWindowBase {
     // after a hide finds them.
     property var kept_scroll_offsets: ({})
 
-    // A confirmation takes the keyboard focus; when it goes, the focus would stay in its empty slot, where
-    // no key reaches a handler. What had the focus before gets it back, or the root scope when that is gone.
-    property Item focus_before_confirmation: null
-    function confirmation_shown(shown) {
-        if (shown) {
-            focus_before_confirmation = activeFocusItem
-            return
-        }
-        const before = focus_before_confirmation
-        focus_before_confirmation = null
-        if (before && before.visible && before.enabled)
-            before.forceActiveFocus()
-        else
-            focus_root_scope()
-    }
+    // The modal frames open now, oldest first (ModalFrame.qml): the newest holds the keys.
+    property var open_modal_frames: []
 
     // Keeps the pending item and gives the focus back to its row's delete button once the dialog is gone.
     function cancel_settings_delete() {
@@ -298,10 +285,6 @@ MainWindowBase {
         }
     }
     ChangeReaction {
-        watched: root.ai_consent_dialog.ai_consent_dialog_visible
-        onReacted: if (root.ai_consent_dialog.ai_consent_dialog_visible) root.focus_root_scope()
-    }
-    ChangeReaction {
         watched: root.command_palette.command_palette_visible
         onReacted: {
             const palette_model = root.command_palette
@@ -383,10 +366,16 @@ MainWindowBase {
     }
     ChangeReaction {
         watched: root.status_text
-        onReacted: root.notification_visible = ReactionRules.status_text_shows_notification(root.status_text)
+        onReacted: {
+            root.notification_visible = ReactionRules.status_text_shows_notification(root.status_text)
+            // A new message gets its whole time, also when the notice was still up for an older one.
+            if (root.notification_visible)
+                notification_timer.restart()
+        }
     }
 
     Timer {
+        id: notification_timer
         objectName: "notification_timer"
         interval: 6000
         running: root.notification_visible

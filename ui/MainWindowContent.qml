@@ -262,15 +262,6 @@ Control {
                     }
                 }
 
-                Loader {
-                    objectName: "slot_11_JsonMarkdownPreviewDialog"
-                    active: root.home_page.json_markdown_preview_visible
-                    x: 40
-                    y: 40
-                    width: parent.width - 80
-                    height: parent.height - 80
-                    source: "home/JsonMarkdownPreviewDialog.qml"
-                }
                 FileSlot {
                     objectName: "slot_12_CommandPalette"
                     active: root.command_palette.command_palette_visible
@@ -308,17 +299,20 @@ Control {
         file: "controls/CompactMenuButton.qml"
     }
     FileSlot {
+        objectName: "slot_11_JsonMarkdownPreviewDialog"
+        active: root.home_page.json_markdown_preview_visible
+        file: "home/JsonMarkdownPreviewDialog.qml"
+    }
+    FileSlot {
         objectName: "slot_18_HistoryConfirmDialog"
         active: root.history_confirm_mode !== ""
         file: "history/HistoryConfirmDialog.qml"
-        onActiveChanged: root.confirmation_shown(active)
     }
     FileSlot {
         objectName: "slot_19_SnippetDeleteDialog"
         active: root.snippets_page.snippet_delete_target_id !== ""
         page_model: root.snippets_page
         file: "snippets/SnippetDeleteDialog.qml"
-        onActiveChanged: root.confirmation_shown(active)
     }
 
     FileSlot {

@@ -38,6 +38,8 @@ ControlLocation location_of(QQuickWindow& window, QQuickItem& item) {
   location.enabled = item.isEnabled();
   location.text = item.property("text").toString();
   if (const QVariant checked = item.property("checked"); checked.isValid()) location.checked = checked.toBool();
+  for (QQuickItem* at = window.activeFocusItem(); at != nullptr && !location.holds_focus; at = at->parentItem())
+    location.holds_focus = at == &item;
   return location;
 }
 
@@ -106,6 +108,7 @@ QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArr
     answer["visible"] = location->visible;
     answer["enabled"] = location->enabled;
     answer["text"] = location->text.toStdString();
+    answer["focus"] = location->holds_focus;
     answer["view"] = rect_json(location->view);
     if (location->checked) answer["checked"] = *location->checked;
   }

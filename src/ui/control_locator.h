@@ -19,6 +19,7 @@ struct ControlLocation {
   bool enabled = false;
   QString text;  // the element's `text` property (a label, a notice), empty when it has none
   std::optional<bool> checked;  // for elements with a "checked" property: check boxes, switches, buttons
+  bool holds_focus = false;  // the window's active focus item is the element or one inside it
 };
 
 // The first shown element named `name` in the Qt Quick windows, else the first hidden one; "tray-icon",
@@ -27,7 +28,7 @@ struct ControlLocation {
 
 // The answer to one request line (the objectName) as one line of JSON:
 // {"name":..,"found":true,"x":..,"y":..,"width":..,"height":..,"visible":..,"enabled":..,"text":..,
-//  "view":{"x":..,"y":..,"width":..,"height":..}} and "checked":.. where the element has that property, or
+//  "focus":..,"view":{"x":..,"y":..,"width":..,"height":..}} and "checked":.. where the element has that property, or
 // "found":false.
 [[nodiscard]] QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArray& request_line);
 

@@ -6,8 +6,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace rararodar::test {
 namespace {
@@ -56,6 +59,15 @@ class AnsweredLookup final : public PendingHostLookup {
 std::string http_answer(int status, std::string_view body) {
   return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\nConnection: close\r\n\r\n" + std::string(body);
+}
+
+FakeProviderServer::Responder llama3_answering(std::string words) {
+  return [words = std::move(words)](const std::string& request) {
+    if (request.find("/api/generate") == std::string::npos) {
+      return http_answer(200, R"({"models":[{"name":"llama3","model":"llama3"}]})");
+    }
+    return http_answer(200, nlohmann::json{{"model", "llama3"}, {"response", words}, {"done", true}}.dump());
+  };
 }
 
 FakeProviderServer::FakeProviderServer() : thread_([this] { serve(); }) {}

@@ -61,6 +61,9 @@ class FakeProviderServer {
 
 std::string http_answer(int status, std::string_view body);
 
+// A local model server that lists one model, "llama3", and answers every generation with `words`.
+FakeProviderServer::Responder llama3_answering(std::string words);
+
 // Lookups answered from a table (host -> IPv4 addresses) and counted; an unknown host fails.
 class TableHostLookup final : public HostLookupService {
  public:

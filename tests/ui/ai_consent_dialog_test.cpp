@@ -32,6 +32,10 @@ struct Consent {
         });
     window.macro_editor_page().on_generate_macro_with_ai_requested(
         [this](const std::string& instruction) { calls.push_back("generate(" + instruction + ")"); });
+    window.on_shortcut_key_pressed([this](const std::string& name, bool, bool, bool) {
+      calls.push_back("key " + name);
+      return true;
+    });
     main.window().requestActivate();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&main.window()));
     settle();
@@ -120,20 +124,21 @@ TEST(AiConsentDialog, CancelAndBothEscapesDismiss) {
   EXPECT_EQ(consent.calls, std::vector<std::string>{"dismissed"});
   consent.expect_closed_and_cleared();
 
-  // Right after opening the focus is on the main window, whose key handling dismisses.
+  // The question takes the keys when it opens, on キャンセル; Escape dismisses.
   consent.calls.clear();
   consent.open("transform", "text.ai.translate", "x");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return consent.item("ai-consent-cancel")->property("focused").toBool(); }, 1000));
   QTest::keyClick(&consent.main.window(), Qt::Key_Escape);
   settle();
   EXPECT_EQ(consent.calls, std::vector<std::string>{"dismissed"});
   EXPECT_FALSE(consent.main.facade().ai_consent_dialog().get_ai_consent_dialog_visible());
 
-  // With the focus inside the panel the dialog's own scope dismisses and clears the pending run.
+  // Other keys reach nothing behind the dialog; Escape still dismisses and clears the pending run.
   consent.calls.clear();
   consent.open("transform", "text.ai.translate", "x");
-  consent.item("ai_consent_key_scope")->forceActiveFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return consent.item("ai-consent-cancel")->property("focused").toBool(); }, 1000));
   QTest::keyClick(&consent.main.window(), Qt::Key_A);
-  QTest::keyClick(&consent.main.window(), Qt::Key_Return);
+  QTest::keyClick(&consent.main.window(), Qt::Key_Down);
   settle();
   EXPECT_TRUE(consent.calls.empty()) << "other keys do nothing in the dialog";
   EXPECT_TRUE(consent.main.facade().ai_consent_dialog().get_ai_consent_dialog_visible());

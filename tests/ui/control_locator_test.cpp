@@ -10,12 +10,14 @@
 #include <QLocalSocket>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 #include <sys/stat.h>
 
 #include <memory>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "offscreen_window.h"
@@ -50,6 +52,12 @@ Window {
         x: 300; y: 0; width: 100; height: 100
         model: 3
         delegate: Rectangle { objectName: "row-" + index; width: 100; height: 20 }
+    }
+    FocusScope {
+        objectName: "scope"
+        x: 0; y: 270; width: 100; height: 20
+        TextInput { objectName: "field"; width: 50; height: 20; focus: true }
+        TextInput { objectName: "other-field"; x: 50; width: 50; height: 20 }
     }
     Popup {
         visible: true
@@ -151,12 +159,26 @@ TEST_F(ControlLocatorTest, FollowsScrollingAndHiddenWindows) {
 TEST_F(ControlLocatorTest, AnswersOneLineOfJsonPerRequest) {
   const auto found = nlohmann::json::parse(answer_control_request(windows(), "disabled\r\n").toStdString());
   EXPECT_EQ(found, nlohmann::json::parse(R"({"name": "disabled", "found": true, "x": 270, "y": 120, "width": 10,
-      "height": 10, "visible": true, "enabled": false, "text": "", "view": {"x": 200, "y": 100, "width": 400, "height": 300}})"));
+      "height": 10, "visible": true, "enabled": false, "text": "", "focus": false, "view": {"x": 200, "y": 100, "width": 400, "height": 300}})"));
   // What a text element shows comes with it, so a test can read what the user sees.
   const auto label = nlohmann::json::parse(answer_control_request(windows(), "label\n").toStdString());
   EXPECT_EQ(label.value("text", ""), "履歴を利用できません。");
   const QByteArray missing = answer_control_request(windows(), "missing\n");
   EXPECT_EQ(missing, QByteArray(R"({"found":false,"name":"missing"})" "\n"));
+}
+
+TEST_F(ControlLocatorTest, TellsWhetherTheKeysAreInsideTheNamedItem) {
+  page_->requestActivate();
+  auto* field = page_->findChild<QQuickItem*>(QStringLiteral("field"));
+  ASSERT_NE(field, nullptr);
+  field->forceActiveFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->activeFocusItem() == field; }, 3000));
+  for (const auto& [name, holds] : {std::pair{"field", true}, {"scope", true}, {"other-field", false}, {"plain", false}}) {
+    SCOPED_TRACE(name);
+    const auto found = locate_control(windows(), QString::fromUtf8(name));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->holds_focus, holds);
+  }
 }
 
 // Sends `request` and reads until `lines` answers have come or the connection closed.

@@ -6,9 +6,11 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/macro_editor/macro_approval_prompt.h"
 #include "offscreen_window.h"
 #include "ui/accessible_announcer.h"
 
@@ -459,6 +461,31 @@ TEST(MacroApprovalDialog, ShowsTheDefinitionItAsksAboutAndClosesOnlyByItsButtons
   EXPECT_FALSE(dialog.get_macro_approval_dialog_visible());
   EXPECT_EQ(dialog.get_macro_approval_definition_id(), "");
   EXPECT_EQ(approved.size(), 2u) << "Esc never approves";
+}
+
+// A question that waited behind the shown one comes up with its own definition when Escape closes the first,
+// and the next Escape closes it: the dialog never asks about no definition.
+TEST(MacroApprovalDialog, EscapeHandsOverToTheWaitingQuestionWithItsDefinition) {
+  Editor editor;
+  MacroApprovalDialog dialog = editor.main.facade().macro_approval_dialog();
+  const auto prompt = std::make_shared<MacroApprovalPrompt>(nullptr);
+  const MacroApprovalServices services = macro_approval_services(editor.main.facade());
+  install_macro_approval_prompt(dialog, services, prompt, {});
+  prompt->ask(dialog, services, {"upper", "Macro::upper", "", false});
+  prompt->ask(dialog, services, {"lower", "Macro::lower", "", false});
+  settle();
+  ASSERT_TRUE(editor.focus_arrives("macro-definition-approval-cancel"));
+  EXPECT_EQ(editor.text_of("macro-definition-approval-id"), QString::fromUtf8("定義 ID: upper"));
+
+  editor.key(Qt::Key_Escape);
+  ASSERT_TRUE(dialog.get_macro_approval_dialog_visible());
+  EXPECT_EQ(dialog.get_macro_approval_definition_id(), "lower");
+  ASSERT_TRUE(editor.focus_arrives("macro-definition-approval-cancel"));
+  EXPECT_EQ(editor.text_of("macro-definition-approval-id"), QString::fromUtf8("定義 ID: lower"));
+
+  editor.key(Qt::Key_Escape);
+  EXPECT_FALSE(dialog.get_macro_approval_dialog_visible());
+  EXPECT_EQ(prompt->waiting(), 0u);
 }
 
 }  // namespace

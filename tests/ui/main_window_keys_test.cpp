@@ -82,8 +82,8 @@ TEST(MainWindowKeys, DecisionTable) {
     Check check;
   };
   const std::vector<Case> cases = {
-      {"editor dialog swallows Escape", root_true("network_policy_editor_visible"), Qt::Key_Escape, {}, esc, true, {},
-       true, root_is("network_policy_editor_visible", true)},
+      {"Escape cancels the network destination editor", root_true("network_policy_editor_visible"), Qt::Key_Escape,
+       {}, esc, true, {}, true, root_is("network_policy_editor_visible", false)},
       {"editor dialog swallows letters", root_true("macro_editor_visible"), Qt::Key_C, Qt::ControlModifier,
        QStringLiteral("\u0003"), false, {}, true, nothing},
       {"help swallows letters", root_true("shortcut_help_visible"), Qt::Key_A, {}, QStringLiteral("a"), true, {},
@@ -218,9 +218,10 @@ TEST(MainWindowKeys, DecisionTable) {
       {"a confirmation keeps the arrows from the logic",
        [](OffscreenMainWindow& main) { main.facade().snippets_page().set_snippet_delete_target_id("s-1"); },
        Qt::Key_Down, {}, QString(), true, {}, true, nothing},
-      {"a confirmation still passes other keys",
+      // Ctrl+C would copy the selected row of the page behind the question.
+      {"a confirmation keeps the other keys from the logic too",
        [](OffscreenMainWindow& main) { main.facade().set_history_confirm_mode("clear"); }, Qt::Key_C,
-       Qt::ControlModifier, QStringLiteral("\u0003"), true, {"key c ctrl"}, true, nothing},
+       Qt::ControlModifier, QStringLiteral("\u0003"), true, {}, true, nothing},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.description);

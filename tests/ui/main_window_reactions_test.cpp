@@ -221,7 +221,8 @@ TEST(MainWindowReactions, ClosingOverlaysGivesTheRootItsFocusBack) {
        both(set("shortcut_help_visible", true), set("shortcut_help_from_palette", true)),
        both(set("shortcut_help_visible", false), set("command_palette_visible", true)), false,
        "command-palette-search"},
-      {"opening the AI consent dialog", {}, set("ai_consent_dialog_visible", true), true},
+      // The question takes the keys itself: Return must not reach the page behind it.
+      {"opening the AI consent dialog", {}, set("ai_consent_dialog_visible", true), false, "modal_key_scope"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.description);

@@ -708,7 +708,8 @@ TEST(NotificationToast, ShowsEachNewMessageOnce) {
   }
 }
 
-TEST(NotificationToast, ASecondMessageDoesNotRestartTheTimer) {
+// A message that comes while the notice is still up for an older one gets the whole time from its own arrival.
+TEST(NotificationToast, ASecondMessageGetsTheWholeTimeFromItsArrival) {
   Window window;
   QObject* timer = window.main.object("notification_timer");
   ASSERT_NE(timer, nullptr);
@@ -721,11 +722,13 @@ TEST(NotificationToast, ASecondMessageDoesNotRestartTheTimer) {
   settle();
   ASSERT_TRUE(window.exists("notification_toast"));
   EXPECT_EQ(window.item("notification_message")->property("text").toString(), QStringLiteral("Second."));
-  // Restarted, it would stay until 400 ms after the second message.
+  QTest::qWait(250);  // past the first message's time, within the second's
+  settle();
+  EXPECT_TRUE(window.exists("notification_toast")) << "the first message's time ended the second";
   EXPECT_TRUE(QTest::qWaitFor([&] {
     settle();
     return !window.exists("notification_toast");
-  }, 300));
+  }, 1000));
 }
 
 TEST(NotificationToast, SitsBottomRightAndGrowsUpwards) {

@@ -2,25 +2,22 @@ import QtQuick
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import "../dialogs"
 
 // Asks before content leaves for an outside AI provider: why, to whom (the binding line) and what (the
 // payload line). Confirm records the consent through the logic and then resumes the action that asked;
 // Cancel and Escape drop it. The dialog keeps nothing: all it shows and resumes are its model's values.
-Item {
+ModalFrame {
     id: dialog
     objectName: "ai_consent_dialog_root"
-    required property var main_window
     required property AiConsentDialogProperties page
 
-    readonly property bool dark: main_window.ui_palette.palette_color_scheme === 1
-    readonly property color foreground: main_window.ui_palette.palette_text
-    readonly property real panel_width: Math.min(width - 32, 680)
-    readonly property real panel_height: Math.min(height - 32, 360)
-
-    x: 0
-    y: 0
-    width: main_window.width
-    height: main_window.height
+    card_name: "ai-consent-dialog"
+    card_label: "AI送信の確認"
+    card_width: Math.min(width - 32, 680)
+    card_height: Math.min(height - 32, 360)
+    first_focus: cancel_button
+    onCancelled: cancel()
 
     function explanation(purpose) {
         if (purpose === "smart-actions-recommendation")
@@ -57,110 +54,65 @@ Item {
         page.ai_consent_pending_argument = ""
     }
 
-    Rectangle {
-        objectName: "ai_consent_backdrop"
-        anchors.fill: parent
-        color: "#66000000"
-    }
-    // A press beside the panel neither dismisses the dialog nor reaches the page below.
-    MouseArea {
-        objectName: "ai_consent_input_blocker"
-        anchors.fill: parent
-        acceptedButtons: Qt.AllButtons
-        hoverEnabled: true
-        onWheel: (wheel) => wheel.accepted = true
+    component InfoText: Text {
+        Layout.fillWidth: true
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        color: dialog.foreground
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
-    Rectangle {
-        id: panel
-        objectName: "ai-consent-dialog"
-        x: (dialog.width - width) / 2
-        y: (dialog.height - height) / 2
-        width: dialog.panel_width
-        height: dialog.panel_height
-        color: dialog.dark ? "#2B2B2B" : "#FFFFFF"
-        border.width: 1
-        border.color: dialog.dark ? "#555555" : "#C8C8C8"
-        radius: 8
-        Accessible.role: Accessible.Grouping
-        Accessible.name: "AI送信の確認"
+    ColumnLayout {
+        x: 22
+        y: 22
+        width: dialog.card_width - 44
+        height: dialog.card_height - 44
+        spacing: 14
 
-        FocusScope {
-            id: key_scope
-            objectName: "ai_consent_key_scope"
-            anchors.fill: parent
-            activeFocusOnTab: true
-            Keys.onPressed: (event) => {
-                const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
-                if (key.text === KeyLayer.escape) {
-                    dialog.cancel()
-                    event.accepted = true
-                } else {
-                    event.accepted = false
-                }
+        InfoText {
+            objectName: "ai_consent_title"
+            text: "AI送信の確認"
+            wrapMode: Text.NoWrap
+            font.pixelSize: 20
+            font.weight: 600
+        }
+        InfoText {
+            objectName: "ai_consent_explanation"
+            text: dialog.explanation(dialog.page.ai_consent_purpose)
+        }
+        InfoText {
+            objectName: "ai-consent-binding-summary"
+            text: dialog.page.ai_consent_binding_summary
+        }
+        InfoText {
+            objectName: "ai-consent-payload-metadata"
+            text: dialog.page.ai_consent_payload_text
+        }
+        Item { Layout.fillHeight: true; Layout.fillWidth: true; Layout.minimumHeight: 0 }
+        RowLayout {
+            objectName: "ai_consent_buttons"
+            Layout.fillWidth: true
+            Layout.margins: 8
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                id: cancel_button
+                objectName: "ai-consent-cancel"
+                text: "キャンセル"
+                Layout.preferredWidth: 120
+                Layout.maximumWidth: 120
+                Layout.minimumWidth: 120
+                onClicked: dialog.cancel()
             }
-            TapHandler { onTapped: key_scope.forceActiveFocus(Qt.MouseFocusReason) }
-
-            component InfoText: Text {
-                Layout.fillWidth: true
-                textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
-                color: dialog.foreground
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-
-            ColumnLayout {
-                x: 22
-                y: 22
-                width: panel.width - 44
-                height: panel.height - 44
-                spacing: 14
-
-                InfoText {
-                    objectName: "ai_consent_title"
-                    text: "AI送信の確認"
-                    wrapMode: Text.NoWrap
-                    font.pixelSize: 20
-                    font.weight: 600
-                }
-                InfoText {
-                    objectName: "ai_consent_explanation"
-                    text: dialog.explanation(dialog.page.ai_consent_purpose)
-                }
-                InfoText {
-                    objectName: "ai-consent-binding-summary"
-                    text: dialog.page.ai_consent_binding_summary
-                }
-                InfoText {
-                    objectName: "ai-consent-payload-metadata"
-                    text: dialog.page.ai_consent_payload_text
-                }
-                Item { Layout.fillHeight: true; Layout.fillWidth: true; Layout.minimumHeight: 0 }
-                RowLayout {
-                    objectName: "ai_consent_buttons"
-                    Layout.fillWidth: true
-                    Layout.margins: 8
-                    spacing: 8
-                    Item { Layout.fillWidth: true }
-                    AppButton {
-                        objectName: "ai-consent-cancel"
-                        text: "キャンセル"
-                        Layout.preferredWidth: 120
-                        Layout.maximumWidth: 120
-                        Layout.minimumWidth: 120
-                        onClicked: dialog.cancel()
-                    }
-                    AppButton {
-                        objectName: "ai-consent-confirm"
-                        text: "同意して続行"
-                        primary: true
-                        Layout.preferredWidth: 150
-                        Layout.maximumWidth: 150
-                        Layout.minimumWidth: 150
-                        onClicked: dialog.confirm()
-                    }
-                }
+            AppButton {
+                objectName: "ai-consent-confirm"
+                text: "同意して続行"
+                primary: true
+                Layout.preferredWidth: 150
+                Layout.maximumWidth: 150
+                Layout.minimumWidth: 150
+                onClicked: dialog.confirm()
             }
         }
     }

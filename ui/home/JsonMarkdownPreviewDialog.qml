@@ -3,27 +3,34 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import "../dialogs"
 
-// The previewed text at full size: the JSON tree above, the Markdown blocks below, each only while it has
-// rows. The mode (title and ids) follows the JSON rows alone.
-Rectangle {
+// The previewed text at full size on the modal frame: the JSON tree above, the Markdown blocks below, each
+// only while it has rows. The mode (title and ids) follows the JSON rows alone. The card covers the page area
+// less 40 on every side; Escape closes it like "閉じる".
+ModalFrame {
     id: dialog
-    readonly property var main_window: Window.window
-    readonly property bool connected: main_window !== null && main_window !== undefined
-    // The rows are the home page's; the dialog reaches them through the window.
-    readonly property HomePageProperties home: connected ? main_window.home_page : null
+    readonly property HomePageProperties home: main_window.home_page
     readonly property int json_row_count: home && home.json_tree_rows ? home.json_tree_rows.count : 0
     readonly property int markdown_block_count: home && home.markdown_blocks ? home.markdown_blocks.count : 0
     readonly property bool json_mode: json_row_count > 0
-    readonly property bool dark: connected && main_window.ui_palette ? main_window.ui_palette.palette_dark : false
 
-    objectName: json_mode ? "clipboard-json-tree-dialog" : "clipboard-markdown-dialog"
-    color: dark ? "#2B2B2B" : "#FFFFFF"
-    border.width: 1
-    border.color: dark ? "#14FFFFFF" : "#73000000"
-    radius: 6
-    Accessible.role: Accessible.Grouping
-    Accessible.name: json_mode ? "JSON tree preview" : "Markdown preview"
+    card_name: json_mode ? "clipboard-json-tree-dialog" : "clipboard-markdown-dialog"
+    card_label: json_mode ? "JSON tree preview" : "Markdown preview"
+    card_x: (main_window.compact_navigation ? 0 : 100) + 40
+    card_y: 24 + 40
+    card_width: main_window.page_area_width - 80
+    card_height: main_window.height - 24 - 80
+    card_radius: 6
+    // Drawn over the page as a card, without dimming it; it still keeps the pointer and the keys.
+    backdrop_shown: false
+    card_border: dark ? "#14FFFFFF" : "#73000000"
+    first_focus: close_button
+    onCancelled: close()
+
+    function close() {
+        home.json_markdown_preview_visible = false
+    }
 
     component JsonTreeList: ListView {
         objectName: "clipboard-json-tree"
@@ -52,8 +59,10 @@ Rectangle {
 
     ColumnLayout {
         objectName: "preview_content_column"
-        anchors.fill: parent
-        anchors.margins: 14
+        x: 14
+        y: 14
+        width: dialog.card_width - 28
+        height: dialog.card_height - 28
         spacing: 8
 
         RowLayout {
@@ -74,9 +83,10 @@ Rectangle {
                 Accessible.name: text
             }
             AppButton {
+                id: close_button
                 objectName: dialog.json_mode ? "clipboard-json-tree-close" : "clipboard-markdown-close"
                 text: "閉じる"
-                onClicked: if (dialog.home) dialog.home.json_markdown_preview_visible = false
+                onClicked: dialog.close()
             }
         }
         Loader {

@@ -3,28 +3,31 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import "../dialogs"
 
 // The macro editor: one JavaScript macro's name, description, switch, data kinds, AI instruction and
 // script, the input check and the review confirmation. Every value is a property of the editor's page
 // model; the buttons only raise its callbacks, whose handlers answer through the same properties.
 // While the host API reference covers it, the whole editor is disabled, its key handling included.
-Item {
+ModalFrame {
     id: dialog
-    property var main_window: null
     property MacroEditorPageProperties page: null
     readonly property bool window_alive: main_window !== null && page !== null
     readonly property bool controls_enabled: !window_alive || !page.host_api_dialog_visible
     readonly property bool confirm_enabled: window_alive && !page.host_api_dialog_visible
                                             && page.macro_input_check_current
-    readonly property bool dark: window_alive && main_window.ui_palette.palette_color_scheme === 1
-    readonly property color foreground: window_alive ? main_window.ui_palette.palette_text : "#E6000000"
-    readonly property color frame_border: dark ? "#555555" : "#C8C8C8"
-    readonly property real card_width: Math.min(width - 32, 900)
-    readonly property real card_height: height - 16
+    readonly property color frame_border: colors.card_border
     readonly property string status_text: !window_alive ? "未実行"
                                           : page.macro_input_check_current ? "OK"
                                           : page.macro_input_check_status === "入力チェック失敗" ? "要修正"
                                           : "未実行"
+
+    card_name: "macro-editor"
+    card_label: "クリップボード・マクロ"
+    card_width: Math.min(width - 32, 900)
+    card_height: height - 16
+    first_focus: name_field
+    onCancelled: close()
 
     // The kinds as the save handler reads them: every ticked kind with its trailing comma.
     function kinds_text() {
@@ -76,7 +79,6 @@ Item {
     }
     function keep_editing() {
         discard_question = false
-        discard_keep.take_focus()
     }
     function check() {
         if (!window_alive)
@@ -103,17 +105,6 @@ Item {
     function generate() {
         if (window_alive)
             page.raise_generate_macro_with_ai_requested(page.macro_ai_instruction)
-    }
-
-    Rectangle {
-        objectName: "macro_editor_backdrop"
-        anchors.fill: parent
-        color: "#66000000"
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            onWheel: (wheel) => wheel.accepted = true
-        }
     }
 
     component Caption: Text {
@@ -158,344 +149,305 @@ Item {
         Accessible.readOnly: readOnly
     }
 
-    Rectangle {
-        id: card
-        objectName: "macro-editor"
-        x: (dialog.width - dialog.card_width) / 2
-        y: (dialog.height - dialog.card_height) / 2
-        width: dialog.card_width
-        height: dialog.card_height
-        radius: 8
-        border.width: 1
-        color: dialog.dark ? "#2B2B2B" : "#FFFFFF"
-        border.color: dialog.frame_border
-        Accessible.role: Accessible.Grouping
-        Accessible.name: "クリップボード・マクロ"
+    ColumnLayout {
+        enabled: dialog.controls_enabled && !dialog.discard_question
+        x: 20
+        y: 20
+        width: dialog.card_width - 40
+        height: dialog.card_height - 40
+        spacing: 12
 
-        FocusScope {
-            id: key_scope
-            objectName: "macro_editor_key_scope"
-            anchors.fill: parent
-            focus: true
-            enabled: dialog.controls_enabled && !dialog.discard_question
-            Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_Escape) {
-                    dialog.close()
-                    event.accepted = true
-                } else if (event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier) && cancel_button.focused) {
-                    close_button.take_focus()
-                    event.accepted = true
-                } else if ((event.key === Qt.Key_Backtab || (event.key === Qt.Key_Tab && (event.modifiers & Qt.ShiftModifier)))
-                           && close_button.focused) {
-                    cancel_button.take_focus()
-                    event.accepted = true
-                }
+        RowLayout {
+            objectName: "macro_editor_header"
+            Layout.fillWidth: true
+            spacing: 8
+            Caption {
+                objectName: "macro_editor_title"
+                text: "クリップボード・マクロ"
+                font.pixelSize: 20
+                font.weight: 600
+                Layout.fillWidth: false
             }
+            Item { Layout.fillWidth: true }
+            AppButton {
+                id: close_button
+                objectName: "macro-editor-close"
+                text: "×"
+                accessible_label: "閉じる"
+                enabled: dialog.controls_enabled
+                onClicked: dialog.close()
+            }
+        }
+
+        ScrollView {
+            id: scroll
+            objectName: "macro-editor-scroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 50
+            contentWidth: availableWidth
+            contentHeight: form.implicitHeight + 8
+            onContentHeightChanged: if (dialog.form_error_pending) Qt.callLater(dialog.show_form_error)
+            // The form never scrolls sideways; a horizontal bar, unseen, would still take the clicks
+            // on the strip along the form's lower edge.
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
+            // on the strip along the right edge.
+            ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
+            clip: true
+            Accessible.role: Accessible.Grouping
 
             ColumnLayout {
-                x: 20
-                y: 20
-                width: card.width - 40
-                height: card.height - 40
+                id: form
+                objectName: "macro_editor_form"
+                x: 4
+                width: scroll.availableWidth - 8
+                y: 4
                 spacing: 12
 
-                RowLayout {
-                    objectName: "macro_editor_header"
-                    Layout.fillWidth: true
-                    spacing: 8
-                    Caption {
-                        objectName: "macro_editor_title"
-                        text: "クリップボード・マクロ"
-                        font.pixelSize: 20
-                        font.weight: 600
-                        Layout.fillWidth: false
-                    }
-                    Item { Layout.fillWidth: true }
-                    AppButton {
-                        id: close_button
-                        objectName: "macro-editor-close"
-                        text: "×"
-                        accessible_label: "閉じる"
-                        enabled: dialog.controls_enabled
-                        takes_tab: true
-                        onTab_pressed: (backward) => backward ? cancel_button.take_focus() : name_field.forceActiveFocus()
-                        onClicked: dialog.close()
+                Caption { text: "マクロ名" }
+                LinkedField {
+                    id: name_field
+                    objectName: "macro-name"
+                    placeholderText: "マクロ名"
+                    source_text: dialog.window_alive ? dialog.page.macro_editor_name : ""
+                    onUser_edit: (value) => {
+                        dialog.page.macro_editor_name = value
+                        dialog.invalidate()
                     }
                 }
-
-                ScrollView {
-                    id: scroll
-                    objectName: "macro-editor-scroll"
+                Caption { text: "説明" }
+                LinkedField {
+                    objectName: "macro-description"
+                    placeholderText: "説明"
+                    source_text: dialog.window_alive ? dialog.page.macro_editor_description : ""
+                    onUser_edit: (value) => {
+                        dialog.page.macro_editor_description = value
+                        dialog.invalidate()
+                    }
+                }
+                AppSwitch {
+                    objectName: "macro-enabled"
+                    text: "有効"
+                    enabled: dialog.controls_enabled
+                    checked: dialog.window_alive && dialog.page.macro_editor_enabled
+                    onToggled: if (dialog.window_alive) dialog.page.macro_editor_enabled = checked
+                }
+                Rectangle {
+                    objectName: "macro_editor_kinds_group"
                     Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.minimumHeight: 50
-                    contentWidth: availableWidth
-                    contentHeight: form.implicitHeight + 8
-                    onContentHeightChanged: if (dialog.form_error_pending) Qt.callLater(dialog.show_form_error)
-                    // The form never scrolls sideways; a horizontal bar, unseen, would still take the clicks
-                    // on the strip along the form's lower edge.
-                    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-                    // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
-                    // on the strip along the right edge.
-                    ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
-                    clip: true
-                    Accessible.role: Accessible.Grouping
-
+                    Layout.preferredHeight: kinds_column.implicitHeight + 20
+                    radius: 6
+                    color: "transparent"
+                    border.width: 1
+                    border.color: dialog.frame_border
                     ColumnLayout {
-                        id: form
-                        objectName: "macro_editor_form"
-                        x: 4
-                        width: scroll.availableWidth - 8
-                        y: 4
-                        spacing: 12
-
-                        Caption { text: "マクロ名" }
-                        LinkedField {
-                            id: name_field
-                            objectName: "macro-name"
-                            placeholderText: "マクロ名"
-                            source_text: dialog.window_alive ? dialog.page.macro_editor_name : ""
-                            onUser_edit: (value) => {
-                                dialog.page.macro_editor_name = value
-                                dialog.invalidate()
-                            }
-                        }
-                        Caption { text: "説明" }
-                        LinkedField {
-                            objectName: "macro-description"
-                            placeholderText: "説明"
-                            source_text: dialog.window_alive ? dialog.page.macro_editor_description : ""
-                            onUser_edit: (value) => {
-                                dialog.page.macro_editor_description = value
-                                dialog.invalidate()
-                            }
-                        }
-                        AppSwitch {
-                            objectName: "macro-enabled"
-                            text: "有効"
-                            enabled: dialog.controls_enabled
-                            checked: dialog.window_alive && dialog.page.macro_editor_enabled
-                            onToggled: if (dialog.window_alive) dialog.page.macro_editor_enabled = checked
-                        }
-                        Rectangle {
-                            objectName: "macro_editor_kinds_group"
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: kinds_column.implicitHeight + 20
-                            radius: 6
-                            color: "transparent"
-                            border.width: 1
-                            border.color: dialog.frame_border
-                            ColumnLayout {
-                                id: kinds_column
-                                x: 10
-                                y: 10
-                                width: parent.width - 20
-                                spacing: 8
-                                Caption {
-                                    text: "適用するデータタイプ"
-                                    font.weight: 600
-                                }
-                                RowLayout {
-                                    Layout.fillWidth: true
-                                    Layout.topMargin: 8
-                                    Layout.bottomMargin: 8
-                                    Layout.leftMargin: 8
-                                    spacing: 8
-                                    Repeater {
-                                        model: [
-                                            { id: "macro-input-text", label: "テキスト", property: "macro_editor_accepts_text" },
-                                            { id: "macro-input-html", label: "HTML", property: "macro_editor_accepts_html" },
-                                            { id: "macro-input-image", label: "画像", property: "macro_editor_accepts_image" },
-                                            { id: "macro-input-files", label: "ファイル", property: "macro_editor_accepts_files" }
-                                        ]
-                                        AppCheckBox {
-                                            required property var modelData
-                                            objectName: modelData.id
-                                            text: modelData.label
-                                            enabled: dialog.controls_enabled
-                                            checked: dialog.window_alive && dialog.page[modelData.property]
-                                            onToggled: {
-                                                if (!dialog.window_alive)
-                                                    return
-                                                dialog.page[modelData.property] = checked
-                                                dialog.invalidate()
-                                            }
-                                        }
-                                    }
-                                    Item { Layout.fillWidth: true }
-                                }
-                            }
-                        }
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: 10
-                            ColumnLayout {
-                                spacing: 4
-                                Layout.fillWidth: true
-                                Caption { text: "入力チェック" }
-                                LinkedField {
-                                    objectName: "macro-validation-status"
-                                    readOnly: true
-                                    Layout.minimumWidth: 160
-                                    source_text: dialog.status_text
-                                }
-                            }
-                            ColumnLayout {
-                                spacing: 4
-                                Layout.fillWidth: true
-                                Caption { text: "リスク" }
-                                LinkedField {
-                                    objectName: "macro-risk"
-                                    readOnly: true
-                                    Layout.minimumWidth: 160
-                                    source_text: dialog.window_alive ? dialog.page.macro_input_check_detail : ""
-                                }
-                            }
-                        }
-                        Note { text: "リスクは使用する機能種別から自動表示される目安です。安全保証ではありません。" }
+                        id: kinds_column
+                        x: 10
+                        y: 10
+                        width: parent.width - 20
+                        spacing: 8
                         Caption {
-                            text: "AI に作らせる指示"
+                            text: "適用するデータタイプ"
                             font.weight: 600
                         }
-                        // The text areas grow with their text and the form scrolls as one: an area scrolling on
-                        // its own would take the wheel and leave the rest of the form out of reach.
-                        AppTextArea {
-                            id: instruction_area
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: Math.max(90, implicitHeight)
-                            enabled: dialog.controls_enabled
-                            objectName: "macro-ai-request"
-                            placeholderText: "AIに作らせる指示"
-                            placeholderTextColor: "#767676"
-                            color: "#000000"
-                            background: AreaFrame { area: instruction_area }
-                            textFormat: TextEdit.PlainText
-                            wrapMode: TextEdit.Wrap
-                            text: dialog.window_alive ? dialog.page.macro_ai_instruction : ""
-                            onTextChanged: {
-                                if (dialog.window_alive && text !== dialog.page.macro_ai_instruction)
-                                    dialog.page.macro_ai_instruction = text
-                            }
-                            Accessible.role: Accessible.EditableText
-                        }
-                        Note {
-                            objectName: "macro-ai-disclosure"
-                            text: "AIから生成すると、この指示をmacro-authoring目的で選択中のAIプロバイダーへ送信します。"
-                        }
                         RowLayout {
                             Layout.fillWidth: true
-                            Layout.margins: 8
+                            Layout.topMargin: 8
+                            Layout.bottomMargin: 8
+                            Layout.leftMargin: 8
                             spacing: 8
-                            AppButton {
-                                objectName: "macro-ai-generate"
-                                text: "AI から生成"
-                                primary: true
-                                enabled: dialog.controls_enabled
-                                onClicked: dialog.generate()
-                            }
-                            AppButton {
-                                objectName: "macro-ai-undo"
-                                text: "AI 生成前に戻す"
-                                visible: dialog.window_alive && dialog.page.macro_draft_undo_available
-                                enabled: dialog.controls_enabled
-                                onClicked: if (dialog.window_alive) dialog.page.raise_undo_macro_draft_requested()
-                            }
-                            AppButton {
-                                objectName: "macro-review"
-                                text: "入力チェック"
-                                enabled: dialog.controls_enabled
-                                onClicked: dialog.check()
+                            Repeater {
+                                model: [
+                                    { id: "macro-input-text", label: "テキスト", property: "macro_editor_accepts_text" },
+                                    { id: "macro-input-html", label: "HTML", property: "macro_editor_accepts_html" },
+                                    { id: "macro-input-image", label: "画像", property: "macro_editor_accepts_image" },
+                                    { id: "macro-input-files", label: "ファイル", property: "macro_editor_accepts_files" }
+                                ]
+                                AppCheckBox {
+                                    required property var modelData
+                                    objectName: modelData.id
+                                    text: modelData.label
+                                    enabled: dialog.controls_enabled
+                                    checked: dialog.window_alive && dialog.page[modelData.property]
+                                    onToggled: {
+                                        if (!dialog.window_alive)
+                                            return
+                                        dialog.page[modelData.property] = checked
+                                        dialog.invalidate()
+                                    }
+                                }
                             }
                             Item { Layout.fillWidth: true }
                         }
-                        Caption {
-                            text: "JavaScript"
-                            font.weight: 600
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    ColumnLayout {
+                        spacing: 4
+                        Layout.fillWidth: true
+                        Caption { text: "入力チェック" }
+                        LinkedField {
+                            objectName: "macro-validation-status"
+                            readOnly: true
+                            Layout.minimumWidth: 160
+                            source_text: dialog.status_text
                         }
-                        AppTextArea {
-                            id: script_area
-                            objectName: "macro-script"
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: Math.max(260, implicitHeight)
-                            color: "#000000"
-                            background: AreaFrame { area: script_area }
-                            textFormat: TextEdit.PlainText
-                            wrapMode: TextEdit.Wrap
-                            font.family: dialog.window_alive ? dialog.main_window.content_font_family : ""
-                            enabled: dialog.controls_enabled
-                            readonly property string source_text: dialog.window_alive ? dialog.page.macro_editor_script : ""
-                            text: source_text
-                            onTextChanged: {
-                                if (text === source_text)
-                                    return
-                                if (!enabled) {
-                                    text = Qt.binding(() => script_area.source_text)
-                                    return
-                                }
-                                dialog.page.macro_editor_script = text
-                                dialog.invalidate()
-                            }
-                            Accessible.role: Accessible.EditableText
-                            Accessible.name: "JavaScript"
-                        }
-                        Note {
-                            text: "clip、ai、browser、fs、process、net、path、env、transform の同期 host API を使用できます。形式判定は clip.formats() / clip.hasFormat(...) を使います。await は不要です。"
-                        }
-                        AppButton {
-                            id: host_api_button
-                            objectName: "macro-host-api-help"
-                            text: "Host API リファレンスを開く"
-                            subtle: true
-                            Layout.fillWidth: true
-                            enabled: dialog.controls_enabled
-                            onClicked: if (dialog.window_alive) dialog.page.host_api_dialog_visible = true
-                        }
-                        Note {
-                            objectName: "macro-review-summary"
-                            text: dialog.window_alive ? dialog.page.macro_input_check_status : ""
-                            // No live regions in this toolkit: a changed summary announces itself.
-                            Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
-                        }
-                        AppCheckBox {
-                            objectName: "macro-review-confirm"
-                            text: "表示されたcapabilityとリスクを確認しました"
-                            enabled: dialog.confirm_enabled
-                            checked: dialog.window_alive && dialog.page.macro_review_confirmed
-                            onToggled: if (dialog.window_alive) dialog.page.macro_review_confirmed = checked
-                        }
-                        Loader {
-                            objectName: "macro_form_error_slot"
-                            active: dialog.window_alive && dialog.page.macro_form_error !== ""
-                            visible: active
-                            Layout.fillWidth: true
-                            sourceComponent: MacroFormError { page: dialog.page }
+                    }
+                    ColumnLayout {
+                        spacing: 4
+                        Layout.fillWidth: true
+                        Caption { text: "リスク" }
+                        LinkedField {
+                            objectName: "macro-risk"
+                            readOnly: true
+                            Layout.minimumWidth: 160
+                            source_text: dialog.window_alive ? dialog.page.macro_input_check_detail : ""
                         }
                     }
                 }
-
-                RowLayout {
-                    objectName: "macro_editor_footer"
+                Note { text: "リスクは使用する機能種別から自動表示される目安です。安全保証ではありません。" }
+                Caption {
+                    text: "AI に作らせる指示"
+                    font.weight: 600
+                }
+                // The text areas grow with their text and the form scrolls as one: an area scrolling on
+                // its own would take the wheel and leave the rest of the form out of reach.
+                AppTextArea {
+                    id: instruction_area
                     Layout.fillWidth: true
+                    Layout.preferredHeight: Math.max(90, implicitHeight)
+                    enabled: dialog.controls_enabled
+                    objectName: "macro-ai-request"
+                    placeholderText: "AIに作らせる指示"
+                    placeholderTextColor: "#767676"
+                    color: "#000000"
+                    background: AreaFrame { area: instruction_area }
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    text: dialog.window_alive ? dialog.page.macro_ai_instruction : ""
+                    onTextChanged: {
+                        if (dialog.window_alive && text !== dialog.page.macro_ai_instruction)
+                            dialog.page.macro_ai_instruction = text
+                    }
+                    Accessible.role: Accessible.EditableText
+                }
+                Note {
+                    objectName: "macro-ai-disclosure"
+                    text: "AIから生成すると、この指示をmacro-authoring目的で選択中のAIプロバイダーへ送信します。"
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 8
                     spacing: 8
-                    Item { Layout.fillWidth: true }
                     AppButton {
-                        id: save_button
-                        objectName: "macro-save"
-                        text: "保存"
+                        objectName: "macro-ai-generate"
+                        text: "AI から生成"
                         primary: true
                         enabled: dialog.controls_enabled
-                        onClicked: dialog.save()
+                        onClicked: dialog.generate()
                     }
                     AppButton {
-                        id: cancel_button
-                        objectName: "macro-cancel"
-                        text: "キャンセル"
+                        objectName: "macro-ai-undo"
+                        text: "AI 生成前に戻す"
+                        visible: dialog.window_alive && dialog.page.macro_draft_undo_available
                         enabled: dialog.controls_enabled
-                        takes_tab: true
-                        onTab_pressed: (backward) => backward ? save_button.take_focus() : close_button.take_focus()
-                        onClicked: dialog.cancel()
+                        onClicked: if (dialog.window_alive) dialog.page.raise_undo_macro_draft_requested()
                     }
+                    AppButton {
+                        objectName: "macro-review"
+                        text: "入力チェック"
+                        enabled: dialog.controls_enabled
+                        onClicked: dialog.check()
+                    }
+                    Item { Layout.fillWidth: true }
                 }
+                Caption {
+                    text: "JavaScript"
+                    font.weight: 600
+                }
+                AppTextArea {
+                    id: script_area
+                    objectName: "macro-script"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.max(260, implicitHeight)
+                    color: "#000000"
+                    background: AreaFrame { area: script_area }
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    font.family: dialog.window_alive ? dialog.main_window.content_font_family : ""
+                    enabled: dialog.controls_enabled
+                    readonly property string source_text: dialog.window_alive ? dialog.page.macro_editor_script : ""
+                    text: source_text
+                    onTextChanged: {
+                        if (text === source_text)
+                            return
+                        if (!enabled) {
+                            text = Qt.binding(() => script_area.source_text)
+                            return
+                        }
+                        dialog.page.macro_editor_script = text
+                        dialog.invalidate()
+                    }
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: "JavaScript"
+                }
+                Note {
+                    text: "clip、ai、browser、fs、process、net、path、env、transform の同期 host API を使用できます。形式判定は clip.formats() / clip.hasFormat(...) を使います。await は不要です。"
+                }
+                AppButton {
+                    id: host_api_button
+                    objectName: "macro-host-api-help"
+                    text: "Host API リファレンスを開く"
+                    subtle: true
+                    Layout.fillWidth: true
+                    enabled: dialog.controls_enabled
+                    onClicked: if (dialog.window_alive) dialog.page.host_api_dialog_visible = true
+                }
+                Note {
+                    objectName: "macro-review-summary"
+                    text: dialog.window_alive ? dialog.page.macro_input_check_status : ""
+                    // No live regions in this toolkit: a changed summary announces itself.
+                    Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
+                }
+                AppCheckBox {
+                    objectName: "macro-review-confirm"
+                    text: "表示されたcapabilityとリスクを確認しました"
+                    enabled: dialog.confirm_enabled
+                    checked: dialog.window_alive && dialog.page.macro_review_confirmed
+                    onToggled: if (dialog.window_alive) dialog.page.macro_review_confirmed = checked
+                }
+                Loader {
+                    objectName: "macro_form_error_slot"
+                    active: dialog.window_alive && dialog.page.macro_form_error !== ""
+                    visible: active
+                    Layout.fillWidth: true
+                    sourceComponent: MacroFormError { page: dialog.page }
+                }
+            }
+        }
+
+        RowLayout {
+            objectName: "macro_editor_footer"
+            Layout.fillWidth: true
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                id: save_button
+                objectName: "macro-save"
+                text: "保存"
+                primary: true
+                enabled: dialog.controls_enabled
+                onClicked: dialog.save()
+            }
+            AppButton {
+                id: cancel_button
+                objectName: "macro-cancel"
+                text: "キャンセル"
+                enabled: dialog.controls_enabled
+                onClicked: dialog.cancel()
             }
         }
     }
@@ -524,85 +476,53 @@ Item {
         form_error_pending = page.macro_form_error !== ""
     }
 
-    // The question before unsaved changes are discarded, over the card.
-    Rectangle {
+    // The question before unsaved changes are discarded, on a frame of its own over the editor.
+    Loader {
         objectName: "macro_editor_discard_layer"
+        parent: dialog
         anchors.fill: parent
-        visible: dialog.discard_question
-        color: "#66000000"
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            onWheel: (wheel) => wheel.accepted = true
-        }
-        Rectangle {
-            objectName: "macro-editor-discard"
-            width: Math.min(dialog.width - 32, 420)
-            height: discard_column.implicitHeight + 44
-            x: (dialog.width - width) / 2
-            y: (dialog.height - height) / 2
-            radius: 8
-            border.width: 1
-            color: dialog.dark ? "#2B2B2B" : "#FFFFFF"
-            border.color: dialog.frame_border
-            Accessible.role: Accessible.Dialog
-            Accessible.name: "変更の破棄"
-            FocusScope {
-                id: discard_scope
-                anchors.fill: parent
-                focus: dialog.discard_question
-                Keys.onPressed: (event) => {
-                    if (event.key === Qt.Key_Escape) {
-                        dialog.keep_editing()
-                        event.accepted = true
-                    } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
-                        if (discard_keep.focused)
-                            discard_confirm.take_focus()
-                        else
-                            discard_keep.take_focus()
-                        event.accepted = true
-                    }
+        active: dialog.discard_question
+        visible: active
+        sourceComponent: ModalFrame {
+            main_window: dialog.main_window
+            card_name: "macro-editor-discard"
+            card_label: "変更の破棄"
+            card_width: Math.min(width - 32, 420)
+            card_height: discard_column.implicitHeight + 44
+            first_focus: discard_keep
+            onCancelled: dialog.keep_editing()
+            ColumnLayout {
+                id: discard_column
+                x: 22
+                y: 22
+                width: parent.width - 44
+                spacing: 14
+                Caption {
+                    objectName: "macro_editor_discard_message"
+                    text: "保存していない変更があります。変更を破棄して閉じますか？"
+                    wrapMode: Text.Wrap
                 }
-                ColumnLayout {
-                    id: discard_column
-                    x: 22
-                    y: 22
-                    width: parent.width - 44
-                    spacing: 14
-                    Caption {
-                        objectName: "macro_editor_discard_message"
-                        text: "保存していない変更があります。変更を破棄して閉じますか？"
-                        wrapMode: Text.Wrap
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Item { Layout.fillWidth: true }
+                    AppButton {
+                        id: discard_keep
+                        objectName: "macro-editor-discard-keep"
+                        text: "編集を続ける"
+                        onClicked: dialog.keep_editing()
                     }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 8
-                        Item { Layout.fillWidth: true }
-                        AppButton {
-                            id: discard_keep
-                            objectName: "macro-editor-discard-keep"
-                            text: "編集を続ける"
-                            takes_tab: true
-                            onTab_pressed: discard_confirm.take_focus()
-                            onClicked: dialog.keep_editing()
-                        }
-                        AppButton {
-                            id: discard_confirm
-                            objectName: "macro-editor-discard-confirm"
-                            text: "破棄して閉じる"
-                            danger: true
-                            takes_tab: true
-                            onTab_pressed: discard_keep.take_focus()
-                            onClicked: dialog.discard()
-                        }
+                    AppButton {
+                        objectName: "macro-editor-discard-confirm"
+                        text: "破棄して閉じる"
+                        danger: true
+                        onClicked: dialog.discard()
                     }
                 }
             }
         }
     }
-    onDiscard_questionChanged: if (discard_question) discard_keep.take_focus()
 
-    FocusOnOpenTimer { target: name_field }
     // Focus goes back to the reference button once the reference dialog has closed.
     Timer {
         objectName: "macro_editor_focus_return_timer"

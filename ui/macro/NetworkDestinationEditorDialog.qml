@@ -3,25 +3,25 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import "../dialogs"
 import "../settings"
 
 // Edits one allowed network destination. The fields are the main window's values, written by whoever
 // opened the dialog; Save checks only that the name and the pattern are filled in, the save handler checks
 // the pattern and the methods and keeps the dialog open with its message when they do not pass.
-Item {
+ModalFrame {
     id: dialog
     objectName: "network_policy_editor_root"
-    required property var main_window
     required property MacroPageProperties page
 
-    readonly property bool dark: main_window.ui_palette.palette_dark
-    readonly property color foreground: main_window.ui_palette.palette_text
-    readonly property var colors: SettingsGeometry.colors(dark)
-    readonly property real card_width: Math.max(Math.min(width - 32, 700), 0)
-    readonly property real card_height: Math.max(Math.min(height - 32, 500), 0)
     readonly property string title: page.network_policy_editor_index < 0 ? "許可済み通信先" : "許可済み通信先の編集"
 
-    anchors.fill: parent
+    card_name: "network-policy-editor"
+    card_label: title
+    card_width: Math.max(Math.min(width - 32, 700), 0)
+    card_height: Math.max(Math.min(height - 32, 500), 0)
+    first_focus: name_field
+    onCancelled: cancel_clicked()
 
     function save_clicked() {
         const w = main_window
@@ -38,151 +38,113 @@ Item {
         page.network_policy_editor_visible = false
     }
 
-    Rectangle {
-        objectName: "network_policy_editor_backdrop"
-        anchors.fill: parent
-        color: dialog.colors.dialog_backdrop
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            hoverEnabled: true
-            onWheel: wheel => wheel.accepted = true
+    ColumnLayout {
+        x: 24
+        y: 24
+        width: dialog.card_width - 48
+        height: dialog.card_height - 48
+        spacing: 12
+
+        Text {
+            objectName: "network_policy_editor_title"
+            Layout.fillWidth: true
+            text: dialog.title
+            textFormat: Text.PlainText
+            font.pixelSize: 24
+            font.weight: 600
+            color: dialog.foreground
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
-    }
-
-    Rectangle {
-        id: card
-        objectName: "network-policy-editor"
-        width: dialog.card_width
-        height: dialog.card_height
-        x: (dialog.width - width) / 2
-        y: (dialog.height - height) / 2
-        radius: 8
-        color: dialog.colors.card_background
-        border.width: 1
-        border.color: dialog.colors.card_border
-        Accessible.role: Accessible.Grouping
-        Accessible.name: dialog.title
-
-        FocusScope {
-            anchors.fill: parent
-            activeFocusOnTab: true
-            Keys.onPressed: event => {
-                if (event.key === Qt.Key_Escape) {
-                    event.accepted = true
-                    dialog.cancel_clicked()
-                }
+        FieldLabel { text: "表示名" }
+        AppTextField {
+            id: name_field
+            objectName: "network-policy-name"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 32
+            placeholderText: "例: Gemini API"
+            Accessible.name: "表示名"
+        }
+        SettingsLink {
+            control: name_field; control_property: "text"
+            holder: dialog.main_window; holder_property: "network_policy_editor_name"
+        }
+        FieldLabel { text: "URL パターン" }
+        AppTextField {
+            id: url_field
+            objectName: "network-policy-url"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 32
+            placeholderText: "例: https://api.example.com/v1/*"
+            Accessible.name: "URL パターン"
+        }
+        SettingsLink {
+            control: url_field; control_property: "text"
+            holder: dialog.main_window; holder_property: "network_policy_editor_url_pattern"
+        }
+        FieldLabel { text: "許可メソッド" }
+        AppTextField {
+            id: methods_field
+            objectName: "network-policy-methods"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 32
+            placeholderText: "例: GET,POST"
+            Accessible.name: "許可メソッド"
+        }
+        SettingsLink {
+            control: methods_field; control_property: "text"
+            holder: dialog.main_window; holder_property: "network_policy_editor_methods"
+        }
+        Text {
+            objectName: "network_policy_editor_help"
+            Layout.fillWidth: true
+            text: "*、?、完全一致を使用できます。http:// はループバックアドレスのみです。旧Hostパターンも読み込みます。"
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.pixelSize: 12
+            color: dialog.foreground
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        CheckBox {
+            id: skip_option
+            objectName: "network-policy-skip-confirmation"
+            Layout.minimumHeight: 20
+            text: "一致時は確認を省略"
+            palette.windowText: dialog.foreground
+            Accessible.role: Accessible.CheckBox
+            Accessible.name: text
+        }
+        SettingsLink {
+            control: skip_option; control_property: "checked"
+            holder: dialog.main_window; holder_property: "network_policy_editor_skip_confirmation"
+        }
+        Text {
+            objectName: "network-policy-error"
+            visible: dialog.page.network_policy_error !== ""
+            Layout.fillWidth: true
+            text: dialog.page.network_policy_error
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: dialog.colors.error_text
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Item { Layout.fillHeight: true; Layout.fillWidth: true }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "network-policy-save"
+                text: "保存"
+                primary: true
+                onClicked: dialog.save_clicked()
             }
-
-            ColumnLayout {
-                x: 24
-                y: 24
-                width: card.width - 48
-                height: card.height - 48
-                spacing: 12
-
-                Text {
-                    objectName: "network_policy_editor_title"
-                    Layout.fillWidth: true
-                    text: dialog.title
-                    textFormat: Text.PlainText
-                    font.pixelSize: 24
-                    font.weight: 600
-                    color: dialog.foreground
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-                FieldLabel { text: "表示名" }
-                AppTextField {
-                    id: name_field
-                    objectName: "network-policy-name"
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 32
-                    placeholderText: "例: Gemini API"
-                    Accessible.name: "表示名"
-                }
-                SettingsLink {
-                    control: name_field; control_property: "text"
-                    holder: dialog.main_window; holder_property: "network_policy_editor_name"
-                }
-                FieldLabel { text: "URL パターン" }
-                AppTextField {
-                    id: url_field
-                    objectName: "network-policy-url"
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 32
-                    placeholderText: "例: https://api.example.com/v1/*"
-                    Accessible.name: "URL パターン"
-                }
-                SettingsLink {
-                    control: url_field; control_property: "text"
-                    holder: dialog.main_window; holder_property: "network_policy_editor_url_pattern"
-                }
-                FieldLabel { text: "許可メソッド" }
-                AppTextField {
-                    id: methods_field
-                    objectName: "network-policy-methods"
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 32
-                    placeholderText: "例: GET,POST"
-                    Accessible.name: "許可メソッド"
-                }
-                SettingsLink {
-                    control: methods_field; control_property: "text"
-                    holder: dialog.main_window; holder_property: "network_policy_editor_methods"
-                }
-                Text {
-                    objectName: "network_policy_editor_help"
-                    Layout.fillWidth: true
-                    text: "*、?、完全一致を使用できます。http:// はループバックアドレスのみです。旧Hostパターンも読み込みます。"
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
-                    font.pixelSize: 12
-                    color: dialog.foreground
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-                CheckBox {
-                    id: skip_option
-                    objectName: "network-policy-skip-confirmation"
-                    Layout.minimumHeight: 20
-                    text: "一致時は確認を省略"
-                    palette.windowText: dialog.foreground
-                    Accessible.role: Accessible.CheckBox
-                    Accessible.name: text
-                }
-                SettingsLink {
-                    control: skip_option; control_property: "checked"
-                    holder: dialog.main_window; holder_property: "network_policy_editor_skip_confirmation"
-                }
-                Text {
-                    objectName: "network-policy-error"
-                    visible: dialog.page.network_policy_error !== ""
-                    Layout.fillWidth: true
-                    text: dialog.page.network_policy_error
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: dialog.dark ? "#ffb4ab" : "#b42318"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-                Item { Layout.fillHeight: true; Layout.fillWidth: true }
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 8
-                    Item { Layout.fillWidth: true }
-                    AppButton {
-                        objectName: "network-policy-save"
-                        text: "保存"
-                        primary: true
-                        onClicked: dialog.save_clicked()
-                    }
-                    AppButton {
-                        objectName: "network-policy-cancel"
-                        text: "キャンセル"
-                        onClicked: dialog.cancel_clicked()
-                    }
-                }
+            AppButton {
+                objectName: "network-policy-cancel"
+                text: "キャンセル"
+                onClicked: dialog.cancel_clicked()
             }
         }
     }

@@ -3,22 +3,25 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import "../dialogs"
 
 // The form that creates or edits a snippet, over a dimming backdrop. Its fields are the snippets page
 // model's properties; saving hands them to the logic, which closes the dialog on success or shows the error.
-Rectangle {
+ModalFrame {
     id: backdrop
     objectName: "snippet_editor_backdrop"
     required property SnippetsPageProperties page
-    property var main_window: null
     readonly property bool window_alive: main_window !== null
-    readonly property bool dark: window_alive && main_window.ui_palette.palette_color_scheme === 1
-    readonly property color foreground: window_alive ? main_window.ui_palette.palette_text : "#E6000000"
-    readonly property real panel_width: Math.min(width - 32, 620)
-    readonly property real panel_height: Math.min(height - 24, 680)
     readonly property string heading: window_alive && page.snippet_editor_id !== "" ? "定型文の編集" : "新しい定型文"
 
-    color: "#66000000"
+    card_name: "snippet-form-dialog"
+    card_label: heading
+    card_x: (width - card_width) * 0.5
+    card_y: (height - card_height) * 0.5
+    card_width: Math.min(width - 32, 620)
+    card_height: Math.min(height - 24, 680)
+    first_focus: title_field
+    onCancelled: cancel()
 
     function save() {
         if (!window_alive)
@@ -32,221 +35,173 @@ Rectangle {
             page.snippet_editor_visible = false
     }
 
-    MouseArea {
-        objectName: "snippet_editor_click_catcher"
-        anchors.fill: parent
-        acceptedButtons: Qt.AllButtons
-        onWheel: (wheel) => wheel.accepted = true
+    component FormLabel: Text {
+        textFormat: Text.PlainText
+        color: backdrop.foreground
+        Layout.fillWidth: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
-    Rectangle {
-        id: panel
-        objectName: "snippet-form-dialog"
-        x: (backdrop.width - backdrop.panel_width) * 0.5
-        y: (backdrop.height - backdrop.panel_height) * 0.5
-        width: backdrop.panel_width
-        height: backdrop.panel_height
-        color: backdrop.dark ? "#2B2B2B" : "#FFFFFF"
-        border.width: 1
-        border.color: backdrop.dark ? "#555555" : "#C8C8C8"
-        radius: 8
-        Accessible.role: Accessible.Grouping
-        Accessible.name: backdrop.heading
+    ColumnLayout {
+        x: 22
+        y: 22
+        width: backdrop.card_width - 44
+        height: backdrop.card_height - 44
+        spacing: 10
 
-        FocusScope {
-            id: key_scope
-            objectName: "snippet_editor_key_scope"
-            anchors.fill: parent
-            activeFocusOnTab: true
-            focus: true
-            Keys.onPressed: (event) => {
-                const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
-                if (key.text === "\u001b") {
-                    backdrop.cancel()
-                    event.accepted = true
-                }
-            }
-            TapHandler { onTapped: key_scope.forceActiveFocus() }
-
-            component FormLabel: Text {
-                textFormat: Text.PlainText
-                color: backdrop.foreground
-                Layout.fillWidth: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
+        // The fields scroll inside the panel when it is too low for them, so the buttons below always show.
+        ScrollView {
+            id: form_view
+            objectName: "snippet_editor_form_view"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 0
+            contentWidth: availableWidth
+            contentHeight: form.implicitHeight
+            clip: true
+            // The form never scrolls sideways; a horizontal bar, unseen, would still take the clicks
+            // on the strip along the form's lower edge.
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
+            // on the strip along the right edge.
+            ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
 
             ColumnLayout {
-                x: 22
-                y: 22
-                width: panel.width - 44
-                height: panel.height - 44
+                id: form
+                objectName: "snippet_editor_form"
+                width: form_view.availableWidth
+                       - (form_view.ScrollBar.vertical.visible ? form_view.ScrollBar.vertical.width + 4 : 0)
                 spacing: 10
 
-                // The fields scroll inside the panel when it is too low for them, so the buttons below always show.
-                ScrollView {
-                    id: form_view
-                    objectName: "snippet_editor_form_view"
+                FormLabel {
+                    objectName: "snippet_editor_heading"
+                    text: backdrop.heading
+                    font.pixelSize: 20
+                    font.weight: 600
+                }
+                FormLabel { text: "タイトル" }
+                AppTextField {
+                    id: title_field
+                    objectName: "snippet-title-input"
                     Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.minimumHeight: 0
+                    text: backdrop.window_alive ? backdrop.page.snippet_editor_title : ""
+                    onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_title = text
+                    Accessible.name: "Snippet title"
+                }
+                FormLabel { text: "グループ" }
+                AppTextField {
+                    objectName: "snippet-group-input"
+                    Layout.fillWidth: true
+                    text: backdrop.window_alive ? backdrop.page.snippet_editor_group : ""
+                    onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_group = text
+                    Accessible.name: "Snippet group"
+                }
+                FormLabel { text: "内容" }
+                ScrollView {
                     contentWidth: availableWidth
-                    contentHeight: form.implicitHeight
-                    clip: true
-                    // The form never scrolls sideways; a horizontal bar, unseen, would still take the clicks
-                    // on the strip along the form's lower edge.
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 92
+                    Layout.minimumHeight: 92
+                    Layout.maximumHeight: 92
+                    // The text wraps, so it never scrolls sideways; a horizontal bar, unseen, would still take the clicks
+                    // on the strip along the view's lower edge.
                     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                     // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
                     // on the strip along the right edge.
                     ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
-
-                    ColumnLayout {
-                        id: form
-                        objectName: "snippet_editor_form"
-                        width: form_view.availableWidth
-                               - (form_view.ScrollBar.vertical.visible ? form_view.ScrollBar.vertical.width + 4 : 0)
-                        spacing: 10
-
-                        FormLabel {
-                            objectName: "snippet_editor_heading"
-                            text: backdrop.heading
-                            font.pixelSize: 20
-                            font.weight: 600
+                    AppTextArea {
+                        objectName: "snippet-content-input"
+                        // Drawn like the single-line fields around it.
+                        color: "#000000"
+                        background: Rectangle {
+                            color: "#FFFFFF"
+                            border.width: 1
+                            border.color: parent.activeFocus ? "#0066FF" : "#C8C8C8"
                         }
-                        FormLabel { text: "タイトル" }
-                        AppTextField {
-                            id: title_field
-                            objectName: "snippet-title-input"
-                            Layout.fillWidth: true
-                            text: backdrop.window_alive ? backdrop.page.snippet_editor_title : ""
-                            onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_title = text
-                            // Shift+Tab from the first field wraps to the last button.
-                            Keys.onBacktabPressed: (event) => {
-                                cancel_button.take_focus()
-                                event.accepted = true
-                            }
-                            Accessible.name: "Snippet title"
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.Wrap
+                        // Tab and Shift+Tab move along the form like in the fields around; Ctrl+Tab types a tab.
+                        Keys.onPressed: (event) => {
+                            if (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
+                                return
+                            if (event.modifiers & Qt.ControlModifier)
+                                insert(cursorPosition, "\t")
+                            else
+                                nextItemInFocusChain(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
+                                        .forceActiveFocus(Qt.TabFocusReason)
+                            event.accepted = true
                         }
-                        FormLabel { text: "グループ" }
-                        AppTextField {
-                            objectName: "snippet-group-input"
-                            Layout.fillWidth: true
-                            text: backdrop.window_alive ? backdrop.page.snippet_editor_group : ""
-                            onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_group = text
-                            Accessible.name: "Snippet group"
+                        enabled: backdrop.window_alive && backdrop.main_window.snippet_editor_content_editable
+                        text: backdrop.window_alive ? backdrop.page.snippet_editor_content : ""
+                        onTextChanged: {
+                            if (backdrop.window_alive && text !== backdrop.page.snippet_editor_content)
+                                backdrop.page.snippet_editor_content = text
                         }
-                        FormLabel { text: "内容" }
-                        ScrollView {
-                            contentWidth: availableWidth
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: 92
-                            Layout.minimumHeight: 92
-                            Layout.maximumHeight: 92
-                            // The text wraps, so it never scrolls sideways; a horizontal bar, unseen, would still take the clicks
-                            // on the strip along the view's lower edge.
-                            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-                            // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
-                            // on the strip along the right edge.
-                            ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
-                            AppTextArea {
-                                objectName: "snippet-content-input"
-                                // Drawn like the single-line fields around it.
-                                color: "#000000"
-                                background: Rectangle {
-                                    color: "#FFFFFF"
-                                    border.width: 1
-                                    border.color: parent.activeFocus ? "#0066FF" : "#C8C8C8"
-                                }
-                                textFormat: TextEdit.PlainText
-                                wrapMode: TextEdit.Wrap
-                                // Tab and Shift+Tab move along the form like in the fields around; Ctrl+Tab types a tab.
-                                Keys.onPressed: (event) => {
-                                    if (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
-                                        return
-                                    if (event.modifiers & Qt.ControlModifier)
-                                        insert(cursorPosition, "\t")
-                                    else
-                                        nextItemInFocusChain(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
-                                                .forceActiveFocus(Qt.TabFocusReason)
-                                    event.accepted = true
-                                }
-                                enabled: backdrop.window_alive && backdrop.main_window.snippet_editor_content_editable
-                                text: backdrop.window_alive ? backdrop.page.snippet_editor_content : ""
-                                onTextChanged: {
-                                    if (backdrop.window_alive && text !== backdrop.page.snippet_editor_content)
-                                        backdrop.page.snippet_editor_content = text
-                                }
-                                Accessible.name: "Snippet content"
-                            }
-                        }
-                        Loader {
-                            objectName: "snippet_placeholder_toolbar_slot"
-                            active: backdrop.window_alive && backdrop.main_window.snippet_editor_content_editable
-                            visible: active
-                            Layout.fillWidth: true
-                            sourceComponent: SnippetPlaceholderToolbar { page: backdrop.page }
-                        }
-                        FormLabel {
-                            objectName: "snippet-form-format"
-                            text: backdrop.window_alive
-                                  ? "形式: " + backdrop.main_window.snippet_editor_format_label
-                                    + (backdrop.page.snippet_editor_keep_content ? " (content preserved)" : "")
-                                  : ""
-                        }
-                        FormLabel { text: "メモ" }
-                        AppTextField {
-                            objectName: "snippet-memo-input"
-                            Layout.fillWidth: true
-                            text: backdrop.window_alive ? backdrop.page.snippet_editor_memo : ""
-                            onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_memo = text
-                            Accessible.name: "Snippet memo"
-                        }
-                        Text {
-                            objectName: "snippet-form-error"
-                            Layout.fillWidth: true
-                            text: backdrop.window_alive ? backdrop.page.snippet_editor_error : ""
-                            textFormat: Text.PlainText
-                            color: "#C42B1C"
-                            elide: Text.ElideRight
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                            Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
-                        }
+                        Accessible.name: "Snippet content"
                     }
                 }
-                FocusRevealer { flickable: form_view.contentItem; content: form }
-                RowLayout {
-                    objectName: "snippet_editor_buttons"
+                Loader {
+                    objectName: "snippet_placeholder_toolbar_slot"
+                    active: backdrop.window_alive && backdrop.main_window.snippet_editor_content_editable
+                    visible: active
                     Layout.fillWidth: true
-                    Layout.topMargin: 8
-                    Layout.bottomMargin: 8
-                    spacing: 8
-                    Item { Layout.fillWidth: true }
-                    AppButton {
-                        id: save_button
-                        objectName: "snippet-save"
-                        text: "保存"
-                        primary: true
-                        Layout.preferredWidth: 100
-                        Layout.maximumWidth: 100
-                        onClicked: backdrop.save()
-                    }
-                    AppButton {
-                        id: cancel_button
-                        objectName: "snippet-form-cancel"
-                        text: "キャンセル"
-                        Layout.preferredWidth: 100
-                        Layout.maximumWidth: 100
-                        Layout.rightMargin: 8
-                        // Tab from the last button wraps to the first field; Shift+Tab goes back to "保存".
-                        takes_tab: true
-                        onTab_pressed: (backward) => backward ? save_button.take_focus() : title_field.forceActiveFocus()
-                        onClicked: backdrop.cancel()
-                    }
+                    sourceComponent: SnippetPlaceholderToolbar { page: backdrop.page }
+                }
+                FormLabel {
+                    objectName: "snippet-form-format"
+                    text: backdrop.window_alive
+                          ? "形式: " + backdrop.main_window.snippet_editor_format_label
+                            + (backdrop.page.snippet_editor_keep_content ? " (content preserved)" : "")
+                          : ""
+                }
+                FormLabel { text: "メモ" }
+                AppTextField {
+                    objectName: "snippet-memo-input"
+                    Layout.fillWidth: true
+                    text: backdrop.window_alive ? backdrop.page.snippet_editor_memo : ""
+                    onTextEdited: if (backdrop.window_alive) backdrop.page.snippet_editor_memo = text
+                    Accessible.name: "Snippet memo"
+                }
+                Text {
+                    objectName: "snippet-form-error"
+                    Layout.fillWidth: true
+                    text: backdrop.window_alive ? backdrop.page.snippet_editor_error : ""
+                    textFormat: Text.PlainText
+                    color: "#C42B1C"
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
                 }
             }
         }
+        FocusRevealer { flickable: form_view.contentItem; content: form }
+        RowLayout {
+            objectName: "snippet_editor_buttons"
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                id: save_button
+                objectName: "snippet-save"
+                text: "保存"
+                primary: true
+                Layout.preferredWidth: 100
+                Layout.maximumWidth: 100
+                onClicked: backdrop.save()
+            }
+            AppButton {
+                id: cancel_button
+                objectName: "snippet-form-cancel"
+                text: "キャンセル"
+                Layout.preferredWidth: 100
+                Layout.maximumWidth: 100
+                Layout.rightMargin: 8
+                onClicked: backdrop.cancel()
+            }
+        }
     }
-
-    FocusOnOpenTimer { target: title_field }
 }

@@ -40,7 +40,10 @@ class WindowResidentUi final : public ResidentUi {
     (void)post_to_ui_thread([window = window_, facade = facade_, open_settings_page = open_settings_page_,
                              command = std::move(command), token = std::move(token)]() mutable {
       if (!window) return;
-      if (command.page == kPageCommandPalette) {
+      if (facade.get_modal_dialog_open()) {
+        // A dialog holds the keys: the window comes up with it and its focus as they were, and the page
+        // behind it stays the one the question is about.
+      } else if (command.page == kPageCommandPalette) {
         // The palette hotkey opens the palette over the page in view, and closes it when pressed again.
         CommandPalette palette = facade.command_palette();
         palette.set_command_palette_visible(!palette.get_command_palette_visible());

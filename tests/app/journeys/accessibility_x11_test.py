@@ -3,7 +3,8 @@
 
 Tabbing through the home page lands, each time, on one control that reports itself focused and has a
 name; on the settings page the Smart Actions switch, drawn disabled until consent is given, reports
-itself disabled while the consent box beside it reports itself enabled.
+itself disabled while the consent box beside it reports itself enabled; an open dialog (the licence
+notices, the delete confirmation) holds the one focused control, Tab after Tab.
 
 Usage: accessibility_x11_test.py PROGRAM. Needs DISPLAY. Exits 77 (skipped) only when no AT-SPI bus can
 be started."""
@@ -204,6 +205,62 @@ def check_settings_states(program, failures):
                     state.contains(bit)))
 
 
+def inside(node, container):
+    for _ in range(80):
+        if node is None:
+            return False
+        if node == container:
+            return True
+        try:
+            node = node.parent
+        except Exception:
+            return False
+    return False
+
+
+def check_dialog_focus(program, failures, dialog_name, tabs=3):
+    """The open dialog named `dialog_name` holds the one focused control, also after each Tab."""
+    found = wait_for(lambda: program.find("panel", dialog_name) or program.find("grouping", dialog_name), 10)
+    if not found:
+        app = program.application()
+        failures.append("the dialog %r is not exposed; shown: %s" % (dialog_name, [
+            program.describe(n) for n, _ in program.shown(app) if n.name][:40] if app else []))
+        return
+    dialog = found[0]
+    for step in range(tabs + 1):
+        if step > 0:
+            key("Tab")
+        focused = wait_for(lambda: [n for n in program.focused() if n.getRoleName() in CONTROL_ROLES], 3)
+        if len(focused) != 1 or not inside(focused[0], dialog):
+            failures.append("%r after %d Tab presses: focused %s, not one control inside it" % (
+                dialog_name, step, [program.describe(n) for n in program.focused()]))
+            return
+    print("%s holds the focus: %s" % (dialog_name, program.describe(focused[0])))
+
+
+def press_button(program, name):
+    button = wait_for(lambda: program.find("push button", name, True), 10)
+    if button:
+        button[0].queryAction().doAction(0)
+    return bool(button)
+
+
+def check_dialogs(program, failures):
+    """On the settings page the licence notices hold the focus, then the history page's delete confirmation
+    (opened by keys)."""
+    if not press_button(program, "ライセンス情報を表示"):
+        failures.append("no licence button to press")
+    else:
+        check_dialog_focus(program, failures, "ライセンス情報")
+        key("Escape")
+    key("ctrl+shift+alt+v")
+    time.sleep(1.0)
+    key("Down")
+    key("Delete")
+    check_dialog_focus(program, failures, "Confirm deleting history item")
+    key("Escape")
+
+
 def run(executable):
     try:
         import pyatspi  # noqa: F401
@@ -228,6 +285,7 @@ def run(executable):
                     os.environ.get("RARARODAR_SCREENSHOT_DIR", program.home), "a11y-home.png")], check=False)
                 check_tabbing(program, failures)
                 check_settings_states(program, failures)
+                check_dialogs(program, failures)
     finally:
         program.close()
     for failure in failures:

@@ -239,12 +239,7 @@ void record_macro_ai_consent(const std::filesystem::path& data_folder, const App
 // ai.prompt reaches the provider the program was set up with, under the consent recorded for it.
 TEST_F(MacroServicesJourney, AiPromptAsksTheProgramsProviderUnderItsConsent) {
   test::FakeProviderServer ollama;
-  ollama.respond_with([](const std::string& request) {
-    if (request.find("/api/generate") == std::string::npos) {
-      return test::http_answer(200, R"({"models":[{"name":"llama3","model":"llama3"}]})");
-    }
-    return test::http_answer(200, R"({"model":"llama3","response":"the fake's words","done":true})");
-  });
+  ollama.respond_with(test::llama3_answering("the fake's words"));
   ASSERT_NO_FATAL_FAILURE(save_macro("zebra-ask", "Zebra Ask", "return ai.prompt('Shorten: ' + input)"));
   const auto data = home_.path() / "data" / "Rararodar";
   std::ofstream(data / "settings.json") << R"({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": ")"
@@ -268,12 +263,7 @@ TEST_F(MacroServicesJourney, AiPromptAsksTheProgramsProviderUnderItsConsent) {
 // agreeing records it and the macro runs on.
 TEST_F(MacroServicesJourney, AiPromptWithoutConsentAsksFirstAndRunsOnceAgreed) {
   test::FakeProviderServer ollama;
-  ollama.respond_with([](const std::string& request) {
-    if (request.find("/api/generate") == std::string::npos) {
-      return test::http_answer(200, R"({"models":[{"name":"llama3","model":"llama3"}]})");
-    }
-    return test::http_answer(200, R"({"model":"llama3","response":"agreed words","done":true})");
-  });
+  ollama.respond_with(test::llama3_answering("agreed words"));
   ASSERT_NO_FATAL_FAILURE(save_macro("zebra-ask", "Zebra Ask", "return ai.prompt('Shorten: ' + input)"));
   const auto data = home_.path() / "data" / "Rararodar";
   std::ofstream(data / "settings.json") << R"({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": ")"

@@ -89,6 +89,7 @@ struct ControlRect {
   bool visible = false;
   bool enabled = false;
   std::optional<bool> checked;  // for check boxes, switches and other checkable controls
+  bool focus = false;  // the keys go to the control or to one inside it
   bool in_view() const { return visible && view.contains(rect.centre()); }
   bool operator==(const ControlRect&) const = default;
 };
@@ -241,7 +242,8 @@ class ProgramJourney : public ::testing::Test {
     std::optional<bool> checked;
     if (answer.contains("checked") && answer["checked"].is_boolean()) checked = answer["checked"].get<bool>();
     return ControlRect{rect_of(answer), rect_of(answer.value("view", nlohmann::json::object())),
-                       answer.value("visible", false), answer.value("enabled", false), checked};
+                       answer.value("visible", false), answer.value("enabled", false), checked,
+                       answer.value("focus", false)};
   }
   // The text the control named `name` shows now; empty when it has none or is not there.
   std::string control_text(const std::string& name) {

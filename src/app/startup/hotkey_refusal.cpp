@@ -3,15 +3,12 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-#include <array>
-
+#include "app/startup/startup_hotkeys.h"
 #include "settings/hotkey_text.h"
 
 namespace rararodar {
 
 namespace {
-
-constexpr std::array<const char*, 4> kHotkeySettings{"UiHotKey", "UiHotKey2", "SnippetHotKey", "CommandPaletteHotKey"};
 
 const std::string& slot_text(const AppSettings& settings, uint8_t slot) {
   switch (slot) {
@@ -28,15 +25,16 @@ HotkeyRefusalText without_slot(ResidentError reason) {
       return {"a hotkey is already taken by another program", "ホットキーが他のプログラムに使われています。"};
     case ResidentError::HotkeyRegistrationFailed:
       return {"a hotkey could not be registered", "ホットキーを登録できませんでした。"};
-    case ResidentError::ResidentWindowFailed:
-      break;
+    case ResidentError::ResidentWindowFailed: break;
   }
   return {"the resident window could not be started", "常駐ウィンドウを開始できませんでした。"};
 }
 
 }  // namespace
 
-std::string hotkey_setting_name(uint8_t slot) { return slot < kHotkeySettings.size() ? kHotkeySettings[slot] : ""; }
+std::string hotkey_setting_name(uint8_t slot) {
+  return slot < kHotkeySlotSettings.size() ? kHotkeySlotSettings[slot] : "";
+}
 
 HotkeyRefusalText hotkey_refusal_text(const HotkeyStartFailure& failure, const AppSettings& settings,
                                       const std::filesystem::path& settings_path) {
@@ -49,7 +47,8 @@ HotkeyRefusalText hotkey_refusal_text(const HotkeyStartFailure& failure, const A
     return {"the hotkey " + key + " (" + setting + ") is already taken by another program; to start anyway, set " +
                 quoted + " in " + file + " to another combination, or to \"\" for no hotkey, and start again",
             "ホットキー " + key + "（" + setting + "）は他のプログラムに使われているため、起動できません。" + file +
-                " の " + quoted + " を別の組み合わせ（ホットキーなしは \"\"）に書き換えてから、もう一度起動してください。"};
+                " の " + quoted +
+                " を別の組み合わせ（ホットキーなしは \"\"）に書き換えてから、もう一度起動してください。"};
   }
   return {"the hotkey " + key + " (" + setting + ") could not be registered; set " + quoted + " in " + file +
               " to another combination, or to \"\" for no hotkey, and start again",

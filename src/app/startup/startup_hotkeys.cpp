@@ -4,12 +4,6 @@
 
 namespace rararodar {
 
-namespace {
-
-constexpr std::array<const char*, 4> kSlotKeys = {"UiHotKey", "UiHotKey2", "SnippetHotKey", "CommandPaletteHotKey"};
-
-}  // namespace
-
 std::expected<StartupHotkeyTable, StartupFailure> build_startup_hotkey_table(const AppSettings& settings,
                                                                              std::string_view main_hotkey_text) {
   const std::array<std::string_view, 4> texts = {
@@ -20,17 +14,17 @@ std::expected<StartupHotkeyTable, StartupFailure> build_startup_hotkey_table(con
     table[slot] = parse_double_tap_trigger(texts[slot]);
     if (table[slot].kind == HotkeyTriggerKind::Invalid) {
       const bool reserved = table[slot].detail == static_cast<uint8_t>(HotkeyErrorCode::Reserved);
-      return std::unexpected(startup_failure(std::string(kSlotKeys[slot]) + " \"" + std::string(texts[slot]) +
-                                                 (reserved ? "\" names a reserved key combination"
-                                                           : "\" is not a hotkey"),
-                                             reserved ? 3 : 2));
+      return std::unexpected(
+          startup_failure(std::string(kHotkeySlotSettings[slot]) + " \"" + std::string(texts[slot]) +
+                              (reserved ? "\" names a reserved key combination" : "\" is not a hotkey"),
+                          reserved ? 3 : 2));
     }
   }
   for (size_t a = 0; a < table.size(); ++a) {
     for (size_t b = a + 1; b < table.size(); ++b) {
       if (table[a].kind != HotkeyTriggerKind::None && table[a] == table[b]) {
         return std::unexpected(startup_failure(
-            std::string(kSlotKeys[a]) + " and " + kSlotKeys[b] + " are the same hotkey", 2));
+            std::string(kHotkeySlotSettings[a]) + " and " + kHotkeySlotSettings[b] + " are the same hotkey", 2));
       }
     }
   }

@@ -16,7 +16,7 @@ MainWindowBase {
     height: 760
     minimumWidth: Math.min(window_available_width, 640)
     minimumHeight: Math.min(window_available_height, 600)
-    color: ui_palette.palette_dark ? "#202020" : "#F0F0F0"
+    color: ui_palette.palette_window
 
     readonly property int resize_border_width: 6
     // Whether the content exists; the window's owner builds it before a show and lets it go after a hide.

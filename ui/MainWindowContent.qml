@@ -159,7 +159,7 @@ Control {
                 y: 0
                 width: root.width
                 height: 24
-                color: root.ui_palette.palette_dark ? "#2B2B2B" : "#FFFFFF"
+                color: root.ui_palette.palette_surface
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "ドラッグしてウィンドウを移動"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace rararodar {
@@ -15,7 +16,57 @@ double linear_to_srgb(double c) {
   return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
 }
 
+constexpr PaletteShade kShades[] = {
+    {PaletteRole::window, "window", 0xFFF0F0F0, 0xFF202020},
+    {PaletteRole::surface, "surface", 0xFFFFFFFF, 0xFF2B2B2B},
+    {PaletteRole::inset, "inset", 0xFFFAFAFA, 0xFF1C1C1C},
+    {PaletteRole::control_fill, "control_fill", 0xB3FFFFFF, 0x0FFFFFFF},
+    {PaletteRole::button, "button", 0xFFE8E8E8, 0xFF3B3B3B},
+    {PaletteRole::button_hover, "button_hover", 0xFFDDDDDD, 0xFF484848},
+    {PaletteRole::button_pressed, "button_pressed", 0xFFD0D0D0, 0xFF303030},
+    {PaletteRole::border, "border", 0xFFC8C8C8, 0xFF555555},
+    {PaletteRole::subtle_border, "subtle_border", 0x73000000, 0x14FFFFFF},
+    {PaletteRole::frame, "frame", 0xFFD0D0D0, 0xFF3C3C3C},
+    {PaletteRole::outline, "outline", 0xFF707070, 0xFF9A9A9A},
+    {PaletteRole::text, "text", 0xE6000000, 0xFFFFFFFF},
+    {PaletteRole::muted_text, "muted_text", 0xFF5D5D5D, 0xFFC0C0C0},
+    {PaletteRole::disabled_text, "disabled_text", 0xFF777777, 0xFF888888},
+    {PaletteRole::disabled_fill, "disabled_fill", 0xFF9E9E9E, 0xFF9E9E9E},
+    {PaletteRole::accent_foreground, "accent_foreground", 0xFFFFFFFF, 0xFF000000},
+    {PaletteRole::mark, "mark", 0xFFFFFFFF, 0xFFFFFFFF},
+    {PaletteRole::danger, "danger", 0xFFB42318, 0xFFFFB4AB},
+    {PaletteRole::error, "error", 0xFFC42B1C, 0xFFC42B1C},
+    {PaletteRole::success, "success", 0xFF107C10, 0xFF107C10},
+    {PaletteRole::warning, "warning", 0xFF9D5D00, 0xFFF7C95C},
+    {PaletteRole::warning_surface, "warning_surface", 0xFFFFF4CE, 0xFF433519},
+    {PaletteRole::info, "info", 0xFF009CC7, 0xFF009CC7},
+    {PaletteRole::backdrop, "backdrop", 0x66000000, 0x66000000},
+    {PaletteRole::editor_field, "editor_field", 0xFFFFFFFF, 0xFFFFFFFF},
+    {PaletteRole::editor_text, "editor_text", 0xFF000000, 0xFF000000},
+    {PaletteRole::editor_border, "editor_border", 0xFFC8C8C8, 0xFFC8C8C8},
+    {PaletteRole::editor_focus, "editor_focus", 0xFF0066FF, 0xFF0066FF},
+    {PaletteRole::editor_placeholder, "editor_placeholder", 0xFF767676, 0xFF767676},
+    {PaletteRole::syntax_string, "syntax_string", 0xFFCE9178, 0xFFCE9178},
+    {PaletteRole::syntax_number, "syntax_number", 0xFF6A9955, 0xFF6A9955},
+    {PaletteRole::syntax_keyword, "syntax_keyword", 0xFF569CD6, 0xFF569CD6},
+};
+
+constexpr bool in_role_order() {
+  for (std::size_t i = 0; i < std::size(kShades); ++i) {
+    if (static_cast<std::size_t>(kShades[i].role) != i) return false;
+  }
+  return kShades[std::size(kShades) - 1].role == PaletteRole::syntax_keyword;
+}
+static_assert(in_role_order(), "one row per role, in the order of PaletteRole");
+
 }  // namespace
+
+std::span<const PaletteShade> palette_shades() { return kShades; }
+
+QColor palette_color(PaletteRole role, bool dark) {
+  const PaletteShade& shade = kShades[static_cast<std::size_t>(role)];
+  return QColor::fromRgba(dark ? shade.dark : shade.light);
+}
 
 QColor default_accent(bool dark) {
   return dark ? QColor(0x60, 0xCD, 0xFF) : QColor(0x00, 0x5F, 0xB8);
@@ -58,16 +109,6 @@ QColor adapt_accent(const QColor& default_accent, const std::optional<QColor>& s
   const QColor adapted = from_oklch({std::clamp(base.lightness, 0.0, 1.0), system.chroma, system.hue});
   // Round through 8-bit channels so equal inputs give equal colours everywhere.
   return QColor(adapted.red(), adapted.green(), adapted.blue());
-}
-
-PaletteColors palette_colors(bool dark, const std::optional<QColor>& system_accent) {
-  return {
-      .accent = adapt_accent(default_accent(dark), system_accent),
-      .accent_foreground = dark ? QColor(0x00, 0x00, 0x00) : QColor(0xFF, 0xFF, 0xFF),
-      .text = dark ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x00, 0x00, 0x00, 0xE6),
-      .surface = dark ? QColor(0x2B, 0x2B, 0x2B) : QColor(0xFF, 0xFF, 0xFF),
-      .border = dark ? QColor(0x55, 0x55, 0x55) : QColor(0xC8, 0xC8, 0xC8),
-  };
 }
 
 }  // namespace rararodar

@@ -54,6 +54,8 @@ void register_qml_types() {
     qmlRegisterType<QuickActionWindowProperties>(uri, 1, 0, "QuickActionWindowProperties");
     register_interface_page_types(uri);
     qmlRegisterUncreatableType<UiPalette>(uri, 1, 0, "UiPalette", QStringLiteral("made by the window loader"));
+    qmlRegisterSingletonType<UiPalette>(uri, 1, 0, "FallbackPalette",
+                                        [](QQmlEngine*, QJSEngine*) -> QObject* { return make_fallback_palette(); });
     qmlRegisterUncreatableType<RowListModelBase>(uri, 1, 0, "RowListModel", QStringLiteral("made by the interface"));
     qmlRegisterSingletonType<BoxLayoutSolver>(uri, 1, 0, "BoxLayout",
                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new BoxLayoutSolver; });

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/palette_colors.h"
+
 namespace rararodar {
 
 double settings_page_width(double page_area_width) { return std::max(page_area_width - 24, 0.0); }
@@ -46,11 +48,12 @@ double settings_row_list_height(int rows) { return 44.0 * std::max(rows, 0); }
 double settings_approval_list_height(int rows) { return std::min(78.0 * std::max(rows, 0), 230.0); }
 
 SettingsColors settings_colors(bool dark) {
-  if (dark)
-    return {QColor(0xC0, 0xC0, 0xC0), QColor(0x2B, 0x2B, 0x2B), QColor(0x55, 0x55, 0x55),
-            QColor(0xC0, 0xC0, 0xC0), QColor(0xFF, 0xB4, 0xAB), QColor(0, 0, 0, 0x66)};
-  return {QColor(0x5D, 0x5D, 0x5D), QColor(0xFF, 0xFF, 0xFF), QColor(0xC8, 0xC8, 0xC8),
-          QColor(0x5D, 0x5D, 0x5D), QColor(0xB4, 0x23, 0x18), QColor(0, 0, 0, 0x66)};
+  return {.status_text = palette_color(PaletteRole::muted_text, dark),
+          .card_background = palette_color(PaletteRole::surface, dark),
+          .card_border = palette_color(PaletteRole::border, dark),
+          .help_text = palette_color(PaletteRole::muted_text, dark),
+          .error_text = palette_color(PaletteRole::danger, dark),
+          .dialog_backdrop = palette_color(PaletteRole::backdrop, dark)};
 }
 
 QColor accent_border_color(bool) { return QColor(255, 255, 255, 20); }

@@ -1,7 +1,5 @@
 #include "ui/ui_palette.h"
 
-#include "ui/palette_colors.h"
-
 namespace rararodar {
 
 UiPalette::UiPalette(ColorSchemeProvider& provider, QObject* parent) : QObject(parent), provider_(&provider) {
@@ -36,17 +34,16 @@ bool UiPalette::palette_dark() const {
 }
 
 QColor UiPalette::palette_accent() const {
-  return palette_colors(palette_dark(), provider_ ? provider_->accent() : std::nullopt).accent;
+  return adapt_accent(default_accent(palette_dark()), provider_ ? provider_->accent() : std::nullopt);
 }
 
-QColor UiPalette::palette_accent_foreground() const {
-  return palette_colors(palette_dark(), std::nullopt).accent_foreground;
+QColor UiPalette::role_color(PaletteRole role) const { return palette_color(role, palette_dark()); }
+
+UiPalette* make_fallback_palette(QObject* parent) {
+  auto* provider = new FixedColorSchemeProvider(SystemColorScheme::light);
+  auto* palette = new UiPalette(*provider, parent);
+  provider->setParent(palette);
+  return palette;
 }
-
-QColor UiPalette::palette_text() const { return palette_colors(palette_dark(), std::nullopt).text; }
-
-QColor UiPalette::palette_surface() const { return palette_colors(palette_dark(), std::nullopt).surface; }
-
-QColor UiPalette::palette_border() const { return palette_colors(palette_dark(), std::nullopt).border; }
 
 }  // namespace rararodar

@@ -15,21 +15,14 @@
 #include <vector>
 
 #include "offscreen_window.h"
+#include "support/contrast.h"
 
 namespace rararodar {
 namespace {
 
 using test::OffscreenMainWindow;
 
-double luminance(QColor c) {
-  const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
-double contrast(QColor a, QColor b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double contrast(QColor a, QColor b) { return test::contrast_ratio(a, b); }
 
 struct Window {
   explicit Window(SystemColorScheme scheme, const char* page) : main(scheme, 1000, 760) {

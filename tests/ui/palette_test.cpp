@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QMetaProperty>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <cmath>
+#include <set>
+#include <string>
 
+#include "support/contrast.h"
 #include "ui/palette_colors.h"
 #include "ui/ui_palette.h"
 
@@ -25,16 +32,14 @@ double hue_distance(double a, double b) {
 }
 
 TEST(PaletteColors, SchemeValuesWithoutAnAccent) {
-  const PaletteColors dark = palette_colors(true, std::nullopt);
-  EXPECT_EQ(dark.accent, QColor(0x60, 0xCD, 0xFF));
-  EXPECT_EQ(dark.accent_foreground, QColor(0, 0, 0));
-  EXPECT_EQ(dark.text, QColor(0xFF, 0xFF, 0xFF));
-  const PaletteColors light = palette_colors(false, std::nullopt);
-  EXPECT_EQ(light.accent, QColor(0x00, 0x5F, 0xB8));
-  EXPECT_EQ(light.accent_foreground, QColor(0xFF, 0xFF, 0xFF));
-  EXPECT_EQ(light.text, QColor(0, 0, 0, 0xE6));
+  EXPECT_EQ(adapt_accent(default_accent(true), std::nullopt), QColor(0x60, 0xCD, 0xFF));
+  EXPECT_EQ(palette_color(PaletteRole::accent_foreground, true), QColor(0, 0, 0));
+  EXPECT_EQ(palette_color(PaletteRole::text, true), QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(adapt_accent(default_accent(false), std::nullopt), QColor(0x00, 0x5F, 0xB8));
+  EXPECT_EQ(palette_color(PaletteRole::accent_foreground, false), QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(palette_color(PaletteRole::text, false), QColor(0, 0, 0, 0xE6));
   // A transparent system accent counts as none.
-  EXPECT_EQ(palette_colors(false, QColor(200, 0, 0, 0)).accent, QColor(0x00, 0x5F, 0xB8));
+  EXPECT_EQ(adapt_accent(default_accent(false), QColor(200, 0, 0, 0)), QColor(0x00, 0x5F, 0xB8));
 }
 
 TEST(PaletteColors, OklchRoundTrip) {
@@ -104,6 +109,87 @@ TEST(UiPalette, UnknownSystemSchemeIsLightAndAccentComesFromTheProvider) {
   provider.set_accent(QColor(0x4A, 0x8C, 0x5C));
   EXPECT_EQ(palette.palette_accent(), adapt_accent(default_accent(false), QColor(0x4A, 0x8C, 0x5C)));
   EXPECT_NE(palette.palette_accent(), default_accent(false));
+}
+
+// Each role of the table is a notifying property of the record that gives the scheme's value, so QML
+// reading `ui_palette.palette_<role>` repaints when the theme changes.
+TEST(UiPalette, EveryRoleIsAPropertyWithTheSchemesValue) {
+  application();
+  FixedColorSchemeProvider provider(SystemColorScheme::light);
+  UiPalette palette(provider);
+  const QMetaObject* meta = palette.metaObject();
+  const QMetaMethod changed = QMetaMethod::fromSignal(&UiPalette::palette_changed);
+  std::set<std::string> names;
+  for (const PaletteShade& shade : palette_shades()) {
+    SCOPED_TRACE(shade.name);
+    EXPECT_TRUE(names.insert(shade.name).second) << "named twice";
+    const int index = meta->indexOfProperty(("palette_" + std::string(shade.name)).c_str());
+    ASSERT_GE(index, 0) << "no property";
+    const QMetaProperty property = meta->property(index);
+    EXPECT_EQ(property.notifySignal(), changed);
+    provider.set_scheme(SystemColorScheme::light);
+    EXPECT_EQ(property.read(&palette).value<QColor>().rgba(), shade.light);
+    provider.set_scheme(SystemColorScheme::dark);
+    EXPECT_EQ(property.read(&palette).value<QColor>().rgba(), shade.dark);
+  }
+}
+
+// A misspelt role read in QML gives no colour at all, silently: every `.palette_…` a component reads
+// from a record must be a property of it.
+TEST(UiPalette, EveryRoleTheInterfaceReadsExists) {
+  const QMetaObject& meta = UiPalette::staticMetaObject;
+  const QRegularExpression read(QStringLiteral(R"((?:ui_palette|palette_record|FallbackPalette)\)?\.(palette_[a-z_]+)\b)"));
+  int reads = 0;
+  QDirIterator files(QStringLiteral(RARARODAR_SOURCE_DIR "/ui"), {QStringLiteral("*.qml")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const QRegularExpressionMatch& match : read.globalMatch(text)) {
+      const QString name = match.captured(1);
+      ++reads;
+      EXPECT_GE(meta.indexOfProperty(name.toUtf8().constData()), 0)
+          << file.fileName().toStdString() << " reads " << name.toStdString();
+    }
+  }
+  EXPECT_GT(reads, 100) << "the interface was not found";
+}
+
+// Texts keep 4.5:1 on every fill they are drawn on, in both schemes.
+TEST(PaletteColors, TextRolesKeepTheirContrastOnTheirFills) {
+  application();
+  const struct {
+    PaletteRole text;
+    PaletteRole fill;
+  } pairs[] = {
+      {PaletteRole::text, PaletteRole::window},          {PaletteRole::text, PaletteRole::surface},
+      {PaletteRole::text, PaletteRole::inset},           {PaletteRole::text, PaletteRole::button},
+      {PaletteRole::text, PaletteRole::button_hover},    {PaletteRole::text, PaletteRole::button_pressed},
+      {PaletteRole::text, PaletteRole::warning_surface}, {PaletteRole::muted_text, PaletteRole::window},
+      {PaletteRole::muted_text, PaletteRole::surface},   {PaletteRole::muted_text, PaletteRole::inset},
+      {PaletteRole::outline, PaletteRole::inset},        {PaletteRole::danger, PaletteRole::surface},
+      {PaletteRole::danger, PaletteRole::button},        {PaletteRole::editor_text, PaletteRole::editor_field},
+      {PaletteRole::editor_placeholder, PaletteRole::editor_field},
+  };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    for (const auto& pair : pairs) {
+      const QColor fill = palette_color(pair.fill, dark);
+      const QColor text = test::composite(palette_color(pair.text, dark), fill);
+      EXPECT_GE(test::contrast_ratio(text, fill), 4.5)
+          << palette_shades()[static_cast<std::size_t>(pair.text)].name << " on "
+          << palette_shades()[static_cast<std::size_t>(pair.fill)].name;
+    }
+    // The accent's foreground on the accent, also one taken from the system.
+    FixedColorSchemeProvider provider(dark ? SystemColorScheme::dark : SystemColorScheme::light);
+    for (const std::optional<QColor>& system : {std::optional<QColor>(), std::optional<QColor>(QColor(0x4A, 0x8C, 0x5C))}) {
+      provider.set_accent(system);
+      UiPalette palette(provider);
+      EXPECT_GE(test::contrast_ratio(palette.palette_accent_foreground(), palette.palette_accent()), 4.5)
+          << palette.palette_accent().name().toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ ApplicationWindow {
     height: Math.min(520, fitting_height)
     minimumWidth: 440
     minimumHeight: Math.min(400, fitting_height)
-    color: ui_palette.palette_color_scheme === 1 ? Qt.rgba(43 / 255, 43 / 255, 43 / 255, 1) : "#FFFFFF"
+    color: ui_palette.palette_surface
 
     required property UiPalette ui_palette
     required property AiSetupWizardLogic wizard_logic

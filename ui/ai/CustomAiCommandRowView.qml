@@ -26,7 +26,7 @@ Item {
     Rectangle {
         width: row.width
         height: 1
-        color: row.dark ? "#555555" : "#C8C8C8"
+        color: row.main_window.ui_palette.palette_border
     }
     Text {
         objectName: "custom-ai-name-" + row.command_id

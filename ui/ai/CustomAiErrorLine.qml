@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Rararodar.Ui
 
 // One error line of the custom AI editor: present only while its text is not empty, one line, clipped
 // at its right edge, in the same red in both schemes.
@@ -17,7 +18,7 @@ Loader {
         width: line.width
         text: line.text
         textFormat: Text.PlainText
-        color: "#C42B1C"
+        color: (Window.window?.ui_palette ?? FallbackPalette).palette_error
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignTop
         wrapMode: Text.NoWrap

@@ -20,7 +20,7 @@ Column {
     Rectangle {
         width: panel.width
         height: 1
-        color: panel.dark ? "#555555" : "#C8C8C8"
+        color: panel.main_window.ui_palette.palette_border
     }
     Text {
         text: "Gemini 設定"
@@ -99,7 +99,7 @@ Column {
         gemini: true
         placeholder: "例: gemini-2.5-flash"
         note_text: panel.texts.catalog_note
-        note_color: panel.dark ? "#B0B0B0" : "#616161"
+        note_color: panel.main_window.ui_palette.palette_muted_text
         inputs_enabled: panel.inputs_enabled
         foreground: panel.foreground
         width: panel.width

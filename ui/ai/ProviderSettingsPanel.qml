@@ -24,7 +24,7 @@ Column {
     Rectangle {
         width: panel.width
         height: 1
-        color: panel.dark ? "#555555" : "#C8C8C8"
+        color: panel.main_window.ui_palette.palette_border
     }
     Text {
         text: panel.title

@@ -208,15 +208,15 @@ Column {
     Rectangle {
         width: section.width
         height: 1
-        color: section.dark ? "#555555" : "#C8C8C8"
+        color: section.main_window.ui_palette.palette_border
     }
     Rectangle {
         objectName: "settings_ai_disclosure_box"
         width: section.width
         height: disclosure.implicitHeight + 20
-        color: section.dark ? "#433519" : "#FFF4CE"
+        color: section.main_window.ui_palette.palette_warning_surface
         border.width: 1
-        border.color: section.dark ? "#F7C95C" : "#9D5D00"
+        border.color: section.main_window.ui_palette.palette_warning
         radius: 4
         Text {
             id: disclosure

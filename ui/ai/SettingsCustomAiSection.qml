@@ -37,7 +37,7 @@ Column {
             height: 42
             color: "transparent"
             border.width: 1
-            border.color: section.dark ? "#555555" : "#C8C8C8"
+            border.color: section.main_window.ui_palette.palette_border
             radius: 4
             Text {
                 objectName: "custom-ai-empty"

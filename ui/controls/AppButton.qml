@@ -49,9 +49,9 @@ Rectangle {
 
     readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
     readonly property bool dark: palette_record ? palette_record.palette_dark : false
-    readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"
-    readonly property color accent_foreground: palette_record ? palette_record.palette_accent_foreground : "#FFFFFF"
-    readonly property color default_text: palette_record ? palette_record.palette_text : "#E6000000"
+    readonly property color accent: (palette_record ?? FallbackPalette).palette_accent
+    readonly property color accent_foreground: (palette_record ?? FallbackPalette).palette_accent_foreground
+    readonly property color default_text: (palette_record ?? FallbackPalette).palette_text
 
     readonly property bool active: primary || checked
     readonly property bool pressed_state: touch_area.pressed && enabled
@@ -59,10 +59,10 @@ Rectangle {
     readonly property bool focused: focus_scope.activeFocus
 
     // On the accent fill (a primary button, the current tab) texts and icons take the accent's own foreground.
-    readonly property color foreground: !enabled ? (dark ? "#888888" : "#777777")
+    readonly property color foreground: !enabled ? (palette_record ?? FallbackPalette).palette_disabled_text
                                         : active ? accent_foreground
                                         : tab_style ? default_text
-                                        : danger ? (dark ? "#FFB4AB" : "#B42318")
+                                        : danger ? (palette_record ?? FallbackPalette).palette_danger
                                         : link_style ? accent
                                         : default_text
 
@@ -85,19 +85,19 @@ Rectangle {
     Layout.minimumHeight: minimum_height
 
     color: link_style ? "transparent"
-           : !enabled ? (dark ? "#202020" : "#F0F0F0")
+           : !enabled ? (palette_record ?? FallbackPalette).palette_window
            : active ? accent
-           : pressed_state ? (dark ? "#303030" : "#D0D0D0")
-           : hovered ? (dark ? "#484848" : "#DDDDDD")
+           : pressed_state ? (palette_record ?? FallbackPalette).palette_button_pressed
+           : hovered ? (palette_record ?? FallbackPalette).palette_button_hover
            : tab_style || subtle ? "transparent"
-           : (dark ? "#3B3B3B" : "#E8E8E8")
+           : (palette_record ?? FallbackPalette).palette_button
     // The focus ring is the accent, except on the accent fill: there it is the text colour outside and the
     // accent's foreground inside (focus_ring_inner), so it stands out from the fill and from the page.
     readonly property bool ring_on_accent: focused && active
     border.color: ring_on_accent ? default_text
                   : focused || active ? accent
-                  : danger ? (dark ? "#FFB4AB" : "#B42318")
-                  : (dark ? "#555555" : "#C8C8C8")
+                  : danger ? (palette_record ?? FallbackPalette).palette_danger
+                  : (palette_record ?? FallbackPalette).palette_border
     border.width: focused ? 2 : link_style || tab_style || subtle ? 0 : 1
     radius: tab_style ? 0 : 4
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Rararodar.Ui
 
 // The program's check box: a box with a tick and its label. A click, Space and the accessible press
 // action flip `checked` and then raise `toggled`, so the owner can react to the user's toggle only
@@ -23,9 +24,9 @@ FocusScope {
 
     readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
     readonly property bool dark: palette_record ? palette_record.palette_dark : false
-    readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"
-    readonly property color foreground: !enabled ? (dark ? "#888888" : "#777777")
-                                        : palette_record ? palette_record.palette_text : "#E6000000"
+    readonly property color accent: (palette_record ?? FallbackPalette).palette_accent
+    readonly property color foreground: !enabled ? (palette_record ?? FallbackPalette).palette_disabled_text
+                                                 : (palette_record ?? FallbackPalette).palette_text
 
     implicitWidth: 18 + 8 + label.implicitWidth
     implicitHeight: Math.max(18, label.implicitHeight)
@@ -54,14 +55,15 @@ FocusScope {
         height: 18
         anchors.verticalCenter: parent.verticalCenter
         radius: 3
-        color: box.checked ? (box.enabled ? box.accent : "#9E9E9E") : "transparent"
+        color: box.checked ? (box.enabled ? box.accent : (box.palette_record ?? FallbackPalette).palette_disabled_fill)
+                           : "transparent"
         border.width: box.focused ? 2 : 1
-        border.color: box.focused || box.checked ? box.accent : (box.dark ? "#9A9A9A" : "#707070")
+        border.color: box.focused || box.checked ? box.accent : (box.palette_record ?? FallbackPalette).palette_outline
         Text {
             anchors.centerIn: parent
             visible: box.checked
             text: "✓"
-            color: "#FFFFFF"
+            color: (box.palette_record ?? FallbackPalette).palette_mark
             font.pixelSize: 13
         }
     }

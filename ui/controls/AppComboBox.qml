@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Rararodar.Ui
 
 // The toolkit's ComboBox whose list shows in the box's own font: the list opens in the window's overlay,
 // where the content's font does not reach by itself. Set attribute by attribute, so the list takes them
@@ -9,9 +10,8 @@ ComboBox {
     popup.font.family: box.font.family
     popup.font.pixelSize: box.font.pixelSize
     // The focus frame and the list's highlighted row in the window's accent, readable in either theme.
-    palette.highlight: Window.window && Window.window.ui_palette ? Window.window.ui_palette.palette_accent : "#005FB8"
-    palette.highlightedText: Window.window && Window.window.ui_palette
-                             ? Window.window.ui_palette.palette_accent_foreground : "#FFFFFF"
+    palette.highlight: (Window.window?.ui_palette ?? FallbackPalette).palette_accent
+    palette.highlightedText: (Window.window?.ui_palette ?? FallbackPalette).palette_accent_foreground
     FocusRing {
         frame: box.background
         visible: box.visualFocus

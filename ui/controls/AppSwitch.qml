@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Rararodar.Ui
 
 // The program's on/off switch with its label; activation works as in AppCheckBox.
 FocusScope {
@@ -21,9 +22,9 @@ FocusScope {
 
     readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
     readonly property bool dark: palette_record ? palette_record.palette_dark : false
-    readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"
-    readonly property color foreground: !enabled ? (dark ? "#888888" : "#777777")
-                                        : palette_record ? palette_record.palette_text : "#E6000000"
+    readonly property color accent: (palette_record ?? FallbackPalette).palette_accent
+    readonly property color foreground: !enabled ? (palette_record ?? FallbackPalette).palette_disabled_text
+                                                 : (palette_record ?? FallbackPalette).palette_text
 
     implicitWidth: 40 + 8 + label.implicitWidth
     implicitHeight: Math.max(20, label.implicitHeight)
@@ -52,16 +53,19 @@ FocusScope {
         height: 20
         anchors.verticalCenter: parent.verticalCenter
         radius: 10
-        color: control.checked ? (control.enabled ? control.accent : "#9E9E9E") : "transparent"
+        color: control.checked ? (control.enabled ? control.accent : (control.palette_record ?? FallbackPalette).palette_disabled_fill)
+                               : "transparent"
         border.width: control.focused ? 2 : 1
-        border.color: control.focused || control.checked ? control.accent : (control.dark ? "#9A9A9A" : "#707070")
+        border.color: control.focused || control.checked ? control.accent
+                                                         : (control.palette_record ?? FallbackPalette).palette_outline
         Rectangle {
             width: 12
             height: 12
             radius: 6
             anchors.verticalCenter: parent.verticalCenter
             x: control.checked ? parent.width - width - 4 : 4
-            color: control.checked ? "#FFFFFF" : (control.dark ? "#CFCFCF" : "#5A5A5A")
+            color: control.checked ? (control.palette_record ?? FallbackPalette).palette_mark
+                                   : (control.palette_record ?? FallbackPalette).palette_muted_text
         }
     }
     FocusRing {

@@ -1,4 +1,5 @@
 import QtQuick
+import Rararodar.Ui
 
 // A notice that stays until what it tells of is over: wrapped, in the error red of both schemes, present
 // only while its text is not empty.
@@ -7,7 +8,7 @@ Text {
     height: visible ? implicitHeight : 0
     textFormat: Text.PlainText
     wrapMode: Text.Wrap
-    color: "#C42B1C"
+    color: (Window.window?.ui_palette ?? FallbackPalette).palette_error
     horizontalAlignment: Text.AlignLeft
     verticalAlignment: Text.AlignTop
     Accessible.role: Accessible.StaticText

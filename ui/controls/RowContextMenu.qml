@@ -112,15 +112,15 @@ FocusScope {
         anchors.fill: parent
         radius: 6
         border.width: 1
-        border.color: row_menu.dark ? "#555555" : "#C8C8C8"
-        color: row_menu.dark ? "#2B2B2B" : "#FFFFFF"
+        border.color: row_menu.main_window.ui_palette.palette_border
+        color: row_menu.main_window.ui_palette.palette_surface
         Accessible.role: Accessible.Grouping
         Accessible.name: row_menu.history ? "History context menu" : "Snippet context menu"
 
         component Separator: Rectangle {
             width: 218
             height: 1
-            color: row_menu.dark ? "#555555" : "#C8C8C8"
+            color: row_menu.main_window.ui_palette.palette_border
         }
 
         Column {

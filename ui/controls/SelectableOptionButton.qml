@@ -20,7 +20,7 @@ Item {
 
     readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
     readonly property bool dark: palette_record ? palette_record.palette_dark : false
-    readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"
+    readonly property color accent: (palette_record ?? FallbackPalette).palette_accent
     readonly property bool focused: key_scope.activeFocus
     readonly property var colors: SettingsGeometry.option_button_colors(enabled, pointer.pressed, pointer.containsMouse,
                                                                          checked, selected, dark, accent)
@@ -106,6 +106,6 @@ Item {
         radius: 4
         color: "transparent"
         border.width: 2
-        border.color: button.dark ? "#FFFFFF" : "#E6000000"
+        border.color: (button.palette_record ?? FallbackPalette).palette_text
     }
 }

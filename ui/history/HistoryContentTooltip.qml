@@ -23,9 +23,9 @@ Item {
         id: frame
         objectName: "history-content-tooltip"
         anchors.fill: parent
-        color: tooltip.dark ? "#2B2B2B" : "#FFFFFF"
+        color: tooltip.main_window.ui_palette.palette_surface
         border.width: 1
-        border.color: tooltip.dark ? "#555555" : "#C8C8C8"
+        border.color: tooltip.main_window.ui_palette.palette_border
         radius: 6
         Accessible.role: Accessible.Grouping
         Accessible.name: tooltip.has_image ? "履歴画像プレビュー" : tooltip.main_window.history_tooltip_format_text

@@ -19,9 +19,9 @@ Rectangle {
     readonly property real list_width: width - 28
     readonly property bool dark: window.ui_palette.palette_dark
 
-    color: dark ? "#2B2B2B" : "#FFFFFF"
+    color: window.ui_palette.palette_surface
     border.width: 1
-    border.color: dark ? "#3C3C3C" : "#D0D0D0"
+    border.color: window.ui_palette.palette_frame
     radius: 4
 
     // Texts for assistive technology only: zero opacity and height, at the page's centre.
@@ -92,11 +92,12 @@ Rectangle {
             enabled: !history_page.window.modal_overlay_open
             Accessible.name: "Search history"
             color: history_page.window.ui_palette.palette_text
-            placeholderTextColor: history_page.dark ? "#9A9A9A" : "#707070"
+            placeholderTextColor: history_page.window.ui_palette.palette_outline
             background: Rectangle {
-                color: history_page.dark ? "#1F1F1F" : "#FFFFFF"
+                color: history_page.window.ui_palette.palette_inset
                 border.width: 1
-                border.color: search_field.activeFocus ? "#2A7AE2" : (history_page.dark ? "#555555" : "#B0B0B0")
+                border.color: search_field.activeFocus ? history_page.window.ui_palette.palette_accent
+                                                         : history_page.window.ui_palette.palette_border
                 radius: 2
             }
             onTextEdited: {

@@ -29,9 +29,9 @@ Rectangle {
 
     width: list_width
     height: 30
-    color: is_selected ? window.ui_palette.palette_accent : (dark ? "#1C1C1C" : "#FAFAFA")
+    color: is_selected ? window.ui_palette.palette_accent : window.ui_palette.palette_inset
     border.width: 1
-    border.color: dark ? "#14FFFFFF" : "#73000000"
+    border.color: window.ui_palette.palette_subtle_border
 
     Accessible.role: Accessible.ListItem
     Accessible.name: row_data.title + " (" + row_data.kind_label + "): " + row_data.preview_text
@@ -219,7 +219,7 @@ Rectangle {
             font.pixelSize: 12
             verticalAlignment: Text.AlignVCenter
             color: row.is_selected ? row.content_color
-                                   : row.window.ui_palette.palette_color_scheme === 1 ? "#C0C0C0" : "#5D5D5D"
+                                   : row.window.ui_palette.palette_muted_text
         }
     }
 

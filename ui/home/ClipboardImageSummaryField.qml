@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "../controls"
+import Rararodar.Ui
 
 // The one-line summary of a clipboard image ("Image W × H") above the image preview.
 AppTextField {
@@ -11,10 +12,10 @@ AppTextField {
     objectName: "clipboard-preview"
     text: page && page.page ? page.page.preview_text : ""
     readonly property bool dark: main_window && main_window.ui_palette ? main_window.ui_palette.palette_dark : false
-    color: dark ? "#FFFFFF" : "#000000"
+    color: (main_window?.ui_palette ?? FallbackPalette).palette_text
     background: Rectangle {
-        color: field.dark ? "#2B2B2B" : "#FFFFFF"
-        border.color: field.dark ? "#505050" : "#C8C8C8"
+        color: (field.main_window?.ui_palette ?? FallbackPalette).palette_surface
+        border.color: (field.main_window?.ui_palette ?? FallbackPalette).palette_border
         radius: 2
     }
     readOnly: true

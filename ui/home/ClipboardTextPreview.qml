@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "../controls"
+import Rararodar.Ui
 
 // The shown clipboard text, HTML source or file list: read-only, word-wrapped, scrollable.
 ScrollView {
@@ -22,8 +23,7 @@ ScrollView {
         objectName: "clipboard-preview"
         text: preview.preview_text
         textFormat: TextEdit.PlainText
-        color: preview.main_window && preview.main_window.ui_palette ? preview.main_window.ui_palette.palette_text
-                                                                       : "#000000"
+        color: (preview.main_window?.ui_palette ?? FallbackPalette).palette_text
         readOnly: true
         wrapMode: TextEdit.Wrap
         selectByMouse: true

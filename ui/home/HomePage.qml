@@ -41,12 +41,11 @@ Item {
     readonly property real home_stack_fraction: connected ? main_window.home_stack_fraction : 0.46
 
     readonly property bool dark: connected && main_window.ui_palette ? main_window.ui_palette.palette_dark : false
-    readonly property color foreground: dark ? "#FFFFFF" : "#E6000000"
-    readonly property color muted_foreground: dark ? "#14FFFFFF" : "#73000000"
-    readonly property color control_background: dark ? "#0FFFFFFF" : "#B3FFFFFF"
-    readonly property color accent: connected && main_window.ui_palette ? main_window.ui_palette.palette_accent : "#005FB8"
-    readonly property color on_accent: connected && main_window.ui_palette
-                                       ? main_window.ui_palette.palette_accent_foreground : "#FFFFFF"
+    readonly property color foreground: (main_window?.ui_palette ?? FallbackPalette).palette_text
+    readonly property color muted_foreground: (main_window?.ui_palette ?? FallbackPalette).palette_subtle_border
+    readonly property color control_background: (main_window?.ui_palette ?? FallbackPalette).palette_control_fill
+    readonly property color accent: (main_window?.ui_palette ?? FallbackPalette).palette_accent
+    readonly property color on_accent: (main_window?.ui_palette ?? FallbackPalette).palette_accent_foreground
 
     function localize(text) {
         return connected ? main_window.localize_text(text) : ""
@@ -86,7 +85,7 @@ Item {
                 id: card
                 objectName: "clipboard-preview-card"
                 anchors.fill: parent
-                color: home.dark ? "#2B2B2B" : "#FFFFFF"
+                color: (home.main_window?.ui_palette ?? FallbackPalette).palette_surface
                 border.color: home.muted_foreground
                 border.width: 1
                 radius: 4
@@ -217,10 +216,10 @@ Item {
                         Layout.maximumHeight: 32
                         Layout.preferredHeight: 32
                         text: home.clipboard_detail_text
-                        color: home.dark ? "#FFFFFF" : "#000000"
+                        color: home.foreground
                         background: Rectangle {
-                            color: home.dark ? "#2B2B2B" : "#FFFFFF"
-                            border.color: home.dark ? "#505050" : "#C8C8C8"
+                            color: (home.main_window?.ui_palette ?? FallbackPalette).palette_surface
+                            border.color: (home.main_window?.ui_palette ?? FallbackPalette).palette_border
                             radius: 2
                         }
                         readOnly: true

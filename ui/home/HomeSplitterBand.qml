@@ -44,7 +44,8 @@ Rectangle {
     y: !page ? 0 : stacked ? page.preview_pane_height : 0
     width: !page ? 0 : stacked ? page.page_content_width : 12
     height: !page ? 0 : stacked ? 12 : page.height
-    color: key_area.activeFocus ? (page ? page.accent : "#005FB8") : (page ? page.muted_foreground : "#73000000")
+    color: key_area.activeFocus ? (page ? page.accent : FallbackPalette.palette_accent)
+                                 : (page ? page.muted_foreground : FallbackPalette.palette_subtle_border)
 
     Accessible.role: Accessible.Slider
     Accessible.name: label

@@ -24,7 +24,7 @@ ModalFrame {
     card_radius: 6
     // Drawn over the page as a card, without dimming it; it still keeps the pointer and the keys.
     backdrop_shown: false
-    card_border: dark ? "#14FFFFFF" : "#73000000"
+    card_border: main_window.ui_palette.palette_subtle_border
     first_focus: close_button
     onCancelled: close()
 
@@ -76,7 +76,7 @@ ModalFrame {
                 textFormat: Text.PlainText
                 font.pixelSize: 20
                 font.weight: 600
-                color: dialog.dark ? "#FFFFFF" : "#E6000000"
+                color: dialog.foreground
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignLeft | Qt.AlignTop
                 Accessible.role: Accessible.StaticText

@@ -16,15 +16,15 @@ Item {
     readonly property var main_window: Window.window
     readonly property var palette_record: main_window && main_window.ui_palette ? main_window.ui_palette : null
     readonly property bool dark: palette_record ? palette_record.palette_dark : false
-    readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"
-    readonly property color foreground: dark ? "#FFFFFF" : "#E6000000"
+    readonly property color accent: (palette_record ?? FallbackPalette).palette_accent
+    readonly property color foreground: (palette_record ?? FallbackPalette).palette_text
     readonly property string content_font: main_window && main_window.content_font_family !== undefined
                                            ? main_window.content_font_family : ""
     readonly property real indent_width: depth * 16
     readonly property color text_color: kind === "key" ? accent
-                                      : kind === "string" ? "#CE9178"
-                                      : kind === "number" ? "#6A9955"
-                                      : kind === "bool" || kind === "null" ? "#569CD6"
+                                      : kind === "string" ? (palette_record ?? FallbackPalette).palette_syntax_string
+                                      : kind === "number" ? (palette_record ?? FallbackPalette).palette_syntax_number
+                                      : kind === "bool" || kind === "null" ? (palette_record ?? FallbackPalette).palette_syntax_keyword
                                       : foreground
 
     objectName: "clipboard-json-row-" + path

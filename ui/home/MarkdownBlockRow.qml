@@ -12,9 +12,9 @@ Rectangle {
     readonly property var main_window: Window.window
     readonly property var palette_record: main_window && main_window.ui_palette ? main_window.ui_palette : null
     readonly property bool dark: palette_record ? palette_record.palette_dark : false
-    readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"
-    readonly property color foreground: dark ? "#FFFFFF" : "#E6000000"
-    readonly property color background: dark ? "#1C1C1C" : "#FAFAFA"
+    readonly property color accent: (palette_record ?? FallbackPalette).palette_accent
+    readonly property color foreground: (palette_record ?? FallbackPalette).palette_text
+    readonly property color background: (palette_record ?? FallbackPalette).palette_inset
     readonly property string content_font: main_window && main_window.content_font_family !== undefined
                                            ? main_window.content_font_family : ""
     readonly property bool heading: kind === "heading1" || kind === "heading2"

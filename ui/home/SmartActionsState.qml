@@ -24,7 +24,7 @@ Item {
             anchors.fill: parent
             text: state_row.status_text
             textFormat: Text.PlainText
-            color: state_row.page ? state_row.page.foreground : "#E6000000"
+            color: state_row.page ? state_row.page.foreground : FallbackPalette.palette_text
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.WordWrap
             elide: Text.ElideRight

@@ -27,9 +27,9 @@ Item {
     readonly property bool highlighted: suggested || current
     readonly property bool two_line: suggestion !== "" || description !== ""
 
-    readonly property color foreground: page ? page.foreground : "#E6000000"
-    readonly property color on_accent: page ? page.on_accent : "#FFFFFF"
-    readonly property color muted_foreground: page ? page.muted_foreground : "#73000000"
+    readonly property color foreground: page ? page.foreground : FallbackPalette.palette_text
+    readonly property color on_accent: page ? page.on_accent : FallbackPalette.palette_accent_foreground
+    readonly property color muted_foreground: page ? page.muted_foreground : FallbackPalette.palette_subtle_border
     readonly property bool dark: page ? page.dark : false
 
     readonly property real choice_width: Math.max(0, width - 46)
@@ -105,7 +105,8 @@ Item {
             text: row.suggestion !== "" ? row.suggestion : row.description
             textFormat: Text.PlainText
             font.pixelSize: 12
-            color: row.highlighted ? row.on_accent : row.dark ? "#C0C0C0" : "#5D5D5D"
+            color: row.highlighted ? row.on_accent
+                                   : (row.page?.main_window?.ui_palette ?? FallbackPalette).palette_muted_text
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             maximumLineCount: 1

@@ -68,7 +68,7 @@ Column {
             color: "transparent"
             radius: 4
             border.width: 1
-            border.color: list.page.dark ? "#14ffffff" : "#73000000"
+            border.color: list.main_window.ui_palette.palette_subtle_border
 
             Column {
                 x: 16

@@ -166,7 +166,7 @@ Column {
         Rectangle {
             width: parent.width
             height: 1
-            color: table.page.dark ? "#555555" : "#c8c8c8"
+            color: table.main_window.ui_palette.palette_border
         }
         Row {
             x: 6
@@ -198,7 +198,7 @@ Column {
                 width: 36
                 horizontalAlignment: Text.AlignHCenter
                 text: on ? "✓" : "×"
-                color: on ? "#107c10" : "#c42b1c"
+                color: on ? table.main_window.ui_palette.palette_success : table.main_window.ui_palette.palette_error
                 Accessible.name: on ? "有効" : "無効"
             }
             Loader {

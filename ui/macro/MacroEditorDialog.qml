@@ -123,9 +123,10 @@ ModalFrame {
     // The two text areas are framed like the single-line fields around them.
     component AreaFrame: Rectangle {
         required property Item area
-        color: "#FFFFFF"
+        color: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_field
         border.width: 1
-        border.color: area.activeFocus ? "#0066FF" : "#C8C8C8"
+        border.color: area.activeFocus ? (Window.window?.ui_palette ?? FallbackPalette).palette_editor_focus
+                                       : (Window.window?.ui_palette ?? FallbackPalette).palette_editor_border
     }
     component LinkedField: AppTextField {
         id: field
@@ -322,8 +323,8 @@ ModalFrame {
                     enabled: dialog.controls_enabled
                     objectName: "macro-ai-request"
                     placeholderText: "AIに作らせる指示"
-                    placeholderTextColor: "#767676"
-                    color: "#000000"
+                    placeholderTextColor: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_placeholder
+                    color: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_text
                     background: AreaFrame { area: instruction_area }
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
@@ -373,7 +374,7 @@ ModalFrame {
                     objectName: "macro-script"
                     Layout.fillWidth: true
                     Layout.preferredHeight: Math.max(260, implicitHeight)
-                    color: "#000000"
+                    color: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_text
                     background: AreaFrame { area: script_area }
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap

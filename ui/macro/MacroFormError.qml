@@ -7,7 +7,7 @@ Text {
     objectName: "macro-form-error"
     text: page ? page.macro_form_error : ""
     textFormat: Text.PlainText
-    color: "#C42B1C"
+    color: (Window.window?.ui_palette ?? FallbackPalette).palette_error
     wrapMode: Text.Wrap
     Accessible.role: Accessible.StaticText
     Accessible.name: text

@@ -17,7 +17,7 @@ Window {
     minimumWidth: 480
     minimumHeight: 300
     visible: false
-    color: ui_palette.palette_dark ? "#1C1C1C" : "#FAFAFA"
+    color: ui_palette.palette_inset
 
     required property UiPalette ui_palette
     property string macro_message_title: ""
@@ -128,7 +128,7 @@ Window {
                     background: Rectangle {
                         color: "transparent"
                         border.width: 1
-                        border.color: root.ui_palette.palette_dark ? "#555555" : "#C8C8C8"
+                        border.color: root.ui_palette.palette_border
                     }
                     readOnly: true
                     textFormat: TextEdit.PlainText

@@ -1,16 +1,17 @@
 import QtQuick
+import Rararodar.Ui
 
 // The bordered box a policy list shows while it has no entry.
 Rectangle {
     id: box
     property string text: ""
     property bool dark: false
-    property color foreground: "#E6000000"
+    property color foreground: FallbackPalette.palette_text
     height: 44
     color: "transparent"
     radius: 4
     border.width: 1
-    border.color: dark ? "#555555" : "#c8c8c8"
+    border.color: (Window.window?.ui_palette ?? FallbackPalette).palette_border
 
     Text {
         anchors.centerIn: parent

@@ -112,7 +112,7 @@ Column {
         height: block.height + 24
         color: "transparent"
         border.width: 2
-        border.color: "#009CC7"
+        border.color: section.main_window.ui_palette.palette_info
         radius: 6
 
         Column {
@@ -253,7 +253,7 @@ Column {
 
     component Divider: Rectangle {
         height: 1
-        color: section.page.dark ? "#555555" : "#c8c8c8"
+        color: section.main_window.ui_palette.palette_border
     }
 
     component BlockText: Text {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Rararodar.Ui
 
 // The toolkit's CheckBox drawn in the settings page's scheme: a framed box that stays visible on a dark
 // card, with the check mark in the page's text colour.
@@ -16,12 +17,11 @@ CheckBox {
         implicitWidth: 18
         implicitHeight: 18
         radius: 3
-        color: box.settings_page.dark ? "#1F1F1F" : "#FFFFFF"
+        color: (Window.window?.ui_palette ?? FallbackPalette).palette_inset
         border.width: box.visualFocus ? 2 : 1
         // Focused, the frame takes the window's accent, which stands out from the box and the card.
-        border.color: box.visualFocus ? (Window.window && Window.window.ui_palette
-                                         ? Window.window.ui_palette.palette_accent : "#005FB8")
-                      : box.settings_page.dark ? "#9E9E9E" : "#8A8A8A"
+        border.color: box.visualFocus ? (Window.window?.ui_palette ?? FallbackPalette).palette_accent
+                                      : (Window.window?.ui_palette ?? FallbackPalette).palette_outline
         opacity: box.enabled ? 1 : 0.5
         Text {
             anchors.centerIn: parent

@@ -19,9 +19,9 @@ Rectangle {
     width: geometry.width
     height: geometry.height
     radius: 4
-    color: dark ? "#1C1C1C" : "#FAFAFA"
+    color: (main_window?.ui_palette ?? FallbackPalette).palette_inset
     border.width: 1
-    border.color: dark ? "#14FFFFFF" : "#73000000"
+    border.color: (main_window?.ui_palette ?? FallbackPalette).palette_subtle_border
 
     Text {
         objectName: "settings-font-match-count"
@@ -33,7 +33,7 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         textFormat: Text.PlainText
-        color: panel.main_window ? panel.main_window.ui_palette.palette_text : "#E6000000"
+        color: (panel.main_window?.ui_palette ?? FallbackPalette).palette_text
         text: SettingsGeometry.font_candidate_count_text(panel.count)
         Accessible.role: Accessible.StaticText
         Accessible.name: text

@@ -337,9 +337,9 @@ Item {
                                 Accessible.name: "フォントを検索"
                                 color: view.foreground
                                 background: Rectangle {
-                                    color: view.dark ? "#2B2B2B" : "#FFFFFF"
-                                    border.color: font_input.activeFocus ? (view.dark ? "#9E9E9E" : "#606060")
-                                                                         : (view.dark ? "#555555" : "#C8C8C8")
+                                    color: view.main_window.ui_palette.palette_surface
+                                    border.color: font_input.activeFocus ? view.main_window.ui_palette.palette_outline
+                                                                         : view.main_window.ui_palette.palette_border
                                     radius: 2
                                 }
                                 onActiveFocusChanged: if (!activeFocus) view.font_blur_pending = true

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "../controls"
+import Rararodar.Ui
 
 // The toolkit's Switch drawn in the settings page's scheme.
 Switch {
@@ -10,17 +11,16 @@ Switch {
     palette.windowText: settings_page.foreground
     palette.text: settings_page.foreground
     palette.buttonText: settings_page.foreground
-    palette.button: settings_page.dark ? "#3B3B3B" : "#E8E8E8"
-    palette.base: settings_page.dark ? "#2B2B2B" : "#FFFFFF"
-    palette.window: settings_page.dark ? "#2B2B2B" : "#FFFFFF"
-    palette.mid: settings_page.dark ? "#555555" : "#C8C8C8"
-    palette.dark: settings_page.dark ? "#9E9E9E" : "#606060"
-    palette.light: settings_page.dark ? "#3B3B3B" : "#FFFFFF"
-    palette.midlight: settings_page.dark ? "#484848" : "#DDDDDD"
+    palette.button: (Window.window?.ui_palette ?? FallbackPalette).palette_button
+    palette.base: (Window.window?.ui_palette ?? FallbackPalette).palette_surface
+    palette.window: (Window.window?.ui_palette ?? FallbackPalette).palette_surface
+    palette.mid: (Window.window?.ui_palette ?? FallbackPalette).palette_border
+    palette.dark: (Window.window?.ui_palette ?? FallbackPalette).palette_outline
+    palette.light: (Window.window?.ui_palette ?? FallbackPalette).palette_surface
+    palette.midlight: (Window.window?.ui_palette ?? FallbackPalette).palette_button_hover
     // The focus frame and the list's highlighted row in the window's accent, readable on the page's cards.
-    palette.highlight: Window.window && Window.window.ui_palette ? Window.window.ui_palette.palette_accent : "#005FB8"
-    palette.highlightedText: Window.window && Window.window.ui_palette
-                             ? Window.window.ui_palette.palette_accent_foreground : "#FFFFFF"
+    palette.highlight: (Window.window?.ui_palette ?? FallbackPalette).palette_accent
+    palette.highlightedText: (Window.window?.ui_palette ?? FallbackPalette).palette_accent_foreground
     Accessible.name: text
     FocusRing {
         frame: control.indicator

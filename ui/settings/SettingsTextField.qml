@@ -20,8 +20,9 @@ AppTextField {
     validator: numeric ? number_only : null
     color: settings_page.foreground
     background: Rectangle {
-        color: field.settings_page.dark ? "#2B2B2B" : "#FFFFFF"
-        border.color: field.activeFocus ? (field.settings_page.dark ? "#9E9E9E" : "#606060") : (field.settings_page.dark ? "#555555" : "#C8C8C8")
+        color: (Window.window?.ui_palette ?? FallbackPalette).palette_surface
+        border.color: field.activeFocus ? (Window.window?.ui_palette ?? FallbackPalette).palette_outline
+                                        : (Window.window?.ui_palette ?? FallbackPalette).palette_border
         radius: 2
     }
     Accessible.role: Accessible.EditableText

@@ -113,11 +113,12 @@ ModalFrame {
                     AppTextArea {
                         objectName: "snippet-content-input"
                         // Drawn like the single-line fields around it.
-                        color: "#000000"
+                        color: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_text
                         background: Rectangle {
-                            color: "#FFFFFF"
+                            color: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_field
                             border.width: 1
-                            border.color: parent.activeFocus ? "#0066FF" : "#C8C8C8"
+                            border.color: parent.activeFocus ? (Window.window?.ui_palette ?? FallbackPalette).palette_editor_focus
+                                                            : (Window.window?.ui_palette ?? FallbackPalette).palette_editor_border
                         }
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.Wrap
@@ -168,7 +169,7 @@ ModalFrame {
                     Layout.fillWidth: true
                     text: backdrop.window_alive ? backdrop.page.snippet_editor_error : ""
                     textFormat: Text.PlainText
-                    color: "#C42B1C"
+                    color: (Window.window?.ui_palette ?? FallbackPalette).palette_error
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text

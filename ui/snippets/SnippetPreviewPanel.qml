@@ -13,16 +13,16 @@ Rectangle {
     property var main_window: null
     readonly property bool window_alive: main_window !== null
     readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
-    readonly property color foreground: window_alive ? main_window.ui_palette.palette_text : "#E6000000"
+    readonly property color foreground: (window_alive ? main_window.ui_palette : FallbackPalette).palette_text
     readonly property string format: window_alive ? page.snippet_preview_format : ""
     readonly property string title: window_alive ? page.snippet_preview_title : ""
 
     // Tall enough for the title, the chips, the 190 px body and the close button.
     implicitHeight: Math.max(320, 20 + preview_title.implicitHeight + 8 + chip_row.implicitHeight + 16 + 8 + 190 + 8
                                   + close_button.implicitHeight)
-    color: dark ? "#2B2B2B" : "#FFFFFF"
+    color: (window_alive ? main_window.ui_palette : FallbackPalette).palette_surface
     border.width: 1
-    border.color: dark ? "#14FFFFFF" : "#73000000"
+    border.color: (window_alive ? main_window.ui_palette : FallbackPalette).palette_subtle_border
     radius: 4
 
     Accessible.role: Accessible.Grouping
@@ -64,9 +64,9 @@ Rectangle {
             wrapMode: TextEdit.Wrap
             color: card.foreground
             background: Rectangle {
-                color: card.dark ? "#202020" : "#F7F7F7"
+                color: (card.window_alive ? card.main_window.ui_palette : FallbackPalette).palette_window
                 border.width: 1
-                border.color: card.dark ? "#555555" : "#C8C8C8"
+                border.color: (card.window_alive ? card.main_window.ui_palette : FallbackPalette).palette_border
                 radius: 4
             }
             Accessible.role: Accessible.EditableText
@@ -147,7 +147,7 @@ Rectangle {
                 Layout.preferredHeight: 190
                 Layout.minimumHeight: 190
                 Layout.maximumHeight: 190
-                color: card.dark ? "#202020" : "#F0F0F0"
+                color: (card.window_alive ? card.main_window.ui_palette : FallbackPalette).palette_window
                 readonly property string state_text: card.window_alive ? card.page.snippet_preview_image_state : ""
                 Accessible.role: Accessible.Graphic
                 Accessible.name: state_text

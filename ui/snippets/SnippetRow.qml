@@ -15,15 +15,16 @@ Rectangle {
     readonly property string snippet_id: snippet ? snippet.snippet_id : ""
     readonly property bool is_selected: window_alive && row_index === page.snippet_selected_index
     readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
-    readonly property color text_color: !window_alive ? "#E6000000"
+    readonly property color text_color: !window_alive ? FallbackPalette.palette_text
                                         : is_selected ? main_window.ui_palette.palette_accent_foreground
                                         : main_window.ui_palette.palette_text
 
     objectName: "snippet-row-" + snippet_id
     height: 36
-    color: is_selected && window_alive ? main_window.ui_palette.palette_accent : (dark ? "#1C1C1C" : "#FAFAFA")
+    color: is_selected && window_alive ? main_window.ui_palette.palette_accent
+                                       : (window_alive ? main_window.ui_palette : FallbackPalette).palette_inset
     border.width: 1
-    border.color: dark ? "#14FFFFFF" : "#73000000"
+    border.color: (window_alive ? main_window.ui_palette : FallbackPalette).palette_subtle_border
 
     Accessible.role: Accessible.ListItem
     Accessible.name: !snippet ? "" : snippet.title + " (" + snippet.group + "): " + snippet.content_preview
@@ -103,7 +104,8 @@ Rectangle {
             objectName: "updated_cell"
             text: row.snippet ? row.snippet.updated_text : ""
             font.pixelSize: 12
-            color: row.is_selected ? row.text_color : (row.dark ? "#C0C0C0" : "#5D5D5D")
+            color: row.is_selected ? row.text_color
+                                   : (row.window_alive ? row.main_window.ui_palette : FallbackPalette).palette_muted_text
             Layout.preferredWidth: 92
             Layout.maximumWidth: 92
             Accessible.name: row.snippet ? row.snippet.updated_raw : ""

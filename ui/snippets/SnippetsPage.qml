@@ -14,7 +14,7 @@ Rectangle {
     property var main_window: null
     readonly property bool window_alive: main_window !== null
     readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
-    readonly property color foreground: window_alive ? main_window.ui_palette.palette_text : "#E6000000"
+    readonly property color foreground: (window_alive ? main_window.ui_palette : FallbackPalette).palette_text
     readonly property bool preview_shown: window_alive && page.snippet_preview_visible
     readonly property bool toolbar_enabled: window_alive && !main_window.snippet_dialog_open
                                             && !main_window.modal_overlay_open
@@ -23,9 +23,9 @@ Rectangle {
     readonly property real layout_minimum_height: preview_shown ? 170 + 8 + preview_height : 170
     readonly property real layout_stretch: 1
 
-    color: dark ? "#2B2B2B" : "#FFFFFF"
+    color: (window_alive ? main_window.ui_palette : FallbackPalette).palette_surface
     border.width: 1
-    border.color: dark ? "#14FFFFFF" : "#73000000"
+    border.color: (window_alive ? main_window.ui_palette : FallbackPalette).palette_subtle_border
     radius: 4
 
     // The key names the list reacts to, or "" for a key the field keeps.
@@ -186,9 +186,9 @@ Rectangle {
             Layout.preferredHeight: 34
             Layout.minimumHeight: 34
             Layout.maximumHeight: 34
-            color: snippets_page.dark ? "#1C1C1C" : "#FAFAFA"
+            color: (snippets_page.window_alive ? snippets_page.main_window.ui_palette : FallbackPalette).palette_inset
             border.width: 1
-            border.color: snippets_page.dark ? "#14FFFFFF" : "#73000000"
+            border.color: (snippets_page.window_alive ? snippets_page.main_window.ui_palette : FallbackPalette).palette_subtle_border
 
             RowLayout {
                 anchors.fill: parent

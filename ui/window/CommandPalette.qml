@@ -61,7 +61,7 @@ Rectangle {
     y: 0
     width: area_width
     height: area_height
-    color: "#00000080"
+    color: "transparent"
     Accessible.role: Accessible.Grouping
     Accessible.name: "Command palette"
 
@@ -78,9 +78,9 @@ Rectangle {
         y: (command_palette.area_height - command_palette.panel_height) * 0.5
         width: command_palette.panel_width
         height: command_palette.panel_height
-        color: command_palette.dark ? "#202020" : "#F0F0F0"
+        color: command_palette.main_window.ui_palette.palette_window
         border.width: 1
-        border.color: command_palette.dark ? "#555555" : "#C8C8C8"
+        border.color: command_palette.main_window.ui_palette.palette_border
         radius: 8
         Accessible.role: Accessible.Grouping
         Accessible.name: "Command palette commands"

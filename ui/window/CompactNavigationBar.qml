@@ -9,14 +9,14 @@ Rectangle {
     id: panel
     required property var main_window
     readonly property bool dark: main_window.ui_palette.palette_dark
-    readonly property color border_colour: dark ? "#555555" : "#C8C8C8"
+    readonly property color border_colour: main_window.ui_palette.palette_border
 
     objectName: "compact_navigation_bar"
     x: 0
     y: 26
     width: 220
     height: 222
-    color: dark ? "#2B2B2B" : "#FFFFFF"
+    color: main_window.ui_palette.palette_surface
     border.width: 1
     border.color: border_colour
     radius: 4

@@ -36,7 +36,7 @@ Item {
         y: 0
         width: 100
         height: bar_root.main_window.height - 24
-        color: bar_root.dark ? "#202020" : "#F0F0F0"
+        color: bar_root.main_window.ui_palette.palette_window
 
         Column {
             x: 27

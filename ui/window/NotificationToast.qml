@@ -16,9 +16,9 @@ Rectangle {
     y: frame_rect.y
     width: frame_rect.width
     height: frame_rect.height
-    color: dark ? "#2B2B2B" : "#FFFFFF"
+    color: main_window.ui_palette.palette_surface
     border.width: 1
-    border.color: dark ? "#555555" : "#C8C8C8"
+    border.color: main_window.ui_palette.palette_border
     radius: 6
 
     Text {

@@ -34,9 +34,9 @@ Window {
         objectName: "quick-action-widget"
         anchors.fill: parent
         radius: 12
-        color: root.dark ? "#2B2B2B" : "#FFFFFF"
+        color: root.ui_palette.palette_surface
         border.width: 1
-        border.color: root.ui_palette.palette_dark ? "#3A3A3A" : "#E5E5E5"
+        border.color: root.ui_palette.palette_frame
         Accessible.role: Accessible.Grouping
         Accessible.name: "Rararodar Quick Action, " + root.quick_action_kind_text + ", " + root.quick_action_preview_text
 
@@ -47,7 +47,7 @@ Window {
             width: Math.max(0, card.width - 20)
             height: Math.max(0, card.height - 20)
             radius: 8
-            color: root.dark ? "#202020" : "#F0F0F0"
+            color: root.ui_palette.palette_window
 
             Loader {
                 anchors.fill: parent

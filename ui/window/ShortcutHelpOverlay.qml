@@ -73,9 +73,9 @@ Rectangle {
         y: (overlay.area_height - overlay.panel_height) * 0.5
         width: overlay.panel_width
         height: overlay.panel_height
-        color: overlay.dark ? "#202020" : "#F0F0F0"
+        color: overlay.main_window.ui_palette.palette_window
         border.width: 1
-        border.color: overlay.dark ? "#555555" : "#C8C8C8"
+        border.color: overlay.main_window.ui_palette.palette_border
         radius: 8
 
         FocusScope {

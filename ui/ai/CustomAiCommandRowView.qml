@@ -14,7 +14,7 @@ Item {
     required property var command        // the CustomAiCommandRow of this row
     required property int index
     property bool dark: false
-    property color foreground: "black"
+    property color foreground: FallbackPalette.palette_text
     property bool inputs_enabled: true
     property bool dialog_open: false
 

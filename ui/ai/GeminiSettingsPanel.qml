@@ -11,7 +11,7 @@ Column {
     required property var main_window
     required property AiSettingsPageProperties page
     property bool dark: false
-    property color foreground: "black"
+    property color foreground: FallbackPalette.palette_text
     property bool inputs_enabled: true
 
     readonly property var texts: SettingsAiRules.gemini_texts(page.gemini_backend)

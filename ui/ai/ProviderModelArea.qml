@@ -14,8 +14,8 @@ Column {
     property bool gemini: false
     property string note_text: ""
     property bool inputs_enabled: true
-    property color foreground: "black"
-    property color note_color: "gray"
+    property color foreground: FallbackPalette.palette_text
+    property color note_color: FallbackPalette.palette_muted_text
 
     readonly property var present: SettingsAiRules.model_area(gemini, page[provider + "_model_catalog_loading"],
                                                               page[provider + "_model_catalog_labels"].count)

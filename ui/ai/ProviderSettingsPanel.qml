@@ -16,7 +16,7 @@ Column {
     required property string model_placeholder
     property bool secret: true
     property bool dark: false
-    property color foreground: "black"
+    property color foreground: FallbackPalette.palette_text
     property bool inputs_enabled: true
 
     spacing: 15

@@ -14,8 +14,8 @@ Column {
     required property var main_window
     required property AiSettingsPageProperties page
     property bool dark: false
-    property color foreground: "black"
-    property color description_color: "gray"
+    property color foreground: FallbackPalette.palette_text
+    property color description_color: FallbackPalette.palette_muted_text
     property bool inputs_enabled: true
 
     readonly property var panels: SettingsAiRules.provider_panels(page.ai_text_provider_name,

@@ -8,7 +8,7 @@ Column {
     required property var main_window
     required property CustomAiPageProperties page
     property bool dark: false
-    property color foreground: "black"
+    property color foreground: FallbackPalette.palette_text
     property bool inputs_enabled: true
     property bool dialog_open: false
 

@@ -302,6 +302,33 @@ TEST(ShortcutHelpOverlay, CloseReturnsToThePaletteOnlyWhenOpenedFromIt) {
   }
 }
 
+// The theme "System" on a dark desktop: the panels took the light fill under the window's white text.
+TEST(PaletteOverlayColours, PanelsFollowTheEffectiveSchemeAlsoInTheSystemTheme) {
+  const struct {
+    SystemColorScheme desktop;
+    int written;
+    QColor fill;
+  } cases[] = {{SystemColorScheme::dark, 0, QColor(0x20, 0x20, 0x20)},
+               {SystemColorScheme::light, 0, QColor(0xF0, 0xF0, 0xF0)},
+               {SystemColorScheme::light, 1, QColor(0x20, 0x20, 0x20)},
+               {SystemColorScheme::dark, 2, QColor(0xF0, 0xF0, 0xF0)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    OverlayWindow w(c.desktop);
+    w.main.loaded.palette->set_palette_color_scheme(c.written);
+    w.open_palette();
+    QQuickItem* palette = w.item("command-palette-panel");
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->property("color").value<QColor>(), c.fill);
+    w.main.facade().command_palette().set_command_palette_visible(false);
+    w.main.facade().set_shortcut_help_visible(true);
+    w.settle();
+    QQuickItem* help = w.item("shortcut_help_panel");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->property("color").value<QColor>(), c.fill);
+  }
+}
+
 void check_goldens(bool dark) {
   const char* suffix = dark ? "dark" : "light";
   {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include "ui/color_scheme_provider.h"
 
@@ -14,6 +15,8 @@ namespace rararodar {
 // "follow the system" again.
 class UiPalette final : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the window loader")
   Q_PROPERTY(int palette_color_scheme READ palette_color_scheme WRITE set_palette_color_scheme NOTIFY palette_changed)
   Q_PROPERTY(bool palette_dark READ palette_dark NOTIFY palette_changed)
   Q_PROPERTY(QColor palette_accent READ palette_accent NOTIFY palette_changed)

@@ -11,7 +11,7 @@ Loader {
     active: text !== ""
     visible: active
     Layout.fillWidth: true
-    Layout.preferredHeight: item ? item.implicitHeight : 0
+    Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
     sourceComponent: Text {
         objectName: line.line_id
         width: line.width

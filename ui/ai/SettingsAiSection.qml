@@ -4,6 +4,7 @@ import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
 import "../settings"
+import ".."
 
 // The AI section at the top of the AI card: providers for text and images, the setup wizard, the
 // provider panels, where smart actions send the clipboard text, the consent and the smart-actions
@@ -11,7 +12,7 @@ import "../settings"
 // tells the main window of each edit for the autosave.
 Column {
     id: section
-    required property var main_window
+    required property MainWindow main_window
     required property AiSettingsPageProperties page
     property bool dark: false
     property color foreground: "black"

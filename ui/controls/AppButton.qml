@@ -47,7 +47,7 @@ Rectangle {
         clicked()
     }
 
-    readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     readonly property bool dark: palette_record ? palette_record.palette_dark : false
     readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"
     readonly property color accent_foreground: palette_record ? palette_record.palette_accent_foreground : "#FFFFFF"
@@ -71,8 +71,8 @@ Rectangle {
     readonly property real padding_vertical: link_style ? 0 : compact ? 3 : 5
     readonly property bool content_at_start: link_style || align_start
 
-    readonly property real content_row_width: content_row_slot.item ? content_row_slot.item.implicitWidth : 0
-    readonly property real content_row_height: content_row_slot.item ? content_row_slot.item.implicitHeight : 0
+    readonly property real content_row_width: content_row_slot.item ? (content_row_slot.item as Item).implicitWidth : 0
+    readonly property real content_row_height: content_row_slot.item ? (content_row_slot.item as Item).implicitHeight : 0
     readonly property real minimum_width: Math.max(tab_style ? 46 : 32,
                                                    content_row_width + padding_left + padding_right)
     readonly property real minimum_height: Math.max(tab_style ? 56 : link_style ? 20 : compact ? 26 : 32,

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Rararodar.Ui
 
 // The program's check box: a box with a tick and its label. A click, Space and the accessible press
 // action flip `checked` and then raise `toggled`, so the owner can react to the user's toggle only
@@ -21,7 +22,7 @@ FocusScope {
         forceActiveFocus()
     }
 
-    readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     readonly property bool dark: palette_record ? palette_record.palette_dark : false
     readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"
     readonly property color foreground: !enabled ? (dark ? "#888888" : "#777777")

@@ -1,17 +1,18 @@
 import QtQuick
 import QtQuick.Controls
+import Rararodar.Ui
 
 // The toolkit's ComboBox whose list shows in the box's own font: the list opens in the window's overlay,
 // where the content's font does not reach by itself. Set attribute by attribute, so the list takes them
 // as its own rather than from the system font.
 ComboBox {
     id: box
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     popup.font.family: box.font.family
     popup.font.pixelSize: box.font.pixelSize
     // The focus frame and the list's highlighted row in the window's accent, readable in either theme.
-    palette.highlight: Window.window && Window.window.ui_palette ? Window.window.ui_palette.palette_accent : "#005FB8"
-    palette.highlightedText: Window.window && Window.window.ui_palette
-                             ? Window.window.ui_palette.palette_accent_foreground : "#FFFFFF"
+    palette.highlight: box.palette_record ? box.palette_record.palette_accent : "#005FB8"
+    palette.highlightedText: box.palette_record ? box.palette_record.palette_accent_foreground : "#FFFFFF"
     FocusRing {
         frame: box.background
         visible: box.visualFocus

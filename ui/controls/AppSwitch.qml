@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Rararodar.Ui
 
 // The program's on/off switch with its label; activation works as in AppCheckBox.
 FocusScope {
@@ -19,7 +20,7 @@ FocusScope {
         forceActiveFocus()
     }
 
-    readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     readonly property bool dark: palette_record ? palette_record.palette_dark : false
     readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"
     readonly property color foreground: !enabled ? (dark ? "#888888" : "#777777")

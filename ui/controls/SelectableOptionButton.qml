@@ -18,7 +18,7 @@ Item {
         key_scope.forceActiveFocus()
     }
 
-    readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     readonly property bool dark: palette_record ? palette_record.palette_dark : false
     readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"
     readonly property bool focused: key_scope.activeFocus

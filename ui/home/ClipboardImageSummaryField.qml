@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import "../controls"
+import ".."
 
 // The one-line summary of a clipboard image ("Image W × H") above the image preview.
 AppTextField {
     id: field
     property var page: null
-    readonly property var main_window: page ? page.main_window : null
+    readonly property MainWindow main_window: page ? page.main_window : null
 
     objectName: "clipboard-preview"
     text: page && page.page ? page.page.preview_text : ""

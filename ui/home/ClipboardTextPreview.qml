@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import "../controls"
+import ".."
 
 // The shown clipboard text, HTML source or file list: read-only, word-wrapped, scrollable.
 ScrollView {
     id: preview
     property var page: null
-    readonly property var main_window: page ? page.main_window : null
+    readonly property MainWindow main_window: page ? page.main_window : null
     readonly property string preview_text: page && page.page ? page.page.preview_text : ""
 
     objectName: "clipboard-preview-scroll"

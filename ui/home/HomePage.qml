@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
+import ".."
 
 // The home (transform) page: the clipboard preview card beside or above the transformation list. A
 // passive view of its own model; the only property it writes itself is transformation_scroll_index, back
@@ -15,7 +16,7 @@ Item {
     objectName: "home_page"
 
     required property HomePageProperties page
-    required property var main_window
+    required property MainWindow main_window
     // While the window is being torn down the references are gone and every input reads as its default.
     readonly property bool connected: main_window !== null && main_window !== undefined && page !== null
 
@@ -163,9 +164,9 @@ Item {
                         Layout.fillWidth: true
                         Layout.leftMargin: 10
                         Layout.rightMargin: 10
-                        Layout.preferredHeight: item ? item.implicitHeight : 0
-                        Layout.minimumHeight: item ? item.implicitHeight : 0
-                        Layout.maximumHeight: item ? item.implicitHeight : 0
+                        Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
+                        Layout.minimumHeight: item ? (item as Item).implicitHeight : 0
+                        Layout.maximumHeight: item ? (item as Item).implicitHeight : 0
                         sourceComponent: PreviewModeBar { page: home }
                     }
 

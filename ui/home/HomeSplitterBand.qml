@@ -1,6 +1,7 @@
 import QtQuick
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The band between the home page's panes. It writes the requested share of its arrangement on the main
 // window and nothing else: by dragging, by the arrow keys and Home, and through assistive technology,
@@ -14,7 +15,7 @@ Rectangle {
     property string label: ""
     property string increment_label: ""      // what the step buttons do, read out by assistive technology
     property string decrement_label: ""
-    readonly property var main_window: page ? page.main_window : null
+    readonly property MainWindow main_window: page ? page.main_window : null
     readonly property bool connected: page !== null && main_window !== null && main_window !== undefined
 
     readonly property real extent: !page ? 0 : stacked ? page.height : page.page_content_width

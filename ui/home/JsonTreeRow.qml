@@ -1,6 +1,7 @@
 import QtQuick
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // One line of the JSON tree: indentation by depth, the toggle (or a spacer of its width), the coloured text.
 // What it shows follows from its record alone; a toggle only asks the logic to rebuild the rows.
@@ -13,7 +14,7 @@ Item {
     required property bool expandable
     required property bool expanded
 
-    readonly property var main_window: Window.window
+    readonly property MainWindow main_window: Window.window as MainWindow
     readonly property var palette_record: main_window && main_window.ui_palette ? main_window.ui_palette : null
     readonly property bool dark: palette_record ? palette_record.palette_dark : false
     readonly property color accent: palette_record ? palette_record.palette_accent : "#005FB8"

@@ -99,7 +99,7 @@ ModalFrame {
     // A new message is scrolled to, also once the form has grown to hold it; an edit lets the form be.
     property bool form_error_pending: false
     function show_form_error() {
-        const flickable = scroll.contentItem
+        const flickable = scroll.contentItem as Flickable
         flickable.contentY = Math.max(0, flickable.contentHeight - flickable.height)
     }
     function generate() {
@@ -187,7 +187,8 @@ ModalFrame {
             Layout.minimumHeight: 50
             contentWidth: availableWidth
             contentHeight: form.implicitHeight + 8
-            onContentHeightChanged: if (dialog.form_error_pending) Qt.callLater(dialog.show_form_error)
+            // Qt 6.4's description of the Qt object has callLater as a value, not a method: hence the disables.
+            onContentHeightChanged: if (dialog.form_error_pending) Qt.callLater(dialog.show_form_error) // qmllint disable type
             // The form never scrolls sideways; a horizontal bar, unseen, would still take the clicks
             // on the strip along the form's lower edge.
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
@@ -466,7 +467,7 @@ ModalFrame {
         function onMacro_form_errorChanged() {
             dialog.form_error_pending = dialog.window_alive && dialog.page.macro_form_error !== ""
             if (dialog.form_error_pending)
-                Qt.callLater(dialog.show_form_error)
+                Qt.callLater(dialog.show_form_error) // qmllint disable type
         }
     }
     Component.onCompleted: {

@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Rararodar.Ui
 
 // The toolkit's CheckBox drawn in the settings page's scheme: a framed box that stays visible on a dark
 // card, with the check mark in the page's text colour.
 CheckBox {
     id: box
     required property var settings_page
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     enabled: settings_page.controls_enabled
     palette.windowText: settings_page.foreground
     palette.text: settings_page.foreground
@@ -19,8 +21,7 @@ CheckBox {
         color: box.settings_page.dark ? "#1F1F1F" : "#FFFFFF"
         border.width: box.visualFocus ? 2 : 1
         // Focused, the frame takes the window's accent, which stands out from the box and the card.
-        border.color: box.visualFocus ? (Window.window && Window.window.ui_palette
-                                         ? Window.window.ui_palette.palette_accent : "#005FB8")
+        border.color: box.visualFocus ? (box.palette_record ? box.palette_record.palette_accent : "#005FB8")
                       : box.settings_page.dark ? "#9E9E9E" : "#8A8A8A"
         opacity: box.enabled ? 1 : 0.5
         Text {

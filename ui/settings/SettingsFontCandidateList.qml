@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The panel under the font field: how many installed families match, and up to six of them at a time.
 // It keeps nothing itself; the page holds the highlight, the focused row and the scroll position.
@@ -10,7 +11,7 @@ Rectangle {
     objectName: "settings_font_candidate_panel"
     required property var settings_page
     required property SettingsPageProperties page
-    readonly property var main_window: settings_page.main_window
+    readonly property MainWindow main_window: settings_page.main_window
     readonly property var candidates: page ? page.font_candidates : null
     readonly property int count: candidates ? candidates.count : 0
     readonly property var geometry: SettingsGeometry.font_candidate_panel(settings_page.width, count)

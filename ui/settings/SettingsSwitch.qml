@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Rararodar.Ui
 import "../controls"
 
 // The toolkit's Switch drawn in the settings page's scheme.
 Switch {
     id: control
     required property var settings_page
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     enabled: settings_page.controls_enabled
     palette.windowText: settings_page.foreground
     palette.text: settings_page.foreground
@@ -18,9 +20,8 @@ Switch {
     palette.light: settings_page.dark ? "#3B3B3B" : "#FFFFFF"
     palette.midlight: settings_page.dark ? "#484848" : "#DDDDDD"
     // The focus frame and the list's highlighted row in the window's accent, readable on the page's cards.
-    palette.highlight: Window.window && Window.window.ui_palette ? Window.window.ui_palette.palette_accent : "#005FB8"
-    palette.highlightedText: Window.window && Window.window.ui_palette
-                             ? Window.window.ui_palette.palette_accent_foreground : "#FFFFFF"
+    palette.highlight: control.palette_record ? control.palette_record.palette_accent : "#005FB8"
+    palette.highlightedText: control.palette_record ? control.palette_record.palette_accent_foreground : "#FFFFFF"
     Accessible.name: text
     FocusRing {
         frame: control.indicator

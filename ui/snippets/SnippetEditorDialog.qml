@@ -176,7 +176,7 @@ ModalFrame {
                 }
             }
         }
-        FocusRevealer { flickable: form_view.contentItem; content: form }
+        FocusRevealer { flickable: form_view.contentItem as Flickable; content: form }
         RowLayout {
             objectName: "snippet_editor_buttons"
             Layout.fillWidth: true

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The inline preview of one snippet below the list: its title, a chip per stored format, the body of the
 // chosen format and a close button. It writes only snippet_preview_format and snippet_preview_visible.
@@ -10,7 +11,7 @@ Rectangle {
     id: card
     objectName: "snippet-preview-dialog"
     required property SnippetsPageProperties page
-    property var main_window: null
+    property MainWindow main_window: null
     readonly property bool window_alive: main_window !== null
     readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
     readonly property color foreground: window_alive ? main_window.ui_palette.palette_text : "#E6000000"

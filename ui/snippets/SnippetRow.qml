@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // One row of the snippet list: title, group, content, update time and the "…" menu button. A click
 // selects, a double click copies and pastes, a right-button release or the menu button opens the row menu.
 Rectangle {
     id: row
     required property SnippetsPageProperties page
-    property var main_window: null
+    property MainWindow main_window: null
     property var snippet: null
     property int row_index: -1
     readonly property bool window_alive: main_window !== null

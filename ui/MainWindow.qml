@@ -21,7 +21,7 @@ MainWindowBase {
     readonly property int resize_border_width: 6
     // Whether the content exists; the window's owner builds it before a show and lets it go after a hide.
     property bool scene_active: true
-    readonly property var page_slots: scene_loader.item ? scene_loader.item.page_slots : []
+    readonly property var page_slots: scene_loader.item ? (scene_loader.item as MainWindowContent).page_slots : []
 
     page_layout_cache: {
         const cells = []
@@ -161,17 +161,20 @@ MainWindowBase {
         if (!active || !content)
             return
         const item = activeFocusItem
-        const emptied_slot = item && item.sourceComponent !== undefined && item.status !== undefined && !item.item
+        const slot = item as Loader
+        const emptied_slot = slot !== null && !slot.item
         if (!item || item === contentItem || item === scene_loader || item === content || emptied_slot)
             focus_root_scope()
     }
-    onActiveFocusItemChanged: Qt.callLater(keep_keys_reachable)
-    onActiveChanged: Qt.callLater(keep_keys_reachable)
+    // Qt 6.4's description of the Qt object has callLater as a value, not a method: hence the disables.
+    onActiveFocusItemChanged: Qt.callLater(keep_keys_reachable) // qmllint disable type
+    onActiveChanged: Qt.callLater(keep_keys_reachable) // qmllint disable type
 
     // Makes the root scope itself the focus item, as a click on it would: the focus chain inside it
     // (loaders are scopes too) is cleared, or forcing the focus would hand it straight back down.
     function focus_root_scope() {
-        const scope = scene_loader.item ? scene_loader.item.focus_scope : null
+        const content = scene_loader.item as MainWindowContent
+        const scope = content ? content.focus_scope : null
         if (!scope)
             return
         scope.forceActiveFocus()
@@ -199,12 +202,13 @@ MainWindowBase {
     }
 
     function open_row_context_popup() {
-        if (!scene_loader.item)
+        const content = scene_loader.item as MainWindowContent
+        if (!content)
             return
-        const popup = scene_loader.item.row_context_popup_component.createObject(root)
+        const popup = content.row_context_popup_component.createObject(root)
         close_row_context_menu()
         row_context_popup = popup
-        popup.open()
+        row_context_popup.open()
         focus_context_menu()
         context_menu_open = true
     }

@@ -5,13 +5,16 @@ import "controls/Icons.js" as Icons
 import "controls"
 
 // The main window's content: the drag bar, the navigation, the page area and the 30 conditional slots that
-// pages, overlays and dialogs fill. A slot holds an instance exactly while its condition holds. `root` is
-// the window (MainWindow.qml), whose properties hold every value shown here. The root is a control so
-// that the controls inside take the content font from it.
+// pages, overlays and dialogs fill. A slot holds an instance exactly while its condition holds.
+// `main_window` is the window (MainWindow.qml), whose properties hold every value shown here. The root
+// is a control so that the controls inside take the content font from it.
 
 Control {
     id: content
-    font.family: root.content_font_family
+    // The window whose loader makes the content: the loader's scope names it root. Read through this
+    // typed property, a misspelt member of the window is found before the program runs.
+    readonly property MainWindow main_window: root // qmllint disable unqualified
+    font.family: main_window.content_font_family
     font.pixelSize: 14
     padding: 0
     hoverEnabled: false
@@ -64,7 +67,8 @@ Control {
         focus: true
         closePolicy: Popup.CloseOnPressOutside
         background: Item {}
-        contentItem: FocusScope {
+        // The popup is made when it opens, so building its content at once costs nothing.
+        contentItem: FocusScope { // qmllint disable deferred-property-id
             objectName: "row_context_menu_focus"
             implicitWidth: menu_loader.implicitWidth
             implicitHeight: menu_loader.implicitHeight
@@ -107,7 +111,7 @@ Control {
             objectName: "status-text"
             width: 1
             height: 1
-            text: root.localize_text(root.status_text)
+            text: content.main_window.localize_text(content.main_window.status_text)
             textFormat: Text.PlainText
             color: root.ui_palette.palette_text
             // The accessible id is the object name. Qt 6.4 has no live regions: each new text is
@@ -121,12 +125,12 @@ Control {
     // Test automation controls exist only in the test build.
     Loader {
         objectName: "slot_1_MacroTestRunButton"
-        active: root.test_owned_root_active
+        active: content.main_window.test_owned_root_active
         source: BuildFeatures.test_controls ? "macro/MacroTestRunButton.qml" : ""
     }
     Loader {
         objectName: "slot_2_MacroTestRunInput"
-        active: root.test_owned_root_active
+        active: content.main_window.test_owned_root_active
         source: BuildFeatures.test_controls ? "macro/MacroTestRunInput.qml" : ""
     }
 
@@ -135,11 +139,11 @@ Control {
         objectName: "root_focus_scope"
         x: 0
         y: 0
-        width: root.width
-        height: root.height
+        width: content.main_window.width
+        height: content.main_window.height
         focus: true
         activeFocusOnTab: true
-        Keys.onPressed: (event) => root.main_window_key_pressed(event)
+        Keys.onPressed: (event) => content.main_window.main_window_key_pressed(event)
 
         Item {
             id: content_holder
@@ -157,7 +161,7 @@ Control {
                 objectName: "window-drag-bar"
                 x: 0
                 y: 0
-                width: root.width
+                width: content.main_window.width
                 height: 24
                 color: root.ui_palette.palette_surface
                 Accessible.role: Accessible.Grouping
@@ -165,7 +169,7 @@ Control {
 
                 AppIcon {
                     objectName: "drag_bar_grip"
-                    x: (root.width - 18) / 2
+                    x: (content.main_window.width - 18) / 2
                     y: 3
                     size: 18
                     path: Icons.move_grip
@@ -176,25 +180,25 @@ Control {
                     objectName: "drag_area"
                     anchors.fill: parent
                     cursorShape: Qt.SizeAllCursor
-                    enabled: !root.modal_overlay_open
+                    enabled: !content.main_window.modal_overlay_open
                     acceptedButtons: Qt.LeftButton
-                    onPressed: root.window_drag_started()
+                    onPressed: content.main_window.window_drag_started()
                 }
             }
 
             FileSlot {
                 objectName: "slot_3_NavigationBar"
-                active: !root.compact_navigation
+                active: !content.main_window.compact_navigation
                 file: "window/NavigationBar.qml"
             }
 
             Item {
                 id: page_area
                 objectName: "page_area"
-                x: root.compact_navigation ? 0 : 100
+                x: content.main_window.compact_navigation ? 0 : 100
                 y: 24
-                width: root.page_area_width
-                height: root.height - 24
+                width: content.main_window.page_area_width
+                height: content.main_window.height - 24
 
                 // While the keyboard help is shown the pages are clipped away and get no pointer input.
                 Item {
@@ -203,60 +207,60 @@ Control {
                     y: 0
                     width: 0
                     height: 0
-                    clip: root.shortcut_help_visible
+                    clip: content.main_window.shortcut_help_visible
 
                     Item {
                         objectName: "page_container"
                         x: 0
                         y: 0
-                        width: root.page_area_width
-                        height: root.height - 24
+                        width: content.main_window.page_area_width
+                        height: content.main_window.height - 24
 
                         PageSlot {
                             id: update_page_slot
                             objectName: "slot_4_UpdatePage"
-                            active: root.current_page === "update"
-                            page_model: root.update_page
+                            active: content.main_window.current_page === "update"
+                            page_model: content.main_window.update_page
                             file: "window/UpdatePage.qml"
                         }
                         PageSlot {
                             id: home_page_slot
                             objectName: "slot_5_HomePage"
-                            active: root.current_page === "home"
-                            page_model: root.home_page
+                            active: content.main_window.current_page === "home"
+                            page_model: content.main_window.home_page
                             file: "home/HomePage.qml"
                         }
                         PageSlot {
                             id: settings_page_slot
                             objectName: "slot_6_SettingsPage"
-                            active: root.current_page === "settings"
-                            page_model: root.settings_page
+                            active: content.main_window.current_page === "settings"
+                            page_model: content.main_window.settings_page
                             file: "settings/SettingsPage.qml"
                         }
                         PageSlot {
                             id: about_page_slot
                             objectName: "slot_7_AboutPage"
-                            active: root.current_page === "about"
+                            active: content.main_window.current_page === "about"
                             file: "window/AboutPage.qml"
                         }
                         PageSlot {
                             id: history_page_slot
                             objectName: "slot_8_HistoryPage"
-                            active: root.current_page === "history"
-                            page_model: root.history_page
+                            active: content.main_window.current_page === "history"
+                            page_model: content.main_window.history_page
                             file: "history/HistoryPage.qml"
                         }
                         PageSlot {
                             id: snippets_page_slot
                             objectName: "slot_9_SnippetsPage"
-                            active: root.current_page === "snippets"
-                            page_model: root.snippets_page
+                            active: content.main_window.current_page === "snippets"
+                            page_model: content.main_window.snippets_page
                             file: "snippets/SnippetsPage.qml"
                         }
                         PageSlot {
                             id: update_page_filler_slot
                             objectName: "slot_10_UpdatePageFiller"
-                            active: root.current_page === "update"
+                            active: content.main_window.current_page === "update"
                             source: "window/UpdatePageFiller.qml"
                         }
                     }
@@ -264,13 +268,13 @@ Control {
 
                 FileSlot {
                     objectName: "slot_12_CommandPalette"
-                    active: root.command_palette.command_palette_visible
-                    page_model: root.command_palette
+                    active: content.main_window.command_palette.command_palette_visible
+                    page_model: content.main_window.command_palette
                     file: "window/CommandPalette.qml"
                 }
                 FileSlot {
                     objectName: "slot_13_ShortcutHelpOverlay"
-                    active: root.shortcut_help_visible
+                    active: content.main_window.shortcut_help_visible
                     file: "window/ShortcutHelpOverlay.qml"
                 }
             }
@@ -279,138 +283,138 @@ Control {
 
     FileSlot {
         objectName: "slot_14_NotificationToast"
-        active: root.notification_visible
+        active: content.main_window.notification_visible
         file: "window/NotificationToast.qml"
     }
     FileSlot {
         objectName: "slot_15_HistoryContentTooltip"
-        active: root.history_tooltip_text !== ""
+        active: content.main_window.history_tooltip_text !== ""
         file: "history/HistoryContentTooltip.qml"
     }
     KeySlot {
         objectName: "slot_16_CompactNavigationBar"
-        active: root.compact_navigation && root.compact_menu_open && !root.command_palette.command_palette_visible
-                && !root.shortcut_help_visible
+        active: content.main_window.compact_navigation && content.main_window.compact_menu_open && !content.main_window.command_palette.command_palette_visible
+                && !content.main_window.shortcut_help_visible
         file: "window/CompactNavigationBar.qml"
     }
     KeySlot {
         objectName: "slot_17_CompactMenuButton"
-        active: root.compact_navigation && !root.shortcut_help_visible
+        active: content.main_window.compact_navigation && !content.main_window.shortcut_help_visible
         file: "controls/CompactMenuButton.qml"
     }
     FileSlot {
         objectName: "slot_11_JsonMarkdownPreviewDialog"
-        active: root.home_page.json_markdown_preview_visible
+        active: content.main_window.home_page.json_markdown_preview_visible
         file: "home/JsonMarkdownPreviewDialog.qml"
     }
     FileSlot {
         objectName: "slot_18_HistoryConfirmDialog"
-        active: root.history_confirm_mode !== ""
+        active: content.main_window.history_confirm_mode !== ""
         file: "history/HistoryConfirmDialog.qml"
     }
     FileSlot {
         objectName: "slot_19_SnippetDeleteDialog"
-        active: root.snippets_page.snippet_delete_target_id !== ""
-        page_model: root.snippets_page
+        active: content.main_window.snippets_page.snippet_delete_target_id !== ""
+        page_model: content.main_window.snippets_page
         file: "snippets/SnippetDeleteDialog.qml"
     }
 
     FileSlot {
         objectName: "slot_20_SnippetEditorDialog"
-        active: root.snippets_page.snippet_editor_visible
-        width: root.width
-        height: root.height
-        page_model: root.snippets_page
+        active: content.main_window.snippets_page.snippet_editor_visible
+        width: content.main_window.width
+        height: content.main_window.height
+        page_model: content.main_window.snippets_page
         file: "snippets/SnippetEditorDialog.qml"
     }
     FileSlot {
         objectName: "slot_21_CustomAiEditorDialog"
-        active: root.custom_ai_page.custom_ai_editor_visible
-        width: root.width
-        height: root.height
-        page_model: root.custom_ai_page
+        active: content.main_window.custom_ai_page.custom_ai_editor_visible
+        width: content.main_window.width
+        height: content.main_window.height
+        page_model: content.main_window.custom_ai_page
         file: "ai/CustomAiEditorDialog.qml"
     }
     FileSlot {
         objectName: "slot_22_MacroEditorDialog"
-        active: root.macro_editor_page.macro_editor_visible
-        width: root.width
-        height: root.height
-        page_model: root.macro_editor_page
+        active: content.main_window.macro_editor_page.macro_editor_visible
+        width: content.main_window.width
+        height: content.main_window.height
+        page_model: content.main_window.macro_editor_page
         file: "macro/MacroEditorDialog.qml"
     }
     FileSlot {
         objectName: "slot_23_SnippetInputDialog"
-        active: root.snippets_page.snippet_input_dialog_visible
-        width: root.width
-        height: root.height
-        page_model: root.snippets_page
+        active: content.main_window.snippets_page.snippet_input_dialog_visible
+        width: content.main_window.width
+        height: content.main_window.height
+        page_model: content.main_window.snippets_page
         file: "snippets/SnippetInputDialog.qml"
     }
     FileSlot {
         objectName: "slot_24_AiConsentDialog"
-        active: root.ai_consent_dialog.ai_consent_dialog_visible
-        width: root.width
-        height: root.height
-        page_model: root.ai_consent_dialog
+        active: content.main_window.ai_consent_dialog.ai_consent_dialog_visible
+        width: content.main_window.width
+        height: content.main_window.height
+        page_model: content.main_window.ai_consent_dialog
         file: "ai/AiConsentDialog.qml"
     }
     FileSlot {
         objectName: "slot_25_MacroApprovalDialog"
-        active: root.macro_approval_dialog.macro_approval_dialog_visible
-        width: root.width
-        height: root.height
-        page_model: root.macro_approval_dialog
+        active: content.main_window.macro_approval_dialog.macro_approval_dialog_visible
+        width: content.main_window.width
+        height: content.main_window.height
+        page_model: content.main_window.macro_approval_dialog
         file: "macro/MacroApprovalDialog.qml"
     }
     FileSlot {
         objectName: "slot_26_HostApiReferenceDialog"
-        active: root.macro_editor_page.macro_editor_visible && root.macro_editor_page.host_api_dialog_visible
-        width: root.width
-        height: root.height
-        page_model: root.macro_editor_page
+        active: content.main_window.macro_editor_page.macro_editor_visible && content.main_window.macro_editor_page.host_api_dialog_visible
+        width: content.main_window.width
+        height: content.main_window.height
+        page_model: content.main_window.macro_editor_page
         file: "macro/HostApiReferenceDialog.qml"
     }
     FileSlot {
         objectName: "slot_27_SettingsDeleteDialog"
-        active: root.custom_ai_page.custom_ai_delete_target_id !== "" || root.macro_delete_target_id !== ""
-        width: root.width
-        height: root.height
+        active: content.main_window.custom_ai_page.custom_ai_delete_target_id !== "" || content.main_window.macro_delete_target_id !== ""
+        width: content.main_window.width
+        height: content.main_window.height
         file: "settings/SettingsDeleteDialog.qml"
     }
 
     FileSlot {
         objectName: "slot_28_NetworkPolicyEditorDialog"
-        active: root.macro_page.network_policy_editor_visible
-        page_model: root.macro_page
-        width: root.width
-        height: root.height
+        active: content.main_window.macro_page.network_policy_editor_visible
+        page_model: content.main_window.macro_page
+        width: content.main_window.width
+        height: content.main_window.height
         file: "macro/NetworkDestinationEditorDialog.qml"
     }
     FileSlot {
         objectName: "slot_29_PolicyDeleteDialog"
-        active: root.policy_delete_kind !== ""
-        page_model: root.macro_page
-        width: root.width
-        height: root.height
+        active: content.main_window.policy_delete_kind !== ""
+        page_model: content.main_window.macro_page
+        width: content.main_window.width
+        height: content.main_window.height
         file: "macro/PolicyDeleteDialog.qml"
     }
     FileSlot {
         objectName: "slot_30_LicenseDialog"
-        active: root.license_dialog_visible
-        width: root.width
-        height: root.height
+        active: content.main_window.license_dialog_visible
+        width: content.main_window.width
+        height: content.main_window.height
         file: "dialogs/LicenseDialog.qml"
     }
 
-    ResizeEdge { edges: Qt.TopEdge; x: root.resize_border_width; y: 0; width: root.width - 2 * root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeVerCursor }
-    ResizeEdge { edges: Qt.BottomEdge; x: root.resize_border_width; y: root.height - root.resize_border_width; width: root.width - 2 * root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeVerCursor }
-    ResizeEdge { edges: Qt.LeftEdge; x: 0; y: root.resize_border_width; width: root.resize_border_width; height: root.height - 2 * root.resize_border_width; cursorShape: Qt.SizeHorCursor }
-    ResizeEdge { edges: Qt.RightEdge; x: root.width - root.resize_border_width; y: root.resize_border_width; width: root.resize_border_width; height: root.height - 2 * root.resize_border_width; cursorShape: Qt.SizeHorCursor }
-    ResizeEdge { edges: Qt.TopEdge | Qt.LeftEdge; x: 0; y: 0; width: root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeFDiagCursor }
-    ResizeEdge { edges: Qt.TopEdge | Qt.RightEdge; x: root.width - root.resize_border_width; y: 0; width: root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeBDiagCursor }
-    ResizeEdge { edges: Qt.BottomEdge | Qt.LeftEdge; x: 0; y: root.height - root.resize_border_width; width: root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeBDiagCursor }
-    ResizeEdge { edges: Qt.BottomEdge | Qt.RightEdge; x: root.width - root.resize_border_width; y: root.height - root.resize_border_width; width: root.resize_border_width; height: root.resize_border_width; cursorShape: Qt.SizeFDiagCursor }
+    ResizeEdge { edges: Qt.TopEdge; x: content.main_window.resize_border_width; y: 0; width: content.main_window.width - 2 * content.main_window.resize_border_width; height: content.main_window.resize_border_width; cursorShape: Qt.SizeVerCursor }
+    ResizeEdge { edges: Qt.BottomEdge; x: content.main_window.resize_border_width; y: content.main_window.height - content.main_window.resize_border_width; width: content.main_window.width - 2 * content.main_window.resize_border_width; height: content.main_window.resize_border_width; cursorShape: Qt.SizeVerCursor }
+    ResizeEdge { edges: Qt.LeftEdge; x: 0; y: content.main_window.resize_border_width; width: content.main_window.resize_border_width; height: content.main_window.height - 2 * content.main_window.resize_border_width; cursorShape: Qt.SizeHorCursor }
+    ResizeEdge { edges: Qt.RightEdge; x: content.main_window.width - content.main_window.resize_border_width; y: content.main_window.resize_border_width; width: content.main_window.resize_border_width; height: content.main_window.height - 2 * content.main_window.resize_border_width; cursorShape: Qt.SizeHorCursor }
+    ResizeEdge { edges: Qt.TopEdge | Qt.LeftEdge; x: 0; y: 0; width: content.main_window.resize_border_width; height: content.main_window.resize_border_width; cursorShape: Qt.SizeFDiagCursor }
+    ResizeEdge { edges: Qt.TopEdge | Qt.RightEdge; x: content.main_window.width - content.main_window.resize_border_width; y: 0; width: content.main_window.resize_border_width; height: content.main_window.resize_border_width; cursorShape: Qt.SizeBDiagCursor }
+    ResizeEdge { edges: Qt.BottomEdge | Qt.LeftEdge; x: 0; y: content.main_window.height - content.main_window.resize_border_width; width: content.main_window.resize_border_width; height: content.main_window.resize_border_width; cursorShape: Qt.SizeBDiagCursor }
+    ResizeEdge { edges: Qt.BottomEdge | Qt.RightEdge; x: content.main_window.width - content.main_window.resize_border_width; y: content.main_window.height - content.main_window.resize_border_width; width: content.main_window.resize_border_width; height: content.main_window.resize_border_width; cursorShape: Qt.SizeFDiagCursor }
 
     Component.onCompleted: root_focus_scope.forceActiveFocus()
 }

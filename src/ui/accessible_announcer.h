@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace rararodar {
 
@@ -8,6 +9,8 @@ namespace rararodar {
 // line) raises a name-changed event itself, and screen readers announce it.
 class AccessibleAnnouncer final : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
 
  public:
   using QObject::QObject;

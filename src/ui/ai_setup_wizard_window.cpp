@@ -5,8 +5,6 @@
 #include <QUrl>
 #include <QVariant>
 
-#include <mutex>
-
 #include "ui/qml_types.h"
 #include "ui/ui_palette.h"
 
@@ -115,11 +113,6 @@ void AiSetupWizard::focus_cancel() {
 
 std::expected<LoadedAiSetupWizard, QString> load_ai_setup_wizard(QQmlEngine& engine, ColorSchemeProvider& provider) {
   register_qml_types();
-  static std::once_flag registered;
-  std::call_once(registered, [] {
-    qmlRegisterUncreatableType<AiSetupWizardLogic>("Rararodar.Ui", 1, 0, "AiSetupWizardLogic",
-                                                   QStringLiteral("made by the wizard loader"));
-  });
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ui/ai/AiSetupWizardWindow.qml")));
   if (!component.isReady()) return std::unexpected(component.errorString());
   auto palette = std::make_unique<UiPalette>(provider);

@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <cstdint>
 #include <expected>
@@ -23,6 +24,8 @@ namespace rararodar {
 // The window's way back to the logic. A report without a handler does nothing.
 class AiSetupWizardLogic : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the wizard loader")
 
  public:
   using QObject::QObject;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace rararodar {
 
@@ -8,6 +9,8 @@ namespace rararodar {
 // build that the tests use; the program that scripts/run builds has none, whatever its environment.
 class BuildFeatures final : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
   Q_PROPERTY(bool test_controls READ test_controls CONSTANT)
 
  public:

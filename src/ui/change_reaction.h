@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace rararodar {
 
@@ -19,6 +20,7 @@ namespace rararodar {
 // is gone never fires: the queued evaluation dies with the object.
 class ChangeReaction : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  QML_ELEMENT
   Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QVariant watched READ watched WRITE set_watched NOTIFY watched_changed)
 

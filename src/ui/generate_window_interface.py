@@ -2,7 +2,7 @@
 """Generates the C++ and QML sides of the window interfaces from ui/main_window_interface.json.
 
 Outputs (into --out): ui/row_records.h/.cpp, ui/<window>_properties.h/.cpp, ui/<window>.h/.cpp,
-ui/<page>_properties.h/.cpp, ui/<page>.h/.cpp, ui/interface_page_types.h, ui/main_window_reflection.cpp and
+ui/<page>_properties.h/.cpp, ui/<page>.h/.cpp, ui/main_window_reflection.cpp and
 qml/MainWindowBase.qml. Adding a property or a callback is one line in the table; nothing here lists members
 by hand, and --list-outputs names the C++ files for the build, so a new page needs no build change either.
 
@@ -328,25 +328,31 @@ def gen_properties(table, window):
     props, cbs, pages = table.members(window)
     h = ['// Generated from ui/main_window_interface.json. Do not edit.', '#pragma once', '',
          '#include <QAbstractItemModel>', '#include <QColor>', '#include <QImage>', '#include <QObject>',
-         '#include <QString>', '#include <QVariantMap>', '',
+         '#include <QString>', '#include <QVariantMap>', '#include <QtQmlIntegration/qqmlintegration.h>', '',
          '#include <cstdint>', '#include <functional>', '#include <string>', '#include <string_view>',
          '#include <vector>', '',
          '#include "ui/row_list_model.h"', '#include "ui/row_records.h"']
     h += ['#include "ui/%s_properties.h"' % window_file_stem(page) for page in pages]
     h += ['', 'namespace rararodar {', '',
           '// The properties and callback slots of %s. Lives on the UI thread; every accessor checks that.' % window,
-          'class %s : public QObject {' % cls, '  Q_OBJECT']
+          'class %s : public QObject {' % cls, '  Q_OBJECT', '  QML_ELEMENT']
+    # A window's properties are made by its QML base; a page's model only by the window's properties.
+    if window in table.pages:
+        h.append('  QML_UNCREATABLE("owned by MainWindowProperties")')
     for page in pages:
-        h.append('  Q_PROPERTY(%sProperties* %s READ %s CONSTANT)' % (page, page_property_name(page),
-                                                                      page_property_name(page)))
+        # Qualified: the QML tools match a property's type to the class by its full name.
+        h.append('  Q_PROPERTY(rararodar::%sProperties* %s READ %s CONSTANT)' % (
+            page, page_property_name(page), page_property_name(page)))
     for p in props:
         record = model_record(p['type'])
         if record:
-            h.append('  Q_PROPERTY(QAbstractItemModel* %s READ %s_model CONSTANT)' % (p['name'], p['name']))
+            h.append('  Q_PROPERTY(rararodar::RowListModelBase* %s READ %s_model CONSTANT)' % (p['name'], p['name']))
         else:
             member = SCALARS[p['type']][0]
+            # QML has no description of QImage: an image reaches it as the variant it passes on anyway.
+            accessor = p['name'] + '_variant' if p['type'] == 'image' else p['name']
             h.append('  Q_PROPERTY(%s %s READ %s WRITE set_%s NOTIFY %s_changed)' % (
-                member, p['name'], p['name'], p['name'], p['name']))
+                'QVariant' if p['type'] == 'image' else member, p['name'], accessor, accessor, p['name']))
     for cb in cbs:
         h.append('  Q_PROPERTY(int %s_change_count READ %s_change_count NOTIFY %s_change_count_changed)' % (
             cb['name'], cb['name'], cb['name']))
@@ -361,11 +367,15 @@ def gen_properties(table, window):
         record = model_record(p['type'])
         if record:
             h.append('  RowListModel<%s>& %s_rows() { return *%s_; }' % (record, p['name'], p['name']))
-            h.append('  QAbstractItemModel* %s_model() { return %s_; }' % (p['name'], p['name']))
+            h.append('  RowListModelBase* %s_model() { return %s_; }' % (p['name'], p['name']))
         else:
             member = SCALARS[p['type']][0]
             h.append('  const %s& %s() const;' % (member, p['name']))
             h.append('  void set_%s(const %s& value);' % (p['name'], member))
+            if p['type'] == 'image':
+                h.append('  QVariant %s_variant() const { return QVariant(%s()); }' % (p['name'], p['name']))
+                h.append('  void set_%s_variant(const QVariant& value) { set_%s(value.value<QImage>()); }' % (
+                    p['name'], p['name']))
     h.append('')
     for cb in cbs:
         camel = snake_to_camel(cb['name'])
@@ -654,28 +664,13 @@ def gen_reflection(table):
     return '\n'.join(h) + '\n', '\n'.join(cpp) + '\n'
 
 
-def gen_page_types(table):
-    """The QML registration of every page's model, so that a new page needs no hand-written line."""
-    h = ['// Generated from ui/main_window_interface.json. Do not edit.', '#pragma once', '',
-         '#include <QQmlEngine>', '#include <QString>', '']
-    h += ['#include "ui/%s_properties.h"' % window_file_stem(page) for page in table.pages]
-    h += ['', 'namespace rararodar {', '',
-          '// Each page\'s model as a QML type; only the main window\'s properties make them.',
-          'inline void register_interface_page_types(const char* uri) {']
-    for page in table.pages:
-        h.append('  qmlRegisterUncreatableType<%sProperties>(uri, 1, 0, "%sProperties",' % (page, page))
-        h.append('                                           QStringLiteral("owned by MainWindowProperties"));')
-    h += ['}', '', '}  // namespace rararodar']
-    return '\n'.join(h) + '\n'
-
-
 def output_names(table):
     """The generated C++ files, relative to --out."""
     names = ['ui/row_records.h', 'ui/row_records.cpp']
     for window in table.windows + table.pages:
         stem = window_file_stem(window)
         names += ['ui/%s_properties.h' % stem, 'ui/%s_properties.cpp' % stem, 'ui/%s.h' % stem, 'ui/%s.cpp' % stem]
-    names += ['ui/interface_page_types.h', 'ui/window_interface_reflection.h', 'ui/window_interface_reflection.cpp']
+    names += ['ui/window_interface_reflection.h', 'ui/window_interface_reflection.cpp']
     return names
 
 
@@ -685,7 +680,7 @@ def gen_qml_base(table):
              '// The declarations of MainWindow: every property of the interface table and one function per',
              '// callback. MainWindow.qml builds the window on top of this. A plain window: the controls module',
              '// is loaded with the content, not while the window has never been shown.',
-             'Window {',
+             'Window {', '    id: base',
              '    // The per-window palette record; the loader passes it in.',
              '    required property UiPalette ui_palette',
              '    // The C++ side of the interface, which the facade attaches to.',
@@ -718,10 +713,14 @@ def gen_qml_base(table):
         lines.append('        return interface_properties.raise_%s(%s)' % (n, params))
         lines.append('    }')
     lines += ['', '    MainWindowProperties {', '        id: interface_properties', '    }']
+    # A binding's names are the window's; qualified with its id, as the Binding is a scope of its own.
+    window_names = [p['name'] for p in table.properties] + [page_property_name(page) for page in table.pages]
+    qualify = re.compile(r'(?<![\w.])(%s)\b' % '|'.join(sorted(window_names, key=len, reverse=True)))
     for p in table.properties:
         if p['side'] == 'logic' and p.get('kind') == 'bound':
             lines += ['', '    Binding {', '        target: interface_properties',
-                      '        property: "%s"' % p['name'], '        value: %s' % p['binding'], '    }']
+                      '        property: "%s"' % p['name'], '        value: %s' % qualify.sub(r'base.\1', p['binding']),
+                      '    }']
     lines.append('}')
     return '\n'.join(lines) + '\n'
 
@@ -764,7 +763,6 @@ def main():
         h, cpp = gen_facade(table, window)
         write_if_changed(os.path.join(out, 'ui', stem + '.h'), h)
         write_if_changed(os.path.join(out, 'ui', stem + '.cpp'), cpp)
-    write_if_changed(os.path.join(out, 'ui', 'interface_page_types.h'), gen_page_types(table))
     h, cpp = gen_reflection(table)
     write_if_changed(os.path.join(out, 'ui', 'window_interface_reflection.h'), h)
     write_if_changed(os.path.join(out, 'ui', 'window_interface_reflection.cpp'), cpp)

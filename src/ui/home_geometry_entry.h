@@ -4,12 +4,15 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace rararodar {
 
 // QML's entry to the home page geometry. `stacked` picks the axis: false side by side, true stacked.
 class HomeGeometryEntry final : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(HomeGeometry)
+  QML_SINGLETON
 
  public:
   using QObject::QObject;

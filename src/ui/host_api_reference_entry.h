@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace rararodar {
 
@@ -9,6 +10,8 @@ namespace rararodar {
 // "kind", "id", "text" and "children".
 class HostApiReferenceEntry : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(HostApiReferenceContent)
+  QML_SINGLETON
  public:
   Q_INVOKABLE QVariantList blocks() const;
 };

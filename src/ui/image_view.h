@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace rararodar {
 
@@ -10,6 +11,7 @@ namespace rararodar {
 // does not have.
 class ImageView : public QQuickPaintedItem {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(QVariant image READ image WRITE set_image NOTIFY image_changed)
   Q_PROPERTY(bool cover READ cover WRITE set_cover NOTIFY cover_changed)
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace rararodar {
 
@@ -9,6 +10,7 @@ namespace rararodar {
 // Image takes only URLs; the clipboard preview is an in-memory image.
 class PreviewImageItem : public QQuickPaintedItem {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(QVariant image READ image WRITE set_image NOTIFY image_changed)
   Q_PROPERTY(QRectF painted_rect READ painted_rect NOTIFY painted_rect_changed)
 

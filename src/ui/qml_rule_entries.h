@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include "ui/key_text.h"
 
@@ -17,6 +18,8 @@ namespace rararodar {
 // action (the MainWindowKeyAction name), reopen_palette, palette_index, command_id, logic_name.
 class KeyLayerEntry final : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(KeyLayer)
+  QML_SINGLETON
   Q_PROPERTY(QString escape READ escape CONSTANT)
   Q_PROPERTY(QString enter READ enter CONSTANT)
   Q_PROPERTY(QString up READ up CONSTANT)
@@ -46,6 +49,8 @@ class KeyLayerEntry final : public QObject {
 
 class UiGeometryEntry final : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(UiGeometry)
+  QML_SINGLETON
 
  public:
   using QObject::QObject;
@@ -58,6 +63,8 @@ class UiGeometryEntry final : public QObject {
 
 class ReactionRulesEntry final : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(ReactionRules)
+  QML_SINGLETON
 
  public:
   using QObject::QObject;
@@ -72,6 +79,8 @@ class ReactionRulesEntry final : public QObject {
 // Navigation, row menu, confirmation, toast and tooltip rules (navigation_rules.h).
 class NavigationRulesEntry final : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(NavigationRules)
+  QML_SINGLETON
 
  public:
   using QObject::QObject;

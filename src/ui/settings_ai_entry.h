@@ -5,12 +5,15 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace rararodar {
 
 // QML's entry to the AI card's rules (settings_ai_rules.h).
 class SettingsAiEntry final : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(SettingsAiRules)
+  QML_SINGLETON
 
  public:
   using QObject::QObject;

@@ -4,12 +4,15 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace rararodar {
 
 // QML's entry to the settings page's geometry and colours (settings_page_geometry.h).
 class SettingsPageEntry final : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(SettingsGeometry)
+  QML_SINGLETON
 
  public:
   using QObject::QObject;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include "ui/color_scheme_provider.h"
 #include "ui/palette_colors.h"
@@ -15,6 +16,8 @@ namespace rararodar {
 // "follow the system" again. Every colour but the accent is a role of the palette table.
 class UiPalette final : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the window loader")
   Q_PROPERTY(int palette_color_scheme READ palette_color_scheme WRITE set_palette_color_scheme NOTIFY palette_changed)
   Q_PROPERTY(bool palette_dark READ palette_dark NOTIFY palette_changed)
   Q_PROPERTY(QColor palette_accent READ palette_accent NOTIFY palette_changed)

@@ -138,7 +138,7 @@ TEST(UiPalette, EveryRoleIsAPropertyWithTheSchemesValue) {
 // from a record must be a property of it.
 TEST(UiPalette, EveryRoleTheInterfaceReadsExists) {
   const QMetaObject& meta = UiPalette::staticMetaObject;
-  const QRegularExpression read(QStringLiteral(R"((?:ui_palette|palette_record|FallbackPalette)\)?\.(palette_[a-z_]+)\b)"));
+  const QRegularExpression read(QStringLiteral(R"((?:ui_palette|palette_record|fallback|Window\.window\))\.(palette_[a-z_]+)\b)"));
   int reads = 0;
   QDirIterator files(QStringLiteral(RARARODAR_SOURCE_DIR "/ui"), {QStringLiteral("*.qml")}, QDir::Files,
                      QDirIterator::Subdirectories);

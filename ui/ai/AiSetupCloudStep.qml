@@ -57,7 +57,7 @@ Item {
         Loader {
             objectName: "ai_setup_backend_slot"
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
             active: step.wizard.ai_setup_cloud_provider_index === 0
             visible: active
             sourceComponent: AiSetupBackendChoice { wizard: step.wizard }

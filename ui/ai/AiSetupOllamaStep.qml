@@ -56,7 +56,7 @@ Item {
         Loader {
             objectName: "ai_setup_model_choice_slot"
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
             active: step.wizard.ai_setup_ollama_model_labels.length > 0
             visible: active
             sourceComponent: AiSetupModelChoice { wizard: step.wizard }

@@ -111,7 +111,7 @@ ApplicationWindow {
                         Layout.leftMargin: 8
                         Layout.rightMargin: 8
                         Layout.fillWidth: true
-                        Layout.preferredHeight: item ? item.implicitHeight : 0
+                        Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                         sourceComponent: wizard_window.ai_setup_step === 0 ? type_step
                                        : wizard_window.ai_setup_step === 1 ? ollama_step
                                        : wizard_window.ai_setup_step === 2 ? cloud_step : null
@@ -122,7 +122,7 @@ ApplicationWindow {
                         Layout.rightMargin: 8
                         Layout.fillWidth: true
                         Layout.bottomMargin: 8
-                        Layout.preferredHeight: item ? item.implicitHeight : 0
+                        Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                         active: wizard_window.ai_setup_state_text !== ""
                         visible: active
                         sourceComponent: AiSetupStateLine { wizard: wizard_window }
@@ -130,7 +130,7 @@ ApplicationWindow {
                 }
             }
 
-            FocusRevealer { flickable: scroll.contentItem; content: content_column }
+            FocusRevealer { flickable: scroll.contentItem as Flickable; content: content_column }
 
             RowLayout {
                 id: button_row
@@ -145,7 +145,7 @@ ApplicationWindow {
                     Layout.leftMargin: 8
                     active: wizard_window.ai_setup_step > 0
                     visible: active
-                    Layout.preferredWidth: item ? item.implicitWidth : 0
+                    Layout.preferredWidth: item ? (item as Item).implicitWidth : 0
                     sourceComponent: AiSetupBackButton { wizard: wizard_window }
                 }
                 Item { Layout.fillWidth: true }
@@ -164,7 +164,7 @@ ApplicationWindow {
                     Layout.rightMargin: 8
                     active: wizard_window.ai_setup_step > 0
                     visible: active
-                    Layout.preferredWidth: item ? item.implicitWidth : 0
+                    Layout.preferredWidth: item ? (item as Item).implicitWidth : 0
                     sourceComponent: AiSetupFinishButton { wizard: wizard_window }
                 }
             }

@@ -3,18 +3,19 @@ import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "CustomAiEditorOpening.js" as CustomAiEditorOpening
 import "../controls"
+import ".."
 
 // One custom AI command: name, description with its status, and edit and delete buttons while the
 // store can be written (an empty 92 px area that says why otherwise). The buttons take the focus back
 // when a closing dialog names them in settings_focus_target.
 Item {
     id: row
-    required property var main_window
+    required property MainWindow main_window
     required property CustomAiPageProperties page
     required property var command        // the CustomAiCommandRow of this row
     required property int index
     property bool dark: false
-    property color foreground: FallbackPalette.palette_text
+    property color foreground: WindowPalette.fallback.palette_text
     property bool inputs_enabled: true
     property bool dialog_open: false
 

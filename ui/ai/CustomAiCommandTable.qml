@@ -8,7 +8,7 @@ import "../controls"
 Item {
     id: header
     required property CustomAiPageProperties page
-    property color foreground: FallbackPalette.palette_text
+    property color foreground: WindowPalette.fallback.palette_text
     property bool inputs_enabled: true
 
     readonly property var columns: SettingsAiRules.custom_ai_columns(width)

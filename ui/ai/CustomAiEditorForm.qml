@@ -10,7 +10,7 @@ ColumnLayout {
     id: form
     objectName: "custom_ai_editor_form"
     required property CustomAiPageProperties page
-    property color foreground: FallbackPalette.palette_text
+    property color foreground: WindowPalette.fallback.palette_text
     readonly property alias name_field: name_field
 
     spacing: 12
@@ -97,12 +97,12 @@ ColumnLayout {
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap
             // Drawn like the single-line fields above it, in both schemes.
-            color: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_text
+            color: WindowPalette.of(Window.window).palette_editor_text
             background: Rectangle {
-                color: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_field
+                color: WindowPalette.of(Window.window).palette_editor_field
                 border.width: 1
-                border.color: parent.activeFocus ? (Window.window?.ui_palette ?? FallbackPalette).palette_editor_focus
-                                                 : (Window.window?.ui_palette ?? FallbackPalette).palette_editor_border
+                border.color: parent.activeFocus ? WindowPalette.of(Window.window).palette_editor_focus
+                                                 : WindowPalette.of(Window.window).palette_editor_border
             }
             text: form.page.custom_ai_editor_prompt
             onTextChanged: if (text !== form.page.custom_ai_editor_prompt)

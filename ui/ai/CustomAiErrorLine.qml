@@ -12,13 +12,13 @@ Loader {
     active: text !== ""
     visible: active
     Layout.fillWidth: true
-    Layout.preferredHeight: item ? item.implicitHeight : 0
+    Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
     sourceComponent: Text {
         objectName: line.line_id
         width: line.width
         text: line.text
         textFormat: Text.PlainText
-        color: (Window.window?.ui_palette ?? FallbackPalette).palette_error
+        color: WindowPalette.of(Window.window).palette_error
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignTop
         wrapMode: Text.NoWrap

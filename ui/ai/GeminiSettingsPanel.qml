@@ -3,15 +3,16 @@ import QtQuick.Controls
 import Rararodar.Ui
 import "../controls"
 import "../settings"
+import ".."
 
 // The Gemini block of the AI card: back end, key help, masked key, model. Only "VertexAi" selects the
 // Vertex AI texts; the key help passes the back-end word itself, whatever it is.
 Column {
     id: panel
-    required property var main_window
+    required property MainWindow main_window
     required property AiSettingsPageProperties page
     property bool dark: false
-    property color foreground: FallbackPalette.palette_text
+    property color foreground: WindowPalette.fallback.palette_text
     property bool inputs_enabled: true
 
     readonly property var texts: SettingsAiRules.gemini_texts(page.gemini_backend)

@@ -1,21 +1,22 @@
 import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
+import ".."
 
 // The model area of a provider panel: "モデル ID", then whichever of the fetch spinner, the catalog
 // choice, the Gemini catalog note and the free model id field its provider's catalog state calls for.
 // The id field's text lives in the page model, so a field built again after a fetch shows the same id.
 Column {
     id: area
-    required property var main_window
+    required property MainWindow main_window
     required property AiSettingsPageProperties page
     required property string provider
     required property string placeholder
     property bool gemini: false
     property string note_text: ""
     property bool inputs_enabled: true
-    property color foreground: FallbackPalette.palette_text
-    property color note_color: FallbackPalette.palette_muted_text
+    property color foreground: WindowPalette.fallback.palette_text
+    property color note_color: WindowPalette.fallback.palette_muted_text
 
     readonly property var present: SettingsAiRules.model_area(gemini, page[provider + "_model_catalog_loading"],
                                                               page[provider + "_model_catalog_labels"].count)

@@ -3,13 +3,14 @@ import QtQuick.Controls
 import Rararodar.Ui
 import "../settings"
 import "../controls"
+import ".."
 
 // A provider's model catalog as a drop-down. The selected row lives in the page model (two-way); a user's
 // pick writes the model id behind that row (empty without one) and reports an AI settings change. An
 // index written by the logic after a fetch picks nothing.
 AppComboBox {
     id: choice
-    required property var main_window
+    required property MainWindow main_window
     required property AiSettingsPageProperties page
     required property string provider   // "gemini", "openai", "anthropic", "ollama"
 

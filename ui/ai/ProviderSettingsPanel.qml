@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
+import ".."
 
 // The OpenAI, Anthropic and Ollama blocks of the AI card: one shape, configured by provider. A key
 // field is masked and shows only a key typed since the last save; the Ollama field is its base URL.
 Column {
     id: panel
-    required property var main_window
+    required property MainWindow main_window
     required property AiSettingsPageProperties page
     required property string provider          // "openai", "anthropic", "ollama"
     required property string title
@@ -16,7 +17,7 @@ Column {
     required property string model_placeholder
     property bool secret: true
     property bool dark: false
-    property color foreground: FallbackPalette.palette_text
+    property color foreground: WindowPalette.fallback.palette_text
     property bool inputs_enabled: true
 
     spacing: 15

@@ -4,6 +4,7 @@ import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
 import "../settings"
+import ".."
 
 // The AI section at the top of the AI card: providers for text and images, the setup wizard, the
 // provider panels, where smart actions send the clipboard text, the consent and the smart-actions
@@ -11,11 +12,11 @@ import "../settings"
 // tells the main window of each edit for the autosave.
 Column {
     id: section
-    required property var main_window
+    required property MainWindow main_window
     required property AiSettingsPageProperties page
     property bool dark: false
-    property color foreground: FallbackPalette.palette_text
-    property color description_color: FallbackPalette.palette_muted_text
+    property color foreground: WindowPalette.fallback.palette_text
+    property color description_color: WindowPalette.fallback.palette_muted_text
     property bool inputs_enabled: true
 
     readonly property var panels: SettingsAiRules.provider_panels(page.ai_text_provider_name,

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import "../controls"
 import Rararodar.Ui
 import "../settings"
+import ".."
 
 // A line edit of the AI card linked both ways with one property of the AI settings page model; every user
 // edit reports an AI settings change to the main window (the typed text is not passed: the handler reads the
@@ -10,7 +11,7 @@ import "../settings"
 // key typed since the last save, which the save takes out of the page and empties.
 AppTextField {
     id: field
-    required property var main_window
+    required property MainWindow main_window
     required property AiSettingsPageProperties page
     required property string property_name
     property bool secret: false

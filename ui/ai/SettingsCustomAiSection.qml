@@ -1,14 +1,15 @@
 import QtQuick
 import Rararodar.Ui
+import ".."
 
 // The custom AI commands of the AI card under its title row: the migration note, then either the framed
 // empty state or the sortable table with one 44 px row per command.
 Column {
     id: section
-    required property var main_window
+    required property MainWindow main_window
     required property CustomAiPageProperties page
     property bool dark: false
-    property color foreground: FallbackPalette.palette_text
+    property color foreground: WindowPalette.fallback.palette_text
     property bool inputs_enabled: true
     property bool dialog_open: false
 

@@ -47,11 +47,11 @@ Rectangle {
         clicked()
     }
 
-    readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
-    readonly property bool dark: palette_record ? palette_record.palette_dark : false
-    readonly property color accent: (palette_record ?? FallbackPalette).palette_accent
-    readonly property color accent_foreground: (palette_record ?? FallbackPalette).palette_accent_foreground
-    readonly property color default_text: (palette_record ?? FallbackPalette).palette_text
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
+    readonly property bool dark: palette_record.palette_dark
+    readonly property color accent: palette_record.palette_accent
+    readonly property color accent_foreground: palette_record.palette_accent_foreground
+    readonly property color default_text: palette_record.palette_text
 
     readonly property bool active: primary || checked
     readonly property bool pressed_state: touch_area.pressed && enabled
@@ -59,10 +59,10 @@ Rectangle {
     readonly property bool focused: focus_scope.activeFocus
 
     // On the accent fill (a primary button, the current tab) texts and icons take the accent's own foreground.
-    readonly property color foreground: !enabled ? (palette_record ?? FallbackPalette).palette_disabled_text
+    readonly property color foreground: !enabled ? palette_record.palette_disabled_text
                                         : active ? accent_foreground
                                         : tab_style ? default_text
-                                        : danger ? (palette_record ?? FallbackPalette).palette_danger
+                                        : danger ? palette_record.palette_danger
                                         : link_style ? accent
                                         : default_text
 
@@ -71,8 +71,8 @@ Rectangle {
     readonly property real padding_vertical: link_style ? 0 : compact ? 3 : 5
     readonly property bool content_at_start: link_style || align_start
 
-    readonly property real content_row_width: content_row_slot.item ? content_row_slot.item.implicitWidth : 0
-    readonly property real content_row_height: content_row_slot.item ? content_row_slot.item.implicitHeight : 0
+    readonly property real content_row_width: content_row_slot.item ? (content_row_slot.item as Item).implicitWidth : 0
+    readonly property real content_row_height: content_row_slot.item ? (content_row_slot.item as Item).implicitHeight : 0
     readonly property real minimum_width: Math.max(tab_style ? 46 : 32,
                                                    content_row_width + padding_left + padding_right)
     readonly property real minimum_height: Math.max(tab_style ? 56 : link_style ? 20 : compact ? 26 : 32,
@@ -85,19 +85,19 @@ Rectangle {
     Layout.minimumHeight: minimum_height
 
     color: link_style ? "transparent"
-           : !enabled ? (palette_record ?? FallbackPalette).palette_window
+           : !enabled ? palette_record.palette_window
            : active ? accent
-           : pressed_state ? (palette_record ?? FallbackPalette).palette_button_pressed
-           : hovered ? (palette_record ?? FallbackPalette).palette_button_hover
+           : pressed_state ? palette_record.palette_button_pressed
+           : hovered ? palette_record.palette_button_hover
            : tab_style || subtle ? "transparent"
-           : (palette_record ?? FallbackPalette).palette_button
+           : palette_record.palette_button
     // The focus ring is the accent, except on the accent fill: there it is the text colour outside and the
     // accent's foreground inside (focus_ring_inner), so it stands out from the fill and from the page.
     readonly property bool ring_on_accent: focused && active
     border.color: ring_on_accent ? default_text
                   : focused || active ? accent
-                  : danger ? (palette_record ?? FallbackPalette).palette_danger
-                  : (palette_record ?? FallbackPalette).palette_border
+                  : danger ? palette_record.palette_danger
+                  : palette_record.palette_border
     border.width: focused ? 2 : link_style || tab_style || subtle ? 0 : 1
     radius: tab_style ? 0 : 4
 

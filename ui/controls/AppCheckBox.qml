@@ -22,11 +22,11 @@ FocusScope {
         forceActiveFocus()
     }
 
-    readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
-    readonly property bool dark: palette_record ? palette_record.palette_dark : false
-    readonly property color accent: (palette_record ?? FallbackPalette).palette_accent
-    readonly property color foreground: !enabled ? (palette_record ?? FallbackPalette).palette_disabled_text
-                                                 : (palette_record ?? FallbackPalette).palette_text
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
+    readonly property bool dark: palette_record.palette_dark
+    readonly property color accent: palette_record.palette_accent
+    readonly property color foreground: !enabled ? palette_record.palette_disabled_text
+                                                 : palette_record.palette_text
 
     implicitWidth: 18 + 8 + label.implicitWidth
     implicitHeight: Math.max(18, label.implicitHeight)
@@ -55,15 +55,15 @@ FocusScope {
         height: 18
         anchors.verticalCenter: parent.verticalCenter
         radius: 3
-        color: box.checked ? (box.enabled ? box.accent : (box.palette_record ?? FallbackPalette).palette_disabled_fill)
+        color: box.checked ? (box.enabled ? box.accent : box.palette_record.palette_disabled_fill)
                            : "transparent"
         border.width: box.focused ? 2 : 1
-        border.color: box.focused || box.checked ? box.accent : (box.palette_record ?? FallbackPalette).palette_outline
+        border.color: box.focused || box.checked ? box.accent : box.palette_record.palette_outline
         Text {
             anchors.centerIn: parent
             visible: box.checked
             text: "✓"
-            color: (box.palette_record ?? FallbackPalette).palette_mark
+            color: box.palette_record.palette_mark
             font.pixelSize: 13
         }
     }

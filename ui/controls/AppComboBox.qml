@@ -7,11 +7,12 @@ import Rararodar.Ui
 // as its own rather than from the system font.
 ComboBox {
     id: box
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     popup.font.family: box.font.family
     popup.font.pixelSize: box.font.pixelSize
     // The focus frame and the list's highlighted row in the window's accent, readable in either theme.
-    palette.highlight: (Window.window?.ui_palette ?? FallbackPalette).palette_accent
-    palette.highlightedText: (Window.window?.ui_palette ?? FallbackPalette).palette_accent_foreground
+    palette.highlight: WindowPalette.of(Window.window).palette_accent
+    palette.highlightedText: WindowPalette.of(Window.window).palette_accent_foreground
     FocusRing {
         frame: box.background
         visible: box.visualFocus

@@ -20,11 +20,11 @@ FocusScope {
         forceActiveFocus()
     }
 
-    readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
-    readonly property bool dark: palette_record ? palette_record.palette_dark : false
-    readonly property color accent: (palette_record ?? FallbackPalette).palette_accent
-    readonly property color foreground: !enabled ? (palette_record ?? FallbackPalette).palette_disabled_text
-                                                 : (palette_record ?? FallbackPalette).palette_text
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
+    readonly property bool dark: palette_record.palette_dark
+    readonly property color accent: palette_record.palette_accent
+    readonly property color foreground: !enabled ? palette_record.palette_disabled_text
+                                                 : palette_record.palette_text
 
     implicitWidth: 40 + 8 + label.implicitWidth
     implicitHeight: Math.max(20, label.implicitHeight)
@@ -53,19 +53,19 @@ FocusScope {
         height: 20
         anchors.verticalCenter: parent.verticalCenter
         radius: 10
-        color: control.checked ? (control.enabled ? control.accent : (control.palette_record ?? FallbackPalette).palette_disabled_fill)
+        color: control.checked ? (control.enabled ? control.accent : control.palette_record.palette_disabled_fill)
                                : "transparent"
         border.width: control.focused ? 2 : 1
         border.color: control.focused || control.checked ? control.accent
-                                                         : (control.palette_record ?? FallbackPalette).palette_outline
+                                                         : control.palette_record.palette_outline
         Rectangle {
             width: 12
             height: 12
             radius: 6
             anchors.verticalCenter: parent.verticalCenter
             x: control.checked ? parent.width - width - 4 : 4
-            color: control.checked ? (control.palette_record ?? FallbackPalette).palette_mark
-                                   : (control.palette_record ?? FallbackPalette).palette_muted_text
+            color: control.checked ? control.palette_record.palette_mark
+                                   : control.palette_record.palette_muted_text
         }
     }
     FocusRing {

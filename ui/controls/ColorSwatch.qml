@@ -9,7 +9,7 @@ Rectangle {
     objectName: "clipboard-color-swatch"
     color: page_model ? page_model.preview_color : "transparent"
     border.width: 1
-    border.color: page ? page.muted_foreground : FallbackPalette.palette_subtle_border
+    border.color: page ? page.muted_foreground : WindowPalette.fallback.palette_subtle_border
     radius: 4
     Accessible.role: Accessible.Graphic
     Accessible.name: "Color swatch " + (page_model ? page_model.preview_text : "")

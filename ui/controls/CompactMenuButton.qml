@@ -1,10 +1,11 @@
 import QtQuick
 import "Icons.js" as Icons
+import ".."
 
 // The compact layout's menu button over the left end of the drag bar: opens and closes the
 // navigation panel. It looks the same either way.
 AppButton {
-    required property var main_window
+    required property MainWindow main_window
     objectName: "compact-menu-button"
     x: 0
     y: 0

@@ -9,9 +9,14 @@ Timer {
     running: true
     onTriggered: {
         running = false
-        // A button takes the focus into its key scope, where Space and Return press it.
-        if (target && typeof target.take_focus === "function")
-            target.take_focus()
+        // A button takes the focus into its key scope, where Space and Return press it; the other
+        // controls' own focus is the item's.
+        const button = target as AppButton
+        const option = target as SelectableOptionButton
+        if (button)
+            button.take_focus()
+        else if (option)
+            option.take_focus()
         else if (target)
             target.forceActiveFocus()
     }

@@ -8,7 +8,7 @@ Text {
     height: visible ? implicitHeight : 0
     textFormat: Text.PlainText
     wrapMode: Text.Wrap
-    color: (Window.window?.ui_palette ?? FallbackPalette).palette_error
+    color: WindowPalette.of(Window.window).palette_error
     horizontalAlignment: Text.AlignLeft
     verticalAlignment: Text.AlignTop
     Accessible.role: Accessible.StaticText

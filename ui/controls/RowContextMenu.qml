@@ -2,12 +2,13 @@ import QtQuick
 import Rararodar.Ui
 import "Icons.js" as Icons
 import "../history"
+import ".."
 
 // The popup menu of a history or snippet row. It keeps no state: what it acts on and which entry is
 // highlighted are window properties, read when an action runs. Every action closes the row_menu.
 FocusScope {
     id: row_menu
-    required property var main_window
+    required property MainWindow main_window
     readonly property bool dark: main_window.ui_palette.palette_dark
     readonly property bool history: main_window.context_menu_kind === "history"
     // For a snippet row the opener puts "has content" here; for a history row, whether it can be copied.

@@ -18,9 +18,9 @@ Item {
         key_scope.forceActiveFocus()
     }
 
-    readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
-    readonly property bool dark: palette_record ? palette_record.palette_dark : false
-    readonly property color accent: (palette_record ?? FallbackPalette).palette_accent
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
+    readonly property bool dark: palette_record.palette_dark
+    readonly property color accent: palette_record.palette_accent
     readonly property bool focused: key_scope.activeFocus
     readonly property var colors: SettingsGeometry.option_button_colors(enabled, pointer.pressed, pointer.containsMouse,
                                                                          checked, selected, dark, accent)
@@ -106,6 +106,6 @@ Item {
         radius: 4
         color: "transparent"
         border.width: 2
-        border.color: (button.palette_record ?? FallbackPalette).palette_text
+        border.color: button.palette_record.palette_text
     }
 }

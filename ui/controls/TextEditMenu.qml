@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Rararodar.Ui
 
 // The context menu of the program's text fields and areas, as the desktop's own fields have one: a right
 // press opens it at the pointer, the Menu key or Shift+F10 at the text cursor. Opening moves the focus,
@@ -8,12 +9,14 @@ import QtQuick.Controls
 Item {
     id: opener
     required property Item field
-    readonly property bool masked: field.echoMode !== undefined && field.echoMode !== TextInput.Normal
-    readonly property var palette_record: Window.window && Window.window.ui_palette ? Window.window.ui_palette : null
+    // The field's text members, which a TextInput and a TextEdit both have but no type of theirs declares.
+    readonly property var editor: field
+    readonly property bool masked: editor.echoMode !== undefined && editor.echoMode !== TextInput.Normal
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     property int selection_start: 0
     property int selection_end: 0
     readonly property bool has_selection: selection_end > selection_start
-    readonly property bool editable: field.enabled && !field.readOnly
+    readonly property bool editable: field.enabled && !editor.readOnly
     readonly property color menu_text: palette_record ? palette_record.palette_text : field.palette.text
 
     anchors.fill: parent
@@ -21,8 +24,8 @@ Item {
     function open_at(x, y, from_keys) {
         if (!field.enabled)
             return
-        selection_start = field.selectionStart
-        selection_end = field.selectionEnd
+        selection_start = editor.selectionStart
+        selection_end = editor.selectionEnd
         menu.popup(opener, x, y)
         // From the keyboard the first entry that applies is highlighted, so the arrows and Return work at once.
         if (from_keys) {
@@ -33,7 +36,7 @@ Item {
     function run(action) {
         menu.close()
         field.forceActiveFocus(Qt.PopupFocusReason)
-        field.select(selection_start, selection_end)
+        editor.select(selection_start, selection_end)
         action()
     }
 
@@ -44,14 +47,14 @@ Item {
     Shortcut {
         sequences: ["Menu", "Shift+F10"]
         enabled: opener.field.activeFocus
-        onActivated: opener.open_at(opener.field.cursorRectangle.x,
-                                    opener.field.cursorRectangle.y + opener.field.cursorRectangle.height, true)
+        onActivated: opener.open_at(opener.editor.cursorRectangle.x,
+                                    opener.editor.cursorRectangle.y + opener.editor.cursorRectangle.height, true)
     }
 
     Menu {
         id: menu
         objectName: "text_edit_menu"
-        font: opener.field.font
+        font: opener.editor.font
         palette.base: opener.palette_record ? opener.palette_record.palette_surface : opener.field.palette.base
         palette.window: opener.palette_record ? opener.palette_record.palette_border : opener.field.palette.window
         palette.text: opener.menu_text
@@ -71,29 +74,29 @@ Item {
             objectName: "text-menu-cut"
             text: "切り取り"
             enabled: opener.editable && opener.has_selection && !opener.masked
-            onTriggered: opener.run(() => opener.field.cut())
+            onTriggered: opener.run(() => opener.editor.cut())
         }
         MenuItem {
             id: copy_item
             objectName: "text-menu-copy"
             text: "コピー"
             enabled: opener.has_selection && !opener.masked
-            onTriggered: opener.run(() => opener.field.copy())
+            onTriggered: opener.run(() => opener.editor.copy())
         }
         MenuItem {
             id: paste_item
             objectName: "text-menu-paste"
             text: "貼り付け"
-            enabled: opener.editable && opener.field.canPaste
-            onTriggered: opener.run(() => opener.field.paste())
+            enabled: opener.editable && opener.editor.canPaste
+            onTriggered: opener.run(() => opener.editor.paste())
         }
         MenuSeparator {}
         MenuItem {
             id: select_all_item
             objectName: "text-menu-select-all"
             text: "すべて選択"
-            enabled: opener.field.length > 0 && opener.selection_end - opener.selection_start < opener.field.length
-            onTriggered: opener.run(() => opener.field.selectAll())
+            enabled: opener.editor.length > 0 && opener.selection_end - opener.selection_start < opener.editor.length
+            onTriggered: opener.run(() => opener.editor.selectAll())
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
+import ".."
 
 // The frame of every modal dialog and card of the main window: a dimmed backdrop that takes every press and
 // wheel turn, the card, and the keyboard. The newest open frame holds the keys: it gives `first_focus` the
@@ -12,7 +13,7 @@ import Rararodar.Ui
 // The dialog's content goes inside the card, in the card's coordinates.
 Item {
     id: frame
-    required property var main_window
+    required property MainWindow main_window
     property real card_width: 400
     property real card_height: 200
     property real card_x: (width - card_width) / 2
@@ -126,17 +127,18 @@ Item {
 
     Connections {
         target: frame.main_window
-        function onActiveFocusItemChanged() { Qt.callLater(frame.hold_focus) }
-        function onActiveChanged() { Qt.callLater(frame.hold_focus) }
+        // Qt 6.4's description of the Qt object has callLater as a value, not a method: hence the disables.
+        function onActiveFocusItemChanged() { Qt.callLater(frame.hold_focus) } // qmllint disable type
+        function onActiveChanged() { Qt.callLater(frame.hold_focus) } // qmllint disable type
     }
-    onHolds_keysChanged: if (holds_keys) Qt.callLater(claim_keys)
+    onHolds_keysChanged: if (holds_keys) Qt.callLater(claim_keys) // qmllint disable type
 
     Component.onCompleted: {
         const before = main_window.activeFocusItem
         focus_before = before && !contains(before) ? before : null
         main_window.open_modal_frames = main_window.open_modal_frames.concat([frame])
         // The focus moves on the next turn, when the content has its size and its controls their places.
-        Qt.callLater(claim_keys)
+        Qt.callLater(claim_keys) // qmllint disable type
     }
     Component.onDestruction: {
         const was_holding = holds_keys

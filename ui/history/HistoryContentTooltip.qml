@@ -1,11 +1,12 @@
 import QtQuick
 import Rararodar.Ui
+import ".."
 
 // The preview box next to a hovered history row: the item's text, its image, or the image's load
 // state. It keeps what was passed when it was shown; the window's tooltip functions fill it.
 Item {
     id: tooltip
-    required property var main_window
+    required property MainWindow main_window
     readonly property bool dark: main_window.ui_palette.palette_dark
     readonly property real box_width: Math.min(main_window.width - 32, 500)
     readonly property real box_height: Math.min(main_window.height - 48, 300)

@@ -1,8 +1,9 @@
 import QtQuick
+import ".."
 
 // The history tooltip's text: wrapped at words and cut with an ellipsis where the box ends.
 Text {
-    required property var main_window
+    required property MainWindow main_window
     objectName: "history_tooltip_content_text"
     x: 12
     y: 10

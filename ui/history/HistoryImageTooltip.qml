@@ -1,9 +1,10 @@
 import QtQuick
 import Rararodar.Ui
+import ".."
 
 // The history tooltip's image, fitted whole inside a 12 px margin.
 ImageView {
-    required property var main_window
+    required property MainWindow main_window
     objectName: "history-image-tooltip"
     x: 12
     y: 12

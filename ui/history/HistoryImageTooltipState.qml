@@ -1,8 +1,9 @@
 import QtQuick
+import ".."
 
 // The history tooltip's line for an image that is loading or cannot be shown.
 Text {
-    required property var main_window
+    required property MainWindow main_window
     objectName: "history-image-tooltip-state"
     x: 0
     y: 0

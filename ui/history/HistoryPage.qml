@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The history page: a search field, the clear and undo buttons, and the list of history rows. Its rows,
 // summary, selection and actions are its own model's; the window gives the search text it shares with the
@@ -10,8 +11,8 @@ Rectangle {
     id: history_page
 
     required property HistoryPageProperties page
-    required property var main_window
-    readonly property var window: main_window
+    required property MainWindow main_window
+    readonly property MainWindow window: main_window
     readonly property real layout_minimum_height: 126
     readonly property real layout_preferred_height: 126
     readonly property real layout_maximum_height: Infinity
@@ -42,7 +43,7 @@ Rectangle {
     }
     HiddenText {
         objectName: "history-selected-state"
-        text: list.currentItem && list.currentItem.row_data ? list.currentItem.row_data.item_id : ""
+        text: list.currentItem && (list.currentItem as HistoryRow).row_data ? (list.currentItem as HistoryRow).row_data.item_id : ""
     }
 
     // The search field's keys: a few move or act on the list through the window's key handling; the

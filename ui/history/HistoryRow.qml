@@ -2,6 +2,7 @@ import QtQuick
 import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
+import ".."
 
 // One history item as a 30-high line: pin button, format icons, thumbnail part, preview, short time and
 // the "…" menu button. The row keeps no state: everything comes from its model record, the page's model
@@ -12,7 +13,7 @@ Rectangle {
     required property var row_data
     required property int model_index
     required property real list_width
-    required property var window
+    required property MainWindow window
     required property HistoryPageProperties page
     // The list's viewport offset (0 or negative): the tooltip is placed next to the row as it is in view.
     property real list_offset: 0

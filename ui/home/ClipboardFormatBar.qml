@@ -77,8 +77,8 @@ Item {
             id: image_slot
             active: bar.page ? bar.page.clipboard_has_image : false
             visible: active
-            Layout.preferredWidth: item ? item.implicitWidth + bar.chip_surplus : 0
-            Layout.minimumWidth: item ? item.minimum_width : 0
+            Layout.preferredWidth: item ? (item as AppButton).implicitWidth + bar.chip_surplus : 0
+            Layout.minimumWidth: item ? (item as AppButton).minimum_width : 0
             Layout.preferredHeight: 34
             sourceComponent: ImageFormatChip {}
         }
@@ -86,8 +86,8 @@ Item {
             id: text_slot
             active: bar.page ? bar.page.clipboard_has_text : false
             visible: active
-            Layout.preferredWidth: item ? item.implicitWidth + bar.chip_surplus : 0
-            Layout.minimumWidth: item ? item.minimum_width : 0
+            Layout.preferredWidth: item ? (item as AppButton).implicitWidth + bar.chip_surplus : 0
+            Layout.minimumWidth: item ? (item as AppButton).minimum_width : 0
             Layout.preferredHeight: 34
             sourceComponent: TextFormatChip {}
         }
@@ -95,8 +95,8 @@ Item {
             id: html_slot
             active: bar.page ? bar.page.clipboard_has_html : false
             visible: active
-            Layout.preferredWidth: item ? item.implicitWidth + bar.chip_surplus : 0
-            Layout.minimumWidth: item ? item.minimum_width : 0
+            Layout.preferredWidth: item ? (item as AppButton).implicitWidth + bar.chip_surplus : 0
+            Layout.minimumWidth: item ? (item as AppButton).minimum_width : 0
             Layout.preferredHeight: 34
             sourceComponent: HtmlFormatChip {}
         }
@@ -104,8 +104,8 @@ Item {
             id: files_slot
             active: bar.page ? bar.page.clipboard_has_files : false
             visible: active
-            Layout.preferredWidth: item ? item.implicitWidth + bar.chip_surplus : 0
-            Layout.minimumWidth: item ? item.minimum_width : 0
+            Layout.preferredWidth: item ? (item as AppButton).implicitWidth + bar.chip_surplus : 0
+            Layout.minimumWidth: item ? (item as AppButton).minimum_width : 0
             Layout.preferredHeight: 34
             sourceComponent: FilesFormatChip {}
         }

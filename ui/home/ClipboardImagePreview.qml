@@ -9,9 +9,9 @@ Rectangle {
     readonly property bool image_available: page_model ? page_model.preview_image_available : false
 
     objectName: "clipboard-image-preview"
-    color: page ? page.control_background : FallbackPalette.palette_control_fill
+    color: page ? page.control_background : WindowPalette.fallback.palette_control_fill
     border.width: 1
-    border.color: page ? page.muted_foreground : FallbackPalette.palette_subtle_border
+    border.color: page ? page.muted_foreground : WindowPalette.fallback.palette_subtle_border
     radius: 4
     Accessible.role: Accessible.Graphic
     Accessible.name: image_available ? "Clipboard image preview" : "Clipboard image preview unavailable"
@@ -28,7 +28,7 @@ Rectangle {
         objectName: "clipboard_image_state"
         text: "画像を表示できません"
         textFormat: Text.PlainText
-        color: box.page ? box.page.foreground : FallbackPalette.palette_text
+        color: box.page ? box.page.foreground : WindowPalette.fallback.palette_text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText

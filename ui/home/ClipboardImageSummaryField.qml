@@ -2,20 +2,21 @@ import QtQuick
 import QtQuick.Controls
 import "../controls"
 import Rararodar.Ui
+import ".."
 
 // The one-line summary of a clipboard image ("Image W × H") above the image preview.
 AppTextField {
     id: field
     property var page: null
-    readonly property var main_window: page ? page.main_window : null
+    readonly property MainWindow main_window: page ? page.main_window : null
 
     objectName: "clipboard-preview"
     text: page && page.page ? page.page.preview_text : ""
     readonly property bool dark: main_window && main_window.ui_palette ? main_window.ui_palette.palette_dark : false
-    color: (main_window?.ui_palette ?? FallbackPalette).palette_text
+    color: WindowPalette.of(Window.window).palette_text
     background: Rectangle {
-        color: (field.main_window?.ui_palette ?? FallbackPalette).palette_surface
-        border.color: (field.main_window?.ui_palette ?? FallbackPalette).palette_border
+        color: WindowPalette.of(Window.window).palette_surface
+        border.color: WindowPalette.of(Window.window).palette_border
         radius: 2
     }
     readOnly: true

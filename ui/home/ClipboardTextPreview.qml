@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import "../controls"
 import Rararodar.Ui
+import ".."
 
 // The shown clipboard text, HTML source or file list: read-only, word-wrapped, scrollable.
 ScrollView {
     id: preview
     property var page: null
-    readonly property var main_window: page ? page.main_window : null
+    readonly property MainWindow main_window: page ? page.main_window : null
     readonly property string preview_text: page && page.page ? page.page.preview_text : ""
 
     objectName: "clipboard-preview-scroll"
@@ -23,7 +24,7 @@ ScrollView {
         objectName: "clipboard-preview"
         text: preview.preview_text
         textFormat: TextEdit.PlainText
-        color: (preview.main_window?.ui_palette ?? FallbackPalette).palette_text
+        color: WindowPalette.of(Window.window).palette_text
         readOnly: true
         wrapMode: TextEdit.Wrap
         selectByMouse: true

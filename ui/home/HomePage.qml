@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
+import ".."
 
 // The home (transform) page: the clipboard preview card beside or above the transformation list. A
 // passive view of its own model; the only property it writes itself is transformation_scroll_index, back
@@ -15,7 +16,7 @@ Item {
     objectName: "home_page"
 
     required property HomePageProperties page
-    required property var main_window
+    required property MainWindow main_window
     // While the window is being torn down the references are gone and every input reads as its default.
     readonly property bool connected: main_window !== null && main_window !== undefined && page !== null
 
@@ -41,11 +42,11 @@ Item {
     readonly property real home_stack_fraction: connected ? main_window.home_stack_fraction : 0.46
 
     readonly property bool dark: connected && main_window.ui_palette ? main_window.ui_palette.palette_dark : false
-    readonly property color foreground: (main_window?.ui_palette ?? FallbackPalette).palette_text
-    readonly property color muted_foreground: (main_window?.ui_palette ?? FallbackPalette).palette_subtle_border
-    readonly property color control_background: (main_window?.ui_palette ?? FallbackPalette).palette_control_fill
-    readonly property color accent: (main_window?.ui_palette ?? FallbackPalette).palette_accent
-    readonly property color on_accent: (main_window?.ui_palette ?? FallbackPalette).palette_accent_foreground
+    readonly property color foreground: WindowPalette.of(Window.window).palette_text
+    readonly property color muted_foreground: WindowPalette.of(Window.window).palette_subtle_border
+    readonly property color control_background: WindowPalette.of(Window.window).palette_control_fill
+    readonly property color accent: WindowPalette.of(Window.window).palette_accent
+    readonly property color on_accent: WindowPalette.of(Window.window).palette_accent_foreground
 
     function localize(text) {
         return connected ? main_window.localize_text(text) : ""
@@ -85,7 +86,7 @@ Item {
                 id: card
                 objectName: "clipboard-preview-card"
                 anchors.fill: parent
-                color: (home.main_window?.ui_palette ?? FallbackPalette).palette_surface
+                color: WindowPalette.of(Window.window).palette_surface
                 border.color: home.muted_foreground
                 border.width: 1
                 radius: 4
@@ -162,9 +163,9 @@ Item {
                         Layout.fillWidth: true
                         Layout.leftMargin: 10
                         Layout.rightMargin: 10
-                        Layout.preferredHeight: item ? item.implicitHeight : 0
-                        Layout.minimumHeight: item ? item.implicitHeight : 0
-                        Layout.maximumHeight: item ? item.implicitHeight : 0
+                        Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
+                        Layout.minimumHeight: item ? (item as Item).implicitHeight : 0
+                        Layout.maximumHeight: item ? (item as Item).implicitHeight : 0
                         sourceComponent: PreviewModeBar { page: home }
                     }
 
@@ -218,8 +219,8 @@ Item {
                         text: home.clipboard_detail_text
                         color: home.foreground
                         background: Rectangle {
-                            color: (home.main_window?.ui_palette ?? FallbackPalette).palette_surface
-                            border.color: (home.main_window?.ui_palette ?? FallbackPalette).palette_border
+                            color: WindowPalette.of(Window.window).palette_surface
+                            border.color: WindowPalette.of(Window.window).palette_border
                             radius: 2
                         }
                         readOnly: true

@@ -1,6 +1,7 @@
 import QtQuick
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The band between the home page's panes. It writes the requested share of its arrangement on the main
 // window and nothing else: by dragging, by the arrow keys and Home, and through assistive technology,
@@ -14,7 +15,7 @@ Rectangle {
     property string label: ""
     property string increment_label: ""      // what the step buttons do, read out by assistive technology
     property string decrement_label: ""
-    readonly property var main_window: page ? page.main_window : null
+    readonly property MainWindow main_window: page ? page.main_window : null
     readonly property bool connected: page !== null && main_window !== null && main_window !== undefined
 
     readonly property real extent: !page ? 0 : stacked ? page.height : page.page_content_width
@@ -44,8 +45,8 @@ Rectangle {
     y: !page ? 0 : stacked ? page.preview_pane_height : 0
     width: !page ? 0 : stacked ? page.page_content_width : 12
     height: !page ? 0 : stacked ? 12 : page.height
-    color: key_area.activeFocus ? (page ? page.accent : FallbackPalette.palette_accent)
-                                 : (page ? page.muted_foreground : FallbackPalette.palette_subtle_border)
+    color: key_area.activeFocus ? (page ? page.accent : WindowPalette.fallback.palette_accent)
+                                 : (page ? page.muted_foreground : WindowPalette.fallback.palette_subtle_border)
 
     Accessible.role: Accessible.Slider
     Accessible.name: label

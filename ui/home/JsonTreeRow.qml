@@ -1,6 +1,7 @@
 import QtQuick
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // One line of the JSON tree: indentation by depth, the toggle (or a spacer of its width), the coloured text.
 // What it shows follows from its record alone; a toggle only asks the logic to rebuild the rows.
@@ -13,18 +14,18 @@ Item {
     required property bool expandable
     required property bool expanded
 
-    readonly property var main_window: Window.window
+    readonly property MainWindow main_window: Window.window as MainWindow
     readonly property var palette_record: main_window && main_window.ui_palette ? main_window.ui_palette : null
-    readonly property bool dark: palette_record ? palette_record.palette_dark : false
-    readonly property color accent: (palette_record ?? FallbackPalette).palette_accent
-    readonly property color foreground: (palette_record ?? FallbackPalette).palette_text
+    readonly property bool dark: palette_record.palette_dark
+    readonly property color accent: palette_record.palette_accent
+    readonly property color foreground: palette_record.palette_text
     readonly property string content_font: main_window && main_window.content_font_family !== undefined
                                            ? main_window.content_font_family : ""
     readonly property real indent_width: depth * 16
     readonly property color text_color: kind === "key" ? accent
-                                      : kind === "string" ? (palette_record ?? FallbackPalette).palette_syntax_string
-                                      : kind === "number" ? (palette_record ?? FallbackPalette).palette_syntax_number
-                                      : kind === "bool" || kind === "null" ? (palette_record ?? FallbackPalette).palette_syntax_keyword
+                                      : kind === "string" ? palette_record.palette_syntax_string
+                                      : kind === "number" ? palette_record.palette_syntax_number
+                                      : kind === "bool" || kind === "null" ? palette_record.palette_syntax_keyword
                                       : foreground
 
     objectName: "clipboard-json-row-" + path

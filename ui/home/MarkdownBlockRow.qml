@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Rararodar.Ui
+import ".."
 
 // One Markdown block as one line of styled runs, with the glyph of its kind in front.
 Rectangle {
@@ -9,12 +10,12 @@ Rectangle {
     required property var runs
     required property int index
 
-    readonly property var main_window: Window.window
+    readonly property MainWindow main_window: Window.window as MainWindow
     readonly property var palette_record: main_window && main_window.ui_palette ? main_window.ui_palette : null
-    readonly property bool dark: palette_record ? palette_record.palette_dark : false
-    readonly property color accent: (palette_record ?? FallbackPalette).palette_accent
-    readonly property color foreground: (palette_record ?? FallbackPalette).palette_text
-    readonly property color background: (palette_record ?? FallbackPalette).palette_inset
+    readonly property bool dark: palette_record.palette_dark
+    readonly property color accent: palette_record.palette_accent
+    readonly property color foreground: palette_record.palette_text
+    readonly property color background: palette_record.palette_inset
     readonly property string content_font: main_window && main_window.content_font_family !== undefined
                                            ? main_window.content_font_family : ""
     readonly property bool heading: kind === "heading1" || kind === "heading2"

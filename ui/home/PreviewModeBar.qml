@@ -51,28 +51,28 @@ Item {
             active: bar.shown_format === "html"
             visible: active
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.minimum_height : 0
+            Layout.preferredHeight: item ? (item as AppButton).minimum_height : 0
             sourceComponent: HtmlRichPreviewButton {}
         }
         Loader {
             active: bar.shown_format === "text" && bar.rich_available
             visible: active
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.minimum_height : 0
+            Layout.preferredHeight: item ? (item as AppButton).minimum_height : 0
             sourceComponent: TextRichPreviewToggle {}
         }
         Loader {
             active: bar.shown_format === "text" && bar.rich_enabled && bar.json_row_count > 0
             visible: active
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.minimum_height : 0
+            Layout.preferredHeight: item ? (item as AppButton).minimum_height : 0
             sourceComponent: JsonTreeOpenButton {}
         }
         Loader {
             active: bar.shown_format === "text" && bar.rich_enabled && bar.markdown_block_count > 0
             visible: active
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.minimum_height : 0
+            Layout.preferredHeight: item ? (item as AppButton).minimum_height : 0
             sourceComponent: MarkdownDetailOpenButton {}
         }
     }

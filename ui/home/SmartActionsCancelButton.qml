@@ -1,8 +1,9 @@
 import "../controls"
+import ".."
 // Cancels the running AI smart-action recommendation.
 AppButton {
     property var page: null
-    readonly property var main_window: page ? page.main_window : null
+    readonly property MainWindow main_window: page ? page.main_window : null
 
     objectName: "smart-actions-cancel"
     text: "AIを中止"

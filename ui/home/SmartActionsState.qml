@@ -1,12 +1,13 @@
 import QtQuick
 import Rararodar.Ui
+import ".."
 
 // The AI smart-action recommendation for assistive technology: its status text in an invisible 1 px
 // strip, announced whenever it changes, and the cancel button while a recommendation runs.
 Item {
     id: state_row
     property var page: null
-    readonly property var main_window: page ? page.main_window : null
+    readonly property MainWindow main_window: page ? page.main_window : null
     readonly property bool running: page ? page.smart_actions_running : false
     readonly property string status_text: page ? page.localize(page.smart_actions_status_text) : ""
 
@@ -24,7 +25,7 @@ Item {
             anchors.fill: parent
             text: state_row.status_text
             textFormat: Text.PlainText
-            color: state_row.page ? state_row.page.foreground : FallbackPalette.palette_text
+            color: state_row.page ? state_row.page.foreground : WindowPalette.fallback.palette_text
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.WordWrap
             elide: Text.ElideRight
@@ -43,7 +44,7 @@ Item {
         y: 8
         width: 92
         height: Math.max(0, state_row.height - 16)
-        readonly property real button_height: item ? item.minimum_height : 32
+        readonly property real button_height: item ? (item as SmartActionsCancelButton).minimum_height : 32
         sourceComponent: SmartActionsCancelButton { page: state_row.page }
     }
 }

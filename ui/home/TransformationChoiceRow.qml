@@ -27,9 +27,9 @@ Item {
     readonly property bool highlighted: suggested || current
     readonly property bool two_line: suggestion !== "" || description !== ""
 
-    readonly property color foreground: page ? page.foreground : FallbackPalette.palette_text
-    readonly property color on_accent: page ? page.on_accent : FallbackPalette.palette_accent_foreground
-    readonly property color muted_foreground: page ? page.muted_foreground : FallbackPalette.palette_subtle_border
+    readonly property color foreground: page ? page.foreground : WindowPalette.fallback.palette_text
+    readonly property color on_accent: page ? page.on_accent : WindowPalette.fallback.palette_accent_foreground
+    readonly property color muted_foreground: page ? page.muted_foreground : WindowPalette.fallback.palette_subtle_border
     readonly property bool dark: page ? page.dark : false
 
     readonly property real choice_width: Math.max(0, width - 46)
@@ -106,7 +106,7 @@ Item {
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: row.highlighted ? row.on_accent
-                                   : (row.page?.main_window?.ui_palette ?? FallbackPalette).palette_muted_text
+                                   : WindowPalette.of(Window.window).palette_muted_text
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             maximumLineCount: 1

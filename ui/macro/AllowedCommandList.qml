@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
+import ".."
 
 // The approved command policies kept from the earlier policy model: they are shown and can be deleted
 // (through PolicyDeleteDialog), never added.
@@ -12,7 +13,7 @@ Column {
     required property var page
     required property MacroPageProperties macro_page
     required property var section
-    readonly property var main_window: page.main_window
+    readonly property MainWindow main_window: page.main_window
     readonly property int row_count: macro_page.command_policy_rows ? macro_page.command_policy_rows.count : 0
     // The name and the executable share what the mark, the button, the gaps and the padding leave.
     readonly property real text_width: Math.max((width - 16 - 3 * 8 - 32 - 32) / 2, 0)

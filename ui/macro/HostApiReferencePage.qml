@@ -39,6 +39,7 @@ Rectangle {
         Accessible.name: text
     }
     component ReferenceBox: Rectangle {
+        id: box
         required property var block
         default property alias content: inner.data
         readonly property var style: page.box_styles[block.box]
@@ -50,8 +51,8 @@ Rectangle {
         Column {
             id: inner
             width: parent.width
-            padding: parent.style.padding
-            spacing: parent.style.spacing
+            padding: box.style.padding
+            spacing: box.style.spacing
         }
     }
 

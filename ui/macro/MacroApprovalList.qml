@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The approved advanced-macro definitions: the empty line, or a list (three rows tall at most, then it
 // scrolls) whose rows revoke all approvals of their definition in two clicks.
@@ -11,7 +12,7 @@ Column {
     required property var page
     required property MacroPageProperties macro_page
     required property var section
-    readonly property var main_window: page.main_window
+    readonly property MainWindow main_window: page.main_window
     readonly property int row_count: macro_page.approval_rows ? macro_page.approval_rows.count : 0
 
     spacing: 10

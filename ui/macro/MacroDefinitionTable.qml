@@ -2,6 +2,7 @@ import QtQuick
 import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
+import ".."
 
 // The macro table of the settings page: the empty line or the column header with the sort button, then one
 // row per macro. The rows show and hand off; deleting is confirmed by the settings delete dialog.
@@ -11,7 +12,7 @@ Column {
     required property var page
     required property MacroPageProperties macro_page
     required property MacroEditorPageProperties macro_editor_page
-    readonly property var main_window: page.main_window
+    readonly property MainWindow main_window: page.main_window
     readonly property int row_count: macro_page.macro_rows ? macro_page.macro_rows.count : 0
     readonly property real name_width: Math.max((width - 368) * 0.5, 110)
     readonly property real description_width: Math.max(width - 368 - name_width, 0)

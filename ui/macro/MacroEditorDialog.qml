@@ -99,7 +99,7 @@ ModalFrame {
     // A new message is scrolled to, also once the form has grown to hold it; an edit lets the form be.
     property bool form_error_pending: false
     function show_form_error() {
-        const flickable = scroll.contentItem
+        const flickable = scroll.contentItem as Flickable
         flickable.contentY = Math.max(0, flickable.contentHeight - flickable.height)
     }
     function generate() {
@@ -123,10 +123,10 @@ ModalFrame {
     // The two text areas are framed like the single-line fields around them.
     component AreaFrame: Rectangle {
         required property Item area
-        color: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_field
+        color: WindowPalette.of(Window.window).palette_editor_field
         border.width: 1
-        border.color: area.activeFocus ? (Window.window?.ui_palette ?? FallbackPalette).palette_editor_focus
-                                       : (Window.window?.ui_palette ?? FallbackPalette).palette_editor_border
+        border.color: area.activeFocus ? WindowPalette.of(Window.window).palette_editor_focus
+                                       : WindowPalette.of(Window.window).palette_editor_border
     }
     component LinkedField: AppTextField {
         id: field
@@ -188,7 +188,8 @@ ModalFrame {
             Layout.minimumHeight: 50
             contentWidth: availableWidth
             contentHeight: form.implicitHeight + 8
-            onContentHeightChanged: if (dialog.form_error_pending) Qt.callLater(dialog.show_form_error)
+            // Qt 6.4's description of the Qt object has callLater as a value, not a method: hence the disables.
+            onContentHeightChanged: if (dialog.form_error_pending) Qt.callLater(dialog.show_form_error) // qmllint disable type
             // The form never scrolls sideways; a horizontal bar, unseen, would still take the clicks
             // on the strip along the form's lower edge.
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
@@ -323,8 +324,8 @@ ModalFrame {
                     enabled: dialog.controls_enabled
                     objectName: "macro-ai-request"
                     placeholderText: "AIに作らせる指示"
-                    placeholderTextColor: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_placeholder
-                    color: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_text
+                    placeholderTextColor: WindowPalette.of(Window.window).palette_editor_placeholder
+                    color: WindowPalette.of(Window.window).palette_editor_text
                     background: AreaFrame { area: instruction_area }
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
@@ -374,7 +375,7 @@ ModalFrame {
                     objectName: "macro-script"
                     Layout.fillWidth: true
                     Layout.preferredHeight: Math.max(260, implicitHeight)
-                    color: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_text
+                    color: WindowPalette.of(Window.window).palette_editor_text
                     background: AreaFrame { area: script_area }
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
@@ -467,7 +468,7 @@ ModalFrame {
         function onMacro_form_errorChanged() {
             dialog.form_error_pending = dialog.window_alive && dialog.page.macro_form_error !== ""
             if (dialog.form_error_pending)
-                Qt.callLater(dialog.show_form_error)
+                Qt.callLater(dialog.show_form_error) // qmllint disable type
         }
     }
     Component.onCompleted: {

@@ -7,7 +7,7 @@ Text {
     objectName: "macro-form-error"
     text: page ? page.macro_form_error : ""
     textFormat: Text.PlainText
-    color: (Window.window?.ui_palette ?? FallbackPalette).palette_error
+    color: WindowPalette.of(Window.window).palette_error
     wrapMode: Text.Wrap
     Accessible.role: Accessible.StaticText
     Accessible.name: text

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import ".."
 
 // For test automation only: shows the definition id of the macro saved last, read-only.
 Item {
@@ -11,7 +12,7 @@ Item {
         width: 1
         height: 1
         readOnly: true
-        text: Window.window ? Window.window.macro_editor_page.macro_test_run_id : ""
+        text: Window.window ? (Window.window as MainWindow).macro_editor_page.macro_test_run_id : ""
         Accessible.role: Accessible.EditableText
         Accessible.readOnly: true
     }

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
+import ".."
 
 // The allowed network destinations of macros: each row opens the destination editor on its values or asks
 // (through PolicyDeleteDialog) before it is deleted.
@@ -12,7 +13,7 @@ Column {
     required property var page
     required property MacroPageProperties macro_page
     required property var section
-    readonly property var main_window: page.main_window
+    readonly property MainWindow main_window: page.main_window
     readonly property int row_count: macro_page.network_policy_rows ? macro_page.network_policy_rows.count : 0
     // The name and the pattern share what the fixed cells, the gaps and the padding leave.
     readonly property real text_width: Math.max((width - 16 - 5 * 8 - 100 - 32 - 32 - 32) / 2, 0)

@@ -6,12 +6,12 @@ Rectangle {
     id: box
     property string text: ""
     property bool dark: false
-    property color foreground: FallbackPalette.palette_text
+    property color foreground: WindowPalette.fallback.palette_text
     height: 44
     color: "transparent"
     radius: 4
     border.width: 1
-    border.color: (Window.window?.ui_palette ?? FallbackPalette).palette_border
+    border.color: WindowPalette.of(Window.window).palette_border
 
     Text {
         anchors.centerIn: parent

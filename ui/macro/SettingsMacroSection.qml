@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The macro part of the settings page's AI and macro card: the migration note and the macro table, then
 // the advanced macro block with its mode switch, the approvals, the legacy command policies and the allowed
@@ -13,7 +14,7 @@ Column {
     required property var page
     required property MacroPageProperties macro_page
     required property MacroEditorPageProperties macro_editor_page
-    readonly property var main_window: page.main_window
+    readonly property MainWindow main_window: page.main_window
     readonly property bool advanced_enabled: main_window.settings_page.saved_advanced_mode_enabled
     readonly property real block_text_width: Math.max(width - 24, 0)
 

@@ -7,6 +7,7 @@ import Rararodar.Ui
 CheckBox {
     id: box
     required property var settings_page
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     enabled: settings_page.controls_enabled
     palette.windowText: settings_page.foreground
     palette.text: settings_page.foreground
@@ -17,11 +18,11 @@ CheckBox {
         implicitWidth: 18
         implicitHeight: 18
         radius: 3
-        color: (Window.window?.ui_palette ?? FallbackPalette).palette_inset
+        color: WindowPalette.of(Window.window).palette_inset
         border.width: box.visualFocus ? 2 : 1
         // Focused, the frame takes the window's accent, which stands out from the box and the card.
-        border.color: box.visualFocus ? (Window.window?.ui_palette ?? FallbackPalette).palette_accent
-                                      : (Window.window?.ui_palette ?? FallbackPalette).palette_outline
+        border.color: box.visualFocus ? WindowPalette.of(Window.window).palette_accent
+                                      : WindowPalette.of(Window.window).palette_outline
         opacity: box.enabled ? 1 : 0.5
         Text {
             anchors.centerIn: parent

@@ -10,12 +10,12 @@ AppComboBox {
     palette.windowText: settings_page.foreground
     palette.text: settings_page.foreground
     palette.buttonText: settings_page.foreground
-    palette.button: (Window.window?.ui_palette ?? FallbackPalette).palette_button
-    palette.base: (Window.window?.ui_palette ?? FallbackPalette).palette_surface
-    palette.window: (Window.window?.ui_palette ?? FallbackPalette).palette_surface
-    palette.mid: (Window.window?.ui_palette ?? FallbackPalette).palette_border
-    palette.dark: (Window.window?.ui_palette ?? FallbackPalette).palette_outline
-    palette.light: (Window.window?.ui_palette ?? FallbackPalette).palette_surface
-    palette.midlight: (Window.window?.ui_palette ?? FallbackPalette).palette_button_hover
+    palette.button: WindowPalette.of(Window.window).palette_button
+    palette.base: WindowPalette.of(Window.window).palette_surface
+    palette.window: WindowPalette.of(Window.window).palette_surface
+    palette.mid: WindowPalette.of(Window.window).palette_border
+    palette.dark: WindowPalette.of(Window.window).palette_outline
+    palette.light: WindowPalette.of(Window.window).palette_surface
+    palette.midlight: WindowPalette.of(Window.window).palette_button_hover
     height: 32
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The rest of the display and appearance section below the font field: the reset to the default family,
 // the preview in the family in effect, the theme choice and compact mode.
@@ -8,7 +9,7 @@ Column {
     id: section
     required property var settings_page
     required property SettingsPageProperties page
-    readonly property var window: settings_page.main_window
+    readonly property MainWindow window: settings_page.main_window
     width: parent ? parent.width : 0
     spacing: 12
 

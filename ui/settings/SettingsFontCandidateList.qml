@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The panel under the font field: how many installed families match, and up to six of them at a time.
 // It keeps nothing itself; the page holds the highlight, the focused row and the scroll position.
@@ -10,7 +11,7 @@ Rectangle {
     objectName: "settings_font_candidate_panel"
     required property var settings_page
     required property SettingsPageProperties page
-    readonly property var main_window: settings_page.main_window
+    readonly property MainWindow main_window: settings_page.main_window
     readonly property var candidates: page ? page.font_candidates : null
     readonly property int count: candidates ? candidates.count : 0
     readonly property var geometry: SettingsGeometry.font_candidate_panel(settings_page.width, count)
@@ -19,9 +20,9 @@ Rectangle {
     width: geometry.width
     height: geometry.height
     radius: 4
-    color: (main_window?.ui_palette ?? FallbackPalette).palette_inset
+    color: WindowPalette.of(Window.window).palette_inset
     border.width: 1
-    border.color: (main_window?.ui_palette ?? FallbackPalette).palette_subtle_border
+    border.color: WindowPalette.of(Window.window).palette_subtle_border
 
     Text {
         objectName: "settings-font-match-count"
@@ -33,7 +34,7 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         textFormat: Text.PlainText
-        color: (panel.main_window?.ui_palette ?? FallbackPalette).palette_text
+        color: WindowPalette.of(Window.window).palette_text
         text: SettingsGeometry.font_candidate_count_text(panel.count)
         Accessible.role: Accessible.StaticText
         Accessible.name: text

@@ -10,7 +10,8 @@ Text {
     textFormat: Text.PlainText
     horizontalAlignment: Text.AlignLeft
     verticalAlignment: Text.AlignTop
-    color: SettingsGeometry.colors(dark).help_text
+    readonly property var colors: SettingsGeometry.colors(dark)
+    color: colors.help_text
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 }

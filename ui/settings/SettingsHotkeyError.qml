@@ -8,7 +8,8 @@ Text {
     textFormat: Text.PlainText
     horizontalAlignment: Text.AlignLeft
     verticalAlignment: Text.AlignTop
-    color: SettingsGeometry.colors(dark).error_text
+    readonly property var colors: SettingsGeometry.colors(dark)
+    color: colors.error_text
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // One hotkey field's row: the record button, the double-press choice and the clear button. While the
 // field records, every key press in the row goes to the page's capture handler as it comes (Tab,
@@ -14,7 +15,7 @@ FocusScope {
     required property string text_property
     required property string caption
     required property string id_prefix
-    readonly property var window: settings_page.main_window
+    readonly property MainWindow window: settings_page.main_window
     readonly property bool recording: page.hotkey_recording && page.hotkey_capture_field === capture_id
 
     objectName: id_prefix + "-row"

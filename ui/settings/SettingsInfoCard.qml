@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
 import "../controls"
+import ".."
 
 // The application information card: the version with the way to the update page, the about page and the
 // licence notices.
 Column {
     id: card
     required property var settings_page
-    readonly property var window: settings_page.main_window
+    readonly property MainWindow window: settings_page.main_window
     width: parent ? parent.width : 0
     spacing: 12
 

@@ -7,6 +7,7 @@ import "../ai/CustomAiEditorOpening.js" as CustomAiEditorOpening
 import "../ai"
 import "../controls"
 import "../macro"
+import ".."
 
 // The settings page frame: the jump buttons, the status line and one scrolling column of four cards.
 // It is built on every visit, so it starts at the top; everything that must outlive a visit lives in the
@@ -14,7 +15,7 @@ import "../macro"
 Item {
     id: view
     objectName: "settings_page"
-    required property var main_window
+    required property MainWindow main_window
     required property SettingsPageProperties page
 
     readonly property real layout_minimum_height: 0
@@ -322,7 +323,7 @@ Item {
                         Item {
                             objectName: "settings-font-family"
                             width: parent.width
-                            height: font_candidates_slot.item ? 34 + font_candidates_slot.item.height : 32
+                            height: font_candidates_slot.item ? 34 + (font_candidates_slot.item as Item).height : 32
                             enabled: view.controls_enabled
                             Accessible.role: Accessible.ComboBox
                             Accessible.name: "フォント"

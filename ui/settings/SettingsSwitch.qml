@@ -1,26 +1,27 @@
 import QtQuick
 import QtQuick.Controls
-import "../controls"
 import Rararodar.Ui
+import "../controls"
 
 // The toolkit's Switch drawn in the settings page's scheme.
 Switch {
     id: control
     required property var settings_page
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     enabled: settings_page.controls_enabled
     palette.windowText: settings_page.foreground
     palette.text: settings_page.foreground
     palette.buttonText: settings_page.foreground
-    palette.button: (Window.window?.ui_palette ?? FallbackPalette).palette_button
-    palette.base: (Window.window?.ui_palette ?? FallbackPalette).palette_surface
-    palette.window: (Window.window?.ui_palette ?? FallbackPalette).palette_surface
-    palette.mid: (Window.window?.ui_palette ?? FallbackPalette).palette_border
-    palette.dark: (Window.window?.ui_palette ?? FallbackPalette).palette_outline
-    palette.light: (Window.window?.ui_palette ?? FallbackPalette).palette_surface
-    palette.midlight: (Window.window?.ui_palette ?? FallbackPalette).palette_button_hover
+    palette.button: WindowPalette.of(Window.window).palette_button
+    palette.base: WindowPalette.of(Window.window).palette_surface
+    palette.window: WindowPalette.of(Window.window).palette_surface
+    palette.mid: WindowPalette.of(Window.window).palette_border
+    palette.dark: WindowPalette.of(Window.window).palette_outline
+    palette.light: WindowPalette.of(Window.window).palette_surface
+    palette.midlight: WindowPalette.of(Window.window).palette_button_hover
     // The focus frame and the list's highlighted row in the window's accent, readable on the page's cards.
-    palette.highlight: (Window.window?.ui_palette ?? FallbackPalette).palette_accent
-    palette.highlightedText: (Window.window?.ui_palette ?? FallbackPalette).palette_accent_foreground
+    palette.highlight: WindowPalette.of(Window.window).palette_accent
+    palette.highlightedText: WindowPalette.of(Window.window).palette_accent_foreground
     Accessible.name: text
     FocusRing {
         frame: control.indicator

@@ -20,9 +20,9 @@ AppTextField {
     validator: numeric ? number_only : null
     color: settings_page.foreground
     background: Rectangle {
-        color: (Window.window?.ui_palette ?? FallbackPalette).palette_surface
-        border.color: field.activeFocus ? (Window.window?.ui_palette ?? FallbackPalette).palette_outline
-                                        : (Window.window?.ui_palette ?? FallbackPalette).palette_border
+        color: WindowPalette.of(Window.window).palette_surface
+        border.color: field.activeFocus ? WindowPalette.of(Window.window).palette_outline
+                                        : WindowPalette.of(Window.window).palette_border
         radius: 2
     }
     Accessible.role: Accessible.EditableText

@@ -1,6 +1,7 @@
 import QtQuick
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The operation section's quick action widget settings and automatic paste. Switching the widget off
 // locks its options but keeps their values.
@@ -8,7 +9,7 @@ Column {
     id: section
     required property var settings_page
     required property SettingsPageProperties page
-    readonly property var window: settings_page.main_window
+    readonly property MainWindow window: settings_page.main_window
     readonly property bool options_enabled: settings_page.controls_enabled && page.widget_enabled
     width: parent ? parent.width : 0
     spacing: 12

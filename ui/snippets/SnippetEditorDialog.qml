@@ -113,12 +113,12 @@ ModalFrame {
                     AppTextArea {
                         objectName: "snippet-content-input"
                         // Drawn like the single-line fields around it.
-                        color: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_text
+                        color: WindowPalette.of(Window.window).palette_editor_text
                         background: Rectangle {
-                            color: (Window.window?.ui_palette ?? FallbackPalette).palette_editor_field
+                            color: WindowPalette.of(Window.window).palette_editor_field
                             border.width: 1
-                            border.color: parent.activeFocus ? (Window.window?.ui_palette ?? FallbackPalette).palette_editor_focus
-                                                            : (Window.window?.ui_palette ?? FallbackPalette).palette_editor_border
+                            border.color: parent.activeFocus ? WindowPalette.of(Window.window).palette_editor_focus
+                                                            : WindowPalette.of(Window.window).palette_editor_border
                         }
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.Wrap
@@ -169,7 +169,7 @@ ModalFrame {
                     Layout.fillWidth: true
                     text: backdrop.window_alive ? backdrop.page.snippet_editor_error : ""
                     textFormat: Text.PlainText
-                    color: (Window.window?.ui_palette ?? FallbackPalette).palette_error
+                    color: WindowPalette.of(Window.window).palette_error
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
@@ -177,7 +177,7 @@ ModalFrame {
                 }
             }
         }
-        FocusRevealer { flickable: form_view.contentItem; content: form }
+        FocusRevealer { flickable: form_view.contentItem as Flickable; content: form }
         RowLayout {
             objectName: "snippet_editor_buttons"
             Layout.fillWidth: true

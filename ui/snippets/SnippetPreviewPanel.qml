@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The inline preview of one snippet below the list: its title, a chip per stored format, the body of the
 // chosen format and a close button. It writes only snippet_preview_format and snippet_preview_visible.
@@ -10,19 +11,19 @@ Rectangle {
     id: card
     objectName: "snippet-preview-dialog"
     required property SnippetsPageProperties page
-    property var main_window: null
+    property MainWindow main_window: null
     readonly property bool window_alive: main_window !== null
     readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
-    readonly property color foreground: (window_alive ? main_window.ui_palette : FallbackPalette).palette_text
+    readonly property color foreground: (window_alive ? main_window.ui_palette : WindowPalette.fallback).palette_text
     readonly property string format: window_alive ? page.snippet_preview_format : ""
     readonly property string title: window_alive ? page.snippet_preview_title : ""
 
     // Tall enough for the title, the chips, the 190 px body and the close button.
     implicitHeight: Math.max(320, 20 + preview_title.implicitHeight + 8 + chip_row.implicitHeight + 16 + 8 + 190 + 8
                                   + close_button.implicitHeight)
-    color: (window_alive ? main_window.ui_palette : FallbackPalette).palette_surface
+    color: (window_alive ? main_window.ui_palette : WindowPalette.fallback).palette_surface
     border.width: 1
-    border.color: (window_alive ? main_window.ui_palette : FallbackPalette).palette_subtle_border
+    border.color: (window_alive ? main_window.ui_palette : WindowPalette.fallback).palette_subtle_border
     radius: 4
 
     Accessible.role: Accessible.Grouping
@@ -64,9 +65,9 @@ Rectangle {
             wrapMode: TextEdit.Wrap
             color: card.foreground
             background: Rectangle {
-                color: (card.window_alive ? card.main_window.ui_palette : FallbackPalette).palette_window
+                color: (card.window_alive ? card.main_window.ui_palette : WindowPalette.fallback).palette_window
                 border.width: 1
-                border.color: (card.window_alive ? card.main_window.ui_palette : FallbackPalette).palette_border
+                border.color: (card.window_alive ? card.main_window.ui_palette : WindowPalette.fallback).palette_border
                 radius: 4
             }
             Accessible.role: Accessible.EditableText
@@ -147,7 +148,7 @@ Rectangle {
                 Layout.preferredHeight: 190
                 Layout.minimumHeight: 190
                 Layout.maximumHeight: 190
-                color: (card.window_alive ? card.main_window.ui_palette : FallbackPalette).palette_window
+                color: (card.window_alive ? card.main_window.ui_palette : WindowPalette.fallback).palette_window
                 readonly property string state_text: card.window_alive ? card.page.snippet_preview_image_state : ""
                 Accessible.role: Accessible.Graphic
                 Accessible.name: state_text

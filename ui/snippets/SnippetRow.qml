@@ -2,29 +2,30 @@ import QtQuick
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // One row of the snippet list: title, group, content, update time and the "…" menu button. A click
 // selects, a double click copies and pastes, a right-button release or the menu button opens the row menu.
 Rectangle {
     id: row
     required property SnippetsPageProperties page
-    property var main_window: null
+    property MainWindow main_window: null
     property var snippet: null
     property int row_index: -1
     readonly property bool window_alive: main_window !== null
     readonly property string snippet_id: snippet ? snippet.snippet_id : ""
     readonly property bool is_selected: window_alive && row_index === page.snippet_selected_index
     readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
-    readonly property color text_color: !window_alive ? FallbackPalette.palette_text
+    readonly property color text_color: !window_alive ? WindowPalette.fallback.palette_text
                                         : is_selected ? main_window.ui_palette.palette_accent_foreground
                                         : main_window.ui_palette.palette_text
 
     objectName: "snippet-row-" + snippet_id
     height: 36
     color: is_selected && window_alive ? main_window.ui_palette.palette_accent
-                                       : (window_alive ? main_window.ui_palette : FallbackPalette).palette_inset
+                                       : (window_alive ? main_window.ui_palette : WindowPalette.fallback).palette_inset
     border.width: 1
-    border.color: (window_alive ? main_window.ui_palette : FallbackPalette).palette_subtle_border
+    border.color: (window_alive ? main_window.ui_palette : WindowPalette.fallback).palette_subtle_border
 
     Accessible.role: Accessible.ListItem
     Accessible.name: !snippet ? "" : snippet.title + " (" + snippet.group + "): " + snippet.content_preview
@@ -105,7 +106,7 @@ Rectangle {
             text: row.snippet ? row.snippet.updated_text : ""
             font.pixelSize: 12
             color: row.is_selected ? row.text_color
-                                   : (row.window_alive ? row.main_window.ui_palette : FallbackPalette).palette_muted_text
+                                   : (row.window_alive ? row.main_window.ui_palette : WindowPalette.fallback).palette_muted_text
             Layout.preferredWidth: 92
             Layout.maximumWidth: 92
             Accessible.name: row.snippet ? row.snippet.updated_raw : ""

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The snippets page: search, group filter and new-snippet button, the column labels, the list and the
 // inline preview. It keeps nothing of its own: its state and actions are its own model's, and the window
@@ -11,21 +12,21 @@ Rectangle {
     id: snippets_page
     objectName: "snippets_page"
     required property SnippetsPageProperties page
-    property var main_window: null
+    property MainWindow main_window: null
     readonly property bool window_alive: main_window !== null
     readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
-    readonly property color foreground: (window_alive ? main_window.ui_palette : FallbackPalette).palette_text
+    readonly property color foreground: (window_alive ? main_window.ui_palette : WindowPalette.fallback).palette_text
     readonly property bool preview_shown: window_alive && page.snippet_preview_visible
     readonly property bool toolbar_enabled: window_alive && !main_window.snippet_dialog_open
                                             && !main_window.modal_overlay_open
 
-    readonly property real preview_height: preview_slot.item ? preview_slot.item.implicitHeight : 320
+    readonly property real preview_height: preview_slot.item ? (preview_slot.item as Item).implicitHeight : 320
     readonly property real layout_minimum_height: preview_shown ? 170 + 8 + preview_height : 170
     readonly property real layout_stretch: 1
 
-    color: (window_alive ? main_window.ui_palette : FallbackPalette).palette_surface
+    color: (window_alive ? main_window.ui_palette : WindowPalette.fallback).palette_surface
     border.width: 1
-    border.color: (window_alive ? main_window.ui_palette : FallbackPalette).palette_subtle_border
+    border.color: (window_alive ? main_window.ui_palette : WindowPalette.fallback).palette_subtle_border
     radius: 4
 
     // The key names the list reacts to, or "" for a key the field keeps.
@@ -186,9 +187,9 @@ Rectangle {
             Layout.preferredHeight: 34
             Layout.minimumHeight: 34
             Layout.maximumHeight: 34
-            color: (snippets_page.window_alive ? snippets_page.main_window.ui_palette : FallbackPalette).palette_inset
+            color: (snippets_page.window_alive ? snippets_page.main_window.ui_palette : WindowPalette.fallback).palette_inset
             border.width: 1
-            border.color: (snippets_page.window_alive ? snippets_page.main_window.ui_palette : FallbackPalette).palette_subtle_border
+            border.color: (snippets_page.window_alive ? snippets_page.main_window.ui_palette : WindowPalette.fallback).palette_subtle_border
 
             RowLayout {
                 anchors.fill: parent

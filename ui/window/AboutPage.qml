@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import "../controls"
+import ".."
 
 // The about page: the program's name and version, the way to the licence notices, and the notices
 // themselves while they are requested.
 Item {
     id: about
     objectName: "about_page"
-    required property var main_window
+    required property MainWindow main_window
     readonly property real layout_minimum_height: 0
     readonly property real layout_stretch: 1
     readonly property color foreground: main_window.ui_palette.palette_text

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The command palette over the page area: a transparent backdrop that closes it when clicked and a
 // centred panel with the search field, the hint line and the matching commands. Everything that has
 // to outlive a closing lives in the palette's model; the commands run through the main window.
 Rectangle {
     id: command_palette
-    required property var main_window
+    required property MainWindow main_window
     required property CommandPaletteProperties page
     readonly property bool dark: main_window.ui_palette.palette_color_scheme === 1
     readonly property color foreground: main_window.ui_palette.palette_text

@@ -1,11 +1,12 @@
 import QtQuick
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // One palette row: title and kind as a button, highlighted while selected; a click selects and runs it.
 AppButton {
     id: option
-    required property var main_window
+    required property MainWindow main_window
     required property CommandPaletteProperties page
     required property int index
     required property var model

@@ -2,12 +2,13 @@ import QtQuick
 import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
+import ".."
 
 // The compact layout's drop-down navigation panel. Every entry closes the panel first; the entries
 // stay enabled while a dialog is open (only the menu button is disabled then).
 Rectangle {
     id: panel
-    required property var main_window
+    required property MainWindow main_window
     readonly property bool dark: main_window.ui_palette.palette_dark
     readonly property color border_colour: main_window.ui_palette.palette_border
 

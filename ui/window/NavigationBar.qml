@@ -2,12 +2,13 @@ import QtQuick
 import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
+import ".."
 
 // The wide layout's vertical tab bar at the window's left edge. It keeps no state: the tabs show and
 // write the window's properties. Hidden, not removed, while the keyboard help is shown.
 Item {
     id: bar_root
-    required property var main_window
+    required property MainWindow main_window
     readonly property bool dark: main_window.ui_palette.palette_dark
     // Tabs do nothing while a snippet or editor dialog is open.
     readonly property bool tabs_enabled: !main_window.snippet_dialog_open && !main_window.editor_dialog_open

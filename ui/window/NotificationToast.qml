@@ -1,12 +1,13 @@
 import QtQuick
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The status message repeated as a notice at the window's bottom right. It only shows: when it appears
 // and goes is decided by the window (status text and page reactions, the 6 s timer).
 Rectangle {
     id: toast
-    required property var main_window
+    required property MainWindow main_window
     readonly property bool dark: main_window.ui_palette.palette_dark
     readonly property rect frame_rect: NavigationRules.toast_frame(
         main_window.width, main_window.height, Math.max(message.implicitHeight, close_button.implicitHeight))

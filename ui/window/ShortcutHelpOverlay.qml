@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The keyboard help over the page area: the help key, the four global hotkeys as saved, Escape, and
 // the keys of the page shown. It neither dims nor catches the pointer outside its panel.
 Rectangle {
     id: overlay
-    required property var main_window
+    required property MainWindow main_window
     readonly property bool dark: main_window.ui_palette.palette_color_scheme === 1
     readonly property color foreground: main_window.ui_palette.palette_text
     readonly property real area_width: main_window.page_area_width

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import ".."
 
 // The update page: the state of the update check and its three actions. The filler below takes the
 // rest of the height. Its state and actions are its own model's; the window gives only the palette, the
@@ -10,7 +11,7 @@ ColumnLayout {
     id: update_page
     objectName: "update_page"
     required property UpdatePageProperties page
-    required property var main_window
+    required property MainWindow main_window
     readonly property color foreground: main_window.ui_palette.palette_text
     readonly property bool locked: main_window.modal_overlay_open
     spacing: 12

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Runs scripts/qml-lint with a fixture that reads the window as the pages do: as written the fixture
+passes, and each misspelt read in it fails the lint, which names the read."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+root = pathlib.Path(__file__).resolve().parents[2]
+script = root / "scripts" / "qml-lint"
+fixture = root / "tests" / "fixtures" / "ui" / "lint" / "WindowReader.qml"
+# The build's qmllint and type description, as the lint test of ui/ gets them.
+lint_arguments = sys.argv[1:]
+
+
+def lint(text):
+    """(exit status, the report's warning lines about the fixture) of the lint with `text` as the fixture."""
+    with tempfile.TemporaryDirectory() as folder:
+        probe = pathlib.Path(folder) / "WindowReader.qml"
+        probe.write_text(text)
+        done = subprocess.run([sys.executable, str(script), *lint_arguments,
+                               "--add", "%s=ui/window/WindowReader.qml" % probe],
+                              capture_output=True, text=True)
+        warnings = [line for line in done.stdout.splitlines()
+                    if line.startswith("Warning: ") and str(probe) in line]
+        return done.returncode, warnings
+
+
+class WindowReads(unittest.TestCase):
+    def test_the_fixture_as_written_passes(self):
+        status, warnings = lint(fixture.read_text())
+        self.assertEqual(warnings, [])
+        self.assertEqual(status, 0)
+
+    def test_a_misspelt_read_fails_and_is_named(self):
+        cases = {
+            "a window property": ("main_window.status_text", "main_window.status_txet"),
+            "a page model's property": ("command_palette.command_palette_visible",
+                                        "command_palette.command_palette_visibel"),
+            "a property of a rule singleton": ("KeyLayer.escape", "KeyLayer.escpe"),
+            "a window function": ("main_window.close_row_context_menu()", "main_window.close_row_contxt_menu()"),
+        }
+        source = fixture.read_text()
+        for name, (right, wrong) in cases.items():
+            with self.subTest(name):
+                self.assertIn(right, source)
+                status, warnings = lint(source.replace(right, wrong))
+                self.assertNotEqual(status, 0)
+                member = wrong.rstrip("()").rsplit(".", 1)[1]
+                self.assertTrue(any('"%s"' % member in line for line in warnings), warnings)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])

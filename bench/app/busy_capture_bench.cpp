@@ -4,7 +4,8 @@
 // time). Loaded runs keep one busy thread per core at normal priority for the whole burst. Reported: the copies
 // the program's history holds afterwards of the 200, beside the changes that lasted 2 ms or more (each also as
 // a share of the 200); the share of the long-lived changes stored beside its goal; items out of order or
-// stored twice; the program's CPU time for the burst (and its UI thread's) and the load average at its end.
+// stored twice; the program's CPU time for the burst (and its UI thread's), the load average at its end, and
+// its RSS beside its anonymous memory once the bursts are stored.
 // The share is stored copies over long-lived changes: a change shorter than 2 ms that was still stored counts
 // too, so it can pass 100 %. RARARODAR_BENCH_PROGRAM names another build of the program to measure in place
 // of this one.
@@ -210,6 +211,8 @@ void BM_CaptureOnABusyMachine(benchmark::State& state) {
     out_of_order += figures.out_of_order;
     twice += figures.twice;
   }
+  // What the program holds once the bursts are stored.
+  const std::optional<ProcessMemory> memory = process_memory(program.pid());
   const double share = lived > 0 ? 100 * stored / lived : 0;
   const double goal = goal_percent(spacing_ms, loaded);
   using Counter = benchmark::Counter;
@@ -220,6 +223,10 @@ void BM_CaptureOnABusyMachine(benchmark::State& state) {
   state.counters["twice"] = Counter(twice, Counter::kAvgIterations);
   state.counters["load_avg"] = load;
   state.counters["program_cpu_s"] = Counter(cpu, Counter::kAvgIterations);
+  if (memory) {
+    state.counters["after_rss_mb"] = memory->rss_mb;
+    state.counters["after_anon_mb"] = memory->anonymous_mb;
+  }
   state.counters["ui_thread_cpu_s"] = Counter(ui_cpu, Counter::kAvgIterations);
   const double runs = static_cast<double>(state.iterations());
   std::printf(

@@ -2,11 +2,13 @@
 // installed). The program starts as the user starts it, on a fresh home; a copier starts 200 xclip copies 50,
 // 20 or 10 ms apart, and an observer of its own counts the real owner changes and how long each lasted (server
 // time). Loaded runs keep one busy thread per core at normal priority for the whole burst. Reported: the copies
-// the program's history holds afterwards, the changes that lasted 2 ms or more, the share of those stored
-// beside its goal, items out of order or stored twice, the program's CPU time for the burst (and its UI
-// thread's) and the load average at its end. The share is stored copies over long-lived changes: a change
-// shorter than 2 ms that was still stored counts too, so it can pass 100 %. RARARODAR_BENCH_PROGRAM names
-// another build of the program to measure in place of this one.
+// the program's history holds afterwards of the 200, beside the changes that lasted 2 ms or more (each also as
+// a share of the 200); the share of the long-lived changes stored beside its goal; items out of order or
+// stored twice; the program's CPU time for the burst (and its UI thread's), the load average at its end, and
+// its RSS beside its anonymous memory once the bursts are stored.
+// The share is stored copies over long-lived changes: a change shorter than 2 ms that was still stored counts
+// too, so it can pass 100 %. RARARODAR_BENCH_PROGRAM names another build of the program to measure in place
+// of this one.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -203,31 +205,34 @@ void BM_CaptureOnABusyMachine(benchmark::State& state) {
     ui_cpu += cpu_seconds_of(program.pid(), program.pid()) - ui_cpu_before;
     std::vector<std::uint32_t> times = observer->clipboard_owner_change_times();
     times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(seen_before));
-    for (std::size_t i = 0; i < times.size(); ++i) {
-      if (i + 1 == times.size() || times[i + 1] - times[i] >= 2) ++lived;
-    }
+    lived += long_lived_changes(times);
     const StoredCopies figures = count_stored_copies(stored_texts(history), prefix);
     stored += figures.ours;
     out_of_order += figures.out_of_order;
     twice += figures.twice;
   }
+  // What the program holds once the bursts are stored.
+  const std::optional<ProcessMemory> memory = process_memory(program.pid());
   const double share = lived > 0 ? 100 * stored / lived : 0;
   const double goal = goal_percent(spacing_ms, loaded);
   using Counter = benchmark::Counter;
-  state.counters["stored"] = Counter(stored, Counter::kAvgIterations);
-  state.counters["lived_2ms"] = Counter(lived, Counter::kAvgIterations);
+  const std::string capture = report_capture(state, stored, lived, copies);
   state.counters["stored_pct"] = share;
   state.counters["goal_pct"] = goal;
   state.counters["out_of_order"] = Counter(out_of_order, Counter::kAvgIterations);
   state.counters["twice"] = Counter(twice, Counter::kAvgIterations);
   state.counters["load_avg"] = load;
   state.counters["program_cpu_s"] = Counter(cpu, Counter::kAvgIterations);
+  if (memory) {
+    state.counters["after_rss_mb"] = memory->rss_mb;
+    state.counters["after_anon_mb"] = memory->anonymous_mb;
+  }
   state.counters["ui_thread_cpu_s"] = Counter(ui_cpu, Counter::kAvgIterations);
   const double runs = static_cast<double>(state.iterations());
   std::printf(
-      "capture %d ms %s (load average %.1f, program CPU %.2f s, UI thread %.2f s): stored %.0f of %d copies, %.0f "
-      "lived >= 2 ms: measured %.1f%% / goal %s\n",
-      spacing_ms, loaded ? "loaded" : "quiet", load, cpu / runs, ui_cpu / runs, stored / runs, copies, lived / runs, share,
+      "capture %d ms %s (load average %.1f, program CPU %.2f s, UI thread %.2f s): %s; stored of lived: measured "
+      "%.1f%% / goal %s\n",
+      spacing_ms, loaded ? "loaded" : "quiet", load, cpu / runs, ui_cpu / runs, capture.c_str(), share,
       goal > 0 ? (std::to_string(static_cast<int>(goal)) + "%").c_str() : "none");
 }
 BENCHMARK(BM_CaptureOnABusyMachine)

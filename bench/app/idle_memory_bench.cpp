@@ -4,9 +4,10 @@
 // - BM_IdleMemory: RSS, PSS and anonymous memory 20 s after the start with the window never shown, and
 //   after 1,000 copies by another program. Argument 1 draws with QT_QUICK_BACKEND=rhi, the accelerated scene
 //   graph.
-// - BM_ShowAndHide: the time from the main hotkey to the first drawn frame for the first show and for later
-//   ones (the median and the slowest of five, each after the content was let go), and RSS, PSS and anonymous
-//   memory 30 s after the window was shown and hidden.
+// - BM_ShowAndHide: the time from the main hotkey to the window's first change on the screen for the first
+//   show and for later ones (the median and the slowest of five, each after the content was let go), beside
+//   the time to the program's own frame line (`_log_ms`), which comes before the frame is on the screen; and
+//   RSS, PSS and anonymous memory 30 s after the window was shown and hidden.
 // - BM_IdleMemoryWithTray: RSS, PSS and anonymous memory 20 s after the start with a tray host on the display
 //   (trayer is started when none runs), so the tray icon and the start-up balloon are shown, the window never.
 // The anonymous figure stands beside RSS because, once idle pages are let go, RSS is mostly file pages that
@@ -28,6 +29,7 @@
 #include "goal_line.h"
 #include "platform/global_hotkeys.h"
 #include "platform/x11/x11_desktop_test_client.h"
+#include "platform/x11/x11_screen_changes.h"
 #include "resident_program.h"
 #include "support/xclip_runner.h"
 #include "tray_host.h"
@@ -157,13 +159,31 @@ void BM_IdleMemoryWithTray(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleMemoryWithTray)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// Presses the main hotkey and returns the milliseconds until the first frame; nothing when no frame came.
-std::optional<double> show_by_hotkey(ResidentProgram& program, X11DesktopTestClient& keyboard) {
+// Milliseconds from the main hotkey to the window's first change on the screen, and to the program's frame line.
+struct ShowLatency {
+  double screen_ms = 0;
+  double log_ms = 0;
+};
+
+double milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+
+// Presses the main hotkey; nothing when no frame was logged or none reached the window on the screen.
+std::optional<ShowLatency> show_by_hotkey(ResidentProgram& program, X11DesktopTestClient& keyboard,
+                                          X11ScreenChanges& screen) {
   const auto pressed = Clock::now();
   if (!keyboard.tap(kModControl | kModShift, kMainHotkeyKey)) return std::nullopt;
   const auto frame = program.wait_for_frame_after(pressed, 10s);
-  if (!frame) return std::nullopt;
-  return std::chrono::duration<double, std::milli>(*frame - pressed).count();
+  std::optional<uint32_t> window;
+  if (!frame || !wait_until([&] { return (window = shown_window()).has_value(); }, 10s)) return std::nullopt;
+  // The changes are stamped as they come, so finding the window late does not move the figure.
+  const auto on_screen = screen.first_change_in(*window, pressed, 10s);
+  if (!on_screen) return std::nullopt;
+  return ShowLatency{milliseconds(*on_screen - pressed), milliseconds(*frame - pressed)};
+}
+
+double median(std::vector<double> figures) {
+  std::ranges::sort(figures);
+  return figures[figures.size() / 2];
 }
 
 bool hide_by_escape(X11DesktopTestClient& keyboard) {
@@ -174,8 +194,9 @@ bool hide_by_escape(X11DesktopTestClient& keyboard) {
 void BM_ShowAndHide(benchmark::State& state) {
   if (!display_ready(state)) return;
   auto keyboard = X11DesktopTestClient::open();
-  if (!keyboard) {
-    state.SkipWithError("no X display for the keys");
+  auto screen = X11ScreenChanges::watch();
+  if (!keyboard || !screen) {
+    state.SkipWithError("no X display for the keys, or it gives no damage reports");
     return;
   }
   for (auto _ : state) {
@@ -183,7 +204,7 @@ void BM_ShowAndHide(benchmark::State& state) {
     const auto started = Clock::now();
     if (!start_and_idle(program, state)) return;
     const auto idle = process_memory(program.pid());
-    const auto first = show_by_hotkey(program, *keyboard);
+    const auto first = show_by_hotkey(program, *keyboard, *screen);
     if (!first || !hide_by_escape(*keyboard)) {
       state.SkipWithError(
           ("the hotkey drew no frame, or Escape did not hide the window: " + program.messages()).c_str());
@@ -192,24 +213,26 @@ void BM_ShowAndHide(benchmark::State& state) {
     std::this_thread::sleep_for(30s);
     const auto after_hide = process_memory(program.pid());
     // A single show scatters with what else the machine does; the median of a few is the figure.
-    std::vector<double> later;
+    std::vector<double> later, later_log;
     for (int show = 0; show < kLaterShows; ++show) {
       if (show > 0) std::this_thread::sleep_for(kContentReleasedAfterHide);
-      const auto shown = show_by_hotkey(program, *keyboard);
+      const auto shown = show_by_hotkey(program, *keyboard, *screen);
       if (!shown || !hide_by_escape(*keyboard)) {
         state.SkipWithError("a later show drew no frame, or Escape did not hide the window");
         return;
       }
-      later.push_back(*shown);
+      later.push_back(shown->screen_ms);
+      later_log.push_back(shown->log_ms);
     }
     if (!idle || !after_hide) {
       state.SkipWithError("the memory could not be read");
       return;
     }
-    std::ranges::sort(later);
-    report_against_goal(state, "first_show_ms", *first, kGoalFirstShowMs, "ms");
-    report_against_goal(state, "later_show_ms", later[later.size() / 2], kGoalLaterShowMs, "ms");
-    state.counters["later_show_slowest_ms"] = later.back();
+    report_against_goal(state, "first_show_ms", first->screen_ms, kGoalFirstShowMs, "ms");
+    state.counters["first_show_log_ms"] = first->log_ms;
+    report_against_goal(state, "later_show_ms", median(later), kGoalLaterShowMs, "ms");
+    state.counters["later_show_log_ms"] = median(later_log);
+    state.counters["later_show_slowest_ms"] = std::ranges::max(later);
     state.counters["idle_rss_mb"] = idle->rss_mb;
     state.counters["idle_anon_mb"] = idle->anonymous_mb;
     report_against_goal(state, "hidden_30s_rss_mb", after_hide->rss_mb, idle->rss_mb + kGoalBackAfterHideMb, "MB");

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "support/xclip_runner.h"
@@ -14,10 +16,15 @@
 namespace rararodar::bench {
 namespace fs = std::filesystem;
 
-bool window_shown() {
+std::optional<uint32_t> shown_window() {
   auto found = rararodar::test::run_program({"xdotool", "search", "--onlyvisible", "--name", "^Rararodar Native$"}, "",
                                             true, std::chrono::seconds(5));
-  return found && found->exit_status == 0 && !found->output.empty();
+  if (!found || found->exit_status != 0 || found->output.empty()) return std::nullopt;
+  try {
+    return static_cast<uint32_t>(std::stoul(found->output));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 bool ResidentProgram::start(const std::string& program, const std::vector<std::string>& extra_environment,

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -21,8 +22,9 @@ namespace rararodar::bench {
 
 using Clock = std::chrono::steady_clock;
 
-// Whether a window of the program is mapped.
-bool window_shown();
+// The program's main window when it is mapped.
+std::optional<uint32_t> shown_window();
+inline bool window_shown() { return shown_window().has_value(); }
 
 class ResidentProgram {
  public:

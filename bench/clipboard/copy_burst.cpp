@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -44,6 +45,29 @@ StoredCopies count_stored_copies(const std::vector<std::string>& stored, const s
     last = std::max(last, number);
   }
   return figures;
+}
+
+int long_lived_changes(const std::vector<std::uint32_t>& times) {
+  int lived = 0;
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    if (i + 1 == times.size() || times[i + 1] - times[i] >= 2) ++lived;
+  }
+  return lived;
+}
+
+std::string report_capture(benchmark::State& state, double stored, double lived, int copies) {
+  using Counter = benchmark::Counter;
+  const double runs = std::max<double>(1, static_cast<double>(state.iterations()));
+  const double of_copies = 100 / (runs * copies);
+  state.counters["copies"] = copies;
+  state.counters["stored"] = Counter(stored, Counter::kAvgIterations);
+  state.counters["stored_of_copies_pct"] = stored * of_copies;
+  state.counters["lived_2ms"] = Counter(lived, Counter::kAvgIterations);
+  state.counters["lived_2ms_of_copies_pct"] = lived * of_copies;
+  char line[160];
+  std::snprintf(line, sizeof line, "stored %.0f of %d copies (%.1f %%), %.0f of %d lived >= 2 ms (%.1f %%)",
+                stored / runs, copies, stored * of_copies, lived / runs, copies, lived * of_copies);
+  return line;
 }
 
 }  // namespace rararodar::bench

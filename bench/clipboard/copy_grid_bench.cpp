@@ -1,8 +1,8 @@
 // The capture road against a copier on a fixed grid (set DISPLAY to an Xvfb display; xclip must be installed).
 // One copier process starts 200 xclip copies 10, 20 or 50 ms apart without waiting for the clipboard; an
 // observer of its own counts the real owner changes through XFixes and how long each lasted (server time).
-// Reported: copies stored, changes observed, changes that lasted 2 ms or more, and stored items out of order
-// or stored twice. The goal: every change that lasted 2 ms or more stored, in order, none twice.
+// Reported: copies stored of the 200, beside the changes that lasted 2 ms or more (each also as a share of
+// the 200), changes observed, and stored items out of order or stored twice. The goal: every change that lasted 2 ms or more stored, in order, none twice.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -110,21 +111,18 @@ void BM_CopyGrid(benchmark::State& state) {
     std::vector<std::uint32_t> times = observer->clipboard_owner_change_times();
     times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(seen_before));
     observed += static_cast<double>(times.size());
-    for (std::size_t i = 0; i < times.size(); ++i) {
-      // The last change lasts until the next run takes the clipboard.
-      if (i + 1 == times.size() || times[i + 1] - times[i] >= 2) ++lived;
-    }
+    lived += bench::long_lived_changes(times);
     const bench::StoredCopies figures = bench::count_stored_copies(road.stored(), prefix);
     stored += figures.ours;
     out_of_order += figures.out_of_order;
     twice += figures.twice;
   }
   using Counter = benchmark::Counter;
-  state.counters["stored"] = Counter(stored, Counter::kAvgIterations);
+  const std::string capture = bench::report_capture(state, stored, lived, copies);
   state.counters["observed"] = Counter(observed, Counter::kAvgIterations);
-  state.counters["lived_2ms"] = Counter(lived, Counter::kAvgIterations);
   state.counters["out_of_order"] = Counter(out_of_order, Counter::kAvgIterations);
   state.counters["twice"] = Counter(twice, Counter::kAvgIterations);
+  std::printf("copy grid %d ms: %s\n", spacing_ms, capture.c_str());
 }
 BENCHMARK(BM_CopyGrid)->Arg(50)->Arg(20)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -269,7 +269,7 @@ void run_transformation_worker(TransformationRequest request) {
   TransformationCompletion completion;
   completion.transformation_id = request.transformation_id;
   completion.companion_text = request.companion_text;
-  completion.flag = request.flag;
+  completion.use_loaded_content = request.use_loaded_content;
   completion.outcome = run_request(request, completion);
   if (request.post_completion) request.post_completion(std::move(completion));
   // Last: a new request cannot start before the UI has this outcome queued.

@@ -121,7 +121,7 @@ struct TransformationCompletion {
   std::optional<std::string> macro_definition_id;  // macro plans, for the approval question
   std::optional<ConsentPayload> consent_payload;   // AI plans
   std::string failure_subject;                     // a failed macro's `MacroRuntime::ErrorCode::subject`
-  uint8_t flag = 0;
+  bool use_loaded_content = false;
   // False when the result was published (and pasted) but pinned items fill the history, so it has no record.
   bool recorded_in_history = true;
 };
@@ -144,7 +144,8 @@ struct TransformationRequest {
   std::shared_ptr<ClipboardSystem> clipboard_system;                    // fallback road's text write
   std::shared_ptr<AiService> ai_service;                                // absent: no provider configured
   std::shared_ptr<ClipboardHistoryService> history_service;             // absent: fallback road
-  uint8_t flag = 0;
+  // The run's input is the loaded content, not the page's text; the completion carries it back.
+  bool use_loaded_content = false;
   // Hands the completion to the UI thread; false when the event loop cannot take it.
   std::function<bool(TransformationCompletion&&)> post_completion;
 };

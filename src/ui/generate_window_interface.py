@@ -534,14 +534,6 @@ def gen_facade(table, window):
         if cb.get('invoke'):
             h.append('  %s invoke_%s(%s) { return raise_%s(%s); }' % (rtype, n, std_params(cb), n,
                                                                       std_arg_names(cb)))
-        if 'record' in cb and all('form_property' in a for a in cb['args']):
-            # The record as the form properties hold it now, in argument order.
-            h.append('  %s read_%s_form() const;' % (cb['record'], n))
-            cpp.append('%s %s::read_%s_form() const {' % (cb['record'], cls, n))
-            cpp.append('  %s record;' % cb['record'])
-            for a in cb['args']:
-                cpp.append('  record.%s = get_%s();' % (a['name'], a['form_property']))
-            cpp += ['  return record;', '}', '']
     h.append('')
     for p in props:
         n = p['name']

@@ -90,7 +90,7 @@ class TransformationWorkerTest : public ::testing::Test {
     request.auto_paste_enabled = auto_paste_;
     request.paste_target = paste_target_;
     request.paste_executor = paste_;
-    request.flag = 9;
+    request.use_loaded_content = true;
     std::optional<TransformationCompletion> posted;
     request.post_completion = [&](TransformationCompletion&& completion) {
       EXPECT_TRUE(running_->load());  // posted before the flag is cleared
@@ -127,7 +127,7 @@ TEST_F(TransformationWorkerTest, BuiltInResultIsPublishedRecordedOnceAndNotCaptu
   ASSERT_TRUE(completion.outcome.has_value()) << completion.outcome.error();
   EXPECT_EQ(*completion.outcome->text(), "HELLO");
   EXPECT_EQ(completion.companion_text, "companion");
-  EXPECT_EQ(completion.flag, 9);
+  EXPECT_TRUE(completion.use_loaded_content);
   EXPECT_EQ(*read_clipboard_via_port(*service_)->text(), "HELLO");
   EXPECT_EQ(stored_items(), 1u);
   EXPECT_TRUE(std::holds_alternative<OwnPublish>(

@@ -438,25 +438,6 @@ TEST(WindowInterface, SaveSettingsRecordCarriesTheFormInOrder) {
   EXPECT_EQ(received, direct);
 }
 
-TEST(WindowInterface, SettingsFormReadsIntoTheRecord) {
-  application();
-  MainWindowProperties properties;
-  MainWindow window(&properties);
-  window.settings_page().set_theme_name("Light");
-  window.settings_page().set_hotkey_command_palette_text("Ctrl+Shift+P");
-  window.settings_page().set_widget_for_files(true);
-  window.settings_page().set_window_height_text("760");
-  window.settings_page().set_font_family_input("Noto Sans CJK JP");
-  window.settings_page().set_saved_theme_name("Dark");
-  const SaveSettingsRequest record = window.settings_page().read_save_settings_requested_form();
-  EXPECT_EQ(record.theme, "Light");
-  EXPECT_EQ(record.palette_hotkey, "Ctrl+Shift+P");
-  EXPECT_TRUE(record.widget_for_files);
-  EXPECT_FALSE(record.widget_for_image);
-  EXPECT_EQ(record.window_height, "760");
-  EXPECT_EQ(record.font_family, "Noto Sans CJK JP");
-}
-
 TEST(WindowInterface, EverythingIsANoOpOnceTheWindowIsGone) {
   application();
   auto properties = std::make_unique<MainWindowProperties>();

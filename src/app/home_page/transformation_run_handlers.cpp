@@ -29,7 +29,7 @@ struct ConsentQuestion {
   ConsentPayload payload;
   std::string transformation_id;
   std::string companion_text;
-  bool paste = false;
+  bool use_loaded_content = false;
 };
 
 void open_consent_question(const HomePageServices& services, ConsentQuestion question) {
@@ -55,7 +55,7 @@ void open_consent_question(const HomePageServices& services, ConsentQuestion que
   dialog.set_ai_consent_purpose(question.purpose);
   dialog.set_ai_consent_pending_transformation_id(question.transformation_id);
   dialog.set_ai_consent_pending_argument(question.companion_text);
-  dialog.set_ai_consent_pending_paste(question.paste);
+  dialog.set_ai_consent_pending_paste(question.use_loaded_content);
   dialog.set_ai_consent_granted(false);
   dialog.set_ai_consent_dialog_visible(true);
   services.show_status("AI consent is required for this transformation.");
@@ -69,7 +69,7 @@ void show_consent_question(const HomePageServices& services, TransformationRunCo
   }
   open_consent_question(services, {context.consent, context.wait_for_shown_consent_question, *completion.purpose,
                                  *completion.consent_payload, completion.transformation_id,
-                                 completion.companion_text, completion.flag != 0});
+                                 completion.companion_text, completion.use_loaded_content});
 }
 
 void show_approval_question(const HomePageServices& services, TransformationRunContext& context,
@@ -77,14 +77,14 @@ void show_approval_question(const HomePageServices& services, TransformationRunC
   if (!completion.macro_definition_id) return;
   if (context.ask_macro_approval) {
     context.ask_macro_approval(services.approval_dialog, services.show_status, *completion.macro_definition_id,
-                               completion.transformation_id, completion.companion_text, completion.flag != 0);
+                               completion.transformation_id, completion.companion_text, completion.use_loaded_content);
     return;
   }
   MacroApprovalDialog dialog = services.approval_dialog;
   dialog.set_macro_approval_definition_id(*completion.macro_definition_id);
   dialog.set_macro_approval_pending_transformation_id(completion.transformation_id);
   dialog.set_macro_approval_pending_argument(completion.companion_text);
-  dialog.set_macro_approval_pending_paste(completion.flag != 0);
+  dialog.set_macro_approval_pending_paste(completion.use_loaded_content);
   dialog.set_macro_approval_dialog_visible(true);
   services.show_status("このマクロの初回承認が必要です。");
 }
@@ -149,7 +149,7 @@ void run_transformation_requested(HomePage page, const HomePageServices& service
   request.transformation_id = transformation_id;
   request.companion_text = text;
   request.input = run_input(*context->snapshot, text, use_loaded_content);
-  request.flag = use_loaded_content ? 1 : 0;
+  request.use_loaded_content = use_loaded_content;
   request.running = context->running;
   // The token lives until the completion has run on the UI thread or was dropped with its closure.
   auto held_token = std::make_shared<LifecycleToken>(std::move(*token));
@@ -261,8 +261,8 @@ void toggle_transformation_pin_requested(HomePage page, const HomePageServices& 
 void install_run_transformation_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
   window.home_page().on_run_transformation_requested(
       [page = window.home_page(), services = home_page_services(window), context](
-          const std::string& id, const std::string& text, bool loaded) {
-        run_transformation_requested(page, services, context, id, text, loaded);
+          const std::string& id, const std::string& text, bool use_loaded_content) {
+        run_transformation_requested(page, services, context, id, text, use_loaded_content);
       });
 }
 

@@ -79,7 +79,7 @@ struct TransformationRunContext {
   // the status line; absent: the dialog is filled directly.
   std::function<void(MacroApprovalDialog, const std::function<void(std::string_view)>& show_status,
                      const std::string& definition_id, const std::string& transformation_id,
-                     const std::string& argument, bool paste)>
+                     const std::string& argument, bool use_loaded_content)>
       ask_macro_approval;
 };
 

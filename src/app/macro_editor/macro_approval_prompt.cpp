@@ -16,7 +16,7 @@ void MacroApprovalPrompt::ask(MacroApprovalDialog dialog, const MacroApprovalSer
   if (dialog.get_macro_approval_definition_id() == request.definition_id) {
     dialog.set_macro_approval_pending_transformation_id(request.transformation_id);
     dialog.set_macro_approval_pending_argument(request.argument);
-    dialog.set_macro_approval_pending_paste(request.paste);
+    dialog.set_macro_approval_pending_paste(request.use_loaded_content);
     return;
   }
   const auto same = std::ranges::find(queue_, request.definition_id, &MacroApprovalRequest::definition_id);
@@ -42,7 +42,7 @@ void MacroApprovalPrompt::show(MacroApprovalDialog dialog, const MacroApprovalSe
   dialog.set_macro_approval_capabilities(subject ? subject->capabilities : "");
   dialog.set_macro_approval_pending_transformation_id(request.transformation_id);
   dialog.set_macro_approval_pending_argument(request.argument);
-  dialog.set_macro_approval_pending_paste(request.paste);
+  dialog.set_macro_approval_pending_paste(request.use_loaded_content);
   dialog.set_macro_approval_dialog_visible(true);
   services.show_status("このマクロの初回承認が必要です。");
 }
@@ -59,13 +59,13 @@ void MacroApprovalPrompt::approve(MacroApprovalDialog dialog, const MacroApprova
   if (!runs_->approve(definition_id, shown_hash)) return services.show_status(kApprovalNotStoredText);
   const std::string transformation = dialog.get_macro_approval_pending_transformation_id();
   const std::string argument = dialog.get_macro_approval_pending_argument();
-  const bool paste = dialog.get_macro_approval_pending_paste();
+  const bool use_loaded_content = dialog.get_macro_approval_pending_paste();
   dialog.set_macro_approval_definition_id("");
   dialog.set_macro_approval_definition_hash("");
   dialog.set_macro_approval_capabilities("");
   dialog.set_macro_approval_dialog_visible(false);
   if (after.refresh_approvals) after.refresh_approvals();
-  if (after.run) after.run(transformation.empty() ? "Macro::" + definition_id : transformation, argument, paste);
+  if (after.run) after.run(transformation.empty() ? "Macro::" + definition_id : transformation, argument, use_loaded_content);
 }
 
 void install_macro_approval_prompt(MacroApprovalDialog dialog, MacroApprovalServices services,

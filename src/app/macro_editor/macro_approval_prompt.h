@@ -19,7 +19,7 @@ struct MacroApprovalRequest {
   std::string definition_id;
   std::string transformation_id;  // the run to repeat after approval
   std::string argument;
-  bool paste = false;
+  bool use_loaded_content = false;
   bool operator==(const MacroApprovalRequest&) const = default;
 };
 
@@ -31,7 +31,8 @@ inline constexpr std::string_view kApprovalNotStoredText = "マクロ定義の�
 struct MacroApprovalFollowUp {
   std::function<void()> refresh_approvals;
   // Repeats the run that waited for the approval.
-  std::function<void(const std::string& transformation_id, const std::string& argument, bool paste)> run;
+  std::function<void(const std::string& transformation_id, const std::string& argument, bool use_loaded_content)>
+      run;
 };
 
 // What the prompt uses besides the dialog's model: the window's status line.

@@ -46,6 +46,10 @@ SaveSettingsRequest settings_save_request(const GeneralSettingsForm& form, std::
   return request;
 }
 
+SaveSettingsRequest read_settings_save_request(const SettingsPage& page) {
+  return settings_save_request(read_settings_form(page), page.get_font_family_input());
+}
+
 void reset_settings_form_to_saved(SettingsPage& page) { write_settings_form(page, read_saved_settings_form(page)); }
 
 std::expected<GeneralSettingsEdits, FieldRefusal> read_settings_edits(const SaveSettingsRequest& request,

@@ -24,6 +24,8 @@ GeneralSettingsForm stored_settings_form(const AppSettings& settings);
 
 // The save of a form record with the font the page asks for.
 SaveSettingsRequest settings_save_request(const GeneralSettingsForm& form, std::string font_family);
+// The save of the form as the page holds it now, its fields read through the table.
+SaveSettingsRequest read_settings_save_request(const SettingsPage& page);
 
 // Unsaved edits of the form give way to the saved values.
 void reset_settings_form_to_saved(SettingsPage& page);

@@ -19,10 +19,7 @@ void note_settings_change(MainWindow& window, std::string_view group, std::share
                            if ((flags & kAiSettingsChanged) != 0 && tick.apply_ai) tick.apply_ai(window);
                            if ((flags & kGeneralSettingsChanged) != 0 && tick.save_general) {
                              const SettingsPage page = window.settings_page();
-                             save_general_settings(window,
-                                                   settings_save_request(read_settings_form(page),
-                                                                         page.get_font_family_input()),
-                                                   *tick.save_general);
+                             save_general_settings(window, read_settings_save_request(page), *tick.save_general);
                            }
                          });
 }

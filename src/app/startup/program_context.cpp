@@ -200,8 +200,8 @@ std::shared_ptr<MacroApprovalPrompt> start_macro_approval(const MacroEditorConte
                                                 MacroApprovalDialog dialog,
                                                 const std::function<void(std::string_view)>& show_status,
                                                 const std::string& id, const std::string& transformation,
-                                                const std::string& argument, bool paste) {
-    prompt->ask(dialog, {.show_status = show_status}, {id, transformation, argument, paste});
+                                                const std::string& argument, bool use_loaded_content) {
+    prompt->ask(dialog, {.show_status = show_status}, {id, transformation, argument, use_loaded_content});
   };
   return approval;
 }

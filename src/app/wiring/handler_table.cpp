@@ -275,8 +275,8 @@ void install_macro_approval_row(MainWindow& window, const HandlerContext& contex
   }
   if (context.pages) {
     after.run = [run = context.pages->run_context(), page = window.home_page(), services = home_page_services(window)](
-                    const std::string& id, const std::string& argument, bool paste) {
-      run_transformation_requested(page, services, run, id, argument, paste);
+                    const std::string& id, const std::string& argument, bool use_loaded_content) {
+      run_transformation_requested(page, services, run, id, argument, use_loaded_content);
     };
   }
   install_macro_approval_prompt(window.macro_approval_dialog(), macro_approval_services(window),

@@ -337,7 +337,7 @@ TransformationCompletion needing_consent(std::optional<ConsentPayload> payload) 
   completion.outcome = std::unexpected(std::string("ai_consent_required"));
   completion.purpose = "transformation-custom";
   completion.consent_payload = payload;
-  completion.flag = 1;
+  completion.use_loaded_content = true;
   return completion;
 }
 

@@ -55,7 +55,7 @@ class SettingsSave : public ::testing::Test {
   }
 
   void save(const std::function<void(SaveSettingsRequest&)>& edit) {
-    SaveSettingsRequest request = main.facade().settings_page().read_save_settings_requested_form();
+    SaveSettingsRequest request = read_settings_save_request(main.facade().settings_page());
     edit(request);
     SettingsPage page = main.facade().settings_page();
     handle_save_settings_requested(page, settings_page_services(main.facade()), request, parts);
@@ -201,14 +201,27 @@ TEST_F(SettingsSave, EachGeneralSettingGoesFromItsFieldToItsKeyAndBack) {
     SetUp();
     SettingsPage page = main.facade().settings_page();
     c.edit(page);
-    handle_save_settings_requested(page, settings_page_services(main.facade()),
-                                   settings_save_request(read_settings_form(page), page.get_font_family_input()),
+    handle_save_settings_requested(page, settings_page_services(main.facade()), read_settings_save_request(page),
                                    parts);
     QCoreApplication::processEvents();
     EXPECT_EQ(main.facade().get_settings_status_text(), "保存済み") << c.key;
     EXPECT_EQ(open_settings_store(path).value().document.root.value(c.key, nlohmann::json()), c.stored) << c.key;
     EXPECT_TRUE(c.shown(page)) << c.key;
   }
+}
+
+// The request takes the edited fields, not their saved twins, and the font field beside the table's rows.
+TEST_F(SettingsSave, TheRequestIsReadFromTheEditedFieldsAndTheFontField) {
+  SettingsPage page = main.facade().settings_page();
+  page.set_theme_name("Light");
+  page.set_saved_theme_name("Dark");
+  page.set_widget_for_files(true);
+  page.set_saved_widget_for_files(false);
+  page.set_font_family_input("Noto Sans CJK JP");
+  const SaveSettingsRequest request = read_settings_save_request(page);
+  EXPECT_EQ(request.theme, "Light");
+  EXPECT_TRUE(request.widget_for_files);
+  EXPECT_EQ(request.font_family, "Noto Sans CJK JP");
 }
 
 TEST_F(SettingsSave, UntouchedDisplayTimeKeepsItsMilliseconds) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/settings_form/general_settings_form.h"
 #include "app/window/keyboard_handlers.h"
 #include "app/window/palette_handlers.h"
 #include "platform/screen_clip.h"
@@ -113,7 +114,7 @@ TEST(PaletteCommandDispatch, ThemeSwitchSavesTheSavedValuesWithOnlyTheThemeTurne
     w.window.settings_page().set_saved_window_height_text("700");
     w.window.set_content_font_family("Noto Sans");
     const SaveSettingsRequest saved_form = [&] {
-      SaveSettingsRequest r = w.window.settings_page().read_save_settings_requested_form();
+      SaveSettingsRequest r = read_settings_save_request(w.window.settings_page());
       return r;
     }();
     run_palette_command(w.window, "system:theme", {}, w.pages);

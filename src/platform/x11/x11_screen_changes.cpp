@@ -1,0 +1,161 @@
+#include "platform/x11/x11_screen_changes.h"
+
+#include "platform/x11/x11_connection.h"
+
+#include <sys/socket.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace rararodar {
+namespace {
+
+// The few requests of the damage extension, sent as its wire protocol has them: no client library is needed.
+xcb_extension_t damage_extension = {"DAMAGE", 0};
+constexpr uint8_t kQueryVersion = 0;
+constexpr uint8_t kCreate = 1;
+constexpr uint8_t kReportRawRectangles = 0;
+
+struct QueryVersionRequest {
+  uint8_t major_opcode, minor_opcode;
+  uint16_t length;
+  uint32_t client_major, client_minor;
+};
+
+struct CreateRequest {
+  uint8_t major_opcode, minor_opcode;
+  uint16_t length;
+  uint32_t damage, drawable;
+  uint8_t level, pad[3];
+};
+
+struct NotifyEvent {
+  uint8_t response_type, level;
+  uint16_t sequence;
+  uint32_t drawable, damage, timestamp;
+  int16_t x, y;
+  uint16_t width, height;
+  int16_t geometry_x, geometry_y;
+  uint16_t geometry_width, geometry_height;
+};
+
+template <typename Request>
+unsigned send(xcb_connection_t* connection, Request& request, uint8_t opcode, bool has_reply) {
+  const xcb_protocol_request_t protocol = {1, &damage_extension, opcode, has_reply ? uint8_t{0} : uint8_t{1}};
+  iovec parts[3];
+  parts[2].iov_base = &request;
+  parts[2].iov_len = sizeof request;
+  return xcb_send_request(connection, has_reply ? XCB_REQUEST_CHECKED : 0, parts + 2, &protocol);
+}
+
+}  // namespace
+
+struct X11ScreenChanges::State {
+  struct Change {
+    Clock::time_point at;
+    int16_t x, y;
+    uint16_t width, height;
+  };
+
+  State(xcb_connection_t* connection, uint8_t damage_event)
+      : connection(connection), damage_event(damage_event), reader([this] { read_changes(); }) {}
+  ~State() {
+    // Shutting the connection down ends the reader's wait.
+    ::shutdown(xcb_get_file_descriptor(connection), SHUT_RDWR);
+    reader.join();
+    xcb_disconnect(connection);
+  }
+
+  void read_changes() {
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
+      const auto now = Clock::now();
+      if ((event->response_type & 0x7f) == damage_event) {
+        const auto* notify = reinterpret_cast<const NotifyEvent*>(event);
+        const std::lock_guard lock(mutex);
+        changes.push_back({now, notify->x, notify->y, notify->width, notify->height});
+      }
+      std::free(event);
+    }
+  }
+
+  xcb_connection_t* connection;
+  uint8_t damage_event;
+  std::mutex mutex;
+  std::vector<Change> changes;
+  std::thread reader;
+};
+
+std::unique_ptr<X11ScreenChanges> X11ScreenChanges::watch() {
+  int screen_number = 0;
+  xcb_connection_t* connection = connect_to_display("", &screen_number);
+  if (connection == nullptr) return nullptr;
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &damage_extension);
+  if (extension == nullptr || extension->present == 0) {
+    xcb_disconnect(connection);
+    return nullptr;
+  }
+  // The server answers damage requests only once the client said which version it speaks.
+  QueryVersionRequest version{0, 0, 0, 1, 1};
+  xcb_generic_error_t* error = nullptr;
+  void* reply = xcb_wait_for_reply(connection, send(connection, version, kQueryVersion, true), &error);
+  std::free(error);
+  if (reply == nullptr) {
+    xcb_disconnect(connection);
+    return nullptr;
+  }
+  std::free(reply);
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int index = 0; index < screen_number && screens.rem > 0; ++index) xcb_screen_next(&screens);
+  // Damage on the root window reports drawing into every window on the screen.
+  CreateRequest create{0, 0, 0, xcb_generate_id(connection), screens.data->root, kReportRawRectangles, {}};
+  send(connection, create, kCreate, false);
+  xcb_flush(connection);
+  return std::unique_ptr<X11ScreenChanges>(
+      new X11ScreenChanges(std::make_unique<State>(connection, extension->first_event)));
+}
+
+X11ScreenChanges::X11ScreenChanges(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+X11ScreenChanges::~X11ScreenChanges() = default;
+
+std::optional<X11ScreenChanges::Clock::time_point> X11ScreenChanges::first_change_in(
+    uint32_t window, Clock::time_point since, std::chrono::milliseconds limit) {
+  xcb_connection_t* connection = state_->connection;
+  auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+  const xcb_window_t root = geometry != nullptr ? geometry->root : xcb_window_t{XCB_WINDOW_NONE};
+  auto* place = geometry != nullptr
+                    ? xcb_translate_coordinates_reply(connection,
+                                                      xcb_translate_coordinates(connection, window, root, 0, 0),
+                                                      nullptr)
+                    : nullptr;
+  if (place == nullptr) {
+    std::free(geometry);
+    return std::nullopt;
+  }
+  const int left = place->dst_x, top = place->dst_y;
+  const int right = left + geometry->width, bottom = top + geometry->height;
+  std::free(place);
+  std::free(geometry);
+  const auto deadline = Clock::now() + limit;
+  for (size_t checked = 0;;) {
+    {
+      const std::lock_guard lock(state_->mutex);
+      for (; checked < state_->changes.size(); ++checked) {
+        const State::Change& change = state_->changes[checked];
+        if (change.at < since || change.width == 0 || change.height == 0) continue;
+        if (change.x < right && change.x + change.width > left && change.y < bottom && change.y + change.height > top) {
+          return change.at;
+        }
+      }
+    }
+    if (Clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace rararodar

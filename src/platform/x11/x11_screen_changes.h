@@ -1,0 +1,35 @@
+#pragma once
+
+// What the X server itself shows, for the benchmarks: every change to the screen's pixels, as the server's
+// damage reports give them, stamped when they arrive. A program's own frame log comes before its frame is on
+// the screen; this is the moment the user can see it. Never linked into the program.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace rararodar {
+
+class X11ScreenChanges {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Watches the screen of $DISPLAY from now on; nothing when the display or its damage reports are missing.
+  static std::unique_ptr<X11ScreenChanges> watch();
+  ~X11ScreenChanges();
+  X11ScreenChanges(const X11ScreenChanges&) = delete;
+  X11ScreenChanges& operator=(const X11ScreenChanges&) = delete;
+
+  // The first change after `since` that falls inside `window` as it lies on the screen now; nothing when the
+  // window is not on the screen or no such change came within `limit`.
+  std::optional<Clock::time_point> first_change_in(uint32_t window, Clock::time_point since,
+                                                   std::chrono::milliseconds limit);
+
+ private:
+  struct State;
+  explicit X11ScreenChanges(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace rararodar

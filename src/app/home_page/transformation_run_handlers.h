@@ -84,9 +84,12 @@ struct TransformationRunContext {
 };
 
 // The page wiring makes the context, with the wait behind the consent question made before it; the
-// approval dialog, made after it, fills its slot later.
+// approval dialog, the macros and the custom AI commands, made after it, fill their slots later. A run
+// without the macro runtime or the commands' definitions would refuse every macro or command unexplained.
 inline LateSlots late_slots(const TransformationRunContext& run) {
-  return {{"run.wait_for_shown_consent_question", bool(run.wait_for_shown_consent_question)},
+  return {{"run.worker_template.macro_runtime", run.worker_template.macro_runtime != nullptr},
+          {"run.worker_template.runtime_definitions", run.worker_template.runtime_definitions != nullptr},
+          {"run.wait_for_shown_consent_question", bool(run.wait_for_shown_consent_question)},
           {"run.post_to_ui", bool(run.post_to_ui)},
           {"run.refresh_list", bool(run.refresh_list)},
           {"run.load_transform_page_content", bool(run.load_transform_page_content)},

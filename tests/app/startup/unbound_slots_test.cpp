@@ -105,7 +105,8 @@ TEST(UnboundSlots, ARunContextNamesEachWorkerPartLeftEmpty) {
     std::string_view name;
     void (*clear)(TransformationRunContext&);
   } cases[] = {
-      {"run.worker_template.macro_runtime", [](TransformationRunContext& run) { run.worker_template.macro_runtime = nullptr; }},
+      {"run.worker_template.macro_runtime",
+       [](TransformationRunContext& run) { run.worker_template.macro_runtime = nullptr; }},
       {"run.worker_template.runtime_definitions",
        [](TransformationRunContext& run) { run.worker_template.runtime_definitions = nullptr; }},
       {"run.ask_macro_approval", [](TransformationRunContext& run) { run.ask_macro_approval = nullptr; }},

@@ -23,6 +23,7 @@
 #include "settings/settings_file.h"
 #include "support/request_only_ai_service.h"
 #include "support/temp_folder.h"
+#include "support/test_pages.h"
 #include "transform/transformation_registry.h"
 #include "ui/offscreen_window.h"
 
@@ -48,7 +49,7 @@ class PaletteWiring : public ::testing::Test {
     memo.title = "JSON memo";
     memo.text = "{}";
     std::vector<SnippetItem> snippets{memo};
-    pages = std::make_shared<PageWiring>(PageWiringParts{
+    pages = test::make_pages(PageWiringParts{
         gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt,
         std::move(snippets), std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget")});
     HandlerContext context;
@@ -182,7 +183,7 @@ TEST(PinWiring, PinsComeFromTheSettingsFileAndAToggleIsSavedThere) {
   auto start_page = [&](test::OffscreenMainWindow& main) {
     auto store = open_settings_store(settings_path);
     EXPECT_TRUE(store.has_value());
-    auto pages = std::make_shared<PageWiring>(PageWiringParts{
+    auto pages = test::make_pages(PageWiringParts{
         gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt,
         {}, std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget"), nullptr, nullptr,
         std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(*store))});

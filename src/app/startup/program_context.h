@@ -16,7 +16,7 @@
 
 #include "ai/smart_action_state.h"
 #include "app/startup/startup_sequence.h"
-#include "app/window/handler_context.h"
+#include "app/wiring/handler_context.h"
 #include "app/window/runtime_components.h"
 #include "app/wiring/ai_wiring.h"
 #include "app/wiring/armed_paste.h"

@@ -18,7 +18,7 @@
 #include "app/startup/hotkey_refusal.h"
 #include "app/startup/program_context.h"
 #include "app/macro_settings/advanced_mode_confirmation.h"
-#include "app/window/handler_context.h"
+#include "app/wiring/handler_context.h"
 #include "app/startup/running_parts.h"
 #include "app/startup/window_start.h"
 #include "app/wiring/page_wiring.h"

@@ -18,6 +18,7 @@
 #include "app/ai_settings/smart_actions_switch.h"
 #include "app/history_page/history_handlers.h"
 #include "app/snippets_page/snippet_handlers.h"
+#include "app/window/runtime_components.h"
 #include "clipboard/item_identity.h"
 #include "clipboard/system_clipboard_port.h"
 #include "common/clock.h"

@@ -124,10 +124,7 @@ std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, 
       PageWiringParts{stores.gate, &start.window, start.facade, stores.data_folder, store.runtime.auto_paste_enabled,
                       std::move(stores.snippet_store), std::move(stores.snippets), store.runtime.floating_widget,
                       ai.usable ? ai.runtime.service : nullptr, ai.consent, store.settings, start.recommendation,
-                      [consent = start.consent](AiConsentDialog shown, std::move_only_function<void()> open) {
-                        return wait_for_shown_question(shown, consent, std::move(open));
-                      },
-                      start.shell,
+                      start.consent, start.shell,
                       // Without these the HTML preview would be refused as an invalid input.
                       std::make_shared<HtmlPreviewState>(), std::make_shared<XdgOpener>()},
       start.history, start.paste, std::move(run));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/ai_consent/ai_consent_handlers.h"
 #include "app/home_page/recommendation_stop.h"
 #include "app/home_page/transformation_run_handlers.h"
 #include "app/history_page/history_handlers.h"
@@ -73,7 +74,12 @@ PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerCont
   run_->ask_macro_approval = std::move(run.ask_macro_approval);
   run_->worker_template.ai_service = parts_.ai_service;
   run_->consent = parts_.consent;
-  run_->wait_for_shown_consent_question = std::move(parts_.wait_for_shown_consent_question);
+  if (parts_.consent_question) {
+    run_->wait_for_shown_consent_question = [question = parts_.consent_question](
+                                                AiConsentDialog shown, std::move_only_function<void()> open) {
+      return wait_for_shown_question(shown, question, std::move(open));
+    };
+  }
   run_->worker_template.shell = parts_.shell;
   run_->worker_template.html_preview = parts_.html_preview;
   run_->worker_template.opener = parts_.opener;

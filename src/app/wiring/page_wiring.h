@@ -26,11 +26,11 @@
 #include "services/clipboard_capture.h"
 #include "store/snippet_store.h"
 #include "ui/transformation_list.h"
-#include "ui/ai_consent_dialog.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
 
+struct AiConsentContext;
 struct HistoryHandlerContext;
 struct TransformationRunContext;
 struct SnippetHandlerContext;
@@ -59,8 +59,8 @@ struct PageWiringParts {
   std::shared_ptr<NamedMutex<SettingsStore>> settings = {};
   // The smart-action recommendation that loading a history item or copying a snippet cancels.
   std::shared_ptr<SmartActionState> recommendation = {};
-  // The run context's wait behind a consent question that is shown (TransformationRunContext).
-  std::function<bool(AiConsentDialog, std::move_only_function<void()>)> wait_for_shown_consent_question = {};
+  // The consent question a run waits behind while it is shown; none: a run opens its question at once.
+  std::shared_ptr<AiConsentContext> consent_question = {};
   // The runs' file dialogs and browser opens, which the macros share, and the HTML preview's page and opener.
   std::shared_ptr<ShellDialogPort> shell = {};
   std::shared_ptr<HtmlPreviewState> html_preview = {};

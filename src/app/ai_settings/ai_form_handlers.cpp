@@ -127,49 +127,49 @@ void cancel_smart_snippet_preview_requested(SnippetsPage page, const AiSettingsW
   });
 }
 
-void install_ai_provider_changed_handler(MainWindow& window, const HandlerContext& context,
+void install_ai_provider_changed_handler(MainWindow& window, const AiSettingsParts& parts,
                                          SettingsChangeNote note_change) {
   // The autosave's note is the window's: every settings road shares its pending changes.
   std::function<void()> note_ai_change = [window, note_change = std::move(note_change)]() mutable {
     if (note_change) note_change(window, "ai");
   };
   window.ai_settings_page().on_ai_provider_changed(
-      [page = window.ai_settings_page(), parts = ai_settings_parts(context),
+      [page = window.ai_settings_page(), parts,
        note_ai_change = std::move(note_ai_change)](const std::string& provider) {
         ai_provider_changed(page, parts, provider, note_ai_change);
       });
 }
 
-void install_model_selected_handler(MainWindow& window, const HandlerContext& context) {
-  window.ai_settings_page().on_model_selected([page = window.ai_settings_page(), parts = ai_settings_parts(context)](
+void install_model_selected_handler(MainWindow& window, const AiSettingsParts& parts) {
+  window.ai_settings_page().on_model_selected([page = window.ai_settings_page(), parts](
                                                   const std::string& id) { model_selected(page, parts, id); });
 }
 
-void install_open_provider_page_handler(MainWindow& window, const HandlerContext& context) {
+void install_open_provider_page_handler(MainWindow& window, const AiSettingsParts& parts) {
   window.ai_settings_page().on_open_provider_page_requested(
-      [services = ai_settings_window_services(window), parts = ai_settings_parts(context)](const std::string& key) {
+      [services = ai_settings_window_services(window), parts](const std::string& key) {
         open_provider_page_requested(services, parts, key);
       });
 }
 
-void install_cancel_ai_transformation_handler(MainWindow& window, const HandlerContext& context) {
+void install_cancel_ai_transformation_handler(MainWindow& window, const AiSettingsParts& parts) {
   window.on_cancel_ai_transformation_requested(
-      [services = ai_settings_window_services(window), parts = ai_settings_parts(context)] {
+      [services = ai_settings_window_services(window), parts] {
         cancel_ai_transformation_requested(services, parts);
       });
 }
 
-void install_cancel_smart_actions_handler(MainWindow& window, const HandlerContext& context) {
+void install_cancel_smart_actions_handler(MainWindow& window, const AiSettingsParts& parts) {
   window.on_cancel_smart_actions_requested(
-      [services = ai_settings_window_services(window), parts = ai_settings_parts(context)] {
+      [services = ai_settings_window_services(window), parts] {
         cancel_smart_actions_requested(services, parts);
       });
 }
 
-void install_cancel_smart_snippet_preview_handler(MainWindow& window, const HandlerContext& context) {
+void install_cancel_smart_snippet_preview_handler(MainWindow& window, const AiSettingsParts& parts) {
   window.snippets_page().on_cancel_smart_snippet_preview_requested(
       [page = window.snippets_page(), services = ai_settings_window_services(window),
-       parts = ai_settings_parts(context)] { cancel_smart_snippet_preview_requested(page, services, parts); });
+       parts] { cancel_smart_snippet_preview_requested(page, services, parts); });
 }
 
 }  // namespace rararodar

@@ -9,7 +9,6 @@
 
 #include "app/ai_settings/ai_settings_parts.h"
 #include "app/ai_settings/ai_settings_services.h"
-#include "app/window/handler_context.h"
 #include "app/window/palette_handlers.h"
 #include "ui/ai_settings_page.h"
 #include "ui/main_window.h"
@@ -41,12 +40,12 @@ void cancel_smart_actions_requested(const AiSettingsWindowServices& window, cons
 void cancel_smart_snippet_preview_requested(SnippetsPage page, const AiSettingsWindowServices& window,
                                             const AiSettingsParts& parts);
 
-void install_ai_provider_changed_handler(MainWindow& window, const HandlerContext& context,
+void install_ai_provider_changed_handler(MainWindow& window, const AiSettingsParts& parts,
                                          SettingsChangeNote note_change);
-void install_model_selected_handler(MainWindow& window, const HandlerContext& context);
-void install_open_provider_page_handler(MainWindow& window, const HandlerContext& context);
-void install_cancel_ai_transformation_handler(MainWindow& window, const HandlerContext& context);
-void install_cancel_smart_actions_handler(MainWindow& window, const HandlerContext& context);
-void install_cancel_smart_snippet_preview_handler(MainWindow& window, const HandlerContext& context);
+void install_model_selected_handler(MainWindow& window, const AiSettingsParts& parts);
+void install_open_provider_page_handler(MainWindow& window, const AiSettingsParts& parts);
+void install_cancel_ai_transformation_handler(MainWindow& window, const AiSettingsParts& parts);
+void install_cancel_smart_actions_handler(MainWindow& window, const AiSettingsParts& parts);
+void install_cancel_smart_snippet_preview_handler(MainWindow& window, const AiSettingsParts& parts);
 
 }  // namespace rararodar

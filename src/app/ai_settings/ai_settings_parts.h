@@ -2,7 +2,7 @@
 
 // What the AI settings handlers read besides their page and the window's services: the lifecycle gate and
 // the UI thread, the settings store and the sealer of its protected fields, the AI settings context and
-// the main window the setup wizard opens over. Made once per installer from the handler context.
+// the main window the setup wizard opens over. The handler table makes them from the handler context.
 
 #include <QPointer>
 #include <QQuickWindow>
@@ -18,7 +18,6 @@
 namespace rararodar {
 
 struct AiSettingsContext;
-struct HandlerContext;
 
 struct AiSettingsParts {
   std::shared_ptr<LifecycleGate> gate;
@@ -28,7 +27,5 @@ struct AiSettingsParts {
   std::shared_ptr<AiSettingsContext> ai;                // none: the handlers do nothing
   QPointer<QQuickWindow> main_window;                   // weak: the window owns the handlers
 };
-
-AiSettingsParts ai_settings_parts(const HandlerContext& context);
 
 }  // namespace rararodar

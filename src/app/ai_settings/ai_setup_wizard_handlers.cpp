@@ -206,18 +206,18 @@ void open_ai_setup_wizard(AiSettingsPage page, const AiSettingsWindowServices& s
   attach_wizard_to_owner(wizard, parts.main_window, kWizardAttachAttempts, cancel);
 }
 
-void install_open_ai_setup_wizard_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.ai_settings || !context.ai_settings->wizard) return;
-  const auto state = context.ai_settings->wizard;
+void install_open_ai_setup_wizard_handler(MainWindow& window, const AiSettingsParts& parts) {
+  if (!parts.ai || !parts.ai->wizard) return;
+  const auto state = parts.ai->wizard;
   if (!state->start_check) {
-    NameResolver* resolver = context.ai_settings->resolver;
+    NameResolver* resolver = parts.ai->resolver;
     state->start_check = [resolver](std::string base_url, uint64_t serial,
                                     std::function<bool(OllamaCheckResult)> post) {
       start_ollama_check_worker(std::move(base_url), serial, resolver ? *resolver : system_name_resolver(),
                                 std::move(post));
     };
   }
-  register_deferred_hook([weak_state = std::weak_ptr(state), main_window = context.main_window] {
+  register_deferred_hook([weak_state = std::weak_ptr(state), main_window = parts.main_window] {
     auto held = weak_state.lock();
     if (!held) return;
     held->closing = true;
@@ -225,7 +225,7 @@ void install_open_ai_setup_wizard_handler(MainWindow& window, const HandlerConte
   });
   window.ai_settings_page().on_open_ai_setup_wizard_requested(
       [page = window.ai_settings_page(), services = ai_settings_window_services(window),
-       parts = ai_settings_parts(context)] { open_ai_setup_wizard(page, services, parts); });
+       parts] { open_ai_setup_wizard(page, services, parts); });
 }
 
 }  // namespace rararodar

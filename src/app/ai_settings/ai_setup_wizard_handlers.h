@@ -12,7 +12,6 @@
 
 #include "app/ai_settings/ai_settings_parts.h"
 #include "app/ai_settings/ai_settings_services.h"
-#include "app/window/handler_context.h"
 #include "ui/ai_settings_page.h"
 #include "ui/ai_setup_wizard_window.h"
 #include "ui/main_window.h"
@@ -47,6 +46,6 @@ void close_open_ai_setup_wizard(AiSetupWizardState& state, QQuickWindow* main_wi
 void apply_ollama_check_result(AiSetupWizard& wizard, const OllamaCheckResult& result);
 
 // Installs the open handler and the exit hook that closes an open wizard without touching the main window.
-void install_open_ai_setup_wizard_handler(MainWindow& window, const HandlerContext& context);
+void install_open_ai_setup_wizard_handler(MainWindow& window, const AiSettingsParts& parts);
 
 }  // namespace rararodar

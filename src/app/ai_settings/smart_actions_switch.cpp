@@ -199,18 +199,18 @@ void ai_preference_changed(AiSettingsPage page, const AiSettingsWindowServices& 
   show_status(window, "保存済み");
 }
 
-void install_smart_actions_enabled_handler(MainWindow& window, const HandlerContext& context) {
+void install_smart_actions_enabled_handler(MainWindow& window, const AiSettingsParts& parts) {
   window.ai_settings_page().on_smart_actions_enabled_changed([page = window.ai_settings_page(),
                                                               services = ai_settings_window_services(window),
-                                                              parts = ai_settings_parts(context)](bool enabled) {
+                                                              parts](bool enabled) {
     smart_actions_enabled_changed(page, services, parts, enabled);
   });
 }
 
-void install_ai_preference_handler(MainWindow& window, const HandlerContext& context) {
+void install_ai_preference_handler(MainWindow& window, const AiSettingsParts& parts) {
   window.ai_settings_page().on_ai_preference_changed(
       [page = window.ai_settings_page(), services = ai_settings_window_services(window),
-       parts = ai_settings_parts(context)](bool enabled, bool auto_select) {
+       parts](bool enabled, bool auto_select) {
         ai_preference_changed(page, services, parts, enabled, auto_select);
       });
 }

@@ -11,7 +11,6 @@
 #include "app/ai_settings/ai_settings_context.h"
 #include "app/ai_settings/ai_settings_parts.h"
 #include "app/ai_settings/ai_settings_services.h"
-#include "app/window/handler_context.h"
 #include "settings/settings_file.h"
 #include "settings/settings_transaction.h"
 #include "ui/ai_settings_page.h"
@@ -56,7 +55,7 @@ void smart_actions_enabled_changed(AiSettingsPage page, const AiSettingsWindowSe
 void ai_preference_changed(AiSettingsPage page, const AiSettingsWindowServices& window, const AiSettingsParts& parts,
                            bool smart_actions_enabled, bool auto_select_top);
 
-void install_smart_actions_enabled_handler(MainWindow& window, const HandlerContext& context);
-void install_ai_preference_handler(MainWindow& window, const HandlerContext& context);
+void install_smart_actions_enabled_handler(MainWindow& window, const AiSettingsParts& parts);
+void install_ai_preference_handler(MainWindow& window, const AiSettingsParts& parts);
 
 }  // namespace rararodar

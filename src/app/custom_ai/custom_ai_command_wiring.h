@@ -42,7 +42,8 @@ struct CustomAiCommandContext {
   std::function<void()> refresh_transformations;
 };
 
-// The factory takes the refresh, so it cannot be forgotten; start-up still refuses one made with none.
+// The pages, made after the runs that execute the commands, fill in the refresh; start-up refuses to run
+// while it is empty.
 inline LateSlots late_slots(const CustomAiCommandContext& custom_ai) {
   return {{"custom_ai.refresh_transformations", bool(custom_ai.refresh_transformations)}};
 }

@@ -46,6 +46,13 @@ class ConsentTargetPort {
 
 using PinnedTransformations = NamedMutex<std::vector<std::string>>;  // "pinned transformations"
 
+// Asks for a macro's first-run approval (definition id, the run to repeat) in the dialog, answering on the
+// status line.
+using MacroApprovalAsk =
+    std::function<void(MacroApprovalDialog, const std::function<void(std::string_view)>& show_status,
+                       const std::string& definition_id, const std::string& transformation_id,
+                       const std::string& argument, bool use_loaded_content)>;
+
 // Starts the worker's thread; false when no thread could be started (the work is dropped unrun).
 using WorkerThreadStarter = std::function<bool(std::move_only_function<void()>)>;
 WorkerThreadStarter detached_thread_starter();
@@ -75,18 +82,17 @@ struct TransformationRunContext {
   std::function<void(HistoryPage)> refresh_history;
   // Saves the pinned set with the settings; false when the store is closed or the save failed.
   std::function<bool(std::span<const std::string>)> save_pins;
-  // Asks for a macro's first-run approval (definition id, the run to repeat) in the dialog, answering on
-  // the status line; absent: the dialog is filled directly.
-  std::function<void(MacroApprovalDialog, const std::function<void(std::string_view)>& show_status,
-                     const std::string& definition_id, const std::string& transformation_id,
-                     const std::string& argument, bool use_loaded_content)>
-      ask_macro_approval;
+  // Absent: the approval dialog is filled directly.
+  MacroApprovalAsk ask_macro_approval;
 };
 
-// The page wiring makes the context, with the wait behind the consent question made before it; the
-// approval dialog, made after it, fills its slot later.
+// The page wiring makes the context from parts made before it (app/wiring/run_sources.h), so none can be
+// left out; one passed empty is still named at start-up, as a run without the macro runtime or the commands'
+// definitions would refuse every macro or command unexplained.
 inline LateSlots late_slots(const TransformationRunContext& run) {
-  return {{"run.wait_for_shown_consent_question", bool(run.wait_for_shown_consent_question)},
+  return {{"run.worker_template.macro_runtime", run.worker_template.macro_runtime != nullptr},
+          {"run.worker_template.runtime_definitions", run.worker_template.runtime_definitions != nullptr},
+          {"run.wait_for_shown_consent_question", bool(run.wait_for_shown_consent_question)},
           {"run.post_to_ui", bool(run.post_to_ui)},
           {"run.refresh_list", bool(run.refresh_list)},
           {"run.load_transform_page_content", bool(run.load_transform_page_content)},

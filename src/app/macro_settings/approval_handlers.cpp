@@ -1,6 +1,5 @@
 #include "app/macro_settings/approval_handlers.h"
 
-#include "app/window/handler_context.h"
 #include "app/settings_page/settings_save_handler.h"
 #include "settings/protected_settings.h"
 #include "settings/settings_reader.h"
@@ -82,46 +81,45 @@ void toggle_advanced_mode(SettingsPage form, MacroPage page, const MacroPolicySe
   refresh_approvals(page, *approvals);
 }
 
-void install_refresh_approvals_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.macro_approvals) return;
+void install_refresh_approvals_handler(MainWindow& window, std::shared_ptr<MacroApprovalAdmin> approvals) {
+  if (!approvals) return;
   window.macro_page().on_refresh_approvals_requested(
-      [page = window.macro_page(), approvals = context.macro_approvals]() mutable {
+      [page = window.macro_page(), approvals = std::move(approvals)]() mutable {
         refresh_approvals_handler(page, *approvals);
       });
 }
 
-void install_revoke_definition_approvals_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.macro_approvals) return;
+void install_revoke_definition_approvals_handler(MainWindow& window, std::shared_ptr<MacroApprovalAdmin> approvals) {
+  if (!approvals) return;
   window.macro_page().on_revoke_definition_approvals_requested(
-      [page = window.macro_page(), approvals = context.macro_approvals](const std::string& id) mutable {
+      [page = window.macro_page(), approvals = std::move(approvals)](const std::string& id) mutable {
         revoke_definition_approvals(page, *approvals, id);
       });
 }
 
-void install_revoke_all_approvals_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.macro_approvals) return;
+void install_revoke_all_approvals_handler(MainWindow& window, std::shared_ptr<MacroApprovalAdmin> approvals) {
+  if (!approvals) return;
   window.macro_page().on_revoke_all_approvals_requested(
-      [page = window.macro_page(), approvals = context.macro_approvals]() mutable {
+      [page = window.macro_page(), approvals = std::move(approvals)]() mutable {
         revoke_all_approvals(page, *approvals);
       });
 }
 
-void install_emergency_stop_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.stop_macro_requests) return;
+void install_emergency_stop_handler(MainWindow& window, std::function<void()> stop_requests) {
+  if (!stop_requests) return;
   window.macro_page().on_emergency_stop_macros_requested(
-      [page = window.macro_page(), stop = context.stop_macro_requests]() mutable {
+      [page = window.macro_page(), stop = std::move(stop_requests)]() mutable {
         emergency_stop_macros(page, stop);
       });
 }
 
-void install_advanced_mode_toggle_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.confirm_advanced_mode) return;
+void install_advanced_mode_toggle_handler(MainWindow& window, AdvancedModeParts parts) {
+  if (!parts.confirm) return;
   window.on_advanced_mode_toggle_requested([form = window.settings_page(), page = window.macro_page(),
-                                            services = macro_policy_services(window), settings = context.settings,
-                                            sealer = context.sealer, runtime = context.runtime,
-                                            confirm = context.confirm_advanced_mode,
-                                            approvals = context.macro_approvals]() mutable {
-    toggle_advanced_mode(form, page, services, {settings.get(), sealer.get(), &runtime}, confirm, approvals.get());
+                                            services = macro_policy_services(window),
+                                            parts = std::move(parts)]() mutable {
+    toggle_advanced_mode(form, page, services, {parts.settings.get(), parts.sealer.get(), &parts.runtime},
+                         parts.confirm, parts.approvals.get());
   });
 }
 

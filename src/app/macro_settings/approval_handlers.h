@@ -14,8 +14,6 @@
 
 namespace rararodar {
 
-struct HandlerContext;
-
 // Asks the user before the advanced macro mode changes; gets the mode as it is saved now, returns OK.
 using AdvancedModeConfirmer = std::function<bool(bool saved_enabled)>;
 
@@ -42,10 +40,20 @@ void toggle_advanced_mode(SettingsPage form, MacroPage page, const MacroPolicySe
                           const AdvancedModeSave& save, const AdvancedModeConfirmer& confirm,
                           MacroApprovalAdmin* approvals);
 
-void install_refresh_approvals_handler(MainWindow& window, const HandlerContext& context);
-void install_revoke_definition_approvals_handler(MainWindow& window, const HandlerContext& context);
-void install_revoke_all_approvals_handler(MainWindow& window, const HandlerContext& context);
-void install_emergency_stop_handler(MainWindow& window, const HandlerContext& context);
-void install_advanced_mode_toggle_handler(MainWindow& window, const HandlerContext& context);
+// What the advanced-mode switch saves into and moves, who confirms it, and the approvals list it rebuilds.
+struct AdvancedModeParts {
+  std::shared_ptr<NamedMutex<SettingsStore>> settings;
+  std::shared_ptr<const SecretProtector> sealer;
+  RuntimeSettingsState runtime;
+  AdvancedModeConfirmer confirm;                  // none: the switch stays unbound
+  std::shared_ptr<MacroApprovalAdmin> approvals;  // none: no list to rebuild
+};
+
+// None of `approvals` or `stop_requests` leaves its buttons unbound.
+void install_refresh_approvals_handler(MainWindow& window, std::shared_ptr<MacroApprovalAdmin> approvals);
+void install_revoke_definition_approvals_handler(MainWindow& window, std::shared_ptr<MacroApprovalAdmin> approvals);
+void install_revoke_all_approvals_handler(MainWindow& window, std::shared_ptr<MacroApprovalAdmin> approvals);
+void install_emergency_stop_handler(MainWindow& window, std::function<void()> stop_requests);
+void install_advanced_mode_toggle_handler(MainWindow& window, AdvancedModeParts parts);
 
 }  // namespace rararodar

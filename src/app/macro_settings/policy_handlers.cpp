@@ -1,6 +1,5 @@
 #include "app/macro_settings/policy_handlers.h"
 
-#include "app/window/handler_context.h"
 #include "app/macro_settings/policy_lists.h"
 #include "app/settings_page/settings_save_handler.h"
 #include "macro/network_policy/network_destination_policy.h"
@@ -109,24 +108,24 @@ void save_network_policy(MacroPage& page, const MacroPolicyServices& services, N
   services.set_settings_status(kSettingsSavedText);
 }
 
-void install_delete_command_policy_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.settings) return;
+void install_delete_command_policy_handler(MainWindow& window, std::shared_ptr<NamedMutex<SettingsStore>> settings) {
+  if (!settings) return;
   window.macro_page().on_delete_command_policy_requested(
-      [page = window.macro_page(), services = macro_policy_services(window), settings = context.settings](
+      [page = window.macro_page(), services = macro_policy_services(window), settings = std::move(settings)](
           int index) mutable { delete_command_policy(page, services, settings.get(), index); });
 }
 
-void install_delete_network_policy_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.settings) return;
+void install_delete_network_policy_handler(MainWindow& window, std::shared_ptr<NamedMutex<SettingsStore>> settings) {
+  if (!settings) return;
   window.macro_page().on_delete_network_policy_requested(
-      [page = window.macro_page(), services = macro_policy_services(window), settings = context.settings](
+      [page = window.macro_page(), services = macro_policy_services(window), settings = std::move(settings)](
           int index) mutable { delete_network_policy(page, services, settings.get(), index); });
 }
 
-void install_save_network_policy_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.settings) return;
+void install_save_network_policy_handler(MainWindow& window, std::shared_ptr<NamedMutex<SettingsStore>> settings) {
+  if (!settings) return;
   window.macro_page().on_save_network_policy_requested(
-      [page = window.macro_page(), services = macro_policy_services(window), settings = context.settings](
+      [page = window.macro_page(), services = macro_policy_services(window), settings = std::move(settings)](
           int index, const std::string& name, const std::string& url_pattern, const std::string& methods,
           bool skip) mutable {
         save_network_policy(page, services, settings.get(), index, name, url_pattern, methods, skip);

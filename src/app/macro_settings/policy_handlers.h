@@ -14,8 +14,6 @@
 
 namespace rararodar {
 
-struct HandlerContext;
-
 // Replaces one top-level key of the settings and saves the file; false when the store is poisoned or
 // absent, the document cannot be rendered or the save is refused.
 [[nodiscard]] bool update_settings_file_locked(NamedMutex<SettingsStore>& settings, std::string_view key,
@@ -43,8 +41,9 @@ void save_network_policy(MacroPage& page, const MacroPolicyServices& services, N
                          int index, const std::string& name, const std::string& url_pattern, const std::string& methods,
                          bool skip_confirmation);
 
-void install_delete_command_policy_handler(MainWindow& window, const HandlerContext& context);
-void install_delete_network_policy_handler(MainWindow& window, const HandlerContext& context);
-void install_save_network_policy_handler(MainWindow& window, const HandlerContext& context);
+// None of `settings` leaves the policy buttons unbound.
+void install_delete_command_policy_handler(MainWindow& window, std::shared_ptr<NamedMutex<SettingsStore>> settings);
+void install_delete_network_policy_handler(MainWindow& window, std::shared_ptr<NamedMutex<SettingsStore>> settings);
+void install_save_network_policy_handler(MainWindow& window, std::shared_ptr<NamedMutex<SettingsStore>> settings);
 
 }  // namespace rararodar

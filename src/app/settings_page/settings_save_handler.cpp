@@ -132,11 +132,11 @@ void save_general_settings(MainWindow& window, const SaveSettingsRequest& reques
   handle_save_settings_requested(page, settings_page_services(window), request, save);
 }
 
-void install_save_settings_handler(MainWindow& window, const HandlerContext& context) {
-  if (!context.settings_save) return;
-  window.settings_page().on_save_settings_requested([page = window.settings_page(),
-                                                     services = settings_page_services(window),
-                                                     save = context.settings_save](const SaveSettingsRequest& request) mutable {
+void install_save_settings_handler(MainWindow& window, std::shared_ptr<const SettingsSaveServices> save) {
+  if (!save) return;
+  window.settings_page().on_save_settings_requested(
+      [page = window.settings_page(), services = settings_page_services(window),
+       save = std::move(save)](const SaveSettingsRequest& request) mutable {
     handle_save_settings_requested(page, services, request, *save);
   });
 }

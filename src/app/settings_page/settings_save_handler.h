@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "app/settings_form/settings_page_services.h"
-#include "app/window/handler_context.h"
 #include "app/window/runtime_components.h"
 #include "common/named_mutex.h"
 #include "platform/secret_sealing.h"
@@ -51,6 +50,7 @@ void handle_save_settings_requested(SettingsPage& page, const SettingsPageServic
 // The save as the page's own button and the autosave run it, on the window's settings page.
 void save_general_settings(MainWindow& window, const SaveSettingsRequest& request, const SettingsSaveServices& save);
 
-void install_save_settings_handler(MainWindow& window, const HandlerContext& context);
+// None: the page's save stays unbound.
+void install_save_settings_handler(MainWindow& window, std::shared_ptr<const SettingsSaveServices> save);
 
 }  // namespace rararodar

@@ -112,23 +112,27 @@ ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores&
   return store;
 }
 
-std::shared_ptr<PageWiring> start_pages(ProgramStore& store, StartedStores& stores, QQuickWindow& window,
-                                        MainWindow facade, const AiWiring& ai,
-                                        std::shared_ptr<SmartActionState> recommendation,
-                                        const std::shared_ptr<AiConsentContext>& consent,
-                                        std::shared_ptr<ShellDialogPort> shell) {
-  auto pages = std::make_shared<PageWiring>(PageWiringParts{
-      stores.gate, &window, facade, stores.data_folder, store.runtime.auto_paste_enabled,
-      std::move(stores.snippet_store), std::move(stores.snippets), store.runtime.floating_widget,
-      ai.usable ? ai.runtime.service : nullptr, ai.consent, store.settings, std::move(recommendation),
-      [consent](AiConsentDialog shown, std::move_only_function<void()> open) {
-        return wait_for_shown_question(shown, consent, std::move(open));
-      },
-      std::move(shell),
-      // Without these the HTML preview would be refused as an invalid input.
-      std::make_shared<HtmlPreviewState>(), std::make_shared<XdgOpener>()});
+std::shared_ptr<TransformationRegistry> start_registry(const AiWiring& ai) {
+  return make_program_registry(ai.usable && ai.runtime.service != nullptr);
+}
+
+std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, CustomAiCommandContext& custom_ai) {
+  ProgramStore& store = start.store;
+  StartedStores& stores = start.stores;
+  const AiWiring& ai = start.ai;
+  auto pages = std::make_shared<PageWiring>(
+      PageWiringParts{stores.gate, &start.window, start.facade, stores.data_folder, store.runtime.auto_paste_enabled,
+                      std::move(stores.snippet_store), std::move(stores.snippets), store.runtime.floating_widget,
+                      ai.usable ? ai.runtime.service : nullptr, ai.consent, store.settings, start.recommendation,
+                      start.consent, start.shell,
+                      // Without these the HTML preview would be refused as an invalid input.
+                      std::make_shared<HtmlPreviewState>(), std::make_shared<XdgOpener>()},
+      start.history, start.paste, std::move(run));
   store.runtime.floating_widget_follower = [pages = std::weak_ptr(pages)] {
     if (auto held = pages.lock()) held->floating_widget_changed();
+  };
+  custom_ai.refresh_transformations = [pages = std::weak_ptr(pages)] {
+    if (auto held = pages.lock()) held->custom_ai_commands_changed();
   };
   return pages;
 }
@@ -141,12 +145,9 @@ std::shared_ptr<const std::vector<std::string>> installed_font_families() {
 
 std::shared_ptr<CustomAiCommandContext> start_custom_ai(std::shared_ptr<LifecycleGate> gate,
                                                         const MacroDefinitionsAtStart& definitions,
-                                                        const std::shared_ptr<PageWiring>& pages, MainWindow facade) {
-  auto custom_ai = make_custom_ai_command_context(definitions, std::move(gate), pages->registry(),
-                                                  [pages = std::weak_ptr(pages)] {
-                                                    if (auto held = pages.lock()) held->custom_ai_commands_changed();
-                                                  });
-  pages->set_custom_ai_commands(custom_ai->run_definitions, custom_ai->list_entries);
+                                                        std::shared_ptr<TransformationRegistry> registry,
+                                                        MainWindow facade) {
+  auto custom_ai = make_custom_ai_command_context(definitions, std::move(gate), std::move(registry), {});
   show_custom_ai_commands(facade.custom_ai_page(), *custom_ai);
   return custom_ai;
 }
@@ -174,7 +175,8 @@ std::shared_ptr<MacroEditorContext> start_macro_editor(const std::filesystem::pa
   return editor;
 }
 
-MacroRoad start_macros(MacroRoadParts parts, PageWiring& pages, MainWindow facade) {
+MacroRoad start_macros(MacroRoadParts parts, const std::shared_ptr<TransformationRegistry>& registry,
+                       MainWindow facade) {
   auto message_slot = std::make_shared<MacroMessageSlot>();
   const AppSettings& settings = parts.view.settings;
   auto macros = start_program_macros(
@@ -190,20 +192,21 @@ MacroRoad start_macros(MacroRoadParts parts, PageWiring& pages, MainWindow facad
        .destinations = [settings = parts.store.settings] { return allowed_destinations_in(*settings); },
        .definitions = std::move(parts.definitions),
        .custom_ai = parts.custom_ai.state},
-      parts.editor, parts.store.runtime, pages, facade);
+      parts.store.runtime, registry, facade);
   return {std::move(message_slot), std::move(macros)};
 }
 
-std::shared_ptr<MacroApprovalPrompt> start_macro_approval(const MacroEditorContext& editor, PageWiring& pages) {
-  auto approval = std::make_shared<MacroApprovalPrompt>(editor.runs);
-  pages.run_context()->ask_macro_approval = [prompt = approval](
-                                                MacroApprovalDialog dialog,
-                                                const std::function<void(std::string_view)>& show_status,
-                                                const std::string& id, const std::string& transformation,
-                                                const std::string& argument, bool use_loaded_content) {
+std::shared_ptr<MacroApprovalPrompt> start_macro_approval(const MacroEditorContext& editor) {
+  return std::make_shared<MacroApprovalPrompt>(editor.runs);
+}
+
+MacroApprovalAsk macro_approval_ask(std::shared_ptr<MacroApprovalPrompt> prompt) {
+  return [prompt = std::move(prompt)](MacroApprovalDialog dialog,
+                                      const std::function<void(std::string_view)>& show_status, const std::string& id,
+                                      const std::string& transformation, const std::string& argument,
+                                      bool use_loaded_content) {
     prompt->ask(dialog, {.show_status = show_status}, {id, transformation, argument, use_loaded_content});
   };
-  return approval;
 }
 
 std::shared_ptr<AiSettingsContext> start_ai_settings(const AiSettingsStart& start, AiConsentContext& consent) {

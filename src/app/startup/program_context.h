@@ -16,11 +16,13 @@
 
 #include "ai/smart_action_state.h"
 #include "app/startup/startup_sequence.h"
-#include "app/window/handler_context.h"
+#include "app/wiring/handler_context.h"
 #include "app/window/runtime_components.h"
 #include "app/wiring/ai_wiring.h"
+#include "app/wiring/armed_paste.h"
 #include "app/wiring/capture_road_start.h"
 #include "app/wiring/program_macros.h"
+#include "app/wiring/run_sources.h"
 #include "macro/definitions/definitions_startup.h"
 #include "macro/host/macro_interaction.h"
 #include "settings/hotkey_conflicts.h"
@@ -67,21 +69,36 @@ ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores&
 // One port for the file dialogs and browser opens of macros and transformations alike.
 std::shared_ptr<ShellDialogPort> program_shell();
 
-// The home, history and snippets pages: their wiring holds the snippets store and the sources. A run waits
-// on the consent question that is shown (made before the pages for that); a save of the floating widget's
-// settings reaches them through the runtime settings.
-std::shared_ptr<PageWiring> start_pages(ProgramStore& store, StartedStores& stores, QQuickWindow& window,
-                                        MainWindow facade, const AiWiring& ai,
-                                        std::shared_ptr<SmartActionState> recommendation,
-                                        const std::shared_ptr<AiConsentContext>& consent,
-                                        std::shared_ptr<ShellDialogPort> shell);
+// The transformations' registry, with AI transformations offered while the AI service is usable.
+std::shared_ptr<TransformationRegistry> start_registry(const AiWiring& ai);
+
+// What the pages share besides the run's sources, each made before them.
+struct PageStart {
+  ProgramStore& store;
+  StartedStores& stores;
+  QQuickWindow& window;
+  MainWindow facade;
+  const AiWiring& ai;
+  std::shared_ptr<SmartActionState> recommendation;
+  std::shared_ptr<AiConsentContext> consent;  // a run waits on the consent question that is shown
+  std::shared_ptr<ShellDialogPort> shell;
+  std::shared_ptr<HistoryHandlerContext> history;
+  const ArmedPaste& paste;
+};
+
+// The home, history and snippets pages: their wiring holds the snippets store and the sources; a run reaches
+// what `run` holds. A save of the floating widget's settings reaches them through the runtime settings, and a
+// change of the custom AI commands rebuilds their list.
+std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, CustomAiCommandContext& custom_ai);
 
 std::shared_ptr<const std::vector<std::string>> installed_font_families();
 
-// The custom AI commands' editor and the home page's list of them.
+// The custom AI commands' editor and the home page's list of them; the pages, made after the runs that
+// execute the commands, fill in its list refresh.
 std::shared_ptr<CustomAiCommandContext> start_custom_ai(std::shared_ptr<LifecycleGate> gate,
                                                         const MacroDefinitionsAtStart& definitions,
-                                                        const std::shared_ptr<PageWiring>& pages, MainWindow facade);
+                                                        std::shared_ptr<TransformationRegistry> registry,
+                                                        MainWindow facade);
 
 // What the resident parts give the settings: the update service, and the global hotkeys a save re-applies.
 std::shared_ptr<const UpdateOperations> start_resident_services(RuntimeSettingsState& runtime,
@@ -110,12 +127,14 @@ struct MacroRoadParts {
   std::shared_ptr<ShellDialogPort> shell;  // the one the pages' runs use
   MacroDefinitionsAtStart definitions;
   const CustomAiCommandContext& custom_ai;
-  MacroEditorContext* editor = nullptr;  // none: the editor's test runs and reloads stay on their defaults
 };
-MacroRoad start_macros(MacroRoadParts parts, PageWiring& pages, MainWindow facade);
+MacroRoad start_macros(MacroRoadParts parts, const std::shared_ptr<TransformationRegistry>& registry,
+                       MainWindow facade);
 
-// A run on the home page waits on the approval dialog for a macro not approved yet.
-std::shared_ptr<MacroApprovalPrompt> start_macro_approval(const MacroEditorContext& editor, PageWiring& pages);
+// A run on the home page waits on the approval dialog for a macro not approved yet; the editor's runs are
+// connected first (connect_macro_editor_runs).
+std::shared_ptr<MacroApprovalPrompt> start_macro_approval(const MacroEditorContext& editor);
+MacroApprovalAsk macro_approval_ask(std::shared_ptr<MacroApprovalPrompt> prompt);
 
 // The AI settings section and its setup wizard; a transport that comes or goes reaches the pages, and the
 // consent question records the Smart Actions consent through it.

@@ -18,7 +18,7 @@
 #include "app/startup/hotkey_refusal.h"
 #include "app/startup/program_context.h"
 #include "app/macro_settings/advanced_mode_confirmation.h"
-#include "app/window/handler_context.h"
+#include "app/wiring/handler_context.h"
 #include "app/startup/running_parts.h"
 #include "app/startup/window_start.h"
 #include "app/wiring/page_wiring.h"
@@ -220,14 +220,15 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   auto recommendation = std::make_shared<SmartActionState>();
   auto consent = make_ai_consent_context(ai.ai, stores.gate);
   auto shell = program_shell();
-  auto pages = start_pages(store, stores, window, facade, ai.ai, recommendation, consent, shell);
+  const ArmedPaste paste = open_armed_paste();
+  auto history = make_history_context(stores.gate, &window, facade, store.runtime.auto_paste_enabled, paste);
+  auto registry = start_registry(ai.ai);
   // Loaded once: the custom AI commands' store is their editor's, and the macro runtime composes from it.
   MacroDefinitionsAtStart definitions = load_macro_definitions_at_start(view.settings_path);
-  auto custom_ai = start_custom_ai(stores.gate, definitions, pages, facade);
-  auto resident = ResidentWiring::start(
-      std::move(commands), std::move(command_receiver),
-      {stores.gate, view.settings, &window, facade, store.runtime.auto_paste_enabled, pages->hotkey_paste_target(),
-       recommendation});
+  auto custom_ai = start_custom_ai(stores.gate, definitions, registry, facade);
+  auto resident = ResidentWiring::start(std::move(commands), std::move(command_receiver),
+                                        {stores.gate, view.settings, &window, facade, store.runtime.auto_paste_enabled,
+                                         paste.hotkey_target, recommendation});
   if (!resident) return refuse_hotkeys(resident.error(), view);
   auto update = start_resident_services(store.runtime, **resident, facade);
   HotkeyRecordingWatch hotkey_recording_watch(&window, facade.settings_page(), [resident = resident->get()](bool suspended) {
@@ -240,12 +241,18 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                    .view = view,
                                    .program = *executable,
                                    .ai = ai,
-                                   .shell = std::move(shell),
+                                   .shell = shell,
                                    .definitions = std::move(definitions),
-                                   .custom_ai = *custom_ai,
-                                   .editor = macro_editor.get()},
-                                  *pages, facade);
-  auto macro_approval = start_macro_approval(*macro_editor, *pages);
+                                   .custom_ai = *custom_ai},
+                                  registry, facade);
+  connect_macro_editor_runs(*macro_editor, macros.macros, registry, history, facade);
+  auto macro_approval = start_macro_approval(*macro_editor);
+  // A run from the palette or the home list reaches all of these, so the pages come after them.
+  auto pages = start_pages({store, stores, window, facade, ai.ai, recommendation, consent, shell, history, paste},
+                           RunSources{registry, custom_ai->run_definitions, custom_ai->list_entries,
+                                      transformation_macros(macros.macros.wiring), macro_list_source(macros.macros),
+                                      macro_approval_ask(macro_approval)},
+                           *custom_ai);
   auto ai_settings =
       start_ai_settings({ai.ai, view, pages, recommendation, store.settings, engine, scheme_provider}, *consent);
   start_smart_actions(*pages, facade, stores.gate, ai_settings, store.settings);
@@ -258,7 +265,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                .runtime = std::move(store.runtime),
                                .sealer = sealer,
                                .place_main_window = std::move(store.place_main_window),
-                               .history = pages->history_context(),
+                               .history = std::move(history),
                                .pages = pages,
                                .snippets = pages->snippet_context(),
                                .update = std::move(update),

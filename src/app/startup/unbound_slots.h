@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/startup/startup_failure.h"
-#include "app/window/handler_context.h"
+#include "app/wiring/handler_context.h"
 #include "ui/main_window.h"
 
 namespace rararodar {

@@ -108,9 +108,10 @@ void commit_and_begin_settings_field(SettingsPage& page, std::string_view field_
   }
 }
 
-void install_settings_field_commit_handler(MainWindow& window, const HandlerContext& context) {
+void install_settings_field_commit_handler(MainWindow& window, std::shared_ptr<LifecycleGate> gate,
+                                           std::thread::id ui_thread) {
   window.settings_page().on_settings_field_commit_requested(
-      [page = window.settings_page(), gate = context.gate, ui_thread = context.ui_thread](
+      [page = window.settings_page(), gate = std::move(gate), ui_thread](
           const std::string& field_id) mutable {
         auto token = lifecycle_gate_enter(gate);
         if (!token || std::this_thread::get_id() != ui_thread || !page.alive()) return;

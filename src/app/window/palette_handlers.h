@@ -11,7 +11,6 @@
 #include <string_view>
 #include <thread>
 
-#include "app/window/handler_context.h"
 #include "runtime/lifecycle_gate.h"
 #include "ui/main_window.h"
 #include "ui/settings_page.h"
@@ -54,11 +53,12 @@ void install_execute_command_handler(MainWindow& window, std::shared_ptr<Lifecyc
 
 // Commits the open edit of a settings field, then opens `field_id` for editing.
 void commit_and_begin_settings_field(SettingsPage& page, std::string_view field_id);
-void install_settings_field_commit_handler(MainWindow& window, const HandlerContext& context);
+void install_settings_field_commit_handler(MainWindow& window, std::shared_ptr<LifecycleGate> gate,
+                                           std::thread::id ui_thread);
 
 // Notes a change of one settings group ("general" or "ai") for the autosave (app/settings_page/
 // settings_autosave.h, above this folder, so the caller hands it in). Every road that changes a setting
-// notes it through the same pending flags (HandlerContext::pending_settings_changes), so a burst
+// notes it through the same pending flags (the handler context's pending_settings_changes), so a burst
 // of changes from the form, a recorded hotkey and the AI provider choice gives one save.
 using SettingsChangeNote = std::function<void(MainWindow&, std::string_view group)>;
 

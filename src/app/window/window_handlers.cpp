@@ -16,16 +16,16 @@ bool on_ui_thread(std::thread::id ui_thread) { return std::this_thread::get_id()
 
 }  // namespace
 
-void install_hide_window_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_hide_window_requested([main_window = context.main_window, ui_thread = context.ui_thread] {
+void install_hide_window_handler(MainWindow& window, const WindowHandlerFrame& frame) {
+  window.on_hide_window_requested([main_window = frame.main_window, ui_thread = frame.ui_thread] {
     if (on_ui_thread(ui_thread) && main_window) main_window->hide();
   });
 }
 
 // The move starts on a later pass of the loop, and only while the left button is still down and no
 // overlay holds the window: a press that already ended moves nothing.
-void install_window_drag_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_window_drag_started([window, main_window = context.main_window, ui_thread = context.ui_thread]() mutable {
+void install_window_drag_handler(MainWindow& window, const WindowHandlerFrame& frame) {
+  window.on_window_drag_started([window, main_window = frame.main_window, ui_thread = frame.ui_thread]() mutable {
     if (!on_ui_thread(ui_thread) || !main_window || window.get_modal_overlay_open()) return;
     (void)post_to_ui_thread([window, main_window]() mutable {
       if (!main_window || window.get_modal_overlay_open()) return;
@@ -46,25 +46,25 @@ void discard_settings_changes(SettingsPage& page, const SettingsPageServices& se
   if (services.show_status) services.show_status("Unsaved settings discarded.");
 }
 
-void install_discard_settings_handler(MainWindow& window, const HandlerContext& context) {
+void install_discard_settings_handler(MainWindow& window, const WindowHandlerFrame& frame) {
   window.settings_page().on_discard_settings_changes_requested(
-      [page = window.settings_page(), services = settings_page_services(window), gate = context.gate,
-       ui_thread = context.ui_thread]() mutable {
+      [page = window.settings_page(), services = settings_page_services(window), gate = frame.gate,
+       ui_thread = frame.ui_thread]() mutable {
         auto token = lifecycle_gate_enter(gate);
         if (!token || !on_ui_thread(ui_thread) || !page.alive()) return;
         discard_settings_changes(page, services);
       });
 }
 
-void install_show_license_handler(MainWindow& window, const HandlerContext& context) {
-  window.on_show_license_requested([window, ui_thread = context.ui_thread]() mutable {
+void install_show_license_handler(MainWindow& window, const WindowHandlerFrame& frame) {
+  window.on_show_license_requested([window, ui_thread = frame.ui_thread]() mutable {
     if (!on_ui_thread(ui_thread) || !window.alive()) return;
     window.set_license_text(std::string(license_notices_text()));
     window.set_license_dialog_visible(true);
   });
 }
 
-void install_localize_text_handler(MainWindow& window, const HandlerContext&) {
+void install_localize_text_handler(MainWindow& window, const WindowHandlerFrame&) {
   window.on_localize_text([](const std::string& text) { return localize_status_text(text); });
 }
 

@@ -36,7 +36,49 @@
 
 namespace rararodar {
 
+AiSettingsParts ai_settings_parts(const HandlerContext& context) {
+  return {context.gate, context.ui_thread, context.settings, context.sealer, context.ai_settings, context.main_window};
+}
+
 namespace {
+
+// The pages' own installers take only what they use; these hand it to them from the context.
+template <void (*Install)(MainWindow&, const WindowHandlerFrame&)>
+void install_on_frame(MainWindow& window, const HandlerContext& context) {
+  Install(window, {context.main_window, context.ui_thread, context.gate});
+}
+
+template <void (*Install)(MainWindow&, const AiSettingsParts&)>
+void install_on_ai_parts(MainWindow& window, const HandlerContext& context) {
+  Install(window, ai_settings_parts(context));
+}
+
+template <void (*Install)(MainWindow&, std::shared_ptr<MacroApprovalAdmin>)>
+void install_on_approvals(MainWindow& window, const HandlerContext& context) {
+  Install(window, context.macro_approvals);
+}
+
+template <void (*Install)(MainWindow&, std::shared_ptr<NamedMutex<SettingsStore>>)>
+void install_on_settings(MainWindow& window, const HandlerContext& context) {
+  Install(window, context.settings);
+}
+
+void install_save_settings_row(MainWindow& window, const HandlerContext& context) {
+  install_save_settings_handler(window, context.settings_save);
+}
+
+void install_settings_field_commit_row(MainWindow& window, const HandlerContext& context) {
+  install_settings_field_commit_handler(window, context.gate, context.ui_thread);
+}
+
+void install_emergency_stop_row(MainWindow& window, const HandlerContext& context) {
+  install_emergency_stop_handler(window, context.stop_macro_requests);
+}
+
+void install_advanced_mode_toggle_row(MainWindow& window, const HandlerContext& context) {
+  install_advanced_mode_toggle_handler(window, {context.settings, context.sealer, context.runtime,
+                                                context.confirm_advanced_mode, context.macro_approvals});
+}
 
 // The history page's handlers take the page's own model and the page wiring's history context.
 using HistoryIdHandler = void (*)(HistoryHandlerContext&, HistoryPage, std::string_view);
@@ -205,7 +247,7 @@ void install_hotkey_capture(MainWindow& window, const HandlerContext& context) {
 }
 
 void install_ai_provider_choice(MainWindow& window, const HandlerContext& context) {
-  install_ai_provider_changed_handler(window, context, settings_change_note(context));
+  install_ai_provider_changed_handler(window, ai_settings_parts(context), settings_change_note(context));
 }
 
 void install_font_families_handler(MainWindow& window, const HandlerContext& context) {
@@ -339,13 +381,13 @@ void install_delete_custom_ai_handler(MainWindow& window, const HandlerContext& 
 }
 
 constexpr std::array kRows = {
-    HandlerRow{"localize_text", install_localize_text_handler},
-    HandlerRow{"window_drag_started", install_window_drag_handler},
-    HandlerRow{"show_license_requested", install_show_license_handler},
-    HandlerRow{"hide_window_requested", install_hide_window_handler},
+    HandlerRow{"localize_text", install_on_frame<install_localize_text_handler>},
+    HandlerRow{"window_drag_started", install_on_frame<install_window_drag_handler>},
+    HandlerRow{"show_license_requested", install_on_frame<install_show_license_handler>},
+    HandlerRow{"hide_window_requested", install_on_frame<install_hide_window_handler>},
     HandlerRow{"open_settings_requested", install_open_settings_handler},
-    HandlerRow{"save_settings_requested", install_save_settings_handler},
-    HandlerRow{"discard_settings_changes_requested", install_discard_settings_handler},
+    HandlerRow{"save_settings_requested", install_save_settings_row},
+    HandlerRow{"discard_settings_changes_requested", install_on_frame<install_discard_settings_handler>},
     HandlerRow{"delete_history_item_requested",
                install_history_id_handler<&HistoryPage::on_delete_history_item_requested,
                                           delete_history_item_requested>},
@@ -386,20 +428,21 @@ constexpr std::array kRows = {
     HandlerRow{"transformation_query_changed", install_transformation_query_handler},
     HandlerRow{"execute_command_requested", install_palette_command_handler},
     HandlerRow{"hotkey_key_captured", install_hotkey_capture},
-    HandlerRow{"settings_field_commit_requested", install_settings_field_commit_handler},
+    HandlerRow{"settings_field_commit_requested", install_settings_field_commit_row},
     HandlerRow{"settings_changed", install_settings_change_handler},
     HandlerRow{"font_filter_changed", install_font_families_handler},
     HandlerRow{"check_for_updates_requested", install_update_check_handler},
     HandlerRow{"install_update_requested", install_update_install_handler},
     HandlerRow{"cancel_update_download_requested", install_update_cancel_handler},
-    HandlerRow{"delete_command_policy_requested", install_delete_command_policy_handler},
-    HandlerRow{"delete_network_policy_requested", install_delete_network_policy_handler},
-    HandlerRow{"save_network_policy_requested", install_save_network_policy_handler},
-    HandlerRow{"refresh_approvals_requested", install_refresh_approvals_handler},
-    HandlerRow{"revoke_definition_approvals_requested", install_revoke_definition_approvals_handler},
-    HandlerRow{"revoke_all_approvals_requested", install_revoke_all_approvals_handler},
-    HandlerRow{"emergency_stop_macros_requested", install_emergency_stop_handler},
-    HandlerRow{"advanced_mode_toggle_requested", install_advanced_mode_toggle_handler},
+    HandlerRow{"delete_command_policy_requested", install_on_settings<install_delete_command_policy_handler>},
+    HandlerRow{"delete_network_policy_requested", install_on_settings<install_delete_network_policy_handler>},
+    HandlerRow{"save_network_policy_requested", install_on_settings<install_save_network_policy_handler>},
+    HandlerRow{"refresh_approvals_requested", install_on_approvals<install_refresh_approvals_handler>},
+    HandlerRow{"revoke_definition_approvals_requested",
+               install_on_approvals<install_revoke_definition_approvals_handler>},
+    HandlerRow{"revoke_all_approvals_requested", install_on_approvals<install_revoke_all_approvals_handler>},
+    HandlerRow{"emergency_stop_macros_requested", install_emergency_stop_row},
+    HandlerRow{"advanced_mode_toggle_requested", install_advanced_mode_toggle_row},
     HandlerRow{"check_macro_input_requested", install_macro_editor_row<install_check_macro_input_handler>},
     HandlerRow{"save_macro_requested", install_macro_editor_row<install_save_macro_handler>},
     HandlerRow{"delete_macro_requested", install_macro_editor_row<install_delete_macro_handler>},
@@ -416,14 +459,15 @@ constexpr std::array kRows = {
     HandlerRow{"save_custom_ai_command_requested", install_save_custom_ai_handler},
     HandlerRow{"delete_custom_ai_command_requested", install_delete_custom_ai_handler},
     HandlerRow{"ai_provider_changed", install_ai_provider_choice},
-    HandlerRow{"model_selected", install_model_selected_handler},
-    HandlerRow{"open_provider_page_requested", install_open_provider_page_handler},
-    HandlerRow{"cancel_ai_transformation_requested", install_cancel_ai_transformation_handler},
-    HandlerRow{"cancel_smart_actions_requested", install_cancel_smart_actions_handler},
-    HandlerRow{"cancel_smart_snippet_preview_requested", install_cancel_smart_snippet_preview_handler},
-    HandlerRow{"open_ai_setup_wizard_requested", install_open_ai_setup_wizard_handler},
-    HandlerRow{"smart_actions_enabled_changed", install_smart_actions_enabled_handler},
-    HandlerRow{"ai_preference_changed", install_ai_preference_handler},
+    HandlerRow{"model_selected", install_on_ai_parts<install_model_selected_handler>},
+    HandlerRow{"open_provider_page_requested", install_on_ai_parts<install_open_provider_page_handler>},
+    HandlerRow{"cancel_ai_transformation_requested", install_on_ai_parts<install_cancel_ai_transformation_handler>},
+    HandlerRow{"cancel_smart_actions_requested", install_on_ai_parts<install_cancel_smart_actions_handler>},
+    HandlerRow{"cancel_smart_snippet_preview_requested",
+               install_on_ai_parts<install_cancel_smart_snippet_preview_handler>},
+    HandlerRow{"open_ai_setup_wizard_requested", install_on_ai_parts<install_open_ai_setup_wizard_handler>},
+    HandlerRow{"smart_actions_enabled_changed", install_on_ai_parts<install_smart_actions_enabled_handler>},
+    HandlerRow{"ai_preference_changed", install_on_ai_parts<install_ai_preference_handler>},
 };
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "app/window/handler_context.h"
+#include "app/ai_settings/ai_settings_parts.h"
+#include "app/wiring/handler_context.h"
 
 namespace rararodar {
 
@@ -22,5 +23,8 @@ std::span<const HandlerRow> main_window_handler_table();
 
 // Installs every row in table order; a later install replaces the earlier handler of the same callback.
 void install_main_window_handlers(MainWindow& window, const HandlerContext& context);
+
+// What the AI settings handlers take of the context.
+AiSettingsParts ai_settings_parts(const HandlerContext& context);
 
 }  // namespace rararodar

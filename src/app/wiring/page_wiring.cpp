@@ -1,11 +1,9 @@
 #include "app/wiring/page_wiring.h"
 
-#include <unistd.h>
 #include <algorithm>
 #include <iterator>
-#include <ctime>
-#include <mutex>
 
+#include "app/ai_consent/ai_consent_handlers.h"
 #include "app/home_page/recommendation_stop.h"
 #include "app/home_page/transformation_run_handlers.h"
 #include "app/history_page/history_handlers.h"
@@ -16,7 +14,6 @@
 #include "app/window/window_placement.h"
 #include "common/clock.h"
 #include "platform/paste_target.h"
-#include "platform/desktop_factory.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/pinned_transformations.h"
 #include "store/shared_history.h"
@@ -31,116 +28,35 @@
 
 namespace rararodar {
 
-namespace {
-
-// The bridge thread arms the target and the UI thread pastes: one desktop connection, one call at a time.
-class SerializedPasteDesktop final : public PasteDesktop {
- public:
-  explicit SerializedPasteDesktop(std::unique_ptr<PasteDesktop> inner) : inner_(std::move(inner)) {}
-  std::optional<DesktopWindow> active_window() override {
-    std::lock_guard lock(mutex_);
-    return inner_->active_window();
-  }
-  std::optional<DesktopWindow> describe_window(std::uint64_t window) override {
-    std::lock_guard lock(mutex_);
-    return inner_->describe_window(window);
-  }
-  bool activate(std::uint64_t window) override {
-    std::lock_guard lock(mutex_);
-    return inner_->activate(window);
-  }
-  bool send_paste_keys() override {
-    std::lock_guard lock(mutex_);
-    return inner_->send_paste_keys();
-  }
-
- private:
-  std::mutex mutex_;
-  std::unique_ptr<PasteDesktop> inner_;
-};
-
-using WorkerPasteSlot = NamedMutex<std::optional<PasteTarget>>;
-
-// The hotkey arms one target for every paste: the history and snippet copies take it from `slot`, and the
-// transformation worker sees it in `worker_slot`, which only says whether one was armed and which window.
-class ArmedPasteTarget final : public HotkeyPasteTarget {
- public:
-  ArmedPasteTarget(std::shared_ptr<PasteTargetSlot> slot, std::shared_ptr<WorkerPasteSlot> worker_slot,
-                   std::shared_ptr<PasteDesktop> desktop, std::shared_ptr<const Clock> clock)
-      : slot_(std::move(slot)),
-        worker_slot_(std::move(worker_slot)),
-        desktop_(std::move(desktop)),
-        clock_(std::move(clock)) {}
-  void capture_for_hotkey() override {
-    if (!desktop_) return;
-    const bool armed = arm_paste_target(*slot_, *desktop_, *clock_, static_cast<std::int32_t>(::getpid()));
-    std::optional<PasteTarget> target;
-    if (armed) {
-      if (auto guard = slot_->try_lock_tolerant(); guard && **guard) target = PasteTarget{(**guard)->window.window};
-    }
-    if (auto guard = worker_slot_->try_lock_tolerant()) **guard = target;
-  }
-  void clear() override {
-    if (auto guard = slot_->try_lock_tolerant()) **guard = std::nullopt;
-    if (auto guard = worker_slot_->try_lock_tolerant()) **guard = std::nullopt;
-  }
-
- private:
-  std::shared_ptr<PasteTargetSlot> slot_;
-  std::shared_ptr<WorkerPasteSlot> worker_slot_;
-  std::shared_ptr<PasteDesktop> desktop_;
-  std::shared_ptr<const Clock> clock_;
-};
-
-// A transformation's result pasted into the armed target, checked as a history copy's paste is. A target
-// already taken by another paste leaves nothing to do; one that expired or changed is a failed paste.
-class ArmedTargetPasteExecutor final : public PasteExecutor {
- public:
-  ArmedTargetPasteExecutor(std::shared_ptr<PasteTargetSlot> slot, std::shared_ptr<PasteDesktop> desktop,
-                           std::shared_ptr<const Clock> clock)
-      : slot_(std::move(slot)), desktop_(std::move(desktop)), clock_(std::move(clock)) {}
-  bool paste(const PasteTarget&, uint32_t, const ClipboardDataKinds&) override {
-    if (!desktop_) return false;
-    const PasteOutcome outcome = paste_to_target(*slot_, *desktop_, *clock_);
-    return outcome == PasteOutcome::Pasted || outcome == PasteOutcome::NoTarget;
-  }
-
- private:
-  std::shared_ptr<PasteTargetSlot> slot_;
-  std::shared_ptr<PasteDesktop> desktop_;
-  std::shared_ptr<const Clock> clock_;
-};
-
-int32_t local_offset_seconds() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return 0;
-  return static_cast<int32_t>(local.tm_gmtoff);
-}
-
-}  // namespace
-
-PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
-  history_ = std::make_shared<HistoryHandlerContext>();
-  history_->gate = parts_.gate;
-  history_->entries = std::make_shared<HistoryEntryList>("history");
-  history_->workflow = std::make_shared<ClipboardWorkflow>("clipboard workflow");
-  history_->snapshot = std::make_shared<ClipboardSnapshot>("clipboard");
-  history_->auto_paste_enabled = parts_.auto_paste_enabled;
-  history_->paste_target = std::make_shared<PasteTargetSlot>("paste target");
-  if (auto desktop = open_desktop_paste()) {
-    history_->paste_desktop = std::make_shared<SerializedPasteDesktop>(std::move(desktop));
-  }
-  history_->clock = std::make_shared<MonotonicClock>();
-  history_->hide_window = [window = parts_.window] {
+std::shared_ptr<HistoryHandlerContext> make_history_context(std::shared_ptr<LifecycleGate> gate,
+                                                            QPointer<QQuickWindow> window, MainWindow facade,
+                                                            std::shared_ptr<std::atomic<bool>> auto_paste_enabled,
+                                                            const ArmedPaste& paste) {
+  auto history = std::make_shared<HistoryHandlerContext>();
+  history->gate = std::move(gate);
+  history->entries = std::make_shared<HistoryEntryList>("history");
+  history->workflow = std::make_shared<ClipboardWorkflow>("clipboard workflow");
+  history->snapshot = std::make_shared<ClipboardSnapshot>("clipboard");
+  history->auto_paste_enabled = std::move(auto_paste_enabled);
+  history->paste_target = paste.target;
+  history->paste_desktop = paste.desktop;
+  history->clock = paste.clock;
+  history->hide_window = [window] {
     if (window) (void)hide_main_window(*window);
   };
-  history_->cursor_y = window_cursor_y(parts_.window.data());
-  history_->history_available = false;
-  auto worker_paste_slot = std::make_shared<WorkerPasteSlot>("paste target");
-  hotkey_target_ = std::make_shared<ArmedPasteTarget>(history_->paste_target, worker_paste_slot,
-                                                      history_->paste_desktop, history_->clock);
+  history->cursor_y = window_cursor_y(window.data());
+  history->history_available = false;
+  use_window_for_history(*history, facade);
+  return history;
+}
 
+PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerContext> history, const ArmedPaste& paste,
+                       RunSources run)
+    : parts_(std::move(parts)),
+      history_(std::move(history)),
+      registry_(std::move(run.registry)),
+      macros_(std::move(run.macros)),
+      custom_ai_entries_(std::move(run.custom_ai_entries)) {
   run_ = std::make_shared<TransformationRunContext>();
   run_->gate = parts_.gate;
   run_->snapshot = history_->snapshot;
@@ -152,21 +68,24 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
       return save_pinned_transformations(*settings->lock(), ids).has_value();
     };
   }
-  if (auto registry = create_transformation_registry(local_offset_seconds())) {
-    registry_ = std::move(*registry);
-    registry_->set_ai_transport_available(parts_.ai_service != nullptr);
-    run_->worker_template.registry = registry_;
-  }
+  run_->worker_template.registry = registry_;
+  run_->worker_template.runtime_definitions = std::move(run.custom_ai_runs);
+  run_->worker_template.macro_runtime = std::move(run.macro_runtime);
+  run_->ask_macro_approval = std::move(run.ask_macro_approval);
   run_->worker_template.ai_service = parts_.ai_service;
   run_->consent = parts_.consent;
-  run_->wait_for_shown_consent_question = std::move(parts_.wait_for_shown_consent_question);
+  if (parts_.consent_question) {
+    run_->wait_for_shown_consent_question = [question = parts_.consent_question](
+                                                AiConsentDialog shown, std::move_only_function<void()> open) {
+      return wait_for_shown_question(shown, question, std::move(open));
+    };
+  }
   run_->worker_template.shell = parts_.shell;
   run_->worker_template.html_preview = parts_.html_preview;
   run_->worker_template.opener = parts_.opener;
   run_->worker_template.auto_paste_enabled = parts_.auto_paste_enabled;
-  run_->worker_template.paste_target = worker_paste_slot;
-  run_->worker_template.paste_executor =
-      std::make_shared<ArmedTargetPasteExecutor>(history_->paste_target, history_->paste_desktop, history_->clock);
+  run_->worker_template.paste_target = paste.worker_target;
+  run_->worker_template.paste_executor = paste.worker_executor;
   run_->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };
   run_->refresh_list = [this](HomePage page, std::string_view search, const ClipboardData* input,
                               std::span<const std::string> pinned) {
@@ -181,7 +100,6 @@ PageWiring::PageWiring(PageWiringParts parts) : parts_(std::move(parts)) {
   };
   // The run's result was recorded by its publish, which the capture skips: the list is read again.
   run_->refresh_history = [this](HistoryPage page) { reload_history_list(*history_, page); };
-  use_window_for_history(*history_, parts_.facade);
   history_->load_transform_page = [this](const ClipboardData& content) {
     stop_recommendation_for_loaded_content(parts_.recommendation, parts_.facade);
     run_->load_transform_page_content(parts_.facade.home_page(), content);
@@ -310,12 +228,6 @@ void PageWiring::palette_query_changed(std::string_view query) {
 std::vector<CustomAiListEntry> PageWiring::custom_ai_list() const {
   if (!custom_ai_entries_) return {};
   return *custom_ai_entries_->lock();
-}
-
-void PageWiring::set_custom_ai_commands(std::shared_ptr<CustomAiRunDefinitions> runs,
-                                        std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> entries) {
-  run_->worker_template.runtime_definitions = std::move(runs);
-  custom_ai_entries_ = std::move(entries);
 }
 
 void PageWiring::custom_ai_commands_changed() {

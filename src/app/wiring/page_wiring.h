@@ -1,7 +1,7 @@
 #pragma once
 
-// The pages' side of the running program: the history page's handlers and thumbnails, the paste into
-// the window that had the focus, and what a new clipboard content changes on the pages.
+// The pages' side of the running program: the history page's rows and thumbnails, the home page's run
+// context over the run's sources, the snippets' copies, and what a new clipboard content changes on the pages.
 
 #include <QPointer>
 #include <QQuickWindow>
@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "ai/smart_action_state.h"
-#include "resident/resident_bridge.h"
+#include "app/wiring/armed_paste.h"
+#include "app/wiring/run_sources.h"
 #include "common/named_mutex.h"
 #include "runtime/lifecycle_gate.h"
 #include "app/window/late_slots.h"
@@ -25,23 +26,21 @@
 #include "services/clipboard_capture.h"
 #include "store/snippet_store.h"
 #include "ui/transformation_list.h"
-#include "ui/ai_consent_dialog.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
 
+struct AiConsentContext;
 struct HistoryHandlerContext;
 struct TransformationRunContext;
 struct SnippetHandlerContext;
 struct FloatingWidgetRuntimeState;
 class QuickActionPresenter;
-class TransformationRegistry;
 class AiService;
 class ConsentTargetPort;
 class DesktopOpener;
 struct HtmlPreviewState;
 class ShellDialogPort;
-struct CustomAiRunDefinitions;
 
 struct PageWiringParts {
   std::shared_ptr<LifecycleGate> gate;
@@ -60,23 +59,28 @@ struct PageWiringParts {
   std::shared_ptr<NamedMutex<SettingsStore>> settings = {};
   // The smart-action recommendation that loading a history item or copying a snippet cancels.
   std::shared_ptr<SmartActionState> recommendation = {};
-  // The run context's wait behind a consent question that is shown (TransformationRunContext).
-  std::function<bool(AiConsentDialog, std::move_only_function<void()>)> wait_for_shown_consent_question = {};
+  // The consent question a run waits behind while it is shown; none: a run opens its question at once.
+  std::shared_ptr<AiConsentContext> consent_question = {};
   // The runs' file dialogs and browser opens, which the macros share, and the HTML preview's page and opener.
   std::shared_ptr<ShellDialogPort> shell = {};
   std::shared_ptr<HtmlPreviewState> html_preview = {};
   std::shared_ptr<DesktopOpener> opener = {};
 };
 
+// The history page's handlers' context over the armed paste, before the capture road gives it the store.
+std::shared_ptr<HistoryHandlerContext> make_history_context(std::shared_ptr<LifecycleGate> gate,
+                                                            QPointer<QQuickWindow> window, MainWindow facade,
+                                                            std::shared_ptr<std::atomic<bool>> auto_paste_enabled,
+                                                            const ArmedPaste& paste);
+
 class PageWiring {
  public:
-  explicit PageWiring(PageWiringParts parts);
+  PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerContext> history, const ArmedPaste& paste,
+             RunSources run);
   ~PageWiring();
   PageWiring(const PageWiring&) = delete;
   PageWiring& operator=(const PageWiring&) = delete;
 
-  // What the resident bridge arms when a hotkey shows the window with auto-paste on.
-  std::shared_ptr<HotkeyPasteTarget> hotkey_paste_target() const { return hotkey_target_; }
   // What the history page's handlers work on; filled in further once the capture road runs.
   std::shared_ptr<HistoryHandlerContext> history_context() const { return history_; }
 
@@ -85,8 +89,6 @@ class PageWiring {
 
   // What the home page's run, pin and image handlers work on.
   std::shared_ptr<TransformationRunContext> run_context() const { return run_; }
-  // Where the home list and the palette read the runtime's macros from; none lists no macros.
-  void set_runtime_macros(std::function<std::vector<RuntimeMacroListEntry>()> source) { macros_ = std::move(source); }
 
   // After an AI settings save: AI transformations run on `service` (none: AI is unavailable) and the list
   // is rebuilt to match.
@@ -103,10 +105,7 @@ class PageWiring {
 
   // The transformations' registry, which the custom AI commands publish their ids into.
   std::shared_ptr<TransformationRegistry> registry() const { return registry_; }
-  // The custom AI commands the runs execute and the list and palette offer; set once at start-up.
-  void set_custom_ai_commands(std::shared_ptr<CustomAiRunDefinitions> runs,
-                              std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> entries);
-  // After the commands changed: the list follows on the current input.
+  // After the custom AI commands changed: the list follows on the current input.
   void custom_ai_commands_changed();
 
   // After a settings save changed the floating widget's settings: the next copy is judged by them.
@@ -132,11 +131,10 @@ class PageWiring {
  private:
   PageWiringParts parts_;
   std::shared_ptr<HistoryHandlerContext> history_;
-  std::shared_ptr<HotkeyPasteTarget> hotkey_target_;
   std::unique_ptr<QTimer> thumbnails_;
   std::shared_ptr<TransformationRunContext> run_;
   std::shared_ptr<TransformationRegistry> registry_;  // the one the run context reads, kept writable
-  std::function<std::vector<RuntimeMacroListEntry>()> macros_;
+  MacroListSource macros_;
   std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> custom_ai_entries_;
   std::shared_ptr<SnippetHandlerContext> snippets_;
   QuickActionPresenter* quick_action_ = nullptr;

@@ -17,39 +17,14 @@ std::vector<AllowedDestination> allowed_destinations_in(NamedMutex<SettingsStore
   return allowed_destinations_from_settings(*policies);
 }
 
-ProgramMacros start_program_macros(MacroWiringParts parts, MacroEditorContext* editor, RuntimeSettingsState& runtime,
-                                   PageWiring& pages, MainWindow window) {
+ProgramMacros start_program_macros(MacroWiringParts parts, RuntimeSettingsState& runtime,
+                                   const std::shared_ptr<TransformationRegistry>& registry, MainWindow window) {
   auto wiring = MacroWiring::start(std::move(parts));
   if (!wiring->macros_enabled()) window.set_status_text(wiring->disabled_message());
 
-  auto run = pages.run_context();
-  auto registry = pages.registry();
   if (registry) {
     registry->set_macros_enabled(wiring->macros_enabled());
     registry->set_macro_formats(wiring->macro_formats());
-  }
-  run->worker_template.macro_runtime = transformation_macros(wiring);
-  // The home list and the palette offer the runtime's macros beside the built-ins.
-  pages.set_runtime_macros([wiring] { return macro_list_entries(wiring->definitions()); });
-
-  if (editor != nullptr) {
-    auto starter = macro_test_run_starter({
-        .run_definition =
-            [wiring](std::string_view id, const ClipboardData& input, bool advanced) {
-              return wiring->run_counted(id, input, advanced);
-            },
-        .history_service = [run] { return run->worker_template.history_service; },
-        .start_thread = start_macro_request_thread,
-        .post_to_ui =
-            [run, history = window.history_page()](std::move_only_function<void()> completion) {
-              return post_to_ui_thread([run, history, completion = std::move(completion)]() mutable {
-                completion();
-                if (run->refresh_history) run->refresh_history(history);
-              });
-            },
-        .show_status = macro_test_run_status(window),
-    });
-    connect_macro_editor(*editor, wiring, registry, std::move(starter));
   }
   ProgramMacros macros{.wiring = wiring,
                        .stop_requests = [wiring] { wiring->emergency_stop(); },
@@ -65,6 +40,34 @@ ProgramMacros start_program_macros(MacroWiringParts parts, MacroEditorContext* e
   MacroPage macro_page = window.macro_page();
   refresh_macro_list(macro_page, wiring->definitions(), wiring->native_macros());
   return macros;
+}
+
+MacroListSource macro_list_source(const ProgramMacros& macros) {
+  return [wiring = macros.wiring] { return macro_list_entries(wiring->definitions()); };
+}
+
+void connect_macro_editor_runs(MacroEditorContext& editor, const ProgramMacros& macros,
+                               std::shared_ptr<TransformationRegistry> registry,
+                               std::shared_ptr<HistoryHandlerContext> history, MainWindow window) {
+  const std::shared_ptr<MacroWiring>& wiring = macros.wiring;
+  auto starter = macro_test_run_starter({
+      .run_definition =
+          [wiring](std::string_view id, const ClipboardData& input, bool advanced) {
+            return wiring->run_counted(id, input, advanced);
+          },
+      .history_service = [history] { return history->service; },
+      .start_thread = start_macro_request_thread,
+      // The run's result was recorded by its publish, which the capture skips: the list is read again.
+      .post_to_ui =
+          [history, page = window.history_page()](std::move_only_function<void()> completion) {
+            return post_to_ui_thread([history, page, completion = std::move(completion)]() mutable {
+              completion();
+              reload_history_list(*history, page);
+            });
+          },
+      .show_status = macro_test_run_status(window),
+  });
+  connect_macro_editor(editor, wiring, std::move(registry), std::move(starter));
 }
 
 }  // namespace rararodar

@@ -10,7 +10,8 @@
 #include "app/macro_editor/macro_editor_context.h"
 #include "app/macro_wiring/macro_wiring.h"
 #include "app/window/runtime_components.h"
-#include "app/wiring/page_wiring.h"
+#include "app/history_page/history_handlers.h"
+#include "app/wiring/run_sources.h"
 #include "settings/settings_file.h"
 #include "ui/main_window.h"
 
@@ -23,10 +24,19 @@ struct ProgramMacros {
   std::shared_ptr<MacroApprovalAdmin> approvals;
 };
 
-// Called on the UI thread before the handlers are installed; fills in the macro editor's runtime seams
-// (`editor` may be none) and the runtime's advanced-mode seams, and the macro table of the settings page.
-ProgramMacros start_program_macros(MacroWiringParts parts, MacroEditorContext* editor, RuntimeSettingsState& runtime,
-                                   PageWiring& pages, MainWindow window);
+// Called on the UI thread before the pages are made: fills in the runtime's advanced-mode seams, the
+// registry's macro switch and formats (`registry` may be none), and the macro table of the settings page.
+ProgramMacros start_program_macros(MacroWiringParts parts, RuntimeSettingsState& runtime,
+                                   const std::shared_ptr<TransformationRegistry>& registry, MainWindow window);
+
+// The runtime's macros as the home list and the palette offer them.
+MacroListSource macro_list_source(const ProgramMacros& macros);
+
+// The macro editor's test runs, approvals and reloads on the running macros; a test run's result joins the
+// history that `history` shows.
+void connect_macro_editor_runs(MacroEditorContext& editor, const ProgramMacros& macros,
+                               std::shared_ptr<TransformationRegistry> registry,
+                               std::shared_ptr<HistoryHandlerContext> history, MainWindow window);
 
 // The allowed network destinations of the settings as they stand; none while the store is busy elsewhere.
 std::vector<AllowedDestination> allowed_destinations_in(NamedMutex<SettingsStore>& settings);

@@ -1,6 +1,7 @@
 #include "app/wiring/settings_page_open.h"
 
 #include "app/ai_settings/model_catalog_refresh.h"
+#include "app/wiring/handler_table.h"
 #include "app/macro_settings/approval_handlers.h"
 #include "app/settings_form/general_settings_form.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/settings_form/settings_page_services.h"
-#include "app/window/handler_context.h"
+#include "app/wiring/handler_context.h"
 #include "ui/main_window.h"
 #include "ui/settings_page.h"
 

@@ -447,7 +447,7 @@ TEST_F(AiSettingsHandlers, ProviderChoiceFillsTheFormFromTheStoredSettings) {
   MainWindow& w = main.facade();
   std::vector<std::string> changes;
   // The choice reaches the window's autosave note as an AI change.
-  install_ai_provider_changed_handler(w, context,
+  install_ai_provider_changed_handler(w, ai_settings_parts(context),
                                       [&](MainWindow&, std::string_view group) { changes.emplace_back(group); });
   struct Case {
     std::string provider, model, endpoint;

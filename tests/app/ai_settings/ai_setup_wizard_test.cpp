@@ -18,6 +18,7 @@
 #include "app/ai_settings/ai_settings_context.h"
 #include "app/ai_settings/ai_setup_wizard_handlers.h"
 #include "app/startup/initial_window_state.h"
+#include "app/wiring/handler_table.h"
 #include "app/startup/startup_settings_file.h"
 #include "net/loopback.h"
 #include "net/name_resolver.h"
@@ -76,7 +77,7 @@ class AiSetupWizardTest : public ::testing::Test {
     InitialStateInputs inputs;
     apply_initial_window_state(main.facade(), compute_initial_window_state(opened->view.settings, inputs, true));
     main.facade().set_content_font_family("Noto Sans Mono");
-    install_open_ai_setup_wizard_handler(main.facade(), context);
+    install_open_ai_setup_wizard_handler(main.facade(), ai_settings_parts(context));
   }
 
   // A finish's catalog refresh may still run on a worker that uses the resolver: the gate drains first, as

@@ -18,6 +18,7 @@
 #include "app/ai_settings/smart_actions_switch.h"
 #include "app/history_page/history_handlers.h"
 #include "app/snippets_page/snippet_handlers.h"
+#include "app/window/runtime_components.h"
 #include "clipboard/item_identity.h"
 #include "clipboard/system_clipboard_port.h"
 #include "common/clock.h"
@@ -32,6 +33,7 @@
 #include "support/request_only_ai_service.h"
 #include "support/event_loop_wait.h"
 #include "support/temp_folder.h"
+#include "support/test_pages.h"
 #include "ui/offscreen_window.h"
 
 namespace rararodar {
@@ -329,7 +331,7 @@ TEST_F(SmartActionRun, ContentThatStartsNothingStillStopsTheRunningRecommendatio
 
 TEST_F(SmartActionRun, NewClipboardContentThroughThePagesReplacesTheOlderRecommendation) {
   ai->preferences.auto_select_top->store(true);
-  auto pages = std::make_shared<PageWiring>(PageWiringParts{
+  auto pages = test::make_pages(PageWiringParts{
       gate, &main.window(), main.facade(), root.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt, {},
       std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget"), service, nullptr, settings});
   pages->set_content_loaded_hook([window = w(), parts = SmartActionRunParts{gate, std::this_thread::get_id(), ai,
@@ -393,7 +395,7 @@ TEST_F(SmartActionRun, TheExitWaitsForTheWorkerUntilItsCompletionHasRun) {
 TEST_F(SmartActionRun, LoadingAHistoryItemOrCopyingASnippetStopsTheRecommendationForTheOlderContent) {
   auto snippet_store = open_snippet_store(root.path() / "snippets.json");
   ASSERT_TRUE(snippet_store);
-  auto pages = std::make_shared<PageWiring>(PageWiringParts{
+  auto pages = test::make_pages(PageWiringParts{
       gate, &main.window(), main.facade(), root.path(), std::make_shared<std::atomic<bool>>(false),
       std::move(*snippet_store), {}, std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget"),
       service, nullptr, settings, ai->recommendation});

@@ -18,6 +18,7 @@
 #include "app/ai_settings/ai_settings_context.h"
 #include "app/ai_settings/ai_setup_wizard_handlers.h"
 #include "app/startup/startup_settings_file.h"
+#include "app/wiring/handler_table.h"
 #include "platform/x11/x11_desktop_windows.h"
 #include "support/temp_folder.h"
 #include "support/window_manager.h"
@@ -75,7 +76,7 @@ TEST(AiSetupWizardX11, OpensActiveOverTheMainWindowAndEscapeGivesItBack) {
     ai->wizard = std::make_shared<AiSetupWizardState>();
     ai->wizard->new_wizard = [&] { return load_ai_setup_wizard(engine, provider); };
     context.ai_settings = ai;
-    install_open_ai_setup_wizard_handler(main->facade, context);
+    install_open_ai_setup_wizard_handler(main->facade, ai_settings_parts(context));
 
     ASSERT_TRUE(QMetaObject::invokeMethod(main->facade.ai_settings_page().properties(),
                                           "raise_open_ai_setup_wizard_requested", Qt::DirectConnection));

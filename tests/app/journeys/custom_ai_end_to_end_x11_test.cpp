@@ -15,7 +15,7 @@
 #include "ai/test_configurations.h"
 #include "app/wiring/ai_wiring.h"
 #include "app/custom_ai/custom_ai_command_wiring.h"
-#include "app/window/handler_context.h"
+#include "app/wiring/handler_context.h"
 #include "app/wiring/handler_table.h"
 #include "app/home_page/transformation_run_handlers.h"
 #include "clipboard/system_clipboard_port.h"

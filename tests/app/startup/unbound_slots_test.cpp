@@ -68,5 +68,55 @@ TEST(UnboundSlots, APartLeftHalfFilledNamesItsEmptySlots) {
   }));
 }
 
+class NoMacros final : public MacroRuntime {
+ public:
+  Runnable check_macro_runnable(std::string_view) override { return {}; }
+  RunResult run_macro_definition(std::string_view, const ClipboardData&, bool) override { return NoResult{}; }
+};
+
+// A run context with every late slot filled.
+TransformationRunContext bound_run_context() {
+  TransformationRunContext run;
+  run.worker_template.macro_runtime = std::make_shared<NoMacros>();
+  run.worker_template.runtime_definitions = std::make_shared<CustomAiRunDefinitions>();
+  run.wait_for_shown_consent_question = [](AiConsentDialog, std::move_only_function<void()>) { return false; };
+  run.post_to_ui = [](std::move_only_function<void()>) { return true; };
+  run.refresh_list = [](HomePage, std::string_view, const ClipboardData*, std::span<const std::string>) {};
+  run.load_transform_page_content = [](HomePage, const ClipboardData&) {};
+  run.refresh_history = [](HistoryPage) {};
+  run.save_pins = [](std::span<const std::string>) { return true; };
+  run.ask_macro_approval = [](MacroApprovalDialog, const std::function<void(std::string_view)>&, const std::string&,
+                              const std::string&, const std::string&, bool) {};
+  return run;
+}
+
+std::vector<std::string_view> unbound_names(const LateSlots& late) {
+  std::vector<std::string_view> unbound;
+  for (const LateSlot& slot : late) {
+    if (!slot.bound) unbound.push_back(slot.name);
+  }
+  return unbound;
+}
+
+// Left unset, the macro runtime or the commands' definitions would refuse every run without a word.
+TEST(UnboundSlots, ARunContextNamesEachWorkerPartLeftEmpty) {
+  EXPECT_TRUE(unbound_names(late_slots(bound_run_context())).empty());
+  const struct {
+    std::string_view name;
+    void (*clear)(TransformationRunContext&);
+  } cases[] = {
+      {"run.worker_template.macro_runtime",
+       [](TransformationRunContext& run) { run.worker_template.macro_runtime = nullptr; }},
+      {"run.worker_template.runtime_definitions",
+       [](TransformationRunContext& run) { run.worker_template.runtime_definitions = nullptr; }},
+      {"run.ask_macro_approval", [](TransformationRunContext& run) { run.ask_macro_approval = nullptr; }},
+  };
+  for (const auto& c : cases) {
+    TransformationRunContext run = bound_run_context();
+    c.clear(run);
+    EXPECT_EQ(unbound_names(late_slots(run)), std::vector<std::string_view>{c.name}) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@
 #include "platform/secret_sealing.h"
 #include "settings/settings_file.h"
 #include "support/request_only_ai_service.h"
+#include "support/event_loop_wait.h"
 #include "support/temp_folder.h"
+#include "support/test_pages.h"
 #include "transform/transformation_registry.h"
 #include "ui/offscreen_window.h"
 
@@ -48,7 +51,7 @@ class PaletteWiring : public ::testing::Test {
     memo.title = "JSON memo";
     memo.text = "{}";
     std::vector<SnippetItem> snippets{memo};
-    pages = std::make_shared<PageWiring>(PageWiringParts{
+    pages = test::make_pages(PageWiringParts{
         gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt,
         std::move(snippets), std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget")});
     HandlerContext context;
@@ -169,6 +172,61 @@ TEST(PaletteThemeWiring, TheThemeCommandSavesTheTurnedThemeThroughTheGeneralSave
   EXPECT_FALSE(w.command_palette().get_command_palette_visible());
 }
 
+class RecordingMacros final : public MacroRuntime {
+ public:
+  Runnable check_macro_runnable(std::string_view) override { return {.allowed = true}; }
+  RunResult run_macro_definition(std::string_view id, const ClipboardData&, bool) override {
+    std::lock_guard lock(mutex_);
+    runs_.emplace_back(id);
+    return NoResult{};
+  }
+  std::vector<std::string> runs() {
+    std::lock_guard lock(mutex_);
+    return runs_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> runs_;
+};
+
+// The pages are made from the run's sources: the home list offers the macros they list, and a run of one
+// reaches the runtime they hold rather than being refused for want of one.
+TEST(RunSourcesWiring, TheHomeListOffersTheListedMacrosAndARunReachesTheirRuntime) {
+  test::ensure_offscreen_application();
+  test::TempFolder folder{"run-sources"};
+  test::OffscreenMainWindow main;
+  auto gate = LifecycleGate::create();
+  ASSERT_TRUE(lifecycle_gate_start(*gate));
+  auto registry = make_program_registry(false);
+  ASSERT_NE(registry, nullptr);
+  registry->set_macros_enabled(true);
+  registry->set_macro_formats({{"greet", {"Text"}}});
+  auto macros = std::make_shared<RecordingMacros>();
+  PageWiringParts parts{gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false),
+                        std::nullopt, {}, std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget")};
+  const ArmedPaste paste = open_armed_paste();
+  auto history = make_history_context(gate, &main.window(), main.facade(), parts.auto_paste_enabled, paste);
+  auto pages = std::make_shared<PageWiring>(
+      std::move(parts), history, paste,
+      RunSources{registry, std::make_shared<CustomAiRunDefinitions>(),
+                 std::make_shared<NamedMutex<std::vector<CustomAiListEntry>>>("custom AI list"), macros,
+                 [] { return std::vector<RuntimeMacroListEntry>{{"greet", "Greeting", true, false}}; }, {}});
+  HandlerContext context;
+  context.main_window = &main.window();
+  context.gate = gate;
+  context.pages = pages;
+  install_main_window_handlers(main.facade(), context);
+  MainWindow& w = main.facade();
+
+  w.home_page().raise_transformation_query_changed("Greeting");
+  EXPECT_TRUE(offers(w.home_page().get_transformation_choices(), "Macro::greet"));
+  w.home_page().raise_run_transformation_requested("Macro::greet", "hello", false);
+  ASSERT_TRUE(test::wait_until_processed([&] { return !macros->runs().empty(); })) << w.get_status_text();
+  EXPECT_EQ(macros->runs(), std::vector<std::string>{"greet"});
+  ASSERT_TRUE(test::wait_until_processed([&] { return !pages->run_context()->running->load(); }));
+}
+
 // The pinned transformations live in settings.json: the page starts with the stored pins and a toggle is
 // written back, so the next start shows it too.
 TEST(PinWiring, PinsComeFromTheSettingsFileAndAToggleIsSavedThere) {
@@ -182,7 +240,7 @@ TEST(PinWiring, PinsComeFromTheSettingsFileAndAToggleIsSavedThere) {
   auto start_page = [&](test::OffscreenMainWindow& main) {
     auto store = open_settings_store(settings_path);
     EXPECT_TRUE(store.has_value());
-    auto pages = std::make_shared<PageWiring>(PageWiringParts{
+    auto pages = test::make_pages(PageWiringParts{
         gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt,
         {}, std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget"), nullptr, nullptr,
         std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(*store))});

@@ -1,7 +1,8 @@
 #pragma once
 
 // The shared objects that the main window's handlers capture. Start-up makes it once, from the parts it
-// made before; a handler takes new references to exactly the members it uses.
+// made before; the handler table hands each handler exactly the members it uses, so the pages' own
+// folders never see the context.
 
 #include <QPointer>
 #include <QQuickWindow>
@@ -13,8 +14,19 @@
 #include <thread>
 #include <vector>
 
+#include "app/ai_consent/ai_consent_handlers.h"
+#include "app/ai_settings/ai_settings_context.h"
+#include "app/custom_ai/custom_ai_command_wiring.h"
+#include "app/history_page/history_handlers.h"
+#include "app/macro_editor/macro_approval_prompt.h"
+#include "app/macro_editor/macro_editor_context.h"
+#include "app/macro_settings/approval_list.h"
+#include "app/settings_page/settings_save_handler.h"
+#include "app/snippets_page/snippet_handlers.h"
+#include "app/update_page/update_operations.h"
 #include "app/window/late_slots.h"
 #include "app/window/runtime_components.h"
+#include "app/wiring/page_wiring.h"
 #include "common/named_mutex.h"
 #include "platform/secret_sealing.h"
 #include "runtime/lifecycle_gate.h"
@@ -22,18 +34,6 @@
 #include "store/clipboard_temp_cache.h"
 
 namespace rararodar {
-
-struct AiConsentContext;
-struct CustomAiCommandContext;
-struct AiSettingsContext;
-struct HistoryHandlerContext;
-class MacroApprovalAdmin;
-class MacroApprovalPrompt;
-struct MacroEditorContext;
-class PageWiring;
-struct SettingsSaveServices;
-struct SnippetHandlerContext;
-struct UpdateOperations;
 
 struct HandlerContext {
   QPointer<QQuickWindow> main_window;  // weak: the window owns the handlers

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/json_record.h"
 #include "common/named_fields.h"
 
 #include <array>
@@ -91,9 +92,6 @@ class JsonRecordCursor {
 
 std::string record_length_message(std::string_view name, size_t fields);
 std::string unknown_field_message(std::string_view key, const std::string_view* keys, size_t count);
-
-// Whether a record refuses a key it does not declare or skips its value.
-enum class UndeclaredKeys : uint8_t { Refused, Skipped };
 
 // The fields of one record, each key next to the step that reads its value, in declared order. Required
 // fields (always the leading ones) must be there and never null; an OptionalOrNull field's null is the same

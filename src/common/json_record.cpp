@@ -2,6 +2,7 @@
 
 #include "common/utf.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -424,7 +425,7 @@ JsonRecordResult<void> read_record(JsonRecordReader& reader, const JsonRecordSha
     return json_record_error(JsonRecordErrorKind::UnexpectedEnd, std::string(shape.name) + " expected");
   if (first == '[') {
     if (auto ok = reader.open('['); !ok) return ok;
-    const size_t needed = shape.min_array_elements ? shape.min_array_elements : shape.keys.size();
+    const size_t needed = shape.min_array_elements.value_or(shape.keys.size());
     size_t count = 0;
     if (reader.peek() == ']') {
       if (auto ok = reader.expect(']'); !ok) return ok;
@@ -548,7 +549,12 @@ JsonRecordResult<void> JsonRecordMap::read() const {
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (fields_[i].presence != FieldPresence::Required) optional_mask |= uint64_t{1} << i;
   }
-  const JsonRecordShape shape{name_, keys_, optional_mask, skip_undeclared_, min_array_elements_};
+  std::optional<size_t> min_array_elements = min_array_elements_;
+  if (array_needs_required_only_) {
+    min_array_elements = static_cast<size_t>(
+        std::ranges::count_if(fields_, [](const Field& field) { return field.presence == FieldPresence::Required; }));
+  }
+  const JsonRecordShape shape{name_, keys_, optional_mask, skip_undeclared_, min_array_elements};
   return read_record(reader_, shape, [this](size_t index) -> JsonRecordResult<void> {
     const Field& field = fields_[index];
     if (field.presence == FieldPresence::OptionalOrNull) {

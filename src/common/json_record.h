@@ -130,7 +130,7 @@ struct JsonRecordShape {
   std::span<const std::string_view> keys;  // declared order
   uint64_t optional_mask = 0;              // bit i: key i may be absent
   bool skip_unknown_keys = false;
-  size_t min_array_elements = 0;  // 0: the array form needs every key
+  std::optional<size_t> min_array_elements;  // unset: the array form needs every key
 };
 
 // Reads one record in object or array form; `field(i)` reads the value of declared key i at the reader.
@@ -257,6 +257,11 @@ class JsonRecordMap {
     min_array_elements_ = count;
     return *this;
   }
+  // The array form may end once the required fields (the leading ones) are there.
+  JsonRecordMap& array_needs_required_only() {
+    array_needs_required_only_ = true;
+    return *this;
+  }
 
   // Reads the record, in object or array form, at the reader.
   [[nodiscard]] JsonRecordResult<void> read() const;
@@ -272,7 +277,8 @@ class JsonRecordMap {
   std::vector<std::string_view> keys_;
   std::vector<Field> fields_;
   bool skip_undeclared_ = false;
-  size_t min_array_elements_ = 0;
+  std::optional<size_t> min_array_elements_;
+  bool array_needs_required_only_ = false;
 };
 
 // An array whose every element `read_json_value` reads.

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "common/named_fields.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -176,6 +175,9 @@ template <typename T>
   return value;
 }
 
+// Whether a record's key must be there, may be absent, or may also carry a null that stands for absent.
+enum class FieldPresence : uint8_t { Required, Optional, OptionalOrNull };
+
 // Whether a record refuses a key it does not declare or skips its value.
 enum class UndeclaredKeys : uint8_t { Refused, Skipped };
 
@@ -190,6 +192,8 @@ template <typename T>
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, double& target);
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<std::string>& target);
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<std::byte>& target);
+// A set of texts from a list; a repeated text is kept once.
+[[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::set<std::string>& target);
 template <typename T>
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::optional<T>& target) {
   return read_nullable(reader, target, [](JsonRecordReader& r) -> JsonRecordResult<T> {

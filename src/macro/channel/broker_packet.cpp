@@ -1,7 +1,6 @@
 #include "macro/channel/broker_packet.h"
 
 #include "common/json_writing.h"
-#include "common/named_fields.h"
 #include "common/utf.h"
 
 #include <algorithm>
@@ -120,59 +119,58 @@ JsonRecordResult<void> read_fixed_bytes(JsonRecordReader& reader, std::array<std
 
 JsonRecordResult<PeerIdentity> read_peer_identity(JsonRecordReader& reader) {
   PeerIdentity peer;
-  const NamedFields<JsonRecordResult<void>, 5> fields({{
-      {"processId", [&] { return assign(reader.read_u32(), peer.process_id); }},
-      {"creationTime100ns", [&] { return assign(reader.read_u64(), peer.creation_time_100ns); }},
-      {"sessionId", [&] { return assign(reader.read_u32(), peer.session_id); }},
-      {"userSid", [&] { return assign(reader.read_string(), peer.user_sid); }},
-      {"imageSha256", [&] { return assign(reader.read_string(), peer.image_sha256); }},
-  }});
-  auto ok = read_record(reader, {"PeerIdentity", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "PeerIdentity");
+  map.field("processId", peer.process_id)
+      .field("creationTime100ns", peer.creation_time_100ns)
+      .field("sessionId", peer.session_id)
+      .field("userSid", peer.user_sid)
+      .field("imageSha256", peer.image_sha256);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return peer;
 }
 
 JsonRecordResult<ExecutableIdentity> read_executable_identity(JsonRecordReader& reader) {
   ExecutableIdentity exe;
-  const NamedFields<JsonRecordResult<void>, 4> fields({{
-      {"final_path", [&] { return assign(reader.read_string(), exe.final_path); }},
-      {"volume_serial", [&] { return assign(reader.read_u64(), exe.volume_serial); }},
-      {"file_id", [&] { return read_fixed_bytes(reader, exe.file_id); }},
-      {"sha256", [&] { return read_fixed_bytes(reader, exe.sha256); }},
-  }});
-  auto ok = read_record(reader, {"ExecutableIdentity", fields.keys(), 0, true}, fields.reader());
+  JsonRecordMap map(reader, "ExecutableIdentity");
+  map.field("final_path", exe.final_path)
+      .field("volume_serial", exe.volume_serial)
+      .field_with("file_id", [&] { return read_fixed_bytes(reader, exe.file_id); })
+      .field_with("sha256", [&] { return read_fixed_bytes(reader, exe.sha256); })
+      .undeclared_keys(UndeclaredKeys::Skipped);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return exe;
 }
 
 JsonRecordResult<ProcessLimits> read_process_limits(JsonRecordReader& reader) {
   ProcessLimits limits;
-  const NamedFields<JsonRecordResult<void>, 5> fields({{
-      {"timeout_ms", [&] { return assign(reader.read_u64(), limits.timeout_ms); }},
-      {"stdout_bytes", [&] { return assign(reader.read_u64(), limits.stdout_bytes); }},
-      {"stderr_bytes", [&] { return assign(reader.read_u64(), limits.stderr_bytes); }},
-      {"memory_bytes", [&] { return assign(reader.read_u64(), limits.memory_bytes); }},
-      {"cpu_time_ms", [&] { return assign(reader.read_u64(), limits.cpu_time_ms); }},
-  }});
-  auto ok = read_record(reader, {"ProcessLimits", fields.keys(), 0, true}, fields.reader());
+  JsonRecordMap map(reader, "ProcessLimits");
+  map.field("timeout_ms", limits.timeout_ms)
+      .field("stdout_bytes", limits.stdout_bytes)
+      .field("stderr_bytes", limits.stderr_bytes)
+      .field("memory_bytes", limits.memory_bytes)
+      .field("cpu_time_ms", limits.cpu_time_ms)
+      .undeclared_keys(UndeclaredKeys::Skipped);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return limits;
 }
 
 JsonRecordResult<ProcessSecurityPolicy> read_security_policy(JsonRecordReader& reader) {
   ProcessSecurityPolicy policy;
-  const NamedFields<JsonRecordResult<void>, 9> fields({{
-      {"token", [&] { return assign(read_token_mode(reader), policy.token); }},
-      {"environment", [&] { return assign(read_environment_profile(reader), policy.environment); }},
-      {"stdin_closed", [&] { return assign(reader.read_bool(), policy.stdin_closed); }},
-      {"network_denied", [&] { return assign(reader.read_bool(), policy.network_denied); }},
-      {"elevation_denied", [&] { return assign(reader.read_bool(), policy.elevation_denied); }},
-      {"ui_access_denied", [&] { return assign(reader.read_bool(), policy.ui_access_denied); }},
-      {"job_kill_on_close", [&] { return assign(reader.read_bool(), policy.job_kill_on_close); }},
-      {"active_process_limit", [&] { return assign(reader.read_u32(), policy.active_process_limit); }},
-      {"concurrent_broker_limit", [&] { return assign(reader.read_u32(), policy.concurrent_broker_limit); }},
-  }});
-  auto ok = read_record(reader, {"ProcessSecurityPolicy", fields.keys(), 0, true}, fields.reader());
+  JsonRecordMap map(reader, "ProcessSecurityPolicy");
+  map.field("token", policy.token, read_token_mode)
+      .field("environment", policy.environment, read_environment_profile)
+      .field("stdin_closed", policy.stdin_closed)
+      .field("network_denied", policy.network_denied)
+      .field("elevation_denied", policy.elevation_denied)
+      .field("ui_access_denied", policy.ui_access_denied)
+      .field("job_kill_on_close", policy.job_kill_on_close)
+      .field("active_process_limit", policy.active_process_limit)
+      .field("concurrent_broker_limit", policy.concurrent_broker_limit)
+      .undeclared_keys(UndeclaredKeys::Skipped);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return policy;
 }
@@ -201,135 +199,128 @@ JsonRecordResult<std::set<int32_t>> read_exit_codes(JsonRecordReader& reader) {
 
 JsonRecordResult<ProcessRequest> read_process_request(JsonRecordReader& reader) {
   ProcessRequest request;
-  const NamedFields<JsonRecordResult<void>, 5> fields({{
-      {"executable", [&] { return assign(read_executable_identity(reader), request.executable); }},
-      {"arguments", [&] { return assign(reader.read_string_list(), request.arguments); }},
-      {"working_directory", [&] { return assign(reader.read_string(), request.working_directory); }},
-      {"limits", [&] { return assign(read_process_limits(reader), request.limits); }},
-      {"allowed_exit_codes", [&] { return assign(read_exit_codes(reader), request.allowed_exit_codes); }},
-  }});
-  auto ok = read_record(reader, {"ProcessRequest", fields.keys(), 0, true}, fields.reader());
+  JsonRecordMap map(reader, "ProcessRequest");
+  map.field("executable", request.executable, read_executable_identity)
+      .field("arguments", request.arguments)
+      .field("working_directory", request.working_directory)
+      .field("limits", request.limits, read_process_limits)
+      .field("allowed_exit_codes", request.allowed_exit_codes, read_exit_codes)
+      .undeclared_keys(UndeclaredKeys::Skipped);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return request;
 }
 
 JsonRecordResult<BrokerEnvelope> read_broker_envelope(JsonRecordReader& reader) {
   BrokerEnvelope e;
-  const NamedFields<JsonRecordResult<void>, 9> fields({{
-      {"protocol_version", [&] { return assign(reader.read_u32(), e.protocol_version); }},
-      {"definition_hash", [&] { return assign(reader.read_string(), e.definition_hash); }},
-      {"request_hash", [&] { return assign(reader.read_string(), e.request_hash); }},
-      {"capability", [&] { return assign(read_capability(reader), e.capability); }},
-      {"launch_kind", [&] { return assign(read_launch_kind(reader), e.launch_kind); }},
-      {"consent_epoch", [&] { return read_fixed_bytes(reader, e.consent_epoch); }},
-      {"nonce", [&] { return read_fixed_bytes(reader, e.nonce); }},
-      {"expires_at_monotonic_ms", [&] { return assign(reader.read_u64(), e.expires_at_monotonic_ms); }},
-      {"execution_deadline_monotonic_ms", [&] { return assign(reader.read_u64(), e.execution_deadline_monotonic_ms); }},
-  }});
-  auto ok = read_record(reader, {"BrokerEnvelope", fields.keys(), 0, true}, fields.reader());
+  JsonRecordMap map(reader, "BrokerEnvelope");
+  map.field("protocol_version", e.protocol_version)
+      .field("definition_hash", e.definition_hash)
+      .field("request_hash", e.request_hash)
+      .field("capability", e.capability, read_capability)
+      .field("launch_kind", e.launch_kind, read_launch_kind)
+      .field_with("consent_epoch", [&] { return read_fixed_bytes(reader, e.consent_epoch); })
+      .field_with("nonce", [&] { return read_fixed_bytes(reader, e.nonce); })
+      .field("expires_at_monotonic_ms", e.expires_at_monotonic_ms)
+      .field("execution_deadline_monotonic_ms", e.execution_deadline_monotonic_ms)
+      .undeclared_keys(UndeclaredKeys::Skipped);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return e;
 }
 
 JsonRecordResult<ExecutionWire> read_execution_wire(JsonRecordReader& reader) {
   ExecutionWire wire;
-  const NamedFields<JsonRecordResult<void>, 3> fields({{
-      {"request", [&] { return assign(read_process_request(reader), wire.request); }},
-      {"envelope", [&] { return assign(read_broker_envelope(reader), wire.envelope); }},
-      {"security", [&] { return assign(read_security_policy(reader), wire.security); }},
-  }});
-  auto ok = read_record(reader, {"ExecutionWire", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "ExecutionWire");
+  map.field("request", wire.request, read_process_request)
+      .field("envelope", wire.envelope, read_broker_envelope)
+      .field("security", wire.security, read_security_policy);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return wire;
 }
 
 JsonRecordResult<AuthenticatedRequestFrame> read_auth_frame(JsonRecordReader& reader) {
   AuthenticatedRequestFrame frame;
-  const NamedFields<JsonRecordResult<void>, 7> fields({{
-      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
-      {"client", [&] { return assign(read_peer_identity(reader), frame.client); }},
-      {"broker", [&] { return assign(read_peer_identity(reader), frame.broker); }},
-      {"challengeHex", [&] { return assign(reader.read_string(), frame.challenge_hex); }},
-      {"canonicalRequestSha256", [&] { return assign(reader.read_string(), frame.canonical_request_sha256); }},
-      {"bindingSha256", [&] { return assign(reader.read_string(), frame.binding_sha256); }},
-      {"expiresAtMonotonicMs", [&] { return assign(reader.read_u64(), frame.expires_at_monotonic_ms); }},
-  }});
-  auto ok = read_record(reader, {"AuthenticatedRequestFrame", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "AuthenticatedRequestFrame");
+  map.field("schema", frame.schema)
+      .field("client", frame.client, read_peer_identity)
+      .field("broker", frame.broker, read_peer_identity)
+      .field("challengeHex", frame.challenge_hex)
+      .field("canonicalRequestSha256", frame.canonical_request_sha256)
+      .field("bindingSha256", frame.binding_sha256)
+      .field("expiresAtMonotonicMs", frame.expires_at_monotonic_ms);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }
 
 JsonRecordResult<ProcessExecutionReceipt> read_receipt(JsonRecordReader& reader) {
   ProcessExecutionReceipt r;
-  const NamedFields<JsonRecordResult<void>, 15> fields({{
-      {"job_assigned_before_launch", [&] { return assign(reader.read_bool(), r.job_assigned_before_launch); }},
-      {"token_policy_enforced", [&] { return assign(reader.read_bool(), r.token_policy_enforced); }},
-      {"non_elevated", [&] { return assign(reader.read_bool(), r.non_elevated); }},
-      {"stdin_closed", [&] { return assign(reader.read_bool(), r.stdin_closed); }},
-      {"environment_policy_enforced", [&] { return assign(reader.read_bool(), r.environment_policy_enforced); }},
-      {"resource_limits_enforced", [&] { return assign(reader.read_bool(), r.resource_limits_enforced); }},
-      {"termination_succeeded", [&] { return assign(reader.read_bool(), r.termination_succeeded); }},
-      {"active_processes_zero", [&] { return assign(reader.read_bool(), r.active_processes_zero); }},
-      {"stdout_bytes", [&] { return assign(reader.read_u64(), r.stdout_bytes); }},
-      {"stdout", [&] { return assign(reader.read_byte_list(), r.stdout_data); }},
-      {"stderr_bytes", [&] { return assign(reader.read_u64(), r.stderr_bytes); }},
-      {"exit_code",
-       [&] { return read_nullable(reader, r.exit_code, [](JsonRecordReader& rd) { return rd.read_i32(); }); },
-       FieldPresence::Optional},
-      {"timed_out", [&] { return assign(reader.read_bool(), r.timed_out); }},
-      {"cancelled", [&] { return assign(reader.read_bool(), r.cancelled); }},
-      {"output_overflow", [&] { return assign(reader.read_bool(), r.output_overflow); }},
-  }});
-  const JsonRecordShape shape{"ProcessExecutionReceipt", fields.keys(), fields.optional_mask(), true};
-  auto ok = read_record(reader, shape, fields.reader());
+  JsonRecordMap map(reader, "ProcessExecutionReceipt");
+  map.field("job_assigned_before_launch", r.job_assigned_before_launch)
+      .field("token_policy_enforced", r.token_policy_enforced)
+      .field("non_elevated", r.non_elevated)
+      .field("stdin_closed", r.stdin_closed)
+      .field("environment_policy_enforced", r.environment_policy_enforced)
+      .field("resource_limits_enforced", r.resource_limits_enforced)
+      .field("termination_succeeded", r.termination_succeeded)
+      .field("active_processes_zero", r.active_processes_zero)
+      .field("stdout_bytes", r.stdout_bytes)
+      .field("stdout", r.stdout_data)
+      .field("stderr_bytes", r.stderr_bytes)
+      .field_with(
+          "exit_code",
+          [&] { return read_nullable(reader, r.exit_code, [](JsonRecordReader& rd) { return rd.read_i32(); }); },
+          FieldPresence::Optional)
+      .field("timed_out", r.timed_out)
+      .field("cancelled", r.cancelled)
+      .field("output_overflow", r.output_overflow)
+      .undeclared_keys(UndeclaredKeys::Skipped);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return r;
 }
 
 JsonRecordResult<ReadyPacket> read_ready(JsonRecordReader& reader) {
   ReadyPacket packet;
-  const NamedFields<JsonRecordResult<void>, 3> fields({{
-      {"schema", [&] { return assign(reader.read_string(), packet.schema); }},
-      {"challengeHex", [&] { return assign(reader.read_string(), packet.challenge_hex); }},
-      {"readyAtMonotonicMs", [&] { return assign(reader.read_u64(), packet.ready_at_monotonic_ms); }},
-  }});
-  auto ok = read_record(reader, {"ReadyPacket", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "ReadyPacket");
+  map.field("schema", packet.schema)
+      .field("challengeHex", packet.challenge_hex)
+      .field("readyAtMonotonicMs", packet.ready_at_monotonic_ms);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return packet;
 }
 
 JsonRecordResult<RequestPacket> read_request(JsonRecordReader& reader) {
   RequestPacket packet;
-  const NamedFields<JsonRecordResult<void>, 2> fields({{
-      {"auth", [&] { return assign(read_auth_frame(reader), packet.auth); }},
-      {"execution", [&] { return assign(read_execution_wire(reader), packet.execution); }},
-  }});
-  auto ok = read_record(reader, {"RequestPacket", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "RequestPacket");
+  map.field("auth", packet.auth, read_auth_frame).field("execution", packet.execution, read_execution_wire);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return packet;
 }
 
 JsonRecordResult<ControlPacket> read_control(JsonRecordReader& reader) {
   ControlPacket packet;
-  const NamedFields<JsonRecordResult<void>, 3> fields({{
-      {"schema", [&] { return assign(reader.read_string(), packet.schema); }},
-      {"canonicalRequestSha256", [&] { return assign(reader.read_string(), packet.canonical_request_sha256); }},
-      {"cancel", [&] { return assign(reader.read_bool(), packet.cancel); }},
-  }});
-  auto ok = read_record(reader, {"ControlPacket", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "ControlPacket");
+  map.field("schema", packet.schema)
+      .field("canonicalRequestSha256", packet.canonical_request_sha256)
+      .field("cancel", packet.cancel);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return packet;
 }
 
 JsonRecordResult<ResponsePacket> read_response(JsonRecordReader& reader) {
   ResponsePacket packet;
-  const NamedFields<JsonRecordResult<void>, 4> fields({{
-      {"schema", [&] { return assign(reader.read_string(), packet.schema); }},
-      {"canonicalRequestSha256", [&] { return assign(reader.read_string(), packet.canonical_request_sha256); }},
-      {"receipt", [&] { return read_nullable(reader, packet.receipt, read_receipt); }, FieldPresence::Optional},
-      {"errorCode", [&] { return read_optional_string(reader, packet.error_code); }, FieldPresence::Optional},
-  }});
-  auto ok = read_record(reader, {"ResponsePacket", fields.keys(), fields.optional_mask()}, fields.reader());
+  JsonRecordMap map(reader, "ResponsePacket");
+  map.field("schema", packet.schema)
+      .field("canonicalRequestSha256", packet.canonical_request_sha256)
+      .field("receipt", packet.receipt, read_receipt, FieldPresence::Optional)
+      .field("errorCode", packet.error_code, FieldPresence::Optional);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return packet;
 }

@@ -4,7 +4,6 @@
 #include "common/hex.h"
 #include "common/json.h"
 #include "common/json_writing.h"
-#include "common/named_fields.h"
 #include "common/secret_buffer.h"
 
 namespace rararodar {
@@ -219,19 +218,12 @@ std::string serialize_host_response_frame(const HostResponseFrame& frame) {
 
 JsonRecordResult<HostBinding> read_host_binding(JsonRecordReader& reader) {
   HostBinding binding;
-  const NamedFields<JsonRecordResult<void>, 4> fields({{
-      {"definitionHash", [&] { return assign(reader.read_string(), binding.definition_hash); }},
-      {"consentEpoch", [&] { return assign(reader.read_string(), binding.consent_epoch); }},
-      {"declaredCapabilities",
-       [&]() -> JsonRecordResult<void> {
-         auto names = reader.read_string_list();
-         if (!names) return std::unexpected(names.error());
-         binding.declared_capabilities = std::set<std::string>(names->begin(), names->end());
-         return {};
-       }},
-      {"deadlineMonotonicMs", [&] { return assign(reader.read_u64(), binding.deadline_monotonic_ms); }},
-  }});
-  auto ok = read_record(reader, {"HostBinding", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "HostBinding");
+  map.field("definitionHash", binding.definition_hash)
+      .field("consentEpoch", binding.consent_epoch)
+      .field("declaredCapabilities", binding.declared_capabilities)
+      .field("deadlineMonotonicMs", binding.deadline_monotonic_ms);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return binding;
 }
@@ -268,41 +260,38 @@ JsonRecordResult<HostValue> read_host_value(JsonRecordReader& reader) {
   HostValue value;
   const char first = reader.peek();
   if (first == '[') {
-    const NamedFields<JsonRecordResult<void>, 2> fields({{
-        {"kind",
-         [&]() -> JsonRecordResult<void> {
-           if (reader.peek() != '"' && reader.peek() != '\0') {
-             return json_record_error(JsonRecordErrorKind::InvalidType, "HostValue kind must be a string");
-           }
-           return assign(read_host_value_kind(reader), value.kind);
-         }},
-        {"value", [&] { return read_value_of_kind(reader, value); }},
-    }});
-    auto ok = read_record(reader, {"HostValue", fields.keys()}, fields.reader());
+    JsonRecordMap map(reader, "HostValue");
+    map.field_with("kind",
+                   [&]() -> JsonRecordResult<void> {
+                     if (reader.peek() != '"' && reader.peek() != '\0') {
+                       return json_record_error(JsonRecordErrorKind::InvalidType, "HostValue kind must be a string");
+                     }
+                     return assign(read_host_value_kind(reader), value.kind);
+                   })
+        .field_with("value", [&] { return read_value_of_kind(reader, value); });
+    auto ok = map.read();
     if (!ok) return std::unexpected(ok.error());
     return value;
   }
   // Object form: "value" may come before "kind"; it is then read once the kind is known.
   bool kind_seen = false;
   std::optional<size_t> pending_value;
-  const NamedFields<JsonRecordResult<void>, 2> fields({{
-      {"kind",
-       [&]() -> JsonRecordResult<void> {
-         auto kind = read_host_value_kind(reader);
-         if (!kind) return std::unexpected(kind.error());
-         value.kind = *kind;
-         kind_seen = true;
-         return {};
-       }},
-      {"value",
-       [&]() -> JsonRecordResult<void> {
-         if (kind_seen) return read_value_of_kind(reader, value);
-         reader.skip_whitespace();
-         pending_value = reader.position();
-         return reader.skip_value();
-       }},
-  }});
-  auto ok = read_record(reader, {"HostValue", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "HostValue");
+  map.field_with("kind",
+                 [&]() -> JsonRecordResult<void> {
+                   auto kind = read_host_value_kind(reader);
+                   if (!kind) return std::unexpected(kind.error());
+                   value.kind = *kind;
+                   kind_seen = true;
+                   return {};
+                 })
+      .field_with("value", [&]() -> JsonRecordResult<void> {
+        if (kind_seen) return read_value_of_kind(reader, value);
+        reader.skip_whitespace();
+        pending_value = reader.position();
+        return reader.skip_value();
+      });
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   if (pending_value) {
     JsonRecordReader later(reader.text().substr(*pending_value));
@@ -315,45 +304,42 @@ namespace {
 
 JsonRecordResult<HostCallFrame> read_host_call_frame(JsonRecordReader& reader) {
   HostCallFrame frame;
-  const NamedFields<JsonRecordResult<void>, 7> fields({{
-      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
-      {"launchId", [&] { return assign(reader.read_string(), frame.launch_id); }},
-      {"requestId", [&] { return assign(reader.read_u64(), frame.request_id); }},
-      {"callId", [&] { return assign(reader.read_u64(), frame.call_id); }},
-      {"binding", [&] { return assign(read_host_binding(reader), frame.binding); }},
-      {"operation", [&] { return assign(deserialize_host_operation(reader), frame.operation); }},
-      {"mac", [&] { return assign(reader.read_string(), frame.mac); }},
-  }});
-  auto ok = read_record(reader, {"HostCallFrame", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "HostCallFrame");
+  map.field("schema", frame.schema)
+      .field("launchId", frame.launch_id)
+      .field("requestId", frame.request_id)
+      .field("callId", frame.call_id)
+      .field("binding", frame.binding, read_host_binding)
+      .field("operation", frame.operation, deserialize_host_operation)
+      .field("mac", frame.mac);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }
 
 JsonRecordResult<HostResponseFrame> read_host_response_frame(JsonRecordReader& reader) {
   HostResponseFrame frame;
-  const NamedFields<JsonRecordResult<void>, 7> fields({{
-      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
-      {"launchId", [&] { return assign(reader.read_string(), frame.launch_id); }},
-      {"requestId", [&] { return assign(reader.read_u64(), frame.request_id); }},
-      {"callId", [&] { return assign(reader.read_u64(), frame.call_id); }},
-      {"value", [&] { return read_nullable(reader, frame.value, read_host_value); }, FieldPresence::Optional},
-      {"errorCode", [&] { return read_optional_string(reader, frame.error_code); }, FieldPresence::Optional},
-      {"mac", [&] { return assign(reader.read_string(), frame.mac); }},
-  }});
-  auto ok = read_record(reader, {"HostResponseFrame", fields.keys(), fields.optional_mask()}, fields.reader());
+  JsonRecordMap map(reader, "HostResponseFrame");
+  map.field("schema", frame.schema)
+      .field("launchId", frame.launch_id)
+      .field("requestId", frame.request_id)
+      .field("callId", frame.call_id)
+      .field("value", frame.value, read_host_value, FieldPresence::Optional)
+      .field("errorCode", frame.error_code, FieldPresence::Optional)
+      .field("mac", frame.mac);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }
 
 JsonRecordResult<HandshakeFrame> read_handshake_frame(JsonRecordReader& reader) {
   HandshakeFrame frame;
-  const NamedFields<JsonRecordResult<void>, 4> fields({{
-      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
-      {"launchId", [&] { return assign(reader.read_string(), frame.launch_id); }},
-      {"role", [&] { return assign(read_host_role(reader), frame.role); }},
-      {"mac", [&] { return assign(reader.read_string(), frame.mac); }},
-  }});
-  auto ok = read_record(reader, {"HandshakeFrame", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "HandshakeFrame");
+  map.field("schema", frame.schema)
+      .field("launchId", frame.launch_id)
+      .field("role", frame.role, read_host_role)
+      .field("mac", frame.mac);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }

@@ -1,7 +1,6 @@
 #include "macro/channel/script_worker_frames.h"
 
 #include "common/json_writing.h"
-#include "common/named_fields.h"
 #include "common/secret_buffer.h"
 #include "macro/channel/host_session.h"
 
@@ -13,56 +12,50 @@ namespace {
 
 JsonRecordResult<RpcBootstrap> read_rpc_bootstrap(JsonRecordReader& reader) {
   RpcBootstrap rpc;
-  const NamedFields<JsonRecordResult<void>, 5> fields({{
-      {"secretHex", [&] { return assign(reader.read_string(), rpc.secret_hex); }},
-      {"launchId", [&] { return assign(reader.read_string(), rpc.launch_id); }},
-      {"requestId", [&] { return assign(reader.read_u64(), rpc.request_id); }},
-      {"parentProcessId", [&] { return assign(reader.read_u32(), rpc.parent_process_id); }},
-      {"binding", [&] { return assign(read_host_binding(reader), rpc.binding); }},
-  }});
-  auto ok = read_record(reader, {"RpcBootstrap", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "RpcBootstrap");
+  map.field("secretHex", rpc.secret_hex)
+      .field("launchId", rpc.launch_id)
+      .field("requestId", rpc.request_id)
+      .field("parentProcessId", rpc.parent_process_id)
+      .field("binding", rpc.binding, read_host_binding);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return rpc;
 }
 
 JsonRecordResult<ScriptRequest> read_script_request(JsonRecordReader& reader) {
   ScriptRequest request;
-  const NamedFields<JsonRecordResult<void>, 5> fields({{
-      {"schema", [&] { return assign(reader.read_string(), request.schema); }},
-      {"requestId", [&] { return assign(reader.read_string(), request.request_id); }},
-      {"script", [&] { return assign(reader.read_string(), request.script); }},
-      {"input", [&] { return assign(reader.read_string(), request.input); }},
-      {"rpcBootstrap", [&] { return read_nullable(reader, request.rpc_bootstrap, read_rpc_bootstrap); },
-       FieldPresence::Optional},
-  }});
-  const JsonRecordShape shape{"ScriptRequest", fields.keys(), fields.optional_mask(), false, 4};
-  auto ok = read_record(reader, shape, fields.reader());
+  JsonRecordMap map(reader, "ScriptRequest");
+  map.field("schema", request.schema)
+      .field("requestId", request.request_id)
+      .field("script", request.script)
+      .field("input", request.input)
+      .field("rpcBootstrap", request.rpc_bootstrap, read_rpc_bootstrap, FieldPresence::Optional)
+      .array_elements_at_least(4);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return request;
 }
 
 JsonRecordResult<BootstrapFrame> read_bootstrap(JsonRecordReader& reader) {
   BootstrapFrame frame;
-  const NamedFields<JsonRecordResult<void>, 3> fields({{
-      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
-      {"request", [&] { return assign(read_script_request(reader), frame.request); }},
-      {"rpc", [&] { return assign(read_rpc_bootstrap(reader), frame.rpc); }},
-  }});
-  auto ok = read_record(reader, {"BootstrapFrame", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "BootstrapFrame");
+  map.field("schema", frame.schema)
+      .field("request", frame.request, read_script_request)
+      .field("rpc", frame.rpc, read_rpc_bootstrap);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }
 
 JsonRecordResult<ScriptResponse> read_script_response(JsonRecordReader& reader) {
   ScriptResponse response;
-  const NamedFields<JsonRecordResult<void>, 4> fields({{
-      {"schema", [&] { return assign(reader.read_string(), response.schema); }},
-      {"requestId", [&] { return assign(reader.read_string(), response.request_id); }},
-      {"text", [&] { return read_optional_string(reader, response.text); }, FieldPresence::Optional},
-      {"errorCode", [&] { return read_optional_string(reader, response.error_code); }, FieldPresence::Optional},
-  }});
-  const JsonRecordShape shape{"ScriptResponse", fields.keys(), fields.optional_mask()};
-  auto ok = read_record(reader, shape, fields.reader());
+  JsonRecordMap map(reader, "ScriptResponse");
+  map.field("schema", response.schema)
+      .field("requestId", response.request_id)
+      .field("text", response.text, FieldPresence::Optional)
+      .field("errorCode", response.error_code, FieldPresence::Optional);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return response;
 }

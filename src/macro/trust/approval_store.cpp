@@ -4,7 +4,6 @@
 #include "common/atomic_file.h"
 #include "common/json_record.h"
 #include "common/json_writing.h"
-#include "common/named_fields.h"
 #include "macro/definitions/store_path_utilities.h"
 #include "macro/trust/trust_lock_file.h"
 
@@ -17,46 +16,45 @@ namespace {
 
 JsonRecordResult<StoredIdentity> read_stored_identity(JsonRecordReader& reader) {
   StoredIdentity identity;
-  const NamedFields<JsonRecordResult<void>, 4> fields({{
-      {"finalPath", [&] { return assign(reader.read_string(), identity.final_path); }},
-      {"volumeSerial", [&] { return assign(reader.read_u64(), identity.volume_serial); }},
-      {"fileId", [&] { return assign(reader.read_string(), identity.file_id); }},
-      {"sha256", [&] { return assign(reader.read_string(), identity.sha256); }},
-  }});
-  auto ok = read_record(reader, {"StoredIdentity", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "StoredIdentity");
+  map.field("finalPath", identity.final_path)
+      .field("volumeSerial", identity.volume_serial)
+      .field("fileId", identity.file_id)
+      .field("sha256", identity.sha256);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return identity;
 }
 
 JsonRecordResult<ApprovalRecord> read_approval_record(JsonRecordReader& reader) {
   ApprovalRecord record;
-  const NamedFields<JsonRecordResult<void>, 8> fields({{
-      {"macroId", [&] { return assign(reader.read_string(), record.macro_id); }},
-      {"definitionHash", [&] { return assign(reader.read_string(), record.definition_hash); }},
-      {"capability", [&] { return assign(reader.read_string(), record.capability); }},
-      {"launchKind", [&] { return assign(reader.read_string(), record.launch_kind); }},
-      {"consentEpoch", [&] { return assign(reader.read_string(), record.consent_epoch); }},
-      {"approvalContractVersion", [&] { return assign(reader.read_u32(), record.approval_contract_version); }},
-      {"expiresAtMs", [&] { return assign(reader.read_u64(), record.expires_at_ms); }},
-      {"executableIdentities",
-       [&] { return assign(read_list<StoredIdentity>(reader, read_stored_identity), record.executable_identities); }},
-  }});
-  auto ok = read_record(reader, {"ApprovalRecord", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "ApprovalRecord");
+  map.field("macroId", record.macro_id)
+      .field("definitionHash", record.definition_hash)
+      .field("capability", record.capability)
+      .field("launchKind", record.launch_kind)
+      .field("consentEpoch", record.consent_epoch)
+      .field("approvalContractVersion", record.approval_contract_version)
+      .field("expiresAtMs", record.expires_at_ms)
+      .field_with("executableIdentities", [&] {
+        return assign(read_list<StoredIdentity>(reader, read_stored_identity), record.executable_identities);
+      });
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return record;
 }
 
 JsonRecordResult<ApprovalPayload> read_payload(JsonRecordReader& reader) {
   ApprovalPayload payload;
-  const NamedFields<JsonRecordResult<void>, 6> fields({{
-      {"schema", [&] { return assign(reader.read_string(), payload.schema); }},
-      {"revision", [&] { return assign(reader.read_u64(), payload.revision); }},
-      {"enabled", [&] { return assign(reader.read_bool(), payload.enabled); }},
-      {"consentEpoch", [&] { return assign(reader.read_string(), payload.consent_epoch); }},
-      {"consentExpiresAtMs", [&] { return assign(reader.read_u64(), payload.consent_expires_at_ms); }},
-      {"approvals", [&] { return assign(read_list<ApprovalRecord>(reader, read_approval_record), payload.approvals); }},
-  }});
-  auto ok = read_record(reader, {"ApprovalPayload", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "ApprovalPayload");
+  map.field("schema", payload.schema)
+      .field("revision", payload.revision)
+      .field("enabled", payload.enabled)
+      .field("consentEpoch", payload.consent_epoch)
+      .field("consentExpiresAtMs", payload.consent_expires_at_ms)
+      .field_with("approvals",
+                  [&] { return assign(read_list<ApprovalRecord>(reader, read_approval_record), payload.approvals); });
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return payload;
 }
@@ -68,11 +66,9 @@ struct Envelope {
 
 JsonRecordResult<Envelope> read_envelope(JsonRecordReader& reader) {
   Envelope envelope;
-  const NamedFields<JsonRecordResult<void>, 2> fields({{
-      {"schema", [&] { return assign(reader.read_string(), envelope.schema); }},
-      {"protectedPayload", [&] { return assign(reader.read_string(), envelope.protected_payload); }},
-  }});
-  auto ok = read_record(reader, {"ApprovalEnvelope", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "ApprovalEnvelope");
+  map.field("schema", envelope.schema).field("protectedPayload", envelope.protected_payload);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return envelope;
 }

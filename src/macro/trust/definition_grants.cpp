@@ -10,16 +10,15 @@
 namespace rararodar {
 namespace {
 
-constexpr std::array<std::string_view, 2> kEnvelopeKeys = {"schema", "protectedPayload"};
-constexpr std::array<std::string_view, 2> kPayloadKeys = {"schema", "grants"};
-constexpr std::array<std::string_view, 3> kGrantKeys = {"macroId", "definitionHash", "consentEpoch"};
 constexpr size_t kMaxNesting = 128;
 
 JsonRecordResult<DefinitionGrant> read_grant(JsonRecordReader& reader) {
   DefinitionGrant grant;
-  std::string* fields[] = {&grant.macro_id, &grant.definition_hash, &grant.consent_epoch};
-  auto ok = read_record(reader, {"DefinitionGrant", kGrantKeys},
-                        [&](size_t i) { return assign(reader.read_string(), *fields[i]); });
+  JsonRecordMap map(reader, "DefinitionGrant");
+  map.field("macroId", grant.macro_id)
+      .field("definitionHash", grant.definition_hash)
+      .field("consentEpoch", grant.consent_epoch);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return grant;
 }
@@ -32,19 +31,20 @@ struct Document {
 
 JsonRecordResult<Document> read_envelope(JsonRecordReader& reader) {
   Document document;
-  auto ok = read_record(reader, {"DefinitionGrantsEnvelope", kEnvelopeKeys}, [&](size_t i) -> JsonRecordResult<void> {
-    return assign(reader.read_string(), i == 0 ? document.schema : document.protected_payload);
-  });
+  JsonRecordMap map(reader, "DefinitionGrantsEnvelope");
+  map.field("schema", document.schema).field("protectedPayload", document.protected_payload);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return document;
 }
 
 JsonRecordResult<Document> read_payload(JsonRecordReader& reader) {
   Document document;
-  auto ok = read_record(reader, {"DefinitionGrantsPayload", kPayloadKeys}, [&](size_t i) -> JsonRecordResult<void> {
-    if (i == 0) return assign(reader.read_string(), document.schema);
-    return assign(read_list<DefinitionGrant>(reader, read_grant), document.grants);
+  JsonRecordMap map(reader, "DefinitionGrantsPayload");
+  map.field("schema", document.schema).field("grants", document.grants, [](JsonRecordReader& r) {
+    return read_list<DefinitionGrant>(r, read_grant);
   });
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return document;
 }

@@ -3,7 +3,6 @@
 #include "common/file_descriptor.h"
 #include "common/json_record.h"
 #include "common/json_writing.h"
-#include "common/named_fields.h"
 #include "macro/definitions/store_path_utilities.h"
 
 #include <fcntl.h>
@@ -39,13 +38,12 @@ std::atomic<uint64_t> marker_counter{0};
 
 JsonRecordResult<LockMarker> read_marker(JsonRecordReader& reader) {
   LockMarker marker;
-  const NamedFields<JsonRecordResult<void>, 4> fields({{
-      {"schema", [&] { return assign(reader.read_string(), marker.schema); }},
-      {"ownerPid", [&] { return assign(reader.read_u32(), marker.owner_pid); }},
-      {"ownerNonce", [&] { return assign(reader.read_string(), marker.owner_nonce); }},
-      {"createdAtUnixMs", [&] { return assign(reader.read_u64(), marker.created_at_unix_ms); }},
-  }});
-  auto ok = read_record(reader, {"LockMarker", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "LockMarker");
+  map.field("schema", marker.schema)
+      .field("ownerPid", marker.owner_pid)
+      .field("ownerNonce", marker.owner_nonce)
+      .field("createdAtUnixMs", marker.created_at_unix_ms);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return marker;
 }

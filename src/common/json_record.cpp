@@ -423,7 +423,7 @@ JsonRecordResult<void> read_record(JsonRecordReader& reader, const JsonRecordSha
   const char first = reader.peek();
   if (first == '\0')
     return json_record_error(JsonRecordErrorKind::UnexpectedEnd, std::string(shape.name) + " expected");
-  if (first == '[') {
+  if (first == '[' && !shape.object_form_only) {
     if (auto ok = reader.open('['); !ok) return ok;
     const size_t needed = shape.min_array_elements.value_or(shape.keys.size());
     size_t count = 0;
@@ -512,6 +512,13 @@ JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::string& ta
 JsonRecordResult<void> read_json_value(JsonRecordReader& reader, uint64_t& target) {
   return assign(reader.read_u64(), target);
 }
+JsonRecordResult<void> read_json_value(JsonRecordReader& reader, uint8_t& target) {
+  auto value = reader.read_u64();
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (*value > UINT8_MAX) return json_record_error(JsonRecordErrorKind::InvalidValue, "above u8");
+  target = static_cast<uint8_t>(*value);
+  return {};
+}
 JsonRecordResult<void> read_json_value(JsonRecordReader& reader, uint32_t& target) {
   return assign(reader.read_u32(), target);
 }
@@ -561,7 +568,7 @@ JsonRecordResult<void> JsonRecordMap::read() const {
     min_array_elements = static_cast<size_t>(
         std::ranges::count_if(fields_, [](const Field& field) { return field.presence == FieldPresence::Required; }));
   }
-  const JsonRecordShape shape{name_, keys_, optional_mask, skip_undeclared_, min_array_elements};
+  const JsonRecordShape shape{name_, keys_, optional_mask, skip_undeclared_, min_array_elements, object_form_only_};
   return read_record(reader_, shape, [this](size_t index) -> JsonRecordResult<void> {
     const Field& field = fields_[index];
     if (field.presence == FieldPresence::OptionalOrNull) {

@@ -130,6 +130,7 @@ struct JsonRecordShape {
   uint64_t optional_mask = 0;              // bit i: key i may be absent
   bool skip_unknown_keys = false;
   std::optional<size_t> min_array_elements;  // unset: the array form needs every key
+  bool object_form_only = false;
 };
 
 // Reads one record in object or array form; `field(i)` reads the value of declared key i at the reader.
@@ -186,6 +187,7 @@ template <typename T>
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<T>& target);
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::string& target);
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, uint64_t& target);
+[[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, uint8_t& target);
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, uint32_t& target);
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, int32_t& target);
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, bool& target);
@@ -261,6 +263,11 @@ class JsonRecordMap {
     min_array_elements_ = count;
     return *this;
   }
+  // A stored record that is only ever written as an object refuses the array form.
+  JsonRecordMap& object_form_only() {
+    object_form_only_ = true;
+    return *this;
+  }
   // The array form may end once the required fields (the leading ones) are there.
   JsonRecordMap& array_needs_required_only() {
     array_needs_required_only_ = true;
@@ -283,6 +290,7 @@ class JsonRecordMap {
   bool skip_undeclared_ = false;
   std::optional<size_t> min_array_elements_;
   bool array_needs_required_only_ = false;
+  bool object_form_only_ = false;
 };
 
 // An array whose every element `read_json_value` reads.

@@ -16,14 +16,13 @@ JsonRecordResult<void> check_list_of_any(JsonRecordReader& reader) {
   return {};
 }
 
+// The providers' records may stop their array form after the required fields.
 template <typename T, typename ReadMap>
 JsonRecordResult<T> read_mapped(JsonRecordReader& reader, std::string_view name, ReadMap&& map_fields) {
-  T record{};
-  JsonRecordMap map(reader, name);
-  map.array_needs_required_only();
-  map_fields(map, record);
-  if (auto read = map.read(); !read) return std::unexpected(read.error());
-  return record;
+  return read_mapped_record<T>(reader, name, [&](JsonRecordMap& map, T& record) {
+    map.array_needs_required_only();
+    map_fields(map, record);
+  });
 }
 
 template <typename T, typename ReadMap>

@@ -295,56 +295,16 @@ JsonRecordResult<bool> JsonRecordReader::take_null() {
 }
 
 JsonRecordResult<std::vector<std::string>> JsonRecordReader::read_string_list() {
-  const char c = peek();
-  if (c == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "expected a list");
-  if (c != '[') return json_record_error(JsonRecordErrorKind::InvalidType, "expected a list of strings" + at(pos_));
-  if (auto ok = open('['); !ok) return std::unexpected(ok.error());
-  std::vector<std::string> out;
-  if (peek() == ']') {
-    ++pos_;
-    close_level();
-    return out;
-  }
-  while (true) {
-    auto item = read_string();
-    if (!item) return std::unexpected(item.error());
-    out.push_back(std::move(*item));
-    const char next = peek();
-    if (next == ',') {
-      ++pos_;
-      continue;
-    }
-    if (auto ok = expect(']'); !ok) return std::unexpected(ok.error());
-    close_level();
-    return out;
-  }
+  return read_list<std::string>(*this, [](JsonRecordReader& reader) { return reader.read_string(); });
 }
 
 JsonRecordResult<std::vector<std::byte>> JsonRecordReader::read_byte_list() {
-  const char c = peek();
-  if (c == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "expected a byte list");
-  if (c != '[') return json_record_error(JsonRecordErrorKind::InvalidType, "expected a byte list" + at(pos_));
-  if (auto ok = open('['); !ok) return std::unexpected(ok.error());
-  std::vector<std::byte> out;
-  if (peek() == ']') {
-    ++pos_;
-    close_level();
-    return out;
-  }
-  while (true) {
-    auto value = read_u64();
-    if (!value) return std::unexpected(value.error());
-    if (*value > 255) return json_record_error(JsonRecordErrorKind::InvalidValue, "byte above 255" + at(pos_));
-    out.push_back(static_cast<std::byte>(*value));
-    const char next = peek();
-    if (next == ',') {
-      ++pos_;
-      continue;
-    }
-    if (auto ok = expect(']'); !ok) return std::unexpected(ok.error());
-    close_level();
-    return out;
-  }
+  return read_list<std::byte>(*this, [](JsonRecordReader& reader) -> JsonRecordResult<std::byte> {
+    auto value = reader.read_u64();
+    if (!value) return std::unexpected(std::move(value.error()));
+    if (*value > 255) return json_record_error(JsonRecordErrorKind::InvalidValue, "byte above 255" + at(reader.pos_));
+    return static_cast<std::byte>(*value);
+  });
 }
 
 JsonRecordResult<void> JsonRecordReader::skip_value() { return skip(false); }

@@ -293,6 +293,17 @@ class JsonRecordMap {
   bool object_form_only_ = false;
 };
 
+// A record read at the reader through the field table that `map_fields(map, record)` declares.
+template <typename T, typename MapFields>
+[[nodiscard]] JsonRecordResult<T> read_mapped_record(JsonRecordReader& reader, std::string_view name,
+                                                     MapFields&& map_fields) {
+  T record{};
+  JsonRecordMap map(reader, name);
+  map_fields(map, record);
+  if (auto read = map.read(); !read) return std::unexpected(std::move(read.error()));
+  return record;
+}
+
 // An array whose every element `read_json_value` reads.
 template <typename T>
 JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<T>& target) {

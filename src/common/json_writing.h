@@ -113,4 +113,14 @@ class JsonObjectWriter {
   std::string& out_;
 };
 
+// The compact object that `map_fields(writer, record)` writes field by field.
+template <typename Record, typename MapFields>
+std::string write_mapped_record(const Record& record, MapFields&& map_fields) {
+  std::string out;
+  JsonObjectWriter writer(out);
+  map_fields(writer, record);
+  writer.close();
+  return out;
+}
+
 }  // namespace rararodar

@@ -3,8 +3,8 @@
 #include "common/ascii.h"
 #include "common/digest.h"
 #include "common/hex.h"
-#include "common/json_record.h"
 #include "common/json_writing.h"
+#include "resident/flat_json_record.h"
 
 #include <algorithm>
 
@@ -39,8 +39,7 @@ Endpoint new_resident_endpoint(std::string pipe_name, const ProcessIdentity& sel
 namespace {
 
 // The one field table of the endpoint file, for writing (a const record) and reading alike.
-template <typename Map, typename Record>
-void map_endpoint(Map& map, Record& endpoint) {
+constexpr auto map_endpoint = [](auto& map, auto& endpoint) {
   map.field("version", endpoint.version)
       .field("pipe_name", endpoint.pipe_name)
       .field("owner_process_id", endpoint.owner_process_id)
@@ -48,27 +47,15 @@ void map_endpoint(Map& map, Record& endpoint) {
       .field("owner_session_id", endpoint.owner_session_id)
       .field("owner_user_identity", endpoint.owner_user_identity)
       .field("owner_executable_identity", endpoint.owner_executable_identity);
-}
+};
 
 }  // namespace
 
-std::string write_resident_endpoint(const Endpoint& endpoint) {
-  std::string out;
-  JsonObjectWriter writer(out);
-  map_endpoint(writer, endpoint);
-  writer.close();
-  return out;
-}
+std::string write_resident_endpoint(const Endpoint& endpoint) { return write_mapped_record(endpoint, map_endpoint); }
 
 std::optional<Endpoint> parse_resident_endpoint(std::string_view bytes) {
   if (bytes.size() > kResidentEndpointMaxBytes) return std::nullopt;
-  Endpoint endpoint;
-  JsonRecordReader reader(bytes, 1);
-  JsonRecordMap map(reader, "ResidentEndpoint");
-  map_endpoint(map, endpoint);
-  map.object_form_only();
-  if (!map.read() || !reader.finish()) return std::nullopt;
-  return endpoint;
+  return read_flat_record<Endpoint>(bytes, "ResidentEndpoint", map_endpoint);
 }
 
 bool is_valid_resident_endpoint(const Endpoint& endpoint) {

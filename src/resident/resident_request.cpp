@@ -2,9 +2,9 @@
 
 #include "common/ascii.h"
 #include "common/hex.h"
-#include "common/json_record.h"
 #include "common/json_writing.h"
 #include "common/random.h"
+#include "resident/flat_json_record.h"
 
 #include <algorithm>
 #include <array>
@@ -20,34 +20,27 @@ std::optional<std::string> new_pipe_token() {
 namespace {
 
 // The one field table of a request, for writing (a const record) and reading alike.
-template <typename Map, typename Record>
-void map_request(Map& map, Record& request) {
+constexpr auto map_request = [](auto& map, auto& request) {
   map.field("version", request.version)
       .field("action", request.action)
       .field("nonce", request.nonce)
       .field("owner_process_id", request.owner_process_id)
       .field("owner_started_utc_ticks", request.owner_started_utc_ticks);
-}
+};
 
 }  // namespace
 
 std::optional<std::string> write_resident_request(const ResidentRequest& request) {
-  std::string bytes;
-  JsonObjectWriter writer(bytes);
-  map_request(writer, request);
-  writer.close();
+  std::string bytes = write_mapped_record(request, map_request);
   if (bytes.size() > kResidentRequestMaxBytes) return std::nullopt;
   return bytes;
 }
 
 std::optional<ResidentRequest> parse_resident_request(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > kResidentRequestMaxBytes) return std::nullopt;
-  ResidentRequest request;
-  JsonRecordReader reader(bytes, 1);
-  JsonRecordMap map(reader, "ResidentRequest");
-  map_request(map, request);
-  map.object_form_only();
-  if (!map.read() || !reader.finish()) return std::nullopt;
+  auto read = read_flat_record<ResidentRequest>(bytes, "ResidentRequest", map_request);
+  if (!read) return std::nullopt;
+  ResidentRequest& request = *read;
   if (request.version != 1 || request.action != "show") return std::nullopt;
   if (request.nonce.size() < 32 || request.nonce.size() > 64 || !std::ranges::all_of(request.nonce, is_hex_digit)) {
     return std::nullopt;

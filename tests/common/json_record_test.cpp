@@ -76,7 +76,7 @@ TEST(JsonRecordMap, ErrorsNameTheKindAndTheFieldPath) {
       {R"({"priority":1,"tags":[],"limits":[]})", JsonRecordErrorKind::MissingField, "name"},
       {R"({"name":7,"priority":1,"tags":[],"limits":[]})", JsonRecordErrorKind::InvalidType, "name"},
       {R"({"name":"a","priority":2147483648,"tags":[],"limits":[]})", JsonRecordErrorKind::InvalidValue, "priority"},
-      {R"({"name":"a","priority":1,"tags":["x",3],"limits":[]})", JsonRecordErrorKind::InvalidType, "tags"},
+      {R"({"name":"a","priority":1,"tags":["x",3],"limits":[]})", JsonRecordErrorKind::InvalidType, "tags[1]"},
       {R"({"name":"a","priority":1,"tags":[],"limits":[],"colour":"red"})", JsonRecordErrorKind::UnknownField,
        "colour"},
       {R"({"name":"a","name":"b","priority":1,"tags":[],"limits":[]})", JsonRecordErrorKind::DuplicateField, "name"},

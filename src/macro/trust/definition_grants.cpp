@@ -5,7 +5,6 @@
 #include "common/json_writing.h"
 #include "macro/trust/approval_store.h"
 
-#include <array>
 
 namespace rararodar {
 namespace {

@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return *text;
   });
 
-  if (auto operation = decode_whole_message<HostOperation>(input, deserialize_host_operation)) {
+  if (auto operation = read_whole_json<HostOperation>(input, deserialize_host_operation)) {
     std::string text;
     serialize_host_operation(text, *operation);
-    auto again = decode_whole_message<HostOperation>(text, deserialize_host_operation);
+    auto again = read_whole_json<HostOperation>(text, deserialize_host_operation);
     require(again && *again == *operation);
   }
   if (auto call = parse_host_call_frame(input)) {

@@ -7,10 +7,10 @@
 
 #include <utility>
 
-#include "ai/json_record_reader.h"
 #include "common/atomic_file.h"
 #include "common/file_descriptor.h"
 #include "common/file_writing.h"
+#include "common/json_record.h"
 #include "common/random.h"
 
 namespace rararodar {
@@ -97,17 +97,14 @@ std::string encode_consent_document(const AiConsentDocument& document) {
 std::optional<AiConsentDocument> decode_consent_document(std::string_view bytes) {
   std::string schema;
   AiConsentDocument document;
-  auto read = read_whole_document<bool>(bytes, [&](JsonRecordCursor& cursor) -> RecordResult<bool> {
-    const JsonRecordFields<4> fields({{
-        {"schema", [&] { return store_value(cursor.read_string(), schema); }},
-        {"binding", [&] { return store_value(cursor.read_string(), document.binding); }},
-        {"granted", [&] { return store_value(cursor.read_bool(), document.granted); }},
-        {"revision", [&] { return store_value(cursor.read_u64(), document.revision); }},
-    }});
-    auto read = read_record(cursor, "Document", fields, UndeclaredKeys::Refused);
-    if (!read) return std::unexpected(read.error());
-    return true;
-  });
+  JsonRecordReader reader(bytes);
+  JsonRecordMap map(reader, "Document");
+  map.field("schema", schema)
+      .field("binding", document.binding)
+      .field("granted", document.granted)
+      .field("revision", document.revision);
+  auto read = map.read();
+  if (read) read = reader.finish();
   if (!read || schema != kConsentSchema || !is_lower_hex_binding(document.binding) || document.revision == 0) {
     return std::nullopt;
   }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ai/json_record_reader.h"
+#include "common/json_record.h"
 
 namespace rararodar {
 namespace {
@@ -13,18 +13,17 @@ struct WireRecommendation {
   std::string reason_code;
 };
 
-RecordResult<WireRecommendation> read_wire_recommendation(std::string_view text) {
-  return read_whole_document<WireRecommendation>(text, [](JsonRecordCursor& cursor) -> RecordResult<WireRecommendation> {
-    WireRecommendation wire;
-    const JsonRecordFields<3> fields({{
-        {"transformation_id", [&] { return store_value(cursor.read_string(), wire.transformation_id); }},
-        {"confidence", [&] { return store_value(cursor.read_f64(), wire.confidence); }},
-        {"reason_code", [&] { return store_value(cursor.read_string(), wire.reason_code); }},
-    }});
-    auto read = read_record(cursor, "WireRecommendation", fields, UndeclaredKeys::Refused);
-    if (!read) return std::unexpected(read.error());
-    return wire;
-  });
+JsonRecordResult<WireRecommendation> read_wire_recommendation(std::string_view text) {
+  return read_whole_json<WireRecommendation>(text,
+                                             [](JsonRecordReader& reader) -> JsonRecordResult<WireRecommendation> {
+                                               WireRecommendation wire;
+                                               JsonRecordMap map(reader, "WireRecommendation");
+                                               map.field("transformation_id", wire.transformation_id)
+                                                   .field("confidence", wire.confidence)
+                                                   .field("reason_code", wire.reason_code);
+                                               if (auto read = map.read(); !read) return std::unexpected(read.error());
+                                               return wire;
+                                             });
 }
 
 }  // namespace
@@ -33,7 +32,7 @@ std::expected<SmartActionRecommendation, RecommendationAnswerError> check_recomm
     std::string_view answer, const std::set<std::string, std::less<>>& allowed_ids) {
   auto wire = read_wire_recommendation(answer);
   if (!wire) {
-    return std::unexpected(wire.error().kind == RecordErrorKind::UnknownField
+    return std::unexpected(wire.error().kind == JsonRecordErrorKind::UnknownField
                                ? RecommendationAnswerError::UnknownField
                                : RecommendationAnswerError::NotARecommendation);
   }

@@ -1,278 +1,183 @@
 #include "ai/response_records.h"
 
 namespace rararodar {
+
 namespace {
 
-using Cursor = JsonRecordCursor;
+constexpr auto maybe = FieldPresence::OptionalOrNull;
 
-RecordResult<void> check_string(Cursor& cursor) {
-  auto value = cursor.read_string();
-  if (!value) return std::unexpected(value.error());
+// An array whose elements are kept as any JSON value: only checked, within the nesting limit.
+JsonRecordResult<void> check_list_of_any(JsonRecordReader& reader) {
+  auto checked = read_list<bool>(reader, [](JsonRecordReader& element) -> JsonRecordResult<bool> {
+    if (auto skipped = element.skip_value_within_depth(); !skipped) return std::unexpected(skipped.error());
+    return true;
+  });
+  if (!checked) return std::unexpected(checked.error());
   return {};
 }
 
-RecordResult<void> check_u64(Cursor& cursor) {
-  auto value = cursor.read_u64();
-  if (!value) return std::unexpected(value.error());
-  return {};
+// The providers' records may stop their array form after the required fields.
+template <typename T, typename ReadMap>
+JsonRecordResult<T> read_mapped(JsonRecordReader& reader, std::string_view name, ReadMap&& map_fields) {
+  return read_mapped_record<T>(reader, name, [&](JsonRecordMap& map, T& record) {
+    map.array_needs_required_only();
+    map_fields(map, record);
+  });
 }
 
-RecordResult<void> check_f64(Cursor& cursor) {
-  auto value = cursor.read_f64();
-  if (!value) return std::unexpected(value.error());
-  return {};
-}
-
-// A member kept as any JSON value: the program reads nothing from it, so it is only checked, within the
-// nesting limit.
-RecordResult<void> check_kept(Cursor& cursor) { return cursor.skip_value(true); }
-
-// ---- Gemini
-
-RecordResult<ResponseTextPart> read_text_part(Cursor& cursor) {
-  ResponseTextPart part;
-  const JsonRecordFields<4> fields({{
-      {"text", [&] { return store_value(cursor.read_string(), part.text); }, FieldPresence::OptionalOrNull},
-      {"thought", [&] { return store_value(cursor.read_bool(), part.thought); }, FieldPresence::Optional},
-      {"thoughtSignature", [&] { return check_string(cursor); }, FieldPresence::OptionalOrNull},
-      {"partMetadata", [&] { return check_kept(cursor); }, FieldPresence::OptionalOrNull},
-  }});
-  auto read = read_record(cursor, "ResponseTextPart", fields, UndeclaredKeys::Skipped);
-  if (!read) return std::unexpected(read.error());
-  return part;
-}
-
-RecordResult<std::vector<ResponseTextPart>> read_response_parts(Cursor& cursor) {
-  std::vector<ResponseTextPart> parts;
-  const JsonRecordFields<2> fields({{
-      {"parts",
-       [&] {
-         return read_array(cursor, [&]() -> RecordResult<void> {
-           auto part = read_text_part(cursor);
-           if (!part) return std::unexpected(part.error());
-           parts.push_back(std::move(*part));
-           return {};
-         });
-       }},
-      {"role", [&] { return check_string(cursor); }, FieldPresence::OptionalOrNull},
-  }});
-  auto read = read_record(cursor, "ResponseParts", fields, UndeclaredKeys::Skipped);
-  if (!read) return std::unexpected(read.error());
-  return parts;
-}
-
-RecordResult<GeminiCandidate> read_candidate(Cursor& cursor) {
-  GeminiCandidate candidate;
-  constexpr auto maybe = FieldPresence::OptionalOrNull;
-  const JsonRecordFields<12> fields({{
-      {"content", [&] { return store_value(read_response_parts(cursor), candidate.parts); }},
-      {"finishReason", [&] { return store_value(cursor.read_string(), candidate.finish_reason); }, maybe},
-      {"index", [&] { return check_u64(cursor); }, maybe},
-      {"safetyRatings", [&] { return check_kept(cursor); }, maybe},
-      {"citationMetadata", [&] { return check_kept(cursor); }, maybe},
-      {"tokenCount", [&] { return check_u64(cursor); }, maybe},
-      {"groundingAttributions", [&] { return check_kept(cursor); }, maybe},
-      {"groundingMetadata", [&] { return check_kept(cursor); }, maybe},
-      {"avgLogprobs", [&] { return check_f64(cursor); }, maybe},
-      {"logprobsResult", [&] { return check_kept(cursor); }, maybe},
-      {"urlContextMetadata", [&] { return check_kept(cursor); }, maybe},
-      {"finishMessage", [&] { return check_string(cursor); }, maybe},
-  }});
-  auto read = read_record(cursor, "GeminiCandidate", fields, UndeclaredKeys::Skipped);
-  if (!read) return std::unexpected(read.error());
-  return candidate;
-}
-
-// ---- OpenAI chat
-
-RecordResult<std::string> read_openai_message(Cursor& cursor) {
-  std::string content;
-  constexpr auto maybe = FieldPresence::OptionalOrNull;
-  const JsonRecordFields<4> fields({{
-      {"content", [&] { return store_value(cursor.read_string(), content); }},
-      {"role", [&] { return check_string(cursor); }, maybe},
-      {"refusal", [&] { return check_kept(cursor); }, maybe},
-      {"annotations", [&] { return read_array(cursor, [&] { return check_kept(cursor); }); }, maybe},
-  }});
-  auto read = read_record(cursor, "OpenAiMessage", fields, UndeclaredKeys::Refused);
-  if (!read) return std::unexpected(read.error());
-  return content;
-}
-
-RecordResult<OpenAiChoice> read_openai_choice(Cursor& cursor) {
-  OpenAiChoice choice;
-  constexpr auto maybe = FieldPresence::OptionalOrNull;
-  const JsonRecordFields<4> fields({{
-      {"message", [&] { return store_value(read_openai_message(cursor), choice.content); }},
-      {"index", [&] { return check_u64(cursor); }, maybe},
-      {"finish_reason", [&] { return store_value(cursor.read_string(), choice.finish_reason); }, maybe},
-      {"logprobs", [&] { return check_kept(cursor); }, maybe},
-  }});
-  auto read = read_record(cursor, "OpenAiChoice", fields, UndeclaredKeys::Refused);
-  if (!read) return std::unexpected(read.error());
-  return choice;
-}
-
-// ---- Anthropic
-
-RecordResult<AnthropicPart> read_anthropic_part(Cursor& cursor) {
-  AnthropicPart part;
-  const JsonRecordFields<2> fields({{
-      {"type", [&] { return store_value(cursor.read_string(), part.type); }},
-      {"text", [&] { return store_value(cursor.read_string(), part.text); }},
-  }});
-  auto read = read_record(cursor, "AnthropicPart", fields, UndeclaredKeys::Refused);
-  if (!read) return std::unexpected(read.error());
-  return part;
-}
-
-// ---- image
-
-RecordResult<std::string> read_image_item(Cursor& cursor) {
-  std::string encoded;
-  using Fields = JsonRecordFields<1>;
-  const Fields fields(std::array<Fields::Field, 1>{{
-      {"b64_json", [&] { return store_value(cursor.read_string(), encoded); }},
-  }});
-  auto read = read_record(cursor, "ImageItem", fields, UndeclaredKeys::Skipped);
-  if (!read) return std::unexpected(read.error());
-  return encoded;
+template <typename T, typename ReadMap>
+JsonRecordResult<T> read_mapped_document(std::string_view body, std::string_view name, ReadMap map_fields) {
+  return read_whole_json<T>(body, [&](JsonRecordReader& reader) { return read_mapped<T>(reader, name, map_fields); });
 }
 
 }  // namespace
 
-RecordResult<GeminiResponse> read_gemini_response(std::string_view body) {
-  return read_whole_document<GeminiResponse>(body, [](Cursor& cursor) -> RecordResult<GeminiResponse> {
-    GeminiResponse response;
-    constexpr auto maybe = FieldPresence::OptionalOrNull;
-    const JsonRecordFields<6> fields({{
-        {"candidates",
-         [&] {
-           return read_array(cursor, [&]() -> RecordResult<void> {
-             auto candidate = read_candidate(cursor);
-             if (!candidate) return std::unexpected(candidate.error());
-             response.candidates.push_back(std::move(*candidate));
-             return {};
-           });
-         }},
-        {"usageMetadata", [&] { return check_kept(cursor); }, maybe},
-        {"modelVersion", [&] { return check_string(cursor); }, maybe},
-        {"responseId", [&] { return check_string(cursor); }, maybe},
-        {"promptFeedback", [&] { return check_kept(cursor); }, maybe},
-        {"modelStatus", [&] { return check_kept(cursor); }, maybe},
-    }});
-    auto read = read_record(cursor, "GeminiResponse", fields, UndeclaredKeys::Skipped);
-    if (!read) return std::unexpected(read.error());
-    return response;
+// ---- Gemini
+
+JsonRecordResult<void> read_json_value(JsonRecordReader& reader, ResponseTextPart& part) {
+  auto read = read_mapped<ResponseTextPart>(reader, "ResponseTextPart", [](JsonRecordMap& map, ResponseTextPart& p) {
+    map.field("text", p.text, maybe)
+        .field("thought", p.thought, FieldPresence::Optional)
+        .check<std::string>("thoughtSignature", maybe)
+        .any("partMetadata", maybe)
+        .undeclared_keys(UndeclaredKeys::Skipped);
+  });
+  return assign(std::move(read), part);
+}
+
+JsonRecordResult<void> read_json_value(JsonRecordReader& reader, GeminiCandidate& candidate) {
+  auto read = read_mapped<GeminiCandidate>(reader, "GeminiCandidate", [](JsonRecordMap& map, GeminiCandidate& c) {
+    map.field("content", c.parts,
+              [](JsonRecordReader& r) {
+                return read_mapped<std::vector<ResponseTextPart>>(
+                    r, "ResponseParts", [](JsonRecordMap& parts, std::vector<ResponseTextPart>& list) {
+                      parts.field("parts", list)
+                          .check<std::string>("role", maybe)
+                          .undeclared_keys(UndeclaredKeys::Skipped);
+                    });
+              })
+        .field("finishReason", c.finish_reason, maybe)
+        .check<uint64_t>("index", maybe)
+        .any("safetyRatings", maybe)
+        .any("citationMetadata", maybe)
+        .check<uint64_t>("tokenCount", maybe)
+        .any("groundingAttributions", maybe)
+        .any("groundingMetadata", maybe)
+        .check<double>("avgLogprobs", maybe)
+        .any("logprobsResult", maybe)
+        .any("urlContextMetadata", maybe)
+        .check<std::string>("finishMessage", maybe)
+        .undeclared_keys(UndeclaredKeys::Skipped);
+  });
+  return assign(std::move(read), candidate);
+}
+
+JsonRecordResult<GeminiResponse> read_gemini_response(std::string_view body) {
+  return read_mapped_document<GeminiResponse>(body, "GeminiResponse", [](JsonRecordMap& map, GeminiResponse& r) {
+    map.field("candidates", r.candidates)
+        .any("usageMetadata", maybe)
+        .check<std::string>("modelVersion", maybe)
+        .check<std::string>("responseId", maybe)
+        .any("promptFeedback", maybe)
+        .any("modelStatus", maybe)
+        .undeclared_keys(UndeclaredKeys::Skipped);
   });
 }
 
-RecordResult<OpenAiResponse> read_openai_response(std::string_view body) {
-  return read_whole_document<OpenAiResponse>(body, [](Cursor& cursor) -> RecordResult<OpenAiResponse> {
-    OpenAiResponse response;
-    constexpr auto maybe = FieldPresence::OptionalOrNull;
-    const JsonRecordFields<8> fields({{
-        {"choices",
-         [&] {
-           return read_array(cursor, [&]() -> RecordResult<void> {
-             auto choice = read_openai_choice(cursor);
-             if (!choice) return std::unexpected(choice.error());
-             response.choices.push_back(std::move(*choice));
-             return {};
-           });
-         }},
-        {"id", [&] { return check_string(cursor); }, maybe},
-        {"object", [&] { return check_string(cursor); }, maybe},
-        {"created", [&] { return check_u64(cursor); }, maybe},
-        {"model", [&] { return check_string(cursor); }, maybe},
-        {"usage", [&] { return check_kept(cursor); }, maybe},
-        {"system_fingerprint", [&] { return check_kept(cursor); }, maybe},
-        {"service_tier", [&] { return check_string(cursor); }, maybe},
-    }});
-    auto read = read_record(cursor, "OpenAiResponse", fields, UndeclaredKeys::Refused);
-    if (!read) return std::unexpected(read.error());
-    return response;
+// ---- OpenAI chat
+
+JsonRecordResult<void> read_json_value(JsonRecordReader& reader, OpenAiChoice& choice) {
+  auto read = read_mapped<OpenAiChoice>(reader, "OpenAiChoice", [](JsonRecordMap& map, OpenAiChoice& c) {
+    map.field("message", c.content,
+              [](JsonRecordReader& r) {
+                return read_mapped<std::string>(r, "OpenAiMessage", [&r](JsonRecordMap& message, std::string& content) {
+                  message.field("content", content)
+                      .check<std::string>("role", maybe)
+                      .any("refusal", maybe)
+                      .field_with(
+                          "annotations", [&r] { return check_list_of_any(r); }, maybe);
+                });
+              })
+        .check<uint64_t>("index", maybe)
+        .field("finish_reason", c.finish_reason, maybe)
+        .any("logprobs", maybe);
+  });
+  return assign(std::move(read), choice);
+}
+
+JsonRecordResult<OpenAiResponse> read_openai_response(std::string_view body) {
+  return read_mapped_document<OpenAiResponse>(body, "OpenAiResponse", [](JsonRecordMap& map, OpenAiResponse& r) {
+    map.field("choices", r.choices)
+        .check<std::string>("id", maybe)
+        .check<std::string>("object", maybe)
+        .check<uint64_t>("created", maybe)
+        .check<std::string>("model", maybe)
+        .any("usage", maybe)
+        .any("system_fingerprint", maybe)
+        .check<std::string>("service_tier", maybe);
   });
 }
 
-RecordResult<AnthropicResponse> read_anthropic_response(std::string_view body) {
-  return read_whole_document<AnthropicResponse>(body, [](Cursor& cursor) -> RecordResult<AnthropicResponse> {
-    AnthropicResponse response;
-    constexpr auto maybe = FieldPresence::OptionalOrNull;
-    // Kept only when it is a string; any other value is only checked.
-    const auto read_stop_reason = [&]() -> RecordResult<void> {
-      auto kind = cursor.peek_kind();
-      if (!kind) return std::unexpected(kind.error());
-      if (*kind == Cursor::ValueKind::String) return store_value(cursor.read_string(), response.stop_reason);
-      return check_kept(cursor);
-    };
-    const JsonRecordFields<8> fields({{
-        {"content",
-         [&] {
-           return read_array(cursor, [&]() -> RecordResult<void> {
-             auto part = read_anthropic_part(cursor);
-             if (!part) return std::unexpected(part.error());
-             response.content.push_back(std::move(*part));
-             return {};
-           });
-         }},
-        {"id", [&] { return check_string(cursor); }, maybe},
-        {"type", [&] { return check_string(cursor); }, maybe},
-        {"role", [&] { return check_string(cursor); }, maybe},
-        {"model", [&] { return check_string(cursor); }, maybe},
-        {"stop_reason", read_stop_reason, maybe},
-        {"stop_sequence", [&] { return check_kept(cursor); }, maybe},
-        {"usage", [&] { return check_kept(cursor); }, maybe},
-    }});
-    auto read = read_record(cursor, "AnthropicResponse", fields, UndeclaredKeys::Refused);
-    if (!read) return std::unexpected(read.error());
-    return response;
+// ---- Anthropic
+
+JsonRecordResult<void> read_json_value(JsonRecordReader& reader, AnthropicPart& part) {
+  auto read = read_mapped<AnthropicPart>(reader, "AnthropicPart", [](JsonRecordMap& map, AnthropicPart& p) {
+    map.field("type", p.type).field("text", p.text);
+  });
+  return assign(std::move(read), part);
+}
+
+JsonRecordResult<AnthropicResponse> read_anthropic_response(std::string_view body) {
+  return read_mapped_document<AnthropicResponse>(
+      body, "AnthropicResponse", [](JsonRecordMap& map, AnthropicResponse& r) {
+        JsonRecordReader& reader = map.reader();
+        // Kept only when it is a string; any other value is only checked.
+        const auto read_stop_reason = [&reader, &r]() -> JsonRecordResult<void> {
+          if (reader.peek() == '"') return assign(reader.read_string(), r.stop_reason.emplace());
+          return reader.skip_value_within_depth();
+        };
+        map.field("content", r.content)
+            .check<std::string>("id", maybe)
+            .check<std::string>("type", maybe)
+            .check<std::string>("role", maybe)
+            .check<std::string>("model", maybe)
+            .field_with("stop_reason", read_stop_reason, maybe)
+            .any("stop_sequence", maybe)
+            .any("usage", maybe);
+      });
+}
+
+// ---- Ollama
+
+JsonRecordResult<OllamaResponse> read_ollama_response(std::string_view body) {
+  return read_mapped_document<OllamaResponse>(body, "OllamaResponse", [](JsonRecordMap& map, OllamaResponse& r) {
+    map.field("response", r.response)
+        .check<std::string>("model", maybe)
+        .check<std::string>("created_at", maybe)
+        .field("done", r.done, maybe)
+        .field("done_reason", r.done_reason, maybe)
+        .check<std::vector<uint64_t>>("context", maybe);
+    for (const std::string_view count : {"total_duration", "load_duration", "prompt_eval_count", "prompt_eval_duration",
+                                         "eval_count", "eval_duration"}) {
+      map.check<uint64_t>(count, maybe);
+    }
   });
 }
 
-RecordResult<OllamaResponse> read_ollama_response(std::string_view body) {
-  return read_whole_document<OllamaResponse>(body, [](Cursor& cursor) -> RecordResult<OllamaResponse> {
-    OllamaResponse response;
-    constexpr auto maybe = FieldPresence::OptionalOrNull;
-    const auto count = [&] { return check_u64(cursor); };
-    const JsonRecordFields<12> fields({{
-        {"response", [&] { return store_value(cursor.read_string(), response.response); }},
-        {"model", [&] { return check_string(cursor); }, maybe},
-        {"created_at", [&] { return check_string(cursor); }, maybe},
-        {"done", [&] { return store_value(cursor.read_bool(), response.done); }, maybe},
-        {"done_reason", [&] { return store_value(cursor.read_string(), response.done_reason); }, maybe},
-        {"context", [&] { return read_array(cursor, count); }, maybe},
-        {"total_duration", count, maybe},
-        {"load_duration", count, maybe},
-        {"prompt_eval_count", count, maybe},
-        {"prompt_eval_duration", count, maybe},
-        {"eval_count", count, maybe},
-        {"eval_duration", count, maybe},
-    }});
-    auto read = read_record(cursor, "OllamaResponse", fields, UndeclaredKeys::Refused);
-    if (!read) return std::unexpected(read.error());
-    return response;
-  });
-}
+// ---- image
 
-RecordResult<ImageResponse> read_image_response(std::string_view body) {
-  return read_whole_document<ImageResponse>(body, [](Cursor& cursor) -> RecordResult<ImageResponse> {
-    ImageResponse response;
-    const JsonRecordFields<2> fields({{
-        {"data",
-         [&] {
-           return read_array(cursor, [&]() -> RecordResult<void> {
-             auto item = read_image_item(cursor);
-             if (!item) return std::unexpected(item.error());
-             response.b64_json.push_back(std::move(*item));
-             return {};
-           });
-         }},
-        {"created", [&] { return check_u64(cursor); }, FieldPresence::OptionalOrNull},
-    }});
-    auto read = read_record(cursor, "ImageResponse", fields, UndeclaredKeys::Skipped);
-    if (!read) return std::unexpected(read.error());
-    return response;
+JsonRecordResult<ImageResponse> read_image_response(std::string_view body) {
+  return read_mapped_document<ImageResponse>(body, "ImageResponse", [](JsonRecordMap& map, ImageResponse& r) {
+    map.field("data", r.b64_json,
+              [](JsonRecordReader& reader) {
+                return read_list<std::string>(reader, [](JsonRecordReader& item) {
+                  return read_mapped<std::string>(item, "ImageItem", [](JsonRecordMap& fields, std::string& encoded) {
+                    fields.field("b64_json", encoded).undeclared_keys(UndeclaredKeys::Skipped);
+                  });
+                });
+              })
+        .check<uint64_t>("created", maybe)
+        .undeclared_keys(UndeclaredKeys::Skipped);
   });
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ai/json_record_reader.h"
+#include "common/json_record.h"
 
 namespace rararodar {
 
@@ -56,10 +56,10 @@ struct ImageResponse {
 };
 
 // Each reads a whole answer body: nesting at most 127 levels, white space only after the value.
-RecordResult<GeminiResponse> read_gemini_response(std::string_view body);
-RecordResult<OpenAiResponse> read_openai_response(std::string_view body);
-RecordResult<AnthropicResponse> read_anthropic_response(std::string_view body);
-RecordResult<OllamaResponse> read_ollama_response(std::string_view body);
-RecordResult<ImageResponse> read_image_response(std::string_view body);
+JsonRecordResult<GeminiResponse> read_gemini_response(std::string_view body);
+JsonRecordResult<OpenAiResponse> read_openai_response(std::string_view body);
+JsonRecordResult<AnthropicResponse> read_anthropic_response(std::string_view body);
+JsonRecordResult<OllamaResponse> read_ollama_response(std::string_view body);
+JsonRecordResult<ImageResponse> read_image_response(std::string_view body);
 
 }  // namespace rararodar

@@ -3,7 +3,7 @@
 #include "common/ascii.h"
 #include "common/digest.h"
 #include "common/hex.h"
-#include "common/json.h"
+#include "common/json_writing.h"
 #include "resident/flat_json_record.h"
 
 #include <algorithm>
@@ -36,38 +36,26 @@ Endpoint new_resident_endpoint(std::string pipe_name, const ProcessIdentity& sel
                   executable_identity_text(self)};
 }
 
-std::string write_resident_endpoint(const Endpoint& endpoint) {
-  nlohmann::ordered_json record;
-  record["version"] = endpoint.version;
-  record["pipe_name"] = endpoint.pipe_name;
-  record["owner_process_id"] = endpoint.owner_process_id;
-  record["owner_started_utc_ticks"] = endpoint.owner_started_utc_ticks;
-  record["owner_session_id"] = endpoint.owner_session_id;
-  record["owner_user_identity"] = endpoint.owner_user_identity;
-  record["owner_executable_identity"] = endpoint.owner_executable_identity;
-  return write_json_compact(record);
-}
+namespace {
+
+// The one field table of the endpoint file, for writing (a const record) and reading alike.
+constexpr auto map_endpoint = [](auto& map, auto& endpoint) {
+  map.field("version", endpoint.version)
+      .field("pipe_name", endpoint.pipe_name)
+      .field("owner_process_id", endpoint.owner_process_id)
+      .field("owner_started_utc_ticks", endpoint.owner_started_utc_ticks)
+      .field("owner_session_id", endpoint.owner_session_id)
+      .field("owner_user_identity", endpoint.owner_user_identity)
+      .field("owner_executable_identity", endpoint.owner_executable_identity);
+};
+
+}  // namespace
+
+std::string write_resident_endpoint(const Endpoint& endpoint) { return write_mapped_record(endpoint, map_endpoint); }
 
 std::optional<Endpoint> parse_resident_endpoint(std::string_view bytes) {
-  auto record = read_flat_json_record(bytes, kResidentEndpointMaxBytes,
-                                      {"version", "pipe_name", "owner_process_id", "owner_started_utc_ticks",
-                                       "owner_session_id", "owner_user_identity", "owner_executable_identity"});
-  if (!record) return std::nullopt;
-  const auto& o = *record;
-  auto version = json_unsigned(o["version"], UINT8_MAX);
-  auto pid = json_unsigned(o["owner_process_id"], UINT32_MAX);
-  auto ticks = json_unsigned(o["owner_started_utc_ticks"]);
-  auto session = json_unsigned(o["owner_session_id"], UINT32_MAX);
-  const auto& pipe = o["pipe_name"];
-  const auto& user = o["owner_user_identity"];
-  const auto& executable = o["owner_executable_identity"];
-  if (!version || !pid || !ticks || !session || !pipe.is_string() || !user.is_string() || !executable.is_string()) {
-    return std::nullopt;
-  }
-  return Endpoint{static_cast<uint8_t>(*version),   pipe.get<std::string>(),
-                  static_cast<uint32_t>(*pid),      *ticks,
-                  static_cast<uint32_t>(*session),  user.get<std::string>(),
-                  executable.get<std::string>()};
+  if (bytes.size() > kResidentEndpointMaxBytes) return std::nullopt;
+  return read_flat_record<Endpoint>(bytes, "ResidentEndpoint", map_endpoint);
 }
 
 bool is_valid_resident_endpoint(const Endpoint& endpoint) {

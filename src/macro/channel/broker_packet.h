@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/json_record.h"
 #include "macro/channel/wire_names.h"
-#include "macro/channel/wire_reader.h"
 
 #include <array>
 #include <cstddef>
@@ -165,10 +165,10 @@ struct ResponsePacket {
 void append_peer_identity(std::string& out, const PeerIdentity& identity);
 
 // Decoders settle shape and types only; the receivers check schemas, digests and values.
-[[nodiscard]] WireResult<ReadyPacket> decode_ready_packet(std::string_view message);
-[[nodiscard]] WireResult<RequestPacket> decode_request_packet(std::string_view message);
-[[nodiscard]] WireResult<ControlPacket> decode_control_packet(std::string_view message);
-[[nodiscard]] WireResult<ResponsePacket> decode_response_packet(std::string_view message);
+[[nodiscard]] JsonRecordResult<ReadyPacket> decode_ready_packet(std::string_view message);
+[[nodiscard]] JsonRecordResult<RequestPacket> decode_request_packet(std::string_view message);
+[[nodiscard]] JsonRecordResult<ControlPacket> decode_control_packet(std::string_view message);
+[[nodiscard]] JsonRecordResult<ResponsePacket> decode_response_packet(std::string_view message);
 
 // The largest count of output bytes a receipt can carry so that its response still fits the response
 // reader's buffer; the broker keeps no more and reports the rest as an output limit.

@@ -4,7 +4,7 @@
 
 #include "common/display_text.h"
 #include "common/json.h"
-#include "macro/channel/compact_json.h"
+#include "common/json_writing.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 
@@ -68,15 +68,6 @@ constexpr ArgLayout layout_of(HostOperationKind kind) {
 
 constexpr std::array<std::string_view, 3> kPayloadKeys = {"text", "title", "buttons"};
 
-void append_string_list(std::string& out, const std::vector<std::string>& texts) {
-  out.push_back('[');
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (i) out.push_back(',');
-    append_json_string(out, texts[i]);
-  }
-  out.push_back(']');
-}
-
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 // Lengths count the text as a frame will carry it, escapes included.
@@ -110,42 +101,32 @@ void serialize_host_operation(std::string& out, const HostOperation& operation) 
     append_json_string(out, host_operation_name(operation.kind));
     return;
   }
-  out.push_back('{');
-  append_json_string(out, host_operation_name(operation.kind));
-  out += ":{";
+  JsonObjectWriter variant(out);
+  JsonObjectWriter arguments(variant.key(host_operation_name(operation.kind)));
   for (size_t i = 0; i < layout.count; ++i) {
-    if (i) out.push_back(',');
-    append_json_string(out, layout.keys[i].key);
-    out.push_back(':');
+    const std::string_view key = layout.keys[i].key;
     switch (layout.keys[i].slot) {
-      case ArgSlot::Text: append_json_string(out, operation.text); break;
-      case ArgSlot::SecondText:
-        if (operation.second_text) {
-          append_json_string(out, *operation.second_text);
-        } else {
-          out += "null";
-        }
-        break;
-      case ArgSlot::Texts: append_string_list(out, operation.texts); break;
-      case ArgSlot::Timeout: out += std::to_string(operation.timeout_ms); break;
+      case ArgSlot::Text: arguments.field(key, operation.text); break;
+      case ArgSlot::SecondText: arguments.field(key, operation.second_text); break;
+      case ArgSlot::Texts: arguments.field(key, operation.texts); break;
+      case ArgSlot::Timeout: arguments.field(key, operation.timeout_ms); break;
       case ArgSlot::Payload:
-        out += "{\"text\":";
-        append_json_string(out, operation.payload.text);
-        out += ",\"title\":";
-        append_json_string(out, operation.payload.title);
-        out += ",\"buttons\":";
-        append_json_string(out, wire_name(operation.payload.buttons));
-        out.push_back('}');
+        JsonObjectWriter(arguments.key(key))
+            .field("text", operation.payload.text)
+            .field("title", operation.payload.title)
+            .field("buttons", wire_name(operation.payload.buttons))
+            .close();
         break;
     }
   }
-  out += "}}";
+  arguments.close();
+  variant.close();
 }
 
-WireResult<MessagePayload> read_message_payload(WireReader& reader) {
+JsonRecordResult<MessagePayload> read_message_payload(JsonRecordReader& reader) {
   MessagePayload payload;
-  const WireRecordShape shape{"MessagePayload", kPayloadKeys};
-  auto ok = read_record(reader, shape, [&](size_t index) -> WireResult<void> {
+  const JsonRecordShape shape{"MessagePayload", kPayloadKeys};
+  auto ok = read_record(reader, shape, [&](size_t index) -> JsonRecordResult<void> {
     if (index == 2) {
       auto buttons = read_message_buttons(reader);
       if (!buttons) return std::unexpected(buttons.error());
@@ -163,15 +144,15 @@ WireResult<MessagePayload> read_message_payload(WireReader& reader) {
 
 namespace {
 
-WireResult<void> read_arguments(WireReader& reader, HostOperation& operation) {
+JsonRecordResult<void> read_arguments(JsonRecordReader& reader, HostOperation& operation) {
   const ArgLayout layout = layout_of(operation.kind);
   uint64_t optional_mask = 0;
   for (size_t i = 0; i < layout.count; ++i) {
     if (layout.keys[i].nullable) optional_mask |= uint64_t{1} << i;
   }
-  const WireRecordShape shape{host_operation_name(operation.kind), std::span(layout.names.data(), layout.count),
+  const JsonRecordShape shape{host_operation_name(operation.kind), std::span(layout.names.data(), layout.count),
                               optional_mask};
-  return read_record(reader, shape, [&](size_t index) -> WireResult<void> {
+  return read_record(reader, shape, [&](size_t index) -> JsonRecordResult<void> {
     const ArgKey& key = layout.keys[index];
     switch (key.slot) {
       case ArgSlot::Text: {
@@ -212,46 +193,46 @@ WireResult<void> read_arguments(WireReader& reader, HostOperation& operation) {
 
 }  // namespace
 
-WireResult<HostOperationKind> host_operation_variant_index(std::string_view name) {
+JsonRecordResult<HostOperationKind> host_operation_variant_index(std::string_view name) {
   for (size_t i = 0; i < kHostOperationNames.size(); ++i) {
     if (kHostOperationNames[i] == name) return static_cast<HostOperationKind>(i);
   }
   std::string expected;
   for (const auto n : kHostOperationNames) expected += (expected.empty() ? "`" : ", `") + std::string(n) + "`";
-  return wire_error(WireErrorKind::UnknownVariant,
-                    "unknown variant `" + std::string(name) + "`, expected one of " + expected);
+  return json_record_error(JsonRecordErrorKind::UnknownVariant,
+                           "unknown variant `" + std::string(name) + "`, expected one of " + expected);
 }
 
-WireResult<uint8_t> process_run_field_index(std::string_view key) {
+JsonRecordResult<uint8_t> process_run_field_index(std::string_view key) {
   const ArgLayout layout = layout_of(HostOperationKind::ProcessRun);
   for (size_t i = 0; i < layout.count; ++i) {
     if (layout.names[i] == key) return static_cast<uint8_t>(i);
   }
-  return wire_error(WireErrorKind::UnknownField, "unknown field `" + std::string(key) +
-                                                     "`, expected one of `target`, `arguments`, "
-                                                     "`working_directory`, `timeout_ms`");
+  return json_record_error(JsonRecordErrorKind::UnknownField, "unknown field `" + std::string(key) +
+                                                                  "`, expected one of `target`, `arguments`, "
+                                                                  "`working_directory`, `timeout_ms`");
 }
 
-WireResult<HostOperation> deserialize_host_operation(WireReader& reader) {
+JsonRecordResult<HostOperation> deserialize_host_operation(JsonRecordReader& reader) {
   HostOperation operation;
   const char first = reader.peek();
-  if (first == '\0') return wire_error(WireErrorKind::UnexpectedEnd, "operation expected");
+  if (first == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "operation expected");
   if (first == '"') {
     auto name = reader.read_string();
     if (!name) return std::unexpected(name.error());
     auto kind = host_operation_variant_index(*name);
     if (!kind) return std::unexpected(kind.error());
     if (host_operation_has_arguments(*kind)) {
-      return wire_error(WireErrorKind::InvalidType, "operation `" + *name + "` needs its arguments");
+      return json_record_error(JsonRecordErrorKind::InvalidType, "operation `" + *name + "` needs its arguments");
     }
     operation.kind = *kind;
     return operation;
   }
-  if (first != '{') return wire_error(WireErrorKind::InvalidType, "operation expected");
+  if (first != '{') return json_record_error(JsonRecordErrorKind::InvalidType, "operation expected");
   if (auto ok = reader.open('{'); !ok) return std::unexpected(ok.error());
   const char key_start = reader.peek();
-  if (key_start == '\0') return wire_error(WireErrorKind::UnexpectedEnd, "operation object ends early");
-  if (key_start != '"') return wire_error(WireErrorKind::Syntax, "expected an operation name");
+  if (key_start == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "operation object ends early");
+  if (key_start != '"') return json_record_error(JsonRecordErrorKind::Syntax, "expected an operation name");
   auto name = reader.read_string();
   if (!name) return std::unexpected(name.error());
   auto kind = host_operation_variant_index(*name);
@@ -259,7 +240,8 @@ WireResult<HostOperation> deserialize_host_operation(WireReader& reader) {
   operation.kind = *kind;
   if (auto ok = reader.expect(':'); !ok) return std::unexpected(ok.error());
   if (host_operation_has_arguments(*kind)) {
-    if (reader.peek() == 'n') return wire_error(WireErrorKind::InvalidType, "operation arguments expected");
+    if (reader.peek() == 'n')
+      return json_record_error(JsonRecordErrorKind::InvalidType, "operation arguments expected");
     if (auto ok = read_arguments(reader, operation); !ok) return std::unexpected(ok.error());
   } else if (auto ok = reader.read_null(); !ok) {
     return std::unexpected(ok.error());

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/json_record.h"
 #include "macro/channel/wire_names.h"
-#include "macro/channel/wire_reader.h"
 
 #include <array>
 #include <cstdint>
@@ -72,15 +72,19 @@ inline std::string_view host_operation_name(HostOperationKind kind) {
 bool host_operation_has_arguments(HostOperationKind kind);
 
 // The index of a variant name, compared byte for byte; else the unknown-variant error naming all 21.
-[[nodiscard]] WireResult<HostOperationKind> host_operation_variant_index(std::string_view name);
+[[nodiscard]] JsonRecordResult<HostOperationKind> host_operation_variant_index(std::string_view name);
 // 0 "target", 1 "arguments", 2 "working_directory", 3 "timeout_ms" of a process run; else the unknown-field
 // error naming the four.
-[[nodiscard]] WireResult<uint8_t> process_run_field_index(std::string_view key);
+[[nodiscard]] JsonRecordResult<uint8_t> process_run_field_index(std::string_view key);
 
 // Compact JSON: a bare name for an operation without arguments, else {"name":{arguments in order}}.
 void serialize_host_operation(std::string& out, const HostOperation& operation);
-[[nodiscard]] WireResult<HostOperation> deserialize_host_operation(WireReader& reader);
-[[nodiscard]] WireResult<MessagePayload> read_message_payload(WireReader& reader);
+// The same, as a field value of a frame's writer.
+inline void write_json_value(std::string& out, const HostOperation& operation) {
+  serialize_host_operation(out, operation);
+}
+[[nodiscard]] JsonRecordResult<HostOperation> deserialize_host_operation(JsonRecordReader& reader);
+[[nodiscard]] JsonRecordResult<MessagePayload> read_message_payload(JsonRecordReader& reader);
 
 // Whether every argument is within its limits.
 [[nodiscard]] bool validate_host_operation_arguments(const HostOperation& operation);

@@ -3,8 +3,7 @@
 #include "common/digest.h"
 #include "common/hex.h"
 #include "common/json.h"
-#include "common/named_fields.h"
-#include "macro/channel/compact_json.h"
+#include "common/json_writing.h"
 #include "common/secret_buffer.h"
 
 namespace rararodar {
@@ -20,41 +19,29 @@ std::string mac_over(const HostSecret& secret, std::string_view message) {
   return "sha256:" + hex_encode_lower(digest);
 }
 
+// The members a call's MAC covers, with the object left open for the MAC.
 std::string call_body(const HostCallFrame& frame) {
-  std::string out = "{";
-  append_json_member(out, "schema");
-  append_json_string(out, frame.schema);
-  append_json_member(out, "launchId");
-  append_json_string(out, frame.launch_id);
-  append_json_member(out, "requestId");
-  out += std::to_string(frame.request_id);
-  append_json_member(out, "callId");
-  out += std::to_string(frame.call_id);
-  append_json_member(out, "binding");
-  serialize_host_binding(out, frame.binding);
-  append_json_member(out, "operation");
-  serialize_host_operation(out, frame.operation);
+  std::string out;
+  JsonObjectWriter(out)
+      .field("schema", frame.schema)
+      .field("launchId", frame.launch_id)
+      .field("requestId", frame.request_id)
+      .field("callId", frame.call_id)
+      .field("binding", frame.binding)
+      .field("operation", frame.operation);
   return out;
 }
 
 std::string response_body(std::string_view schema, std::string_view launch_id, uint64_t request_id, uint64_t call_id,
                           const std::optional<HostValue>& value, const std::optional<std::string>& error_code) {
-  std::string out = "{";
-  append_json_member(out, "schema");
-  append_json_string(out, schema);
-  append_json_member(out, "launchId");
-  append_json_string(out, launch_id);
-  append_json_member(out, "requestId");
-  out += std::to_string(request_id);
-  append_json_member(out, "callId");
-  out += std::to_string(call_id);
-  append_json_member(out, "value");
-  if (value) {
-    serialize_host_value(out, *value);
-  } else {
-    out += "null";
-  }
-  append_optional_json_string(append_json_member(out, "errorCode"), error_code);
+  std::string out;
+  JsonObjectWriter(out)
+      .field("schema", schema)
+      .field("launchId", launch_id)
+      .field("requestId", request_id)
+      .field("callId", call_id)
+      .field("value", value)
+      .field("errorCode", error_code);
   return out;
 }
 
@@ -179,98 +166,71 @@ FrameCheck verify_host_response_frame(const HostResponseFrame& frame, const Host
   return {};
 }
 
-void serialize_host_binding(std::string& out, const HostBinding& binding) {
-  out.push_back('{');
-  append_json_member(out, "definitionHash");
-  append_json_string(out, binding.definition_hash);
-  append_json_member(out, "consentEpoch");
-  append_json_string(out, binding.consent_epoch);
-  append_json_member(out, "declaredCapabilities");
-  out.push_back('[');
-  bool first = true;
-  for (const auto& name : binding.declared_capabilities) {
-    if (!first) out.push_back(',');
-    first = false;
-    append_json_string(out, name);
-  }
-  out.push_back(']');
-  append_json_member(out, "deadlineMonotonicMs");
-  out += std::to_string(binding.deadline_monotonic_ms);
-  out.push_back('}');
+void write_json_value(std::string& out, const HostBinding& binding) {
+  JsonObjectWriter(out)
+      .field("definitionHash", binding.definition_hash)
+      .field("consentEpoch", binding.consent_epoch)
+      .field("declaredCapabilities", binding.declared_capabilities)
+      .field("deadlineMonotonicMs", binding.deadline_monotonic_ms)
+      .close();
 }
 
-void serialize_host_value(std::string& out, const HostValue& value) {
-  out += "{\"kind\":";
-  append_json_string(out, wire_name(value.kind));
-  out += ",\"value\":";
+void write_json_value(std::string& out, const HostValue& value) {
+  JsonObjectWriter object(out);
+  object.field("kind", wire_name(value.kind));
   switch (value.kind) {
-    case HostValueKind::Text: append_json_string(out, value.text); break;
-    case HostValueKind::TextArray:
-      out.push_back('[');
-      for (size_t i = 0; i < value.texts.size(); ++i) {
-        if (i) out.push_back(',');
-        append_json_string(out, value.texts[i]);
-      }
-      out.push_back(']');
-      break;
-    case HostValueKind::Bool: out += value.flag ? "true" : "false"; break;
+    case HostValueKind::Text: object.field("value", value.text); break;
+    case HostValueKind::TextArray: object.field("value", value.texts); break;
+    case HostValueKind::Bool: object.field("value", value.flag); break;
   }
-  out.push_back('}');
+  object.close();
 }
 
 std::string serialize_handshake_frame(const HandshakeFrame& frame) {
-  std::string out = "{";
-  append_json_member(out, "schema");
-  append_json_string(out, frame.schema);
-  append_json_member(out, "launchId");
-  append_json_string(out, frame.launch_id);
-  append_json_member(out, "role");
-  append_json_string(out, wire_name(frame.role));
-  append_json_member(out, "mac");
-  append_json_string(out, frame.mac);
-  out.push_back('}');
+  std::string out;
+  JsonObjectWriter(out)
+      .field("schema", frame.schema)
+      .field("launchId", frame.launch_id)
+      .field("role", wire_name(frame.role))
+      .field("mac", frame.mac)
+      .close();
   return out;
 }
 
-std::string serialize_host_call_frame(const HostCallFrame& frame) {
-  std::string out = call_body(frame);
-  append_json_member(out, "mac");
-  append_json_string(out, frame.mac);
-  out.push_back('}');
-  return out;
+namespace {
+
+// A frame whose MAC covers every member before it: the open body, then the MAC, then the close.
+std::string with_mac(std::string body, std::string_view mac) {
+  append_json_string(append_json_member(body, "mac"), mac);
+  body.push_back('}');
+  return body;
 }
+
+}  // namespace
+
+std::string serialize_host_call_frame(const HostCallFrame& frame) { return with_mac(call_body(frame), frame.mac); }
 
 std::string serialize_host_response_frame(const HostResponseFrame& frame) {
-  std::string out =
-      response_body(frame.schema, frame.launch_id, frame.request_id, frame.call_id, frame.value, frame.error_code);
-  append_json_member(out, "mac");
-  append_json_string(out, frame.mac);
-  out.push_back('}');
-  return out;
+  return with_mac(
+      response_body(frame.schema, frame.launch_id, frame.request_id, frame.call_id, frame.value, frame.error_code),
+      frame.mac);
 }
 
-WireResult<HostBinding> read_host_binding(WireReader& reader) {
+JsonRecordResult<HostBinding> read_host_binding(JsonRecordReader& reader) {
   HostBinding binding;
-  const NamedFields<WireResult<void>, 4> fields({{
-      {"definitionHash", [&] { return assign(reader.read_string(), binding.definition_hash); }},
-      {"consentEpoch", [&] { return assign(reader.read_string(), binding.consent_epoch); }},
-      {"declaredCapabilities",
-       [&]() -> WireResult<void> {
-         auto names = reader.read_string_list();
-         if (!names) return std::unexpected(names.error());
-         binding.declared_capabilities = std::set<std::string>(names->begin(), names->end());
-         return {};
-       }},
-      {"deadlineMonotonicMs", [&] { return assign(reader.read_u64(), binding.deadline_monotonic_ms); }},
-  }});
-  auto ok = read_record(reader, {"HostBinding", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "HostBinding");
+  map.field("definitionHash", binding.definition_hash)
+      .field("consentEpoch", binding.consent_epoch)
+      .field("declaredCapabilities", binding.declared_capabilities)
+      .field("deadlineMonotonicMs", binding.deadline_monotonic_ms);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return binding;
 }
 
 namespace {
 
-WireResult<void> read_value_of_kind(WireReader& reader, HostValue& value) {
+JsonRecordResult<void> read_value_of_kind(JsonRecordReader& reader, HostValue& value) {
   switch (value.kind) {
     case HostValueKind::Text: {
       auto text = reader.read_string();
@@ -296,48 +256,45 @@ WireResult<void> read_value_of_kind(WireReader& reader, HostValue& value) {
 
 }  // namespace
 
-WireResult<HostValue> read_host_value(WireReader& reader) {
+JsonRecordResult<HostValue> read_host_value(JsonRecordReader& reader) {
   HostValue value;
   const char first = reader.peek();
   if (first == '[') {
-    const NamedFields<WireResult<void>, 2> fields({{
-        {"kind",
-         [&]() -> WireResult<void> {
-           if (reader.peek() != '"' && reader.peek() != '\0') {
-             return wire_error(WireErrorKind::InvalidType, "HostValue kind must be a string");
-           }
-           return assign(read_host_value_kind(reader), value.kind);
-         }},
-        {"value", [&] { return read_value_of_kind(reader, value); }},
-    }});
-    auto ok = read_record(reader, {"HostValue", fields.keys()}, fields.reader());
+    JsonRecordMap map(reader, "HostValue");
+    map.field_with("kind",
+                   [&]() -> JsonRecordResult<void> {
+                     if (reader.peek() != '"' && reader.peek() != '\0') {
+                       return json_record_error(JsonRecordErrorKind::InvalidType, "HostValue kind must be a string");
+                     }
+                     return assign(read_host_value_kind(reader), value.kind);
+                   })
+        .field_with("value", [&] { return read_value_of_kind(reader, value); });
+    auto ok = map.read();
     if (!ok) return std::unexpected(ok.error());
     return value;
   }
   // Object form: "value" may come before "kind"; it is then read once the kind is known.
   bool kind_seen = false;
   std::optional<size_t> pending_value;
-  const NamedFields<WireResult<void>, 2> fields({{
-      {"kind",
-       [&]() -> WireResult<void> {
-         auto kind = read_host_value_kind(reader);
-         if (!kind) return std::unexpected(kind.error());
-         value.kind = *kind;
-         kind_seen = true;
-         return {};
-       }},
-      {"value",
-       [&]() -> WireResult<void> {
-         if (kind_seen) return read_value_of_kind(reader, value);
-         reader.skip_whitespace();
-         pending_value = reader.position();
-         return reader.skip_value();
-       }},
-  }});
-  auto ok = read_record(reader, {"HostValue", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "HostValue");
+  map.field_with("kind",
+                 [&]() -> JsonRecordResult<void> {
+                   auto kind = read_host_value_kind(reader);
+                   if (!kind) return std::unexpected(kind.error());
+                   value.kind = *kind;
+                   kind_seen = true;
+                   return {};
+                 })
+      .field_with("value", [&]() -> JsonRecordResult<void> {
+        if (kind_seen) return read_value_of_kind(reader, value);
+        reader.skip_whitespace();
+        pending_value = reader.position();
+        return reader.skip_value();
+      });
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   if (pending_value) {
-    WireReader later(reader.text().substr(*pending_value));
+    JsonRecordReader later(reader.text().substr(*pending_value));
     if (auto read = read_value_of_kind(later, value); !read) return std::unexpected(read.error());
   }
   return value;
@@ -345,47 +302,44 @@ WireResult<HostValue> read_host_value(WireReader& reader) {
 
 namespace {
 
-WireResult<HostCallFrame> read_host_call_frame(WireReader& reader) {
+JsonRecordResult<HostCallFrame> read_host_call_frame(JsonRecordReader& reader) {
   HostCallFrame frame;
-  const NamedFields<WireResult<void>, 7> fields({{
-      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
-      {"launchId", [&] { return assign(reader.read_string(), frame.launch_id); }},
-      {"requestId", [&] { return assign(reader.read_u64(), frame.request_id); }},
-      {"callId", [&] { return assign(reader.read_u64(), frame.call_id); }},
-      {"binding", [&] { return assign(read_host_binding(reader), frame.binding); }},
-      {"operation", [&] { return assign(deserialize_host_operation(reader), frame.operation); }},
-      {"mac", [&] { return assign(reader.read_string(), frame.mac); }},
-  }});
-  auto ok = read_record(reader, {"HostCallFrame", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "HostCallFrame");
+  map.field("schema", frame.schema)
+      .field("launchId", frame.launch_id)
+      .field("requestId", frame.request_id)
+      .field("callId", frame.call_id)
+      .field("binding", frame.binding, read_host_binding)
+      .field("operation", frame.operation, deserialize_host_operation)
+      .field("mac", frame.mac);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }
 
-WireResult<HostResponseFrame> read_host_response_frame(WireReader& reader) {
+JsonRecordResult<HostResponseFrame> read_host_response_frame(JsonRecordReader& reader) {
   HostResponseFrame frame;
-  const NamedFields<WireResult<void>, 7> fields({{
-      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
-      {"launchId", [&] { return assign(reader.read_string(), frame.launch_id); }},
-      {"requestId", [&] { return assign(reader.read_u64(), frame.request_id); }},
-      {"callId", [&] { return assign(reader.read_u64(), frame.call_id); }},
-      {"value", [&] { return read_nullable(reader, frame.value, read_host_value); }, FieldPresence::Optional},
-      {"errorCode", [&] { return read_optional_string(reader, frame.error_code); }, FieldPresence::Optional},
-      {"mac", [&] { return assign(reader.read_string(), frame.mac); }},
-  }});
-  auto ok = read_record(reader, {"HostResponseFrame", fields.keys(), fields.optional_mask()}, fields.reader());
+  JsonRecordMap map(reader, "HostResponseFrame");
+  map.field("schema", frame.schema)
+      .field("launchId", frame.launch_id)
+      .field("requestId", frame.request_id)
+      .field("callId", frame.call_id)
+      .field("value", frame.value, read_host_value, FieldPresence::Optional)
+      .field("errorCode", frame.error_code, FieldPresence::Optional)
+      .field("mac", frame.mac);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }
 
-WireResult<HandshakeFrame> read_handshake_frame(WireReader& reader) {
+JsonRecordResult<HandshakeFrame> read_handshake_frame(JsonRecordReader& reader) {
   HandshakeFrame frame;
-  const NamedFields<WireResult<void>, 4> fields({{
-      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
-      {"launchId", [&] { return assign(reader.read_string(), frame.launch_id); }},
-      {"role", [&] { return assign(read_host_role(reader), frame.role); }},
-      {"mac", [&] { return assign(reader.read_string(), frame.mac); }},
-  }});
-  auto ok = read_record(reader, {"HandshakeFrame", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "HandshakeFrame");
+  map.field("schema", frame.schema)
+      .field("launchId", frame.launch_id)
+      .field("role", frame.role, read_host_role)
+      .field("mac", frame.mac);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }
@@ -394,18 +348,19 @@ WireResult<HandshakeFrame> read_handshake_frame(WireReader& reader) {
 
 std::optional<HostCallFrame> parse_host_call_frame(std::string_view message) {
   if (message.empty() || message.size() > kHostFrameMaxBytes) return std::nullopt;
-  auto frame = decode_whole_message<HostCallFrame>(message, read_host_call_frame);
+  auto frame = read_whole_json<HostCallFrame>(message, read_host_call_frame);
   if (!frame) return std::nullopt;
   return std::move(*frame);
 }
 
-WireResult<HostResponseFrame> parse_host_response_frame(std::string_view message) {
-  if (message.size() > kHostFrameMaxBytes) return wire_error(WireErrorKind::InvalidLength, "response too long");
-  return decode_whole_message<HostResponseFrame>(message, read_host_response_frame);
+JsonRecordResult<HostResponseFrame> parse_host_response_frame(std::string_view message) {
+  if (message.size() > kHostFrameMaxBytes)
+    return json_record_error(JsonRecordErrorKind::InvalidLength, "response too long");
+  return read_whole_json<HostResponseFrame>(message, read_host_response_frame);
 }
 
-WireResult<HandshakeFrame> parse_handshake_frame(std::string_view message) {
-  return decode_whole_message<HandshakeFrame>(message, read_handshake_frame);
+JsonRecordResult<HandshakeFrame> parse_handshake_frame(std::string_view message) {
+  return read_whole_json<HandshakeFrame>(message, read_handshake_frame);
 }
 
 }  // namespace rararodar

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/json_record.h"
 #include "macro/channel/host_operation.h"
 #include "macro/channel/wire_names.h"
-#include "macro/channel/wire_reader.h"
 
 #include <array>
 #include <cstddef>
@@ -106,18 +106,18 @@ struct HostResponseFrame {
                                                     std::string_view expected_launch_id, uint64_t expected_request_id,
                                                     uint64_t expected_call_id);
 
-// Compact JSON, members in declared order.
-void serialize_host_binding(std::string& out, const HostBinding& binding);
-void serialize_host_value(std::string& out, const HostValue& value);
+// Compact JSON, members in declared order; the first two are field values of the frames' writers.
+void write_json_value(std::string& out, const HostBinding& binding);
+void write_json_value(std::string& out, const HostValue& value);
 [[nodiscard]] std::string serialize_handshake_frame(const HandshakeFrame& frame);
 [[nodiscard]] std::string serialize_host_call_frame(const HostCallFrame& frame);
 [[nodiscard]] std::string serialize_host_response_frame(const HostResponseFrame& frame);
 
 // Strict readers (object or array form). The frame parsers take one whole message.
-[[nodiscard]] WireResult<HostBinding> read_host_binding(WireReader& reader);
-[[nodiscard]] WireResult<HostValue> read_host_value(WireReader& reader);
+[[nodiscard]] JsonRecordResult<HostBinding> read_host_binding(JsonRecordReader& reader);
+[[nodiscard]] JsonRecordResult<HostValue> read_host_value(JsonRecordReader& reader);
 [[nodiscard]] std::optional<HostCallFrame> parse_host_call_frame(std::string_view message);
-[[nodiscard]] WireResult<HostResponseFrame> parse_host_response_frame(std::string_view message);
-[[nodiscard]] WireResult<HandshakeFrame> parse_handshake_frame(std::string_view message);
+[[nodiscard]] JsonRecordResult<HostResponseFrame> parse_host_response_frame(std::string_view message);
+[[nodiscard]] JsonRecordResult<HandshakeFrame> parse_handshake_frame(std::string_view message);
 
 }  // namespace rararodar

@@ -1,7 +1,6 @@
 #include "macro/channel/script_worker_frames.h"
 
-#include "macro/channel/compact_json.h"
-#include "common/named_fields.h"
+#include "common/json_writing.h"
 #include "common/secret_buffer.h"
 #include "macro/channel/host_session.h"
 
@@ -11,130 +10,101 @@ RpcBootstrap::~RpcBootstrap() { secure_wipe(secret_hex.data(), secret_hex.size()
 
 namespace {
 
-WireResult<RpcBootstrap> read_rpc_bootstrap(WireReader& reader) {
+JsonRecordResult<RpcBootstrap> read_rpc_bootstrap(JsonRecordReader& reader) {
   RpcBootstrap rpc;
-  const NamedFields<WireResult<void>, 5> fields({{
-      {"secretHex", [&] { return assign(reader.read_string(), rpc.secret_hex); }},
-      {"launchId", [&] { return assign(reader.read_string(), rpc.launch_id); }},
-      {"requestId", [&] { return assign(reader.read_u64(), rpc.request_id); }},
-      {"parentProcessId", [&] { return assign(reader.read_u32(), rpc.parent_process_id); }},
-      {"binding", [&] { return assign(read_host_binding(reader), rpc.binding); }},
-  }});
-  auto ok = read_record(reader, {"RpcBootstrap", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "RpcBootstrap");
+  map.field("secretHex", rpc.secret_hex)
+      .field("launchId", rpc.launch_id)
+      .field("requestId", rpc.request_id)
+      .field("parentProcessId", rpc.parent_process_id)
+      .field("binding", rpc.binding, read_host_binding);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return rpc;
 }
 
-WireResult<ScriptRequest> read_script_request(WireReader& reader) {
+JsonRecordResult<ScriptRequest> read_script_request(JsonRecordReader& reader) {
   ScriptRequest request;
-  const NamedFields<WireResult<void>, 5> fields({{
-      {"schema", [&] { return assign(reader.read_string(), request.schema); }},
-      {"requestId", [&] { return assign(reader.read_string(), request.request_id); }},
-      {"script", [&] { return assign(reader.read_string(), request.script); }},
-      {"input", [&] { return assign(reader.read_string(), request.input); }},
-      {"rpcBootstrap", [&] { return read_nullable(reader, request.rpc_bootstrap, read_rpc_bootstrap); },
-       FieldPresence::Optional},
-  }});
-  const WireRecordShape shape{"ScriptRequest", fields.keys(), fields.optional_mask(), false, 4};
-  auto ok = read_record(reader, shape, fields.reader());
+  JsonRecordMap map(reader, "ScriptRequest");
+  map.field("schema", request.schema)
+      .field("requestId", request.request_id)
+      .field("script", request.script)
+      .field("input", request.input)
+      .field("rpcBootstrap", request.rpc_bootstrap, read_rpc_bootstrap, FieldPresence::Optional)
+      .array_elements_at_least(4);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return request;
 }
 
-WireResult<BootstrapFrame> read_bootstrap(WireReader& reader) {
+JsonRecordResult<BootstrapFrame> read_bootstrap(JsonRecordReader& reader) {
   BootstrapFrame frame;
-  const NamedFields<WireResult<void>, 3> fields({{
-      {"schema", [&] { return assign(reader.read_string(), frame.schema); }},
-      {"request", [&] { return assign(read_script_request(reader), frame.request); }},
-      {"rpc", [&] { return assign(read_rpc_bootstrap(reader), frame.rpc); }},
-  }});
-  auto ok = read_record(reader, {"BootstrapFrame", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "BootstrapFrame");
+  map.field("schema", frame.schema)
+      .field("request", frame.request, read_script_request)
+      .field("rpc", frame.rpc, read_rpc_bootstrap);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return frame;
 }
 
-WireResult<ScriptResponse> read_script_response(WireReader& reader) {
+JsonRecordResult<ScriptResponse> read_script_response(JsonRecordReader& reader) {
   ScriptResponse response;
-  const NamedFields<WireResult<void>, 4> fields({{
-      {"schema", [&] { return assign(reader.read_string(), response.schema); }},
-      {"requestId", [&] { return assign(reader.read_string(), response.request_id); }},
-      {"text", [&] { return read_optional_string(reader, response.text); }, FieldPresence::Optional},
-      {"errorCode", [&] { return read_optional_string(reader, response.error_code); }, FieldPresence::Optional},
-  }});
-  const WireRecordShape shape{"ScriptResponse", fields.keys(), fields.optional_mask()};
-  auto ok = read_record(reader, shape, fields.reader());
+  JsonRecordMap map(reader, "ScriptResponse");
+  map.field("schema", response.schema)
+      .field("requestId", response.request_id)
+      .field("text", response.text, FieldPresence::Optional)
+      .field("errorCode", response.error_code, FieldPresence::Optional);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return response;
 }
 
 }  // namespace
 
-void serialize_rpc_bootstrap(std::string& out, const RpcBootstrap& rpc) {
-  out.push_back('{');
-  append_json_member(out, "secretHex");
-  append_json_string(out, rpc.secret_hex);
-  append_json_member(out, "launchId");
-  append_json_string(out, rpc.launch_id);
-  append_json_member(out, "requestId");
-  out += std::to_string(rpc.request_id);
-  append_json_member(out, "parentProcessId");
-  out += std::to_string(rpc.parent_process_id);
-  append_json_member(out, "binding");
-  serialize_host_binding(out, rpc.binding);
-  out.push_back('}');
+void write_json_value(std::string& out, const RpcBootstrap& rpc) {
+  JsonObjectWriter(out)
+      .field("secretHex", rpc.secret_hex)
+      .field("launchId", rpc.launch_id)
+      .field("requestId", rpc.request_id)
+      .field("parentProcessId", rpc.parent_process_id)
+      .field("binding", rpc.binding)
+      .close();
 }
 
-void serialize_script_request(std::string& out, const ScriptRequest& request) {
-  out.push_back('{');
-  append_json_member(out, "schema");
-  append_json_string(out, request.schema);
-  append_json_member(out, "requestId");
-  append_json_string(out, request.request_id);
-  append_json_member(out, "script");
-  append_json_string(out, request.script);
-  append_json_member(out, "input");
-  append_json_string(out, request.input);
-  append_json_member(out, "rpcBootstrap");
-  if (request.rpc_bootstrap) {
-    serialize_rpc_bootstrap(out, *request.rpc_bootstrap);
-  } else {
-    out += "null";
-  }
-  out.push_back('}');
+void write_json_value(std::string& out, const ScriptRequest& request) {
+  JsonObjectWriter(out)
+      .field("schema", request.schema)
+      .field("requestId", request.request_id)
+      .field("script", request.script)
+      .field("input", request.input)
+      .field("rpcBootstrap", request.rpc_bootstrap)
+      .close();
 }
 
 std::string serialize_bootstrap_frame(const BootstrapFrame& frame) {
-  std::string out = "{";
-  append_json_member(out, "schema");
-  append_json_string(out, frame.schema);
-  append_json_member(out, "request");
-  serialize_script_request(out, frame.request);
-  append_json_member(out, "rpc");
-  serialize_rpc_bootstrap(out, frame.rpc);
-  out.push_back('}');
+  std::string out;
+  JsonObjectWriter(out).field("schema", frame.schema).field("request", frame.request).field("rpc", frame.rpc).close();
   return out;
 }
 
 std::string serialize_script_response(const ScriptResponse& response) {
-  std::string out = "{";
-  append_json_member(out, "schema");
-  append_json_string(out, response.schema);
-  append_json_member(out, "requestId");
-  append_json_string(out, response.request_id);
-  append_json_member(out, "text");
-  append_optional_json_string(out, response.text);
-  append_json_member(out, "errorCode");
-  append_optional_json_string(out, response.error_code);
-  out.push_back('}');
+  std::string out;
+  JsonObjectWriter(out)
+      .field("schema", response.schema)
+      .field("requestId", response.request_id)
+      .field("text", response.text)
+      .field("errorCode", response.error_code)
+      .close();
   return out;
 }
 
-WireResult<BootstrapFrame> parse_bootstrap_frame(std::string_view message) {
-  return decode_whole_message<BootstrapFrame>(message, read_bootstrap);
+JsonRecordResult<BootstrapFrame> parse_bootstrap_frame(std::string_view message) {
+  return read_whole_json<BootstrapFrame>(message, read_bootstrap);
 }
 
-WireResult<ScriptResponse> parse_script_response(std::string_view message) {
-  return decode_whole_message<ScriptResponse>(message, read_script_response);
+JsonRecordResult<ScriptResponse> parse_script_response(std::string_view message) {
+  return read_whole_json<ScriptResponse>(message, read_script_response);
 }
 
 std::optional<AcceptedBootstrap> accept_bootstrap(BootstrapFrame& frame, uint32_t parent_process_id,

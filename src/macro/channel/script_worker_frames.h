@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/json_record.h"
 #include "macro/channel/rpc_frame.h"
-#include "macro/channel/wire_reader.h"
 
 #include <array>
 #include <cstddef>
@@ -77,12 +77,13 @@ struct ScriptResponse {
 };
 
 [[nodiscard]] std::string serialize_bootstrap_frame(const BootstrapFrame& frame);
-void serialize_script_request(std::string& out, const ScriptRequest& request);
-void serialize_rpc_bootstrap(std::string& out, const RpcBootstrap& rpc);
+// Field values of the frames' writer.
+void write_json_value(std::string& out, const ScriptRequest& request);
+void write_json_value(std::string& out, const RpcBootstrap& rpc);
 [[nodiscard]] std::string serialize_script_response(const ScriptResponse& response);
 
-[[nodiscard]] WireResult<BootstrapFrame> parse_bootstrap_frame(std::string_view message);
-[[nodiscard]] WireResult<ScriptResponse> parse_script_response(std::string_view message);
+[[nodiscard]] JsonRecordResult<BootstrapFrame> parse_bootstrap_frame(std::string_view message);
+[[nodiscard]] JsonRecordResult<ScriptResponse> parse_script_response(std::string_view message);
 
 // The worker's checks of a bootstrap before the handshake. On success, the secret (the hex text is wiped
 // either way) and the time left for every later channel operation.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/json_record.h"
 #include "macro/channel/capability.h"
-#include "macro/channel/wire_reader.h"
 #include "store/asset_ledger_state.h"
 
 #include <array>
@@ -50,34 +50,34 @@ std::optional<Capability> capability_from_name(std::string_view name);
 
 // Readers of one enumeration value: the plain string or the object with the name as its single key and null.
 template <typename Enum, size_t N>
-WireResult<Enum> read_wire_enum(WireReader& reader, const std::array<std::string_view, N>& names,
-                                std::string_view enumeration) {
+JsonRecordResult<Enum> read_wire_enum(JsonRecordReader& reader, const std::array<std::string_view, N>& names,
+                                      std::string_view enumeration) {
   auto index = read_enum_name(reader, names, enumeration);
   if (!index) return std::unexpected(std::move(index.error()));
   return static_cast<Enum>(*index);
 }
-inline WireResult<Capability> read_capability(WireReader& r) {
+inline JsonRecordResult<Capability> read_capability(JsonRecordReader& r) {
   return read_wire_enum<Capability>(r, kCapabilityNames, "Capability");
 }
-inline WireResult<LaunchKind> read_launch_kind(WireReader& r) {
+inline JsonRecordResult<LaunchKind> read_launch_kind(JsonRecordReader& r) {
   return read_wire_enum<LaunchKind>(r, kLaunchKindNames, "LaunchKind");
 }
-inline WireResult<TokenMode> read_token_mode(WireReader& r) {
+inline JsonRecordResult<TokenMode> read_token_mode(JsonRecordReader& r) {
   return read_wire_enum<TokenMode>(r, kTokenModeNames, "TokenMode");
 }
-inline WireResult<EnvironmentProfile> read_environment_profile(WireReader& r) {
+inline JsonRecordResult<EnvironmentProfile> read_environment_profile(JsonRecordReader& r) {
   return read_wire_enum<EnvironmentProfile>(r, kEnvironmentProfileNames, "EnvironmentProfile");
 }
-inline WireResult<MessageButtons> read_message_buttons(WireReader& r) {
+inline JsonRecordResult<MessageButtons> read_message_buttons(JsonRecordReader& r) {
   return read_wire_enum<MessageButtons>(r, kMessageButtonsNames, "MessageButtons");
 }
-inline WireResult<HostValueKind> read_host_value_kind(WireReader& r) {
+inline JsonRecordResult<HostValueKind> read_host_value_kind(JsonRecordReader& r) {
   return read_wire_enum<HostValueKind>(r, kHostValueKindNames, "HostValueKind");
 }
-inline WireResult<HostRole> read_host_role(WireReader& r) {
+inline JsonRecordResult<HostRole> read_host_role(JsonRecordReader& r) {
   return read_wire_enum<HostRole>(r, kHostRoleNames, "HostRole");
 }
-inline WireResult<AssetLedgerState> read_asset_ledger_state(WireReader& r) {
+inline JsonRecordResult<AssetLedgerState> read_asset_ledger_state(JsonRecordReader& r) {
   return read_wire_enum<AssetLedgerState>(r, kAssetLedgerStateNames, "AssetLedgerState");
 }
 

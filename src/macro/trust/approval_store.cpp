@@ -2,11 +2,10 @@
 
 #include "common/ascii.h"
 #include "common/atomic_file.h"
-#include "common/named_fields.h"
-#include "macro/channel/compact_json.h"
+#include "common/json_record.h"
+#include "common/json_writing.h"
 #include "macro/definitions/store_path_utilities.h"
 #include "macro/trust/trust_lock_file.h"
-#include "macro/channel/wire_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -15,50 +14,47 @@
 namespace rararodar {
 namespace {
 
-WireResult<StoredIdentity> read_stored_identity(WireReader& reader) {
+JsonRecordResult<StoredIdentity> read_stored_identity(JsonRecordReader& reader) {
   StoredIdentity identity;
-  const NamedFields<WireResult<void>, 4> fields({{
-      {"finalPath", [&] { return assign(reader.read_string(), identity.final_path); }},
-      {"volumeSerial", [&] { return assign(reader.read_u64(), identity.volume_serial); }},
-      {"fileId", [&] { return assign(reader.read_string(), identity.file_id); }},
-      {"sha256", [&] { return assign(reader.read_string(), identity.sha256); }},
-  }});
-  auto ok = read_record(reader, {"StoredIdentity", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "StoredIdentity");
+  map.field("finalPath", identity.final_path)
+      .field("volumeSerial", identity.volume_serial)
+      .field("fileId", identity.file_id)
+      .field("sha256", identity.sha256);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return identity;
 }
 
-WireResult<ApprovalRecord> read_approval_record(WireReader& reader) {
+JsonRecordResult<ApprovalRecord> read_approval_record(JsonRecordReader& reader) {
   ApprovalRecord record;
-  const NamedFields<WireResult<void>, 8> fields({{
-      {"macroId", [&] { return assign(reader.read_string(), record.macro_id); }},
-      {"definitionHash", [&] { return assign(reader.read_string(), record.definition_hash); }},
-      {"capability", [&] { return assign(reader.read_string(), record.capability); }},
-      {"launchKind", [&] { return assign(reader.read_string(), record.launch_kind); }},
-      {"consentEpoch", [&] { return assign(reader.read_string(), record.consent_epoch); }},
-      {"approvalContractVersion", [&] { return assign(reader.read_u32(), record.approval_contract_version); }},
-      {"expiresAtMs", [&] { return assign(reader.read_u64(), record.expires_at_ms); }},
-      {"executableIdentities",
-       [&] {
-         return assign(read_list<StoredIdentity>(reader, read_stored_identity), record.executable_identities);
-       }},
-  }});
-  auto ok = read_record(reader, {"ApprovalRecord", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "ApprovalRecord");
+  map.field("macroId", record.macro_id)
+      .field("definitionHash", record.definition_hash)
+      .field("capability", record.capability)
+      .field("launchKind", record.launch_kind)
+      .field("consentEpoch", record.consent_epoch)
+      .field("approvalContractVersion", record.approval_contract_version)
+      .field("expiresAtMs", record.expires_at_ms)
+      .field_with("executableIdentities", [&] {
+        return assign(read_list<StoredIdentity>(reader, read_stored_identity), record.executable_identities);
+      });
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return record;
 }
 
-WireResult<ApprovalPayload> read_payload(WireReader& reader) {
+JsonRecordResult<ApprovalPayload> read_payload(JsonRecordReader& reader) {
   ApprovalPayload payload;
-  const NamedFields<WireResult<void>, 6> fields({{
-      {"schema", [&] { return assign(reader.read_string(), payload.schema); }},
-      {"revision", [&] { return assign(reader.read_u64(), payload.revision); }},
-      {"enabled", [&] { return assign(reader.read_bool(), payload.enabled); }},
-      {"consentEpoch", [&] { return assign(reader.read_string(), payload.consent_epoch); }},
-      {"consentExpiresAtMs", [&] { return assign(reader.read_u64(), payload.consent_expires_at_ms); }},
-      {"approvals", [&] { return assign(read_list<ApprovalRecord>(reader, read_approval_record), payload.approvals); }},
-  }});
-  auto ok = read_record(reader, {"ApprovalPayload", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "ApprovalPayload");
+  map.field("schema", payload.schema)
+      .field("revision", payload.revision)
+      .field("enabled", payload.enabled)
+      .field("consentEpoch", payload.consent_epoch)
+      .field("consentExpiresAtMs", payload.consent_expires_at_ms)
+      .field_with("approvals",
+                  [&] { return assign(read_list<ApprovalRecord>(reader, read_approval_record), payload.approvals); });
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return payload;
 }
@@ -68,13 +64,11 @@ struct Envelope {
   std::string protected_payload;
 };
 
-WireResult<Envelope> read_envelope(WireReader& reader) {
+JsonRecordResult<Envelope> read_envelope(JsonRecordReader& reader) {
   Envelope envelope;
-  const NamedFields<WireResult<void>, 2> fields({{
-      {"schema", [&] { return assign(reader.read_string(), envelope.schema); }},
-      {"protectedPayload", [&] { return assign(reader.read_string(), envelope.protected_payload); }},
-  }});
-  auto ok = read_record(reader, {"ApprovalEnvelope", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "ApprovalEnvelope");
+  map.field("schema", envelope.schema).field("protectedPayload", envelope.protected_payload);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return envelope;
 }
@@ -133,23 +127,23 @@ bool is_lower_definition_hash(std::string_view text) {
 }
 
 void serialize_stored_identity(std::string& out, const StoredIdentity& identity) {
-  CompactObject object(out);
-  object.text("finalPath", identity.final_path);
-  object.number("volumeSerial", identity.volume_serial);
-  object.text("fileId", identity.file_id);
-  object.text("sha256", identity.sha256);
+  JsonObjectWriter object(out);
+  object.field("finalPath", identity.final_path);
+  object.field("volumeSerial", identity.volume_serial);
+  object.field("fileId", identity.file_id);
+  object.field("sha256", identity.sha256);
   object.close();
 }
 
 void serialize_approval_record(std::string& out, const ApprovalRecord& record) {
-  CompactObject object(out);
-  object.text("macroId", record.macro_id);
-  object.text("definitionHash", record.definition_hash);
-  object.text("capability", record.capability);
-  object.text("launchKind", record.launch_kind);
-  object.text("consentEpoch", record.consent_epoch);
-  object.number("approvalContractVersion", record.approval_contract_version);
-  object.number("expiresAtMs", record.expires_at_ms);
+  JsonObjectWriter object(out);
+  object.field("macroId", record.macro_id);
+  object.field("definitionHash", record.definition_hash);
+  object.field("capability", record.capability);
+  object.field("launchKind", record.launch_kind);
+  object.field("consentEpoch", record.consent_epoch);
+  object.field("approvalContractVersion", record.approval_contract_version);
+  object.field("expiresAtMs", record.expires_at_ms);
   std::string& list = object.key("executableIdentities");
   list.push_back('[');
   for (size_t i = 0; i < record.executable_identities.size(); ++i) {
@@ -162,12 +156,12 @@ void serialize_approval_record(std::string& out, const ApprovalRecord& record) {
 
 std::string serialize_approval_payload(const ApprovalPayload& payload) {
   std::string out;
-  CompactObject object(out);
-  object.text("schema", payload.schema);
-  object.number("revision", payload.revision);
-  object.flag("enabled", payload.enabled);
-  object.text("consentEpoch", payload.consent_epoch);
-  object.number("consentExpiresAtMs", payload.consent_expires_at_ms);
+  JsonObjectWriter object(out);
+  object.field("schema", payload.schema);
+  object.field("revision", payload.revision);
+  object.field("enabled", payload.enabled);
+  object.field("consentEpoch", payload.consent_epoch);
+  object.field("consentExpiresAtMs", payload.consent_expires_at_ms);
   std::string& list = object.key("approvals");
   list.push_back('[');
   for (size_t i = 0; i < payload.approvals.size(); ++i) {
@@ -180,13 +174,13 @@ std::string serialize_approval_payload(const ApprovalPayload& payload) {
 }
 
 std::optional<ApprovalPayload> read_approval_payload(std::string_view text) {
-  auto payload = decode_whole_message<ApprovalPayload>(text, read_payload);
+  auto payload = read_whole_json<ApprovalPayload>(text, read_payload);
   if (!payload) return std::nullopt;
   return std::move(*payload);
 }
 
 std::optional<std::string> read_approval_envelope(std::string_view text) {
-  auto envelope = decode_whole_message<Envelope>(text, read_envelope);
+  auto envelope = read_whole_json<Envelope>(text, read_envelope);
   if (!envelope || envelope->schema != kApprovalEnvelopeSchema) return std::nullopt;
   return std::move(envelope->protected_payload);
 }
@@ -233,9 +227,9 @@ ApprovalResult<Sha256Digest> save_approval_payload(const ApprovalStore& store, c
   auto sealed = store.protector->protect(payload_json);
   if (!sealed) return std::unexpected(ApprovalStoreError::SealFailed);
   std::string envelope;
-  CompactObject object(envelope);
-  object.text("schema", kApprovalEnvelopeSchema);
-  object.text("protectedPayload", *sealed);
+  JsonObjectWriter object(envelope);
+  object.field("schema", kApprovalEnvelopeSchema);
+  object.field("protectedPayload", *sealed);
   object.close();
   if (envelope.size() > kMaxApprovalFileBytes) return std::unexpected(ApprovalStoreError::InvalidEnvelope);
   if (auto saved = save_under_store_lock(store.path, base_digest, envelope); !saved) {

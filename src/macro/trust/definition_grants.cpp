@@ -1,25 +1,23 @@
 #include "macro/trust/definition_grants.h"
 
 #include "common/atomic_file.h"
+#include "common/json_record.h"
+#include "common/json_writing.h"
 #include "macro/trust/approval_store.h"
-#include "macro/channel/compact_json.h"
-#include "macro/channel/wire_reader.h"
 
-#include <array>
 
 namespace rararodar {
 namespace {
 
-constexpr std::array<std::string_view, 2> kEnvelopeKeys = {"schema", "protectedPayload"};
-constexpr std::array<std::string_view, 2> kPayloadKeys = {"schema", "grants"};
-constexpr std::array<std::string_view, 3> kGrantKeys = {"macroId", "definitionHash", "consentEpoch"};
 constexpr size_t kMaxNesting = 128;
 
-WireResult<DefinitionGrant> read_grant(WireReader& reader) {
+JsonRecordResult<DefinitionGrant> read_grant(JsonRecordReader& reader) {
   DefinitionGrant grant;
-  std::string* fields[] = {&grant.macro_id, &grant.definition_hash, &grant.consent_epoch};
-  auto ok = read_record(reader, {"DefinitionGrant", kGrantKeys},
-                        [&](size_t i) { return assign(reader.read_string(), *fields[i]); });
+  JsonRecordMap map(reader, "DefinitionGrant");
+  map.field("macroId", grant.macro_id)
+      .field("definitionHash", grant.definition_hash)
+      .field("consentEpoch", grant.consent_epoch);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return grant;
 }
@@ -30,27 +28,28 @@ struct Document {
   std::vector<DefinitionGrant> grants;
 };
 
-WireResult<Document> read_envelope(WireReader& reader) {
+JsonRecordResult<Document> read_envelope(JsonRecordReader& reader) {
   Document document;
-  auto ok = read_record(reader, {"DefinitionGrantsEnvelope", kEnvelopeKeys}, [&](size_t i) -> WireResult<void> {
-    return assign(reader.read_string(), i == 0 ? document.schema : document.protected_payload);
-  });
+  JsonRecordMap map(reader, "DefinitionGrantsEnvelope");
+  map.field("schema", document.schema).field("protectedPayload", document.protected_payload);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return document;
 }
 
-WireResult<Document> read_payload(WireReader& reader) {
+JsonRecordResult<Document> read_payload(JsonRecordReader& reader) {
   Document document;
-  auto ok = read_record(reader, {"DefinitionGrantsPayload", kPayloadKeys}, [&](size_t i) -> WireResult<void> {
-    if (i == 0) return assign(reader.read_string(), document.schema);
-    return assign(read_list<DefinitionGrant>(reader, read_grant), document.grants);
+  JsonRecordMap map(reader, "DefinitionGrantsPayload");
+  map.field("schema", document.schema).field("grants", document.grants, [](JsonRecordReader& r) {
+    return read_list<DefinitionGrant>(r, read_grant);
   });
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return document;
 }
 
-std::optional<Document> decode(std::string_view text, WireResult<Document> (*read)(WireReader&)) {
-  WireReader reader(text, kMaxNesting);
+std::optional<Document> decode(std::string_view text, JsonRecordResult<Document> (*read)(JsonRecordReader&)) {
+  JsonRecordReader reader(text, kMaxNesting);
   auto document = read(reader);
   if (!document || !reader.finish()) return std::nullopt;
   if (document->schema != kDefinitionGrantsSchema) return std::nullopt;
@@ -89,16 +88,16 @@ GrantsResult<std::vector<DefinitionGrant>> load_unlocked(const DefinitionGrantsF
 
 GrantsResult<void> save_unlocked(const DefinitionGrantsFile& file, const std::vector<DefinitionGrant>& grants) {
   std::string payload;
-  CompactObject object(payload);
-  object.text("schema", kDefinitionGrantsSchema);
+  JsonObjectWriter object(payload);
+  object.field("schema", kDefinitionGrantsSchema);
   std::string& list = object.key("grants");
   list.push_back('[');
   for (size_t i = 0; i < grants.size(); ++i) {
     if (i) list.push_back(',');
-    CompactObject grant(list);
-    grant.text("macroId", grants[i].macro_id);
-    grant.text("definitionHash", grants[i].definition_hash);
-    grant.text("consentEpoch", grants[i].consent_epoch);
+    JsonObjectWriter grant(list);
+    grant.field("macroId", grants[i].macro_id);
+    grant.field("definitionHash", grants[i].definition_hash);
+    grant.field("consentEpoch", grants[i].consent_epoch);
     grant.close();
   }
   list.push_back(']');
@@ -106,9 +105,9 @@ GrantsResult<void> save_unlocked(const DefinitionGrantsFile& file, const std::ve
   auto sealed = file.protector->protect(payload);
   if (!sealed) return std::unexpected(GrantsFailure{});
   std::string envelope;
-  CompactObject outer(envelope);
-  outer.text("schema", kDefinitionGrantsSchema);
-  outer.text("protectedPayload", *sealed);
+  JsonObjectWriter outer(envelope);
+  outer.field("schema", kDefinitionGrantsSchema);
+  outer.field("protectedPayload", *sealed);
   outer.close();
   if (envelope.size() > kMaxDefinitionGrantsFileBytes) return std::unexpected(GrantsFailure{});
   if (!write_file_atomically(file.path, envelope, file.path.parent_path())) return std::unexpected(GrantsFailure{});

@@ -1,10 +1,9 @@
 #include "macro/trust/trust_lock_file.h"
 
 #include "common/file_descriptor.h"
-#include "common/named_fields.h"
-#include "macro/channel/compact_json.h"
+#include "common/json_record.h"
+#include "common/json_writing.h"
 #include "macro/definitions/store_path_utilities.h"
-#include "macro/channel/wire_reader.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -37,15 +36,14 @@ constexpr size_t kMaxMarkerBytes = 4096;
 
 std::atomic<uint64_t> marker_counter{0};
 
-WireResult<LockMarker> read_marker(WireReader& reader) {
+JsonRecordResult<LockMarker> read_marker(JsonRecordReader& reader) {
   LockMarker marker;
-  const NamedFields<WireResult<void>, 4> fields({{
-      {"schema", [&] { return assign(reader.read_string(), marker.schema); }},
-      {"ownerPid", [&] { return assign(reader.read_u32(), marker.owner_pid); }},
-      {"ownerNonce", [&] { return assign(reader.read_string(), marker.owner_nonce); }},
-      {"createdAtUnixMs", [&] { return assign(reader.read_u64(), marker.created_at_unix_ms); }},
-  }});
-  auto ok = read_record(reader, {"LockMarker", fields.keys()}, fields.reader());
+  JsonRecordMap map(reader, "LockMarker");
+  map.field("schema", marker.schema)
+      .field("ownerPid", marker.owner_pid)
+      .field("ownerNonce", marker.owner_nonce)
+      .field("createdAtUnixMs", marker.created_at_unix_ms);
+  auto ok = map.read();
   if (!ok) return std::unexpected(ok.error());
   return marker;
 }
@@ -117,17 +115,17 @@ LockMarker new_lock_marker(uint64_t now_ms) {
 
 std::string serialize_lock_marker(const LockMarker& marker) {
   std::string out;
-  CompactObject object(out);
-  object.text("schema", marker.schema);
-  object.number("ownerPid", marker.owner_pid);
-  object.text("ownerNonce", marker.owner_nonce);
-  object.number("createdAtUnixMs", marker.created_at_unix_ms);
+  JsonObjectWriter object(out);
+  object.field("schema", marker.schema);
+  object.field("ownerPid", marker.owner_pid);
+  object.field("ownerNonce", marker.owner_nonce);
+  object.field("createdAtUnixMs", marker.created_at_unix_ms);
   object.close();
   return out;
 }
 
 std::optional<LockMarker> read_lock_marker(std::string_view text) {
-  auto marker = decode_whole_message<LockMarker>(text, read_marker);
+  auto marker = read_whole_json<LockMarker>(text, read_marker);
   if (!marker) return std::nullopt;
   return std::move(*marker);
 }

@@ -48,8 +48,8 @@ std::vector<HostOperation> one_of_each() {
   };
 }
 
-WireResult<HostOperation> parse(std::string_view text) {
-  return decode_whole_message<HostOperation>(text, deserialize_host_operation);
+JsonRecordResult<HostOperation> parse(std::string_view text) {
+  return read_whole_json<HostOperation>(text, deserialize_host_operation);
 }
 
 // The argument record rewritten as the array of its values, in the order the writer put them.
@@ -176,7 +176,7 @@ TEST(HostOperationNames, VariantsAndProcessRunKeysAreFoundByExactName) {
   EXPECT_EQ(host_operation_variant_index("netFetch"), K::NetFetch);
   const auto unknown = host_operation_variant_index("ClipReadText");
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error().kind, WireErrorKind::UnknownVariant);
+  EXPECT_EQ(unknown.error().kind, JsonRecordErrorKind::UnknownVariant);
   EXPECT_NE(unknown.error().message.find("`clipReadText`, `clipFormats`"), std::string::npos);
   EXPECT_NE(unknown.error().message.find("`netFetch`"), std::string::npos);
   const char* keys[] = {"target", "arguments", "working_directory", "timeout_ms"};
@@ -184,7 +184,7 @@ TEST(HostOperationNames, VariantsAndProcessRunKeysAreFoundByExactName) {
   for (const char* bad : {"Target", "workingDirectory", "timeout"}) {
     const auto refused = process_run_field_index(bad);
     ASSERT_FALSE(refused) << bad;
-    EXPECT_EQ(refused.error().kind, WireErrorKind::UnknownField) << bad;
+    EXPECT_EQ(refused.error().kind, JsonRecordErrorKind::UnknownField) << bad;
   }
 }
 

@@ -9,8 +9,8 @@
 namespace rararodar {
 namespace {
 
-WireResult<MessageButtons> buttons(std::string_view text) {
-  return decode_whole_message<MessageButtons>(text, read_message_buttons);
+JsonRecordResult<MessageButtons> buttons(std::string_view text) {
+  return read_whole_json<MessageButtons>(text, read_message_buttons);
 }
 
 TEST(WireNames, BothFormsOfANameAndNothingElse) {
@@ -20,13 +20,13 @@ TEST(WireNames, BothFormsOfANameAndNothingElse) {
                            R"(" ok")",               R"("")",                  R"({})",    R"({"ok"})",
                            R"({"ok":})",             R"(1)",                   R"(["ok"])", ""};
   for (const char* text : refused) EXPECT_FALSE(buttons(text)) << text;
-  EXPECT_EQ(*decode_whole_message<LaunchKind>(R"("\u0053afePinned")", read_launch_kind), LaunchKind::SafePinned);
-  EXPECT_FALSE(decode_whole_message<Capability>(R"("SafePinned")", read_capability));
-  EXPECT_EQ(*decode_whole_message<AssetLedgerState>(R"("DocumentCommitted")", read_asset_ledger_state),
+  EXPECT_EQ(*read_whole_json<LaunchKind>(R"("\u0053afePinned")", read_launch_kind), LaunchKind::SafePinned);
+  EXPECT_FALSE(read_whole_json<Capability>(R"("SafePinned")", read_capability));
+  EXPECT_EQ(*read_whole_json<AssetLedgerState>(R"("DocumentCommitted")", read_asset_ledger_state),
             AssetLedgerState::DocumentCommitted);
   const auto unknown = buttons(R"("maybe")");
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error().kind, WireErrorKind::UnknownVariant);
+  EXPECT_EQ(unknown.error().kind, JsonRecordErrorKind::UnknownVariant);
 }
 
 TEST(MacroErrorCodes, EveryCodeHasOneDistinctTextAndPipeFailuresMap) {

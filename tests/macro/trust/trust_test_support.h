@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/base64.h"
+#include "common/json_writing.h"
 #include "macro/trust/approval_store.h"
-#include "macro/channel/compact_json.h"
 #include "support/temp_folder.h"
 
 #include <fstream>
@@ -38,9 +38,9 @@ inline std::string read_file(const std::filesystem::path& path) {
 
 inline std::string envelope_of(std::string_view schema, std::string_view sealed) {
   std::string out;
-  CompactObject object(out);
-  object.text("schema", schema);
-  object.text("protectedPayload", sealed);
+  JsonObjectWriter object(out);
+  object.field("schema", schema);
+  object.field("protectedPayload", sealed);
   object.close();
   return out;
 }

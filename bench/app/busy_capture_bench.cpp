@@ -199,7 +199,8 @@ void BM_CaptureOnABusyMachine(benchmark::State& state) {
       }
       load = load_average();
     }
-    wait_until_unchanged(history, std::chrono::seconds(3), std::chrono::seconds(60));
+    // Past the quiet time after which the journal goes into history.json.
+    wait_until_unchanged(history, std::chrono::seconds(7), std::chrono::seconds(60));
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
     cpu += cpu_seconds_of(program.pid()) - cpu_before;
     ui_cpu += cpu_seconds_of(program.pid(), program.pid()) - ui_cpu_before;

@@ -87,20 +87,50 @@ void BM_HistorySearchKeystrokeAllRowsReturn(benchmark::State& state) {
 
 // A keystroke right after the history changed (one pin toggled back and forth): the table is rebuilt,
 // filtered, sorted and written to the list model.
-void BM_HistoryChangedThenKeystroke(benchmark::State& state) {
+// The page's list showing the 10,000 entries, for the benchmarks that change them.
+struct ListedHistory {
   int argc = 0;
-  QCoreApplication app(argc, nullptr);
+  QCoreApplication app{argc, nullptr};
   HistoryPageProperties properties;
-  HistoryPage page(&properties);
+  HistoryPage page{&properties};
   HistoryRowTable table;
-  auto entries = ten_thousand_entries();
-  refresh_history_list(page, table, entries, "", true);
+  std::vector<HistoryEntry> entries = ten_thousand_entries();
+  ListedHistory() { refresh_history_list(page, table, entries, "", true); }
+  double rows() const { return static_cast<double>(page.get_history_rows().size()); }
+};
+
+void BM_HistoryChangedThenKeystroke(benchmark::State& state) {
+  ListedHistory listed;
+  auto& entries = listed.entries;
   for (auto _ : state) {
     entries[5'000].is_pinned = !entries[5'000].is_pinned;
-    refresh_history_list(page, table, entries, "copied", true);
+    refresh_history_list(listed.page, listed.table, entries, "copied", true);
   }
-  state.counters["rows"] = static_cast<double>(page.get_history_rows().size());
+  state.counters["rows"] = listed.rows();
 }
+
+// A new copy listed over 10,000 entries, as the capture road's completion does: one entry on top and the
+// oldest trimmed, the table and the list model updated.
+void BM_HistoryNewCopyListed(benchmark::State& state) {
+  ListedHistory listed;
+  auto& entries = listed.entries;
+  int next = 10'000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    HistoryEntry copy = entries.back();
+    entries.pop_back();
+    char id[40];
+    std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012x", next, next);
+    copy.id = id;
+    copy.timestamp = "2025-01-01T00:00:00." + std::to_string(next++);
+    copy.is_pinned = false;
+    entries.insert(entries.begin(), std::move(copy));
+    state.ResumeTiming();
+    refresh_history_list(listed.page, listed.table, entries, "", true);
+  }
+  state.counters["rows"] = listed.rows();
+}
+BENCHMARK(BM_HistoryNewCopyListed)->Unit(benchmark::kMillisecond);
 
 // The parts of a keystroke without the model: filter and order only, then with the rows built.
 void BM_HistoryFilterAndOrder(benchmark::State& state) {

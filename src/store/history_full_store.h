@@ -73,9 +73,9 @@ struct CachedImageReferences {
 };
 
 // A history.json of at least this size takes changes that add or drop no image through the journal beside it
-// (history_journal.h); a smaller one is rewritten at every change, which takes less than a journal record's flush
-// would save.
-inline constexpr size_t kHistoryJournalFromBytes = size_t{8} << 20;
+// (history_journal.h); a smaller one is rewritten at every change, which takes about as long as a journal
+// record's flush. A few MB rewritten whole already keep a copy waiting for hundreds of ms.
+inline constexpr size_t kHistoryJournalFromBytes = size_t{256} << 10;
 
 // The journal's records since history.json was last written.
 struct HistoryJournalState {

@@ -10,10 +10,53 @@
 #include <cstddef>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace rararodar {
+
+namespace row_diff {
+
+// The longest list of (i, position(i)) over i < count, both rising, leaving out positions that are `none`.
+template <class Position>
+std::vector<std::pair<std::size_t, std::size_t>> longest_rising(std::size_t count, Position&& position) {
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  std::vector<std::pair<std::size_t, std::size_t>> items;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const std::size_t at = position(i); at != none) items.emplace_back(i, at);
+  }
+  // tails[k]: the item ending the best rising list of length k + 1 found so far; before[j]: the item before j.
+  std::vector<std::size_t> tails;
+  std::vector<std::size_t> before(items.size(), none);
+  for (std::size_t j = 0; j < items.size(); ++j) {
+    const auto place = std::lower_bound(tails.begin(), tails.end(), items[j].second,
+                                        [&](std::size_t tail, std::size_t at) { return items[tail].second < at; });
+    if (place != tails.begin()) before[j] = *(place - 1);
+    if (place == tails.end()) {
+      tails.push_back(j);
+    } else {
+      *place = j;
+    }
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> rising(tails.size());
+  for (std::size_t j = tails.empty() ? none : tails.back(), k = tails.size(); j != none; j = before[j]) {
+    rising[--k] = items[j];
+  }
+  return rising;
+}
+
+// How many runs of false the flags hold.
+inline std::size_t count_runs(const std::vector<bool>& kept) {
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (!kept[i] && (i == 0 || kept[i - 1])) ++runs;
+  }
+  return runs;
+}
+
+}  // namespace row_diff
 
 // Role names and field access of one row record; specialised for every record of the interface table.
 template <class Record>
@@ -125,19 +168,7 @@ class RowListModel final : public RowListModelBase {
   void update_rows(std::size_t new_size, Holds&& holds, Write&& write, std::size_t spare_limit) {
     const std::size_t old_size = rows_.size();
     const std::size_t shared = std::min(old_size, new_size);
-    std::size_t run_start = 0;
-    bool in_run = false;
-    for (std::size_t i = 0; i < shared; ++i) {
-      if (!holds(std::as_const(rows_[i]), i)) {
-        write(rows_[i], i);
-        if (!in_run) run_start = i;
-        in_run = true;
-      } else if (in_run) {
-        emit_changed(run_start, i - 1);
-        in_run = false;
-      }
-    }
-    if (in_run) emit_changed(run_start, shared - 1);
+    write_differing_rows(shared, [](std::size_t) { return true; }, holds, write);
 
     if (new_size > old_size) {
       beginInsertRows(QModelIndex(), static_cast<int>(old_size), static_cast<int>(new_size - 1));
@@ -161,10 +192,79 @@ class RowListModel final : public RowListModelBase {
       endRemoveRows();
       emit count_changed();
     }
-    if (spare_.size() > spare_limit) {
-      spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(spare_limit), spare_.end());
-      spare_.shrink_to_fit();
+    keep_spare(spare_limit);
+  }
+
+  // As update_rows, with rows matched by a key (an item's id): the most rows that keep their order stay, the
+  // others are told as removed and inserted where they are (a copy at the top, trimmed rows at the end, a pinned
+  // row moved up), and a kept row that differs is written in place. `new_key(i)` is new row i's key and
+  // `row_key(row)` a present row's. When that would take more than `max_runs` runs of removed or inserted rows
+  // (a search that keeps a scattered few) the rows are written over by position, as update_rows does.
+  template <class NewKey, class RowKey, class Holds, class Write>
+  void update_rows_by_key(std::size_t new_size, NewKey&& new_key, RowKey&& row_key, Holds&& holds, Write&& write,
+                          std::size_t spare_limit, std::size_t max_runs = 8) {
+    const std::size_t old_size = rows_.size();
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::size_t> old_position;
+    old_position.reserve(old_size);
+    for (std::size_t i = 0; i < old_size; ++i) old_position.try_emplace(row_key(std::as_const(rows_[i])), i);
+    // The rows kept: the longest run of new rows whose old positions rise.
+    const auto kept_new = row_diff::longest_rising(new_size, [&](std::size_t i) {
+      const auto found = old_position.find(new_key(i));
+      return found == old_position.end() ? none : found->second;
+    });
+    std::vector<bool> old_kept(old_size, false);
+    std::vector<bool> new_kept(new_size, false);
+    for (const auto& [new_index, old_index] : kept_new) {
+      new_kept[new_index] = true;
+      old_kept[old_index] = true;
     }
+    if (row_diff::count_runs(old_kept) + row_diff::count_runs(new_kept) > max_runs) {
+      update_rows(new_size, std::forward<Holds>(holds), std::forward<Write>(write), spare_limit);
+      return;
+    }
+    for (std::size_t end = old_size; end > 0;) {
+      if (old_kept[end - 1]) {
+        --end;
+        continue;
+      }
+      std::size_t first = end - 1;
+      while (first > 0 && !old_kept[first - 1]) --first;
+      beginRemoveRows(QModelIndex(), static_cast<int>(first), static_cast<int>(end - 1));
+      const auto from = rows_.begin() + static_cast<std::ptrdiff_t>(first);
+      const auto to = rows_.begin() + static_cast<std::ptrdiff_t>(end);
+      spare_.insert(spare_.end(), std::make_move_iterator(from), std::make_move_iterator(to));
+      rows_.erase(from, to);
+      endRemoveRows();
+      emit count_changed();
+      end = first;
+    }
+    for (std::size_t first = 0; first < new_size;) {
+      if (new_kept[first]) {
+        ++first;
+        continue;
+      }
+      std::size_t end = first + 1;
+      while (end < new_size && !new_kept[end]) ++end;
+      beginInsertRows(QModelIndex(), static_cast<int>(first), static_cast<int>(end - 1));
+      std::vector<Record> inserted(end - first);
+      for (std::size_t i = first; i < end; ++i) {
+        auto& row = inserted[i - first];
+        if (!spare_.empty()) {
+          row = std::move(spare_.back());
+          spare_.pop_back();
+        }
+        write(row, i);
+      }
+      rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(inserted.begin()),
+                   std::make_move_iterator(inserted.end()));
+      endInsertRows();
+      emit count_changed();
+      first = end;
+    }
+    // Inserted rows were written as they went in.
+    write_differing_rows(new_size, [&](std::size_t i) { return bool(new_kept[i]); }, holds, write);
+    keep_spare(spare_limit);
   }
 
   // Replaces one row; returns false when the index is outside the list.
@@ -177,6 +277,30 @@ class RowListModel final : public RowListModelBase {
   }
 
  private:
+  // Writes the rows of [0, end) that `asked(i)` and that `holds` finds differing, told in runs.
+  template <class Asked, class Holds, class Write>
+  void write_differing_rows(std::size_t end, Asked&& asked, Holds& holds, Write& write) {
+    std::size_t run_start = 0;
+    bool in_run = false;
+    for (std::size_t i = 0; i < end; ++i) {
+      if (asked(i) && !holds(std::as_const(rows_[i]), i)) {
+        write(rows_[i], i);
+        if (!in_run) run_start = i;
+        in_run = true;
+      } else if (in_run) {
+        emit_changed(run_start, i - 1);
+        in_run = false;
+      }
+    }
+    if (in_run) emit_changed(run_start, end - 1);
+  }
+
+  void keep_spare(std::size_t limit) {
+    if (spare_.size() <= limit) return;
+    spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(limit), spare_.end());
+    spare_.shrink_to_fit();
+  }
+
   void emit_changed(std::size_t first, std::size_t last) {
     emit dataChanged(this->index(static_cast<int>(first)), this->index(static_cast<int>(last)));
   }

@@ -106,13 +106,17 @@ void build_preview_model(HomePage page, std::string_view text, bool rich) {
   if (no_rows) page.set_json_markdown_preview_visible(false);
 }
 
-void load_transform_page_content(HomePage page, const ClipboardData& content) {
+void show_content_preview(HomePage page, const ClipboardData& content) {
+  show_clipboard_preview(page, content, leading_preview_format(clipboard_data_kinds(content)));
+}
+
+void load_transform_page_content(HomePage page, const ClipboardData& content, ContentPreview preview) {
   const ClipboardDataKinds kinds = clipboard_data_kinds(content);
   page.set_clipboard_has_text(kinds.text);
   page.set_clipboard_has_html(kinds.html);
   page.set_clipboard_has_image(kinds.image);
   page.set_clipboard_has_files(kinds.file_paths);
-  show_clipboard_preview(page, content, leading_preview_format(kinds));
+  if (preview == ContentPreview::Built) show_clipboard_preview(page, content, leading_preview_format(kinds));
   page.set_clipboard_formats_text(clipboard_kind_summary(kinds));
   page.set_preview_has_content(true);
   page.set_clipboard_loaded(true);

@@ -29,7 +29,12 @@ std::string clipboard_kind_summary(const ClipboardDataKinds& kinds);
 // Page writers: the preview of one format, the text preview, and a whole new content on the page.
 void show_clipboard_preview(HomePage page, const ClipboardData& content, std::string_view format);
 void build_preview_model(HomePage page, std::string_view text, bool rich);
-void load_transform_page_content(HomePage page, const ClipboardData& content);
+// A window that does not show the page gets the content with its preview deferred, and the preview once it
+// shows the page (show_content_preview).
+enum class ContentPreview : bool { Built, Deferred };
+void load_transform_page_content(HomePage page, const ClipboardData& content,
+                                 ContentPreview preview = ContentPreview::Built);
+void show_content_preview(HomePage page, const ClipboardData& content);
 
 // A QImage over the pixels, which it takes without copying.
 QImage to_qimage(RgbaImage image);

@@ -270,7 +270,9 @@ TEST(HistoryDocumentRecovery, KilledWritersLeaveBothDocumentsWholeAndLoseNoSaved
   const fs::path history = folder.path() / "history.json";
   test::write_history_for_killed_writers(history);
   for (int round = 0; round < 8; ++round) {
-    const auto writer = test::kill_a_writer(history, round, std::chrono::microseconds(round * 37'000));
+    // Every save rewrites history.json here; the journal's own killed writers are its tests'.
+    const auto writer = test::kill_a_writer(history, round, std::chrono::microseconds(round * 37'000),
+                                            [](HistoryFullStore& store) { store.journal_from_bytes = SIZE_MAX; });
     ASSERT_TRUE(writer.ran) << "the writer never saved or stopped on its own in round " << round;
     const int last = writer.saved.back();
 

@@ -292,6 +292,39 @@ TEST(HistoryJournal, TheSharedHistoryWritesTheJournalIntoHistoryJsonWhenItIsLetG
 }
 
 // Without a change for a while, the journal goes into history.json while the program runs.
+// A history.json from a quarter MiB on takes a copy in its journal; a smaller one is rewritten with it. Either
+// way the copy is there when the history is opened again.
+TEST(HistoryJournal, ACopyGoesToTheJournalOnceHistoryJsonReachesAQuarterMiB) {
+  const std::string text(1000, 'x');
+  struct Case {
+    size_t document_at_least;
+    bool journaled;
+  };
+  for (const Case& check : {Case{0, false}, Case{kHistoryJournalFromBytes - 4096, false},
+                            Case{kHistoryJournalFromBytes, true}}) {
+    SCOPED_TRACE(check.document_at_least);
+    test::TempFolder folder;
+    const fs::path history = folder.path() / "history.json";
+    json items = json::array({stored_item(test_id(1))});
+    while (write_json_pretty(items).size() < check.document_at_least) {
+      items.push_back(stored_item(test_id(static_cast<int>(items.size()) + 1), text));
+    }
+    const std::string document = write_json_pretty(items);
+    ASSERT_EQ(document.size() >= kHistoryJournalFromBytes, check.journaled);
+    write_file(history, document);
+    {
+      auto store = open_history_full_store(history);
+      ASSERT_TRUE(store);
+      ASSERT_TRUE(append(*store, 9000, 10'000));
+    }
+    EXPECT_EQ(fs::exists(folder.path() / "history.json.journal"), check.journaled);
+    EXPECT_EQ(read_file(history) == document, check.journaled);
+    auto reopened = open_history_full_store(history);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->items.front().at("Id"), test_id(9000));
+  }
+}
+
 TEST(HistoryJournal, TheSharedHistoryWritesTheJournalIntoHistoryJsonOnceChangesStop) {
   JournaledHistory made;
   auto shared = new_shared_history(open_journaling(made.history), 100);

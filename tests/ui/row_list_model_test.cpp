@@ -136,6 +136,59 @@ TEST(RowListModel, UpdatingInPlaceWritesOnlyTheDifference) {
   }
 }
 
+// Matched by key: rows that stay keep their place in the view and the others are told where they go; a list
+// broken into many runs is written over by position instead. Either way the rows end as asked.
+TEST(RowListModel, UpdatingByKeyTellsInsertsRemovalsAndMovesWhereTheyAre) {
+  application();
+  struct Case {
+    const char* description;
+    std::vector<CommandPaletteEntryData> before;
+    std::vector<CommandPaletteEntryData> after;
+    int inserted;
+    int removed;
+    int changed;
+    int first_inserted = -1;
+  };
+  auto changed_b = entries({"a", "b", "c"});
+  changed_b[1].title = "b retitled";
+  const std::vector<Case> cases = {
+      {"new row on top", entries({"a", "b", "c"}), entries({"n", "a", "b", "c"}), 1, 0, 0, 0},
+      {"new row on top, last trimmed", entries({"a", "b", "c"}), entries({"n", "a", "b"}), 1, 1, 0, 0},
+      {"row moved to the top", entries({"a", "b", "c", "d"}), entries({"c", "a", "b", "d"}), 1, 1, 0, 0},
+      {"row removed in the middle", entries({"a", "b", "c"}), entries({"a", "c"}), 0, 1, 0},
+      {"kept row changed", entries({"a", "b", "c"}), changed_b, 0, 0, 1},
+      {"same rows", entries({"a", "b"}), entries({"a", "b"}), 0, 0, 0},
+      {"emptied", entries({"a", "b"}), {}, 0, 1, 0},
+      {"filled", {}, entries({"a", "b"}), 1, 0, 0, 0},
+      {"one key twice", entries({"a", "b"}), entries({"a", "a", "b"}), 1, 0, 0},
+      // Every other row goes: more runs than allowed, so the rows are written by position.
+      {"scattered few kept", entries({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
+                                      "p", "q", "r", "s", "t"}),
+       entries({"b", "d", "f", "h", "j", "l", "n", "p", "r", "t"}), 0, 1, 1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.description);
+    RowListModel<CommandPaletteEntryData> model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.set_rows(test.before);
+    Signals spy(model);
+    const auto& after = test.after;
+    model.update_rows_by_key(
+        after.size(), [&](std::size_t i) { return std::string_view(after[i].command_id); },
+        [](const CommandPaletteEntryData& row) { return std::string_view(row.command_id); },
+        [&](const CommandPaletteEntryData& row, std::size_t i) { return row == after[i]; },
+        [&](CommandPaletteEntryData& row, std::size_t i) { row = after[i]; }, 4, 4);
+    EXPECT_EQ(model.rows(), after);
+    EXPECT_EQ(spy.reset.count(), 0);
+    EXPECT_EQ(spy.inserted.count(), test.inserted);
+    EXPECT_EQ(spy.removed.count(), test.removed);
+    EXPECT_EQ(spy.changed.count(), test.changed);
+    if (test.first_inserted >= 0 && spy.inserted.count() > 0) {
+      EXPECT_EQ(spy.inserted.at(0).at(1).toInt(), test.first_inserted);
+    }
+  }
+}
+
 TEST(RowListModel, ChangedRunsAreReportedWithTheirRows) {
   application();
   RowListModel<CommandPaletteEntryData> model;

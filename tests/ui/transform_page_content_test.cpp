@@ -66,6 +66,28 @@ TEST_F(TransformPageContent, LoadSetsChipsSummaryAndLeadingFormat) {
   }
 }
 
+// Loaded for a hidden window, the content is the page's at once (a hotkey's transformation takes it) while the
+// preview stays as it was until show_content_preview builds it, as a shown load would have.
+TEST_F(TransformPageContent, ADeferredPreviewIsBuiltOnlyAtShow) {
+  load_transform_page_content(page, content_of("first copy", false, std::nullopt, {}));
+  const ClipboardData later = content_of("hi", false, solid_image(4, 4), {});
+  load_transform_page_content(page, later, ContentPreview::Deferred);
+  EXPECT_EQ(page.get_transform_input_text(), "hi");
+  EXPECT_TRUE(page.get_clipboard_has_image());
+  EXPECT_EQ(page.get_clipboard_formats_text(), "Text + Image");
+  EXPECT_EQ(page.get_preview_format(), "text");
+  EXPECT_FALSE(page.get_preview_image_available());
+
+  show_content_preview(page, later);
+  HomePageProperties built_properties;
+  HomePage built{&built_properties};
+  load_transform_page_content(built, later);
+  EXPECT_EQ(page.get_preview_format(), built.get_preview_format());
+  EXPECT_EQ(page.get_preview_text(), built.get_preview_text());
+  EXPECT_EQ(page.get_preview_detail_text(), built.get_preview_detail_text());
+  EXPECT_TRUE(page.get_preview_image_available());
+}
+
 TEST_F(TransformPageContent, FormatPreviewsWriteBodySummaryAndImage) {
   const ClipboardData content =
       content_of("t", true, solid_image(4000, 1000), {"C:\\x\\one.txt", "C:\\x\\two.txt", "C:\\", "C:\\four"}, 3);

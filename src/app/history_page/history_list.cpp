@@ -116,13 +116,21 @@ void refresh_history_list(HistoryPage page, HistoryRowTable& table, const std::v
   page.set_history_status_text(history_list_status(shown.size(), history_available));
   // Rows that come back after a search start over without thumbnails, as freshly built rows do.
   const auto holds = [&](const HistoryRowData& row, std::size_t i) {
-    return row == table.placed(shown[i], static_cast<std::int32_t>(i));
+    const HistoryRowData& source = table.placed(shown[i], static_cast<std::int32_t>(i));
+    // Below a new copy every row moved: its place tells at once, without its texts compared.
+    return row.index == source.index && row == source;
   };
   const auto write = [&](HistoryRowData& row, std::size_t i) {
-    row = table.placed(shown[i], static_cast<std::int32_t>(i));
+    const HistoryRowData& source = table.placed(shown[i], static_cast<std::int32_t>(i));
+    // A row that only moved takes its new place; its texts are not written again.
+    row.index = source.index;
+    if (!(row == source)) row = source;
   };
+  const auto new_key = [&](std::size_t i) { return std::string_view(table.row(shown[i]).item_id); };
+  const auto row_key = [](const HistoryRowData& row) { return std::string_view(row.item_id); };
   // Storage is kept for the rows a later search can bring back, no more (a cleared history lets it go).
-  page.properties()->history_rows_rows().update_rows(shown.size(), holds, write, table.size() - shown.size());
+  page.properties()->history_rows_rows().update_rows_by_key(shown.size(), new_key, row_key, holds, write,
+                                                            table.size() - shown.size());
   if (selected) page.set_history_selected_index(new_selection);
 }
 

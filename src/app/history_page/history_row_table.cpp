@@ -2,6 +2,9 @@
 
 #include "app/history_page/history_list.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace rararodar {
 namespace {
 
@@ -26,13 +29,25 @@ void HistoryRowTable::update(const std::vector<HistoryEntry>& entries) {
     }
     if (current) return;
   }
+  // A row that still shows its entry is kept as it is: a copy or a pin builds one row, not the whole table.
+  std::unordered_map<std::string_view, std::uint32_t> kept;
+  kept.reserve(rows_.size());
+  for (std::uint32_t position = 0; position < rows_.size(); ++position) kept.try_emplace(rows_[position].item_id, position);
+  std::vector<HistoryRowData> old_rows = std::move(rows_);
   const auto ordered = ordered_history_matches(entries, "");
   rows_.clear();
   rows_.reserve(ordered.size());
   position_of_entry_.assign(entries.size(), 0);
   for (const HistoryEntry* entry : ordered) {
     position_of_entry_[static_cast<std::size_t>(entry - entries.data())] = static_cast<std::uint32_t>(rows_.size());
-    rows_.push_back(history_row_of(*entry, 0));
+    const auto found = kept.find(entry->id);
+    if (found != kept.end() && row_shows_entry(old_rows[found->second], *entry)) {
+      const std::uint32_t position = found->second;
+      kept.erase(found);  // its key goes with the row
+      rows_.push_back(std::move(old_rows[position]));
+    } else {
+      rows_.push_back(history_row_of(*entry, 0));
+    }
   }
 }
 

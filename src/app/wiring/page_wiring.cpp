@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <ctime>
+#include <mutex>
+#include <utility>
 
 #include "app/ai_consent/ai_consent_handlers.h"
 #include "app/home_page/recommendation_stop.h"
@@ -95,9 +98,15 @@ PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerCont
     refresh_transformation_list(page, TransformationListSources{*registry_, custom_ai, macros, {}}, search, input,
                                 pinned);
   };
-  run_->load_transform_page_content = [](HomePage page, const ClipboardData& content) {
+  run_->load_transform_page_content = [this](HomePage page, const ClipboardData& content) {
+    preview_pending_ = false;
     load_transform_page_content(page, content);
   };
+  if (parts_.window) {
+    preview_on_show_ = QObject::connect(parts_.window, &QWindow::visibleChanged, parts_.window, [this](bool visible) {
+      if (visible) show_pending_preview();
+    });
+  }
   // The run's result was recorded by its publish, which the capture skips: the list is read again.
   run_->refresh_history = [this](HistoryPage page) { reload_history_list(*history_, page); };
   history_->load_transform_page = [this](const ClipboardData& content) {
@@ -132,7 +141,7 @@ PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerCont
   snippets_->copy.hide_window = history_->hide_window;
 }
 
-PageWiring::~PageWiring() = default;
+PageWiring::~PageWiring() { QObject::disconnect(preview_on_show_); }
 
 void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>& capture) {
   capture_ = capture;
@@ -195,11 +204,23 @@ void PageWiring::clipboard_changed(const ClipboardChangeCompletion& completion) 
   }
   if (completion.new_clipboard_content && !completion.later_content_follows) {
     *history_->snapshot->lock() = *completion.new_clipboard_content;
-    run_->load_transform_page_content(parts_.facade.home_page(), *completion.new_clipboard_content);
+    // The preview is built for a window that shows it; a hidden one builds it at its next show.
+    if (parts_.window && !parts_.window->isVisible()) {
+      load_transform_page_content(parts_.facade.home_page(), *completion.new_clipboard_content, ContentPreview::Deferred);
+      preview_pending_ = true;
+    } else {
+      run_->load_transform_page_content(parts_.facade.home_page(), *completion.new_clipboard_content);
+    }
     refresh_transformations(&*completion.new_clipboard_content);
     if (content_loaded_) content_loaded_(*completion.new_clipboard_content);
   }
   if (!completion.later_record_follows) refresh_history();
+}
+
+void PageWiring::show_pending_preview() {
+  if (!std::exchange(preview_pending_, false)) return;
+  auto held = history_->snapshot->try_lock_tolerant();
+  if (held && **held) show_content_preview(parts_.facade.home_page(), ***held);
 }
 
 void PageWiring::refresh_transformations(const ClipboardData* input) {
@@ -251,9 +272,10 @@ void PageWiring::ai_service_changed(std::shared_ptr<AiService> service, std::sha
 }
 
 void PageWiring::refresh_history() {
-  std::vector<HistoryEntry> entries = *history_->entries->lock();
-  refresh_history_list(parts_.facade.history_page(), history_->rows, entries, parts_.facade.get_search_text(),
-                       history_->history_available);
+  // Read under the lock, as a search keystroke does: the list is not copied for each group of copies.
+  const std::string search = parts_.facade.get_search_text();
+  auto held = history_->entries->lock();
+  refresh_history_list(parts_.facade.history_page(), history_->rows, *held, search, history_->history_available);
 }
 
 LateSlots late_slots(const PageWiring& pages) {

@@ -140,6 +140,10 @@ class PageWiring {
   QuickActionPresenter* quick_action_ = nullptr;
   std::shared_ptr<ClipboardCaptureContext> capture_;
   std::function<void(const ClipboardData&)> content_loaded_;
+  // A copy made while the window was hidden left the home page's preview to the window's next show.
+  bool preview_pending_ = false;
+  QMetaObject::Connection preview_on_show_;
+  void show_pending_preview();
 
   void sync_quick_action_settings();
   void show_quick_action(const QuickActionPreview& preview);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -235,6 +237,72 @@ TEST(HistoryListRows, KeptTableShowsWhatAFreshBuildShows) {
     const auto fresh = build_history_list(entries, step.search, true);
     EXPECT_EQ(page.get_history_rows(), fresh.rows);
     EXPECT_EQ(page.get_history_status_text(), fresh.status_text);
+  }
+}
+
+// The changes the history goes through reach the page's list as row changes where they happened (a copy is one
+// row inserted, a trimmed row one removed), never as the whole list written again, and the rows always equal a
+// fresh build.
+TEST(HistoryListRows, HistoryChangesReachTheListAsTheRowsThatChanged) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  HistoryPageProperties properties;
+  HistoryPage page(&properties);
+  auto& model = properties.history_rows_rows();
+  std::vector<HistoryEntry> entries;
+  char stamp[32];
+  for (int i = 0; i < 30; ++i) {
+    std::snprintf(stamp, sizeof stamp, "2024-01-01T00:%02d:00", 59 - i);
+    entries.push_back(entry("id" + std::to_string(i), stamp, i == 7, "x", "copy " + std::to_string(i)));
+  }
+  using Change = void (*)(std::vector<HistoryEntry>&);
+  struct Step {
+    const char* description;
+    Change change;
+    const char* search;
+    int inserted;
+    int removed;
+    int first_inserted = -1;  // where the first inserted rows went
+  };
+  const std::vector<Step> steps = {
+      {"new copy", [](auto& e) { e.insert(e.begin(), entry("new1", "2024-01-02T00:00:00", false, "x", "fresh")); },
+       "", 1, 0, 1},
+      {"new copy, oldest trimmed",
+       [](auto& e) {
+         e.pop_back();
+         e.insert(e.begin(), entry("new2", "2024-01-02T00:01:00", false, "x", "fresher"));
+       },
+       "", 1, 1, 1},
+      {"three copies at once",
+       [](auto& e) {
+         for (int i = 0; i < 3; ++i) e.insert(e.begin(), entry("burst" + std::to_string(i), "2024-01-03T00:00:0" + std::to_string(i), false, "x", "burst"));
+       },
+       "", 1, 0},
+      {"pinned", [](auto& e) { e[10].is_pinned = true; }, "", 1, 1, 0},
+      {"unpinned", [](auto& e) { e[10].is_pinned = false; }, "", 1, 1},
+      {"deleted", [](auto& e) { e.erase(e.begin() + 12); }, "", 0, 1},
+      {"search narrowed to three runs", nullptr, "copy 1", 0, 3},
+      {"copy under the search", [](auto& e) { e.insert(e.begin(), entry("new3", "2024-01-04T00:00:00", false, "x", "copy 1b")); },
+       "copy 1", 1, 0},
+      {"search cleared", nullptr, "", 3, 0},
+      {"unpinned cleared", [](auto& e) { std::erase_if(e, [](const HistoryEntry& x) { return !x.is_pinned; }); }, "", 0, 1},
+  };
+  HistoryRowTable table;
+  refresh_history_list(page, table, entries, "", true);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.description);
+    if (step.change) step.change(entries);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    refresh_history_list(page, table, entries, step.search, true);
+    EXPECT_EQ(page.get_history_rows(), build_history_list(entries, step.search, true).rows);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(inserted.count(), step.inserted);
+    EXPECT_EQ(removed.count(), step.removed);
+    if (step.first_inserted >= 0 && !inserted.isEmpty()) {
+      EXPECT_EQ(inserted.at(0).at(1).toInt(), step.first_inserted);
+    }
   }
 }
 

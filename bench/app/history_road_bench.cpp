@@ -1,0 +1,195 @@
+// The history road of the real program at scale (Release build; set DISPLAY to an Xvfb display with no other
+// program of ours on it; xclip must be installed). Each run starts the program on a fresh data folder whose
+// history.json is written beforehand, the window never shown:
+// - BM_HistoryRoadLargeTexts: 2,000 texts of 30 KB (MaxHistoryItems 2000), then 20 more copied by another
+//   program; anonymous memory beside RSS once the copies are saved and the program is idle again.
+// - BM_HistoryRoadSmallCopySaved: 10,000 texts of 200 B (MaxHistoryItems 10000); 20 copies by another program,
+//   each timed from the copy until its text is on disk (in history.json or its journal): the slowest and the
+//   mean.
+// Each goal is printed beside its figure. RARARODAR_BENCH_PROGRAM names another build of the program to measure,
+// for a figure before and after a change.
+
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/large_text.h"
+#include "resident_program.h"
+#include "support/xclip_runner.h"
+
+#ifndef RARARODAR_PROGRAM
+#error "RARARODAR_PROGRAM names the program"
+#endif
+
+namespace rararodar::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr double kGoalLargeTextsAnonymousMb = 75;
+constexpr double kGoalSmallCopySavedMs = 50;
+constexpr int kCopies = 20;
+
+std::string program_path() {
+  const char* other = std::getenv("RARARODAR_BENCH_PROGRAM");
+  return other != nullptr && *other != '\0' ? other : RARARODAR_PROGRAM;
+}
+
+std::string item_id(int number) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof(buffer), "5b1e0c9a-0000-4000-8000-%012d", number);
+  return buffer;
+}
+
+std::string hash_of(int number) {
+  char buffer[65];
+  std::snprintf(buffer, sizeof(buffer), "%064d", number);
+  return buffer;
+}
+
+json text_item(int number, const std::string& text) {
+  json original = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
+                   {"ImageFilePath", nullptr}, {"TextData", text}};
+  return {{"Id", item_id(number)}, {"Timestamp", "2024-05-01T12:34:56.789"}, {"TransformationName", "Clipboard"},
+          {"OriginalDataType", 1}, {"OriginalClipboardData", std::move(original)}, {"ResultDataType", nullptr},
+          {"ResultClipboardData", nullptr}, {"IsPinned", false}, {"ContentHash", hash_of(number)},
+          {"ContentHashVersion", 2}};
+}
+
+// A home whose history holds `items` texts of `bytes` each, newest first, and keeps that many.
+ResidentProgram::HomePreparation history_of(int items, size_t bytes) {
+  return [items, bytes](const fs::path& home) {
+    const fs::path folder = home / "data" / "Rararodar";
+    fs::create_directories(folder);
+    std::ofstream(folder / "settings.json") << json{{"MaxHistoryItems", items}}.dump();
+    json document = json::array();
+    for (int i = items - 1; i >= 0; --i) document.push_back(text_item(i, large_text(i, bytes)));
+    std::ofstream(folder / "history.json", std::ios::binary) << document.dump(2);
+    fs::permissions(folder / "history.json", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(home / "run");
+    ::chmod((home / "run").c_str(), 0700);
+    return std::vector<std::string>{"XDG_RUNTIME_DIR=" + (home / "run").string()};
+  };
+}
+
+std::string read_whole(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Waits until the text is in history.json or its journal, as either writes it (both escape it as JSON does).
+// A file is read again only once its size or time changed, so that the wait takes little from the program.
+bool wait_until_on_disk(const fs::path& history, const std::string& text, std::chrono::milliseconds limit) {
+  const std::string written = json(text).dump();
+  const fs::path files[] = {fs::path(history.string() + ".journal"), history};
+  std::pair<std::uintmax_t, fs::file_time_type> seen[2] = {};
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    for (int i = 0; i < 2; ++i) {
+      std::error_code error;
+      const auto size = fs::file_size(files[i], error);
+      const auto time = fs::last_write_time(files[i], error);
+      if (error || std::pair(size, time) == seen[i]) continue;
+      seen[i] = {size, time};
+      if (read_whole(files[i]).find(written) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+// Starts the program on the prepared home and waits until a first copy is saved. False (with the reason on
+// `state`) when it did not.
+bool start_ready(ResidentProgram& program, benchmark::State& state, const ResidentProgram::HomePreparation& home) {
+  if (!rararodar::test::xclip_copy("before the program starts")) {
+    state.SkipWithError("xclip cannot reach an X display");
+    return false;
+  }
+  if (!program.start(program_path(), {}, home)) {
+    state.SkipWithError("the program did not start");
+    return false;
+  }
+  const fs::path history = program.home() / "data" / "Rararodar" / "history.json";
+  const auto deadline = Clock::now() + 60s;
+  while (Clock::now() < deadline && program.running()) {
+    if (!rararodar::test::xclip_copy("ready")) break;
+    if (wait_until_on_disk(history, "ready", 2s)) return true;
+  }
+  state.SkipWithError(("the program did not capture: " + program.messages()).c_str());
+  return false;
+}
+
+void BM_HistoryRoadLargeTexts(benchmark::State& state) {
+  for (auto _ : state) {
+    ResidentProgram program;
+    if (!start_ready(program, state, history_of(2'000, 30 * 1024))) return;
+    const fs::path history = program.home() / "data" / "Rararodar" / "history.json";
+    for (int copy = 0; copy < kCopies; ++copy) {
+      const std::string text = large_text(1'000'000 + copy, 30 * 1024);
+      if (!rararodar::test::xclip_copy(text) || !wait_until_on_disk(history, text, 10s)) {
+        state.SkipWithError("a copy was not saved");
+        return;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    // The journal is written into history.json once the copies stop, and idle pages are let go after that.
+    std::this_thread::sleep_for(20s);
+    const auto memory = process_memory(program.pid());
+    if (!memory) {
+      state.SkipWithError("the program's memory could not be read");
+      return;
+    }
+    state.counters["rss_mb"] = memory->rss_mb;
+    state.counters["anon_mb"] = memory->anonymous_mb;
+    state.counters["anon_mb_goal"] = kGoalLargeTextsAnonymousMb;
+    std::printf("2,000 x 30 KB: anonymous %.1f MB / goal %.0f MB (RSS %.1f MB)\n", memory->anonymous_mb,
+                kGoalLargeTextsAnonymousMb, memory->rss_mb);
+  }
+}
+BENCHMARK(BM_HistoryRoadLargeTexts)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HistoryRoadSmallCopySaved(benchmark::State& state) {
+  for (auto _ : state) {
+    ResidentProgram program;
+    if (!start_ready(program, state, history_of(10'000, 200))) return;
+    const fs::path history = program.home() / "data" / "Rararodar" / "history.json";
+    double slowest = 0;
+    double total = 0;
+    for (int copy = 0; copy < kCopies; ++copy) {
+      const std::string text = large_text(2'000'000 + copy, 200);
+      const auto start = Clock::now();
+      if (!rararodar::test::xclip_copy(text) || !wait_until_on_disk(history, text, 10s)) {
+        state.SkipWithError("a copy was not saved");
+        return;
+      }
+      const double taken = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      slowest = std::max(slowest, taken);
+      total += taken;
+      // Copies come as a user makes them, apart.
+      std::this_thread::sleep_for(300ms);
+    }
+    state.counters["copy_saved_ms"] = slowest;
+    state.counters["copy_saved_ms_mean"] = total / kCopies;
+    state.counters["copy_saved_ms_goal"] = kGoalSmallCopySavedMs;
+    std::printf("10,000 x 200 B: copy saved in %.1f ms (mean %.1f ms) / goal %.0f ms\n", slowest, total / kCopies,
+                kGoalSmallCopySavedMs);
+  }
+}
+BENCHMARK(BM_HistoryRoadSmallCopySaved)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace rararodar::bench

@@ -10,7 +10,6 @@
 // for a figure before and after a change.
 
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "bench/support/large_text.h"
+#include "prepared_history.h"
 #include "resident_program.h"
 #include "support/xclip_runner.h"
 
@@ -45,43 +45,6 @@ constexpr int kCopies = 20;
 std::string program_path() {
   const char* other = std::getenv("RARARODAR_BENCH_PROGRAM");
   return other != nullptr && *other != '\0' ? other : RARARODAR_PROGRAM;
-}
-
-std::string item_id(int number) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof(buffer), "5b1e0c9a-0000-4000-8000-%012d", number);
-  return buffer;
-}
-
-std::string hash_of(int number) {
-  char buffer[65];
-  std::snprintf(buffer, sizeof(buffer), "%064d", number);
-  return buffer;
-}
-
-json text_item(int number, const std::string& text) {
-  json original = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
-                   {"ImageFilePath", nullptr}, {"TextData", text}};
-  return {{"Id", item_id(number)}, {"Timestamp", "2024-05-01T12:34:56.789"}, {"TransformationName", "Clipboard"},
-          {"OriginalDataType", 1}, {"OriginalClipboardData", std::move(original)}, {"ResultDataType", nullptr},
-          {"ResultClipboardData", nullptr}, {"IsPinned", false}, {"ContentHash", hash_of(number)},
-          {"ContentHashVersion", 2}};
-}
-
-// A home whose history holds `items` texts of `bytes` each, newest first, and keeps that many.
-ResidentProgram::HomePreparation history_of(int items, size_t bytes) {
-  return [items, bytes](const fs::path& home) {
-    const fs::path folder = home / "data" / "Rararodar";
-    fs::create_directories(folder);
-    std::ofstream(folder / "settings.json") << json{{"MaxHistoryItems", items}}.dump();
-    json document = json::array();
-    for (int i = items - 1; i >= 0; --i) document.push_back(text_item(i, large_text(i, bytes)));
-    std::ofstream(folder / "history.json", std::ios::binary) << document.dump(2);
-    fs::permissions(folder / "history.json", fs::perms::owner_read | fs::perms::owner_write);
-    fs::create_directories(home / "run");
-    ::chmod((home / "run").c_str(), 0700);
-    return std::vector<std::string>{"XDG_RUNTIME_DIR=" + (home / "run").string()};
-  };
 }
 
 std::string read_whole(const fs::path& path) {

@@ -1,11 +1,11 @@
 // A search keystroke on the real program at scale (Release build; set DISPLAY to an Xvfb display with no other
 // program of ours on it; xclip and xdotool must be installed). The program starts on a fresh data folder whose
-// history.json holds 10,000 texts of 200 B; the history hotkey shows the window on the history page with the
-// search field taking the keys, and each typed key is timed from the key until the window's pixels change on
-// the X server: letters that narrow the list and BackSpaces that widen it again, several rounds. Counters: the
-// mean and the slowest keystroke, each for narrowing and widening, and anonymous memory beside RSS after the
-// keystrokes. RARARODAR_BENCH_PROGRAM names another build of the program to measure, for a figure before and
-// after a change.
+// history.json holds 10,000 texts of 200 B (argument 100: a hundred, for what a keystroke costs at any size);
+// the history hotkey shows the window on the history page with the search field taking the keys, and each
+// typed key is timed from the key until the window's pixels change on the X server: letters that narrow the
+// list and BackSpaces that widen it again, several rounds. Counters: the mean and the slowest keystroke, each
+// for narrowing and widening, and anonymous memory beside RSS after the keystrokes. RARARODAR_BENCH_PROGRAM
+// names another build of the program to measure, for a figure before and after a change.
 
 #include <benchmark/benchmark.h>
 
@@ -95,7 +95,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
   for (auto _ : state) {
     ResidentProgram program;
     const auto started = Clock::now();
-    if (!program.start(program_path(), {}, history_of(10'000, 200))) {
+    if (!program.start(program_path(), {}, history_of(static_cast<int>(state.range(0)), 200))) {
       state.SkipWithError("the program did not start");
       return;
     }
@@ -147,7 +147,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
   }
 }
-BENCHMARK(BM_SearchKeystroke)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SearchKeystroke)->Arg(10'000)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace rararodar::bench

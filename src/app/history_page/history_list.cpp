@@ -152,32 +152,33 @@ QImage qimage_of(const RgbaImage& image) {
   return view.copy();
 }
 
-std::vector<std::size_t> update_row_thumbnails(std::vector<HistoryRowData>& rows, ThumbnailRowWindow window,
-                                               bool on_history_page, const ThumbnailLookup& lookup) {
-  std::vector<std::size_t> changed;
+std::vector<ChangedThumbnailRow> update_row_thumbnails(std::span<const HistoryRowData> rows,
+                                                       ThumbnailRowWindow window, bool on_history_page,
+                                                       const ThumbnailLookup& lookup) {
+  std::vector<ChangedThumbnailRow> changed;
+  const auto change = [&](std::size_t i) -> HistoryRowData& { return changed.emplace_back(i, rows[i]).row; };
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    auto& row = rows[i];
+    const auto& row = rows[i];
     const bool in_view = on_history_page && i >= window.first && i < window.first + window.count;
     if (!in_view) {
       if (row.thumbnail_state == HISTORY_THUMBNAIL_READY) {
-        row.thumbnail = QImage();
-        row.thumbnail_large = QImage();
-        row.thumbnail_state = std::string(HISTORY_THUMBNAIL_PENDING);
-        changed.push_back(i);
+        auto& let_go = change(i);
+        let_go.thumbnail = QImage();
+        let_go.thumbnail_large = QImage();
+        let_go.thumbnail_state = std::string(HISTORY_THUMBNAIL_PENDING);
       }
       continue;
     }
     if (row.thumbnail_state == HISTORY_THUMBNAIL_NONE) continue;
     auto answer = lookup(row.item_id);
     if (answer.kind == ThumbnailState::Kind::Ready && answer.images && row.thumbnail_state != HISTORY_THUMBNAIL_READY) {
-      row.thumbnail = qimage_of(answer.images->small);
-      row.thumbnail_large = qimage_of(answer.images->large);
-      row.thumbnail_state = std::string(HISTORY_THUMBNAIL_READY);
-      changed.push_back(i);
+      auto& shown = change(i);
+      shown.thumbnail = qimage_of(answer.images->small);
+      shown.thumbnail_large = qimage_of(answer.images->large);
+      shown.thumbnail_state = std::string(HISTORY_THUMBNAIL_READY);
     } else if (answer.kind == ThumbnailState::Kind::Unavailable &&
                row.thumbnail_state != HISTORY_THUMBNAIL_UNAVAILABLE) {
-      row.thumbnail_state = std::string(HISTORY_THUMBNAIL_UNAVAILABLE);
-      changed.push_back(i);
+      change(i).thumbnail_state = std::string(HISTORY_THUMBNAIL_UNAVAILABLE);
     }
   }
   return changed;
@@ -187,13 +188,13 @@ void poll_history_thumbnails(HistoryPage page, bool on_history_page, HistoryThum
   if (!page.alive()) return;
   set_thumbnail_generation(thumbnails, static_cast<std::uint64_t>(page.get_history_list_generation()));
   static_cast<void>(drain_thumbnail_results(thumbnails));
-  auto rows = page.get_history_rows();
+  const auto& rows = page.properties()->history_rows_rows().rows();
   const auto row_window =
       thumbnail_row_window(rows.size(), page.get_history_first_visible_row(), page.get_history_visible_row_count());
   auto changed = update_row_thumbnails(rows, row_window, on_history_page, [&](std::string_view item_id) {
     return thumbnail_cache_lookup(thumbnails, item_id);
   });
-  for (auto index : changed) page.set_history_rows_row(index, std::move(rows[index]));
+  for (auto& [index, row] : changed) page.set_history_rows_row(index, std::move(row));
 }
 
 std::unique_ptr<QTimer> start_history_thumbnails_with(MainWindow window, std::unique_ptr<HistoryThumbnails> worker) {

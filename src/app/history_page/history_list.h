@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,10 +80,16 @@ ThumbnailRowWindow thumbnail_row_window(std::size_t total_rows, std::int32_t fir
 QImage qimage_of(const RgbaImage& image);
 
 // One pass over the rows: rows in view (on the history page) take finished thumbnails, the others let
-// theirs go. Gives the positions of the rows it changed, in order.
+// theirs go. Gives the rows it changed with their positions, in order; the rest are read, never copied, as
+// the timer reads a list of thousands of rows ten times a second.
 using ThumbnailLookup = std::function<ThumbnailState(std::string_view item_id)>;
-std::vector<std::size_t> update_row_thumbnails(std::vector<HistoryRowData>& rows, ThumbnailRowWindow window,
-                                               bool on_history_page, const ThumbnailLookup& lookup);
+struct ChangedThumbnailRow {
+  std::size_t index = 0;
+  HistoryRowData row;
+};
+std::vector<ChangedThumbnailRow> update_row_thumbnails(std::span<const HistoryRowData> rows,
+                                                       ThumbnailRowWindow window, bool on_history_page,
+                                                       const ThumbnailLookup& lookup);
 
 // One tick of the thumbnail timer: the list generation resets the cache, finished work is collected and
 // the changed rows are written back one by one (the list and its scroll position stay). Rows are shown

@@ -7,11 +7,14 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <chrono>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rararodar {
@@ -352,9 +355,18 @@ TEST(HistoryThumbnailPoll, RowsInViewTakeAnswersAndRowsOutOfViewLetImagesGo) {
     return found == answers.end() ? ThumbnailState{} : found->second;
   };
 
+  // The changes are written back as the timer writes them; the positions tell which rows changed.
+  const auto apply = [&](ThumbnailRowWindow window, bool on_history_page) {
+    std::vector<size_t> positions;
+    for (auto& [index, row] : update_row_thumbnails(rows, window, on_history_page, lookup)) {
+      positions.push_back(index);
+      rows[index] = std::move(row);
+    }
+    return positions;
+  };
+
   // Rows 0 to 2 in view: row 3 leaves the view, row 4 is not asked for.
-  auto changed = update_row_thumbnails(rows, {0, 3}, true, lookup);
-  EXPECT_EQ(changed, (std::vector<size_t>{1, 2, 3}));
+  EXPECT_EQ(apply({0, 3}, true), (std::vector<size_t>{1, 2, 3}));
   EXPECT_EQ(asked, (std::vector<std::string>{"id1", "id2"}));  // "none" rows are never looked up
   EXPECT_EQ(rows[1].thumbnail_state, "ready");
   EXPECT_EQ(rows[1].thumbnail.size(), QSize(4, 4));
@@ -365,14 +377,49 @@ TEST(HistoryThumbnailPoll, RowsInViewTakeAnswersAndRowsOutOfViewLetImagesGo) {
   EXPECT_EQ(rows[4].thumbnail_state, "pending");
 
   // A second pass with the same answers changes nothing.
-  EXPECT_TRUE(update_row_thumbnails(rows, {0, 3}, true, lookup).empty());
+  EXPECT_TRUE(apply({0, 3}, true).empty());
 
   // Another page: every ready row goes back to pending with no images; unavailable stays.
-  changed = update_row_thumbnails(rows, {0, 5}, false, lookup);
-  EXPECT_EQ(changed, (std::vector<size_t>{1}));
+  EXPECT_EQ(apply({0, 5}, false), (std::vector<size_t>{1}));
   EXPECT_EQ(rows[1].thumbnail_state, "pending");
   EXPECT_TRUE(rows[1].thumbnail.isNull() && rows[1].thumbnail_large.isNull());
   EXPECT_EQ(rows[2].thumbnail_state, "unavailable");
+}
+
+// The timer's tick on a page: the image row in view takes its thumbnail from the worker, written into the
+// page's own rows, and lets it go again once another page is shown; the text row is never touched.
+TEST(HistoryThumbnailPoll, ATickWritesFinishedThumbnailsIntoThePageRows) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  HistoryPageProperties properties;
+  HistoryPage page(&properties);
+  auto image = entry("img", "2024-01-04T00:00:00", false, "capture", "Image 20x10");
+  image.has_image = true;
+  refresh_history_list(page, {image, entry("a", "2024-01-03T00:00:00", false, "x", "apple")}, "", true);
+  properties.set_history_first_visible_row(0);
+  properties.set_history_visible_row_count(5);
+  auto thumbnails = start_thumbnail_worker_with_reader([](std::string_view) -> std::optional<Bgra8Image> {
+    return *make_bgra8_image(std::vector<std::byte>(20 * 10 * 4, std::byte{90}), 20, 10, 20 * 4,
+                             std::string(BGRA8_IMAGE_FORMAT), 1 << 20);
+  });
+  ASSERT_TRUE(thumbnails);
+  // The worker answers on its own thread; each tick collects what it finished.
+  for (int tick = 0; tick < 500 && page.get_history_rows()[0].thumbnail_state != HISTORY_THUMBNAIL_READY; ++tick) {
+    poll_history_thumbnails(page, true, *thumbnails);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto rows = page.get_history_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].thumbnail_state, HISTORY_THUMBNAIL_READY);
+  EXPECT_EQ(rows[0].thumbnail.size(), QSize(20, 10));
+  EXPECT_EQ(rows[1].thumbnail_state, HISTORY_THUMBNAIL_NONE);
+
+  poll_history_thumbnails(page, false, *thumbnails);
+  rows = page.get_history_rows();
+  EXPECT_EQ(rows[0].thumbnail_state, HISTORY_THUMBNAIL_PENDING);
+  EXPECT_TRUE(rows[0].thumbnail.isNull());
+  EXPECT_EQ(rows[0].item_id, "img");
+  EXPECT_EQ(rows[1].thumbnail_state, HISTORY_THUMBNAIL_NONE);
 }
 
 }  // namespace

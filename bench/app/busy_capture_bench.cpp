@@ -161,8 +161,7 @@ void BM_CaptureOnABusyMachine(benchmark::State& state) {
   auto observer = X11TestPeer::start();
   ResidentProgram program;
   // Another build of the program can be measured side by side with this one.
-  const char* other_build = std::getenv("RARARODAR_BENCH_PROGRAM");
-  if (!observer || !program.start(other_build != nullptr ? other_build : RARARODAR_PROGRAM, {}, prepare_home)) {
+  if (!observer || !program.start(program_to_measure(RARARODAR_PROGRAM), {}, prepare_home)) {
     state.SkipWithError("the observer or the program did not start");
     return;
   }

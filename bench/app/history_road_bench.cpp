@@ -42,11 +42,6 @@ constexpr double kGoalLargeTextsAnonymousMb = 75;
 constexpr double kGoalSmallCopySavedMs = 50;
 constexpr int kCopies = 20;
 
-std::string program_path() {
-  const char* other = std::getenv("RARARODAR_BENCH_PROGRAM");
-  return other != nullptr && *other != '\0' ? other : RARARODAR_PROGRAM;
-}
-
 std::string read_whole(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream text;
@@ -82,7 +77,7 @@ bool start_ready(ResidentProgram& program, benchmark::State& state, const Reside
     state.SkipWithError("xclip cannot reach an X display");
     return false;
   }
-  if (!program.start(program_path(), {}, home)) {
+  if (!program.start(program_to_measure(RARARODAR_PROGRAM), {}, home)) {
     state.SkipWithError("the program did not start");
     return false;
   }

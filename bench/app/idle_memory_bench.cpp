@@ -56,11 +56,6 @@ constexpr auto kContentReleasedAfterHide = 12s;
 constexpr uint32_t kMainHotkeyKey = 'V';
 constexpr uint32_t kEscapeKey = 27;
 
-std::string program_path() {
-  const char* other = std::getenv("RARARODAR_BENCH_PROGRAM");
-  return other != nullptr && *other != '\0' ? other : RARARODAR_PROGRAM;
-}
-
 bool display_ready(benchmark::State& state) {
   // Right after the clients of an earlier run went away the display can refuse new ones for a moment.
   std::this_thread::sleep_for(3s);
@@ -71,21 +66,12 @@ bool display_ready(benchmark::State& state) {
   return true;
 }
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (!condition()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 // Starts the program and lets it settle 20 s: start-up lets go of the pages it ran once 2 s and 12 s after it
 // is ready, so idle is measured with idle time behind the last release. False (with the reason on `state`)
 // when it did not stay up.
 bool start_and_idle(ResidentProgram& program, benchmark::State& state,
                     const std::vector<std::string>& environment = {}) {
-  if (!program.start(program_path(), environment)) {
+  if (!program.start(program_to_measure(RARARODAR_PROGRAM), environment)) {
     state.SkipWithError("the program did not start");
     return false;
   }

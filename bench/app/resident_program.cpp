@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +16,20 @@
 
 namespace rararodar::bench {
 namespace fs = std::filesystem;
+
+std::string program_to_measure(const char* built) {
+  const char* other = std::getenv("RARARODAR_BENCH_PROGRAM");
+  return other != nullptr && *other != '\0' ? other : built;
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 std::optional<uint32_t> shown_window() {
   auto found = rararodar::test::run_program({"xdotool", "search", "--onlyvisible", "--name", "^Rararodar Native$"}, "",

@@ -22,6 +22,13 @@ namespace rararodar::bench {
 
 using Clock = std::chrono::steady_clock;
 
+// The program a benchmark measures: the one RARARODAR_BENCH_PROGRAM names (another build, for a figure before
+// and after a change), else `built`.
+std::string program_to_measure(const char* built);
+
+// Polls `condition` until it holds; false when `limit` passed first.
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
 // The program's main window when it is mapped.
 std::optional<uint32_t> shown_window();
 inline bool window_shown() { return shown_window().has_value(); }

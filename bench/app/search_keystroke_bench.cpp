@@ -47,20 +47,6 @@ constexpr uint32_t kHistoryHotkeyKey = 'V';
 // restarts with each key, does not blink between a key and its frame.
 constexpr auto kBetweenKeys = 150ms;
 
-std::string program_path() {
-  const char* other = std::getenv("RARARODAR_BENCH_PROGRAM");
-  return other != nullptr && *other != '\0' ? other : RARARODAR_PROGRAM;
-}
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (!condition()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
 double milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 
 // Milliseconds from the key to the window's first change on the screen; nothing when none came.
@@ -95,7 +81,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
   for (auto _ : state) {
     ResidentProgram program;
     const auto started = Clock::now();
-    if (!program.start(program_path(), {}, history_of(static_cast<int>(state.range(0)), 200))) {
+    if (!program.start(program_to_measure(RARARODAR_PROGRAM), {}, history_of(static_cast<int>(state.range(0)), 200))) {
       state.SkipWithError("the program did not start");
       return;
     }

@@ -23,13 +23,27 @@ void LifecycleToken::release() {
   gate_.reset();
 }
 
+namespace {
+
+bool admit(LifecycleGate::Fields& fields, bool while_stopping) {
+  const bool open = fields.state == GateState::Running ||
+                    (while_stopping && fields.state == GateState::Stopping && !fields.forced_exit);
+  if (!open || fields.active == std::numeric_limits<uint64_t>::max()) return false;
+  ++fields.active;
+  return true;
+}
+
+}  // namespace
+
 std::optional<LifecycleToken> lifecycle_gate_enter(const std::shared_ptr<LifecycleGate>& gate) {
   auto fields = gate->lock().try_lock_tolerant();
-  if (!fields) return std::nullopt;
-  if ((*fields)->state != GateState::Running || (*fields)->active == std::numeric_limits<uint64_t>::max()) {
-    return std::nullopt;
-  }
-  ++(*fields)->active;
+  if (!fields || !admit(**fields, false)) return std::nullopt;
+  return LifecycleToken(gate);
+}
+
+std::optional<LifecycleToken> lifecycle_gate_enter_to_finish(const std::shared_ptr<LifecycleGate>& gate) {
+  auto fields = gate->lock().try_lock_tolerant();
+  if (!fields || !admit(**fields, true)) return std::nullopt;
   return LifecycleToken(gate);
 }
 
@@ -46,6 +60,11 @@ std::expected<void, GatePoisoned> lifecycle_gate_begin_shutdown(LifecycleGate& g
   if (!fields) return std::unexpected(GatePoisoned{});
   (*fields)->state = GateState::Stopping;
   return {};
+}
+
+bool lifecycle_gate_is_running(LifecycleGate& gate) {
+  auto fields = gate.lock().try_lock_tolerant();
+  return fields && (*fields)->state == GateState::Running;
 }
 
 bool lifecycle_gate_may_exit(LifecycleGate& gate, bool deadline_passed) {

@@ -46,13 +46,20 @@ class LifecycleToken {
 
  private:
   friend std::optional<LifecycleToken> lifecycle_gate_enter(const std::shared_ptr<LifecycleGate>& gate);
+  friend std::optional<LifecycleToken> lifecycle_gate_enter_to_finish(const std::shared_ptr<LifecycleGate>& gate);
   explicit LifecycleToken(std::shared_ptr<LifecycleGate> gate) : gate_(std::move(gate)) {}
   std::shared_ptr<LifecycleGate> gate_;
 };
 
 std::optional<LifecycleToken> lifecycle_gate_enter(const std::shared_ptr<LifecycleGate>& gate);
+// For work that was already asked for and must not be lost (a copy the system reported): admitted while
+// running and while stopping, so the exit waits for it within its deadline; refused before the start and
+// once the exit was forced.
+std::optional<LifecycleToken> lifecycle_gate_enter_to_finish(const std::shared_ptr<LifecycleGate>& gate);
 [[nodiscard]] std::expected<void, GateStartError> lifecycle_gate_start(LifecycleGate& gate);
 [[nodiscard]] std::expected<void, GatePoisoned> lifecycle_gate_begin_shutdown(LifecycleGate& gate);
+// False once the shutdown began (and for a poisoned gate): work finished then starts nothing new.
+bool lifecycle_gate_is_running(LifecycleGate& gate);
 bool lifecycle_gate_may_exit(LifecycleGate& gate, bool deadline_passed);
 bool lifecycle_gate_drained_cleanly(LifecycleGate& gate);
 // After a worker thread was joined: a fault reported by the join makes the drain unclean.

@@ -89,6 +89,8 @@ ScreenCaptureSettlement settle_pending_screen_capture(ClipboardCaptureContext& c
 std::optional<QuickActionPreview> quick_action_preview_for(ClipboardCaptureContext& context,
                                                            const std::optional<ClipboardData>& content) {
   if (!content || !context.quick_action_settings) return std::nullopt;
+  // A copy kept during the exit opens no card.
+  if (context.gate && !lifecycle_gate_is_running(*context.gate)) return std::nullopt;
   if (context.foreground_is_own_process && context.foreground_is_own_process()) return std::nullopt;
   auto settings = context.quick_action_settings->try_lock_tolerant();
   if (!settings) return std::nullopt;
@@ -111,7 +113,8 @@ size_t ObservedClipboardChange::weight() const {
 
 std::optional<ObservedClipboardChange> observe_clipboard_change(ClipboardCaptureContext& context,
                                                                 uint32_t sequence_number) {
-  auto token = lifecycle_gate_enter(context.gate);
+  // A reported copy is work already asked for: it is kept even once the exit began.
+  auto token = lifecycle_gate_enter_to_finish(context.gate);
   if (!token) return std::nullopt;
   ObservedClipboardChange change{sequence_number, std::move(*token), new_item_identity(),
                                  std::nullopt,    std::nullopt,      std::nullopt};
@@ -201,9 +204,9 @@ void run_clipboard_capture_thread(ClipboardCaptureContext& context, ClipboardSeq
     auto change = observe_clipboard_change(context, sequence_number);
     if (!change) return;  // the gate refused: the number is dropped
     const size_t weight = change->weight();
-    // Waits while the store thread is behind, but never past a stop request.
-    while (!stop.load()) {
-      if (queue.push_for(*change, weight, CLIPBOARD_CAPTURE_WAIT) != CaptureQueue::PushResult::Full) return;
+    // Waits while the store thread is behind, past a stop request too: the store thread runs until this
+    // thread ended, and a change dropped here would hold nothing but a read already done.
+    while (queue.push_for(*change, weight, CLIPBOARD_CAPTURE_WAIT) == CaptureQueue::PushResult::Full) {
     }
   };
 
@@ -217,6 +220,8 @@ void run_clipboard_capture_thread(ClipboardCaptureContext& context, ClipboardSeq
       std::this_thread::sleep_for(CLIPBOARD_CAPTURE_WAIT);
     }
   }
+  // The numbers that arrived before the stop are copies made before it.
+  while (auto number = receiver.receive_for(std::chrono::milliseconds{0})) hand_over(*number);
 }
 
 void run_clipboard_store_thread(ClipboardCaptureContext& context, CaptureQueue& queue) {

@@ -27,6 +27,44 @@ TEST(LifecycleGate, EntryOnlyWhileRunningAndTokensCountTheWorkInProgress) {
   EXPECT_FALSE(lifecycle_gate_enter(gate).has_value());
 }
 
+// Work that must finish is admitted while stopping too, and the exit waits for it; new work is not.
+TEST(LifecycleGate, WorkThatMustFinishIsAdmittedUntilTheExitIsForced) {
+  struct Case {
+    const char* name;
+    bool start, stop, force;
+    bool new_work, work_to_finish;
+  };
+  const Case cases[] = {
+      {"not started", false, false, false, false, false},
+      {"running", true, false, false, true, true},
+      {"stopping", true, true, false, false, true},
+      {"forced exit", true, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto gate = LifecycleGate::create();
+    if (c.start) {
+      ASSERT_TRUE(lifecycle_gate_start(*gate));
+    }
+    if (c.stop) {
+      ASSERT_TRUE(lifecycle_gate_begin_shutdown(*gate));
+    }
+    if (c.force) {
+      auto outstanding = lifecycle_gate_enter_to_finish(gate);  // the deadline passed with it
+      ASSERT_TRUE(lifecycle_gate_may_exit(*gate, true));
+    }
+    EXPECT_EQ(lifecycle_gate_is_running(*gate), c.start && !c.stop);
+    EXPECT_EQ(lifecycle_gate_enter(gate).has_value(), c.new_work);
+    auto token = lifecycle_gate_enter_to_finish(gate);
+    ASSERT_EQ(token.has_value(), c.work_to_finish);
+    if (!c.stop || !token) continue;
+    EXPECT_FALSE(lifecycle_gate_may_exit(*gate, false));
+    token.reset();
+    EXPECT_TRUE(lifecycle_gate_may_exit(*gate, false));
+    EXPECT_TRUE(shutdown_drain_check(*gate, nullptr));
+  }
+}
+
 TEST(LifecycleGate, ExitWaitsForOutstandingTokensUnlessTheDeadlinePassed) {
   auto gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*gate));

@@ -201,15 +201,38 @@ TEST_F(ClipboardWorkflowTest, TransformationResultIsRecordedOnceAndItsChangeIsAn
   EXPECT_EQ(list_history_entries_locked(*history_)->size(), 1u);
 }
 
-TEST_F(ClipboardWorkflowTest, GateThatIsNotRunningDropsTheChangeUnread) {
+TEST_F(ClipboardWorkflowTest, GateThatNeverStartedDropsTheChangeUnread) {
   use_history_service();
   const uint32_t sequence = copy_text_elsewhere("never read");
-  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*gate_).has_value());
+  context_.gate = LifecycleGate::create();
 
   run_clipboard_workflow(context_, sequence);
 
   EXPECT_TRUE(completions_.empty());
   EXPECT_EQ(list_history_entries_locked(*history_)->size(), 0u);
+}
+
+// A copy made just before the session ended is stored; the exit waits for it, opens no card for it, and
+// drains cleanly once its completion is released.
+TEST_F(ClipboardWorkflowTest, ChangeReportedAfterTheShutdownBeganIsStoredAndItsCompletionReleasesTheDrain) {
+  use_history_service();
+  *context_.quick_action_settings->lock() = {true, true, true, true};
+  const uint32_t sequence = copy_text_elsewhere("copied as the session ended");
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*gate_).has_value());
+
+  run_clipboard_workflow(context_, sequence);
+
+  const auto& completion = only_completion();
+  EXPECT_EQ(completion.status, ClipboardCaptureStatus::Saved);
+  EXPECT_FALSE(completion.quick_action_preview.has_value());
+  auto stored = list_history_entries_locked(*history_);
+  ASSERT_EQ(stored->size(), 1u);
+  EXPECT_TRUE(stored->front().detail_text.ends_with("copied as the session ended")) << stored->front().detail_text;
+  EXPECT_EQ(listed_entries(), 1u);
+  EXPECT_FALSE(lifecycle_gate_may_exit(*gate_, false));
+  completions_.clear();
+  EXPECT_TRUE(lifecycle_gate_may_exit(*gate_, false));
+  EXPECT_TRUE(shutdown_drain_check(*gate_, nullptr));
 }
 
 TEST_F(ClipboardWorkflowTest, CompletionHoldsTheGateUntilItIsReleased) {

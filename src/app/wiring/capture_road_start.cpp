@@ -23,6 +23,9 @@ void CaptureRoad::stop() {
   // The gate first, so no change that arrives meanwhile starts new UI work.
   if (gate_) (void)lifecycle_gate_begin_shutdown(*gate_);
   if (capture_) capture_->stop();
+  // Nothing posts any more; a record posted after the event loop ended would wait for a pass that never
+  // comes, its gate token with it. Dropping the poster releases such records now, before the drain check.
+  if (context_) context_->post_completion = nullptr;
   // The program ends here; the pages may hold the history past it.
   if (history_) write_history_journal_now(*history_);
 }
@@ -132,25 +135,26 @@ struct WaitingCompletions {
 };
 
 // The UI task of one pass. Dropped unrun (the event loop ended first), it releases the records it would have
-// taken, so no gate token outlives the loop.
+// taken, so no gate token outlives the loop. It does not keep the records alive: once the poster is gone they
+// are released with it, even while this task still waits in a loop that will not run again.
 class HandOverTask {
  public:
-  explicit HandOverTask(std::shared_ptr<WaitingCompletions> waiting) : waiting_(std::move(waiting)) {}
+  explicit HandOverTask(const std::shared_ptr<WaitingCompletions>& waiting) : waiting_(waiting) {}
   HandOverTask(HandOverTask&& other) noexcept : waiting_(std::move(other.waiting_)) {}
   HandOverTask(const HandOverTask&) = delete;
   HandOverTask& operator=(const HandOverTask&) = delete;
   HandOverTask& operator=(HandOverTask&&) = delete;
   ~HandOverTask() {
-    if (waiting_) (void)waiting_->take();
+    if (auto waiting = waiting_.lock()) (void)waiting->take();
   }
 
   void operator()() {
-    auto waiting = std::move(waiting_);
-    waiting->hand_over();
+    auto waiting = std::exchange(waiting_, {}).lock();
+    if (waiting) waiting->hand_over();
   }
 
  private:
-  std::shared_ptr<WaitingCompletions> waiting_;
+  std::weak_ptr<WaitingCompletions> waiting_;
 };
 
 }  // namespace

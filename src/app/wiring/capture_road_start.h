@@ -47,8 +47,9 @@ class CaptureRoad {
   CaptureRoad& operator=(const CaptureRoad&) = delete;
   ~CaptureRoad();
 
-  // Refuses new work at the gate, then stops the capture thread, the store thread and the listener, in
-  // that order. Later calls do nothing.
+  // Refuses new work at the gate (a copy already reported is still stored), then stops the capture thread,
+  // the store thread and the listener, in that order, and releases the records the UI can no longer take.
+  // Later calls do nothing.
   void stop();
 
   const std::shared_ptr<LifecycleGate>& gate() const { return gate_; }

@@ -153,9 +153,9 @@ TEST_F(ResultsJourney, ASessionsEndRunsTheOrderedExit) {
     ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
     ASSERT_TRUE(wait_for([&] { return sockets_in_runtime_folder() > 0; })) << "no endpoint";
     const std::string copied = "copied before the end " + std::to_string(signal);
+    // The X server reports the new owner before xclip returns; the signal follows at once, before the
+    // program may have read the copy.
     ASSERT_TRUE(test::xclip_copy(copied));
-    std::this_thread::sleep_for(300ms);
-
     ASSERT_EQ(::kill(program_, signal), 0);
     int status = -1;
     ASSERT_TRUE(wait_for([&] { return ::waitpid(program_, &status, WNOHANG) == program_; }, 30s)) << "still running";

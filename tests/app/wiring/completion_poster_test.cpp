@@ -91,5 +91,16 @@ TEST_F(CompletionPosterTest, ARecordAfterAPassStartsAPassOfItsOwn) {
   EXPECT_EQ(active_work(*gate_), 0u);
 }
 
+// A record posted once the event loop will not come round again must not hold the exit: dropping the poster
+// when the road stops releases it, though its task still waits.
+TEST_F(CompletionPosterTest, DroppingThePosterReleasesTheRecordsAPassDidNotTakeYet) {
+  post(record("posted as the loop ended", true, false));
+  EXPECT_EQ(active_work(*gate_), 1u);
+  poster_ = nullptr;
+  EXPECT_EQ(active_work(*gate_), 0u);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(received_.empty());
+}
+
 }  // namespace
 }  // namespace rararodar

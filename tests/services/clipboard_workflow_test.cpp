@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <thread>
 
+#include "clipboard/clipboard_listener.h"
 #include "clipboard/system_clipboard_port.h"
 #include "platform/memory/memory_clipboard_system.h"
 #include "store/history_full_store.h"
@@ -27,6 +29,18 @@ class ManualClock final : public Clock {
  public:
   uint64_t now_ms() const override { return now; }
   uint64_t now = 1'000'000;
+};
+
+// Reports the numbers the test gives it, the way the clipboard thread does.
+class ReportingSource final : public ClipboardUpdateSource {
+ public:
+  uint32_t sequence_number() override { return 0; }
+  std::optional<ClipboardUpdateListenerId> add_update_listener(std::function<void(uint32_t)> on_update) override {
+    report = std::move(on_update);
+    return 1;
+  }
+  bool remove_update_listener(ClipboardUpdateListenerId) override { return true; }
+  std::function<void(uint32_t)> report;
 };
 
 class ClipboardWorkflowTest : public ::testing::Test {
@@ -233,6 +247,32 @@ TEST_F(ClipboardWorkflowTest, ChangeReportedAfterTheShutdownBeganIsStoredAndItsC
   completions_.clear();
   EXPECT_TRUE(lifecycle_gate_may_exit(*gate_, false));
   EXPECT_TRUE(shutdown_drain_check(*gate_, nullptr));
+}
+
+// Numbers received before the stop are copies made before it: the stopped capture thread still takes them
+// and hands them over, though the store thread is behind (a queue of one).
+TEST_F(ClipboardWorkflowTest, StoppedCaptureThreadTakesTheNumbersAlreadyReceived) {
+  use_history_service();
+  ReportingSource source;
+  auto listener = start_clipboard_listener(source);
+  ASSERT_TRUE(listener.has_value());
+  auto receiver = listener->take_sequence_receiver();
+  ASSERT_TRUE(receiver.has_value());
+  source.report(copy_text_elsewhere("first"));
+  source.report(copy_text_elsewhere("second"));
+  const std::atomic<bool> stop{true};
+  CaptureQueue queue(1, size_t{1} << 20);
+
+  std::thread store([&] { run_clipboard_store_thread(context_, queue); });
+  run_clipboard_capture_thread(context_, *receiver, stop, queue);
+  queue.close_senders();
+  store.join();
+  drop_clipboard_listener(*listener);
+
+  // The current content once, then both numbers received.
+  ASSERT_EQ(completions_.size(), 3u);
+  EXPECT_EQ(completions_[0].status, ClipboardCaptureStatus::Saved);
+  EXPECT_TRUE(list_history_entries_locked(*history_)->front().detail_text.ends_with("second"));
 }
 
 TEST_F(ClipboardWorkflowTest, CompletionHoldsTheGateUntilItIsReleased) {

@@ -63,6 +63,7 @@ struct ReplaceCase {
   int inserted;
   int removed;
   int changed;
+  int first_inserted = -1;  // where the first inserted run starts; -1 leaves it unchecked
 };
 
 TEST(RowListModel, ReplacingRowsTouchesOnlyTheDifference) {
@@ -140,15 +141,7 @@ TEST(RowListModel, UpdatingInPlaceWritesOnlyTheDifference) {
 // broken into many runs is written over by position instead. Either way the rows end as asked.
 TEST(RowListModel, UpdatingByKeyTellsInsertsRemovalsAndMovesWhereTheyAre) {
   application();
-  struct Case {
-    const char* description;
-    std::vector<CommandPaletteEntryData> before;
-    std::vector<CommandPaletteEntryData> after;
-    int inserted;
-    int removed;
-    int changed;
-    int first_inserted = -1;
-  };
+  using Case = ReplaceCase;
   auto changed_b = entries({"a", "b", "c"});
   changed_b[1].title = "b retitled";
   const std::vector<Case> cases = {

@@ -261,12 +261,13 @@ MainWindowBase {
         execute_command_requested("system:theme")
     }
 
-    // History tooltip, called by the history rows as the pointer comes and goes. The text is capped so
-    // that a huge item never reaches the tooltip or its accessible label.
-    function show_history_tooltip(item_id, format_text, has_image, image, thumbnail_state, row_index, scroll_offset) {
+    // History tooltip, called by the history rows as the pointer comes and goes. The rows do not hold the
+    // items' texts: the text is asked for here, and capped so that a huge item never reaches the tooltip or
+    // its accessible label.
+    function show_history_tooltip(item_id, has_image, image, thumbnail_state, row_index, scroll_offset) {
         history_tooltip_hide_pending = false
         history_tooltip_text = item_id
-        history_tooltip_format_text = NavigationRules.capped_text(format_text)
+        history_tooltip_format_text = NavigationRules.capped_text(history_page.raise_history_item_detail_text(item_id))
         history_tooltip_has_image = has_image
         history_tooltip_image = image
         history_tooltip_image_state = thumbnail_state

@@ -61,6 +61,4 @@ bool history_entry_matches_search(const HistoryEntry& entry, std::string_view qu
   return history_entry_matches_needle(entry, history_search_needle(query));
 }
 
-std::string history_entry_format_text(const HistoryEntry& entry) { return entry.detail_text; }
-
 }  // namespace rararodar

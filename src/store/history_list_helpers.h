@@ -24,9 +24,6 @@ bool lowered_text_contains(std::string_view text, std::string_view needle);
 // The filter with a needle made by history_search_needle.
 bool history_entry_matches_needle(const HistoryEntry& entry, std::string_view needle);
 
-// The text the row shows as its format text: the entry's detail text.
-std::string history_entry_format_text(const HistoryEntry& entry);
-
 // Full Unicode lower-case mapping of UTF-8 text.
 std::string unicode_lower(std::string_view text);
 

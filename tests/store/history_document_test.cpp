@@ -348,7 +348,6 @@ TEST(HistoryListHelpers, SearchTrimsAndIgnoresCase) {
   EXPECT_TRUE(history_entry_matches_search(entry, "upper"));
   EXPECT_TRUE(history_entry_matches_search(entry, "äö"));
   EXPECT_FALSE(history_entry_matches_search(entry, "abd"));
-  EXPECT_EQ(history_entry_format_text(entry), entry.detail_text);
 }
 
 TEST(HistoryListHelpers, OriginalImagePath) {

@@ -372,9 +372,12 @@ TEST(HistoryPage, ThumbnailArrivesWithoutResettingTheList) {
 TEST(HistoryPage, HoveringARowShowsItsContentAndLeavingHidesIt) {
   HistoryPageWindow page;
   auto rows = six_rows();
-  rows[0].format_text = "plain text copied from an editor, in full";
   rows[3].thumbnail_large = checker(96);
   page.main.facade().history_page().set_history_rows(rows);
+  // The rows hold no texts: the tooltip asks the logic for the hovered item's.
+  page.main.facade().history_page().on_history_item_detail_text([](const std::string& id) {
+    return id == "t" ? std::string("plain text copied from an editor, in full") : std::string();
+  });
   QCoreApplication::processEvents();
   auto hover = [&](const char* name) {
     QQuickItem* target = page.item(name);

@@ -764,7 +764,11 @@ struct TooltipWindow : Window {
   TooltipWindow() : Window(1000, 800) {}
   void show(const QString& id, const QString& text, bool has_image = false, const QString& state = "none",
             int row = 0, double scroll = 0, const QImage& image = {}) {
-    QMetaObject::invokeMethod(&main.window(), "show_history_tooltip", Q_ARG(QVariant, id), Q_ARG(QVariant, text),
+    main.facade().history_page().on_history_item_detail_text(
+        [id = id.toStdString(), text = text.toStdString()](const std::string& asked) {
+          return asked == id ? text : std::string();
+        });
+    QMetaObject::invokeMethod(&main.window(), "show_history_tooltip", Q_ARG(QVariant, id),
                               Q_ARG(QVariant, has_image), Q_ARG(QVariant, QVariant::fromValue(image)),
                               Q_ARG(QVariant, state), Q_ARG(QVariant, row), Q_ARG(QVariant, scroll));
     settle();
@@ -906,7 +910,7 @@ TEST(NavigationAccessibility, RolesAndNames) {
     if (setup == "toast") window.main.facade().set_status_text("Saved!");
     if (setup == "tooltip") {
       QMetaObject::invokeMethod(&window.main.window(), "show_history_tooltip", Q_ARG(QVariant, "h1"),
-                                Q_ARG(QVariant, "text"), Q_ARG(QVariant, true), Q_ARG(QVariant, QVariant()),
+                                Q_ARG(QVariant, true), Q_ARG(QVariant, QVariant()),
                                 Q_ARG(QVariant, "pending"), Q_ARG(QVariant, 0), Q_ARG(QVariant, 0.0));
     }
     settle();

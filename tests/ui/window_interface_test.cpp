@@ -172,7 +172,7 @@ TEST(WindowInterface, TableAndGeneratedCallbacksMatch) {
     (callback["window"].get<std::string>() == "MainWindow" ? main_window_names : quick_action_names).insert(callback["name"]);
     if (callback["invoke"].get<bool>()) invoke_names.insert(callback["name"]);
   }
-  EXPECT_EQ(main_window_names.size(), 78u);
+  EXPECT_EQ(main_window_names.size(), 79u);
   EXPECT_EQ(quick_action_names.size(), 2u);
   EXPECT_EQ(invoke_names.size(), 2u);
   std::set<std::string> generated;
@@ -323,7 +323,7 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
                                                          {"AiSettingsPage", 8},
                                                          {"CommandPalette", 1},
                                                          {"CustomAiPage", 3},
-                                                         {"HistoryPage", 9},
+                                                         {"HistoryPage", 10},
                                                          {"HomePage", 6},
                                                          {"MacroApprovalDialog", 1},
                                                          {"MacroEditorPage", 5},
@@ -334,7 +334,7 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
   // Nothing beyond the table: the properties plus one change counter per callback, and on the window one
   // property per page.
   ASSERT_EQ(page_properties.size(), main_window_pages().size());
-  int window_members = checked + 78;
+  int window_members = checked + 79;
   for (const auto& [page_class, count] : page_properties) {
     SCOPED_TRACE(page_class);
     const int callbacks = page_callbacks[page_class];

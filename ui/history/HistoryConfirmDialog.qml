@@ -12,7 +12,7 @@ ConfirmDialog {
     message_id: "history-confirm-message"
     subject_text: clearing ? "" : NavigationRules.row_subject(main_window.history_page.history_rows, "item_id",
                                                              main_window.history_confirm_item_id,
-                                                             ["title", "preview_text", "format_text"])
+                                                             ["title", "preview_text"])
     cancel_id: "history-confirm-cancel"
     accept_text: "実行"
     accept_id: "history-confirm-accept"

@@ -64,7 +64,7 @@ Rectangle {
         onHoveredChanged: {
             if (hovered) {
                 row.tooltip_item_id = row.row_data.item_id
-                row.window.show_history_tooltip(row.row_data.item_id, row.row_data.format_text, row.row_data.has_image,
+                row.window.show_history_tooltip(row.row_data.item_id, row.row_data.has_image,
                                                 row.row_data.thumbnail_large, row.row_data.thumbnail_state,
                                                 row.row_data.index, row.list_offset)
             } else {

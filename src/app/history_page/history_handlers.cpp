@@ -333,4 +333,10 @@ std::int32_t history_row_under_cursor(HistoryHandlerContext& context, HistoryPag
   return history_row_at(*cursor_y, a, b, page.properties()->history_rows_rows().rows().size());
 }
 
+std::string history_item_detail_text(HistoryHandlerContext& context, std::string_view id) {
+  auto held = context.entries->lock();
+  const auto found = std::ranges::find(*held, id, &HistoryEntry::id);
+  return found == held->end() ? std::string() : found->detail_text;
+}
+
 }  // namespace rararodar

@@ -46,7 +46,6 @@ HistoryRowData history_row_of(const HistoryEntry& entry, std::int32_t index) {
   row.time_text = format_history_time(entry.timestamp);
   row.timestamp = entry.timestamp;
   row.title = entry.transformation_name;
-  row.format_text = history_entry_format_text(entry);
   row.index = index;
   row.has_files = entry.has_file_paths;
   row.has_html = entry.has_html;

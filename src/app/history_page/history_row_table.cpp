@@ -8,12 +8,12 @@
 namespace rararodar {
 namespace {
 
-// Every entry field a row is made from (the copied content itself shows nowhere; the format text is the
-// detail text).
+// Every entry field a row is made from (the copied content itself shows nowhere, and the detail text only in
+// the tooltip, which asks for it).
 bool row_shows_entry(const HistoryRowData& row, const HistoryEntry& entry) {
   return row.item_id == entry.id && row.timestamp == entry.timestamp && row.preview_text == entry.description &&
          row.title == entry.transformation_name && row.kind_label == entry.kind_label &&
-         row.format_text == entry.detail_text && row.has_files == entry.has_file_paths &&
+         row.has_files == entry.has_file_paths &&
          row.has_html == entry.has_html && row.has_image == entry.has_image && row.has_text == entry.has_text &&
          row.has_source_data == entry.original_restorable && row.is_pinned == entry.is_pinned &&
          row.has_result_data == entry.result_restorable;

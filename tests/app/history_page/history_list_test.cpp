@@ -120,7 +120,6 @@ TEST(HistoryListRows, RowsCarryTheEntryAndTheStatusCountsThem) {
   EXPECT_EQ(first.timestamp, "2024-03-05T07:08:09.123");
   EXPECT_EQ(first.kind_label, "Image");
   EXPECT_EQ(first.preview_text, "Image 4x4");
-  EXPECT_EQ(first.format_text, "4 x 4");
   EXPECT_TRUE(first.has_image && first.is_pinned && first.has_source_data);
   EXPECT_FALSE(first.has_text || first.has_result_data);
   EXPECT_TRUE(first.thumbnail.isNull());

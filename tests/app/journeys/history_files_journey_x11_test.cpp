@@ -254,6 +254,34 @@ TEST_F(HistoryFilesJourney, ALoneSurrogateInOneItemSpoilsNoneOfTheOthers) {
   }
 }
 
+// The rows hold no item texts: resting the pointer on one asks the history for the text its tooltip shows, and a
+// copy made since is asked for the same way.
+TEST_F(HistoryFilesJourney, ARowsTooltipShowsItsItemsTextAlsoForANewCopy) {
+  write_history(3, 20);
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("a new copy\nwith its second line"));
+  press("ctrl+shift+alt+v");
+  const auto tooltip_after_resting_on = [&](const std::string& control) {
+    std::optional<ControlRect> row;
+    scroll_into_view(control, row);
+    if (!row) return std::string("no row ") + control;
+    (void)run({"xdotool", "mousemove", "5", "5"});
+    (void)wait_for([&] { return control_text("history_tooltip_content_text").empty(); });
+    const Point at = row->rect.centre();
+    (void)run({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y)});
+    std::string text;
+    (void)wait_for([&] { return !(text = control_text("history_tooltip_content_text")).empty(); });
+    return text;
+  };
+  const std::string older = tooltip_after_resting_on("history-content-" + large_history_id(1));
+  EXPECT_NE(older.find("item 1" + std::string(20, 'x')), std::string::npos) << older;
+  const std::string newest = nlohmann::json::parse(test::read_file_text(history()), nullptr, false)[0].value("Id", "");
+  const std::string copied = tooltip_after_resting_on("history-content-" + newest);
+  EXPECT_NE(copied.find("a new copy\nwith its second line"), std::string::npos) << copied;
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-row-tooltip.png").string()});
+}
+
 // A user who never opens the window reads on the tray what keeps the history from being saved, or what was
 // set aside at the start: once in the balloon, and in the icon's tooltip while it lasts.
 TEST_F(HistoryFilesJourney, HistoryNoticesReachTheTrayWhileTheWindowStaysHidden) {

@@ -166,9 +166,27 @@ std::string fingerprint_text(const DocumentFingerprint& fingerprint) {
   return hex_encode_lower(hasher.finish());
 }
 
+namespace {
+
+FileStamp stamp_of(const struct stat& status) {
+  const auto ns = [](const timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; };
+  return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+          static_cast<uint64_t>(status.st_size), ns(status.st_mtim), ns(status.st_ctim)};
+}
+
+int64_t now_ns() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
+
 std::expected<bool, HistoryFullStoreError> history_file_holds(const fs::path& path,
                                                               const std::optional<DocumentFingerprint>& fingerprint,
-                                                              const fs::path& trusted_root) {
+                                                              const fs::path& trusted_root,
+                                                              std::optional<VerifiedFileStamp>* verified,
+                                                              std::chrono::milliseconds settle) {
   if (auto checked = ensure_no_reparse_points(path, trusted_root); !checked) return std::unexpected(checked.error());
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) {
@@ -184,6 +202,13 @@ std::expected<bool, HistoryFullStoreError> history_file_holds(const fs::path& pa
     return std::unexpected(HistoryFullStoreError::invalid());
   }
   if (!fingerprint || static_cast<uint64_t>(status.st_size) != fingerprint->size) return false;
+  const FileStamp stamp = stamp_of(status);
+  // Taken before the bytes are read: a write while they are hashed shows in the next stamp.
+  const bool settled = stamp.changed_ns + std::chrono::nanoseconds(settle).count() <= now_ns();
+  if (verified != nullptr && *verified && (*verified)->stamp == stamp && (*verified)->fingerprint == *fingerprint) {
+    return true;
+  }
+  if (verified != nullptr) verified->reset();
   // Each piece is read whole or the file is taken as different (it shrank); a byte past the end means it grew.
   std::atomic<bool> read_failed = false;
   // The buffers come from this thread, so that the hashing threads leave no memory behind in arenas of their own.
@@ -210,6 +235,7 @@ std::expected<bool, HistoryFullStoreError> history_file_holds(const fs::path& pa
     const ssize_t count = ::pread(file.get(), &past_end, 1, static_cast<off_t>(fingerprint->size));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return std::unexpected(HistoryFullStoreError::io(std::make_error_code(std::errc::io_error), path.string()));
+    if (count == 0 && settled && verified != nullptr) *verified = VerifiedFileStamp{*fingerprint, stamp};
     return count == 0;
   }
 }

@@ -4,7 +4,9 @@
 #include "common/digest.h"
 #include "store/history_full_store_error.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -41,12 +43,34 @@ DocumentFingerprint fingerprint_of(std::string_view bytes);
 // The fingerprint as one text (64 hex digits), for caches keyed by a file's content.
 std::string fingerprint_text(const DocumentFingerprint& fingerprint);
 
+// What the file system says of a file whose bytes were hashed: any write to it, or a file put in its place,
+// changes the change time, which no program can set back.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// A document file found to hold `fingerprint` while its stamp was `stamp`, and the stamp had settled: it was
+// taken at least `settle` after the file's last change, so that a later write cannot leave the same change
+// time. While the stamp stays the same, the bytes need no hashing again.
+struct VerifiedFileStamp {
+  DocumentFingerprint fingerprint;
+  FileStamp stamp;
+};
+inline constexpr std::chrono::milliseconds kFileStampSettle{3'000};
+
 // Whether the file at `path` holds the bytes of `fingerprint` (none: the file does not exist), hashed piece by
-// piece without reading it whole. Fails as read_history_file_limited does: a link, a file that is not regular or
-// larger than 64 MiB, a failed read.
+// piece without reading it whole; with `verified`, a file whose settled stamp is unchanged since it last held
+// the same fingerprint is not read, and a file found to hold it is remembered there. Fails as
+// read_history_file_limited does: a link, a file that is not regular or larger than 64 MiB, a failed read.
 [[nodiscard]] std::expected<bool, HistoryFullStoreError> history_file_holds(
     const std::filesystem::path& path, const std::optional<DocumentFingerprint>& fingerprint,
-    const std::filesystem::path& trusted_root = {});
+    const std::filesystem::path& trusted_root = {}, std::optional<VerifiedFileStamp>* verified = nullptr,
+    std::chrono::milliseconds settle = kFileStampSettle);
 
 // Puts `bytes` back at `path` (atomically), or removes the file when there are none. True when the path
 // holds those bytes again, or is gone.

@@ -75,7 +75,8 @@ std::expected<void, HistoryFullStoreError> keep_rejected_items(HistoryFullStore&
 
 // Step 1 of every write: history.json is exactly what the store last read or wrote.
 std::expected<void, HistoryFullStoreError> check_unchanged(const HistoryFullStore& store) {
-  auto unchanged = history_file_holds(store.path, store.document, store.data_folder());
+  auto unchanged =
+      history_file_holds(store.path, store.document, store.data_folder(), &store.document_stamp, store.document_stamp_settle);
   if (!unchanged) return std::unexpected(unchanged.error());
   if (!*unchanged) return std::unexpected(HistoryFullStoreError::conflict());
   return {};

@@ -111,6 +111,10 @@ struct HistoryFullStore {
   std::vector<HistoryStoreEvent> events;
   // The last write was refused for a link (LinkRefused was reported, WritesResumed is due).
   bool writes_refused = false;
+  // history.json as last found to hold `document`: a write checks the bytes again only once the file's stamp
+  // changed.
+  mutable std::optional<VerifiedFileStamp> document_stamp;
+  std::chrono::milliseconds document_stamp_settle = kFileStampSettle;
   // Reconciliation parses a document file again only when its bytes differ from what the store last
   // read or wrote there.
   mutable std::map<std::filesystem::path, CachedImageReferences> reference_cache;

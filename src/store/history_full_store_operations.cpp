@@ -125,7 +125,8 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
   HistoryItemEdits edits(store.items);
   const std::vector<nlohmann::json>& items = store.items;
   size_t inserted = 0;
-  auto unpinned = static_cast<size_t>(std::ranges::count_if(items, [](const auto& item) { return !is_pinned_item(item); }));
+  // Mostly the first item tells: a scan of a long history for each copy would keep the copy waiting.
+  bool any_unpinned = std::ranges::any_of(items, [](const auto& item) { return !is_pinned_item(item); });
   for (size_t index = 0; index < requests.size(); ++index) {
     const HistoryAppendRequest& request = requests[index];
     if (request.original == nullptr ||
@@ -173,7 +174,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     item["ContentHashVersion"] = kContentHashVersion;
     edits.insert(0, std::move(item));
     // The only unpinned item past the limit is what its own append's trimming drops.
-    if (unpinned == 0 && items.size() > effective_history_limit(max_items)) {
+    if (!any_unpinned && items.size() > effective_history_limit(max_items)) {
       edits.erase(0);
       fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
       store.events.push_back({HistoryStoreEventKind::PinnedItemsFull, store.path, {}, {}, 0, 0});
@@ -181,7 +182,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     }
     pending[index].change = Change::Inserted;
     ++inserted;
-    ++unpinned;
+    any_unpinned = true;
   }
 
   // Trimming after the last insert drops what trimming after each would have: always the oldest unpinned. An

@@ -71,9 +71,13 @@ std::vector<std::string> trim_items_to_document_limit(const std::vector<nlohmann
                                                       bool previous_written_here, Erase erase) {
   // Pretty output is at most a few times larger than any form the previous file had, so a document far
   // below the limit needs no measuring.
+  // Ids are unique, and new items are near the front: the scan ends once each is found.
   size_t new_item_bytes = 0;
-  for (const auto& item : items) {
-    if (is_new_item(item, new_ids)) new_item_bytes += written_item_bytes(item);
+  size_t new_items_found = 0;
+  for (size_t index = 0; index < items.size() && new_items_found < new_ids.size(); ++index) {
+    if (!is_new_item(items[index], new_ids)) continue;
+    new_item_bytes += written_item_bytes(items[index]);
+    ++new_items_found;
   }
   // Our own writing grows only by the new items, give or take a refreshed item's time.
   const size_t estimate = previous_written_here ? previous_document_bytes + new_item_bytes + (size_t{64} << 10)

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <thread>
+
 namespace rararodar {
 namespace {
 
@@ -608,6 +613,50 @@ TEST(HistoryFileFingerprint, AnyChangedByteOrLengthIsSeen) {
   fs::remove(file);
   EXPECT_TRUE(*history_file_holds(file, std::nullopt));
   EXPECT_FALSE(*history_file_holds(file, known));
+}
+
+// A file found to hold the document is not read again while its settled stamp stays; any write shows in the change
+// time, also one that keeps the size and puts the modification time back, or a file put in its place.
+TEST(HistoryFileFingerprint, ARememberedStampNeverHidesAWrite) {
+  using namespace std::chrono_literals;
+  test::TempFolder folder;
+  const fs::path file = folder.path() / "history.json";
+  const std::string bytes(kFingerprintPieceBytes + 10, 'a');
+  const auto known = fingerprint_of(bytes);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"same size, time put back",
+       [&] {
+         struct stat before {};
+         ASSERT_EQ(::stat(file.c_str(), &before), 0);
+         write_file(file, std::string(bytes.size(), 'b'));
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+       }},
+      {"the same bytes in a file put in its place",
+       [&] {
+         write_file(folder.path() / "other", bytes);
+         fs::rename(folder.path() / "other", file);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(file, bytes);
+    std::optional<VerifiedFileStamp> verified;
+    EXPECT_TRUE(*history_file_holds(file, known, {}, &verified, 1h));
+    EXPECT_FALSE(verified) << "a stamp taken right after a write is not remembered";
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(*history_file_holds(file, known, {}, &verified, 40ms));
+    ASSERT_TRUE(verified);
+    EXPECT_TRUE(*history_file_holds(file, known, {}, &verified, 40ms));
+    c.change();
+    const bool same_bytes = read_file(file) == bytes;
+    EXPECT_EQ(*history_file_holds(file, known, {}, &verified, 40ms), same_bytes);
+    EXPECT_EQ(verified.has_value(), false) << "the changed file's stamp has not settled";
+  }
 }
 
 // A copy pushes the oldest unpinned items out until it fits the document, as the item limit does; only a copy

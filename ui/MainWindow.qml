@@ -262,12 +262,12 @@ MainWindowBase {
     }
 
     // History tooltip, called by the history rows as the pointer comes and goes. The rows do not hold the
-    // items' texts: the text is asked for here, and capped so that a huge item never reaches the tooltip or
-    // its accessible label.
+    // items' texts: the text is asked for here, and shows (capped, so that a huge item never reaches the
+    // tooltip or its accessible label) once the logic has read it.
     function show_history_tooltip(item_id, has_image, image, thumbnail_state, row_index, scroll_offset) {
         history_tooltip_hide_pending = false
         history_tooltip_text = item_id
-        history_tooltip_format_text = NavigationRules.capped_text(history_page.raise_history_item_detail_text(item_id))
+        history_page.raise_history_tooltip_requested(item_id)
         history_tooltip_has_image = has_image
         history_tooltip_image = image
         history_tooltip_image_state = thumbnail_state

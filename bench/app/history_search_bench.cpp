@@ -31,7 +31,6 @@ std::vector<HistoryEntry> ten_thousand_entries() {
     entry.description = i % 10 == 0 ? "Kopierter Text Nummer " + std::to_string(i) + " über Größe und クリップ"
                                     : "Copied text number " + std::to_string(i) + " with some words and more";
     entry.kind_label = "Text";
-    entry.detail_text = "Text, 64 characters";
     entry.has_text = true;
     entry.is_pinned = i % 50 == 0;
     entry.original_restorable = true;

@@ -78,9 +78,8 @@ std::expected<const nlohmann::json::array_t*, HistoryStoreError> parse_history_a
   return &array;
 }
 
-// Kept: the entry copies the item's whole text and its detail text. Listed: only the detail text, the whole
-// text stays in the item. Skipped: neither.
-enum class ItemTexts : uint8_t { Kept, Listed, Skipped };
+// Kept: the entry copies the item's whole text. Left: the whole text stays in the item.
+enum class ItemTexts : uint8_t { Kept, Left };
 
 std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const nlohmann::json& value, ItemTexts texts);
 
@@ -212,7 +211,6 @@ std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const n
   }
 
   entry.kind_label = clipboard_kind_label(*original);
-  if (texts != ItemTexts::Skipped) entry.detail_text = capped_detail_text(render_clipboard_detail_text(*original));
   const auto* html = find_member(*original, "HtmlData");
   entry.has_html = html != nullptr && html->is_string();
   const auto* image_path = find_member(*original, "ImageFilePath");
@@ -235,11 +233,11 @@ std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_s
 
 std::expected<std::vector<HistoryEntry>, HistoryStoreError> list_history_items_strict(
     std::span<const nlohmann::json> items) {
-  return read_items_strictly(items, ItemTexts::Listed);
+  return read_items_strictly(items, ItemTexts::Left);
 }
 
 std::expected<void, HistoryStoreError> check_history_items_strict(std::span<const nlohmann::json> items) {
-  if (auto read = read_items_strictly(items, ItemTexts::Skipped); !read) return std::unexpected(std::move(read.error()));
+  if (auto read = read_items_strictly(items, ItemTexts::Left); !read) return std::unexpected(std::move(read.error()));
   return {};
 }
 
@@ -262,7 +260,7 @@ std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_l
   std::unordered_set<std::string> seen;
   seen.reserve(elements.size());
   std::optional<HistoryStoreError> first_failure;
-  auto results = read_each_item(elements, ItemTexts::Skipped);
+  auto results = read_each_item(elements, ItemTexts::Left);
   for (size_t index = 0; index < elements.size(); ++index) {
     auto& entry = results[index];
     if (entry && !seen.insert(lower_ascii(entry->id)).second) entry = std::unexpected(HistoryStoreError::invalid_item(index));
@@ -275,6 +273,16 @@ std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_l
   }
   if (!elements.empty() && document.entries.empty()) return std::unexpected(std::move(*first_failure));
   return document;
+}
+
+std::optional<std::string> history_item_detail_text(std::span<const nlohmann::json> items, std::string_view id) {
+  for (const auto& item : items) {
+    if (!item_id_matches(item, id)) continue;
+    const auto* original = find_member(item, "OriginalClipboardData");
+    if (original == nullptr) return std::string();
+    return capped_detail_text(render_clipboard_detail_text(*original));
+  }
+  return std::nullopt;
 }
 
 bool is_pinned_item(const nlohmann::json& item) {

@@ -29,7 +29,6 @@ struct HistoryEntry {
   std::string description;
   std::string timestamp;
   std::string kind_label;
-  std::string detail_text;  // at most kHistoryDetailTextLimit UTF-16 units, then "…"
   // The item's whole text; none when it has none, and in the full store's list (read it from the store).
   std::optional<std::string> original_text;
   bool has_text = false;
@@ -97,13 +96,18 @@ struct HistoryStoreError {
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_entries(std::string_view bytes);
 
 struct LenientHistoryDocument {
-  std::vector<HistoryEntry> entries;  // without the items' texts (`original_text`, `detail_text`)
+  std::vector<HistoryEntry> entries;  // without the items' texts (`original_text`)
   std::vector<nlohmann::json> items;  // the accepted items, same order and length as `entries`
   size_t element_count = 0;           // elements in the document, accepted or not
 };
 
 // Skips bad and repeated items; refuses a non-empty document only when no item is accepted.
 [[nodiscard]] std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_lenient(std::string_view bytes);
+
+// The detail text the history tooltip shows for the item with this id (ASCII letters in any case): at most
+// kHistoryDetailTextLimit UTF-16 units, then "…". None when no item has the id. Made when it is asked for, so that
+// no list holds a copy of every item's.
+std::optional<std::string> history_item_detail_text(std::span<const nlohmann::json> items, std::string_view id);
 
 // Item list helpers.
 bool is_pinned_item(const nlohmann::json& item);

@@ -246,6 +246,14 @@ std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_
   });
 }
 
+std::expected<std::optional<std::string>, HistoryFullStoreError> load_history_detail_text_locked(SharedHistory& history,
+                                                                                               std::string_view id) {
+  return with_open_store(history, [&](HistoryFullStore& store, uint64_t)
+                                      -> std::expected<std::optional<std::string>, HistoryFullStoreError> {
+    return history_item_detail_text(store.items, id);
+  });
+}
+
 std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_original_data_locked(
     SharedHistory& history, std::string_view id) {
   return with_open_store(history, [&](HistoryFullStore& store, uint64_t) {

@@ -110,6 +110,9 @@ void write_history_journal_now(SharedHistory& history);
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryFullStoreError> list_history_entries_locked(SharedHistory& history);
 [[nodiscard]] std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_result_data_locked(
     SharedHistory& history, std::string_view id);
+// The tooltip's detail text of the item with this id (history_item_detail_text); none when no item has it.
+[[nodiscard]] std::expected<std::optional<std::string>, HistoryFullStoreError> load_history_detail_text_locked(
+    SharedHistory& history, std::string_view id);
 [[nodiscard]] std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_original_data_locked(
     SharedHistory& history, std::string_view id);
 

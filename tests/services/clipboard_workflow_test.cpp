@@ -241,7 +241,7 @@ TEST_F(ClipboardWorkflowTest, ChangeReportedAfterTheShutdownBeganIsStoredAndItsC
   EXPECT_FALSE(completion.quick_action_preview.has_value());
   auto stored = list_history_entries_locked(*history_);
   ASSERT_EQ(stored->size(), 1u);
-  EXPECT_TRUE(stored->front().detail_text.ends_with("copied as the session ended")) << stored->front().detail_text;
+  EXPECT_EQ(stored->front().description, "copied as the session ended");
   EXPECT_EQ(listed_entries(), 1u);
   EXPECT_FALSE(lifecycle_gate_may_exit(*gate_, false));
   completions_.clear();
@@ -272,7 +272,7 @@ TEST_F(ClipboardWorkflowTest, StoppedCaptureThreadTakesTheNumbersAlreadyReceived
   // The current content once, then both numbers received.
   ASSERT_EQ(completions_.size(), 3u);
   EXPECT_EQ(completions_[0].status, ClipboardCaptureStatus::Saved);
-  EXPECT_TRUE(list_history_entries_locked(*history_)->front().detail_text.ends_with("second"));
+  EXPECT_EQ(list_history_entries_locked(*history_)->front().description, "second");
 }
 
 TEST_F(ClipboardWorkflowTest, CompletionHoldsTheGateUntilItIsReleased) {

@@ -185,7 +185,8 @@ TEST(HistoryItemReader, FieldRules) {
   }
 }
 
-// The list keeps of each item only what the tooltip shows: the tooltip cuts the same text at the same place.
+// The tooltip's detail text is made from the item when asked for, cut where the tooltip cuts it; an id in
+// another letter case finds the item, an id of none finds nothing.
 TEST(HistoryItemReader, DetailTextIsCutWhereTheTooltipCutsIt) {
   const std::string heading = "--- Text ---\n";
   const size_t room = kHistoryDetailTextLimit - heading.size();
@@ -203,11 +204,14 @@ TEST(HistoryItemReader, DetailTextIsCutWhereTheTooltipCutsIt) {
       {"several-byte characters", std::string(room, 'x') + "東京", heading + std::string(room, 'x') + "\u2026"},
   };
   for (const auto& c : cases) {
-    auto entry = read_history_item(0, stored_item(test_id(1), c.text));
-    ASSERT_TRUE(entry) << c.name;
-    EXPECT_EQ(entry->detail_text, c.detail) << c.name;
-    EXPECT_EQ(entry->original_text, c.text) << c.name;
+    const std::vector<json> items = {stored_item(test_id(2), "other"), stored_item(test_id(1), c.text)};
+    EXPECT_EQ(history_item_detail_text(items, test_id(1)), c.detail) << c.name;
   }
+  std::string upper_id = test_id(1);
+  for (auto& c : upper_id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::vector<json> items = {stored_item(test_id(1), "one")};
+  EXPECT_EQ(history_item_detail_text(items, upper_id), "--- Text ---\none");
+  EXPECT_EQ(history_item_detail_text(items, test_id(3)), std::nullopt);
 }
 
 TEST(HistoryItemReader, EntryFieldsComeFromTheOriginalRecord) {
@@ -267,7 +271,6 @@ TEST(StoredRecordSummary, KindLabelDetailAndFlags) {
     if (!describe_clipboard_content(c.record, 80)) continue;
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->kind_label, c.label);
-    EXPECT_EQ(entry->detail_text, c.detail);
     EXPECT_EQ(entry->has_text, c.has_text);
     EXPECT_EQ(entry->has_html, c.has_html);
     EXPECT_EQ(entry->has_image, c.has_image);
@@ -342,7 +345,6 @@ TEST(HistoryListHelpers, SearchTrimsAndIgnoresCase) {
   HistoryEntry entry;
   entry.transformation_name = "Upper Case";
   entry.description = "xxabcxx ÄÖ";
-  entry.detail_text = "--- Text ---\nxxabcxx";
   EXPECT_TRUE(history_entry_matches_search(entry, "  ABC "));
   EXPECT_TRUE(history_entry_matches_search(entry, "   "));
   EXPECT_TRUE(history_entry_matches_search(entry, "upper"));

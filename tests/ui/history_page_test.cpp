@@ -374,10 +374,14 @@ TEST(HistoryPage, HoveringARowShowsItsContentAndLeavingHidesIt) {
   auto rows = six_rows();
   rows[3].thumbnail_large = checker(96);
   page.main.facade().history_page().set_history_rows(rows);
-  // The rows hold no texts: the tooltip asks the logic for the hovered item's.
-  page.main.facade().history_page().on_history_item_detail_text([](const std::string& id) {
-    return id == "t" ? std::string("plain text copied from an editor, in full") : std::string();
-  });
+  // The rows hold no texts: the tooltip asks the logic for the hovered item's, and shows it once answered.
+  std::vector<std::string> asked;
+  page.main.facade().history_page().on_history_tooltip_requested([&](const std::string& id) { asked.push_back(id); });
+  const auto answer = [&](const std::string& id, const std::string& text) {
+    page.main.facade().history_page().set_history_tooltip_detail_text(text);
+    page.main.facade().history_page().set_history_tooltip_detail_item_id(id);
+    QCoreApplication::processEvents();
+  };
   QCoreApplication::processEvents();
   auto hover = [&](const char* name) {
     QQuickItem* target = page.item(name);
@@ -391,11 +395,15 @@ TEST(HistoryPage, HoveringARowShowsItsContentAndLeavingHidesIt) {
   hover("history-content-t");
   EXPECT_EQ(ui("history_tooltip_text").toString(), QStringLiteral("t"));
   EXPECT_FALSE(ui("history_tooltip_has_image").toBool());
+  EXPECT_EQ(asked, std::vector<std::string>{"t"});
+  EXPECT_EQ(ui("history_tooltip_format_text").toString(), QString()) << "nothing to show before the answer";
+  answer("t", "plain text copied from an editor, in full");
   EXPECT_EQ(ui("history_tooltip_format_text").toString(), QStringLiteral("plain text copied from an editor, in full"));
   EXPECT_NE(page.item("history-content-tooltip"), nullptr);
 
   hover("history-content-i-ready");
   EXPECT_EQ(ui("history_tooltip_text").toString(), QStringLiteral("i-ready")) << "the next row takes it over";
+  EXPECT_EQ(ui("history_tooltip_format_text").toString(), QString()) << "the last answer was for another row";
   EXPECT_TRUE(ui("history_tooltip_has_image").toBool());
   EXPECT_EQ(ui("history_tooltip_image_state").toString(), QStringLiteral("ready"));
   EXPECT_EQ(ui("history_tooltip_image").value<QImage>().width(), 96) << "the large thumbnail, not the row's small one";

@@ -764,9 +764,11 @@ struct TooltipWindow : Window {
   TooltipWindow() : Window(1000, 800) {}
   void show(const QString& id, const QString& text, bool has_image = false, const QString& state = "none",
             int row = 0, double scroll = 0, const QImage& image = {}) {
-    main.facade().history_page().on_history_item_detail_text(
-        [id = id.toStdString(), text = text.toStdString()](const std::string& asked) {
-          return asked == id ? text : std::string();
+    // The logic answers the tooltip's request with the item's text, as it does once it has read it.
+    main.facade().history_page().on_history_tooltip_requested(
+        [page = main.facade().history_page(), id = id.toStdString(), text = text.toStdString()](const std::string& asked) mutable {
+          page.set_history_tooltip_detail_text(asked == id ? text : std::string());
+          page.set_history_tooltip_detail_item_id(asked);
         });
     QMetaObject::invokeMethod(&main.window(), "show_history_tooltip", Q_ARG(QVariant, id),
                               Q_ARG(QVariant, has_image), Q_ARG(QVariant, QVariant::fromValue(image)),

@@ -306,12 +306,12 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 279);
+  EXPECT_EQ(checked, 281);
   EXPECT_EQ(page_properties, (std::map<std::string, int>{{"AiConsentDialog", 8},
                                                           {"AiSettingsPage", 44},
                                                           {"CommandPalette", 5},
                                                           {"CustomAiPage", 15},
-                                                          {"HistoryPage", 6},
+                                                          {"HistoryPage", 8},
                                                           {"HomePage", 34},
                                                           {"MacroApprovalDialog", 7},
                                                           {"MacroEditorPage", 21},

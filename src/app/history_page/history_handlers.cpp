@@ -333,10 +333,34 @@ std::int32_t history_row_under_cursor(HistoryHandlerContext& context, HistoryPag
   return history_row_at(*cursor_y, a, b, page.properties()->history_rows_rows().rows().size());
 }
 
-std::string history_item_detail_text(HistoryHandlerContext& context, std::string_view id) {
-  auto held = context.entries->lock();
-  const auto found = std::ranges::find(*held, id, &HistoryEntry::id);
-  return found == held->end() ? std::string() : found->detail_text;
+namespace {
+
+// The item's detail text as the full store or the plain document holds it; empty when it is gone.
+std::string item_detail_text(const HistorySources& sources, std::string_view id) {
+  if (sources.service) {
+    auto text = load_history_detail_text_locked(sources.service->history(), id);
+    return text && *text ? std::move(**text) : std::string();
+  }
+  if (!sources.workflow) return {};
+  auto workflow = sources.workflow->lock();
+  if (!workflow->legacy_history) return {};
+  return history_item_detail_text(workflow->legacy_history->document, id).value_or(std::string());
+}
+
+}  // namespace
+
+void history_tooltip_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id) {
+  // Read on the change thread, as a list change is: the store's lock can be held by a long write.
+  std::weak_ptr<HistoryChangeQueue> queue = context.changes;
+  context.changes->push(
+      [queue, page, id = std::string(id), sources = HistorySources{context.service, context.workflow}] {
+        std::string text = item_detail_text(sources, id);
+        (void)post_to_ui_thread([queue, page, id, text = std::move(text)]() mutable {
+          if (queue.expired() || !page.alive()) return;
+          page.set_history_tooltip_detail_text(text);
+          page.set_history_tooltip_detail_item_id(id);
+        });
+      });
 }
 
 }  // namespace rararodar

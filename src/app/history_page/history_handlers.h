@@ -98,9 +98,9 @@ void history_search_changed(HistoryHandlerContext& context, HistoryPage page, st
 void undo_history_delete_requested(HistoryHandlerContext& context, HistoryPage page);
 void clear_unpinned_history_requested(HistoryHandlerContext& context, HistoryPage page);
 std::int32_t history_row_under_cursor(HistoryHandlerContext& context, HistoryPage page, float a, float b);
-// The tooltip's text for the item with this id: its detail text, kept once in the list's entries rather than in
-// every row. Empty when the item is gone.
-std::string history_item_detail_text(HistoryHandlerContext& context, std::string_view id);
+// The tooltip's text for the item with this id, read from the history (no list holds every item's) and given to
+// the page with the id; empty when the item is gone.
+void history_tooltip_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id);
 
 // After the program added to the history itself (a transformation's or a macro's result, which the capture
 // skips): the list is read again from the store and shown. A store that cannot be read leaves it as it was.

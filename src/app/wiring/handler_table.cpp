@@ -110,10 +110,12 @@ void install_history_row_handler(MainWindow& window, const HandlerContext& conte
       });
 }
 
-void install_history_detail_text_handler(MainWindow& window, const HandlerContext& context) {
+void install_history_tooltip_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.history) return;
-  window.history_page().on_history_item_detail_text(
-      [history = context.history](std::string_view id) { return history_item_detail_text(*history, id); });
+  window.history_page().on_history_tooltip_requested(
+      [history = context.history, page = window.history_page()](std::string_view id) {
+        history_tooltip_requested(*history, page, id);
+      });
 }
 
 
@@ -412,7 +414,7 @@ constexpr std::array kRows = {
     HandlerRow{"undo_history_delete_requested", install_undo_history_handler},
     HandlerRow{"clear_unpinned_history_requested", install_clear_history_handler},
     HandlerRow{"history_row_under_cursor", install_history_row_handler},
-    HandlerRow{"history_item_detail_text", install_history_detail_text_handler},
+    HandlerRow{"history_tooltip_requested", install_history_tooltip_handler},
     HandlerRow{"run_transformation_requested", install_run_handler<install_run_transformation_handler>},
     HandlerRow{"toggle_transformation_pin_requested", install_run_handler<install_transformation_pin_handler>},
     HandlerRow{"generate_image_requested", install_run_handler<install_generate_image_handler>},

@@ -76,7 +76,6 @@ TEST(HistoryListOrder, SearchTrimsAndLowersAndLooksAtNameThenPreviewOnly) {
       entry("b", "2024-01-01T00:00:02", false, "capture", "Grüße aus Köln"),
       entry("c", "2024-01-01T00:00:03", false, "capture", "other"),
   };
-  entries[2].detail_text = "upper case";  // the detail text is never searched
   const std::pair<std::string, std::vector<std::string>> cases[] = {
       {"   ", {"c", "b", "a"}},
       {"", {"c", "b", "a"}},
@@ -104,7 +103,6 @@ TEST(HistoryListRows, RowsCarryTheEntryAndTheStatusCountsThem) {
   image.has_text = false;
   image.has_image = true;
   image.kind_label = "Image";
-  image.detail_text = "4 x 4";
   image.original_restorable = true;
   auto files = entry("files", "2024-03-04T00:00:00");
   files.has_file_paths = true;
@@ -200,7 +198,6 @@ TEST(HistoryListRows, KeptTableShowsWhatAFreshBuildShows) {
       {"timestamp reorders", [](auto& e) { e[3].timestamp = "2024-02-01T00:00:00"; }, ""},
       {"pin reorders", [](auto& e) { e[1].is_pinned = false; }, ""},
       {"kind", [](auto& e) { e[0].kind_label = "HTML"; }, ""},
-      {"detail", [](auto& e) { e[0].detail_text = "HTML, 5 characters"; }, ""},
       {"image flag", [](auto& e) { e[2].has_image = false; }, ""},
       {"other flags",
        [](auto& e) {

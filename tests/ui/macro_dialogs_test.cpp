@@ -384,7 +384,9 @@ TEST(HostApiReference, CoversTheEditorUntilClosedAndGivesTheFocusBack) {
     EXPECT_FALSE(editor.host_api_open());
     EXPECT_TRUE(page.get_macro_editor_visible()) << "closing the reference leaves the editor open";
     EXPECT_TRUE(editor.focus_arrives("macro-host-api-help"));
-    EXPECT_FALSE(editor.main.root_property("host_api_button_focus_request").toBool());
+    // The closing frame can hand the focus back before the editor's own return has run and cleared its request.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !editor.main.root_property("host_api_button_focus_request").toBool(); }, 1000));
     EXPECT_TRUE(editor.enabled("macro-save"));
   }
 }

@@ -74,6 +74,9 @@ class JsonRecordReader {
   [[nodiscard]] JsonRecordResult<void> skip_value();
   // The same, but its arrays and objects use the nesting allowance: for a value kept for its shape only.
   [[nodiscard]] JsonRecordResult<void> skip_value_within_depth();
+  // One complete value checked as `skip_value_within_depth` checks it, as the text it was written in: for a
+  // value another reader takes whole.
+  [[nodiscard]] JsonRecordResult<std::string_view> read_value_text();
 
   [[nodiscard]] JsonRecordResult<void> expect(char c);
   [[nodiscard]] JsonRecordResult<void> open(char bracket);  // '{' or '[': uses one level of nesting

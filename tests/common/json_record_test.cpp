@@ -202,6 +202,14 @@ TEST(JsonRecordReader, SkippingChecksSyntaxAndOnlyTheDepthLimitedSkipCountsNesti
   auto refused = beyond.skip_value_within_depth();
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().kind, JsonRecordErrorKind::TooDeep);
+  // A value taken whole is checked as the depth-limited skip checks it, and given as written.
+  JsonRecordReader taken(R"( {"a": [1, "\u0078"]} ,)", 2);
+  auto text = taken.read_value_text();
+  ASSERT_TRUE(text.has_value()) << text.error().message;
+  EXPECT_EQ(*text, R"({"a": [1, "\u0078"]})");
+  EXPECT_EQ(taken.peek(), ',');
+  EXPECT_EQ(JsonRecordReader("[[[]]]", 2).read_value_text().error().kind, JsonRecordErrorKind::TooDeep);
+  EXPECT_EQ(JsonRecordReader(R"({"a":"\x"})").read_value_text().error().kind, JsonRecordErrorKind::Syntax);
 }
 
 TEST(JsonRecordReader, NumbersAreTypedAsTheFieldAsks) {

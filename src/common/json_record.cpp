@@ -505,13 +505,6 @@ JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<std
   return assign(reader.read_byte_list(), target);
 }
 
-JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::set<std::string>& target) {
-  auto texts = reader.read_string_list();
-  if (!texts) return std::unexpected(std::move(texts.error()));
-  target = std::set<std::string>(std::make_move_iterator(texts->begin()), std::make_move_iterator(texts->end()));
-  return {};
-}
-
 JsonRecordMap& JsonRecordMap::any(std::string_view key, FieldPresence presence) {
   return field_with(
       key, [this] { return reader_.skip_value_within_depth(); }, presence);

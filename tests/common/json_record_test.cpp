@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,41 @@ TEST(JsonRecordMap, WhatTheWriterWritesReadsBackAndWritesTheSameBytes) {
   ASSERT_TRUE(read.has_value()) << describe(read.error());
   EXPECT_EQ(*read, job);
   EXPECT_EQ(write_job(*read), text);
+}
+
+TEST(JsonRecordMap, AMapKeepsTheLaterOfARepeatedKeyAndASetEachValueOnce) {
+  struct Codes {
+    std::map<std::string, std::string> headers;
+    std::set<int32_t> exit_codes;
+  };
+  auto read = [](std::string_view text) {
+    return read_whole_json<Codes>(text, [](JsonRecordReader& reader) {
+      return read_mapped_record<Codes>(reader, "Codes", [](JsonRecordMap& map, Codes& codes) {
+        map.field("headers", codes.headers).field("exitCodes", codes.exit_codes);
+      });
+    });
+  };
+  auto codes = read(R"({"headers":{"b":"1","a":"2","b":"3"},"exitCodes":[2,-1,2,0]})");
+  ASSERT_TRUE(codes.has_value()) << describe(codes.error());
+  EXPECT_EQ(codes->headers, (std::map<std::string, std::string>{{"a", "2"}, {"b", "3"}}));
+  EXPECT_EQ(codes->exit_codes, (std::set<int32_t>{-1, 0, 2}));
+  std::string written;
+  JsonObjectWriter(written).field("headers", codes->headers).field("exitCodes", codes->exit_codes).close();
+  EXPECT_EQ(written, R"({"headers":{"a":"2","b":"3"},"exitCodes":[-1,0,2]})");
+
+  const std::pair<std::string_view, std::string_view> refused[] = {
+      {R"({"headers":{"a":1},"exitCodes":[]})", "headers.a"},
+      {R"({"headers":{"a":"1",},"exitCodes":[]})", "headers"},
+      {R"({"headers":["a"],"exitCodes":[]})", "headers"},
+      {R"({"headers":{},"exitCodes":[-0]})", "exitCodes[0]"},
+      {R"({"headers":{},"exitCodes":[2147483648]})", "exitCodes[0]"},
+  };
+  for (const auto& [text, path] : refused) {
+    SCOPED_TRACE(text);
+    auto bad = read(text);
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_EQ(bad.error().path, path);
+  }
 }
 
 JsonRecordResult<std::string> read_string_document(std::string_view text) {

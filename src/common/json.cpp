@@ -1,11 +1,11 @@
 #include "common/json.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace rararodar {
@@ -41,8 +41,7 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
 
   bool key(string_t& k) override {
     Json& object = *stack_.back();
-    if (options_.refuse_duplicate_keys && object.contains(k) &&
-        !(options_.duplicate_keys_allowed && options_.duplicate_keys_allowed(key_path_))) {
+    if (options_.refuse_duplicate_keys && object.contains(k)) {
       return fail(JsonReadErrorKind::DuplicateKey, "duplicate key \"" + k + "\"");
     }
     pending_key_ = k;
@@ -93,21 +92,18 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
       return fail(JsonReadErrorKind::TooDeep,
                   "more than " + std::to_string(options_.max_depth) + " nested arrays and objects");
     }
-    if (!stack_.empty()) key_path_.push_back(stack_.back()->is_array() ? string_t() : pending_key_);
     stack_.push_back(place(std::move(container)));
     return true;
   }
 
   bool close() {
     stack_.pop_back();
-    if (!key_path_.empty() && key_path_.size() >= stack_.size()) key_path_.pop_back();
     return true;
   }
 
   Json& root_;
   const JsonReadOptions& options_;
   std::vector<Json*> stack_;
-  std::vector<string_t> key_path_;  // keys leading to the innermost open container
   string_t pending_key_;
   std::optional<JsonReadError> error_;
 };
@@ -213,39 +209,6 @@ std::expected<nlohmann::ordered_json, JsonReadError> read_ordered_json(std::stri
 }
 
 std::string describe(const JsonReadError& error) { return error.message; }
-
-bool has_only_keys(const nlohmann::json& object, std::initializer_list<std::string_view> declared) {
-  if (!object.is_object()) return false;
-  for (const auto& item : object.items()) {
-    if (std::find(declared.begin(), declared.end(), std::string_view(item.key())) == declared.end()) return false;
-  }
-  return true;
-}
-
-// The parser keeps non-negative integers unsigned and gives signed ones only to text with a minus sign,
-// so a signed zero was written "-0".
-std::optional<uint64_t> json_unsigned(const nlohmann::json& value, uint64_t max) {
-  if (!value.is_number_unsigned()) return std::nullopt;
-  auto v = value.get<uint64_t>();
-  if (v > max) return std::nullopt;
-  return v;
-}
-
-std::optional<int64_t> json_signed(const nlohmann::json& value, int64_t min, int64_t max) {
-  int64_t v = 0;
-  if (value.is_number_unsigned()) {
-    auto u = value.get<uint64_t>();
-    if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-    v = static_cast<int64_t>(u);
-  } else if (value.is_number_integer()) {
-    v = value.get<int64_t>();
-    if (v == 0) return std::nullopt;
-  } else {
-    return std::nullopt;
-  }
-  if (v < min || v > max) return std::nullopt;
-  return v;
-}
 
 std::string write_json_pretty(const nlohmann::json& value, bool final_line_feed) {
   return write(value, 2, final_line_feed);

@@ -5,9 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <functional>
-#include <initializer_list>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,9 +30,6 @@ struct JsonReadOptions {
   // Most nested containers accepted: 127 means a 128th nested array or object is refused.
   size_t max_depth = 127;
   bool refuse_duplicate_keys = false;
-  // With refuse_duplicate_keys: whether the object reached by `key_path` (the keys from the top value down,
-  // "" for an array element) may repeat a key, the later value winning. Unset: no object may.
-  std::function<bool(std::span<const std::string> key_path)> duplicate_keys_allowed;
 };
 
 // Strict readers. `read_json` keeps object keys in ascending byte order (nlohmann::json),
@@ -45,13 +39,6 @@ struct JsonReadOptions {
                                                                       const JsonReadOptions& options);
 
 std::string describe(const JsonReadError& error);
-
-// Strict record reading of parsed values. A record declares its keys; any other key refuses it.
-bool has_only_keys(const nlohmann::json& object, std::initializer_list<std::string_view> declared);
-// An integer written without sign, fraction or exponent ("-0" included among the refused), at most `max`.
-std::optional<uint64_t> json_unsigned(const nlohmann::json& value, uint64_t max = UINT64_MAX);
-// An integer without fraction or exponent in [min, max]; "-0" is refused.
-std::optional<int64_t> json_signed(const nlohmann::json& value, int64_t min, int64_t max);
 
 // Writers. Pretty output indents by two spaces; `nlohmann::json` objects come out with keys in ascending
 // byte order, `ordered_json` ones in their declared order. Strings keep non-ASCII characters as UTF-8.

@@ -311,6 +311,13 @@ JsonRecordResult<void> JsonRecordReader::skip_value() { return skip(false); }
 
 JsonRecordResult<void> JsonRecordReader::skip_value_within_depth() { return skip(true); }
 
+JsonRecordResult<std::string_view> JsonRecordReader::read_value_text() {
+  skip_whitespace();
+  const size_t start = pos_;
+  if (auto skipped = skip(true); !skipped) return std::unexpected(std::move(skipped.error()));
+  return text_.substr(start, pos_ - start);
+}
+
 JsonRecordResult<void> JsonRecordReader::skip(bool depth_limited) {
   // Only the kinds of open brackets are kept, so any depth that fits in the text is skipped.
   std::vector<char> open_brackets;
@@ -496,13 +503,6 @@ JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<std
 }
 JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<std::byte>& target) {
   return assign(reader.read_byte_list(), target);
-}
-
-JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::set<std::string>& target) {
-  auto texts = reader.read_string_list();
-  if (!texts) return std::unexpected(std::move(texts.error()));
-  target = std::set<std::string>(std::make_move_iterator(texts->begin()), std::make_move_iterator(texts->end()));
-  return {};
 }
 
 JsonRecordMap& JsonRecordMap::any(std::string_view key, FieldPresence presence) {

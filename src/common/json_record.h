@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -74,6 +75,9 @@ class JsonRecordReader {
   [[nodiscard]] JsonRecordResult<void> skip_value();
   // The same, but its arrays and objects use the nesting allowance: for a value kept for its shape only.
   [[nodiscard]] JsonRecordResult<void> skip_value_within_depth();
+  // One complete value checked as `skip_value_within_depth` checks it, as the text it was written in: for a
+  // value another reader takes whole.
+  [[nodiscard]] JsonRecordResult<std::string_view> read_value_text();
 
   [[nodiscard]] JsonRecordResult<void> expect(char c);
   [[nodiscard]] JsonRecordResult<void> open(char bracket);  // '{' or '[': uses one level of nesting
@@ -194,8 +198,12 @@ template <typename T>
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, double& target);
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<std::string>& target);
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<std::byte>& target);
-// A set of texts from a list; a repeated text is kept once.
-[[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::set<std::string>& target);
+// A set from a list; a repeated value is kept once.
+template <typename T>
+[[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::set<T>& target);
+// An object of values by their keys; a key written twice keeps its later value.
+template <typename T>
+[[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::map<std::string, T>& target);
 template <typename T>
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::optional<T>& target) {
   return read_nullable(reader, target, [](JsonRecordReader& r) -> JsonRecordResult<T> {
@@ -313,6 +321,47 @@ JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<T>&
     return item;
   });
   return assign(std::move(items), target);
+}
+
+template <typename T>
+JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::set<T>& target) {
+  std::vector<T> items;
+  if (auto read = read_json_value(reader, items); !read) return read;
+  target = std::set<T>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+  return {};
+}
+
+template <typename T>
+JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::map<std::string, T>& target) {
+  const char first = reader.peek();
+  if (first != '{') {
+    return json_record_error(first == '\0' ? JsonRecordErrorKind::UnexpectedEnd : JsonRecordErrorKind::InvalidType,
+                             "object expected");
+  }
+  if (auto ok = reader.open('{'); !ok) return ok;
+  std::map<std::string, T> entries;
+  if (reader.peek() != '}') {
+    while (true) {
+      if (const char c = reader.peek(); c != '"') {
+        return json_record_error(c == '\0' ? JsonRecordErrorKind::UnexpectedEnd : JsonRecordErrorKind::Syntax,
+                                 "expected a key");
+      }
+      auto key = reader.read_string();
+      if (!key) return std::unexpected(std::move(key.error()));
+      if (auto ok = reader.expect(':'); !ok) return ok;
+      T value{};
+      if (auto read = read_json_value(reader, value); !read) {
+        return std::unexpected(in_field(*key, std::move(read.error())));
+      }
+      entries.insert_or_assign(std::move(*key), std::move(value));
+      if (reader.peek() != ',') break;
+      if (auto ok = reader.expect(','); !ok) return ok;
+    }
+  }
+  if (auto ok = reader.expect('}'); !ok) return ok;
+  reader.close_level();
+  target = std::move(entries);
+  return {};
 }
 
 }  // namespace rararodar

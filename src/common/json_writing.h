@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -43,7 +44,7 @@ inline size_t json_escaped_length(std::string_view text) {
 
 // Compact JSON of one value of a field's type: texts as strings, integers in decimal, other numbers as
 // `format_json_double` gives them, bytes as an array of numbers, an empty optional as null, lists and sets
-// as arrays. A record type joins by declaring its own `write_json_value`.
+// as arrays, maps by text key as objects in key order. A record type joins by declaring its own `write_json_value`.
 inline void write_json_value(std::string& out, std::string_view text) { append_json_string(out, text); }
 inline void write_json_value(std::string& out, const std::string& text) { append_json_string(out, text); }
 inline void write_json_value(std::string& out, const char* text) { append_json_string(out, text); }
@@ -67,6 +68,8 @@ inline void write_json_value(std::string& out, const std::vector<std::byte>& byt
 inline void write_json_value(std::string& out, double value) { out += format_json_double(value); }
 template <typename T>
 void write_json_value(std::string& out, const std::optional<T>& value);
+template <typename T>
+void write_json_value(std::string& out, const std::map<std::string, T>& entries);
 template <typename List>
 requires(std::same_as<List, std::vector<typename List::value_type>> ||
          std::same_as<List, std::set<typename List::value_type>>) void write_json_value(std::string& out,
@@ -79,6 +82,12 @@ requires(std::same_as<List, std::vector<typename List::value_type>> ||
     write_json_value(out, element);
   }
   out.push_back(']');
+}
+template <typename T>
+void write_json_value(std::string& out, const std::map<std::string, T>& entries) {
+  out.push_back('{');
+  for (const auto& [key, value] : entries) write_json_value(append_json_member(out, key), value);
+  out.push_back('}');
 }
 template <typename T>
 void write_json_value(std::string& out, const std::optional<T>& value) {

@@ -2,6 +2,8 @@
 
 #include "common/digest.h"
 #include "common/json.h"
+#include "common/json_record.h"
+#include "common/json_writing.h"
 #include "store/history_document.h"
 #include "store/history_document_recovery.h"
 #include "store/history_files.h"
@@ -39,7 +41,9 @@ std::string journal_line(std::string_view payload) {
 }
 
 std::string header_line(const std::string& document) {
-  return journal_line(write_json_compact(nlohmann::json{{"Document", document}, {"HistoryJournal", kJournalVersion}}));
+  std::string payload;
+  JsonObjectWriter(payload).field("Document", document).field("HistoryJournal", kJournalVersion).close();
+  return journal_line(payload);
 }
 
 nlohmann::json id_of(const nlohmann::json& item) {
@@ -57,20 +61,29 @@ std::vector<nlohmann::json> inserted_items(const std::vector<HistoryItemEdits::C
   return items;
 }
 
-std::expected<std::string, HistoryFullStoreError> record_line(const std::vector<HistoryItemEdits::Change>& changes) {
-  nlohmann::json edits = nlohmann::json::array();
+// Keys in byte order, as the journal has always been written.
+std::string record_line(const std::vector<HistoryItemEdits::Change>& changes) {
+  std::string payload;
+  JsonObjectWriter record(payload);
+  std::string& edits = record.key("Edits");
+  edits.push_back('[');
   for (const auto& change : changes) {
+    if (edits.back() != '[') edits.push_back(',');
+    JsonObjectWriter edit(edits);
     if (change.erased != nullptr) {
-      edits.push_back({{"Erase", change.index}, {"Id", id_of(*change.erased)}});
+      edit.field("Erase", change.index).field_with("Id", [&](std::string& out) {
+        out += write_json_compact(id_of(*change.erased));
+      });
     } else {
-      edits.push_back({{"Insert", change.index}, {"Item", *change.inserted}});
+      edit.field("Insert", change.index).field_with("Item", [&](std::string& out) {
+        out += write_json_compact(*change.inserted);
+      });
     }
+    edit.close();
   }
-  try {
-    return journal_line(write_json_compact(nlohmann::json{{"Edits", std::move(edits)}}));
-  } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(HistoryFullStoreError::json(error.what()));
-  }
+  edits.push_back(']');
+  record.close();
+  return journal_line(payload);
 }
 
 // Appends `line` to the journal of `expected_size` bytes and flushes it. A journal of another length (replaced
@@ -106,14 +119,35 @@ std::expected<void, HistoryFullStoreError> append_flushed(const fs::path& path, 
   return {};
 }
 
-// One line of the journal: its JSON when its checksum holds.
-std::optional<nlohmann::json> read_line(std::string_view line) {
+// One line of the journal: its JSON text when its checksum holds.
+std::optional<std::string_view> read_line(std::string_view line) {
   if (line.size() < kChecksumDigits + 2 || line[kChecksumDigits] != ' ') return std::nullopt;
   const std::string_view payload = line.substr(kChecksumDigits + 1);
   if (sha256_hex(payload) != line.substr(0, kChecksumDigits)) return std::nullopt;
-  auto value = read_json(payload, JsonReadOptions{.max_bytes = payload.size()});
-  if (!value || !value->is_object()) return std::nullopt;
-  return std::move(*value);
+  return payload;
+}
+
+// One line's object through the field table `declare(map)` fills. Every field may be absent, and keys it does
+// not declare are passed over, as journals have always been read; the caller judges what was there.
+template <typename Declare>
+bool read_line_object(std::string_view payload, std::string_view name, Declare&& declare) {
+  auto read = [&](JsonRecordReader& reader) {
+    JsonRecordMap map(reader, name);
+    declare(map);
+    return map.undeclared_keys(UndeclaredKeys::Skipped).object_form_only().read();
+  };
+  return read_whole_json<void>(payload, read).has_value();
+}
+
+// The document the records apply to, when the header is one of this version.
+std::optional<std::string> read_header(std::string_view payload) {
+  std::optional<std::string> document;
+  std::optional<uint64_t> version;
+  const bool read = read_line_object(payload, "JournalHeader", [&](JsonRecordMap& map) {
+    map.field("Document", document, FieldPresence::Optional).field("HistoryJournal", version, FieldPresence::Optional);
+  });
+  if (!read || !document || version != static_cast<uint64_t>(kJournalVersion)) return std::nullopt;
+  return document;
 }
 
 struct JournalEdit {
@@ -123,31 +157,45 @@ struct JournalEdit {
   nlohmann::json item;  // Insert
 };
 
-std::optional<std::vector<JournalEdit>> read_record(const nlohmann::json& record) {
-  auto edits = record.find("Edits");
-  if (edits == record.end() || !edits->is_array()) return std::nullopt;
-  std::vector<JournalEdit> read;
-  std::vector<nlohmann::json> items;
-  for (const auto& edit : *edits) {
-    if (!edit.is_object()) return std::nullopt;
-    const bool insert = edit.contains("Insert");
-    auto index = json_unsigned(edit.value(insert ? "Insert" : "Erase", nlohmann::json()));
-    if (!index) return std::nullopt;
-    JournalEdit entry{insert, static_cast<size_t>(*index), nullptr, nullptr};
-    if (insert) {
-      auto item = edit.find("Item");
-      if (item == edit.end()) return std::nullopt;
-      entry.item = *item;
-      items.push_back(*item);
-    } else {
-      auto id = edit.find("Id");
-      if (id == edit.end() || !(id->is_string() || id->is_null())) return std::nullopt;
-      entry.id = *id;
-    }
-    read.push_back(std::move(entry));
+// An edit is an insert when it names an "Insert" index, whatever else it holds.
+JsonRecordResult<JournalEdit> read_edit(JsonRecordReader& reader) {
+  std::optional<uint64_t> insert;
+  std::optional<uint64_t> erase;
+  std::optional<nlohmann::json> id;
+  std::optional<nlohmann::json> item;
+  JsonRecordMap map(reader, "JournalEdit");
+  map.field("Insert", insert, FieldPresence::Optional)
+      .field("Erase", erase, FieldPresence::Optional)
+      .field_with(
+          "Id",
+          [&]() -> JsonRecordResult<void> {
+            std::optional<std::string> text;
+            if (auto ok = read_optional_string(reader, text); !ok) return ok;
+            id = text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+            return {};
+          },
+          FieldPresence::Optional)
+      .field_with(
+          "Item",
+          [&]() -> JsonRecordResult<void> {
+            auto text = reader.read_value_text();
+            if (!text) return std::unexpected(std::move(text.error()));
+            // Items keep the shape history.json gives them, later duplicate keys winning.
+            auto value = read_json(*text, JsonReadOptions{.max_bytes = text->size()});
+            if (!value) return json_record_error(JsonRecordErrorKind::Syntax, describe(value.error()));
+            item = std::move(*value);
+            return {};
+          },
+          FieldPresence::Optional)
+      .undeclared_keys(UndeclaredKeys::Skipped)
+      .object_form_only();
+  if (auto ok = map.read(); !ok) return std::unexpected(std::move(ok.error()));
+  if (insert) {
+    if (!item) return json_record_error(JsonRecordErrorKind::MissingField, "an insert without its item");
+    return JournalEdit{true, static_cast<size_t>(*insert), nullptr, std::move(*item)};
   }
-  if (!check_history_items_strict(items)) return std::nullopt;
-  return read;
+  if (!erase || !id) return json_record_error(JsonRecordErrorKind::MissingField, "an erase without its index or Id");
+  return JournalEdit{false, static_cast<size_t>(*erase), std::move(*id), nullptr};
 }
 
 // A rewrite of history.json from the first `records` records: the later ones apply to that document.
@@ -156,16 +204,40 @@ struct JournalRewrite {
   size_t records = 0;
 };
 
-std::optional<JournalRewrite> read_rewrite(const nlohmann::json& record) {
-  auto document = record.find("Rewritten");
-  if (document == record.end() || !document->is_string()) return std::nullopt;
-  auto records = json_unsigned(record.value("Records", nlohmann::json()));
-  if (!records) return std::nullopt;
-  return JournalRewrite{document->get<std::string>(), static_cast<size_t>(*records)};
+// A record after the header: a change, or the mark of a rewrite.
+struct JournalRecord {
+  std::optional<std::vector<JournalEdit>> edits;
+  std::optional<JournalRewrite> rewrite;
+};
+
+std::optional<JournalRecord> read_record(std::string_view payload) {
+  std::optional<std::vector<JournalEdit>> edits;
+  std::optional<uint64_t> records;
+  std::optional<std::string> rewritten;
+  const bool read = read_line_object(payload, "JournalRecord", [&](JsonRecordMap& map) {
+    map.field(
+           "Edits", edits, [](JsonRecordReader& reader) { return read_list<JournalEdit>(reader, read_edit); },
+           FieldPresence::Optional)
+        .field("Records", records, FieldPresence::Optional)
+        .field("Rewritten", rewritten, FieldPresence::Optional);
+  });
+  if (!read) return std::nullopt;
+  if (rewritten && records) {
+    return JournalRecord{std::nullopt, JournalRewrite{std::move(*rewritten), static_cast<size_t>(*records)}};
+  }
+  if (!edits) return std::nullopt;
+  std::vector<nlohmann::json> items;
+  for (const auto& edit : *edits) {
+    if (edit.insert) items.push_back(edit.item);
+  }
+  if (!check_history_items_strict(items)) return std::nullopt;
+  return JournalRecord{std::move(edits), std::nullopt};
 }
 
 std::string rewrite_line(const std::string& document, size_t records) {
-  return journal_line(write_json_compact(nlohmann::json{{"Records", records}, {"Rewritten", document}}));
+  std::string payload;
+  JsonObjectWriter(payload).field("Records", records).field("Rewritten", document).close();
+  return journal_line(payload);
 }
 
 struct ReadJournal {
@@ -185,20 +257,20 @@ std::optional<ReadJournal> read_journal(std::string_view bytes) {
     const size_t end = bytes.find('\n', offset);
     const std::string_view line =
         bytes.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
-    auto value = end == std::string_view::npos ? std::nullopt : read_line(line);
+    auto payload = end == std::string_view::npos ? std::nullopt : read_line(line);
     std::optional<std::vector<JournalEdit>> record;
     std::optional<JournalRewrite> rewrite;
-    if (value && !header) {
-      rewrite = read_rewrite(*value);
-      if (!rewrite) record = read_record(*value);
+    if (payload && !header) {
+      if (auto read = read_record(*payload)) {
+        record = std::move(read->edits);
+        rewrite = std::move(read->rewrite);
+      }
     }
     if (header) {
       // Written whole with the first record, by an atomic replace: a header that does not read is no journal.
-      if (!value || json_signed(value->value("HistoryJournal", nlohmann::json()), 1, 1) != kJournalVersion)
-        return std::nullopt;
-      auto document = value->find("Document");
-      if (document == value->end() || !document->is_string()) return std::nullopt;
-      journal.document = document->get<std::string>();
+      auto document = payload ? read_header(*payload) : std::nullopt;
+      if (!document) return std::nullopt;
+      journal.document = std::move(*document);
       header = false;
     } else if (rewrite) {
       if (rewrite->records > journal.records.size()) {
@@ -333,8 +405,7 @@ std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStor
   auto changes = edits.changes();
   auto inserted = inserted_items(changes);
   if (!check_history_items_strict(inserted)) return std::unexpected(HistoryFullStoreError::invalid());
-  auto line = record_line(changes);
-  if (!line) return std::unexpected(line.error());
+  const std::string line = record_line(changes);
   size_t added = 0;
   for (const auto& item : inserted) added += written_item_bytes(item);
 
@@ -343,20 +414,20 @@ std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStor
   const fs::path root = store.data_folder();
   if (auto checked = ensure_no_reparse_points(path, root); !checked) return checked;
   if (store.journal && store.journal->document == document) {
-    if (store.journal->bytes + line->size() > kHistoryJournalMaxBytes)
+    if (store.journal->bytes + line.size() > kHistoryJournalMaxBytes)
       return std::unexpected(HistoryFullStoreError::invalid());
-    if (auto appended = append_flushed(path, store.journal->bytes, *line); !appended) {
+    if (auto appended = append_flushed(path, store.journal->bytes, line); !appended) {
       store.journal->document.clear();
       return appended;
     }
-    store.journal->bytes += line->size();
+    store.journal->bytes += line.size();
     store.journal->records += 1;
     store.journal->added_bytes += added;
     return {};
   }
   if (store.journal) return std::unexpected(HistoryFullStoreError::conflict());
   // A new journal replaces whatever lies at its name whole, header and first record at once.
-  std::string bytes = header_line(document) + *line;
+  std::string bytes = header_line(document) + line;
   if (bytes.size() > kHistoryJournalMaxBytes) return std::unexpected(HistoryFullStoreError::invalid());
   if (auto written = write_store_file(path, bytes, root); !written) return written;
   store.journal = HistoryJournalState{document, bytes.size(), 1, added, ++store.journals_begun};

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace rararodar {
@@ -79,6 +82,7 @@ TEST(JsonRecordMap, ErrorsNameTheKindAndTheFieldPath) {
       {R"({"name":"a","priority":1,"tags":["x",3],"limits":[]})", JsonRecordErrorKind::InvalidType, "tags[1]"},
       {R"({"name":"a","priority":1,"tags":[],"limits":[],"colour":"red"})", JsonRecordErrorKind::UnknownField,
        "colour"},
+      {R"({"Name":"a","priority":1,"tags":[],"limits":[]})", JsonRecordErrorKind::UnknownField, "Name"},
       {R"({"name":"a","name":"b","priority":1,"tags":[],"limits":[]})", JsonRecordErrorKind::DuplicateField, "name"},
       {R"({"name":"a","priority":1,"tags":[],"limits":[{"timeoutMs":1},{"strict":true}]})",
        JsonRecordErrorKind::MissingField, "limits[1].timeoutMs"},
@@ -114,6 +118,8 @@ TEST(JsonRecordMap, SkipsUndeclaredKeysOnlyWhenAskedAndTakesNullForAnAbsentOptio
   ASSERT_TRUE(job.has_value()) << describe(job.error());
   EXPECT_EQ(job->priority, -3);
   EXPECT_FALSE(job->note.has_value());
+  // Keys are matched as their escapes read.
+  EXPECT_TRUE(read_job(R"({"\u006eame":"a","priority":1,"tags":[],"limits":[]})").has_value());
 }
 
 TEST(JsonRecordMap, AnOptionalOrNullFieldTreatsNullAsAbsentAndAnyKeepsTheNestingLimit) {
@@ -146,6 +152,41 @@ TEST(JsonRecordMap, WhatTheWriterWritesReadsBackAndWritesTheSameBytes) {
   ASSERT_TRUE(read.has_value()) << describe(read.error());
   EXPECT_EQ(*read, job);
   EXPECT_EQ(write_job(*read), text);
+}
+
+TEST(JsonRecordMap, AMapKeepsTheLaterOfARepeatedKeyAndASetEachValueOnce) {
+  struct Codes {
+    std::map<std::string, std::string> headers;
+    std::set<int32_t> exit_codes;
+  };
+  auto read = [](std::string_view text) {
+    return read_whole_json<Codes>(text, [](JsonRecordReader& reader) {
+      return read_mapped_record<Codes>(reader, "Codes", [](JsonRecordMap& map, Codes& codes) {
+        map.field("headers", codes.headers).field("exitCodes", codes.exit_codes);
+      });
+    });
+  };
+  auto codes = read(R"({"headers":{"b":"1","a":"2","b":"3"},"exitCodes":[2,-1,2,0]})");
+  ASSERT_TRUE(codes.has_value()) << describe(codes.error());
+  EXPECT_EQ(codes->headers, (std::map<std::string, std::string>{{"a", "2"}, {"b", "3"}}));
+  EXPECT_EQ(codes->exit_codes, (std::set<int32_t>{-1, 0, 2}));
+  std::string written;
+  JsonObjectWriter(written).field("headers", codes->headers).field("exitCodes", codes->exit_codes).close();
+  EXPECT_EQ(written, R"({"headers":{"a":"2","b":"3"},"exitCodes":[-1,0,2]})");
+
+  const std::pair<std::string_view, std::string_view> refused[] = {
+      {R"({"headers":{"a":1},"exitCodes":[]})", "headers.a"},
+      {R"({"headers":{"a":"1",},"exitCodes":[]})", "headers"},
+      {R"({"headers":["a"],"exitCodes":[]})", "headers"},
+      {R"({"headers":{},"exitCodes":[-0]})", "exitCodes[0]"},
+      {R"({"headers":{},"exitCodes":[2147483648]})", "exitCodes[0]"},
+  };
+  for (const auto& [text, path] : refused) {
+    SCOPED_TRACE(text);
+    auto bad = read(text);
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_EQ(bad.error().path, path);
+  }
 }
 
 JsonRecordResult<std::string> read_string_document(std::string_view text) {
@@ -202,33 +243,48 @@ TEST(JsonRecordReader, SkippingChecksSyntaxAndOnlyTheDepthLimitedSkipCountsNesti
   auto refused = beyond.skip_value_within_depth();
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().kind, JsonRecordErrorKind::TooDeep);
+  // A value taken whole is checked as the depth-limited skip checks it, and given as written.
+  JsonRecordReader taken(R"( {"a": [1, "\u0078"]} ,)", 2);
+  auto text = taken.read_value_text();
+  ASSERT_TRUE(text.has_value()) << text.error().message;
+  EXPECT_EQ(*text, R"({"a": [1, "\u0078"]})");
+  EXPECT_EQ(taken.peek(), ',');
+  EXPECT_EQ(JsonRecordReader("[[[]]]", 2).read_value_text().error().kind, JsonRecordErrorKind::TooDeep);
+  EXPECT_EQ(JsonRecordReader(R"({"a":"\x"})").read_value_text().error().kind, JsonRecordErrorKind::Syntax);
 }
 
 TEST(JsonRecordReader, NumbersAreTypedAsTheFieldAsks) {
+  // Each read gives its value or the kind of its error.
+  using U64 = std::variant<uint64_t, JsonRecordErrorKind>;
+  using I32 = std::variant<int32_t, JsonRecordErrorKind>;
   struct Case {
     std::string_view text;
-    std::optional<JsonRecordErrorKind> u64_error;
+    U64 as_u64;
+    I32 as_i32;
   };
+  constexpr auto type = JsonRecordErrorKind::InvalidType;
+  constexpr auto value = JsonRecordErrorKind::InvalidValue;
   const Case cases[] = {
-      {"0", std::nullopt},
-      {"18446744073709551615", std::nullopt},
-      {"18446744073709551616", JsonRecordErrorKind::InvalidType},
-      {"-1", JsonRecordErrorKind::InvalidValue},
-      {"-0", JsonRecordErrorKind::InvalidType},
-      {"1.0", JsonRecordErrorKind::InvalidType},
-      {"1e3", JsonRecordErrorKind::InvalidType},
-      {"\"1\"", JsonRecordErrorKind::InvalidType},
+      {"0", U64(0u), I32(0)},
+      {"18446744073709551615", U64(18446744073709551615u), I32(value)},
+      {"18446744073709551616", U64(type), I32(type)},
+      {"2147483648", U64(2147483648u), I32(value)},
+      {"-1", U64(value), I32(-1)},
+      {"-2147483648", U64(value), I32(-2147483647 - 1)},
+      {"-2147483649", U64(value), I32(value)},
+      {"-0", U64(type), I32(type)},
+      {"1.0", U64(type), I32(type)},
+      {"1e3", U64(type), I32(type)},
+      {"\"1\"", U64(type), I32(type)},
+  };
+  auto outcome = []<typename T>(const JsonRecordResult<T>& read) -> std::variant<T, JsonRecordErrorKind> {
+    if (read) return *read;
+    return read.error().kind;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    JsonRecordReader reader(c.text);
-    auto value = reader.read_u64();
-    if (c.u64_error) {
-      ASSERT_FALSE(value.has_value());
-      EXPECT_EQ(value.error().kind, *c.u64_error);
-    } else {
-      EXPECT_TRUE(value.has_value());
-    }
+    EXPECT_EQ(outcome(JsonRecordReader(c.text).read_u64()), c.as_u64);
+    EXPECT_EQ(outcome(JsonRecordReader(c.text).read_i32()), c.as_i32);
   }
   const std::pair<std::string_view, std::optional<double>> doubles[] = {
       {"1e400", std::nullopt}, {"1e-400", 0.0}, {"-7", -7.0}, {"2.5E+2", 250.0}, {"true", std::nullopt},

@@ -74,61 +74,6 @@ TEST(JsonReader, DuplicateKeysAreRefusedOnlyWhenAsked) {
   EXPECT_EQ((*lenient)["a"], 3);
 }
 
-TEST(JsonReader, RepeatedKeysCanBeAllowedInChosenObjectsOnly) {
-  JsonReadOptions options;
-  options.refuse_duplicate_keys = true;
-  // Only objects under "free" (at any depth, array elements named "") may repeat a key.
-  options.duplicate_keys_allowed = [](std::span<const std::string> path) {
-    return !path.empty() && path[0] == "free";
-  };
-  auto value = read_json(R"({"free":{"a":1,"a":2,"n":[{"b":1,"b":3}]},"kept":{"c":1}})", options);
-  ASSERT_TRUE(value.has_value());
-  EXPECT_EQ((*value)["free"]["a"], 2);
-  EXPECT_EQ((*value)["free"]["n"][0]["b"], 3);
-
-  for (const char* text : {R"({"kept":{"c":1,"c":2},"free":{}})", R"({"free":{},"free":{}})",
-                           R"({"free":{"x":1},"kept":[{"d":1,"d":1}]})"}) {
-    auto refused = read_json(text, options);
-    ASSERT_FALSE(refused.has_value()) << text;
-    EXPECT_EQ(refused.error().kind, JsonReadErrorKind::DuplicateKey) << text;
-  }
-}
-
-TEST(JsonRecord, IntegerFieldsRefuseSignsFractionsExponentsAndRange) {
-  struct Case {
-    const char* text;
-    std::optional<uint64_t> as_u32;
-    std::optional<int64_t> as_i32;
-  };
-  const Case cases[] = {
-      {"0", 0, 0},
-      {"4294967295", 4294967295u, std::nullopt},
-      {"4294967296", std::nullopt, std::nullopt},
-      {"-1", std::nullopt, -1},
-      {"-2147483648", std::nullopt, -2147483648LL},
-      {"2147483648", 2147483648u, std::nullopt},
-      {"-0", std::nullopt, std::nullopt},
-      {"1.0", std::nullopt, std::nullopt},
-      {"1e3", std::nullopt, std::nullopt},
-      {"\"1\"", std::nullopt, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    auto value = read_json(c.text, {});
-    ASSERT_TRUE(value.has_value()) << c.text;
-    EXPECT_EQ(json_unsigned(*value, UINT32_MAX), c.as_u32) << c.text;
-    EXPECT_EQ(json_signed(*value, INT32_MIN, INT32_MAX), c.as_i32) << c.text;
-  }
-}
-
-TEST(JsonRecord, DeclaredKeysAreMatchedByExactBytes) {
-  auto value = read_json(R"({"schema":1,"\u0073chema2":2})", {});
-  ASSERT_TRUE(value.has_value());
-  EXPECT_TRUE(has_only_keys(*value, {"schema", "schema2"}));
-  EXPECT_FALSE(has_only_keys(*value, {"schema"}));
-  EXPECT_FALSE(has_only_keys(*read_json(R"({"Schema":1})", {}), {"schema"}));
-  EXPECT_FALSE(has_only_keys(*read_json("[]", {}), {"schema"}));
-}
-
 TEST(JsonReader, OrderedReaderKeepsWrittenOrder) {
   auto value = read_ordered_json(R"({"z":1,"a":{"y":2,"b":3}})", {});
   ASSERT_TRUE(value.has_value());

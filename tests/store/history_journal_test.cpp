@@ -542,5 +542,70 @@ TEST(HistoryJournal, ARewriteOvertakenWhileItWroteIsGivenUp) {
   }
 }
 
+// The journal's lines as they have always been written: a checksum, then compact JSON with its keys in byte
+// order. Journals left by earlier runs are read, and new lines are written the same way.
+TEST(HistoryJournal, JournalLinesKeepTheirWrittenForm) {
+  auto line = [](const std::string& payload) { return sha256_hex(payload) + " " + payload + "\n"; };
+  const std::string document =
+      write_json_pretty(json{stored_item(test_id(1)), stored_item(test_id(2)), stored_item(test_id(3))});
+  const std::string named = fingerprint_text(fingerprint_of(document));
+  auto header = [&](const std::string& fingerprint) {
+    return line(R"({"Document":")" + fingerprint + R"(","HistoryJournal":1})");
+  };
+  auto insert = [&](int index, const json& item) {
+    return line(R"({"Edits":[{"Insert":)" + std::to_string(index) + R"(,"Item":)" + write_json_compact(item) + "}]}");
+  };
+  {
+    SCOPED_TRACE("read");
+    struct Case {
+      const char* name;
+      std::string journal;
+      std::vector<std::string> ids;
+      size_t records;
+    };
+    const Case cases[] = {
+        {"records onto their own document",
+         header(named) + insert(0, stored_item(test_id(10), "ten")) +
+             line(R"({"Edits":[{"Erase":2,"Id":")" + test_id(2) + R"("},{"Insert":1,"Item":)" +
+                  write_json_compact(stored_item(test_id(11), "eleven")) + "}]}"),
+         {test_id(10), test_id(11), test_id(1), test_id(3)},
+         2},
+        {"records after the rewrite that made this document",
+         header(std::string(64, '0')) + insert(0, stored_item(test_id(10), "ten")) +
+             line(R"({"Records":1,"Rewritten":")" + named + R"("})") + insert(0, stored_item(test_id(11), "eleven")),
+         {test_id(11), test_id(1), test_id(2), test_id(3)},
+         1},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      test::TempFolder folder;
+      write_file(folder.path() / "history.json", document);
+      write_file(folder.path() / "history.json.journal", c.journal);
+      auto store = open_journaling(folder.path() / "history.json");
+      EXPECT_EQ(ids_of(store.items), c.ids);
+      EXPECT_TRUE(store.notices.empty()) << store.notices.front();
+      ASSERT_TRUE(store.journal.has_value());
+      EXPECT_EQ(store.journal->records, c.records);
+      EXPECT_EQ(store.journal->bytes, c.journal.size());
+    }
+  }
+  {
+    SCOPED_TRACE("written");
+    test::TempFolder folder;
+    const fs::path history = folder.path() / "history.json";
+    write_file(history, document);
+    auto store = open_journaling(history);
+    ASSERT_TRUE(append(store, 10));
+    ASSERT_TRUE(toggle_pin(store, test_id(2)));
+    ASSERT_TRUE(mark_journal_rewrite(store, fingerprint_of(document), 1));
+    ASSERT_EQ(ids_of(store.items), (std::vector<std::string>{test_id(10), test_id(1), test_id(2), test_id(3)}));
+    EXPECT_EQ(read_file(folder.path() / "history.json.journal"),
+              header(named) + insert(0, store.items[0]) +
+                  line(R"({"Edits":[{"Erase":2,"Id":")" + test_id(2) + R"("},{"Insert":2,"Item":)" +
+                       write_json_compact(store.items[2]) + "}]}") +
+                  line(R"({"Records":1,"Rewritten":")" + named + R"("})"));
+  }
+}
+
 }  // namespace
 }  // namespace rararodar

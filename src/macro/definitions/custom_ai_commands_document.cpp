@@ -1,5 +1,6 @@
 #include "macro/definitions/custom_ai_commands_document.h"
 
+#include "common/json.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 #include "macro/definitions/definition_rules.h"
@@ -13,45 +14,34 @@ namespace {
 constexpr std::string_view custom_ai_schema = "rararodar-native-custom-ai-v1";
 constexpr std::array<std::string_view, 7> icon_names = {"Bot", "Edit", "Code", "Star", "Wand", "Document", "Translate"};
 
-std::optional<CustomAiCommandEntry> read_entry(const nlohmann::json& value, RecordFields& parent) {
-  RecordFields fields(value,
-                      {"id", "name", "description", "iconName", "promptTemplate", "inputFormat", "outputFormat",
-                       "enabled"},
-                      "CustomAiCommandEntry");
-  CustomAiCommandEntry entry;
-  entry.id = fields.text("id");
-  entry.name = fields.text("name");
-  entry.description = fields.text_or("description", "");
-  entry.icon_name = fields.text("iconName");
-  entry.prompt_template = fields.text("promptTemplate");
-  entry.input_format = fields.text("inputFormat");
-  entry.output_format = fields.text("outputFormat");
-  entry.enabled = fields.boolean("enabled");
-  if (fields.error()) {
-    parent.fail(fields.error()->message);
-    return std::nullopt;
-  }
-  return entry;
+JsonRecordResult<CustomAiCommandEntry> read_entry(JsonRecordReader& reader) {
+  return read_mapped_record<CustomAiCommandEntry>(
+      reader, "CustomAiCommandEntry", [](JsonRecordMap& map, CustomAiCommandEntry& entry) {
+        map.field("id", entry.id)
+            .field("name", entry.name)
+            .field("description", entry.description, FieldPresence::Optional)
+            .field("iconName", entry.icon_name)
+            .field("promptTemplate", entry.prompt_template)
+            .field("inputFormat", entry.input_format)
+            .field("outputFormat", entry.output_format)
+            .field("enabled", entry.enabled)
+            .object_form_only();
+      });
 }
 
 }  // namespace
 
-std::expected<CustomAiCommandsDocument, RecordReadError> parse_custom_ai_commands_document(std::string_view bytes) {
-  auto value = parse_record_document(bytes);
-  if (!value) return std::unexpected(value.error());
-  RecordFields fields(*value, {"schema", "commands", "deletedIds"}, "CustomAiCommandsDocument");
-  CustomAiCommandsDocument document;
-  document.schema = fields.text("schema");
-  if (const auto* commands = fields.array_member("commands", true)) {
-    for (const auto& element : *commands) {
-      auto entry = read_entry(element, fields);
-      if (!entry) break;
-      document.commands.push_back(std::move(*entry));
-    }
-  }
-  if (fields.member("deletedIds", false)) document.deleted_ids = fields.text_set("deletedIds");
-  if (fields.error()) return std::unexpected(*fields.error());
-  return document;
+JsonRecordResult<CustomAiCommandsDocument> parse_custom_ai_commands_document(std::string_view bytes) {
+  return read_whole_json<CustomAiCommandsDocument>(bytes, [](JsonRecordReader& reader) {
+    return read_mapped_record<CustomAiCommandsDocument>(
+        reader, "CustomAiCommandsDocument", [](JsonRecordMap& map, CustomAiCommandsDocument& document) {
+          map.field("schema", document.schema)
+              .field("commands", document.commands,
+                     [](JsonRecordReader& commands) { return read_list<CustomAiCommandEntry>(commands, read_entry); })
+              .field("deletedIds", document.deleted_ids, FieldPresence::Optional)
+              .object_form_only();
+        });
+  });
 }
 
 std::expected<CustomAiCommandEntry, CustomAiStoreError> validate_custom_ai_command(const CustomAiCommandEntry& command) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "macro/definitions/record_fields.h"
+#include "common/json_record.h"
 #include "macro/definitions/runtime_definitions.h"
 
 #include <cstdint>
@@ -32,7 +32,7 @@ struct CustomAiCommandsDocument {
   std::set<std::string> deleted_ids;
 };
 
-[[nodiscard]] std::expected<CustomAiCommandsDocument, RecordReadError> parse_custom_ai_commands_document(std::string_view bytes);
+[[nodiscard]] JsonRecordResult<CustomAiCommandsDocument> parse_custom_ai_commands_document(std::string_view bytes);
 
 using CustomAiCommandMap = std::map<std::string, CustomAiCommandEntry, std::less<>>;
 struct StoredCustomAiCommands {

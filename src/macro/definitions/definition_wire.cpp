@@ -3,56 +3,38 @@
 namespace rararodar {
 namespace {
 
-std::optional<StepWire> read_step_wire(const nlohmann::json& value, RecordFields& parent) {
-  RecordFields fields(value,
-                      {"type", "transformationId", "promptTemplate", "template", "executable", "processExecutionMode",
-                       "arguments", "workingDirectory", "timeoutMs", "captureStdout", "captureStderr",
-                       "allowedExitCodes", "method", "url", "headers", "bodyTemplate", "responseMode"},
-                      "StepWire");
-  StepWire step;
-  step.type = fields.nullable_text("type");
-  step.transformation_id = fields.nullable_text("transformationId");
-  step.prompt_template = fields.nullable_text("promptTemplate");
-  step.template_text = fields.nullable_text("template");
-  step.executable = fields.nullable_text("executable");
-  step.process_execution_mode = fields.nullable_text("processExecutionMode");
-  step.arguments = fields.text_list_or_empty("arguments");
-  step.working_directory = fields.nullable_text("workingDirectory");
-  step.timeout_ms = fields.nullable_unsigned("timeoutMs", UINT64_MAX);
-  step.capture_stdout = fields.boolean_or("captureStdout", false);
-  step.capture_stderr = fields.boolean_or("captureStderr", false);
-  step.allowed_exit_codes = fields.int32_set_or_empty("allowedExitCodes");
-  step.method = fields.nullable_text("method");
-  step.url = fields.nullable_text("url");
-  step.headers = fields.text_map_or_empty("headers");
-  step.body_template = fields.nullable_text("bodyTemplate");
-  step.response_mode = fields.nullable_text("responseMode");
-  if (fields.error()) {
-    parent.fail(fields.error()->message);
-    return std::nullopt;
-  }
-  return step;
+JsonRecordResult<StepWire> read_step_wire(JsonRecordReader& reader) {
+  return read_mapped_record<StepWire>(reader, "StepWire", [](JsonRecordMap& map, StepWire& step) {
+    constexpr auto optional = FieldPresence::Optional;
+    map.field("type", step.type, optional)
+        .field("transformationId", step.transformation_id, optional)
+        .field("promptTemplate", step.prompt_template, optional)
+        .field("template", step.template_text, optional)
+        .field("executable", step.executable, optional)
+        .field("processExecutionMode", step.process_execution_mode, optional)
+        .field("arguments", step.arguments, optional)
+        .field("workingDirectory", step.working_directory, optional)
+        .field("timeoutMs", step.timeout_ms, optional)
+        .field("captureStdout", step.capture_stdout, optional)
+        .field("captureStderr", step.capture_stderr, optional)
+        .field("allowedExitCodes", step.allowed_exit_codes, optional)
+        .field("method", step.method, optional)
+        .field("url", step.url, optional)
+        .field("headers", step.headers, optional)
+        .field("bodyTemplate", step.body_template, optional)
+        .field("responseMode", step.response_mode, optional)
+        .object_form_only();
+  });
 }
 
-SourceWire read_source_wire(const nlohmann::json& value, RecordFields& parent) {
-  RecordFields fields(value, {"javascript", "legacySteps"}, "SourceWire");
-  SourceWire source;
-  source.javascript = fields.nullable_text("javascript");
-  const auto* steps = fields.member("legacySteps", false);
-  if (steps && !steps->is_null()) {
-    if (!steps->is_array()) {
-      fields.fail("field legacySteps is not an array");
-    } else {
-      source.legacy_steps.emplace();
-      for (const auto& element : *steps) {
-        auto step = read_step_wire(element, fields);
-        if (!step) break;
-        source.legacy_steps->push_back(std::move(*step));
-      }
-    }
-  }
-  if (fields.error()) parent.fail(fields.error()->message);
-  return source;
+JsonRecordResult<SourceWire> read_source_wire(JsonRecordReader& reader) {
+  return read_mapped_record<SourceWire>(reader, "SourceWire", [](JsonRecordMap& map, SourceWire& source) {
+    map.field("javascript", source.javascript, FieldPresence::Optional)
+        .field(
+            "legacySteps", source.legacy_steps,
+            [](JsonRecordReader& steps) { return read_list<StepWire>(steps, read_step_wire); }, FieldPresence::Optional)
+        .object_form_only();
+  });
 }
 
 template <typename T>
@@ -62,31 +44,25 @@ nlohmann::ordered_json or_null(const std::optional<T>& value) {
 
 }  // namespace
 
-std::expected<DefinitionWire, RecordReadError> read_definition_wire(std::string_view bytes) {
-  // Only a step's header map may repeat a name; the later value wins.
-  auto value = parse_record_document(bytes, [](std::span<const std::string> path) {
-    return path.size() == 4 && path[0] == "source" && path[1] == "legacySteps" && path[3] == "headers";
+// Only a step's header map may repeat a name; the later value wins.
+JsonRecordResult<DefinitionWire> read_definition_wire(std::string_view bytes) {
+  return read_whole_json<DefinitionWire>(bytes, [](JsonRecordReader& reader) {
+    return read_mapped_record<DefinitionWire>(reader, "DefinitionWire", [](JsonRecordMap& map, DefinitionWire& wire) {
+      map.field("macroId", wire.macro_id)
+          .field("macroSchemaVersion", wire.macro_schema_version)
+          .field("isEnabled", wire.is_enabled)
+          .field("inputTypes", wire.input_types)
+          .field("inputType", wire.input_type)
+          .field("outputType", wire.output_type)
+          .field("trust", wire.trust)
+          .field("riskLevel", wire.risk_level)
+          .field("declaredCapabilities", wire.declared_capabilities)
+          .field("runtimeCapability", wire.runtime_capability)
+          .field("launchKind", wire.launch_kind)
+          .field("source", wire.source, read_source_wire)
+          .object_form_only();
+    });
   });
-  if (!value) return std::unexpected(value.error());
-  RecordFields fields(*value,
-                      {"macroId", "macroSchemaVersion", "isEnabled", "inputTypes", "inputType", "outputType", "trust",
-                       "riskLevel", "declaredCapabilities", "runtimeCapability", "launchKind", "source"},
-                      "DefinitionWire");
-  DefinitionWire wire;
-  wire.macro_id = fields.text("macroId");
-  wire.macro_schema_version = static_cast<uint32_t>(fields.unsigned_integer("macroSchemaVersion", UINT32_MAX));
-  wire.is_enabled = fields.boolean("isEnabled");
-  wire.input_types = fields.text_set("inputTypes");
-  wire.input_type = fields.text("inputType");
-  wire.output_type = fields.text("outputType");
-  wire.trust = fields.text("trust");
-  wire.risk_level = fields.text("riskLevel");
-  wire.declared_capabilities = fields.text_set("declaredCapabilities");
-  wire.runtime_capability = fields.text("runtimeCapability");
-  wire.launch_kind = fields.text("launchKind");
-  if (const auto* source = fields.member("source", true)) wire.source = read_source_wire(*source, fields);
-  if (fields.error()) return std::unexpected(*fields.error());
-  return wire;
 }
 
 nlohmann::ordered_json serialize_step_wire(const StepWire& step) {

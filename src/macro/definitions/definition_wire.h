@@ -1,6 +1,7 @@
 #pragma once
 
-#include "macro/definitions/record_fields.h"
+#include "common/json.h"
+#include "common/json_record.h"
 
 #include <cstdint>
 #include <map>
@@ -55,7 +56,7 @@ struct DefinitionWire {
   SourceWire source;
 };
 
-[[nodiscard]] std::expected<DefinitionWire, RecordReadError> read_definition_wire(std::string_view bytes);
+[[nodiscard]] JsonRecordResult<DefinitionWire> read_definition_wire(std::string_view bytes);
 
 // All seventeen keys in declared order, absent values as null.
 nlohmann::ordered_json serialize_step_wire(const StepWire& step);

@@ -1,9 +1,9 @@
 #include "macro/definitions/macro_draft.h"
 
+#include "common/json_record.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 #include "macro/definitions/capability_inference.h"
-#include "macro/definitions/record_fields.h"
 
 namespace rararodar {
 
@@ -11,15 +11,16 @@ std::expected<GeneratedMacro, MacroStoreError> parse_generated_macro(std::string
   if (answer.empty() || answer.size() > max_generated_macro_answer_bytes) {
     return std::unexpected(MacroStoreError::Invalid);
   }
-  JsonReadOptions options;
-  options.max_bytes = max_generated_macro_answer_bytes;
-  options.max_depth = 128;
-  options.refuse_duplicate_keys = true;
-  auto value = read_json(answer, options);
-  if (!value) return std::unexpected(MacroStoreError::Invalid);
-  RecordFields fields(*value, {"name", "description", "script"}, "GeneratedMacro");
-  GeneratedMacro macro{fields.text("name"), fields.text_or("description", ""), fields.text("script")};
-  if (fields.error()) return std::unexpected(MacroStoreError::Invalid);
+  auto read = read_whole_json<GeneratedMacro>(answer, [](JsonRecordReader& reader) {
+    return read_mapped_record<GeneratedMacro>(reader, "GeneratedMacro", [](JsonRecordMap& map, GeneratedMacro& macro) {
+      map.field("name", macro.name)
+          .field("description", macro.description, FieldPresence::Optional)
+          .field("script", macro.script)
+          .object_form_only();
+    });
+  });
+  if (!read) return std::unexpected(MacroStoreError::Invalid);
+  GeneratedMacro macro = std::move(*read);
 
   bool acceptable = !trim_unicode_whitespace(macro.name).empty() && count_code_points(macro.name) <= 200 &&
                     count_code_points(macro.description) <= 2000 &&

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "macro/definitions/record_fields.h"
+#include "common/json_record.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace rararodar {
 
@@ -22,7 +23,7 @@ struct LegacyMigrationMarker {
 inline constexpr std::string_view migration_marker_schema = "rararodar-legacy-runtime-migration-v1";
 
 // Strict: the seven keys, each once, or the seven values as an array in the same order.
-[[nodiscard]] std::expected<LegacyMigrationMarker, RecordReadError> parse_legacy_migration_marker(std::string_view bytes);
+[[nodiscard]] JsonRecordResult<LegacyMigrationMarker> parse_legacy_migration_marker(std::string_view bytes);
 
 // Compact, fields in their own order, definition digests by file name; no final line feed.
 std::string write_migration_marker(const LegacyMigrationMarker& marker);

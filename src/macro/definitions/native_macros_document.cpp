@@ -5,46 +5,34 @@ namespace {
 
 constexpr std::string_view native_macros_schema = "rararodar-native-macros-v1";
 
-std::optional<NativeMacroEntry> read_entry(const nlohmann::json& value, RecordFields& document) {
-  RecordFields fields(value,
-                      {"id", "name", "description", "script", "inputTypes", "outputType", "enabled", "capabilities",
-                       "riskLevel", "definitionFile"},
-                      "MacroWire");
-  NativeMacroEntry entry;
-  entry.id = fields.text("id");
-  entry.name = fields.text("name");
-  entry.description = fields.text_or("description", "");
-  entry.script = fields.text("script");
-  entry.input_types = fields.text_set("inputTypes");
-  entry.output_type = fields.text("outputType");
-  entry.enabled = fields.boolean("enabled");
-  entry.capabilities = fields.text_set("capabilities");
-  entry.risk_level = fields.text("riskLevel");
-  entry.definition_file = fields.text("definitionFile");
-  if (fields.error()) {
-    document.fail(fields.error()->message);
-    return std::nullopt;
-  }
-  return entry;
+JsonRecordResult<NativeMacroEntry> read_entry(JsonRecordReader& reader) {
+  return read_mapped_record<NativeMacroEntry>(reader, "MacroWire", [](JsonRecordMap& map, NativeMacroEntry& entry) {
+    map.field("id", entry.id)
+        .field("name", entry.name)
+        .field("description", entry.description, FieldPresence::Optional)
+        .field("script", entry.script)
+        .field("inputTypes", entry.input_types)
+        .field("outputType", entry.output_type)
+        .field("enabled", entry.enabled)
+        .field("capabilities", entry.capabilities)
+        .field("riskLevel", entry.risk_level)
+        .field("definitionFile", entry.definition_file)
+        .object_form_only();
+  });
 }
 
 }  // namespace
 
-std::expected<NativeMacrosDocument, RecordReadError> read_native_macros_document(std::string_view bytes) {
-  auto value = parse_record_document(bytes);
-  if (!value) return std::unexpected(value.error());
-  RecordFields fields(*value, {"schema", "macros"}, "Document");
-  NativeMacrosDocument document;
-  document.schema = fields.text("schema");
-  if (const auto* macros = fields.array_member("macros", true)) {
-    for (const auto& element : *macros) {
-      auto entry = read_entry(element, fields);
-      if (!entry) break;
-      document.macros.push_back(std::move(*entry));
-    }
-  }
-  if (fields.error()) return std::unexpected(*fields.error());
-  return document;
+JsonRecordResult<NativeMacrosDocument> read_native_macros_document(std::string_view bytes) {
+  return read_whole_json<NativeMacrosDocument>(bytes, [](JsonRecordReader& reader) {
+    return read_mapped_record<NativeMacrosDocument>(
+        reader, "Document", [](JsonRecordMap& map, NativeMacrosDocument& document) {
+          map.field("schema", document.schema)
+              .field("macros", document.macros,
+                     [](JsonRecordReader& macros) { return read_list<NativeMacroEntry>(macros, read_entry); })
+              .object_form_only();
+        });
+  });
 }
 
 nlohmann::ordered_json serialize_native_macro_entry(const NativeMacroEntry& entry) {

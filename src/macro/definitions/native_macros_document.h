@@ -1,6 +1,7 @@
 #pragma once
 
-#include "macro/definitions/record_fields.h"
+#include "common/json.h"
+#include "common/json_record.h"
 
 #include <set>
 #include <string>
@@ -30,7 +31,7 @@ struct NativeMacrosDocument {
   std::vector<NativeMacroEntry> macros;
 };
 
-[[nodiscard]] std::expected<NativeMacrosDocument, RecordReadError> read_native_macros_document(std::string_view bytes);
+[[nodiscard]] JsonRecordResult<NativeMacrosDocument> read_native_macros_document(std::string_view bytes);
 
 // The document with its ten entry keys in declared order, pretty-printed, ending with one line feed.
 std::string write_native_macros_document(const std::vector<NativeMacroEntry>& entries);

@@ -3,73 +3,57 @@
 namespace rararodar {
 namespace {
 
-std::optional<CustomAiDefinition> read_custom_ai_definition(const nlohmann::json& value, RecordFields& parent) {
-  RecordFields fields(value,
-                      {"id", "name", "description", "iconName", "promptTemplate", "inputFormat", "outputFormat",
-                       "enabled", "needsReview", "legacyRaw"},
-                      "CustomAiDefinition");
-  CustomAiDefinition definition;
-  definition.id = fields.text("id");
-  definition.name = fields.text_or("name", "");
-  definition.description = fields.text_or("description", "");
-  definition.icon_name = fields.text_or("iconName", "Bot");
-  definition.prompt_template = fields.text("promptTemplate");
-  definition.input_format = fields.text("inputFormat");
-  definition.output_format = fields.text("outputFormat");
-  definition.enabled = fields.boolean_or("enabled", true);
-  definition.needs_review = fields.boolean_or("needsReview", false);
-  if (fields.error()) {
-    parent.fail(fields.error()->message);
-    return std::nullopt;
-  }
-  return definition;
+JsonRecordResult<CustomAiDefinition> read_custom_ai_definition(JsonRecordReader& reader) {
+  return read_mapped_record<CustomAiDefinition>(
+      reader, "CustomAiDefinition", [](JsonRecordMap& map, CustomAiDefinition& definition) {
+        constexpr auto optional = FieldPresence::Optional;
+        map.field("id", definition.id)
+            .field("name", definition.name, optional)
+            .field("description", definition.description, optional)
+            .field("iconName", definition.icon_name, optional)
+            .field("promptTemplate", definition.prompt_template)
+            .field("inputFormat", definition.input_format)
+            .field("outputFormat", definition.output_format)
+            .field("enabled", definition.enabled, optional)
+            .field("needsReview", definition.needs_review, optional)
+            // The command as the earlier generation wrote it, repeated keys and all; kept for its shape only.
+            .any("legacyRaw", optional)
+            .object_form_only();
+      });
 }
 
-std::optional<RuntimeMacroEntry> read_runtime_macro_entry(const nlohmann::json& value, RecordFields& parent) {
-  RecordFields fields(value, {"id", "definitionFile", "enabled", "needsReview"}, "RuntimeMacroEntry");
-  RuntimeMacroEntry entry;
-  entry.id = fields.text("id");
-  entry.definition_file = fields.text("definitionFile");
-  entry.enabled = fields.boolean_or("enabled", true);
-  entry.needs_review = fields.boolean_or("needsReview", false);
-  if (fields.error()) {
-    parent.fail(fields.error()->message);
-    return std::nullopt;
-  }
-  return entry;
+JsonRecordResult<RuntimeMacroEntry> read_runtime_macro_entry(JsonRecordReader& reader) {
+  auto fields = [](JsonRecordMap& map, RuntimeMacroEntry& entry) {
+    map.field("id", entry.id)
+        .field("definitionFile", entry.definition_file)
+        .field("enabled", entry.enabled, FieldPresence::Optional)
+        .field("needsReview", entry.needs_review, FieldPresence::Optional)
+        .object_form_only();
+  };
+  return read_mapped_record<RuntimeMacroEntry>(reader, "RuntimeMacroEntry", fields);
 }
 
 }  // namespace
 
-std::expected<RuntimeTransformationsDocument, RecordReadError> parse_runtime_transformations_document(
-    std::string_view bytes) {
-  // Only the legacy command kept in "legacyRaw" may repeat a key; it is read as the earlier generation wrote it.
-  auto value = parse_record_document(bytes, [](std::span<const std::string> path) {
-    return path.size() >= 3 && path[0] == "customAi" && path[2] == "legacyRaw";
+JsonRecordResult<RuntimeTransformationsDocument> parse_runtime_transformations_document(std::string_view bytes) {
+  return read_whole_json<RuntimeTransformationsDocument>(bytes, [](JsonRecordReader& reader) {
+    return read_mapped_record<RuntimeTransformationsDocument>(
+        reader, "RuntimeTransformationsDocument", [](JsonRecordMap& map, RuntimeTransformationsDocument& document) {
+          constexpr auto optional = FieldPresence::Optional;
+          map.field("schema", document.schema)
+              .field(
+                  "customAi", document.custom_ai,
+                  [](JsonRecordReader& list) { return read_list<CustomAiDefinition>(list, read_custom_ai_definition); },
+                  optional)
+              .field(
+                  "macros", document.macros,
+                  [](JsonRecordReader& list) { return read_list<RuntimeMacroEntry>(list, read_runtime_macro_entry); },
+                  optional)
+              .field("consentEpoch", document.consent_epoch, optional)
+              .field("approvalFile", document.approval_file, optional)
+              .object_form_only();
+        });
   });
-  if (!value) return std::unexpected(value.error());
-  RecordFields fields(*value, {"schema", "customAi", "macros", "consentEpoch", "approvalFile"},
-                      "RuntimeTransformationsDocument");
-  RuntimeTransformationsDocument document;
-  document.schema = fields.text("schema");
-  if (const auto* custom = fields.array_member("customAi", false)) {
-    for (const auto& element : *custom) {
-      auto definition = read_custom_ai_definition(element, fields);
-      if (!definition) break;
-      document.custom_ai.push_back(std::move(*definition));
-    }
-  }
-  if (const auto* macros = fields.array_member("macros", false)) {
-    for (const auto& element : *macros) {
-      auto entry = read_runtime_macro_entry(element, fields);
-      if (!entry) break;
-      document.macros.push_back(std::move(*entry));
-    }
-  }
-  document.consent_epoch = fields.nullable_text("consentEpoch");
-  document.approval_file = fields.nullable_text("approvalFile");
-  if (fields.error()) return std::unexpected(*fields.error());
-  return document;
 }
 
 }  // namespace rararodar

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "macro/definitions/record_fields.h"
+#include "common/json_record.h"
 
 #include <optional>
 #include <string>
@@ -38,7 +38,7 @@ struct RuntimeTransformationsDocument {
   std::optional<std::string> approval_file;
 };
 
-[[nodiscard]] std::expected<RuntimeTransformationsDocument, RecordReadError> parse_runtime_transformations_document(
+[[nodiscard]] JsonRecordResult<RuntimeTransformationsDocument> parse_runtime_transformations_document(
     std::string_view bytes);
 
 }  // namespace rararodar

@@ -217,6 +217,7 @@ TEST_F(NativeMacroStoreTest, ParseRefusesBrokenStoreFiles) {
   const Case cases[] = {
       {"other schema", document(entry, "rararodar-native-macros-v2"), MacroStoreError::Invalid},
       {"1025 entries", document(many), MacroStoreError::Invalid},
+      {"the document as an array", R"(["rararodar-native-macros-v1",[]])", MacroStoreError::Invalid},
       {"unknown key", document(replace(entry, "\"enabled\"", "\"extra\":1,\"enabled\"")), MacroStoreError::Invalid},
       {"duplicate id", document(entry + "," + replace(entry, "-a-", "-b-")), MacroStoreError::Invalid},
       {"backslash in the file name", document(replace(entry, "-a-x", "-a\\\\x")), MacroStoreError::Invalid},

@@ -35,6 +35,11 @@ std::optional<std::string> error_of(std::string_view bytes) {
   return std::nullopt;
 }
 
+// The custom AI entry with the command of the earlier generation it came from.
+std::string with_legacy(const std::string& raw) {
+  return replaced(clean_ai, R"("outputFormat":"Html")", R"("outputFormat":"Html","legacyRaw":)" + raw);
+}
+
 TEST(RuntimeDefinitions, ValidatesDocumentsByTheirRules) {
   const std::string held = R"({"id":"h","promptTemplate":"","inputFormat":"Rtf","outputFormat":"?","enabled":false})";
   struct Case {
@@ -56,6 +61,13 @@ TEST(RuntimeDefinitions, ValidatesDocumentsByTheirRules) {
       {"key given twice", R"({"schema":"rararodar-runtime-transformations-v1","schema":"rararodar-runtime-transformations-v1"})",
        "runtime_definitions_invalid"},
       {"text after the object", document(v1) + " x", "runtime_definitions_invalid"},
+      {"legacy command with a key given twice", document(v1, with_legacy(R"({"Id":"a","Id":"b"})")), std::nullopt},
+      {"legacy command nested to the 127th level",
+       document(v1, with_legacy(std::string(124, '[') + std::string(124, ']'))), std::nullopt},
+      {"legacy command nested beyond it", document(v1, with_legacy(std::string(125, '[') + std::string(125, ']'))),
+       "runtime_definitions_invalid"},
+      {"entry as an array", document(v1, R"(["ai.1","Summary","","Bot","Summarize {{input}}","Text","Html"])"),
+       "runtime_definitions_invalid"},
       {"other schema", document("rararodar-runtime-transformations-v3"), "runtime_definitions_invalid"},
       {"empty document", "", "runtime_definitions_invalid"},
       {"128-byte id", document(v1, replaced(clean_ai, "ai.1", std::string(128, 'i'))), std::nullopt},

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,6 +56,26 @@ inline std::size_t count_runs(const std::vector<bool>& kept) {
     if (!kept[i] && (i == 0 || kept[i - 1])) ++runs;
   }
   return runs;
+}
+
+// For two rising lists, whether each item of `before` and each item of `after` is in the other list.
+struct SharedItems {
+  std::vector<bool> in_after;   // one flag per item of before
+  std::vector<bool> in_before;  // one flag per item of after
+};
+inline SharedItems shared_items(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after) {
+  SharedItems shared{std::vector<bool>(before.size(), false), std::vector<bool>(after.size(), false)};
+  for (std::size_t i = 0, j = 0; i < before.size() && j < after.size();) {
+    if (before[i] < after[j]) {
+      ++i;
+    } else if (after[j] < before[i]) {
+      ++j;
+    } else {
+      shared.in_after[i++] = true;
+      shared.in_before[j++] = true;
+    }
+  }
+  return shared;
 }
 
 }  // namespace row_diff
@@ -219,7 +241,19 @@ class RowListModel final : public RowListModelBase {
       new_kept[new_index] = true;
       old_kept[old_index] = true;
     }
-    if (row_diff::count_runs(old_kept) + row_diff::count_runs(new_kept) > max_runs) {
+    update_rows_by_kept(old_kept, new_kept, std::forward<Holds>(holds), std::forward<Write>(write), spare_limit,
+                        max_runs);
+  }
+
+  // As update_rows_by_key, for a caller that knows which rows stay: `old_kept[i]` tells whether present row i
+  // stays and `new_kept[i]` whether new row i is a row that stayed, both in the same order (as many flags as
+  // rows; as many kept on each side).
+  template <class Holds, class Write>
+  void update_rows_by_kept(const std::vector<bool>& old_kept, const std::vector<bool>& new_kept, Holds&& holds,
+                           Write&& write, std::size_t spare_limit, std::size_t max_runs = 8) {
+    const std::size_t old_size = old_kept.size();
+    const std::size_t new_size = new_kept.size();
+    if (old_size != rows_.size() || row_diff::count_runs(old_kept) + row_diff::count_runs(new_kept) > max_runs) {
       update_rows(new_size, std::forward<Holds>(holds), std::forward<Write>(write), spare_limit);
       return;
     }

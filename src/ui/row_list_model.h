@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -13,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -311,22 +313,46 @@ class RowListModel final : public RowListModelBase {
   }
 
  private:
-  // Writes the rows of [0, end) that `asked(i)` and that `holds` finds differing, told in runs.
+  // Writes the rows of [0, end) that `asked(i)` and that `holds` finds differing, told in runs. A `write` that
+  // answers which fields it changed (bit i for field i) has the runs told with those roles only, so that a
+  // view re-reads only them.
   template <class Asked, class Holds, class Write>
   void write_differing_rows(std::size_t end, Asked&& asked, Holds& holds, Write& write) {
+    constexpr bool tells_fields = std::is_same_v<std::invoke_result_t<Write&, Record&, std::size_t>, std::uint64_t>;
     std::size_t run_start = 0;
     bool in_run = false;
+    std::uint64_t fields = 0;
+    const auto end_run = [&](std::size_t last) {
+      if constexpr (tells_fields) {
+        emit_changed(run_start, last, roles_of(fields));
+      } else {
+        emit_changed(run_start, last);
+      }
+      in_run = false;
+      fields = 0;
+    };
     for (std::size_t i = 0; i < end; ++i) {
       if (asked(i) && !holds(std::as_const(rows_[i]), i)) {
-        write(rows_[i], i);
+        if constexpr (tells_fields) {
+          fields |= write(rows_[i], i);
+        } else {
+          write(rows_[i], i);
+        }
         if (!in_run) run_start = i;
         in_run = true;
       } else if (in_run) {
-        emit_changed(run_start, i - 1);
-        in_run = false;
+        end_run(i - 1);
       }
     }
-    if (in_run) emit_changed(run_start, end - 1);
+    if (in_run) end_run(end - 1);
+  }
+
+  static QList<int> roles_of(std::uint64_t fields) {
+    QList<int> roles;
+    for (int field = 0; field < Traits::field_count && field < 64; ++field) {
+      if (fields & (std::uint64_t{1} << field)) roles.append(Traits::first_role + field);
+    }
+    return roles;
   }
 
   void keep_spare(std::size_t limit) {
@@ -335,8 +361,8 @@ class RowListModel final : public RowListModelBase {
     spare_.shrink_to_fit();
   }
 
-  void emit_changed(std::size_t first, std::size_t last) {
-    emit dataChanged(this->index(static_cast<int>(first)), this->index(static_cast<int>(last)));
+  void emit_changed(std::size_t first, std::size_t last, const QList<int>& roles = {}) {
+    emit dataChanged(this->index(static_cast<int>(first)), this->index(static_cast<int>(last)), roles);
   }
 
   std::vector<Record> rows_;

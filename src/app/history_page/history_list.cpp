@@ -130,11 +130,14 @@ void refresh_history_list(HistoryPage page, HistoryRowTable& table, const std::v
     // Below a new copy every row moved: its place tells at once, without its texts compared.
     return row.index == source.index && row == source;
   };
+  // The list is told which fields changed: a row in view that shows another item re-reads only those.
   const auto write = [&](HistoryRowData& row, std::size_t i) {
     const HistoryRowData& source = table.placed(shown[i], static_cast<std::int32_t>(i));
+    const std::uint64_t changed = RowRecordTraits<HistoryRowData>::differing_fields(row, source);
     // A row that only moved takes its new place; its texts are not written again.
     row.index = source.index;
     if (!(row == source)) row = source;
+    return changed;
   };
   const auto new_key = [&](std::size_t i) { return std::string_view(table.row(shown[i]).item_id); };
   const auto row_key = [](const HistoryRowData& row) { return std::string_view(row.item_id); };

@@ -251,6 +251,8 @@ def gen_records(table):
         h.append('  static QHash<int, QByteArray> role_names();')
         h.append('  static QVariant field(const %s& row, int field_index);' % name)
         h.append('  static QVariantMap to_map(const %s& row);' % name)
+        h.append('  // Bit i is set when field i differs.')
+        h.append('  static std::uint64_t differing_fields(const %s& a, const %s& b);' % (name, name))
         h.append('};')
         h.append('')
         cpp.append('QHash<int, QByteArray> RowRecordTraits<%s>::role_names() {' % name)
@@ -283,6 +285,15 @@ def gen_records(table):
         for i, f in enumerate(fields):
             cpp.append('  map.insert(QStringLiteral("%s"), field(row, %d));' % (f['name'], i))
         cpp.append('  return map;')
+        cpp.append('}')
+        cpp.append('')
+        if len(fields) > 64:
+            raise SystemExit('record %s has more than 64 fields' % name)
+        cpp.append('std::uint64_t RowRecordTraits<%s>::differing_fields(const %s& a, const %s& b) {' % (name, name, name))
+        cpp.append('  std::uint64_t differing = 0;')
+        for i, f in enumerate(fields):
+            cpp.append('  if (!(a.%s == b.%s)) differing |= std::uint64_t{1} << %d;' % (f['name'], f['name'], i))
+        cpp.append('  return differing;')
         cpp.append('}')
         cpp.append('')
     # Records passed as callback arguments.

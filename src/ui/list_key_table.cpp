@@ -60,13 +60,13 @@ ListKeyOutcome home_list_key(std::string_view key, bool ctrl, bool alt, std::spa
   return {};
 }
 
-ListKeyOutcome history_list_key(std::string_view key, bool ctrl, std::span<const HistoryKeyRow> rows, int selected_index) {
+ListKeyOutcome history_list_key(std::string_view key, bool ctrl, std::span<const HistoryRowData> rows, int selected_index) {
   if (rows.empty()) {
     if (ctrl && is_letter(key, 'z')) return done(ListKeyAction::undo_history_delete);
     return {};
   }
   if (auto moved = move_selection(key, selected_index, static_cast<int>(rows.size()))) return *moved;
-  const HistoryKeyRow& row = rows[static_cast<size_t>(clamped_row(selected_index, rows.size()))];
+  const HistoryRowData& row = rows[static_cast<size_t>(clamped_row(selected_index, rows.size()))];
   if (key == "enter" && !ctrl) {
     if (!row.has_source_data && !row.has_result_data) return {};
     return done(ListKeyAction::copy_history_item, row.item_id);

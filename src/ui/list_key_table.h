@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/row_records.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -37,12 +39,6 @@ struct ListKeyOutcome {
   bool show_home = false;  // after the action
 };
 
-struct HistoryKeyRow {
-  std::string item_id;
-  bool has_source_data = false;
-  bool has_result_data = false;
-};
-
 struct SnippetKeyRow {
   std::string snippet_id;
   bool has_content = false;
@@ -51,7 +47,8 @@ struct SnippetKeyRow {
 // Key names are the logic's: "up", "down", "home", "end", "enter", "delete" or the typed character.
 ListKeyOutcome home_list_key(std::string_view key, bool ctrl, bool alt, std::span<const std::string> transformation_ids,
                              int selected_index, std::string_view selected_id);
-ListKeyOutcome history_list_key(std::string_view key, bool ctrl, std::span<const HistoryKeyRow> rows, int selected_index);
+// Reads the list's rows where they are: a key is one row's work, however long the list.
+ListKeyOutcome history_list_key(std::string_view key, bool ctrl, std::span<const HistoryRowData> rows, int selected_index);
 ListKeyOutcome snippet_list_key(std::string_view key, bool ctrl, std::span<const SnippetKeyRow> rows, int selected_index);
 
 }  // namespace rararodar

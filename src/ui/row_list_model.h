@@ -3,14 +3,18 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -54,6 +58,26 @@ inline std::size_t count_runs(const std::vector<bool>& kept) {
     if (!kept[i] && (i == 0 || kept[i - 1])) ++runs;
   }
   return runs;
+}
+
+// For two rising lists, whether each item of `before` and each item of `after` is in the other list.
+struct SharedItems {
+  std::vector<bool> in_after;   // one flag per item of before
+  std::vector<bool> in_before;  // one flag per item of after
+};
+inline SharedItems shared_items(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after) {
+  SharedItems shared{std::vector<bool>(before.size(), false), std::vector<bool>(after.size(), false)};
+  for (std::size_t i = 0, j = 0; i < before.size() && j < after.size();) {
+    if (before[i] < after[j]) {
+      ++i;
+    } else if (after[j] < before[i]) {
+      ++j;
+    } else {
+      shared.in_after[i++] = true;
+      shared.in_before[j++] = true;
+    }
+  }
+  return shared;
 }
 
 }  // namespace row_diff
@@ -219,7 +243,19 @@ class RowListModel final : public RowListModelBase {
       new_kept[new_index] = true;
       old_kept[old_index] = true;
     }
-    if (row_diff::count_runs(old_kept) + row_diff::count_runs(new_kept) > max_runs) {
+    update_rows_by_kept(old_kept, new_kept, std::forward<Holds>(holds), std::forward<Write>(write), spare_limit,
+                        max_runs);
+  }
+
+  // As update_rows_by_key, for a caller that knows which rows stay: `old_kept[i]` tells whether present row i
+  // stays and `new_kept[i]` whether new row i is a row that stayed, both in the same order (as many flags as
+  // rows; as many kept on each side).
+  template <class Holds, class Write>
+  void update_rows_by_kept(const std::vector<bool>& old_kept, const std::vector<bool>& new_kept, Holds&& holds,
+                           Write&& write, std::size_t spare_limit, std::size_t max_runs = 8) {
+    const std::size_t old_size = old_kept.size();
+    const std::size_t new_size = new_kept.size();
+    if (old_size != rows_.size() || row_diff::count_runs(old_kept) + row_diff::count_runs(new_kept) > max_runs) {
       update_rows(new_size, std::forward<Holds>(holds), std::forward<Write>(write), spare_limit);
       return;
     }
@@ -277,22 +313,46 @@ class RowListModel final : public RowListModelBase {
   }
 
  private:
-  // Writes the rows of [0, end) that `asked(i)` and that `holds` finds differing, told in runs.
+  // Writes the rows of [0, end) that `asked(i)` and that `holds` finds differing, told in runs. A `write` that
+  // answers which fields it changed (bit i for field i) has the runs told with those roles only, so that a
+  // view re-reads only them.
   template <class Asked, class Holds, class Write>
   void write_differing_rows(std::size_t end, Asked&& asked, Holds& holds, Write& write) {
+    constexpr bool tells_fields = std::is_same_v<std::invoke_result_t<Write&, Record&, std::size_t>, std::uint64_t>;
     std::size_t run_start = 0;
     bool in_run = false;
+    std::uint64_t fields = 0;
+    const auto end_run = [&](std::size_t last) {
+      if constexpr (tells_fields) {
+        emit_changed(run_start, last, roles_of(fields));
+      } else {
+        emit_changed(run_start, last);
+      }
+      in_run = false;
+      fields = 0;
+    };
     for (std::size_t i = 0; i < end; ++i) {
       if (asked(i) && !holds(std::as_const(rows_[i]), i)) {
-        write(rows_[i], i);
+        if constexpr (tells_fields) {
+          fields |= write(rows_[i], i);
+        } else {
+          write(rows_[i], i);
+        }
         if (!in_run) run_start = i;
         in_run = true;
       } else if (in_run) {
-        emit_changed(run_start, i - 1);
-        in_run = false;
+        end_run(i - 1);
       }
     }
-    if (in_run) emit_changed(run_start, end - 1);
+    if (in_run) end_run(end - 1);
+  }
+
+  static QList<int> roles_of(std::uint64_t fields) {
+    QList<int> roles;
+    for (int field = 0; field < Traits::field_count && field < 64; ++field) {
+      if (fields & (std::uint64_t{1} << field)) roles.append(Traits::first_role + field);
+    }
+    return roles;
   }
 
   void keep_spare(std::size_t limit) {
@@ -301,8 +361,8 @@ class RowListModel final : public RowListModelBase {
     spare_.shrink_to_fit();
   }
 
-  void emit_changed(std::size_t first, std::size_t last) {
-    emit dataChanged(this->index(static_cast<int>(first)), this->index(static_cast<int>(last)));
+  void emit_changed(std::size_t first, std::size_t last, const QList<int>& roles = {}) {
+    emit dataChanged(this->index(static_cast<int>(first)), this->index(static_cast<int>(last)), roles);
   }
 
   std::vector<Record> rows_;

@@ -108,7 +108,14 @@ TEST(PageKeyTables, HomeList) {
 
 TEST(PageKeyTables, HistoryList) {
   using A = ListKeyAction;
-  const std::vector<HistoryKeyRow> rows{{"both", true, true}, {"result", false, true}, {"none", false, false}};
+  const auto row = [](std::string id, bool source, bool result) {
+    HistoryRowData made;
+    made.item_id = std::move(id);
+    made.has_source_data = source;
+    made.has_result_data = result;
+    return made;
+  };
+  const std::vector<HistoryRowData> rows{row("both", true, true), row("result", false, true), row("none", false, false)};
   struct Case {
     std::string_view key;
     bool ctrl;

@@ -1,6 +1,8 @@
 // Row models update in place: a view keeps its rows and scroll position when rows change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -135,6 +137,65 @@ TEST(RowListModel, UpdatingInPlaceWritesOnlyTheDifference) {
       }
     }
   }
+}
+
+// A write that answers which fields it changed has each run told with the roles of those fields, no others,
+// so a view re-reads only them; a write that answers nothing has every role told.
+TEST(RowListModel, AChangedRunIsToldWithTheRolesItsRowsChanged) {
+  application();
+  const auto with = [](const char* id, const char* title, const char* description) {
+    auto row = entry(id);
+    row.title = title;
+    row.description = description;
+    return row;
+  };
+  const std::vector<CommandPaletteEntryData> before = {with("a", "A", ""), with("b", "B", ""), with("c", "C", ""),
+                                                       with("d", "D", "")};
+  struct Case {
+    const char* description;
+    std::vector<CommandPaletteEntryData> after;
+    std::vector<std::vector<const char*>> roles_per_run;
+  };
+  const std::vector<Case> cases = {
+      {"one title", {before[0], with("b", "B2", ""), before[2], before[3]}, {{"title"}}},
+      {"two rows of one run",
+       {with("a", "A2", ""), with("b", "B", "new"), before[2], before[3]},
+       {{"description", "title"}}},
+      {"two runs", {with("x", "A", ""), before[1], before[2], with("d", "D", "new")}, {{"command_id"}, {"description"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    RowListModel<CommandPaletteEntryData> model;
+    model.set_rows(before);
+    const auto roles = model.roleNames();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.update_rows(
+        c.after.size(), [&](const CommandPaletteEntryData& row, std::size_t i) { return row == c.after[i]; },
+        [&](CommandPaletteEntryData& row, std::size_t i) {
+          const auto fields = RowRecordTraits<CommandPaletteEntryData>::differing_fields(row, c.after[i]);
+          row = c.after[i];
+          return fields;
+        },
+        0);
+    EXPECT_EQ(model.rows(), c.after);
+    ASSERT_EQ(static_cast<std::size_t>(changed.count()), c.roles_per_run.size());
+    for (std::size_t run = 0; run < c.roles_per_run.size(); ++run) {
+      std::vector<std::string> told;
+      for (const int role : changed.at(static_cast<int>(run)).at(2).value<QList<int>>()) {
+        told.push_back(roles.value(role).toStdString());
+      }
+      std::ranges::sort(told);
+      EXPECT_EQ(told, std::vector<std::string>(c.roles_per_run[run].begin(), c.roles_per_run[run].end()));
+    }
+  }
+  RowListModel<CommandPaletteEntryData> model;
+  model.set_rows(before);
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  model.update_rows(
+      1, [](const CommandPaletteEntryData&, std::size_t) { return false; },
+      [](CommandPaletteEntryData& row, std::size_t) { row.title = "untold"; }, 0);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_TRUE(changed.at(0).at(2).value<QList<int>>().isEmpty());
 }
 
 // Matched by key: rows that stay keep their place in the view and the others are told where they go; a list

@@ -1,17 +1,15 @@
 #include "app/history_page/history_keys.h"
 
-#include <vector>
-
 #include "ui/list_key_table.h"
+
+#include <span>
 
 namespace rararodar {
 
 bool history_key_pressed(HistoryHandlerContext& context, MainWindow window, std::string_view key, bool ctrl) {
   HistoryPage page = window.history_page();
-  std::vector<HistoryKeyRow> rows;
-  for (const HistoryRowData& row : page.get_history_rows()) {
-    rows.push_back({row.item_id, row.has_source_data, row.has_result_data});
-  }
+  std::span<const HistoryRowData> rows;
+  if (page.alive()) rows = page.properties()->history_rows_rows().rows();
   const ListKeyOutcome outcome = history_list_key(key, ctrl, rows, page.get_history_selected_index());
   switch (outcome.action) {
     case ListKeyAction::select: page.set_history_selected_index(outcome.index); break;

@@ -86,6 +86,16 @@ std::optional<std::string> selected_item_id(const HistoryPage& page) {
   return rows[static_cast<std::size_t>(selected)].item_id;
 }
 
+// Whether the list shows the table's rows at `positions`, one for one.
+bool lists_rows_at(const std::vector<HistoryRowData>& listed, const HistoryRowTable& table,
+                   const std::vector<std::uint32_t>& positions) {
+  if (listed.size() != positions.size()) return false;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i].item_id != table.row(positions[i]).item_id) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void refresh_history_list(HistoryPage page, const std::vector<HistoryEntry>& entries, std::string_view search_text,
@@ -100,7 +110,7 @@ void refresh_history_list(HistoryPage page, HistoryRowTable& table, const std::v
   page.set_history_list_generation(page.get_history_list_generation() + 1);
   const auto selected = selected_item_id(page);
   table.update(entries);
-  const auto shown = table.matching(search_text);
+  const auto& shown = table.matching(search_text);
   // The selection stays with its item; an item the new list no longer shows leaves nothing selected, so
   // a key meant for it cannot reach the row that took its place.
   std::int32_t new_selection = -1;
@@ -119,17 +129,27 @@ void refresh_history_list(HistoryPage page, HistoryRowTable& table, const std::v
     // Below a new copy every row moved: its place tells at once, without its texts compared.
     return row.index == source.index && row == source;
   };
+  // The list is told which fields changed: a row in view that shows another item re-reads only those.
   const auto write = [&](HistoryRowData& row, std::size_t i) {
     const HistoryRowData& source = table.placed(shown[i], static_cast<std::int32_t>(i));
+    const std::uint64_t changed = RowRecordTraits<HistoryRowData>::differing_fields(row, source);
     // A row that only moved takes its new place; its texts are not written again.
     row.index = source.index;
     if (!(row == source)) row = source;
+    return changed;
   };
   const auto new_key = [&](std::size_t i) { return std::string_view(table.row(shown[i]).item_id); };
   const auto row_key = [](const HistoryRowData& row) { return std::string_view(row.item_id); };
   // Storage is kept for the rows a later search can bring back, no more (a cleared history lets it go).
-  page.properties()->history_rows_rows().update_rows_by_key(shown.size(), new_key, row_key, holds, write,
-                                                            table.size() - shown.size());
+  const std::size_t spare_limit = table.size() - shown.size();
+  auto& model = page.properties()->history_rows_rows();
+  if (const auto* before = table.previous_matches(); before && lists_rows_at(model.rows(), table, *before)) {
+    // The same rows searched again: the rows that stay are known from the two searches' positions.
+    const auto shared = row_diff::shared_items(*before, shown);
+    model.update_rows_by_kept(shared.in_after, shared.in_before, holds, write, spare_limit);
+  } else {
+    model.update_rows_by_key(shown.size(), new_key, row_key, holds, write, spare_limit);
+  }
   if (selected) page.set_history_selected_index(new_selection);
 }
 

@@ -1,6 +1,7 @@
 #include "app/history_page/history_row_table.h"
 
 #include "app/history_page/history_list.h"
+#include "store/history_list_helpers.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -29,6 +30,7 @@ void HistoryRowTable::update(const std::vector<HistoryEntry>& entries) {
     }
     if (current) return;
   }
+  matches_valid_ = false;
   // A row that still shows its entry is kept as it is: a copy or a pin builds one row, not the whole table.
   std::unordered_map<std::string_view, std::uint32_t> kept;
   kept.reserve(rows_.size());
@@ -51,14 +53,26 @@ void HistoryRowTable::update(const std::vector<HistoryEntry>& entries) {
   }
 }
 
-std::vector<std::uint32_t> HistoryRowTable::matching(std::string_view search_text) const {
-  std::vector<std::uint32_t> positions;
-  positions.reserve(rows_.size());
+const std::vector<std::uint32_t>& HistoryRowTable::matching(std::string_view search_text) {
+  std::string needle = history_search_needle(search_text);
+  // Every text holding the longer needle holds the shorter one it extends.
+  const bool narrows = matches_valid_ && needle.find(needle_) != std::string::npos;
+  previous_.swap(matches_);
+  previous_valid_ = matches_valid_;
+  matches_.clear();
   HistorySearchMatcher matcher(search_text);
-  for (std::uint32_t position = 0; position < rows_.size(); ++position) {
-    if (matcher.matches(rows_[position].title, rows_[position].preview_text)) positions.push_back(position);
+  const auto keep_matching = [&](std::uint32_t position) {
+    if (matcher.matches(rows_[position].title, rows_[position].preview_text)) matches_.push_back(position);
+  };
+  if (narrows) {
+    for (const std::uint32_t position : previous_) keep_matching(position);
+  } else {
+    matches_.reserve(rows_.size());
+    for (std::uint32_t position = 0; position < rows_.size(); ++position) keep_matching(position);
   }
-  return positions;
+  needle_ = std::move(needle);
+  matches_valid_ = true;
+  return matches_;
 }
 
 }  // namespace rararodar

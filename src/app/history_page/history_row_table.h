@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +20,10 @@ class HistoryRowTable {
   void update(const std::vector<HistoryEntry>& entries);
 
   // The display positions of the rows whose entry matches the search, in display order (pinned first,
-  // newest first).
-  std::vector<std::uint32_t> matching(std::string_view search_text) const;
+  // newest first). A search that extends the one before over the same rows looks only at its matches.
+  const std::vector<std::uint32_t>& matching(std::string_view search_text);
+  // The positions the call to matching before the last one gave, unless the rows were rebuilt since.
+  const std::vector<std::uint32_t>* previous_matches() const { return previous_valid_ ? &previous_ : nullptr; }
 
   std::size_t size() const { return rows_.size(); }
   const HistoryRowData& row(std::uint32_t position) const { return rows_[position]; }
@@ -33,6 +36,11 @@ class HistoryRowTable {
  private:
   std::vector<HistoryRowData> rows_;              // in display order
   std::vector<std::uint32_t> position_of_entry_;  // store order to display position
+  std::string needle_;                            // of the last search over these rows
+  std::vector<std::uint32_t> matches_;
+  bool matches_valid_ = false;
+  std::vector<std::uint32_t> previous_;
+  bool previous_valid_ = false;
 };
 
 }  // namespace rararodar

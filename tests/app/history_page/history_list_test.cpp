@@ -187,6 +187,14 @@ TEST(HistoryListRows, KeptTableShowsWhatAFreshBuildShows) {
   const std::vector<Step> steps = {
       {"first fill", nullptr, ""},
       {"narrowed", nullptr, "an"},
+      // Searches that extend the one before, and one that does not, over the same rows and after a copy.
+      {"extended", nullptr, "ana"},
+      {"extended in capitals", nullptr, "ANAN"},
+      {"a copy during the search",
+       [](auto& e) { e.push_back(entry("e", "2024-01-06T00:00:00", false, "x", "Bananas 東京")); }, "ANANA"},
+      {"extended in Japanese", nullptr, "ananas 東"},
+      {"widened by a BackSpace", nullptr, "anan"},
+      {"replaced", nullptr, "ch"},
       {"widened again", nullptr, ""},
       {"by name", nullptr, "upp"},
       {"nothing", nullptr, "zzz"},

@@ -230,7 +230,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                         {stores.gate, view.settings, &window, facade, store.runtime.auto_paste_enabled,
                                          paste.hotkey_target, recommendation});
   if (!resident) return refuse_hotkeys(resident.error(), view);
-  auto update = start_resident_services(store.runtime, **resident, facade);
+  auto update = start_resident_services(**resident, facade);
   HotkeyRecordingWatch hotkey_recording_watch(&window, facade.settings_page(), [resident = resident->get()](bool suspended) {
     resident->suspend_hotkeys(suspended);
   });
@@ -256,15 +256,14 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   auto ai_settings =
       start_ai_settings({ai.ai, view, pages, recommendation, store.settings, engine, scheme_provider}, *consent);
   start_smart_actions(*pages, facade, stores.gate, ai_settings, store.settings);
-  auto settings_save = start_settings_save(window, stores.gate, store, sealer, stores.temp_cache);
+  auto live_settings = start_live_settings(store, **resident, pages, macros.macros, stores.temp_cache);
+  auto settings_save = start_settings_save(window, stores.gate, store, sealer, live_settings);
   // The handlers' context holds every part, each made above from the parts before it.
   const HandlerContext context{.main_window = &window,
                                .gate = stores.gate,
                                .settings = store.settings,
-                               .temp_cache = stores.temp_cache,
-                               .runtime = std::move(store.runtime),
                                .sealer = sealer,
-                               .place_main_window = std::move(store.place_main_window),
+                               .live_settings = std::move(live_settings),
                                .history = std::move(history),
                                .pages = pages,
                                .snippets = pages->snippet_context(),

@@ -116,7 +116,8 @@ std::shared_ptr<TransformationRegistry> start_registry(const AiWiring& ai) {
   return make_program_registry(ai.usable && ai.runtime.service != nullptr);
 }
 
-std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, CustomAiCommandContext& custom_ai) {
+std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, CustomAiCommandContext& custom_ai,
+                                        QuickActionPresenter* quick_action) {
   ProgramStore& store = start.store;
   StartedStores& stores = start.stores;
   const AiWiring& ai = start.ai;
@@ -127,7 +128,7 @@ std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, 
                       start.consent, start.shell,
                       // Without these the HTML preview would be refused as an invalid input.
                       std::make_shared<HtmlPreviewState>(), std::make_shared<XdgOpener>()},
-      start.history, start.paste, std::move(run));
+      start.history, start.paste, std::move(run), quick_action);
   custom_ai.refresh_transformations = [pages = std::weak_ptr(pages)] {
     if (auto held = pages.lock()) held->custom_ai_commands_changed();
   };

@@ -38,6 +38,7 @@ struct AiSettingsContext;
 struct CustomAiCommandContext;
 class MacroApprovalPrompt;
 class PageWiring;
+class QuickActionPresenter;
 class ResidentWiring;
 struct SettingsSaveServices;
 class ShellDialogPort;
@@ -91,7 +92,9 @@ struct PageStart {
 
 // The home, history and snippets pages: their wiring holds the snippets store and the sources; a run reaches
 // what `run` holds. A change of the custom AI commands rebuilds their list.
-std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, CustomAiCommandContext& custom_ai);
+// `quick_action` shows the card for new copies.
+std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, CustomAiCommandContext& custom_ai,
+                                        QuickActionPresenter* quick_action);
 
 std::shared_ptr<const std::vector<std::string>> installed_font_families();
 

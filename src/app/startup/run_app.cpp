@@ -104,16 +104,14 @@ std::expected<void, StartupFailure> install_handlers(MainWindow& facade, const H
 }
 
 std::unique_ptr<QuickActionPresenter> start_quick_actions(QQmlEngine& engine, ColorSchemeProvider& scheme_provider,
-                                                          ResidentWiring& resident, PageWiring& pages) {
-  auto presenter = std::make_unique<QuickActionPresenter>(
+                                                          ResidentWiring& resident) {
+  return std::make_unique<QuickActionPresenter>(
       [&engine, &scheme_provider]() -> std::expected<LoadedQuickActionWindow, QString> {
         auto loaded = load_quick_action_window(engine, scheme_provider);
         if (!loaded) report("the quick action window could not be built: " + loaded.error().toStdString());
         return loaded;
       },
       [resident = &resident] { resident->request_show(kPageHome); });
-  pages.set_quick_action(presenter.get());
-  return presenter;
 }
 
 // Showing once creates the native window that the start closure places; the content is built at the
@@ -247,12 +245,14 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                   registry, facade);
   connect_macro_editor_runs(*macro_editor, macros.macros, registry, history, facade);
   auto macro_approval = start_macro_approval(*macro_editor);
+  // The card a copy made in another program shows; built at its first show.
+  auto quick_action_presenter = start_quick_actions(engine, scheme_provider, **resident);
   // A run from the palette or the home list reaches all of these, so the pages come after them.
   auto pages = start_pages({store, stores, window, facade, ai.ai, recommendation, consent, shell, history, paste},
                            RunSources{registry, custom_ai->run_definitions, custom_ai->list_entries,
                                       transformation_macros(macros.macros.wiring), macro_list_source(macros.macros),
                                       macro_approval_ask(macro_approval)},
-                           *custom_ai);
+                           *custom_ai, quick_action_presenter.get());
   auto ai_settings =
       start_ai_settings({ai.ai, view, pages, recommendation, store.settings, engine, scheme_provider}, *consent);
   start_smart_actions(*pages, facade, stores.gate, ai_settings, store.settings);
@@ -284,11 +284,10 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
       macros.message_slot, [&engine, &scheme_provider] { return load_macro_message_window(engine, scheme_provider); },
       [facade] { return QString::fromStdString(facade.get_content_font_family()); });
   message_driver.start();
-  auto quick_action_presenter = start_quick_actions(engine, scheme_provider, **resident, *pages);
 
   auto hook_result = std::make_shared<WindowStartResult>(WindowStartResult::NotReported);
   if (!post_window_start(window, {stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,
-                                  hook_result, capture_slot, resident->get(), pages.get()})) {
+                                  hook_result, capture_slot, **resident, *pages})) {
     return fail(startup_failure("the window start could not be handed to the event loop"));
   }
   QTimer temp_file_warning;

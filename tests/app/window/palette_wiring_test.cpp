@@ -214,7 +214,8 @@ TEST(RunSourcesWiring, TheHomeListOffersTheListedMacrosAndARunReachesTheirRuntim
       std::move(parts), history, paste,
       RunSources{registry, std::make_shared<CustomAiRunDefinitions>(),
                  std::make_shared<NamedMutex<std::vector<CustomAiListEntry>>>("custom AI list"), macros,
-                 [] { return std::vector<RuntimeMacroListEntry>{{"greet", "Greeting", true, false}}; }, {}});
+                 [] { return std::vector<RuntimeMacroListEntry>{{"greet", "Greeting", true, false}}; }, {}},
+      nullptr);
   HandlerContext context;
   context.main_window = &main.window();
   context.gate = gate;

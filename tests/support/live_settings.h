@@ -1,7 +1,7 @@
 #pragma once
 
-// The live settings of a program made by hand: the shared state and, where a test gives them, the macro
-// runtime's advanced mode and the window's placement; no resident part, pages, history or auto-start entry.
+// The live settings of a program made by hand: the shared state and whichever of the other targets a test
+// gives; never the resident part's hotkeys, an auto-start entry or a temporary cache.
 
 #include <memory>
 #include <optional>
@@ -31,16 +31,18 @@ class RecordedAdvancedMode final : public AdvancedModeRuntime {
 
 struct LiveSettingsParts {
   RuntimeSettingsState state;
+  HistoryLimitHolder history_limit_holder;
   FloatingWidgetFollower floating_widget_follower;
   std::shared_ptr<AdvancedModeRuntime> advanced_mode;
+  AutoStartRepair repair_autostart;
   WindowPlacer place_main_window;
 };
 
 inline std::shared_ptr<const LiveSettingsTargets> live_settings(LiveSettingsParts parts = {}) {
-  return std::make_shared<const LiveSettingsTargets>(std::move(parts.state), HistoryLimitHolder{},
-                                                     std::move(parts.floating_widget_follower),
-                                                     std::move(parts.advanced_mode), nullptr, nullptr,
-                                                     AutoStartRepair{}, nullptr, std::move(parts.place_main_window));
+  return std::make_shared<const LiveSettingsTargets>(
+      std::move(parts.state), std::move(parts.history_limit_holder), std::move(parts.floating_widget_follower),
+      std::move(parts.advanced_mode), nullptr, nullptr, std::move(parts.repair_autostart), nullptr,
+      std::move(parts.place_main_window));
 }
 
 }  // namespace rararodar::test

@@ -41,8 +41,10 @@ class SettingsSave : public ::testing::Test {
     load_runtime_settings_state(runtime, opened->view.settings);
     auto live = test::live_settings(
         {.state = runtime,
+         .history_limit_holder = [this](uint64_t limit) { held_limits.push_back(limit); },
          .floating_widget_follower = [this] { followed.push_back(**runtime.floating_widget->try_lock_tolerant()); },
          .advanced_mode = macros,
+         .repair_autostart = [this](bool auto_start) { repaired.push_back(auto_start); },
          .place_main_window = [this](double w, double h) { placements.emplace_back(w, h); }});
     parts.emplace(&main.window(), std::this_thread::get_id(), std::move(gate),
                   std::make_shared<NamedMutex<SettingsStore>>("settings store", opened->view.store),
@@ -72,7 +74,9 @@ class SettingsSave : public ::testing::Test {
   fs::path path;
   RuntimeSettingsState runtime;
   std::shared_ptr<test::RecordedAdvancedMode> macros = std::make_shared<test::RecordedAdvancedMode>();
+  std::vector<uint64_t> held_limits;                   // the open history's limit as each save told it
   std::vector<FloatingWidgetRuntimeState> followed;  // the card's switches as each save told them
+  std::vector<bool> repaired;                        // the AutoStart each save checked the entry against
   std::vector<std::pair<double, double>> placements;
   std::optional<SettingsSaveServices> parts;
 };
@@ -264,6 +268,21 @@ TEST_F(SettingsSave, CardSwitchesReachTheirFollowerWithTheSave) {
   EXPECT_EQ(stored().enable_floating_widget, !was_enabled);
   save([](auto& r) { r.max_history = "300"; });  // other groups leave the card alone
   EXPECT_EQ(followed.size(), 1u);
+}
+
+// The open history takes a new limit with the save that changes it; after every save that was written the
+// auto-start entry is checked against the AutoStart it stored; a refused save reaches neither.
+TEST_F(SettingsSave, TheOpenHistoryAndTheAutoStartEntryFollowWhatWasWritten) {
+  const bool auto_start = main.facade().settings_page().get_auto_start_enabled();
+  save([](auto& r) { r.max_history = "250"; });
+  EXPECT_EQ(held_limits, std::vector<uint64_t>{250});
+  EXPECT_EQ(repaired, std::vector<bool>{auto_start});
+  save([&](auto& r) { r.auto_start = !auto_start; });
+  EXPECT_EQ(held_limits, std::vector<uint64_t>{250}) << "the limit did not change";
+  EXPECT_EQ(repaired, (std::vector<bool>{auto_start, !auto_start}));
+  save([](auto& r) { r.max_history = "10a"; });
+  EXPECT_EQ(held_limits.size(), 1u);
+  EXPECT_EQ(repaired.size(), 2u);
 }
 
 // The advanced option carries its consent: on creates one and the macro runtime runs under it, saving

@@ -1,6 +1,6 @@
 #pragma once
 
-// The pages as start-up makes them, for a program without macros and without custom AI commands.
+// The pages as start-up makes them, for a program without macros, custom AI commands or quick action card.
 
 #include <memory>
 #include <vector>
@@ -19,7 +19,7 @@ inline std::shared_ptr<PageWiring> make_pages(PageWiringParts parts) {
                  nullptr,
                  {},
                  {}};
-  return std::make_shared<PageWiring>(std::move(parts), std::move(history), paste, std::move(run));
+  return std::make_shared<PageWiring>(std::move(parts), std::move(history), paste, std::move(run), nullptr);
 }
 
 }  // namespace rararodar::test

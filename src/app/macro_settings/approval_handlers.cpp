@@ -22,7 +22,7 @@ void refresh_keeping_status(MacroPage& page, MacroApprovalAdmin& approvals) {
 // The switch and its consent in one save: on always stores a new consent (the user has just agreed to
 // the warning), so a runtime epoch never outlives the consent that was given for it.
 bool save_advanced_mode(const AdvancedModeSave& save, bool on) {
-  if (save.settings == nullptr || save.sealer == nullptr || save.runtime == nullptr) return false;
+  if (save.settings == nullptr || save.sealer == nullptr || save.live == nullptr) return false;
   auto store = save.settings->try_lock_tolerant();
   if (!store) return false;
   auto current = parse_and_validate_settings((*store)->document);
@@ -40,7 +40,7 @@ bool save_advanced_mode(const AdvancedModeSave& save, bool on) {
     if (!identity) return false;
     secrets[4] = SecretSettingUpdate::set(std::move(*consent));
   }
-  const std::array<std::shared_ptr<RuntimeComponent>, 1> components = {macro_safety_component(*save.runtime, identity)};
+  const std::array<std::shared_ptr<RuntimeComponent>, 1> components = {macro_safety_component(*save.live, identity)};
   return save_settings_with_secrets(**store, updated, secrets, *save.sealer, components).has_value();
 }
 
@@ -118,7 +118,7 @@ void install_advanced_mode_toggle_handler(MainWindow& window, AdvancedModeParts 
   window.on_advanced_mode_toggle_requested([form = window.settings_page(), page = window.macro_page(),
                                             services = macro_policy_services(window),
                                             parts = std::move(parts)]() mutable {
-    toggle_advanced_mode(form, page, services, {parts.settings.get(), parts.sealer.get(), &parts.runtime},
+    toggle_advanced_mode(form, page, services, {parts.settings.get(), parts.sealer.get(), parts.live.get()},
                          parts.confirm, parts.approvals.get());
   });
 }

@@ -10,6 +10,7 @@
 #include "ui/main_window.h"
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace rararodar {
@@ -28,7 +29,7 @@ void emergency_stop_macros(MacroPage& page, const std::function<void()>& stop_re
 struct AdvancedModeSave {
   NamedMutex<SettingsStore>* settings = nullptr;
   const SecretProtector* sealer = nullptr;
-  const RuntimeSettingsState* runtime = nullptr;
+  const LiveSettingsTargets* live = nullptr;
 };
 
 // After the user's OK, saves only "AdvancedMacroProcessExecutionEnabled" (the rest of the form keeps its
@@ -44,7 +45,7 @@ void toggle_advanced_mode(SettingsPage form, MacroPage page, const MacroPolicySe
 struct AdvancedModeParts {
   std::shared_ptr<NamedMutex<SettingsStore>> settings;
   std::shared_ptr<const SecretProtector> sealer;
-  RuntimeSettingsState runtime;
+  std::shared_ptr<const LiveSettingsTargets> live;  // none: every save of the switch is refused
   AdvancedModeConfirmer confirm;                  // none: the switch stays unbound
   std::shared_ptr<MacroApprovalAdmin> approvals;  // none: no list to rebuild
 };

@@ -40,7 +40,7 @@ void refresh_form(SettingsPage& w, const SettingsPageServices& services, const A
   const bool size_changed = w.get_saved_window_width_text() != std::to_string(s.window_width) ||
                             w.get_saved_window_height_text() != std::to_string(s.window_height);
   std::string theme_in_force = theme;
-  if (auto cell = save.runtime.theme->try_lock_tolerant()) theme_in_force = theme_mode_text(**cell);
+  if (auto cell = save.live->state.theme->try_lock_tolerant()) theme_in_force = theme_mode_text(**cell);
   w.set_font_family_input(s.ui_font_family);
   auto token = lifecycle_gate_enter(save.gate);
   restart_named_ui_timer(
@@ -54,8 +54,8 @@ void refresh_form(SettingsPage& w, const SettingsPageServices& services, const A
   GeneralPreferences general{theme, s.ui_hot_key, s.max_history_items, s.auto_paste_enabled};
   if (services.show_summary) services.show_summary(general_preferences_summary(general));
   write_settings_form(w, stored);
-  if (size_changed && save.place_main_window) {
-    save.place_main_window(static_cast<double>(s.window_width), static_cast<double>(s.window_height));
+  if (size_changed && save.live->place_main_window) {
+    save.live->place_main_window(static_cast<double>(s.window_width), static_cast<double>(s.window_height));
   }
 }
 }  // namespace
@@ -80,7 +80,7 @@ void handle_save_settings_requested(SettingsPage& page, const SettingsPageServic
   auto fail = [&] { show_status(kSettingsNotSavedText); };
   const auto edits = read_settings_edits(request, read_saved_settings_form(page));
   if (!edits) return show_status(edits.error().message.empty() ? kSettingsNotSavedText : edits.error().message);
-  if (!save.settings || !save.sealer) return fail();
+  if (!save.settings || !save.sealer || !save.live) return fail();
 
   std::optional<StoredResult> stored;
   {
@@ -115,13 +115,13 @@ void handle_save_settings_requested(SettingsPage& page, const SettingsPageServic
     } else {
       secrets[4] = SecretSettingUpdate::clear();
     }
-    const auto components = general_settings_components(save.runtime, save.temp_cache, identity);
+    const auto components = general_settings_components(*save.live, identity);
     auto saved = save_settings_with_secrets(*store, updated, secrets, *save.sealer, components);
     if (!saved) return fail();
     // The file now holds `updated`: when it cannot be read back, the form follows what was written.
     auto read_back = parse_and_validate_settings(store->document);
     stored = read_back ? StoredResult{*read_back, true} : StoredResult{updated, false};
-    if (save.runtime.repair_autostart) save.runtime.repair_autostart(stored->settings.auto_start);
+    if (save.live->repair_autostart) save.live->repair_autostart(stored->settings.auto_start);
   }
   refresh_form(page, services, stored->settings, save);
   show_status(stored->read_back ? kSettingsSavedText : kSettingsSavedReadBackWarning);

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QQuickWindow>
 
-#include <functional>
 #include <memory>
 #include <thread>
 
@@ -21,8 +20,6 @@
 
 namespace rararodar {
 
-class ClipboardTempCache;
-
 inline constexpr std::string_view kSettingsSavedText = "保存済み";
 inline constexpr std::string_view kSettingsSavedReadBackWarning = "保存済み（保存した設定を読み直せませんでした）";
 inline constexpr std::string_view kSettingsNotSavedText =
@@ -30,18 +27,26 @@ inline constexpr std::string_view kSettingsNotSavedText =
 inline constexpr std::string_view kHotkeyFieldsNotSavedText =
     "Settings were not saved. Correct the hotkey fields shown below.";
 
-// What the save reaches outside the page: the settings file and the sealer of its protected fields, the
-// running program's copies it re-applies with the file, and the window it places again. The start builds
-// one, when every runtime component is there; the page's save, the palette's and the autosave share it.
+// What the save reaches outside the page: the settings file and the sealer of its protected fields, and the
+// live components it moves with the file. The start builds one, once every live component is there; the
+// page's save, the palette's and the autosave share it.
 struct SettingsSaveServices {
+  SettingsSaveServices(QPointer<QQuickWindow> main_window, std::thread::id ui_thread,
+                       std::shared_ptr<LifecycleGate> gate, std::shared_ptr<NamedMutex<SettingsStore>> settings,
+                       std::shared_ptr<const SecretProtector> sealer, std::shared_ptr<const LiveSettingsTargets> live)
+      : main_window(std::move(main_window)),
+        ui_thread(ui_thread),
+        gate(std::move(gate)),
+        settings(std::move(settings)),
+        sealer(std::move(sealer)),
+        live(std::move(live)) {}
+
   QPointer<QQuickWindow> main_window;  // weak: a save after the window is gone does nothing
   std::thread::id ui_thread;
   std::shared_ptr<LifecycleGate> gate;
   std::shared_ptr<NamedMutex<SettingsStore>> settings;  // none: every save is refused
   std::shared_ptr<const SecretProtector> sealer;        // none: every save is refused
-  RuntimeSettingsState runtime;
-  std::shared_ptr<ClipboardTempCache> temp_cache;  // none: the cache takes no new limit
-  std::function<void(double width, double height)> place_main_window;
+  std::shared_ptr<const LiveSettingsTargets> live;      // none: every save is refused
 };
 
 void handle_save_settings_requested(SettingsPage& page, const SettingsPageServices& services,

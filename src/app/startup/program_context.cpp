@@ -87,7 +87,7 @@ ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores&
   ProgramStore store;
   store.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(stores.settings.view.store));
   load_runtime_settings_state(store.runtime, stores.settings.view.settings);
-  store.runtime.history_limit_holder = [capture_slot = std::move(capture_slot)](uint64_t limit) {
+  store.history_limit_holder = [capture_slot = std::move(capture_slot)](uint64_t limit) {
     if (*capture_slot && (*capture_slot)->history()) {
       set_max_history_items(*(*capture_slot)->history(), std::min(limit, kHistoryDocumentItemLimit));
     }
@@ -103,8 +103,8 @@ ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores&
       }
     };
     repair(stores.settings.view.settings.auto_start);
-    store.runtime.repair_autostart = std::move(repair);
-    store.runtime.startup_component = std::make_shared<StartupRuntimeComponent>(std::move(port), std::move(command));
+    store.repair_autostart = std::move(repair);
+    store.startup_component = std::make_shared<StartupRuntimeComponent>(std::move(port), std::move(command));
   }
   store.place_main_window = [window = QPointer<QQuickWindow>(&window), facade](double width, double height) mutable {
     if (window) apply_window_placement(*window, facade, width, height);
@@ -116,7 +116,8 @@ std::shared_ptr<TransformationRegistry> start_registry(const AiWiring& ai) {
   return make_program_registry(ai.usable && ai.runtime.service != nullptr);
 }
 
-std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, CustomAiCommandContext& custom_ai) {
+std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, CustomAiCommandContext& custom_ai,
+                                        QuickActionPresenter* quick_action) {
   ProgramStore& store = start.store;
   StartedStores& stores = start.stores;
   const AiWiring& ai = start.ai;
@@ -127,10 +128,7 @@ std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, 
                       start.consent, start.shell,
                       // Without these the HTML preview would be refused as an invalid input.
                       std::make_shared<HtmlPreviewState>(), std::make_shared<XdgOpener>()},
-      start.history, start.paste, std::move(run));
-  store.runtime.floating_widget_follower = [pages = std::weak_ptr(pages)] {
-    if (auto held = pages.lock()) held->floating_widget_changed();
-  };
+      start.history, start.paste, std::move(run), quick_action);
   custom_ai.refresh_transformations = [pages = std::weak_ptr(pages)] {
     if (auto held = pages.lock()) held->custom_ai_commands_changed();
   };
@@ -152,11 +150,9 @@ std::shared_ptr<CustomAiCommandContext> start_custom_ai(std::shared_ptr<Lifecycl
   return custom_ai;
 }
 
-std::shared_ptr<const UpdateOperations> start_resident_services(RuntimeSettingsState& runtime,
-                                                                ResidentWiring& resident, MainWindow facade) {
+std::shared_ptr<const UpdateOperations> start_resident_services(ResidentWiring& resident, MainWindow facade) {
   auto update = start_update_operations(resident);
   if (!update->service) facade.update_page().set_update_status_text(update_status_text(update->creation_status));
-  runtime.hotkey_component = std::make_shared<HotkeyRuntimeComponent>(resident.control());
   return update;
 }
 
@@ -192,7 +188,7 @@ MacroRoad start_macros(MacroRoadParts parts, const std::shared_ptr<Transformatio
        .destinations = [settings = parts.store.settings] { return allowed_destinations_in(*settings); },
        .definitions = std::move(parts.definitions),
        .custom_ai = parts.custom_ai.state},
-      parts.store.runtime, registry, facade);
+      registry, facade);
   return {std::move(message_slot), std::move(macros)};
 }
 
@@ -248,20 +244,32 @@ void start_smart_actions(PageWiring& pages, MainWindow facade, std::shared_ptr<L
   });
 }
 
+std::shared_ptr<const LiveSettingsTargets> start_live_settings(const ProgramStore& store, ResidentWiring& resident,
+                                                               const std::shared_ptr<PageWiring>& pages,
+                                                               const ProgramMacros& macros,
+                                                               std::shared_ptr<ClipboardTempCache> temp_cache) {
+  auto follow_card = [pages = std::weak_ptr(pages)] {
+    if (auto held = pages.lock()) held->floating_widget_changed();
+  };
+  return std::make_shared<const LiveSettingsTargets>(
+      store.runtime, store.history_limit_holder, std::move(follow_card), advanced_mode_runtime(macros),
+      std::make_shared<HotkeyRuntimeComponent>(resident.control()), store.startup_component, store.repair_autostart,
+      std::move(temp_cache), store.place_main_window);
+}
+
 std::shared_ptr<const SettingsSaveServices> start_settings_save(QQuickWindow& window,
                                                                 std::shared_ptr<LifecycleGate> gate,
                                                                 const ProgramStore& store,
                                                                 std::shared_ptr<const SecretProtector> sealer,
-                                                                std::shared_ptr<ClipboardTempCache> temp_cache) {
-  return std::make_shared<const SettingsSaveServices>(
-      SettingsSaveServices{&window, std::this_thread::get_id(), std::move(gate), store.settings, std::move(sealer),
-                           store.runtime, std::move(temp_cache), store.place_main_window});
+                                                                std::shared_ptr<const LiveSettingsTargets> live) {
+  return std::make_shared<const SettingsSaveServices>(&window, std::this_thread::get_id(), std::move(gate),
+                                                      store.settings, std::move(sealer), std::move(live));
 }
 
 void start_settings_save(HandlerContext& context) {
+  if (!context.live_settings) return;
   context.settings_save = std::make_shared<const SettingsSaveServices>(
-      SettingsSaveServices{context.main_window, context.ui_thread, context.gate, context.settings, context.sealer,
-                           context.runtime, context.temp_cache, context.place_main_window});
+      context.main_window, context.ui_thread, context.gate, context.settings, context.sealer, context.live_settings);
 }
 
 }  // namespace rararodar

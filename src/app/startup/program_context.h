@@ -38,6 +38,7 @@ struct AiSettingsContext;
 struct CustomAiCommandContext;
 class MacroApprovalPrompt;
 class PageWiring;
+class QuickActionPresenter;
 class ResidentWiring;
 struct SettingsSaveServices;
 class ShellDialogPort;
@@ -54,12 +55,15 @@ struct AiAtStart {
 // road opens the history when the window starts; until then the line says it is being read.
 AiAtStart show_initial_window_state(MainWindow& facade, const StartupSettingsView& view, const SecretProtector& sealer);
 
-// The store behind its lock, the runtime settings a save re-applies, and the window's placement: what the
-// later parts read, and what the handlers' context is made on.
+// The store behind its lock and the running program's copies of the settings, which the later parts read;
+// and the live components of the start that a save moves besides them (start_live_settings).
 struct ProgramStore {
   std::shared_ptr<NamedMutex<SettingsStore>> settings;
   RuntimeSettingsState runtime;
-  std::function<void(double width, double height)> place_main_window;
+  HistoryLimitHolder history_limit_holder;
+  std::shared_ptr<RuntimeComponent> startup_component;  // none without an auto-start entry path
+  AutoStartRepair repair_autostart;                     // none without an auto-start entry path
+  WindowPlacer place_main_window;
 };
 // The auto-start entry the settings' "startup-runtime" writes runs `executable_text`.
 ProgramStore start_store(QQuickWindow& window, MainWindow facade, StartedStores& stores,
@@ -87,9 +91,10 @@ struct PageStart {
 };
 
 // The home, history and snippets pages: their wiring holds the snippets store and the sources; a run reaches
-// what `run` holds. A save of the floating widget's settings reaches them through the runtime settings, and a
-// change of the custom AI commands rebuilds their list.
-std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, CustomAiCommandContext& custom_ai);
+// what `run` holds. A change of the custom AI commands rebuilds their list.
+// `quick_action` shows the card for new copies.
+std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, CustomAiCommandContext& custom_ai,
+                                        QuickActionPresenter* quick_action);
 
 std::shared_ptr<const std::vector<std::string>> installed_font_families();
 
@@ -100,9 +105,8 @@ std::shared_ptr<CustomAiCommandContext> start_custom_ai(std::shared_ptr<Lifecycl
                                                         std::shared_ptr<TransformationRegistry> registry,
                                                         MainWindow facade);
 
-// What the resident parts give the settings: the update service, and the global hotkeys a save re-applies.
-std::shared_ptr<const UpdateOperations> start_resident_services(RuntimeSettingsState& runtime,
-                                                                ResidentWiring& resident, MainWindow facade);
+// The update buttons' service: an install that starts ends the program as the tray's exit does.
+std::shared_ptr<const UpdateOperations> start_resident_services(ResidentWiring& resident, MainWindow facade);
 
 // The macro page's policy lists as the settings hold them.
 void start_macro_settings(NamedMutex<SettingsStore>* settings, MainWindow facade);
@@ -154,14 +158,20 @@ void start_smart_actions(PageWiring& pages, MainWindow facade, std::shared_ptr<L
                          std::shared_ptr<AiSettingsContext> ai_settings,
                          std::shared_ptr<NamedMutex<SettingsStore>> settings);
 
-// The general settings save's parts, once every runtime component a save re-applies is in `store`'s runtime
-// settings.
+// Every live component a saved setting reaches, once the resident part (the hotkeys), the pages (the
+// card's switches) and the macros (the advanced mode) are made.
+std::shared_ptr<const LiveSettingsTargets> start_live_settings(const ProgramStore& store, ResidentWiring& resident,
+                                                               const std::shared_ptr<PageWiring>& pages,
+                                                               const ProgramMacros& macros,
+                                                               std::shared_ptr<ClipboardTempCache> temp_cache);
+
+// The general settings save's parts.
 std::shared_ptr<const SettingsSaveServices> start_settings_save(QQuickWindow& window,
                                                                 std::shared_ptr<LifecycleGate> gate,
                                                                 const ProgramStore& store,
                                                                 std::shared_ptr<const SecretProtector> sealer,
-                                                                std::shared_ptr<ClipboardTempCache> temp_cache);
-// The same parts for a context made by hand, as the handler tests make one.
+                                                                std::shared_ptr<const LiveSettingsTargets> live);
+// The same parts for a context made by hand, as the handler tests make one; none without its live settings.
 void start_settings_save(HandlerContext& context);
 
 }  // namespace rararodar

@@ -104,16 +104,14 @@ std::expected<void, StartupFailure> install_handlers(MainWindow& facade, const H
 }
 
 std::unique_ptr<QuickActionPresenter> start_quick_actions(QQmlEngine& engine, ColorSchemeProvider& scheme_provider,
-                                                          ResidentWiring& resident, PageWiring& pages) {
-  auto presenter = std::make_unique<QuickActionPresenter>(
+                                                          ResidentWiring& resident) {
+  return std::make_unique<QuickActionPresenter>(
       [&engine, &scheme_provider]() -> std::expected<LoadedQuickActionWindow, QString> {
         auto loaded = load_quick_action_window(engine, scheme_provider);
         if (!loaded) report("the quick action window could not be built: " + loaded.error().toStdString());
         return loaded;
       },
       [resident = &resident] { resident->request_show(kPageHome); });
-  pages.set_quick_action(presenter.get());
-  return presenter;
 }
 
 // Showing once creates the native window that the start closure places; the content is built at the
@@ -230,7 +228,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                         {stores.gate, view.settings, &window, facade, store.runtime.auto_paste_enabled,
                                          paste.hotkey_target, recommendation});
   if (!resident) return refuse_hotkeys(resident.error(), view);
-  auto update = start_resident_services(store.runtime, **resident, facade);
+  auto update = start_resident_services(**resident, facade);
   HotkeyRecordingWatch hotkey_recording_watch(&window, facade.settings_page(), [resident = resident->get()](bool suspended) {
     resident->suspend_hotkeys(suspended);
   });
@@ -247,24 +245,25 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                   registry, facade);
   connect_macro_editor_runs(*macro_editor, macros.macros, registry, history, facade);
   auto macro_approval = start_macro_approval(*macro_editor);
+  // The card a copy made in another program shows; built at its first show.
+  auto quick_action_presenter = start_quick_actions(engine, scheme_provider, **resident);
   // A run from the palette or the home list reaches all of these, so the pages come after them.
   auto pages = start_pages({store, stores, window, facade, ai.ai, recommendation, consent, shell, history, paste},
                            RunSources{registry, custom_ai->run_definitions, custom_ai->list_entries,
                                       transformation_macros(macros.macros.wiring), macro_list_source(macros.macros),
                                       macro_approval_ask(macro_approval)},
-                           *custom_ai);
+                           *custom_ai, quick_action_presenter.get());
   auto ai_settings =
       start_ai_settings({ai.ai, view, pages, recommendation, store.settings, engine, scheme_provider}, *consent);
   start_smart_actions(*pages, facade, stores.gate, ai_settings, store.settings);
-  auto settings_save = start_settings_save(window, stores.gate, store, sealer, stores.temp_cache);
+  auto live_settings = start_live_settings(store, **resident, pages, macros.macros, stores.temp_cache);
+  auto settings_save = start_settings_save(window, stores.gate, store, sealer, live_settings);
   // The handlers' context holds every part, each made above from the parts before it.
   const HandlerContext context{.main_window = &window,
                                .gate = stores.gate,
                                .settings = store.settings,
-                               .temp_cache = stores.temp_cache,
-                               .runtime = std::move(store.runtime),
                                .sealer = sealer,
-                               .place_main_window = std::move(store.place_main_window),
+                               .live_settings = std::move(live_settings),
                                .history = std::move(history),
                                .pages = pages,
                                .snippets = pages->snippet_context(),
@@ -285,11 +284,10 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
       macros.message_slot, [&engine, &scheme_provider] { return load_macro_message_window(engine, scheme_provider); },
       [facade] { return QString::fromStdString(facade.get_content_font_family()); });
   message_driver.start();
-  auto quick_action_presenter = start_quick_actions(engine, scheme_provider, **resident, *pages);
 
   auto hook_result = std::make_shared<WindowStartResult>(WindowStartResult::NotReported);
   if (!post_window_start(window, {stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,
-                                  hook_result, capture_slot, resident->get(), pages.get()})) {
+                                  hook_result, capture_slot, **resident, *pages})) {
     return fail(startup_failure("the window start could not be handed to the event loop"));
   }
   QTimer temp_file_warning;

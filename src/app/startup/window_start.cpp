@@ -18,12 +18,12 @@ namespace {
 void report(const std::string& line) { std::fprintf(stderr, "rararodar: %s\n", line.c_str()); }
 
 void start_capture(WindowStart& start) {
-  auto consume = [facade = start.facade, pages = start.pages](ClipboardChangeCompletion completion) mutable {
+  auto consume = [facade = start.facade, pages = &start.pages](ClipboardChangeCompletion completion) mutable {
     if (auto line = capture_failure_line(completion)) std::fputs(line->c_str(), stderr);
     pages->clipboard_changed(completion);
     complete_clipboard_change(facade, std::move(completion), {});
   };
-  const HistoryNoticeTray tray = start.resident != nullptr ? start.resident->history_notice_tray() : HistoryNoticeTray();
+  const HistoryNoticeTray tray = start.resident.history_notice_tray();
   auto road = start_capture_road({start.data_folder, start.settings, ui_thread_completion_poster(consume), start.gate,
                                   start.temp_cache, ui_history_event_sink(start.facade, tray)});
   if (!road) {
@@ -31,12 +31,12 @@ void start_capture(WindowStart& start) {
     start.facade.set_clipboard_monitoring_status(message);
     start.facade.set_status_text(message);
     start.facade.set_history_notice_text(road.error().history_notice);
-    if (tray) tray(road.error().history_notice, true);
+    tray(road.error().history_notice, true);
     report("clipboard history is off: " + escape_for_display(road.error().message));
-    start.pages->capture_started(nullptr);
+    start.pages.capture_started(nullptr);
     return;
   }
-  start.pages->capture_started((*road)->context());
+  start.pages.capture_started((*road)->context());
   for (const auto& notice : (*road)->history_notices()) report("clipboard history: " + escape_for_display(notice));
   *start.capture_slot = std::move(*road);
 }
@@ -52,7 +52,7 @@ void on_main_window_started(WindowStart start) {
     // bring it up.
     (void)hide_main_window(*start.window);
     if (lifecycle_gate_start(*start.gate)) {
-      if (start.resident != nullptr) start.resident->window_ready(start.settings.ui_hot_key);
+      start.resident.window_ready(start.settings.ui_hot_key);
       start_capture(start);
       result = WindowStartResult::Completed;
     }

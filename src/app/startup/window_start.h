@@ -30,8 +30,9 @@ struct WindowStart {
   AppSettings settings;
   std::shared_ptr<WindowStartResult> hook_result;
   std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot;
-  ResidentWiring* resident = nullptr;
-  PageWiring* pages = nullptr;
+  // The tray that says why the history is off, and the pages that follow each copy.
+  ResidentWiring& resident;
+  PageWiring& pages;
 };
 
 // Reports the outcome in `start.hook_result`; a start that does not complete asks the program to end.

@@ -95,11 +95,8 @@ class TempCacheComponent final : public RuntimeComponent {
 
 class MacroSafetyComponent final : public RuntimeComponent {
  public:
-  MacroSafetyComponent(const RuntimeSettingsState& state, std::optional<ConsentIdentity> identity)
-      : flag_(state.advanced_macro_execution),
-        apply_(state.apply_advanced_mode),
-        current_(state.advanced_consent_identity),
-        identity_(identity) {}
+  MacroSafetyComponent(const LiveSettingsTargets& targets, std::optional<ConsentIdentity> identity)
+      : flag_(targets.state.advanced_macro_execution), runtime_(targets.advanced_mode), identity_(identity) {}
 
   std::string name() const override { return "macro-safety-runtime"; }
   std::vector<SettingsChange> watched_changes() const override { return {SettingsChange::MacroSafety}; }
@@ -108,14 +105,14 @@ class MacroSafetyComponent final : public RuntimeComponent {
                                                const SettingsChangeSet&) override {
     const bool was_on = old_settings.advanced_macro_process_execution_enabled;
     const bool on = new_settings.advanced_macro_process_execution_enabled;
-    const std::optional<ConsentIdentity> previous = current_ ? current_() : std::nullopt;
+    const std::optional<ConsentIdentity> previous = runtime_ ? runtime_->advanced_consent_identity() : std::nullopt;
     // A save that keeps the mode and its consent (every save clears an absent consent again) leaves the
     // runtime, its grants and its runs alone.
     const bool moves = was_on != on || (on && identity_ != previous);
-    auto move_to = [flag = flag_, apply = moves ? apply_ : nullptr](bool to_on, std::optional<ConsentIdentity> to) {
-      return [flag, apply, to_on, to] {
+    auto move_to = [flag = flag_, runtime = moves ? runtime_ : nullptr](bool to_on, std::optional<ConsentIdentity> to) {
+      return [flag, runtime, to_on, to] {
         flag->store(to_on);
-        return !apply || apply(to_on, to_on ? to : std::nullopt);
+        return !runtime || runtime->apply_advanced_mode(to_on, to_on ? to : std::nullopt);
       };
     };
     return std::make_unique<OneShotRuntimeChange>(move_to(on, identity_), move_to(was_on, previous), true);
@@ -123,16 +120,15 @@ class MacroSafetyComponent final : public RuntimeComponent {
 
  private:
   std::shared_ptr<std::atomic<bool>> flag_;
-  std::function<bool(bool, std::optional<ConsentIdentity>)> apply_;
-  std::function<std::optional<ConsentIdentity>()> current_;
+  std::shared_ptr<AdvancedModeRuntime> runtime_;
   std::optional<ConsentIdentity> identity_;
 };
 
 }  // namespace
 
-std::shared_ptr<RuntimeComponent> macro_safety_component(const RuntimeSettingsState& state,
+std::shared_ptr<RuntimeComponent> macro_safety_component(const LiveSettingsTargets& targets,
                                                          std::optional<ConsentIdentity> identity) {
-  return std::make_shared<MacroSafetyComponent>(state, identity);
+  return std::make_shared<MacroSafetyComponent>(targets, identity);
 }
 
 void load_runtime_settings_state(RuntimeSettingsState& state, const AppSettings& s) {
@@ -148,15 +144,15 @@ void load_runtime_settings_state(RuntimeSettingsState& state, const AppSettings&
 }
 
 std::vector<std::shared_ptr<RuntimeComponent>> general_settings_components(
-    const RuntimeSettingsState& state, std::shared_ptr<ClipboardTempCache> temp_cache,
-    std::optional<ConsentIdentity> consent_identity) {
-  auto history_store = [cell = into(state.history_limit), holder = state.history_limit_holder](const uint64_t& limit) {
+    const LiveSettingsTargets& targets, std::optional<ConsentIdentity> consent_identity) {
+  const RuntimeSettingsState& state = targets.state;
+  auto history_store = [cell = into(state.history_limit), holder = targets.history_limit_holder](const uint64_t& limit) {
     if (!cell(limit)) return false;
     if (holder) holder(limit);
     return true;
   };
   auto widget_store = [cell = into(state.floating_widget),
-                       follower = state.floating_widget_follower](const FloatingWidgetRuntimeState& widget) {
+                       follower = targets.floating_widget_follower](const FloatingWidgetRuntimeState& widget) {
     if (!cell(widget)) return false;
     if (follower) follower();
     return true;
@@ -170,19 +166,19 @@ std::vector<std::shared_ptr<RuntimeComponent>> general_settings_components(
                                   [](const AppSettings& s) { return s.ui_font_family; }, into(state.font)),
       cell_component<bool>("auto-paste-runtime", SettingsChange::AutoPaste,
                            [](const AppSettings& s) { return s.auto_paste_enabled; }, into(state.auto_paste_enabled)),
-      state.hotkey_component ? state.hotkey_component
+      targets.hotkey_component ? targets.hotkey_component
                              : cell_component<HotkeyRuntimeState>("hotkey-runtime", SettingsChange::Hotkeys, hotkeys_of,
                                                                   into(state.hotkeys)),
       cell_component<WindowRuntimeState>("window-runtime", SettingsChange::Window, window_of, into(state.window)),
-      state.startup_component ? state.startup_component
+      targets.startup_component ? targets.startup_component
                               : cell_component<bool>("startup-runtime", SettingsChange::Startup,
                                                      [](const AppSettings& s) { return s.auto_start; },
                                                      into(state.auto_start)),
       cell_component<FloatingWidgetRuntimeState>("floating-widget-runtime", SettingsChange::FloatingWidget, widget_of,
                                                  widget_store),
-      macro_safety_component(state, consent_identity),
+      macro_safety_component(targets, consent_identity),
   };
-  if (temp_cache) components.push_back(std::make_shared<TempCacheComponent>(std::move(temp_cache)));
+  if (targets.temp_cache) components.push_back(std::make_shared<TempCacheComponent>(targets.temp_cache));
   return components;
 }
 

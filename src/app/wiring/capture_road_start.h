@@ -74,13 +74,13 @@ class CaptureRoad {
 // Builds and starts everything.
 [[nodiscard]] std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road(CaptureRoadConfig config);
 
-// What the UI thread does with a finished change. Not set yet: the record is released there.
+// What the UI thread does with a finished change.
 using CompletionConsumer = std::function<void(ClipboardChangeCompletion)>;
 
 // A poster that hands the records to the UI event loop and gives them to `consumer` there, in order. The
 // records waiting when the loop comes round are handed over in one pass, each marked with what a later one
 // of the pass shows anew, so a burst of copies costs the UI thread one refresh, not one per copy.
-CompletionPoster ui_thread_completion_poster(CompletionConsumer consumer = {});
+CompletionPoster ui_thread_completion_poster(CompletionConsumer consumer);
 
 // Marks each record of a pass with what the records after it bring.
 void mark_later_records(std::vector<ClipboardChangeCompletion>& pass);

@@ -40,10 +40,9 @@ struct HandlerContext {
   std::thread::id ui_thread = std::this_thread::get_id();
   std::shared_ptr<LifecycleGate> gate;
   std::shared_ptr<NamedMutex<SettingsStore>> settings;  // lock "settings store"; none without a file
-  std::shared_ptr<ClipboardTempCache> temp_cache;
-  RuntimeSettingsState runtime;                        // what a settings save re-applies
   std::shared_ptr<const SecretProtector> sealer;       // the protected settings fields
-  std::function<void(double width, double height)> place_main_window;
+  // What a settings save moves; none: the general saves and the advanced-mode switch are refused.
+  std::shared_ptr<const LiveSettingsTargets> live_settings;
   std::shared_ptr<HistoryHandlerContext> history;       // none: the history page's callbacks stay unbound
   std::shared_ptr<PageWiring> pages;                    // none: the home page's callbacks stay unbound
   std::shared_ptr<SnippetHandlerContext> snippets;      // none: the snippets page's callbacks stay unbound
@@ -64,14 +63,9 @@ struct HandlerContext {
 };
 
 // Start-up makes the context last (app/startup/run_app.cpp), each member a part made before it, and still
-// refuses one that came empty. Only the runtime settings' seams below are filled late: the runtime is made
-// first, for the pages and the resident part, and the pages and the macros made after it fill them.
+// refuses one that came empty.
 inline LateSlots late_slots(const HandlerContext& context) {
-  return {{"context.place_main_window", bool(context.place_main_window)},
-          {"context.runtime.history_limit_holder", bool(context.runtime.history_limit_holder)},
-          {"context.runtime.floating_widget_follower", bool(context.runtime.floating_widget_follower)},
-          {"context.runtime.apply_advanced_mode", bool(context.runtime.apply_advanced_mode)},
-          {"context.runtime.advanced_consent_identity", bool(context.runtime.advanced_consent_identity)},
+  return {{"context.live_settings", context.live_settings != nullptr},
           {"context.stop_macro_requests", bool(context.stop_macro_requests)},
           {"context.confirm_advanced_mode", bool(context.confirm_advanced_mode)},
           {"context.history", context.history != nullptr},

@@ -76,7 +76,7 @@ void install_emergency_stop_row(MainWindow& window, const HandlerContext& contex
 }
 
 void install_advanced_mode_toggle_row(MainWindow& window, const HandlerContext& context) {
-  install_advanced_mode_toggle_handler(window, {context.settings, context.sealer, context.runtime,
+  install_advanced_mode_toggle_handler(window, {context.settings, context.sealer, context.live_settings,
                                                 context.confirm_advanced_mode, context.macro_approvals});
 }
 

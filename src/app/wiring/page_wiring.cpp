@@ -54,12 +54,13 @@ std::shared_ptr<HistoryHandlerContext> make_history_context(std::shared_ptr<Life
 }
 
 PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerContext> history, const ArmedPaste& paste,
-                       RunSources run)
+                       RunSources run, QuickActionPresenter* quick_action)
     : parts_(std::move(parts)),
       history_(std::move(history)),
       registry_(std::move(run.registry)),
       macros_(std::move(run.macros)),
-      custom_ai_entries_(std::move(run.custom_ai_entries)) {
+      custom_ai_entries_(std::move(run.custom_ai_entries)),
+      quick_action_(quick_action) {
   run_ = std::make_shared<TransformationRunContext>();
   run_->gate = parts_.gate;
   run_->snapshot = history_->snapshot;

@@ -75,8 +75,9 @@ std::shared_ptr<HistoryHandlerContext> make_history_context(std::shared_ptr<Life
 
 class PageWiring {
  public:
+  // `quick_action` is the card shown for new copies made in other programs; none shows no card.
   PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerContext> history, const ArmedPaste& paste,
-             RunSources run);
+             RunSources run, QuickActionPresenter* quick_action);
   ~PageWiring();
   PageWiring(const PageWiring&) = delete;
   PageWiring& operator=(const PageWiring&) = delete;
@@ -111,9 +112,6 @@ class PageWiring {
   // After a settings save changed the floating widget's settings: the next copy is judged by them.
   void floating_widget_changed() { sync_quick_action_settings(); }
 
-  // The quick action card shown for new copies made in other programs; none shows no card.
-  void set_quick_action(QuickActionPresenter* presenter) { quick_action_ = presenter; }
-
   // On the UI thread once the capture road runs (`capture` absent when the history could not be opened):
   // the history page's handlers reach the store, and the page gets its rows and its thumbnails.
   void capture_started(const std::shared_ptr<ClipboardCaptureContext>& capture);
@@ -137,7 +135,7 @@ class PageWiring {
   MacroListSource macros_;
   std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> custom_ai_entries_;
   std::shared_ptr<SnippetHandlerContext> snippets_;
-  QuickActionPresenter* quick_action_ = nullptr;
+  QuickActionPresenter* quick_action_;
   std::shared_ptr<ClipboardCaptureContext> capture_;
   std::function<void(const ClipboardData&)> content_loaded_;
   // A copy made while the window was hidden left the home page's preview to the window's next show.

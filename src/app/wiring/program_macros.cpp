@@ -17,8 +17,8 @@ std::vector<AllowedDestination> allowed_destinations_in(NamedMutex<SettingsStore
   return allowed_destinations_from_settings(*policies);
 }
 
-ProgramMacros start_program_macros(MacroWiringParts parts, RuntimeSettingsState& runtime,
-                                   const std::shared_ptr<TransformationRegistry>& registry, MainWindow window) {
+ProgramMacros start_program_macros(MacroWiringParts parts, const std::shared_ptr<TransformationRegistry>& registry,
+                                   MainWindow window) {
   auto wiring = MacroWiring::start(std::move(parts));
   if (!wiring->macros_enabled()) window.set_status_text(wiring->disabled_message());
 
@@ -29,17 +29,34 @@ ProgramMacros start_program_macros(MacroWiringParts parts, RuntimeSettingsState&
   ProgramMacros macros{.wiring = wiring,
                        .stop_requests = [wiring] { wiring->emergency_stop(); },
                        .approvals = runtime_macro_approvals(wiring->approvals())};
-  // A save of the advanced switch moves the runtime with the consent the file now holds.
-  runtime.apply_advanced_mode = [wiring](bool on, std::optional<ConsentIdentity> identity) {
-    return apply_saved_advanced_mode(*wiring, on, identity);
-  };
-  runtime.advanced_consent_identity = [wiring] { return wiring->runtime().advanced_consent_epoch(); };
   SettingsPage form = window.settings_page();
   form.set_advanced_mode_enabled(wiring->runtime().advanced_switch());
   form.set_saved_advanced_mode_enabled(wiring->runtime().advanced_switch());
   MacroPage macro_page = window.macro_page();
   refresh_macro_list(macro_page, wiring->definitions(), wiring->native_macros());
   return macros;
+}
+
+namespace {
+
+class WiredAdvancedMode final : public AdvancedModeRuntime {
+ public:
+  explicit WiredAdvancedMode(std::shared_ptr<MacroWiring> wiring) : wiring_(std::move(wiring)) {}
+  bool apply_advanced_mode(bool on, std::optional<ConsentIdentity> identity) override {
+    return apply_saved_advanced_mode(*wiring_, on, identity);
+  }
+  std::optional<ConsentIdentity> advanced_consent_identity() const override {
+    return wiring_->runtime().advanced_consent_epoch();
+  }
+
+ private:
+  std::shared_ptr<MacroWiring> wiring_;
+};
+
+}  // namespace
+
+std::shared_ptr<AdvancedModeRuntime> advanced_mode_runtime(const ProgramMacros& macros) {
+  return std::make_shared<WiredAdvancedMode>(macros.wiring);
 }
 
 MacroListSource macro_list_source(const ProgramMacros& macros) {

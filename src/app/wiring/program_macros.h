@@ -24,10 +24,13 @@ struct ProgramMacros {
   std::shared_ptr<MacroApprovalAdmin> approvals;
 };
 
-// Called on the UI thread before the pages are made: fills in the runtime's advanced-mode seams, the
-// registry's macro switch and formats (`registry` may be none), and the macro table of the settings page.
-ProgramMacros start_program_macros(MacroWiringParts parts, RuntimeSettingsState& runtime,
-                                   const std::shared_ptr<TransformationRegistry>& registry, MainWindow window);
+// Called on the UI thread before the pages are made: sets the registry's macro switch and formats
+// (`registry` may be none), and the macro table of the settings page.
+ProgramMacros start_program_macros(MacroWiringParts parts, const std::shared_ptr<TransformationRegistry>& registry,
+                                   MainWindow window);
+
+// The running macros as a save of the advanced switch moves them, with the consent the file now holds.
+std::shared_ptr<AdvancedModeRuntime> advanced_mode_runtime(const ProgramMacros& macros);
 
 // The runtime's macros as the home list and the palette offer them.
 MacroListSource macro_list_source(const ProgramMacros& macros);

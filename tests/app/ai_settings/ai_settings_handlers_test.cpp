@@ -26,6 +26,7 @@
 #include "settings/settings_reader.h"
 #include "support/request_only_ai_service.h"
 #include "support/event_loop_wait.h"
+#include "support/live_settings.h"
 #include "support/temp_folder.h"
 #include "support/worker_recording_opener.h"
 #include "ui/offscreen_window.h"
@@ -74,6 +75,7 @@ class AiSettingsHandlers : public ::testing::Test {
     ASSERT_TRUE(lifecycle_gate_start(*context.gate));
     context.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", opened->view.store);
     context.sealer = std::make_shared<KeyFolderSecretProtector>(root.path() / "key");
+    context.live_settings = test::live_settings();
     auto ai = std::make_shared<AiSettingsContext>();
     ai->slot = std::make_shared<AiRuntimeSlot>(nullptr, 1000);
     ai->service = std::make_shared<ReloadableAiService>(ai->slot);

@@ -21,6 +21,7 @@
 #include "platform/secret_sealing.h"
 #include "settings/protected_settings.h"
 #include "macro/trust/trust_test_support.h"
+#include "support/live_settings.h"
 #include "support/temp_folder.h"
 #include "ui/offscreen_window.h"
 
@@ -347,11 +348,9 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   w.settings_page().set_max_history_text("5");  // an unsaved edit of the form
   const KeyFolderSecretProtector sealer(root.path() / "key");
   RuntimeSettingsState runtime;
-  std::vector<std::pair<bool, std::optional<ConsentIdentity>>> applied;
-  runtime.apply_advanced_mode = [&](bool on, std::optional<ConsentIdentity> identity) {
-    applied.emplace_back(on, identity);
-    return true;
-  };
+  auto macros = std::make_shared<test::RecordedAdvancedMode>();
+  const auto& applied = macros->applied;
+  const auto live = test::live_settings({.state = runtime, .advanced_mode = macros});
   ScriptedApprovals approvals;
   approvals.listing = std::vector<ApprovalListing>{{"m", "h", "A", "K", 0}};
   std::vector<bool> asked;
@@ -360,7 +359,7 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
     asked.push_back(saved);
     return answer;
   };
-  const AdvancedModeSave save{settings.get(), &sealer, &runtime};
+  const AdvancedModeSave save{settings.get(), &sealer, live.get()};
   auto stored_consent = [&] { return read_global_macro_consent(open_settings_store(path).value().document, sealer); };
   auto toggle = [&] {
     toggle_advanced_mode(w.settings_page(), w.macro_page(), macro_policy_services(w), save, confirm, &approvals);
@@ -404,7 +403,7 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   EXPECT_EQ(asked, (std::vector<bool>{false, false, true, false}));
 
   // A runtime that refuses undoes the save: the file and the page keep the mode as it was.
-  runtime.apply_advanced_mode = [](bool, std::optional<ConsentIdentity>) { return false; };
+  macros->refuses = true;
   const std::string kept = test::read_file(path);
   toggle();
   EXPECT_EQ(test::read_file(path), kept);

@@ -14,6 +14,7 @@
 #include "app/startup/startup_settings_file.h"
 #include "settings/protected_settings.h"
 #include "settings/settings_reader.h"
+#include "support/live_settings.h"
 #include "support/temp_folder.h"
 #include "ui/offscreen_window.h"
 
@@ -34,14 +35,20 @@ class SettingsSave : public ::testing::Test {
     auto opened = open_startup_settings({settings, false}, settings);
     ASSERT_TRUE(opened) << opened.error().message;
     path = settings;
-    parts.main_window = &main.window();
-    parts.ui_thread = std::this_thread::get_id();
-    parts.gate = LifecycleGate::create();
-    ASSERT_TRUE(lifecycle_gate_start(*parts.gate));
-    parts.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", opened->view.store);
-    load_runtime_settings_state(parts.runtime, opened->view.settings);
-    parts.sealer = std::make_shared<KeyFolderSecretProtector>(root.path() / "key");
-    parts.place_main_window = [this](double w, double h) { placements.emplace_back(w, h); };
+    auto gate = LifecycleGate::create();
+    ASSERT_TRUE(lifecycle_gate_start(*gate));
+    runtime = {};
+    load_runtime_settings_state(runtime, opened->view.settings);
+    auto live = test::live_settings(
+        {.state = runtime,
+         .history_limit_holder = [this](uint64_t limit) { held_limits.push_back(limit); },
+         .floating_widget_follower = [this] { followed.push_back(**runtime.floating_widget->try_lock_tolerant()); },
+         .advanced_mode = macros,
+         .repair_autostart = [this](bool auto_start) { repaired.push_back(auto_start); },
+         .place_main_window = [this](double w, double h) { placements.emplace_back(w, h); }});
+    parts.emplace(&main.window(), std::this_thread::get_id(), std::move(gate),
+                  std::make_shared<NamedMutex<SettingsStore>>("settings store", opened->view.store),
+                  std::make_shared<KeyFolderSecretProtector>(root.path() / "key"), std::move(live));
     InitialStateInputs inputs;
     apply_initial_window_state(main.facade(), compute_initial_window_state(opened->view.settings, inputs, true));
   }
@@ -58,15 +65,20 @@ class SettingsSave : public ::testing::Test {
     SaveSettingsRequest request = read_settings_save_request(main.facade().settings_page());
     edit(request);
     SettingsPage page = main.facade().settings_page();
-    handle_save_settings_requested(page, settings_page_services(main.facade()), request, parts);
+    handle_save_settings_requested(page, settings_page_services(main.facade()), request, *parts);
     QCoreApplication::processEvents();  // the theme and font step
   }
 
   test::TempFolder root{"settings-save"};
   test::OffscreenMainWindow main;
   fs::path path;
-  SettingsSaveServices parts;
+  RuntimeSettingsState runtime;
+  std::shared_ptr<test::RecordedAdvancedMode> macros = std::make_shared<test::RecordedAdvancedMode>();
+  std::vector<uint64_t> held_limits;                   // the open history's limit as each save told it
+  std::vector<FloatingWidgetRuntimeState> followed;  // the card's switches as each save told them
+  std::vector<bool> repaired;                        // the AutoStart each save checked the entry against
   std::vector<std::pair<double, double>> placements;
+  std::optional<SettingsSaveServices> parts;
 };
 
 TEST_F(SettingsSave, FormEdgesSaveOrRefuseAsATable) {
@@ -202,7 +214,7 @@ TEST_F(SettingsSave, EachGeneralSettingGoesFromItsFieldToItsKeyAndBack) {
     SettingsPage page = main.facade().settings_page();
     c.edit(page);
     handle_save_settings_requested(page, settings_page_services(main.facade()), read_settings_save_request(page),
-                                   parts);
+                                   *parts);
     QCoreApplication::processEvents();
     EXPECT_EQ(main.facade().get_settings_status_text(), "保存済み") << c.key;
     EXPECT_EQ(open_settings_store(path).value().document.root.value(c.key, nlohmann::json()), c.stored) << c.key;
@@ -230,14 +242,14 @@ TEST_F(SettingsSave, UntouchedDisplayTimeKeepsItsMilliseconds) {
   EXPECT_EQ(stored().floating_widget_display_duration_ms, 1500u);
   EXPECT_EQ(stored().max_history_items, 250u);
   EXPECT_EQ(main.facade().settings_page().get_saved_max_history_text(), "250");
-  EXPECT_EQ(**parts.runtime.history_limit->try_lock_tolerant(), 250u);
+  EXPECT_EQ(**runtime.history_limit->try_lock_tolerant(), 250u);
 }
 
 TEST_F(SettingsSave, WindowOnlyChangePlacesTheWindowOnce) {
   save([](auto& r) { r.window_width = "1200"; });
   ASSERT_EQ(placements.size(), 1u);
   EXPECT_EQ(placements[0], std::make_pair(1200.0, 800.0));
-  EXPECT_EQ((**parts.runtime.window->try_lock_tolerant()).width, 1200u);
+  EXPECT_EQ((**runtime.window->try_lock_tolerant()).width, 1200u);
   EXPECT_EQ(main.facade().settings_page().get_saved_window_width_text(), "1200");
   save([](auto&) {});  // nothing changed: no placement
   EXPECT_EQ(placements.size(), 1u);
@@ -245,10 +257,6 @@ TEST_F(SettingsSave, WindowOnlyChangePlacesTheWindowOnce) {
 
 // The card's switches are told to their follower (the running capture) once the save committed them.
 TEST_F(SettingsSave, CardSwitchesReachTheirFollowerWithTheSave) {
-  std::vector<FloatingWidgetRuntimeState> followed;
-  parts.runtime.floating_widget_follower = [this, &followed] {
-    followed.push_back(**parts.runtime.floating_widget->try_lock_tolerant());
-  };
   const bool was_enabled = main.facade().settings_page().get_widget_enabled();
   save([&](auto& r) {
     r.widget_enabled = !was_enabled;
@@ -262,18 +270,26 @@ TEST_F(SettingsSave, CardSwitchesReachTheirFollowerWithTheSave) {
   EXPECT_EQ(followed.size(), 1u);
 }
 
+// The open history takes a new limit with the save that changes it; after every save that was written the
+// auto-start entry is checked against the AutoStart it stored; a refused save reaches neither.
+TEST_F(SettingsSave, TheOpenHistoryAndTheAutoStartEntryFollowWhatWasWritten) {
+  const bool auto_start = main.facade().settings_page().get_auto_start_enabled();
+  save([](auto& r) { r.max_history = "250"; });
+  EXPECT_EQ(held_limits, std::vector<uint64_t>{250});
+  EXPECT_EQ(repaired, std::vector<bool>{auto_start});
+  save([&](auto& r) { r.auto_start = !auto_start; });
+  EXPECT_EQ(held_limits, std::vector<uint64_t>{250}) << "the limit did not change";
+  EXPECT_EQ(repaired, (std::vector<bool>{auto_start, !auto_start}));
+  save([](auto& r) { r.max_history = "10a"; });
+  EXPECT_EQ(held_limits.size(), 1u);
+  EXPECT_EQ(repaired.size(), 2u);
+}
+
 // The advanced option carries its consent: on creates one and the macro runtime runs under it, saving
 // again keeps it and leaves the runtime alone, off clears it and turns the runtime off.
 TEST_F(SettingsSave, AdvancedModeSavesItsConsentAndMovesTheMacroRuntimeUnderIt) {
-  std::vector<std::pair<bool, std::optional<ConsentIdentity>>> applied;
-  std::optional<ConsentIdentity> held;
-  parts.runtime.apply_advanced_mode = [&](bool on, std::optional<ConsentIdentity> identity) {
-    applied.emplace_back(on, identity);
-    held = identity;
-    return true;
-  };
-  parts.runtime.advanced_consent_identity = [&] { return held; };
-  auto consent = [&] { return read_global_macro_consent(open_settings_store(path).value().document, *parts.sealer); };
+  const auto& applied = macros->applied;
+  auto consent = [&] { return read_global_macro_consent(open_settings_store(path).value().document, *parts->sealer); };
 
   save([](auto& r) { r.advanced_mode = true; });
   EXPECT_TRUE(stored().advanced_macro_process_execution_enabled);
@@ -281,7 +297,7 @@ TEST_F(SettingsSave, AdvancedModeSavesItsConsentAndMovesTheMacroRuntimeUnderIt) 
   ASSERT_TRUE(first.has_value());
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0], std::make_pair(true, first));
-  EXPECT_TRUE(parts.runtime.advanced_macro_execution->load());
+  EXPECT_TRUE(runtime.advanced_macro_execution->load());
 
   save([](auto& r) { r.max_history = "300"; });
   EXPECT_EQ(consent(), first) << "the stored consent is kept";
@@ -302,8 +318,8 @@ TEST_F(SettingsSave, ThemeAndFontReachTheWindowAfterTheSave) {
     r.auto_paste_mode = "On";
   });
   EXPECT_EQ(stored().theme_mode, ThemeMode::Dark);
-  EXPECT_EQ(**parts.runtime.theme->try_lock_tolerant(), ThemeMode::Dark);
-  EXPECT_TRUE(parts.runtime.auto_paste_enabled->load());
+  EXPECT_EQ(**runtime.theme->try_lock_tolerant(), ThemeMode::Dark);
+  EXPECT_TRUE(runtime.auto_paste_enabled->load());
   EXPECT_EQ(main.facade().get_theme_mode(), "Dark");
   EXPECT_EQ(main.facade().get_content_font_family(), "Noto Sans Mono CJK JP");
   EXPECT_EQ(main.facade().settings_page().get_saved_auto_paste_mode(), "On");
@@ -325,7 +341,7 @@ TEST_F(SettingsSave, EqualHotkeysAreMarkedAndNothingIsSaved) {
 }
 
 TEST_F(SettingsSave, StoppingGateSavesNothing) {
-  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*parts.gate));
+  ASSERT_TRUE(lifecycle_gate_begin_shutdown(*parts->gate));
   const std::string before = read_file_text(path);
   const std::string status = main.facade().get_settings_status_text();
   save([](auto& r) { r.max_history = "7"; });

@@ -36,7 +36,7 @@ TEST(UnboundSlots, AnEmptyContextNamesTheCallbacksAndTheMissingParts) {
   const auto unbound = unbound_slots(window, HandlerContext{});
   EXPECT_TRUE(names(unbound, "copy_history_item_requested"));
   EXPECT_TRUE(names(unbound, "context.history"));
-  EXPECT_TRUE(names(unbound, "context.place_main_window"));
+  EXPECT_TRUE(names(unbound, "context.live_settings"));
   EXPECT_FALSE(names(unbound, "ui_flag_changed"));  // handled by nobody, by the table's word
   const auto failure = unbound_slots_failure(unbound);
   EXPECT_NE(failure.message.find("copy_history_item_requested"), std::string::npos);

@@ -153,10 +153,8 @@ TEST(SettingsAutoSave, ABurstOfChangesGivesOneSaveAndAiAloneNoGeneralSave) {
   reset_ui_thread_registry();
   RecordingWindow w;
   QQuickWindow shown;
-  auto save = std::make_shared<SettingsSaveServices>();
-  save->main_window = &shown;
-  save->ui_thread = std::this_thread::get_id();
-  save->gate = LifecycleGate::create();
+  auto save = std::make_shared<SettingsSaveServices>(&shown, std::this_thread::get_id(), LifecycleGate::create(),
+                                                     nullptr, nullptr, nullptr);
   ASSERT_TRUE(lifecycle_gate_start(*save->gate));
   auto pending = std::make_shared<std::uint8_t>(0);
   int ai_applied = 0;

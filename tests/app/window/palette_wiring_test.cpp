@@ -24,6 +24,7 @@
 #include "settings/settings_file.h"
 #include "support/request_only_ai_service.h"
 #include "support/event_loop_wait.h"
+#include "support/live_settings.h"
 #include "support/temp_folder.h"
 #include "support/test_pages.h"
 #include "transform/transformation_registry.h"
@@ -155,7 +156,9 @@ TEST(PaletteThemeWiring, TheThemeCommandSavesTheTurnedThemeThroughTheGeneralSave
   context.gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context.gate));
   context.settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", opened->view.store);
-  load_runtime_settings_state(context.runtime, opened->view.settings);
+  RuntimeSettingsState runtime;
+  load_runtime_settings_state(runtime, opened->view.settings);
+  context.live_settings = test::live_settings({.state = runtime});
   context.sealer = std::make_shared<KeyFolderSecretProtector>(folder.path() / "key");
   start_settings_save(context);
   install_main_window_handlers(main.facade(), context);
@@ -211,7 +214,8 @@ TEST(RunSourcesWiring, TheHomeListOffersTheListedMacrosAndARunReachesTheirRuntim
       std::move(parts), history, paste,
       RunSources{registry, std::make_shared<CustomAiRunDefinitions>(),
                  std::make_shared<NamedMutex<std::vector<CustomAiListEntry>>>("custom AI list"), macros,
-                 [] { return std::vector<RuntimeMacroListEntry>{{"greet", "Greeting", true, false}}; }, {}});
+                 [] { return std::vector<RuntimeMacroListEntry>{{"greet", "Greeting", true, false}}; }, {}},
+      nullptr);
   HandlerContext context;
   context.main_window = &main.window();
   context.gate = gate;

@@ -15,6 +15,7 @@
 #include "app/wiring/settings_page_open.h"
 #include "app/startup/initial_window_state.h"
 #include "app/startup/program_context.h"
+#include "support/live_settings.h"
 #include "ui/offscreen_window.h"
 #include "ui/window_interface_reflection.h"
 
@@ -78,6 +79,7 @@ TEST_F(WindowWiring, InstalledHandlersAnswerTheQmlRaiser) {
   context.main_window = &main.window();
   context.gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context.gate));
+  context.live_settings = test::live_settings();
   start_settings_save(context);
   install_main_window_handlers(main.facade(), context);
   QObject* properties = main.facade().properties();

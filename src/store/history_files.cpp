@@ -168,16 +168,17 @@ std::string fingerprint_text(const DocumentFingerprint& fingerprint) {
 
 namespace {
 
+int64_t ns_of(const timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
+
 FileStamp stamp_of(const struct stat& status) {
-  const auto ns = [](const timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; };
   return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
-          static_cast<uint64_t>(status.st_size), ns(status.st_mtim), ns(status.st_ctim)};
+          static_cast<uint64_t>(status.st_size), ns_of(status.st_mtim), ns_of(status.st_ctim)};
 }
 
 int64_t now_ns() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  return ns_of(now);
 }
 
 }  // namespace

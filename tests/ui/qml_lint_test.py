@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs scripts/qml-lint with a fixture that reads the window as the pages do: as written the fixture
-passes, and each misspelt read in it fails the lint, which names the read."""
+"""Runs scripts/qml-lint with a fixture that reads the window as the pages do, and the wizard and the pages
+as their parts do: as written the fixture passes, and each misspelt read in it fails the lint, which names
+the read."""
 import pathlib
 import subprocess
 import sys
@@ -40,6 +41,12 @@ class WindowReads(unittest.TestCase):
                                         "command_palette.command_palette_visibel"),
             "a property of a rule singleton": ("KeyLayer.escape", "KeyLayer.escpe"),
             "a window function": ("main_window.close_row_context_menu()", "main_window.close_row_contxt_menu()"),
+            "a wizard property, as its steps read it": ("wizard.ai_setup_step", "wizard.ai_setup_stpe"),
+            "a wizard function": ("wizard.ai_setup_finish_requested()", "wizard.ai_setup_finsh_requested()"),
+            "a home page property, as its parts read it": ("home_page.preview_pane_height",
+                                                           "home_page.preview_pane_hieght"),
+            "a settings page property, as its sections read it": ("settings_page.controls_enabled",
+                                                                  "settings_page.controls_enabeld"),
         }
         source = fixture.read_text()
         for name, (right, wrong) in cases.items():

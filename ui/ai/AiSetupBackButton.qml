@@ -5,7 +5,7 @@ import "../controls"
 // Back to the type choice; the entered values stay, the status line goes.
 AppButton {
     objectName: "settings-ai-setup-back"
-    required property var wizard
+    required property AiSetupWizardWindowBase wizard
     text: "戻る"
     onClicked: {
         const w = wizard

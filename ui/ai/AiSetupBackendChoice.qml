@@ -8,7 +8,7 @@ import "../controls"
 Item {
     id: choice
     objectName: "ai_setup_backend_choice"
-    required property var wizard
+    required property AiSetupWizardWindowBase wizard
     implicitHeight: column.implicitHeight + 16
 
     ColumnLayout {

@@ -5,7 +5,7 @@ import "../controls"
 // Enabled only when the current step has what finishing needs; blanks count as content.
 AppButton {
     objectName: "settings-ai-setup-finish"
-    required property var wizard
+    required property AiSetupWizardWindowBase wizard
     text: "設定を完了する"
     primary: true
     enabled: wizard.ai_setup_step === 1

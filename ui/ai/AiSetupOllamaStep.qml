@@ -8,7 +8,7 @@ import "../controls"
 Item {
     id: step
     objectName: "ai_setup_ollama_step"
-    required property var wizard
+    required property AiSetupWizardWindowBase wizard
     implicitHeight: column.implicitHeight + 16
 
     ColumnLayout {

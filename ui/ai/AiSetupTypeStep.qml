@@ -7,7 +7,7 @@ import "../controls"
 Item {
     id: step
     objectName: "ai_setup_type_step"
-    required property var wizard
+    required property AiSetupWizardWindowBase wizard
     implicitHeight: column.implicitHeight + 16
 
     ColumnLayout {

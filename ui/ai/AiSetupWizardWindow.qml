@@ -8,7 +8,7 @@ import "../controls"
 // The AI setup wizard: a window of its own over the main window, which the logic disables while it is
 // open. It shows one step at a time and reports through `wizard_logic`; before the logic installs its
 // handlers a report does nothing.
-ApplicationWindow {
+AiSetupWizardWindowBase {
     id: wizard_window
     objectName: "ai_setup_wizard_window"
     title: "AI セットアップウィザード"
@@ -19,23 +19,6 @@ ApplicationWindow {
     minimumHeight: Math.min(400, fitting_height)
     color: ui_palette.palette_surface
 
-    required property UiPalette ui_palette
-    required property AiSetupWizardLogic wizard_logic
-
-    property int ai_setup_step: 0
-    property string ai_setup_api_key: ""
-    property int ai_setup_gemini_backend_index: 0
-    property bool ai_setup_checking_ollama: false
-    property string ai_setup_ollama_endpoint: "http://127.0.0.1:11434"
-    property string ai_setup_ollama_model: ""
-    property var ai_setup_ollama_model_ids: []
-    property var ai_setup_ollama_model_labels: []
-    property int ai_setup_cloud_provider_index: 0
-    property int ai_setup_check_serial: 0
-    property string content_font_family: "Cascadia Mono"
-    property string ai_setup_state_text: ""
-
-    readonly property color theme_text_color: ui_palette.palette_text
     readonly property real content_width: width - 48
     // The height the screen leaves for the window below the window manager's title bar, in logical pixels: a
     // screen scaled up may be lower than the wizard, whose pages then scroll above the buttons.
@@ -44,10 +27,6 @@ ApplicationWindow {
 
     font.family: content_font_family
 
-    function ai_setup_cancel_requested() { wizard_logic.raise_cancel() }
-    function ai_setup_check_ollama_requested() { wizard_logic.raise_check_ollama() }
-    function ai_setup_finish_requested() { wizard_logic.raise_finish() }
-    function ai_setup_key_help_requested(page_key) { wizard_logic.raise_key_help(page_key) }
     function ai_setup_focus_cancel_requested() { cancel_button.take_focus() }
 
     // The title bar's close button cancels; the cancel path hides the window, which is never destroyed here.

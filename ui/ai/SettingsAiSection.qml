@@ -14,6 +14,8 @@ Column {
     id: section
     required property MainWindow main_window
     required property AiSettingsPageProperties page
+    // The page the framed check box and switch take their colours and their lock from.
+    required property SettingsPageBase settings_page
     property bool dark: false
     property color foreground: WindowPalette.fallback.palette_text
     property color description_color: WindowPalette.fallback.palette_muted_text
@@ -22,12 +24,6 @@ Column {
     readonly property var panels: SettingsAiRules.provider_panels(page.ai_text_provider_name,
                                                                    page.ai_image_provider_name)
     spacing: 12
-    // What the settings page's framed check box and switch read of their page.
-    readonly property QtObject look: QtObject {
-        readonly property bool dark: section.dark
-        readonly property color foreground: section.foreground
-        readonly property bool controls_enabled: section.inputs_enabled
-    }
 
     function focus_provider() {
         text_provider.forceActiveFocus()
@@ -238,7 +234,7 @@ Column {
     SettingsCheckBox {
         id: consent
         objectName: "settings-ai-smart-actions-consent"
-        settings_page: section.look
+        settings_page: section.settings_page
         width: section.width
         text: "上記の送信先と送信内容を確認し、AI分析への送信に同意します"
         // The handler decides what sticks: ticking opens the consent dialog first.
@@ -251,7 +247,7 @@ Column {
     SettingsSwitch {
         id: smart_actions
         objectName: "settings-ai-smart-actions-enabled"
-        settings_page: section.look
+        settings_page: section.settings_page
         text: "AIスマートアクションを有効にする"
         enabled: section.inputs_enabled && section.page.smart_actions_consent_checked
         // Locked until the consent is given, and seen to be.

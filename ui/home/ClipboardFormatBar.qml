@@ -8,7 +8,7 @@ import "../controls"
 // the logic to show its format; it is highlighted once the logic shows it.
 Item {
     id: bar
-    property var page: null
+    property HomePageBase page: null
     readonly property HomePageProperties page_model: page ? page.page : null
     readonly property bool connected: page_model !== null
     readonly property string shown_format: connected ? page_model.preview_format : ""

@@ -4,7 +4,7 @@ import Rararodar.Ui
 // The clipboard image scaled to fit its box, or a message when no preview image could be made.
 Rectangle {
     id: box
-    property var page: null
+    property HomePageBase page: null
     readonly property HomePageProperties page_model: page ? page.page : null
     readonly property bool image_available: page_model ? page_model.preview_image_available : false
 

@@ -7,7 +7,7 @@ import ".."
 // The one-line summary of a clipboard image ("Image W × H") above the image preview.
 AppTextField {
     id: field
-    property var page: null
+    property HomePageBase page: null
     readonly property MainWindow main_window: page ? page.main_window : null
 
     objectName: "clipboard-preview"

@@ -7,7 +7,7 @@ import ".."
 // The shown clipboard text, HTML source or file list: read-only, word-wrapped, scrollable.
 ScrollView {
     id: preview
-    property var page: null
+    property HomePageBase page: null
     readonly property MainWindow main_window: page ? page.main_window : null
     readonly property string preview_text: page && page.page ? page.page.preview_text : ""
 

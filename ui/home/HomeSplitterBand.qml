@@ -9,7 +9,7 @@ import ".."
 Rectangle {
     id: band
 
-    property var page: null
+    property HomePageBase page: null
     property bool stacked: false
     property string band_id: ""
     property string label: ""

@@ -7,7 +7,7 @@ import "../controls"
 // the JSON and Markdown preview dialog. Each button exists only while it applies.
 Item {
     id: bar
-    property var page: null
+    property HomePageBase page: null
     readonly property HomePageProperties page_model: page ? page.page : null
     readonly property bool connected: page_model !== null
     readonly property string shown_format: connected ? page_model.preview_format : ""

@@ -2,7 +2,7 @@ import "../controls"
 import ".."
 // Cancels the running AI smart-action recommendation.
 AppButton {
-    property var page: null
+    property HomePageBase page: null
     readonly property MainWindow main_window: page ? page.main_window : null
 
     objectName: "smart-actions-cancel"

@@ -6,7 +6,7 @@ import ".."
 // strip, announced whenever it changes, and the cancel button while a recommendation runs.
 Item {
     id: state_row
-    property var page: null
+    property HomePageBase page: null
     readonly property MainWindow main_window: page ? page.main_window : null
     readonly property bool running: page ? page.smart_actions_running : false
     readonly property string status_text: page ? page.localize(page.smart_actions_status_text) : ""

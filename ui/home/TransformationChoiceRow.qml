@@ -8,7 +8,7 @@ import "../controls"
 Item {
     id: row
 
-    property var page: null
+    property HomePageBase page: null
     property int row_index: -1
     property var choice: null
 

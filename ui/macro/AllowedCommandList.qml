@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
+import "../settings"
 import ".."
 
 // The approved command policies kept from the earlier policy model: they are shown and can be deleted
@@ -10,9 +11,10 @@ import ".."
 Column {
     id: list
     objectName: "allowed_command_list"
-    required property var page
+    required property SettingsPageBase page
     required property MacroPageProperties macro_page
-    required property var section
+    // The delete button of a row; the section asks before the policy goes.
+    signal delete_asked(int index, string name)
     readonly property MainWindow main_window: page.main_window
     readonly property int row_count: macro_page.command_policy_rows ? macro_page.command_policy_rows.count : 0
     // The name and the executable share what the mark, the button, the gaps and the padding leave.
@@ -59,7 +61,7 @@ Column {
                 colorize_icon: true
                 accessible_label: command_row.name + "を削除"
                 enabled: list.page.controls_enabled
-                onClicked: list.section.ask_policy_delete("command", command_row.index, command_row.name)
+                onClicked: list.delete_asked(command_row.index, command_row.name)
             }
         }
     }

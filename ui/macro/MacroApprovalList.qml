@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
 import "../controls"
+import "../settings"
 import ".."
 
 // The approved advanced-macro definitions: the empty line, or a list (three rows tall at most, then it
@@ -9,9 +10,8 @@ import ".."
 Column {
     id: list
     objectName: "macro_approval_list"
-    required property var page
+    required property SettingsPageBase page
     required property MacroPageProperties macro_page
-    required property var section
     readonly property MainWindow main_window: page.main_window
     readonly property int row_count: macro_page.approval_rows ? macro_page.approval_rows.count : 0
 

@@ -2,6 +2,7 @@ import QtQuick
 import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
+import "../settings"
 import ".."
 
 // The macro table of the settings page: the empty line or the column header with the sort button, then one
@@ -9,7 +10,7 @@ import ".."
 Column {
     id: table
     objectName: "macro_definition_table"
-    required property var page
+    required property SettingsPageBase page
     required property MacroPageProperties macro_page
     required property MacroEditorPageProperties macro_editor_page
     readonly property MainWindow main_window: page.main_window

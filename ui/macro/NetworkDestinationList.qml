@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls/Icons.js" as Icons
 import "../controls"
+import "../settings"
 import ".."
 
 // The allowed network destinations of macros: each row opens the destination editor on its values or asks
@@ -10,9 +11,11 @@ import ".."
 Column {
     id: list
     objectName: "network_destination_list"
-    required property var page
+    required property SettingsPageBase page
     required property MacroPageProperties macro_page
-    required property var section
+    // A row opened in the editor; a row's delete button, after which the section asks first.
+    signal edit_started()
+    signal delete_asked(int index, string name)
     readonly property MainWindow main_window: page.main_window
     readonly property int row_count: macro_page.network_policy_rows ? macro_page.network_policy_rows.count : 0
     // The name and the pattern share what the fixed cells, the gaps and the padding leave.
@@ -21,7 +24,7 @@ Column {
     spacing: 10
 
     function edit_row(index, name, url_pattern, methods, skip_confirmation) {
-        section.disarm_revoke_all()
+        edit_started()
         const w = main_window
         macro_page.network_policy_editor_index = index
         w.network_policy_editor_name = name
@@ -86,7 +89,7 @@ Column {
                 colorize_icon: true
                 accessible_label: destination_row.name + "を削除"
                 enabled: list.page.controls_enabled
-                onClicked: list.section.ask_policy_delete("network", destination_row.index, destination_row.name)
+                onClicked: list.delete_asked(destination_row.index, destination_row.name)
             }
         }
     }

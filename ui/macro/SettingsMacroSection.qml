@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Rararodar.Ui
 import "../controls"
+import "../settings"
 import ".."
 
 // The macro part of the settings page's AI and macro card: the migration note and the macro table, then
@@ -11,7 +12,7 @@ import ".."
 Column {
     id: section
     objectName: "settings_macro_section"
-    required property var page
+    required property SettingsPageBase page
     required property MacroPageProperties macro_page
     required property MacroEditorPageProperties macro_editor_page
     readonly property MainWindow main_window: page.main_window
@@ -195,7 +196,6 @@ Column {
             MacroApprovalList {
                 page: section.page
                 macro_page: section.macro_page
-                section: section
                 width: block.width
             }
 
@@ -213,7 +213,7 @@ Column {
             AllowedCommandList {
                 page: section.page
                 macro_page: section.macro_page
-                section: section
+                onDelete_asked: (index, name) => section.ask_policy_delete("command", index, name)
                 width: block.width
             }
 
@@ -246,7 +246,8 @@ Column {
             NetworkDestinationList {
                 page: section.page
                 macro_page: section.macro_page
-                section: section
+                onEdit_started: section.disarm_revoke_all()
+                onDelete_asked: (index, name) => section.ask_policy_delete("network", index, name)
                 width: block.width
             }
         }

@@ -6,7 +6,7 @@ import Rararodar.Ui
 // card, with the check mark in the page's text colour.
 CheckBox {
     id: box
-    required property var settings_page
+    required property SettingsPageBase settings_page
     readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     enabled: settings_page.controls_enabled
     palette.windowText: settings_page.foreground

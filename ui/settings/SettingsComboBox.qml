@@ -5,7 +5,7 @@ import Rararodar.Ui
 
 // The toolkit's ComboBox drawn in the settings page's scheme.
 AppComboBox {
-    required property var settings_page
+    required property SettingsPageBase settings_page
     enabled: settings_page.controls_enabled
     palette.windowText: settings_page.foreground
     palette.text: settings_page.foreground

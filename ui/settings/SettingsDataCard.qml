@@ -5,7 +5,7 @@ import Rararodar.Ui
 // and the path of the settings file. Texts reach the page's model as typed; the save checks them.
 Column {
     id: card
-    required property var settings_page
+    required property SettingsPageBase settings_page
     required property SettingsPageProperties page
     width: parent ? parent.width : 0
     spacing: 12

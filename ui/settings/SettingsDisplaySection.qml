@@ -7,7 +7,7 @@ import ".."
 // the preview in the family in effect, the theme choice and compact mode.
 Column {
     id: section
-    required property var settings_page
+    required property SettingsPageBase settings_page
     required property SettingsPageProperties page
     readonly property MainWindow window: settings_page.main_window
     width: parent ? parent.width : 0

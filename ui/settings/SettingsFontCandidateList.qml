@@ -9,13 +9,16 @@ import ".."
 Rectangle {
     id: panel
     objectName: "settings_font_candidate_panel"
-    required property var settings_page
+    required property SettingsPageBase settings_page
     required property SettingsPageProperties page
     readonly property MainWindow main_window: settings_page.main_window
     readonly property var candidates: page ? page.font_candidates : null
     readonly property int count: candidates ? candidates.count : 0
     readonly property var geometry: SettingsGeometry.font_candidate_panel(settings_page.width, count)
     readonly property bool dark: main_window ? main_window.ui_palette.palette_dark : false
+
+    // A family picked from the list; the page puts it in the field and closes the list.
+    signal chosen(string family)
 
     width: geometry.width
     height: geometry.height
@@ -93,7 +96,7 @@ Rectangle {
                     panel.settings_page.font_blur_pending = true
                 }
             }
-            onClicked: panel.settings_page.choose_font_candidate(display)
+            onClicked: panel.chosen(display)
         }
     }
 }

@@ -9,7 +9,7 @@ import ".."
 // Escape, repeats and lone modifiers included); the handler decides what it means.
 FocusScope {
     id: row
-    required property var settings_page
+    required property SettingsPageBase settings_page
     required property SettingsPageProperties page
     required property string capture_id
     required property string text_property

@@ -7,7 +7,7 @@ import ".."
 // licence notices.
 Column {
     id: card
-    required property var settings_page
+    required property SettingsPageBase settings_page
     readonly property MainWindow window: settings_page.main_window
     width: parent ? parent.width : 0
     spacing: 12

@@ -12,30 +12,9 @@ import ".."
 // The settings page frame: the jump buttons, the status line and one scrolling column of four cards.
 // It is built on every visit, so it starts at the top; everything that must outlive a visit lives in the
 // page's model or the main window. The sections fill the cards; the frame holds the focus targets and shared slots they use.
-Item {
+SettingsPageBase {
     id: view
     objectName: "settings_page"
-    required property MainWindow main_window
-    required property SettingsPageProperties page
-
-    readonly property real layout_minimum_height: 0
-    readonly property real layout_stretch: 1
-
-    readonly property bool dark: main_window.ui_palette.palette_dark
-    readonly property color foreground: main_window.ui_palette.palette_text
-    readonly property var colors: SettingsGeometry.colors(dark)
-    readonly property var column_geometry: SettingsGeometry.column(width)
-    // Any modal dialog of the window (every settings dialog among them) locks the page's controls and
-    // holds back its focus requests.
-    readonly property bool dialog_open: main_window.modal_overlay_open
-    readonly property bool controls_enabled: !dialog_open
-
-    // Page-local state of the font field and its candidate list.
-    property bool font_candidates_open: false
-    property int font_candidate_index: -1
-    property int font_candidate_focus_index: -1
-    property real font_candidate_scroll: 0
-    property bool font_blur_pending: false
 
     function close_font_candidates() {
         font_candidates_open = false
@@ -251,6 +230,7 @@ Item {
                             width: parent.width
                             main_window: view.main_window
                             page: view.main_window.ai_settings_page
+                            settings_page: view
                             dark: view.dark
                             foreground: view.foreground
                             description_color: view.colors.help_text
@@ -352,7 +332,11 @@ Item {
                                 objectName: "settings_font_candidates_slot"
                                 y: 34
                                 active: view.font_candidates_open
-                                sourceComponent: SettingsFontCandidateList { settings_page: view; page: view.page }
+                                sourceComponent: SettingsFontCandidateList {
+                                    settings_page: view
+                                    page: view.page
+                                    onChosen: family => view.choose_font_candidate(family)
+                                }
                             }
                             SelectableOptionButton {
                                 id: font_open

@@ -6,7 +6,7 @@ import "../controls"
 // The toolkit's Switch drawn in the settings page's scheme.
 Switch {
     id: control
-    required property var settings_page
+    required property SettingsPageBase settings_page
     readonly property UiPalette palette_record: WindowPalette.of(Window.window)
     enabled: settings_page.controls_enabled
     palette.windowText: settings_page.foreground

@@ -4,7 +4,7 @@ import Rararodar.Ui
 // The system section at the end of the general card: start with the desktop session.
 Column {
     id: section
-    required property var settings_page
+    required property SettingsPageBase settings_page
     required property SettingsPageProperties page
     width: parent ? parent.width : 0
     spacing: 12

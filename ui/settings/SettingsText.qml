@@ -3,7 +3,7 @@ import QtQuick
 // A caption, heading or note of a settings card: wraps at the width it is given, drawn in the page's
 // text colour unless it is a note.
 Text {
-    required property var settings_page
+    required property SettingsPageBase settings_page
     width: parent ? parent.width : 0
     color: settings_page.foreground
     wrapMode: Text.WordWrap

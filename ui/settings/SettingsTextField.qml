@@ -7,7 +7,7 @@ import Rararodar.Ui
 // a change of the general settings, so the save follows each typed character.
 AppTextField {
     id: field
-    required property var settings_page
+    required property SettingsPageBase settings_page
     required property SettingsPageProperties page
     required property string holder_property
     property bool numeric: false

@@ -7,7 +7,7 @@ import ".."
 // locks its options but keeps their values.
 Column {
     id: section
-    required property var settings_page
+    required property SettingsPageBase settings_page
     required property SettingsPageProperties page
     readonly property MainWindow window: settings_page.main_window
     readonly property bool options_enabled: settings_page.controls_enabled && page.widget_enabled

@@ -1,4 +1,5 @@
 import QtQuick
+import ".."
 
 // Keeps how far `flickable` is scrolled in the window, under `key`, so that a content built again after the
 // window was hidden shows the view where the user left it; `restored` follows once the view is back there.
@@ -9,9 +10,9 @@ QtObject {
     property bool restoring: true
     signal restored()
 
-    readonly property var window_item: flickable && flickable.Window.window ? flickable.Window.window : null
-    readonly property var kept: window_item && window_item.kept_scroll_offsets !== undefined
-                                ? window_item.kept_scroll_offsets : null
+    // Only the main window keeps positions; in any other window the view simply starts at its top.
+    readonly property MainWindow window_item: flickable ? flickable.Window.window as MainWindow : null
+    readonly property var kept: window_item ? window_item.kept_scroll_offsets : null
 
     function save() {
         if (!restoring && kept)

@@ -2,6 +2,7 @@
 
 #include "common/atomic_file.h"
 #include "common/json.h"
+#include "store/compact_item_text.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_backup_swap.h"
 #include "store/history_document.h"
@@ -153,7 +154,7 @@ std::set<std::string> image_references_of(const std::vector<nlohmann::json>& ite
 std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items,
                                                                          size_t expected_bytes) {
   try {
-    return write_json_pretty_array(items, expected_bytes);
+    return write_json_pretty_array(items, expected_bytes, item_as_written);
   } catch (const nlohmann::json::exception& error) {
     return std::unexpected(HistoryFullStoreError::json(error.what()));
   }
@@ -208,6 +209,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
   if (before_journal) note_removed_items(store, *before_journal, store.items);
+  compact_items_texts(store.items);
   for (auto& event : store.events) {
     if (event.kind == HistoryStoreEventKind::SetAsideAtOpen) event.kept_items = store.items.size();
   }
@@ -221,6 +223,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
     if (!undo_items) return std::unexpected(undo_items.error());
     if (auto restorable = count_restorable_undo_items(store.items, std::move(*undo_items))) {
       store.undo_items = std::move(restorable->first);
+      compact_items_texts(*store.undo_items);
       store.undo_count = restorable->second;
       note_removed_items(store, *store.undo_items, store.items);
     }
@@ -358,6 +361,7 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
   if (auto written = write_settled_items(store, *settled); !written) return written;
   note_removed_items(store, store.items, *settled);
   store.items = std::move(*settled);
+  compact_items_texts(store.items);
   return {};
 }
 
@@ -403,6 +407,7 @@ std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStor
   }
   store.reference_cache[undo] = {fingerprint_text(fingerprint_of(*undo_bytes)), image_references_of(undo_items)};
   store.undo_items = std::move(undo_items);
+  compact_items_texts(*store.undo_items);
   store.undo_count = undo_count;
   return {};
 }

@@ -1,5 +1,6 @@
-// A large history: 2,000 captured texts of 30 KB each (about 60 MB of history.json, MaxHistoryItems 2000), in
-// a temporary data folder. Each figure is printed beside its goal ("measured X / goal Y") and given as counters:
+// A large history: 2,000 captured texts of 30 KB each that deflate as prose does (about 60 MB of history.json,
+// MaxHistoryItems 2000), in a temporary data folder. Each figure is printed beside its goal ("measured X / goal Y")
+// and given as counters:
 // - BM_LargeHistoryStartToFirstCapture: opening the store, listing its entries and building the list's rows,
 //   then the first capture appended and listed again, as the program does from its start to its first copy.
 // - BM_LargeHistoryStartWithJournal: the same start with the journal a killed program leaves once it is as large
@@ -71,7 +72,7 @@ std::string item_id(int number) {
   return buffer;
 }
 
-std::string large_text(int number) { return bench::large_text(number, kItemBytes); }
+std::string large_text(int number) { return bench::prose_like_text(number, kItemBytes); }
 
 json item(int number) {
   json original = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},

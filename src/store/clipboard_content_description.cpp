@@ -46,7 +46,7 @@ size_t code_point_count(std::string_view text) {
 // A long text held compact is inflated only as far as its preview reaches, which is seldom past its first lines.
 std::optional<std::string> stored_text_preview(const nlohmann::json& value, size_t limit) {
   if (value.is_string()) return one_line_preview(value.get_ref<const std::string&>(), limit);
-  constexpr size_t kPreviewBytes = 4096;
+  constexpr size_t kPreviewBytes = 512;
   auto prefix = stored_text_prefix(value, kPreviewBytes);
   if (!prefix) return std::nullopt;
   auto preview = one_line_preview(prefix->text, limit);

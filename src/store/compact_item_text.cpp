@@ -11,7 +11,10 @@ namespace {
 
 // Marks the binary values that hold a compact text; nothing read from a file is ever binary.
 constexpr std::uint64_t kCompactTextSubtype = 0x54;
-constexpr size_t kSizeBytes = 4;  // the text's size, little-endian, before the zlib stream
+// The text's size (little-endian), then how its bytes follow: as they are, or as a zlib stream.
+constexpr size_t kSizeBytes = 4;
+constexpr size_t kHeaderBytes = kSizeBytes + 1;
+enum class Form : uint8_t { Stored = 0, Deflated = 1 };
 constexpr std::array<const char*, 2> kRecords = {"OriginalClipboardData", "ResultClipboardData"};
 constexpr std::array<const char*, 2> kTextFields = {"TextData", "HtmlData"};
 
@@ -27,29 +30,40 @@ size_t compact_size(const nlohmann::json::binary_t& bytes) {
 
 std::optional<nlohmann::json> compacted(const std::string& text) {
   if (text.size() < kCompactTextFromBytes || text.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  nlohmann::json::binary_t::container_type bytes(kSizeBytes + compressBound(static_cast<uLong>(text.size())));
+  nlohmann::json::binary_t::container_type bytes(kHeaderBytes + compressBound(static_cast<uLong>(text.size())));
   for (size_t index = 0; index < kSizeBytes; ++index) bytes[index] = static_cast<uint8_t>(text.size() >> (8 * index));
-  auto length = static_cast<uLongf>(bytes.size() - kSizeBytes);
+  auto length = static_cast<uLongf>(bytes.size() - kHeaderBytes);
   // The fastest level: a copy is compacted while its capture waits, and text shrinks well at any level.
-  if (compress2(bytes.data() + kSizeBytes, &length, reinterpret_cast<const Bytef*>(text.data()),
-                static_cast<uLong>(text.size()), Z_BEST_SPEED) != Z_OK) {
-    return std::nullopt;
+  const bool deflated = compress2(bytes.data() + kHeaderBytes, &length, reinterpret_cast<const Bytef*>(text.data()),
+                                  static_cast<uLong>(text.size()), Z_BEST_SPEED) == Z_OK &&
+                        kHeaderBytes + length <= text.size() / 4 * 3;
+  bytes[kSizeBytes] = static_cast<uint8_t>(deflated ? Form::Deflated : Form::Stored);
+  if (deflated) {
+    bytes.resize(kHeaderBytes + length);
+  } else {
+    bytes.resize(kHeaderBytes);
+    bytes.insert(bytes.end(), text.begin(), text.end());
   }
-  if (kSizeBytes + length > text.size() / 4 * 3) return std::nullopt;
-  bytes.resize(kSizeBytes + length);
   bytes.shrink_to_fit();
   return nlohmann::json::binary(std::move(bytes), kCompactTextSubtype);
 }
 
-// Inflates at most `most` bytes of the text; none when the stream is damaged.
+// At most `most` bytes of the text; none when its bytes are damaged.
 std::optional<std::string> inflated(const nlohmann::json::binary_t& bytes, size_t most) {
-  if (bytes.size() < kSizeBytes) return std::nullopt;
+  if (bytes.size() < kHeaderBytes) return std::nullopt;
   const size_t size = compact_size(bytes);
+  const auto* data = bytes.data() + kHeaderBytes;
+  const size_t length = bytes.size() - kHeaderBytes;
+  if (bytes[kSizeBytes] == static_cast<uint8_t>(Form::Stored)) {
+    if (length != size) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(data), std::min(size, most));
+  }
+  if (bytes[kSizeBytes] != static_cast<uint8_t>(Form::Deflated)) return std::nullopt;
   std::string text(std::min(size, most), '\0');
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return std::nullopt;
-  stream.next_in = const_cast<Bytef*>(bytes.data() + kSizeBytes);
-  stream.avail_in = static_cast<uInt>(bytes.size() - kSizeBytes);
+  stream.next_in = const_cast<Bytef*>(data);
+  stream.avail_in = static_cast<uInt>(length);
   stream.next_out = reinterpret_cast<Bytef*>(text.data());
   stream.avail_out = static_cast<uInt>(text.size());
   int status = Z_OK;
@@ -62,7 +76,8 @@ std::optional<std::string> inflated(const nlohmann::json::binary_t& bytes, size_
   return text;
 }
 
-void for_each_text_field(nlohmann::json& item, auto&& visit) {
+template <typename Json>
+void for_each_text_field(Json& item, auto&& visit) {
   if (!item.is_object()) return;
   for (const char* record_key : kRecords) {
     auto record = item.find(record_key);
@@ -76,20 +91,30 @@ void for_each_text_field(nlohmann::json& item, auto&& visit) {
 
 }  // namespace
 
-void compact_item_texts(nlohmann::json& item) {
-  for_each_text_field(item, [](nlohmann::json& field) {
+bool compact_item_texts(nlohmann::json& item) {
+  bool any = false;
+  for_each_text_field(item, [&any](nlohmann::json& field) {
     if (!field.is_string()) return;
-    if (auto compact = compacted(field.get_ref<const std::string&>())) field = std::move(*compact);
+    if (auto compact = compacted(field.get_ref<const std::string&>())) {
+      field = std::move(*compact);
+      any = true;
+    }
   });
+  return any;
 }
 
-void compact_items_texts(std::vector<nlohmann::json>& items) {
-  for (auto& item : items) compact_item_texts(item);
+size_t compact_items_texts(std::vector<nlohmann::json>& items, size_t most) {
+  size_t compacted_items = 0;
+  for (auto& item : items) {
+    if (compacted_items == most) break;
+    compacted_items += compact_item_texts(item) ? 1 : 0;
+  }
+  return compacted_items;
 }
 
 bool has_compact_texts(const nlohmann::json& item) {
   bool any = false;
-  for_each_text_field(const_cast<nlohmann::json&>(item), [&any](const nlohmann::json& field) {
+  for_each_text_field(item, [&any](const nlohmann::json& field) {
     any = any || is_compact(field);
   });
   return any;
@@ -125,7 +150,7 @@ std::optional<StoredTextPrefix> stored_text_prefix(const nlohmann::json& value, 
     const auto& whole = value.get_ref<const std::string&>();
     size = whole.size();
     text = whole.substr(0, bytes);
-  } else if (is_compact(value) && value.get_binary().size() >= kSizeBytes) {
+  } else if (is_compact(value) && value.get_binary().size() >= kHeaderBytes) {
     size = compact_size(value.get_binary());
     text = inflated(value.get_binary(), bytes);
   }

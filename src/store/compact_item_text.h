@@ -11,13 +11,15 @@ namespace rararodar {
 
 // The history holds every item in memory while the program runs, and a long text is read whole only when its
 // item is pasted, shown or written out. So in the store's memory the long texts of an item's records
-// ("TextData", "HtmlData") are held deflated, as a JSON binary value of their own subtype that no JSON text can
-// hold; the files always hold them as strings (expanded_item before writing).
+// ("TextData", "HtmlData") are held compact: deflated, or as they are when they would not shrink by a quarter, in a
+// JSON binary value of their own subtype that no JSON text can hold. The files always hold them as strings
+// (item_as_written).
 inline constexpr size_t kCompactTextFromBytes = 2048;
 
-// The item's long texts held compact; a text that would not shrink by a quarter stays a string. Idempotent.
-void compact_item_texts(nlohmann::json& item);
-void compact_items_texts(std::vector<nlohmann::json>& items);
+// Holds the item's long texts compact; false when it held none as a string. Idempotent.
+bool compact_item_texts(nlohmann::json& item);
+// Compacts the first `most` items that hold a long text as a string; how many there were.
+size_t compact_items_texts(std::vector<nlohmann::json>& items, size_t most);
 bool has_compact_texts(const nlohmann::json& item);
 // The item as its files hold it: every compact text back as its string.
 nlohmann::json expanded_item(const nlohmann::json& item);

@@ -1,7 +1,6 @@
 #include "store/history_external_change.h"
 
 #include "common/ascii.h"
-#include "store/compact_item_text.h"
 #include "store/history_document.h"
 #include "store/history_document_recovery.h"
 #include "store/history_full_store_operations.h"
@@ -118,7 +117,7 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_change
   }
 
   store.items = std::move(base);
-  compact_items_texts(store.items);
+  store.texts_to_compact = true;
   store.document = file_fingerprint;
   store.document_written_here = false;
   store.rejected_items_unkept = rejected > 0;

@@ -177,6 +177,13 @@ std::optional<std::pair<std::vector<nlohmann::json>, uint64_t>> count_restorable
   return std::make_pair(std::move(*undo), count);
 }
 
+bool compact_store_texts(HistoryFullStore& store, size_t most) {
+  size_t compacted = compact_items_texts(store.items, most);
+  if (compacted < most && store.undo_items) compacted += compact_items_texts(*store.undo_items, most - compacted);
+  store.texts_to_compact = compacted == most;
+  return store.texts_to_compact;
+}
+
 std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(const fs::path& path) {
   if (!path.has_parent_path() || !path.has_filename()) return std::unexpected(HistoryFullStoreError::invalid());
   HistoryFullStore store;
@@ -209,7 +216,6 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
   if (before_journal) note_removed_items(store, *before_journal, store.items);
-  compact_items_texts(store.items);
   for (auto& event : store.events) {
     if (event.kind == HistoryStoreEventKind::SetAsideAtOpen) event.kept_items = store.items.size();
   }
@@ -223,7 +229,6 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
     if (!undo_items) return std::unexpected(undo_items.error());
     if (auto restorable = count_restorable_undo_items(store.items, std::move(*undo_items))) {
       store.undo_items = std::move(restorable->first);
-      compact_items_texts(*store.undo_items);
       store.undo_count = restorable->second;
       note_removed_items(store, *store.undo_items, store.items);
     }
@@ -361,7 +366,7 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
   if (auto written = write_settled_items(store, *settled); !written) return written;
   note_removed_items(store, store.items, *settled);
   store.items = std::move(*settled);
-  compact_items_texts(store.items);
+  store.texts_to_compact = true;
   return {};
 }
 
@@ -407,7 +412,7 @@ std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStor
   }
   store.reference_cache[undo] = {fingerprint_text(fingerprint_of(*undo_bytes)), image_references_of(undo_items)};
   store.undo_items = std::move(undo_items);
-  compact_items_texts(*store.undo_items);
+  store.texts_to_compact = true;
   store.undo_count = undo_count;
   return {};
 }

@@ -52,14 +52,15 @@ TEST(CompactItemText, LongTextsAreHeldCompactAndComeBackWhole) {
     const char* name;
     std::string text;
     bool compact;
+    bool shrinks;
   };
   const std::vector<Case> cases = {
-      {"long lines", lines_of_text(30 * 1024), true},
-      {"long Japanese", lines_of_text(8 * 1024, "東京の資料"), true},
-      {"just long enough", lines_of_text(kCompactTextFromBytes + 40).substr(0, kCompactTextFromBytes), true},
-      {"just too short", lines_of_text(kCompactTextFromBytes).substr(0, kCompactTextFromBytes - 1), false},
-      {"random base64", random_base64(30 * 1024), false},
-      {"empty", "", false},
+      {"long lines", lines_of_text(30 * 1024), true, true},
+      {"long Japanese", lines_of_text(8 * 1024, "東京の資料"), true, true},
+      {"just long enough", lines_of_text(kCompactTextFromBytes + 40).substr(0, kCompactTextFromBytes), true, true},
+      {"just too short", lines_of_text(kCompactTextFromBytes).substr(0, kCompactTextFromBytes - 1), false, false},
+      {"random base64, held as it is", random_base64(30 * 1024), true, false},
+      {"empty", "", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,6 +71,9 @@ TEST(CompactItemText, LongTextsAreHeldCompactAndComeBackWhole) {
       for (const char* field : {"TextData", "HtmlData"}) {
         const json& value = item[record][field];
         EXPECT_EQ(value.is_binary(), c.compact) << record << " " << field;
+        if (value.is_binary()) {
+          EXPECT_EQ(value.get_binary().size() < c.text.size() / 2, c.shrinks);
+        }
         EXPECT_TRUE(is_stored_text(value));
         EXPECT_EQ(stored_text(value), c.text);
       }
@@ -80,7 +84,7 @@ TEST(CompactItemText, LongTextsAreHeldCompactAndComeBackWhole) {
     EXPECT_EQ(write_json_pretty(item_as_written(item, scratch)), write_json_pretty(plain));
 
     json again = item;
-    compact_item_texts(again);
+    EXPECT_FALSE(compact_item_texts(again));
     EXPECT_EQ(again, item);
   }
 }
@@ -163,6 +167,10 @@ TEST(CompactItemText, TheStoreWritesAndReadsBackTheLongTextsItHoldsCompact) {
   auto store = open_history_full_store(history);
   ASSERT_TRUE(store) << describe(store.error());
   ASSERT_EQ(store->items.size(), 2u);
+  // Opening leaves the texts as read; they are compacted a few items at a time.
+  EXPECT_TRUE(original_text_of(store->items.front()).is_string());
+  EXPECT_TRUE(compact_store_texts(*store, 1));
+  EXPECT_FALSE(compact_store_texts(*store, 1));
   ASSERT_TRUE(original_text_of(store->items.front()).is_binary());
   auto data = read_stored_clipboard_data(store->items.front()["OriginalClipboardData"], store->images_dir);
   ASSERT_TRUE(data);

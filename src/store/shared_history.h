@@ -42,6 +42,8 @@ class SharedHistory {
   // A journal this large waits only this long.
   static constexpr size_t kJournalLargeBytes = size_t{4} << 20;
   static constexpr std::chrono::milliseconds kLargeJournalQuietInterval{1'000};
+  // The items whose texts are compacted under the lock at a time: about 5 ms of deflating for texts of 30 KB.
+  static constexpr size_t kCompactedItemsPerLock = 16;
 
  private:
   // After an operation: the journal's changes are due to be written into history.json.
@@ -55,8 +57,6 @@ class SharedHistory {
   std::optional<HistoryJournalRewrite> take_rewrite_items();
   static constexpr size_t kRewriteItemsPerLock = 250;
   static constexpr int kRewriteItemAttempts = 3;
-  // About 5 ms of deflating for texts of 30 KB.
-  static constexpr size_t kCompactedItemsPerLock = 16;
   void texts_to_compact();
   void compact_texts(const std::stop_token& stop);
   // `step` with the store under the lock, and what it met; none when the store is not open.

@@ -1,8 +1,9 @@
 // The history road of the real program at scale (Release build; set DISPLAY to an Xvfb display with no other
 // program of ours on it; xclip must be installed). Each run starts the program on a fresh data folder whose
 // history.json is written beforehand, the window never shown:
-// - BM_HistoryRoadLargeTexts: 2,000 texts of 30 KB (MaxHistoryItems 2000), then 20 more copied by another
-//   program; anonymous memory beside RSS once the copies are saved and the program is idle again.
+// - BM_HistoryRoadLargeTexts: 2,000 texts of 30 KB that deflate as prose does (MaxHistoryItems 2000), then 20
+//   more copied by another program; anonymous memory beside RSS once the copies are saved and the program is idle
+//   again.
 // - BM_HistoryRoadSmallCopySaved: 10,000 texts of 200 B (MaxHistoryItems 10000); 20 copies by another program,
 //   each timed from the copy until its text is on disk (in history.json or its journal): the slowest and the
 //   mean.
@@ -94,10 +95,10 @@ bool start_ready(ResidentProgram& program, benchmark::State& state, const Reside
 void BM_HistoryRoadLargeTexts(benchmark::State& state) {
   for (auto _ : state) {
     ResidentProgram program;
-    if (!start_ready(program, state, history_of(2'000, 30 * 1024))) return;
+    if (!start_ready(program, state, history_of(2'000, 30 * 1024, prose_like_text))) return;
     const fs::path history = program.home() / "data" / "Rararodar" / "history.json";
     for (int copy = 0; copy < kCopies; ++copy) {
-      const std::string text = large_text(1'000'000 + copy, 30 * 1024);
+      const std::string text = prose_like_text(1'000'000 + copy, 30 * 1024);
       if (!rararodar::test::xclip_copy(text) || !wait_until_on_disk(history, text, 10s)) {
         state.SkipWithError("a copy was not saved");
         return;

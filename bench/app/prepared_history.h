@@ -34,15 +34,16 @@ inline nlohmann::json prepared_text_item(int number, const std::string& text) {
           {"ContentHash", hash}, {"ContentHashVersion", 2}};
 }
 
-// A home whose history holds `items` texts of `bytes` each, newest first, and keeps that many.
-inline ResidentProgram::HomePreparation history_of(int items, size_t bytes) {
-  return [items, bytes](const std::filesystem::path& home) {
+// A home whose history holds `items` texts of `bytes` each (made by `text_of`), newest first, and keeps that many.
+inline ResidentProgram::HomePreparation history_of(int items, size_t bytes,
+                                                   std::string (*text_of)(int, size_t) = bench::large_text) {
+  return [items, bytes, text_of](const std::filesystem::path& home) {
     namespace fs = std::filesystem;
     const fs::path folder = home / "data" / "Rararodar";
     fs::create_directories(folder);
     std::ofstream(folder / "settings.json") << nlohmann::json{{"MaxHistoryItems", items}}.dump();
     nlohmann::json document = nlohmann::json::array();
-    for (int i = items - 1; i >= 0; --i) document.push_back(prepared_text_item(i, large_text(i, bytes)));
+    for (int i = items - 1; i >= 0; --i) document.push_back(prepared_text_item(i, text_of(i, bytes)));
     std::ofstream(folder / "history.json", std::ios::binary) << document.dump(2);
     fs::permissions(folder / "history.json", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_directories(home / "run");

@@ -1,5 +1,6 @@
-// A large history: 2,000 captured texts of 30 KB each (about 60 MB of history.json, MaxHistoryItems 2000), in
-// a temporary data folder. Each figure is printed beside its goal ("measured X / goal Y") and given as counters:
+// A large history: 2,000 captured texts of 30 KB each that deflate as prose does (about 60 MB of history.json,
+// MaxHistoryItems 2000), in a temporary data folder. Each figure is printed beside its goal ("measured X / goal Y")
+// and given as counters:
 // - BM_LargeHistoryStartToFirstCapture: opening the store, listing its entries and building the list's rows,
 //   then the first capture appended and listed again, as the program does from its start to its first copy.
 // - BM_LargeHistoryStartWithJournal: the same start with the journal a killed program leaves once it is as large
@@ -10,8 +11,8 @@
 //   caller's path once the history is left alone; printed without a goal.
 // - BM_LargeHistorySearchKeystroke: one keystroke in the history search over the listed entries.
 // - BM_LargeHistoryResidentMemory: RSS, and beside it the anonymous memory (anon_mb), of a process that opened
-//   the store, holds the listed entries and the rows, and saved 10 copies (a fresh run of this program, so that
-//   the memory of earlier benchmarks is not counted).
+//   the store, holds the listed entries and the rows, saved 10 copies and compacted the texts as the program does
+//   (a fresh run of this program, so that the memory of earlier benchmarks is not counted).
 // After it:
 // - BM_LargeHistoryCopyDuringRewrite: a copy saved as BM_LargeHistoryCopySaved's, made while the journal is being
 //   written into history.json on another thread (at 0 to 285 ms into that rewrite).
@@ -38,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +73,7 @@ std::string item_id(int number) {
   return buffer;
 }
 
-std::string large_text(int number) { return bench::large_text(number, kItemBytes); }
+std::string large_text(int number) { return bench::prose_like_text(number, kItemBytes); }
 
 json item(int number) {
   json original = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
@@ -312,6 +314,10 @@ ChildMemory child_resident_memory(const fs::path& history) {
     held = std::move(*entries);
     page.show(held);
   }
+  // As the program's shared history does once the store is open, and then gives the replaced texts back.
+  while (compact_store_texts(*store, SharedHistory::kCompactedItemsPerLock)) {
+  }
+  malloc_trim(0);
   const auto memory = bench::process_memory(::getpid());
   if (!memory) return {};
   return {memory->rss_mb, memory->anonymous_mb};

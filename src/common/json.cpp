@@ -185,6 +185,8 @@ void write_value(std::string& out, const Json& value, int indent, int level) {
       break;
     }
     case nlohmann::json::value_t::binary:
+      // No JSON text holds one: writing it as anything would lose what it holds.
+      throw nlohmann::json::type_error::create(317, "a binary value has no JSON text", nullptr);
     case nlohmann::json::value_t::discarded: out += "null"; break;
   }
 }
@@ -217,6 +219,13 @@ std::string write_json_pretty(const nlohmann::ordered_json& value, bool final_li
   return write(value, 2, final_line_feed);
 }
 std::string write_json_pretty_array(std::span<const nlohmann::json> elements, size_t expected_bytes) {
+  return write_json_pretty_array(elements, expected_bytes,
+                                 [](const nlohmann::json& element, std::optional<nlohmann::json>&) -> const nlohmann::json& {
+                                   return element;
+                                 });
+}
+std::string write_json_pretty_array(std::span<const nlohmann::json> elements, size_t expected_bytes,
+                                    const JsonWrittenForm& written_form) {
   if (elements.empty()) return "[]";
   std::string out;
   out.reserve(expected_bytes);
@@ -224,7 +233,8 @@ std::string write_json_pretty_array(std::span<const nlohmann::json> elements, si
   for (size_t index = 0; index < elements.size(); ++index) {
     if (index > 0) out.push_back(',');
     out += "\n  ";
-    write_value(out, elements[index], 2, 1);
+    std::optional<nlohmann::json> scratch;
+    write_value(out, written_form(elements[index], scratch), 2, 1);
   }
   out += "\n]";
   return out;

@@ -3,6 +3,7 @@
 #include "common/ascii.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
+#include "store/compact_item_text.h"
 
 #include <array>
 
@@ -34,6 +35,25 @@ bool is_kind_mask(const nlohmann::json& value) {
 }
 
 bool is_null_or_string(const nlohmann::json* value) { return is_null_or_missing(value) || value->is_string(); }
+bool is_null_or_text(const nlohmann::json* value) { return is_null_or_missing(value) || is_stored_text(*value); }
+
+size_t code_point_count(std::string_view text) {
+  size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+// A long text held compact is inflated only as far as its preview reaches, which is seldom past its first lines.
+std::optional<std::string> stored_text_preview(const nlohmann::json& value, size_t limit) {
+  if (value.is_string()) return one_line_preview(value.get_ref<const std::string&>(), limit);
+  constexpr size_t kPreviewBytes = 512;
+  auto prefix = stored_text_prefix(value, kPreviewBytes);
+  if (!prefix) return std::nullopt;
+  auto preview = one_line_preview(prefix->text, limit);
+  if (prefix->whole || (preview && code_point_count(*preview) >= limit)) return preview;
+  auto whole = stored_text(value);
+  return whole ? one_line_preview(*whole, limit) : std::nullopt;
+}
 
 bool is_valid_path_text(const nlohmann::json& value) {
   if (!value.is_string()) return false;
@@ -137,7 +157,7 @@ std::optional<std::string> describe_clipboard_content(const nlohmann::json& reco
   const auto* text = member(record, "TextData");
   const auto* html = member(record, "HtmlData");
   const auto* image_path = member(record, "ImageFilePath");
-  if (!is_null_or_string(text) || !is_null_or_string(html) || !is_null_or_string(image_path)) return std::nullopt;
+  if (!is_null_or_text(text) || !is_null_or_text(html) || !is_null_or_string(image_path)) return std::nullopt;
   const auto* file_paths = member(record, "FilePathsData");
   if (!is_null_or_missing(file_paths)) {
     if (!file_paths->is_array() || file_paths->size() > kMaxFilePaths) return std::nullopt;
@@ -153,12 +173,12 @@ std::optional<std::string> describe_clipboard_content(const nlohmann::json& reco
   }
   const auto* unknown_formats = member(record, "UnknownFormats");
 
-  if (text != nullptr && text->is_string()) {
-    auto preview = one_line_preview(text->get_ref<const std::string&>(), limit);
+  if (text != nullptr && is_stored_text(*text)) {
+    auto preview = stored_text_preview(*text, limit);
     return preview ? *preview : std::string(kTextLabel);
   }
-  if (html != nullptr && html->is_string()) {
-    auto preview = one_line_preview(html->get_ref<const std::string&>(), limit);
+  if (html != nullptr && is_stored_text(*html)) {
+    auto preview = stored_text_preview(*html, limit);
     return preview ? *preview : std::string(kHtmlLabel);
   }
   if ((image_path != nullptr && is_valid_path_text(*image_path)) || has_image_format(unknown_formats)) {

@@ -3,6 +3,7 @@
 #include "common/json.h"
 #include "common/utf.h"
 #include "store/clipboard_content_description.h"
+#include "store/compact_item_text.h"
 #include "store/history_json_parser.h"
 #include "store/item_text_checks.h"
 #include "store/list_element_reader.h"
@@ -198,9 +199,12 @@ std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const n
   }
 
   const auto* text = original->is_object() ? find_member(*original, "TextData") : nullptr;
-  if (text != nullptr && text->is_string()) {
+  if (text != nullptr && is_stored_text(*text)) {
     entry.has_text = true;
-    if (texts == ItemTexts::Kept) entry.original_text = text->get<std::string>();
+    if (texts == ItemTexts::Kept) {
+      entry.original_text = stored_text(*text);
+      if (!entry.original_text) return invalid();
+    }
   }
   entry.original_restorable = has_restorable_content(*original);
   entry.result_restorable = result != nullptr && has_restorable_content(*result);
@@ -212,7 +216,7 @@ std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const n
 
   entry.kind_label = clipboard_kind_label(*original);
   const auto* html = find_member(*original, "HtmlData");
-  entry.has_html = html != nullptr && html->is_string();
+  entry.has_html = html != nullptr && is_stored_text(*html);
   const auto* image_path = find_member(*original, "ImageFilePath");
   entry.has_image = (image_path != nullptr && image_path->is_string()) || has_image_unknown_format(*original);
   entry.has_file_paths = has_stored_file_paths(*original);

@@ -117,6 +117,7 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_change
   }
 
   store.items = std::move(base);
+  store.texts_to_compact = true;
   store.document = file_fingerprint;
   store.document_written_here = false;
   store.rejected_items_unkept = rejected > 0;

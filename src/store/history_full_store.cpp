@@ -2,6 +2,7 @@
 
 #include "common/atomic_file.h"
 #include "common/json.h"
+#include "store/compact_item_text.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_backup_swap.h"
 #include "store/history_document.h"
@@ -153,7 +154,7 @@ std::set<std::string> image_references_of(const std::vector<nlohmann::json>& ite
 std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items,
                                                                          size_t expected_bytes) {
   try {
-    return write_json_pretty_array(items, expected_bytes);
+    return write_json_pretty_array(items, expected_bytes, item_as_written);
   } catch (const nlohmann::json::exception& error) {
     return std::unexpected(HistoryFullStoreError::json(error.what()));
   }
@@ -174,6 +175,13 @@ std::optional<std::pair<std::vector<nlohmann::json>, uint64_t>> count_restorable
   }
   if (count == 0) return std::nullopt;
   return std::make_pair(std::move(*undo), count);
+}
+
+bool compact_store_texts(HistoryFullStore& store, size_t most) {
+  size_t compacted = compact_items_texts(store.items, most);
+  if (compacted < most && store.undo_items) compacted += compact_items_texts(*store.undo_items, most - compacted);
+  store.texts_to_compact = compacted == most;
+  return store.texts_to_compact;
 }
 
 std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(const fs::path& path) {
@@ -358,6 +366,7 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
   if (auto written = write_settled_items(store, *settled); !written) return written;
   note_removed_items(store, store.items, *settled);
   store.items = std::move(*settled);
+  store.texts_to_compact = true;
   return {};
 }
 
@@ -403,6 +412,7 @@ std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStor
   }
   store.reference_cache[undo] = {fingerprint_text(fingerprint_of(*undo_bytes)), image_references_of(undo_items)};
   store.undo_items = std::move(undo_items);
+  store.texts_to_compact = true;
   store.undo_count = undo_count;
   return {};
 }

@@ -126,6 +126,9 @@ struct HistoryFullStore {
   uint64_t max_items = kHistoryMaxItems;
   // What the store removed while it ran, so that a changed history.json taken in does not bring it back.
   RemovedItemIds removed_ids;
+  // The items or undo items may hold long texts as strings, as read from a file (compact_item_text.h); a copy
+  // is compacted as it is appended.
+  bool texts_to_compact = true;
 
   // The folder of history.json: links are refused from here down.
   std::filesystem::path data_folder() const { return path.parent_path(); }
@@ -138,6 +141,10 @@ struct HistoryFullStore {
 };
 
 [[nodiscard]] std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(const std::filesystem::path& path);
+
+// Compacts the long texts of at most `most` more items (the items, then the undo items); false once none is left.
+// Opening leaves them as read, so that the history is there at once; the shared history compacts them in parts.
+bool compact_store_texts(HistoryFullStore& store, size_t most);
 
 // Replaces history.json with `new_items` through the safety copy; on success the store holds them. A file
 // changed by another program is taken in first (take_in_changed_document), never overwritten unread.

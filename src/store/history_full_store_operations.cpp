@@ -1,6 +1,7 @@
 #include "store/history_full_store_operations.h"
 
 #include "common/utf.h"
+#include "store/compact_item_text.h"
 #include "store/content_hash.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_files.h"
@@ -172,6 +173,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     item["IsPinned"] = false;
     item["ContentHash"] = hash;
     item["ContentHashVersion"] = kContentHashVersion;
+    compact_item_texts(item);
     edits.insert(0, std::move(item));
     // The only unpinned item past the limit is what its own append's trimming drops.
     if (!any_unpinned && items.size() > effective_history_limit(max_items)) {

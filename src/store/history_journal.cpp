@@ -4,6 +4,7 @@
 #include "common/json.h"
 #include "common/json_record.h"
 #include "common/json_writing.h"
+#include "store/compact_item_text.h"
 #include "store/history_document.h"
 #include "store/history_document_recovery.h"
 #include "store/history_files.h"
@@ -76,7 +77,8 @@ std::string record_line(const std::vector<HistoryItemEdits::Change>& changes) {
       });
     } else {
       edit.field("Insert", change.index).field_with("Item", [&](std::string& out) {
-        out += write_json_compact(*change.inserted);
+        std::optional<nlohmann::json> expanded;
+        out += write_json_compact(item_as_written(*change.inserted, expanded));
       });
     }
     edit.close();

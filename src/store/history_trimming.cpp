@@ -1,6 +1,7 @@
 #include "store/history_trimming.h"
 
 #include "common/json.h"
+#include "store/compact_item_text.h"
 #include "store/history_document.h"
 #include "store/history_item_edits.h"
 
@@ -30,7 +31,8 @@ uint64_t effective_history_limit(uint64_t maximum) {
 }
 
 size_t written_item_bytes(const nlohmann::json& item) {
-  auto pretty = write_json_pretty(item, false);
+  std::optional<nlohmann::json> expanded;
+  auto pretty = write_json_pretty(item_as_written(item, expanded), false);
   size_t lines = static_cast<size_t>(std::count(pretty.begin(), pretty.end(), '\n')) + 1;
   return pretty.size() + 2 * lines + 2;
 }

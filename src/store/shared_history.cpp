@@ -3,7 +3,9 @@
 #include "store/history_journal.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <iterator>
+#include <thread>
 #include <utility>
 
 namespace rararodar {
@@ -14,10 +16,13 @@ SharedHistory::SharedHistory(HistoryFullStore store, uint64_t max_items)
       folder_([this](std::stop_token stop) { fold_when_quiet(std::move(stop)); }) {
   // A journal replayed at opening goes into history.json as soon as the history is left alone.
   bool pending = false;
+  bool compact = false;
   if (auto guard = state_.try_lock_tolerant(); guard && (*guard)->has_value()) {
     (**guard)->max_items = max_items_.load();
     pending = history_journal_pending(**(*guard));
+    compact = (**guard)->texts_to_compact;
   }
+  if (compact) texts_to_compact();
   if (pending) journal_changed(false);
 }
 
@@ -37,10 +42,37 @@ void SharedHistory::journal_changed(bool large) {
   fold_wake_.notify_all();
 }
 
+void SharedHistory::texts_to_compact() {
+  {
+    std::lock_guard lock(fold_mutex_);
+    compaction_due_ = true;
+  }
+  fold_wake_.notify_all();
+}
+
+void SharedHistory::compact_texts(const std::stop_token& stop) {
+  bool more = true;
+  while (more && !stop.stop_requested()) {
+    // An operation waiting for the lock goes first, as for a rewrite's parts.
+    while (operations_waiting_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto guard = state_.try_lock_tolerant();
+    if (!guard || !guard->operator*().has_value()) return;
+    more = compact_store_texts(**(*guard), kCompactedItemsPerLock);
+  }
+  // The texts they replaced, given back at once: a large history's are tens of MB.
+  malloc_trim(0);
+}
+
 void SharedHistory::fold_when_quiet(std::stop_token stop) {
   std::unique_lock lock(fold_mutex_);
   while (!stop.stop_requested()) {
-    if (!fold_wake_.wait(lock, stop, [this] { return last_journaled_.has_value(); })) break;
+    if (!fold_wake_.wait(lock, stop, [this] { return last_journaled_.has_value() || compaction_due_; })) break;
+    if (std::exchange(compaction_due_, false)) {
+      lock.unlock();
+      compact_texts(stop);
+      lock.lock();
+      continue;
+    }
     // Each change moves the write on.
     auto due_time = [this] {
       return *last_journaled_ + (journal_large_ ? kLargeJournalQuietInterval : kJournalQuietInterval);
@@ -145,6 +177,7 @@ auto with_open_store(SharedHistory& history, Operation operation)
   std::vector<HistoryStoreEvent> events;
   bool journal_pending = false;
   bool journal_large = false;
+  bool texts_to_compact = false;
   auto result = [&]() -> decltype(operation(std::declval<HistoryFullStore&>(), uint64_t{})) {
     history.operations_waiting_.fetch_add(1);
     auto guard = history.state_.try_lock_tolerant();
@@ -160,8 +193,10 @@ auto with_open_store(SharedHistory& history, Operation operation)
       journal_pending = true;
       journal_large = store.journal->bytes >= SharedHistory::kJournalLargeBytes;
     }
+    texts_to_compact = store.texts_to_compact;
     return outcome;
   }();
+  if (texts_to_compact) history.texts_to_compact();
   if (journal_pending) history.journal_changed(journal_large);
   if (history.event_sink_) {
     for (auto& event : events) {

@@ -27,7 +27,8 @@ namespace rararodar {
 // Changes the store recorded in its journal are written into history.json on a thread of its own once no
 // change has come for a while (sooner once the journal has grown large), and when the history is let go. That
 // write holds the lock only to take the items and to put the new document in place: a copy made while the
-// document is written goes to the journal, and waits for no more than those two steps.
+// document is written goes to the journal, and waits for no more than those two steps. The same thread compacts the
+// long texts of items read from a file (compact_store_texts), a few items under the lock at a time.
 class SharedHistory {
  public:
   SharedHistory(HistoryFullStore store, uint64_t max_items);
@@ -41,6 +42,8 @@ class SharedHistory {
   // A journal this large waits only this long.
   static constexpr size_t kJournalLargeBytes = size_t{4} << 20;
   static constexpr std::chrono::milliseconds kLargeJournalQuietInterval{1'000};
+  // The items whose texts are compacted under the lock at a time: about 5 ms of deflating for texts of 30 KB.
+  static constexpr size_t kCompactedItemsPerLock = 16;
 
  private:
   // After an operation: the journal's changes are due to be written into history.json.
@@ -54,6 +57,8 @@ class SharedHistory {
   std::optional<HistoryJournalRewrite> take_rewrite_items();
   static constexpr size_t kRewriteItemsPerLock = 250;
   static constexpr int kRewriteItemAttempts = 3;
+  void texts_to_compact();
+  void compact_texts(const std::stop_token& stop);
   // `step` with the store under the lock, and what it met; none when the store is not open.
   std::optional<std::vector<HistoryStoreEvent>> with_store_events(const std::function<void(HistoryFullStore&)>& step);
 
@@ -76,6 +81,7 @@ class SharedHistory {
   std::condition_variable_any fold_wake_;
   std::optional<std::chrono::steady_clock::time_point> last_journaled_;  // under fold_mutex_
   bool journal_large_ = false;                                           // under fold_mutex_
+  bool compaction_due_ = false;                                          // under fold_mutex_
   std::jthread folder_;  // last: it starts once the rest is there
 };
 

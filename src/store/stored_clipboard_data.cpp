@@ -1,6 +1,7 @@
 #include "store/stored_clipboard_data.h"
 
 #include "clipboard/unknown_format_json.h"
+#include "store/compact_item_text.h"
 #include "store/content_hash.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_files.h"
@@ -76,12 +77,14 @@ std::expected<ClipboardData, HistoryFullStoreError> read_stored_clipboard_data(c
   ClipboardParts parts;
 
   if (const auto* text = member(record, "TextData")) {
-    if (!text->is_string()) return invalid();
-    parts.text = text->get<std::string>();
+    auto stored = stored_text(*text);
+    if (!stored) return invalid();
+    parts.text = std::move(*stored);
   }
   if (const auto* html = member(record, "HtmlData")) {
-    if (!html->is_string()) return invalid();
-    auto document = html_from_stored_text(html->get_ref<const std::string&>());
+    auto stored = stored_text(*html);
+    if (!stored) return invalid();
+    auto document = html_from_stored_text(*stored);
     if (!document) return std::unexpected(document.error());
     parts.html = std::move(*document);
   }

@@ -1,10 +1,12 @@
 #include "store/stored_record_summary.h"
 
 #include "store/clipboard_content_description.h"
+#include "store/compact_item_text.h"
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace rararodar {
 namespace {
@@ -19,6 +21,13 @@ const nlohmann::json* member_of_type(const nlohmann::json& record, const char* k
 const std::string* string_member(const nlohmann::json& record, const char* key) {
   const auto* value = member_of_type(record, key, nlohmann::json::value_t::string);
   return value ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+// TextData or HtmlData, a string or held compact.
+const nlohmann::json* text_member(const nlohmann::json& record, const char* key) {
+  if (!record.is_object()) return nullptr;
+  auto found = record.find(key);
+  return found != record.end() && is_stored_text(*found) ? &*found : nullptr;
 }
 
 const nlohmann::json* array_member(const nlohmann::json& record, const char* key) {
@@ -71,7 +80,7 @@ bool has_stored_file_paths(const nlohmann::json& record) {
 
 bool has_restorable_content(const nlohmann::json& record) {
   if (!record.is_object()) return false;
-  if (string_member(record, "TextData") || string_member(record, "HtmlData") ||
+  if (text_member(record, "TextData") || text_member(record, "HtmlData") ||
       string_member(record, "ImageFilePath") || has_stored_file_paths(record)) {
     return true;
   }
@@ -93,8 +102,8 @@ std::string clipboard_kind_label(const nlohmann::json& record) {
     if (!label.empty()) label += " + ";
     label += part;
   };
-  if (string_member(record, "TextData")) add("テキスト");
-  if (string_member(record, "HtmlData")) add("HTML");
+  if (text_member(record, "TextData")) add("テキスト");
+  if (text_member(record, "HtmlData")) add("HTML");
   if (has_image(record)) add("画像");
   if (has_stored_file_paths(record)) add("ファイル");
   return label.empty() ? std::string(kUnknown) : label;
@@ -109,8 +118,10 @@ std::string render_clipboard_detail_text(const nlohmann::json& record) {
     detail += '\n';
     detail += body;
   };
-  if (const auto* text = string_member(record, "TextData")) add_section("--- Text ---", *text);
-  if (const auto* html = string_member(record, "HtmlData")) add_section("--- HTML ---", *html);
+  for (auto [key, heading] : {std::pair{"TextData", "--- Text ---"}, std::pair{"HtmlData", "--- HTML ---"}}) {
+    const auto* field = text_member(record, key);
+    if (auto text = field ? stored_text(*field) : std::nullopt) add_section(heading, *text);
+  }
   if (has_image(record)) {
     const auto* path = string_member(record, "ImageFilePath");
     add_section("--- Image ---", path ? "FilePath: " + *path : std::string("Memory Image"));

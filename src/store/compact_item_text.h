@@ -1,0 +1,41 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rararodar {
+
+// The history holds every item in memory while the program runs, and a long text is read whole only when its
+// item is pasted, shown or written out. So in the store's memory the long texts of an item's records
+// ("TextData", "HtmlData") are held compact: deflated, or as they are when they would not shrink by a quarter, in a
+// JSON binary value of their own subtype that no JSON text can hold. The files always hold them as strings
+// (item_as_written).
+inline constexpr size_t kCompactTextFromBytes = 2048;
+
+// Holds the item's long texts compact; false when it held none as a string. Idempotent.
+bool compact_item_texts(nlohmann::json& item);
+// Compacts the first `most` items that hold a long text as a string; how many there were.
+size_t compact_items_texts(std::vector<nlohmann::json>& items, size_t most);
+bool has_compact_texts(const nlohmann::json& item);
+// The item as its files hold it: every compact text back as its string.
+nlohmann::json expanded_item(const nlohmann::json& item);
+// What a writer writes for `item`: the item itself, or its expanded copy made in `scratch`.
+const nlohmann::json& item_as_written(const nlohmann::json& item, std::optional<nlohmann::json>& scratch);
+
+// A record's text field: a JSON string, or a text held compact.
+bool is_stored_text(const nlohmann::json& value);
+// The whole text of a stored text field; none when the value is neither.
+std::optional<std::string> stored_text(const nlohmann::json& value);
+struct StoredTextPrefix {
+  std::string text;
+  bool whole = false;  // `text` is the whole text
+};
+// The text's first `bytes` at most, cut after a whole UTF-8 character, without inflating the rest; none when the
+// value is neither.
+std::optional<StoredTextPrefix> stored_text_prefix(const nlohmann::json& value, size_t bytes);
+
+}  // namespace rararodar

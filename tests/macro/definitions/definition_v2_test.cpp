@@ -74,21 +74,32 @@ TEST(DefinitionHash, CanonicalDocumentIsTheDocumentedCompactText) {
   EXPECT_EQ(hash_of(reference_definition), "sha256:" + sha256_hex(canonical));
 }
 
-TEST(DefinitionHash, LegacyStepsHashWithAllSeventeenKeys) {
-  std::string one_step = replaced(reference_definition, R"({"javascript": "return clip.readText();"})",
-                                  R"({"legacySteps": [{"type": "RenderTemplate", "template": "{{input}}"}]})");
-  auto wire = read_definition_wire(one_step);
-  ASSERT_TRUE(wire.has_value());
-  auto definition = parse_definition_v2(*wire);
-  ASSERT_TRUE(definition.has_value());
-  auto hash = compute_definition_hash(*definition);
-  ASSERT_TRUE(hash.has_value());
-  auto step = write_json_compact(serialize_step_wire(std::get<LegacyStepsSource>(definition->source).steps[0]));
-  EXPECT_EQ(step,
-            R"({"type":"RenderTemplate","transformationId":null,"promptTemplate":null,"template":"{{input}}",)"
-            R"("executable":null,"processExecutionMode":null,"arguments":[],"workingDirectory":null,"timeoutMs":null,)"
-            R"("captureStdout":false,"captureStderr":false,"allowedExitCodes":[],"method":null,"url":null,)"
-            R"("headers":{},"bodyTemplate":null,"responseMode":null})");
+TEST(DefinitionHash, LegacyStepsHashWithAllSeventeenKeysOfEachStep) {
+  // Stored definitions are approved by this hash, so the canonical text is spelled out byte by byte.
+  std::string steps = replaced(
+      reference_definition, R"({"javascript": "return clip.readText();"})",
+      R"({"legacySteps": [{"type": "RunProcess", "executable": "/bin/\u00e9cho", "arguments": ["a b", "\"q\"\\"],)"
+      R"( "timeoutMs": 1500, "captureStdout": true, "allowedExitCodes": [3, -1, 0], "url": "http://x/)" "\xC3\xBC" R"(",)"
+      R"( "headers": {"X-b": "2", "A": "1\t"}}, {"type": "RenderTemplate", "template": "{{input}}"}]})");
+  const std::string canonical =
+      R"({"canonicalizationVersion":1,"approvalContractVersion":1,"apiContractVersion":1,"brokerProtocolVersion":1,)"
+      R"("macroId":"m.1","macroSchemaVersion":1,"isEnabled":true,"inputTypes":["Html","Text"],"inputType":"Text",)"
+      R"("outputType":"Text","trustLevel":"PrivilegedReviewed","riskLevel":"Medium",)"
+      R"("declaredCapabilities":["ClipboardRead","ProcessExecute"],"runtimeCapability":"ProcessExecute",)"
+      R"("launchKind":"SafePinned","executionContract":{"environmentPolicy":"Minimal","stdinPolicy":"Closed",)"
+      R"("defaultTimeoutMs":10000,"minimumTimeoutMs":1000,"maximumTimeoutMs":30000,"stdoutLimitBytes":262144,)"
+      R"("stderrLimitBytes":262144,"maximumArgumentCount":64,"maximumArgumentElementBytes":32768,)"
+      R"("maximumArgumentTotalBytes":262144,"placeholderRulesVersion":1},"sourceKind":"LegacySteps","steps":[)"
+      R"({"type":"RunProcess","transformationId":null,"promptTemplate":null,"template":null,)"
+      R"("executable":"/bin/)" "\xC3\xA9" R"(cho","processExecutionMode":null,"arguments":["a b","\"q\"\\"],)"
+      R"("workingDirectory":null,"timeoutMs":1500,"captureStdout":true,"captureStderr":false,)"
+      R"("allowedExitCodes":[-1,0,3],"method":null,"url":"http://x/)" "\xC3\xBC" R"(","headers":{"A":"1\t","X-b":"2"},)"
+      R"("bodyTemplate":null,"responseMode":null},)"
+      R"({"type":"RenderTemplate","transformationId":null,"promptTemplate":null,"template":"{{input}}",)"
+      R"("executable":null,"processExecutionMode":null,"arguments":[],"workingDirectory":null,"timeoutMs":null,)"
+      R"("captureStdout":false,"captureStderr":false,"allowedExitCodes":[],"method":null,"url":null,)"
+      R"("headers":{},"bodyTemplate":null,"responseMode":null}]})";
+  EXPECT_EQ(hash_of(steps), "sha256:" + sha256_hex(canonical));
 }
 
 TEST(DefinitionHash, RefusesEachInvalidDefinition) {

@@ -55,7 +55,6 @@ inline constexpr size_t max_definition_file_bytes = 1'048'576;
                                                                     std::string_view risk_level,
                                                                     const NameSet& capabilities);
 
-nlohmann::ordered_json serialize_execution_contract(LaunchKind kind);
 // Sixteen bytes as a compact array of decimal numbers.
 std::string serialize_byte_array16(const std::array<std::byte, 16>& bytes);
 

@@ -76,6 +76,11 @@ struct JsonLayout {
 };
 inline constexpr JsonLayout pretty_json{.pretty = true};
 
+// A JSON value of any shape, objects in the value's own key order; `write_json_pretty` and
+// `write_json_compact` give the same text.
+void write_json_value(std::string& out, const nlohmann::json& value, JsonLayout layout);
+void write_json_value(std::string& out, const nlohmann::ordered_json& value, JsonLayout layout);
+
 // The break before an element or member written at `layout`: none when compact.
 inline void append_json_line(std::string& out, JsonLayout layout) {
   if (!layout.pretty) return;

@@ -141,16 +141,6 @@ std::expected<std::string, MacroStoreError> author_macro_definition(const Native
   return text;
 }
 
-std::string serialize_byte_array16(const std::array<std::byte, 16>& bytes) {
-  std::string out = "[";
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i) out.push_back(',');
-    out += std::to_string(static_cast<unsigned>(bytes[i]));
-  }
-  out.push_back(']');
-  return out;
-}
-
 std::expected<InterpretedDefinition, MacroDefinitionInvalid> load_macro_definition_file(
     const std::filesystem::path& path) {
   auto bytes = read_file_bounded(path, max_definition_file_bytes);

@@ -193,11 +193,7 @@ TEST(DefinitionAuthoring, WritesSortedKeysAndPrefersTextAsInputType) {
   EXPECT_EQ(author_macro_definition(entry, "Low", {"ProcessExecute"}).error(), MacroStoreError::Invalid);
 }
 
-TEST(DefinitionHelpers, ByteArrayAndCapabilityNames) {
-  std::array<std::byte, 16> bytes{};
-  bytes[0] = std::byte{255};
-  bytes[15] = std::byte{7};
-  EXPECT_EQ(serialize_byte_array16(bytes), "[255,0,0,0,0,0,0,0,0,0,0,0,0,0,0,7]");
+TEST(DefinitionHelpers, CapabilityNames) {
   EXPECT_EQ(runtime_capability_of(LaunchKind::AdvancedOpen), Capability::ProcessOpenAdvanced);
   EXPECT_EQ(parse_capability_name("NetworkLoopback"), Capability::NetworkLoopback);
   EXPECT_FALSE(parse_capability_name("networkloopback").has_value());

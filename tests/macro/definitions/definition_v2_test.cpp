@@ -24,6 +24,17 @@ constexpr const char* reference_definition = R"({
   "source": {"javascript": "return clip.readText();"}
 })";
 
+// The canonical text of the reference definition up to its source.
+const std::string canonical_head =
+      R"({"canonicalizationVersion":1,"approvalContractVersion":1,"apiContractVersion":1,"brokerProtocolVersion":1,)"
+      R"("macroId":"m.1","macroSchemaVersion":1,"isEnabled":true,"inputTypes":["Html","Text"],"inputType":"Text",)"
+      R"("outputType":"Text","trustLevel":"PrivilegedReviewed","riskLevel":"Medium",)"
+      R"("declaredCapabilities":["ClipboardRead","ProcessExecute"],"runtimeCapability":"ProcessExecute",)"
+      R"("launchKind":"SafePinned","executionContract":{"environmentPolicy":"Minimal","stdinPolicy":"Closed",)"
+      R"("defaultTimeoutMs":10000,"minimumTimeoutMs":1000,"maximumTimeoutMs":30000,"stdoutLimitBytes":262144,)"
+      R"("stderrLimitBytes":262144,"maximumArgumentCount":64,"maximumArgumentElementBytes":32768,)"
+      R"("maximumArgumentTotalBytes":262144,"placeholderRulesVersion":1},)";
+
 std::expected<std::string, MacroDefinitionInvalid> hash_of(std::string_view text) {
   auto wire = read_definition_wire(text);
   if (!wire) return std::unexpected(MacroDefinitionInvalid{});
@@ -62,14 +73,7 @@ TEST(DefinitionHash, CanonicalDocumentIsTheDocumentedCompactText) {
   // The expected digest is computed over the canonical text written out by hand, so a change of key
   // order, escaping or contract values in the writer shows here.
   const std::string canonical =
-      R"({"canonicalizationVersion":1,"approvalContractVersion":1,"apiContractVersion":1,"brokerProtocolVersion":1,)"
-      R"("macroId":"m.1","macroSchemaVersion":1,"isEnabled":true,"inputTypes":["Html","Text"],"inputType":"Text",)"
-      R"("outputType":"Text","trustLevel":"PrivilegedReviewed","riskLevel":"Medium",)"
-      R"("declaredCapabilities":["ClipboardRead","ProcessExecute"],"runtimeCapability":"ProcessExecute",)"
-      R"("launchKind":"SafePinned","executionContract":{"environmentPolicy":"Minimal","stdinPolicy":"Closed",)"
-      R"("defaultTimeoutMs":10000,"minimumTimeoutMs":1000,"maximumTimeoutMs":30000,"stdoutLimitBytes":262144,)"
-      R"("stderrLimitBytes":262144,"maximumArgumentCount":64,"maximumArgumentElementBytes":32768,)"
-      R"("maximumArgumentTotalBytes":262144,"placeholderRulesVersion":1},"sourceKind":"JavaScript",)"
+      canonical_head + R"("sourceKind":"JavaScript",)"
       R"("script":"return clip.readText();"})";
   EXPECT_EQ(hash_of(reference_definition), "sha256:" + sha256_hex(canonical));
 }
@@ -82,14 +86,7 @@ TEST(DefinitionHash, LegacyStepsHashWithAllSeventeenKeysOfEachStep) {
       R"( "timeoutMs": 1500, "captureStdout": true, "allowedExitCodes": [3, -1, 0], "url": "http://x/)" "\xC3\xBC" R"(",)"
       R"( "headers": {"X-b": "2", "A": "1\t"}}, {"type": "RenderTemplate", "template": "{{input}}"}]})");
   const std::string canonical =
-      R"({"canonicalizationVersion":1,"approvalContractVersion":1,"apiContractVersion":1,"brokerProtocolVersion":1,)"
-      R"("macroId":"m.1","macroSchemaVersion":1,"isEnabled":true,"inputTypes":["Html","Text"],"inputType":"Text",)"
-      R"("outputType":"Text","trustLevel":"PrivilegedReviewed","riskLevel":"Medium",)"
-      R"("declaredCapabilities":["ClipboardRead","ProcessExecute"],"runtimeCapability":"ProcessExecute",)"
-      R"("launchKind":"SafePinned","executionContract":{"environmentPolicy":"Minimal","stdinPolicy":"Closed",)"
-      R"("defaultTimeoutMs":10000,"minimumTimeoutMs":1000,"maximumTimeoutMs":30000,"stdoutLimitBytes":262144,)"
-      R"("stderrLimitBytes":262144,"maximumArgumentCount":64,"maximumArgumentElementBytes":32768,)"
-      R"("maximumArgumentTotalBytes":262144,"placeholderRulesVersion":1},"sourceKind":"LegacySteps","steps":[)"
+      canonical_head + R"("sourceKind":"LegacySteps","steps":[)"
       R"({"type":"RunProcess","transformationId":null,"promptTemplate":null,"template":null,)"
       R"("executable":"/bin/)" "\xC3\xA9" R"(cho","processExecutionMode":null,"arguments":["a b","\"q\"\\"],)"
       R"("workingDirectory":null,"timeoutMs":1500,"captureStdout":true,"captureStderr":false,)"

@@ -66,6 +66,7 @@ inline void write_json_value(std::string& out, const std::vector<std::byte>& byt
   write_json_value(out, std::span<const std::byte>(bytes));
 }
 inline void write_json_value(std::string& out, double value) { out += format_json_double(value); }
+
 // How a writer lays its text out: compact, or pretty with two spaces of indent for each level of nesting
 // and ": " after a key; an empty array or object stays "[]" or "{}" in both.
 struct JsonLayout {
@@ -111,7 +112,8 @@ void write_json_array(std::string& out, const List& list, JsonLayout layout, Wri
 }
 
 // One value at `layout`: lists, maps by text key and optionals are laid out; any other value is written as
-// `write_json_value(out, value)` writes it, which is the same in both layouts for texts, numbers and bytes.
+// `write_json_value(out, value)` writes it, which is the same in both layouts for texts, numbers and bytes
+// (a record's own compact writer stays compact: a pretty document writes records through `records`).
 template <typename T>
 void write_json_value(std::string& out, const T& value, JsonLayout layout);
 

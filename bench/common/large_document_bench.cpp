@@ -2,6 +2,9 @@
 // - BM_ReadLargeDocumentFile: read_file_bounded of the document from a temporary file.
 // - BM_ParseLargeDocument: read_json of the whole document; the counters give what its strings hold
 //   (text bytes and capacity), so slack left in them shows.
+// - BM_WritePrettyDocument: write_json_pretty_array of the parsed items, as a history save writes them;
+//   argument 0 is the large document, 1 the same shape with 10,000 items of 200 bytes, where the cost of
+//   the layout itself shows.
 #include "common/atomic_file.h"
 #include "common/json.h"
 #include "bench/support/large_text.h"
@@ -84,6 +87,32 @@ void BM_ParseLargeDocument(benchmark::State& state) {
   state.counters["capacity_MB"] = static_cast<double>(footprint.capacity) / 1e6;
 }
 BENCHMARK(BM_ParseLargeDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+std::vector<json> items_of(int count, size_t text_bytes) {
+  std::vector<json> items;
+  for (int i = 0; i < count; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof(id), "5b1e0c9a-0000-4000-8000-%012d", i);
+    items.push_back({{"Id", id},
+                     {"Timestamp", "2024-05-01T12:34:56.789"},
+                     {"IsPinned", false},
+                     {"OriginalClipboardData",
+                      {{"DataType", 1}, {"HtmlData", nullptr}, {"TextData", bench::large_text(i, text_bytes)}}}});
+  }
+  return items;
+}
+
+void BM_WritePrettyDocument(benchmark::State& state) {
+  const std::vector<json> items = state.range(0) == 0 ? items_of(kItems, kItemBytes) : items_of(10'000, 200);
+  size_t written = 0;
+  for (auto _ : state) {
+    std::string text = write_json_pretty_array(items);
+    written = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(written));
+}
+BENCHMARK(BM_WritePrettyDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLargeDocumentFile(benchmark::State& state) {
   std::string pattern = (fs::temp_directory_path() / "rararodar-large-document-XXXXXX").string();

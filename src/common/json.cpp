@@ -1,5 +1,7 @@
 #include "common/json.h"
 
+#include "common/json_writing.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -135,53 +137,25 @@ std::expected<Json, JsonReadError> read_strict(std::string_view text, const Json
 }
 
 template <typename Json>
-void write_value(std::string& out, const Json& value, int indent, int level) {
-  auto newline = [&](int lvl) {
-    if (indent < 0) return;
-    out.push_back('\n');
-    out.append(static_cast<size_t>(lvl * indent), ' ');
-  };
+void write_value(std::string& out, const Json& value, JsonLayout layout) {
   switch (value.type()) {
     case nlohmann::json::value_t::null: out += "null"; break;
-    case nlohmann::json::value_t::boolean: out += value.template get<bool>() ? "true" : "false"; break;
-    case nlohmann::json::value_t::number_integer: out += std::to_string(value.template get<int64_t>()); break;
-    case nlohmann::json::value_t::number_unsigned: out += std::to_string(value.template get<uint64_t>()); break;
-    case nlohmann::json::value_t::number_float: out += format_json_double(value.template get<double>()); break;
-    case nlohmann::json::value_t::string: append_json_string(out, value.template get_ref<const std::string&>()); break;
-    case nlohmann::json::value_t::array: {
-      if (value.empty()) {
-        out += "[]";
-        break;
-      }
-      out.push_back('[');
-      bool first = true;
-      for (const auto& element : value) {
-        if (!first) out.push_back(',');
-        first = false;
-        newline(level + 1);
-        write_value(out, element, indent, level + 1);
-      }
-      newline(level);
-      out.push_back(']');
+    case nlohmann::json::value_t::boolean: write_json_value(out, value.template get<bool>()); break;
+    case nlohmann::json::value_t::number_integer: write_json_value(out, value.template get<int64_t>()); break;
+    case nlohmann::json::value_t::number_unsigned: write_json_value(out, value.template get<uint64_t>()); break;
+    case nlohmann::json::value_t::number_float: write_json_value(out, value.template get<double>()); break;
+    case nlohmann::json::value_t::string: write_json_value(out, value.template get_ref<const std::string&>()); break;
+    case nlohmann::json::value_t::array:
+      write_json_array(out, value, layout, [](std::string& text, const Json& element, JsonLayout inner) {
+        write_value(text, element, inner);
+      });
       break;
-    }
     case nlohmann::json::value_t::object: {
-      if (value.empty()) {
-        out += "{}";
-        break;
-      }
-      out.push_back('{');
-      bool first = true;
+      JsonObjectWriter object(out, layout);
       for (auto it = value.begin(); it != value.end(); ++it) {
-        if (!first) out.push_back(',');
-        first = false;
-        newline(level + 1);
-        append_json_string(out, it.key());
-        out += indent < 0 ? ":" : ": ";
-        write_value(out, it.value(), indent, level + 1);
+        write_value(object.key(it.key()), it.value(), object.member_layout());
       }
-      newline(level);
-      out.push_back('}');
+      object.close();
       break;
     }
     case nlohmann::json::value_t::binary:
@@ -192,9 +166,9 @@ void write_value(std::string& out, const Json& value, int indent, int level) {
 }
 
 template <typename Json>
-std::string write(const Json& value, int indent, bool final_line_feed) {
+std::string write(const Json& value, JsonLayout layout, bool final_line_feed) {
   std::string out;
-  write_value(out, value, indent, 0);
+  write_value(out, value, layout);
   if (final_line_feed) out.push_back('\n');
   return out;
 }
@@ -212,11 +186,18 @@ std::expected<nlohmann::ordered_json, JsonReadError> read_ordered_json(std::stri
 
 std::string describe(const JsonReadError& error) { return error.message; }
 
+void write_json_value(std::string& out, const nlohmann::json& value, JsonLayout layout) {
+  write_value(out, value, layout);
+}
+void write_json_value(std::string& out, const nlohmann::ordered_json& value, JsonLayout layout) {
+  write_value(out, value, layout);
+}
+
 std::string write_json_pretty(const nlohmann::json& value, bool final_line_feed) {
-  return write(value, 2, final_line_feed);
+  return write(value, pretty_json, final_line_feed);
 }
 std::string write_json_pretty(const nlohmann::ordered_json& value, bool final_line_feed) {
-  return write(value, 2, final_line_feed);
+  return write(value, pretty_json, final_line_feed);
 }
 std::string write_json_pretty_array(std::span<const nlohmann::json> elements, size_t expected_bytes) {
   return write_json_pretty_array(elements, expected_bytes,
@@ -226,21 +207,16 @@ std::string write_json_pretty_array(std::span<const nlohmann::json> elements, si
 }
 std::string write_json_pretty_array(std::span<const nlohmann::json> elements, size_t expected_bytes,
                                     const JsonWrittenForm& written_form) {
-  if (elements.empty()) return "[]";
   std::string out;
   out.reserve(expected_bytes);
-  out.push_back('[');
-  for (size_t index = 0; index < elements.size(); ++index) {
-    if (index > 0) out.push_back(',');
-    out += "\n  ";
+  write_json_array(out, elements, pretty_json, [&](std::string& text, const nlohmann::json& element, JsonLayout inner) {
     std::optional<nlohmann::json> scratch;
-    write_value(out, written_form(elements[index], scratch), 2, 1);
-  }
-  out += "\n]";
+    write_value(text, written_form(element, scratch), inner);
+  });
   return out;
 }
-std::string write_json_compact(const nlohmann::json& value) { return write(value, -1, false); }
-std::string write_json_compact(const nlohmann::ordered_json& value) { return write(value, -1, false); }
+std::string write_json_compact(const nlohmann::json& value) { return write(value, JsonLayout{}, false); }
+std::string write_json_compact(const nlohmann::ordered_json& value) { return write(value, JsonLayout{}, false); }
 
 std::string format_json_double(double value) {
   if (!std::isfinite(value)) return "null";

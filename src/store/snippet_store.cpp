@@ -147,7 +147,7 @@ std::expected<SnippetStore, SnippetStoreError> open_snippet_store(const fs::path
 }
 
 std::expected<std::vector<SnippetItem>, SnippetStoreError> serialize_snippet_document(const SnippetStore& store) {
-  const std::string bytes = write_json_pretty(nlohmann::json(store.document));
+  const std::string bytes = write_json_pretty_array(store.document);
   auto items = read_snippet_document(bytes);
   if (!items) return std::unexpected(error(SnippetStoreErrorCode::ReadFailed, describe(items.error())));
   return std::move(*items);
@@ -166,7 +166,7 @@ std::expected<void, SnippetStoreError> commit_snippet_document(SnippetStore& sto
   }
 
   // 2-3. The new bytes must read back as a document.
-  const std::string serialized = write_json_pretty(nlohmann::json(document));
+  const std::string serialized = write_json_pretty_array(document);
   if (auto items = read_snippet_document(serialized); !items) {
     return std::unexpected(error(SnippetStoreErrorCode::ReadFailed, describe(items.error())));
   }

@@ -1,12 +1,13 @@
 #include "ui/control_locator.h"
 
+#include "common/json_writing.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QVariant>
 
-#include <nlohmann/json.hpp>
 
 namespace rararodar {
 namespace {
@@ -43,8 +44,8 @@ ControlLocation location_of(QQuickWindow& window, QQuickItem& item) {
   return location;
 }
 
-nlohmann::json rect_json(const QRect& rect) {
-  return {{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}};
+void write_rect(JsonObjectWriter& writer, const QRect& rect) {
+  writer.field("x", rect.x()).field("y", rect.y()).field("width", rect.width()).field("height", rect.height());
 }
 
 // The tray's widgets, which have no name of their own: its icon, its balloon and the tooltip shown over it.
@@ -101,18 +102,22 @@ std::optional<ControlLocation> locate_control(const QList<QWindow*>& windows, co
 
 QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArray& request_line) {
   const QString name = QString::fromUtf8(request_line.trimmed());
-  nlohmann::json answer{{"name", name.toStdString()}, {"found", false}};
-  if (const auto location = locate_control(windows, name)) {
-    answer.update(rect_json(location->rect));
-    answer["found"] = true;
-    answer["visible"] = location->visible;
-    answer["enabled"] = location->enabled;
-    answer["text"] = location->text.toStdString();
-    answer["focus"] = location->holds_focus;
-    answer["view"] = rect_json(location->view);
-    if (location->checked) answer["checked"] = *location->checked;
+  const auto location = locate_control(windows, name);
+  std::string answer;
+  JsonObjectWriter writer(answer);
+  writer.field("found", location.has_value()).field("name", name.toStdString());
+  if (location) {
+    write_rect(writer, location->rect);
+    writer.field("visible", location->visible)
+        .field("enabled", location->enabled)
+        .field("text", location->text.toStdString())
+        .field("focus", location->holds_focus)
+        .object("view", [&](JsonObjectWriter& view) { write_rect(view, location->view); });
+    if (location->checked) writer.field("checked", *location->checked);
   }
-  return QByteArray::fromStdString(answer.dump() + "\n");
+  writer.close();
+  answer.push_back('\n');
+  return QByteArray::fromStdString(answer);
 }
 
 }  // namespace rararodar

@@ -193,6 +193,70 @@ JsonRecordResult<std::string> read_string_document(std::string_view text) {
   return read_whole_json<std::string>(text, [](JsonRecordReader& reader) { return reader.read_string(); });
 }
 
+TEST(JsonObjectWriter, BothLayoutsWriteWhatTheValueWritersWrite) {
+  // One record of every shape, written through the field table and, for comparison, as a JSON value.
+  const std::vector<Limits> limits = {{0, true}, {UINT64_MAX, false}};
+  const std::map<std::string, std::optional<int32_t>> codes = {{"\xC3\xA9", -7}, {"a\"b", std::nullopt}};
+  auto fields = [&](JsonObjectWriter& writer) {
+    writer.field("text", std::string_view("tab\t \\ \x01 \xE2\x9C\x93"))
+        .field("none", std::optional<std::string>())
+        .field("weights", std::vector<double>{0.5, 1e16, -0.0})
+        .records("limits", limits,
+                 [](JsonObjectWriter& record, const Limits& l) {
+                   record.field("timeoutMs", l.timeout_ms).field("strict", l.strict);
+                 })
+        .records("noLimits", std::vector<Limits>{}, [](JsonObjectWriter&, const Limits&) {})
+        .field("codes", codes)
+        .field("noCodes", std::map<std::string, int32_t>{})
+        .field("tags", std::set<std::string, std::less<>>{"b", "a"})
+        .object("nested", [](JsonObjectWriter& nested) { nested.object("empty", [](JsonObjectWriter&) {}); });
+  };
+  nlohmann::ordered_json value = {
+      {"text", "tab\t \\ \x01 \xE2\x9C\x93"},
+      {"none", nullptr},
+      {"weights", {0.5, 1e16, -0.0}},
+      {"limits", {{{"timeoutMs", 0}, {"strict", true}}, {{"timeoutMs", UINT64_MAX}, {"strict", false}}}},
+      {"noLimits", nlohmann::ordered_json::array()},
+      {"codes", {{"a\"b", nullptr}, {"\xC3\xA9", -7}}},
+      {"noCodes", nlohmann::ordered_json::object()},
+      {"tags", {"a", "b"}},
+      {"nested", {{"empty", nlohmann::ordered_json::object()}}},
+  };
+  const std::string pretty =
+      "{\n"
+      "  \"text\": \"tab\\t \\\\ \\u0001 \xE2\x9C\x93\",\n"
+      "  \"none\": null,\n"
+      "  \"weights\": [\n    0.5,\n    1e16,\n    -0.0\n  ],\n"
+      "  \"limits\": [\n"
+      "    {\n      \"timeoutMs\": 0,\n      \"strict\": true\n    },\n"
+      "    {\n      \"timeoutMs\": 18446744073709551615,\n      \"strict\": false\n    }\n"
+      "  ],\n"
+      "  \"noLimits\": [],\n"
+      "  \"codes\": {\n    \"a\\\"b\": null,\n    \"\xC3\xA9\": -7\n  },\n"
+      "  \"noCodes\": {},\n"
+      "  \"tags\": [\n    \"a\",\n    \"b\"\n  ],\n"
+      "  \"nested\": {\n    \"empty\": {}\n  }\n"
+      "}";
+  std::string compact = pretty;
+  for (const auto* spacing : {"\n", "  "}) {
+    for (auto at = compact.find(spacing); at != std::string::npos; at = compact.find(spacing)) {
+      compact.erase(at, std::string_view(spacing).size());
+    }
+  }
+  for (auto at = compact.find("\": "); at != std::string::npos; at = compact.find("\": ", at)) compact.erase(at + 2, 1);
+  for (const JsonLayout layout : {JsonLayout{}, pretty_json}) {
+    std::string out;
+    JsonObjectWriter writer(out, layout);
+    fields(writer);
+    writer.close();
+    EXPECT_EQ(out, layout.pretty ? pretty : compact);
+    EXPECT_EQ(layout.pretty ? write_json_pretty(value) : write_json_compact(value), out);
+  }
+  std::string empty;
+  JsonObjectWriter(empty, pretty_json).close();
+  EXPECT_EQ(empty, "{}");
+}
+
 TEST(JsonRecordReader, StringsAreUnescapedAndCheckedAsUtf8) {
   const std::pair<std::string_view, std::string_view> accepted[] = {
       {R"("a\"b\\c\/d\b\f\n\r\t")", "a\"b\\c/d\b\f\n\r\t"},

@@ -1,6 +1,6 @@
 #include "macro/definitions/custom_ai_commands_document.h"
 
-#include "common/json.h"
+#include "common/json_writing.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 #include "macro/definitions/definition_rules.h"
@@ -27,6 +27,17 @@ JsonRecordResult<CustomAiCommandEntry> read_entry(JsonRecordReader& reader) {
             .field("enabled", entry.enabled)
             .object_form_only();
       });
+}
+
+void write_entry(JsonObjectWriter& writer, const CustomAiCommandEntry& entry) {
+  writer.field("id", entry.id)
+      .field("name", entry.name)
+      .field("description", entry.description)
+      .field("iconName", entry.icon_name)
+      .field("promptTemplate", entry.prompt_template)
+      .field("inputFormat", entry.input_format)
+      .field("outputFormat", entry.output_format)
+      .field("enabled", entry.enabled);
 }
 
 }  // namespace
@@ -85,24 +96,17 @@ std::expected<StoredCustomAiCommands, CustomAiStoreError> read_custom_ai_command
 }
 
 std::string write_custom_ai_commands_document(const StoredCustomAiCommands& stored) {
-  nlohmann::ordered_json document = nlohmann::ordered_json::object();
-  document["schema"] = custom_ai_schema;
-  document["commands"] = nlohmann::ordered_json::array();
-  for (const auto& [id, command] : stored.commands) {
-    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-    entry["id"] = command.id;
-    entry["name"] = command.name;
-    entry["description"] = command.description;
-    entry["iconName"] = command.icon_name;
-    entry["promptTemplate"] = command.prompt_template;
-    entry["inputFormat"] = command.input_format;
-    entry["outputFormat"] = command.output_format;
-    entry["enabled"] = command.enabled;
-    document["commands"].push_back(std::move(entry));
-  }
-  document["deletedIds"] = nlohmann::ordered_json::array();
-  for (const auto& id : stored.deleted_ids) document["deletedIds"].push_back(id);
-  return write_json_pretty(document, true);
+  std::string out = write_mapped_record(
+      stored,
+      [](JsonObjectWriter& document, const StoredCustomAiCommands& store) {
+        document.field("schema", custom_ai_schema)
+            .records("commands", store.commands,
+                     [](JsonObjectWriter& writer, const auto& by_id) { write_entry(writer, by_id.second); })
+            .field("deletedIds", store.deleted_ids);
+      },
+      pretty_json);
+  out.push_back('\n');
+  return out;
 }
 
 }  // namespace rararodar

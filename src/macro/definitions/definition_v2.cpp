@@ -2,6 +2,7 @@
 
 #include "common/atomic_file.h"
 #include "common/digest.h"
+#include "common/json_writing.h"
 
 #include <algorithm>
 
@@ -9,6 +10,49 @@ namespace rararodar {
 namespace {
 
 constexpr std::string_view reviewed_trust = "PrivilegedReviewed";
+
+void write_execution_contract(JsonObjectWriter& writer, LaunchKind kind) {
+  writer.field("environmentPolicy", environment_policy_of(kind))
+      .field("stdinPolicy", "Closed")
+      .field("defaultTimeoutMs", 10000u)
+      .field("minimumTimeoutMs", 1000u)
+      .field("maximumTimeoutMs", 30000u)
+      .field("stdoutLimitBytes", 262144u)
+      .field("stderrLimitBytes", 262144u)
+      .field("maximumArgumentCount", 64u)
+      .field("maximumArgumentElementBytes", 32768u)
+      .field("maximumArgumentTotalBytes", 262144u)
+      .field("placeholderRulesVersion", 1u);
+}
+
+// The canonical document the hash covers: its keys in this order, compact.
+void write_canonical_definition(JsonObjectWriter& writer, const InterpretedDefinition& definition) {
+  std::vector<std::string_view> declared;
+  for (auto capability : definition.declared_capabilities) declared.push_back(capability_name(capability));
+  writer.field("canonicalizationVersion", 1u)
+      .field("approvalContractVersion", 1u)
+      .field("apiContractVersion", 1u)
+      .field("brokerProtocolVersion", 1u)
+      .field("macroId", definition.macro_id)
+      .field("macroSchemaVersion", definition.macro_schema_version)
+      .field("isEnabled", definition.is_enabled)
+      .field("inputTypes", definition.input_types)
+      .field("inputType", definition.input_type)
+      .field("outputType", definition.output_type)
+      .field("trustLevel", reviewed_trust)
+      .field("riskLevel", definition.risk_level)
+      .field("declaredCapabilities", declared)
+      .field("runtimeCapability", capability_name(definition.runtime_capability))
+      .field("launchKind", launch_kind_name(definition.launch_kind))
+      .object("executionContract",
+              [&](JsonObjectWriter& contract) { write_execution_contract(contract, definition.launch_kind); });
+  if (const auto* js = std::get_if<JavaScriptSource>(&definition.source)) {
+    writer.field("sourceKind", "JavaScript").field("script", js->script);
+  } else {
+    writer.field("sourceKind", "LegacySteps")
+        .records("steps", std::get<LegacyStepsSource>(definition.source).steps, write_step_wire);
+  }
+}
 
 }  // namespace
 
@@ -50,22 +94,6 @@ std::expected<InterpretedDefinition, MacroDefinitionInvalid> parse_definition_v2
   return out;
 }
 
-nlohmann::ordered_json serialize_execution_contract(LaunchKind kind) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["environmentPolicy"] = environment_policy_of(kind);
-  out["stdinPolicy"] = "Closed";
-  out["defaultTimeoutMs"] = 10000u;
-  out["minimumTimeoutMs"] = 1000u;
-  out["maximumTimeoutMs"] = 30000u;
-  out["stdoutLimitBytes"] = 262144u;
-  out["stderrLimitBytes"] = 262144u;
-  out["maximumArgumentCount"] = 64u;
-  out["maximumArgumentElementBytes"] = 32768u;
-  out["maximumArgumentTotalBytes"] = 262144u;
-  out["placeholderRulesVersion"] = 1u;
-  return out;
-}
-
 std::expected<std::string, MacroDefinitionInvalid> compute_definition_hash(const InterpretedDefinition& definition) {
   const auto bad = std::unexpected(MacroDefinitionInvalid{});
   if (definition.macro_id.empty() || definition.macro_id.size() > 256 ||
@@ -82,37 +110,7 @@ std::expected<std::string, MacroDefinitionInvalid> compute_definition_hash(const
     if (steps.empty() || steps.size() > 4096) return bad;
   }
 
-  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-  doc["canonicalizationVersion"] = 1u;
-  doc["approvalContractVersion"] = 1u;
-  doc["apiContractVersion"] = 1u;
-  doc["brokerProtocolVersion"] = 1u;
-  doc["macroId"] = definition.macro_id;
-  doc["macroSchemaVersion"] = definition.macro_schema_version;
-  doc["isEnabled"] = definition.is_enabled;
-  doc["inputTypes"] = definition.input_types;
-  doc["inputType"] = definition.input_type;
-  doc["outputType"] = definition.output_type;
-  doc["trustLevel"] = reviewed_trust;
-  doc["riskLevel"] = definition.risk_level;
-  doc["declaredCapabilities"] = nlohmann::ordered_json::array();
-  for (auto capability : definition.declared_capabilities) {
-    doc["declaredCapabilities"].push_back(capability_name(capability));
-  }
-  doc["runtimeCapability"] = capability_name(definition.runtime_capability);
-  doc["launchKind"] = launch_kind_name(definition.launch_kind);
-  doc["executionContract"] = serialize_execution_contract(definition.launch_kind);
-  if (const auto* js = std::get_if<JavaScriptSource>(&definition.source)) {
-    doc["sourceKind"] = "JavaScript";
-    doc["script"] = js->script;
-  } else {
-    doc["sourceKind"] = "LegacySteps";
-    doc["steps"] = nlohmann::ordered_json::array();
-    for (const auto& step : std::get<LegacyStepsSource>(definition.source).steps) {
-      doc["steps"].push_back(serialize_step_wire(step));
-    }
-  }
-  return "sha256:" + sha256_hex(write_json_compact(doc));
+  return "sha256:" + sha256_hex(write_mapped_record(definition, write_canonical_definition));
 }
 
 std::expected<std::string, MacroStoreError> author_macro_definition(const NativeMacroEntry& entry,
@@ -120,35 +118,27 @@ std::expected<std::string, MacroStoreError> author_macro_definition(const Native
                                                                     const NameSet& capabilities) {
   if (entry.input_types.empty()) return std::unexpected(MacroStoreError::InvalidFields);
   std::string input_type = entry.input_types.contains("Text") ? "Text" : *entry.input_types.begin();
-  // nlohmann::json keeps keys in byte order, which is the order the file wants.
-  nlohmann::json doc = nlohmann::json::object();
-  doc["macroId"] = entry.id;
-  doc["macroSchemaVersion"] = 1u;
-  doc["isEnabled"] = entry.enabled;
-  doc["inputTypes"] = entry.input_types;
-  doc["inputType"] = input_type;
-  doc["outputType"] = entry.output_type;
-  doc["trust"] = reviewed_trust;
-  doc["riskLevel"] = risk_level;
-  doc["declaredCapabilities"] = nlohmann::json::array();
-  for (const auto& name : capabilities) doc["declaredCapabilities"].push_back(name);
-  doc["runtimeCapability"] = "ProcessExecute";
-  doc["launchKind"] = "SafePinned";
-  doc["source"] = {{"javascript", entry.script}};
-  std::string text = write_json_pretty(doc);
+  // Keys in byte order, as the file has always had them.
+  std::string text = write_mapped_record(
+      entry,
+      [&](JsonObjectWriter& file, const NativeMacroEntry& macro) {
+        file.field("declaredCapabilities", capabilities)
+            .field("inputType", input_type)
+            .field("inputTypes", macro.input_types)
+            .field("isEnabled", macro.enabled)
+            .field("launchKind", "SafePinned")
+            .field("macroId", macro.id)
+            .field("macroSchemaVersion", 1u)
+            .field("outputType", macro.output_type)
+            .field("riskLevel", risk_level)
+            .field("runtimeCapability", "ProcessExecute")
+            .object("source", [&](JsonObjectWriter& source) { source.field("javascript", macro.script); })
+            .field("trust", reviewed_trust);
+      },
+      pretty_json);
   if (text.size() >= max_definition_file_bytes) return std::unexpected(MacroStoreError::Invalid);
   text.push_back('\n');
   return text;
-}
-
-std::string serialize_byte_array16(const std::array<std::byte, 16>& bytes) {
-  std::string out = "[";
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i) out.push_back(',');
-    out += std::to_string(static_cast<unsigned>(bytes[i]));
-  }
-  out.push_back(']');
-  return out;
 }
 
 std::expected<InterpretedDefinition, MacroDefinitionInvalid> load_macro_definition_file(

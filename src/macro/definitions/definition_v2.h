@@ -5,7 +5,6 @@
 #include "macro/definitions/macro_store_error.h"
 #include "macro/definitions/native_macros_document.h"
 
-#include <array>
 #include <cstddef>
 #include <expected>
 #include <string>
@@ -55,9 +54,6 @@ inline constexpr size_t max_definition_file_bytes = 1'048'576;
                                                                     std::string_view risk_level,
                                                                     const NameSet& capabilities);
 
-nlohmann::ordered_json serialize_execution_contract(LaunchKind kind);
-// Sixteen bytes as a compact array of decimal numbers.
-std::string serialize_byte_array16(const std::array<std::byte, 16>& bytes);
 
 // Reads a definition file (no link, no folder, bounded) and interprets it.
 [[nodiscard]] std::expected<InterpretedDefinition, MacroDefinitionInvalid> load_macro_definition_file(

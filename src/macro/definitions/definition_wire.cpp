@@ -37,11 +37,6 @@ JsonRecordResult<SourceWire> read_source_wire(JsonRecordReader& reader) {
   });
 }
 
-template <typename T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 }  // namespace
 
 // Only a step's header map may repeat a name; the later value wins.
@@ -65,27 +60,24 @@ JsonRecordResult<DefinitionWire> read_definition_wire(std::string_view bytes) {
   });
 }
 
-nlohmann::ordered_json serialize_step_wire(const StepWire& step) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["type"] = or_null(step.type);
-  out["transformationId"] = or_null(step.transformation_id);
-  out["promptTemplate"] = or_null(step.prompt_template);
-  out["template"] = or_null(step.template_text);
-  out["executable"] = or_null(step.executable);
-  out["processExecutionMode"] = or_null(step.process_execution_mode);
-  out["arguments"] = step.arguments;
-  out["workingDirectory"] = or_null(step.working_directory);
-  out["timeoutMs"] = or_null(step.timeout_ms);
-  out["captureStdout"] = step.capture_stdout;
-  out["captureStderr"] = step.capture_stderr;
-  out["allowedExitCodes"] = step.allowed_exit_codes;
-  out["method"] = or_null(step.method);
-  out["url"] = or_null(step.url);
-  out["headers"] = nlohmann::ordered_json::object();
-  for (const auto& [name, text] : step.headers) out["headers"][name] = text;
-  out["bodyTemplate"] = or_null(step.body_template);
-  out["responseMode"] = or_null(step.response_mode);
-  return out;
+void write_step_wire(JsonObjectWriter& writer, const StepWire& step) {
+  writer.field("type", step.type)
+      .field("transformationId", step.transformation_id)
+      .field("promptTemplate", step.prompt_template)
+      .field("template", step.template_text)
+      .field("executable", step.executable)
+      .field("processExecutionMode", step.process_execution_mode)
+      .field("arguments", step.arguments)
+      .field("workingDirectory", step.working_directory)
+      .field("timeoutMs", step.timeout_ms)
+      .field("captureStdout", step.capture_stdout)
+      .field("captureStderr", step.capture_stderr)
+      .field("allowedExitCodes", step.allowed_exit_codes)
+      .field("method", step.method)
+      .field("url", step.url)
+      .field("headers", step.headers)
+      .field("bodyTemplate", step.body_template)
+      .field("responseMode", step.response_mode);
 }
 
 }  // namespace rararodar

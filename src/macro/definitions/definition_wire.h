@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/json.h"
 #include "common/json_record.h"
+#include "common/json_writing.h"
 
 #include <cstdint>
 #include <map>
@@ -58,7 +58,7 @@ struct DefinitionWire {
 
 [[nodiscard]] JsonRecordResult<DefinitionWire> read_definition_wire(std::string_view bytes);
 
-// All seventeen keys in declared order, absent values as null.
-nlohmann::ordered_json serialize_step_wire(const StepWire& step);
+// The step's fields: all seventeen keys in declared order, absent values as null.
+void write_step_wire(JsonObjectWriter& writer, const StepWire& step);
 
 }  // namespace rararodar

@@ -1,5 +1,7 @@
 #include "macro/definitions/native_macros_document.h"
 
+#include "common/json_writing.h"
+
 namespace rararodar {
 namespace {
 
@@ -21,6 +23,19 @@ JsonRecordResult<NativeMacroEntry> read_entry(JsonRecordReader& reader) {
   });
 }
 
+void write_entry(JsonObjectWriter& writer, const NativeMacroEntry& entry) {
+  writer.field("id", entry.id)
+      .field("name", entry.name)
+      .field("description", entry.description)
+      .field("script", entry.script)
+      .field("inputTypes", entry.input_types)
+      .field("outputType", entry.output_type)
+      .field("enabled", entry.enabled)
+      .field("capabilities", entry.capabilities)
+      .field("riskLevel", entry.risk_level)
+      .field("definitionFile", entry.definition_file);
+}
+
 }  // namespace
 
 JsonRecordResult<NativeMacrosDocument> read_native_macros_document(std::string_view bytes) {
@@ -35,27 +50,15 @@ JsonRecordResult<NativeMacrosDocument> read_native_macros_document(std::string_v
   });
 }
 
-nlohmann::ordered_json serialize_native_macro_entry(const NativeMacroEntry& entry) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["id"] = entry.id;
-  out["name"] = entry.name;
-  out["description"] = entry.description;
-  out["script"] = entry.script;
-  out["inputTypes"] = entry.input_types;
-  out["outputType"] = entry.output_type;
-  out["enabled"] = entry.enabled;
-  out["capabilities"] = entry.capabilities;
-  out["riskLevel"] = entry.risk_level;
-  out["definitionFile"] = entry.definition_file;
-  return out;
-}
-
 std::string write_native_macros_document(const std::vector<NativeMacroEntry>& entries) {
-  nlohmann::ordered_json document = nlohmann::ordered_json::object();
-  document["schema"] = native_macros_schema;
-  document["macros"] = nlohmann::ordered_json::array();
-  for (const auto& entry : entries) document["macros"].push_back(serialize_native_macro_entry(entry));
-  return write_json_pretty(document, true);
+  std::string out = write_mapped_record(
+      entries,
+      [](JsonObjectWriter& document, const std::vector<NativeMacroEntry>& macros) {
+        document.field("schema", native_macros_schema).records("macros", macros, write_entry);
+      },
+      pretty_json);
+  out.push_back('\n');
+  return out;
 }
 
 }  // namespace rararodar

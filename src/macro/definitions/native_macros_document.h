@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/json.h"
 #include "common/json_record.h"
 
 #include <set>
@@ -35,6 +34,5 @@ struct NativeMacrosDocument {
 
 // The document with its ten entry keys in declared order, pretty-printed, ending with one line feed.
 std::string write_native_macros_document(const std::vector<NativeMacroEntry>& entries);
-nlohmann::ordered_json serialize_native_macro_entry(const NativeMacroEntry& entry);
 
 }  // namespace rararodar

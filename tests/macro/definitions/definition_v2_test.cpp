@@ -24,6 +24,17 @@ constexpr const char* reference_definition = R"({
   "source": {"javascript": "return clip.readText();"}
 })";
 
+// The canonical text of the reference definition up to its source.
+const std::string canonical_head =
+      R"({"canonicalizationVersion":1,"approvalContractVersion":1,"apiContractVersion":1,"brokerProtocolVersion":1,)"
+      R"("macroId":"m.1","macroSchemaVersion":1,"isEnabled":true,"inputTypes":["Html","Text"],"inputType":"Text",)"
+      R"("outputType":"Text","trustLevel":"PrivilegedReviewed","riskLevel":"Medium",)"
+      R"("declaredCapabilities":["ClipboardRead","ProcessExecute"],"runtimeCapability":"ProcessExecute",)"
+      R"("launchKind":"SafePinned","executionContract":{"environmentPolicy":"Minimal","stdinPolicy":"Closed",)"
+      R"("defaultTimeoutMs":10000,"minimumTimeoutMs":1000,"maximumTimeoutMs":30000,"stdoutLimitBytes":262144,)"
+      R"("stderrLimitBytes":262144,"maximumArgumentCount":64,"maximumArgumentElementBytes":32768,)"
+      R"("maximumArgumentTotalBytes":262144,"placeholderRulesVersion":1},)";
+
 std::expected<std::string, MacroDefinitionInvalid> hash_of(std::string_view text) {
   auto wire = read_definition_wire(text);
   if (!wire) return std::unexpected(MacroDefinitionInvalid{});
@@ -62,33 +73,30 @@ TEST(DefinitionHash, CanonicalDocumentIsTheDocumentedCompactText) {
   // The expected digest is computed over the canonical text written out by hand, so a change of key
   // order, escaping or contract values in the writer shows here.
   const std::string canonical =
-      R"({"canonicalizationVersion":1,"approvalContractVersion":1,"apiContractVersion":1,"brokerProtocolVersion":1,)"
-      R"("macroId":"m.1","macroSchemaVersion":1,"isEnabled":true,"inputTypes":["Html","Text"],"inputType":"Text",)"
-      R"("outputType":"Text","trustLevel":"PrivilegedReviewed","riskLevel":"Medium",)"
-      R"("declaredCapabilities":["ClipboardRead","ProcessExecute"],"runtimeCapability":"ProcessExecute",)"
-      R"("launchKind":"SafePinned","executionContract":{"environmentPolicy":"Minimal","stdinPolicy":"Closed",)"
-      R"("defaultTimeoutMs":10000,"minimumTimeoutMs":1000,"maximumTimeoutMs":30000,"stdoutLimitBytes":262144,)"
-      R"("stderrLimitBytes":262144,"maximumArgumentCount":64,"maximumArgumentElementBytes":32768,)"
-      R"("maximumArgumentTotalBytes":262144,"placeholderRulesVersion":1},"sourceKind":"JavaScript",)"
+      canonical_head + R"("sourceKind":"JavaScript",)"
       R"("script":"return clip.readText();"})";
   EXPECT_EQ(hash_of(reference_definition), "sha256:" + sha256_hex(canonical));
 }
 
-TEST(DefinitionHash, LegacyStepsHashWithAllSeventeenKeys) {
-  std::string one_step = replaced(reference_definition, R"({"javascript": "return clip.readText();"})",
-                                  R"({"legacySteps": [{"type": "RenderTemplate", "template": "{{input}}"}]})");
-  auto wire = read_definition_wire(one_step);
-  ASSERT_TRUE(wire.has_value());
-  auto definition = parse_definition_v2(*wire);
-  ASSERT_TRUE(definition.has_value());
-  auto hash = compute_definition_hash(*definition);
-  ASSERT_TRUE(hash.has_value());
-  auto step = write_json_compact(serialize_step_wire(std::get<LegacyStepsSource>(definition->source).steps[0]));
-  EXPECT_EQ(step,
-            R"({"type":"RenderTemplate","transformationId":null,"promptTemplate":null,"template":"{{input}}",)"
-            R"("executable":null,"processExecutionMode":null,"arguments":[],"workingDirectory":null,"timeoutMs":null,)"
-            R"("captureStdout":false,"captureStderr":false,"allowedExitCodes":[],"method":null,"url":null,)"
-            R"("headers":{},"bodyTemplate":null,"responseMode":null})");
+TEST(DefinitionHash, LegacyStepsHashWithAllSeventeenKeysOfEachStep) {
+  // Stored definitions are approved by this hash, so the canonical text is spelled out byte by byte.
+  std::string steps = replaced(
+      reference_definition, R"({"javascript": "return clip.readText();"})",
+      R"({"legacySteps": [{"type": "RunProcess", "executable": "/bin/\u00e9cho", "arguments": ["a b", "\"q\"\\"],)"
+      R"( "timeoutMs": 1500, "captureStdout": true, "allowedExitCodes": [3, -1, 0], "url": "http://x/)" "\xC3\xBC" R"(",)"
+      R"( "headers": {"X-b": "2", "A": "1\t"}}, {"type": "RenderTemplate", "template": "{{input}}"}]})");
+  const std::string canonical =
+      canonical_head + R"("sourceKind":"LegacySteps","steps":[)"
+      R"({"type":"RunProcess","transformationId":null,"promptTemplate":null,"template":null,)"
+      R"("executable":"/bin/)" "\xC3\xA9" R"(cho","processExecutionMode":null,"arguments":["a b","\"q\"\\"],)"
+      R"("workingDirectory":null,"timeoutMs":1500,"captureStdout":true,"captureStderr":false,)"
+      R"("allowedExitCodes":[-1,0,3],"method":null,"url":"http://x/)" "\xC3\xBC" R"(","headers":{"A":"1\t","X-b":"2"},)"
+      R"("bodyTemplate":null,"responseMode":null},)"
+      R"({"type":"RenderTemplate","transformationId":null,"promptTemplate":null,"template":"{{input}}",)"
+      R"("executable":null,"processExecutionMode":null,"arguments":[],"workingDirectory":null,"timeoutMs":null,)"
+      R"("captureStdout":false,"captureStderr":false,"allowedExitCodes":[],"method":null,"url":null,)"
+      R"("headers":{},"bodyTemplate":null,"responseMode":null}]})";
+  EXPECT_EQ(hash_of(steps), "sha256:" + sha256_hex(canonical));
 }
 
 TEST(DefinitionHash, RefusesEachInvalidDefinition) {
@@ -182,11 +190,7 @@ TEST(DefinitionAuthoring, WritesSortedKeysAndPrefersTextAsInputType) {
   EXPECT_EQ(author_macro_definition(entry, "Low", {"ProcessExecute"}).error(), MacroStoreError::Invalid);
 }
 
-TEST(DefinitionHelpers, ByteArrayAndCapabilityNames) {
-  std::array<std::byte, 16> bytes{};
-  bytes[0] = std::byte{255};
-  bytes[15] = std::byte{7};
-  EXPECT_EQ(serialize_byte_array16(bytes), "[255,0,0,0,0,0,0,0,0,0,0,0,0,0,0,7]");
+TEST(DefinitionHelpers, CapabilityNames) {
   EXPECT_EQ(runtime_capability_of(LaunchKind::AdvancedOpen), Capability::ProcessOpenAdvanced);
   EXPECT_EQ(parse_capability_name("NetworkLoopback"), Capability::NetworkLoopback);
   EXPECT_FALSE(parse_capability_name("networkloopback").has_value());

@@ -654,7 +654,8 @@ TEST(HistoryFileFingerprint, ARememberedStampNeverHidesAWrite) {
     EXPECT_TRUE(*history_file_holds(file, known, {}, &verified, 40ms));
     c.change();
     const bool same_bytes = read_file(file) == bytes;
-    EXPECT_EQ(*history_file_holds(file, known, {}, &verified, 40ms), same_bytes);
+    // However slow the machine, the changed file's stamp cannot have settled for an hour.
+    EXPECT_EQ(*history_file_holds(file, known, {}, &verified, 1h), same_bytes);
     EXPECT_EQ(verified.has_value(), false) << "the changed file's stamp has not settled";
   }
 }

@@ -4,7 +4,7 @@
 // outlives the program killed at once, and is in history.json once the program ends; a delete and its undo on
 // it come in the order asked, and a delete asked as the program ends is saved. An older history.json written
 // back brings no deleted row back, a merged list keeps the item limit, and a copy at the document limit pushes
-// the oldest rows out or is refused on the status line.
+// the oldest rows out or is refused on the status line. Long rows go back to the clipboard whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -280,6 +280,51 @@ TEST_F(HistoryFilesJourney, ARowsTooltipShowsItsItemsTextAlsoForANewCopy) {
   const std::string copied = tooltip_after_resting_on("history-content-" + newest);
   EXPECT_NE(copied.find("a new copy\nwith its second line"), std::string::npos) << copied;
   (void)run({"import", "-window", "root", (screenshot_folder() / "history-row-tooltip.png").string()});
+}
+
+// The history holds long texts compact in memory: by keys, a long row read from history.json and a long copy made
+// while the program runs go back to the clipboard whole, and history.json keeps both whole.
+TEST_F(HistoryFilesJourney, LongRowsGoBackToTheClipboardWhole) {
+  const auto long_text = [](const std::string& word) {
+    std::string text;
+    for (int line = 0; text.size() < 20'000; ++line) {
+      text += word + " 行 " + std::to_string(line) + ":\tthe notes of " + std::to_string(line * 37) + "\n";
+    }
+    return text;
+  };
+  const std::string stored = long_text("stored 資料");
+  const std::string copied = long_text("copied 会議");
+  fs::create_directories(data());
+  fs::permissions(data(), fs::perms::owner_all);
+  write(history(), nlohmann::json::array({text_item(large_history_id(1), stored, 1)}).dump(2));
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait(copied));
+  // Selects the row of `id` by keys and copies it with Return.
+  const auto copy_row_back = [&](const std::string& id, const std::string& text) {
+    press("ctrl+shift+alt+v");
+    EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+    std::this_thread::sleep_for(800ms);
+    press("Home");
+    for (int row = 0; row < 4 && control_text("history-selected-state") != id; ++row) press("Down");
+    (void)run({"import", "-window", "root", (screenshot_folder() / ("history-long-row-" + id + ".png")).string()});
+    press("Return");
+    return wait_for([&] { return test::xclip_paste() == std::optional<std::string>(text); });
+  };
+  const auto id_of_stored = [&](const std::string& text) {
+    for (const auto& item : nlohmann::json::parse(test::read_file_text(history()), nullptr, false)) {
+      if (item["OriginalClipboardData"].value("TextData", "") == text) return item.value("Id", "");
+    }
+    return std::string("none");
+  };
+  // The file's row: the history was read and compacted by now.
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(copy_row_back(large_history_id(1), stored)) << test::xclip_paste().value_or("<nothing>").substr(0, 80);
+  EXPECT_TRUE(copy_row_back(id_of_stored(copied), copied)) << test::xclip_paste().value_or("<nothing>").substr(0, 80);
+  const auto texts = stored_texts();
+  ASSERT_TRUE(texts);
+  EXPECT_NE(std::ranges::find(*texts, stored), texts->end());
+  EXPECT_NE(std::ranges::find(*texts, copied), texts->end());
 }
 
 // A user who never opens the window reads on the tray what keeps the history from being saved, or what was

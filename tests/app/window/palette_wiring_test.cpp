@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/wiring/handler_table.h"
-#include "app/wiring/page_wiring.h"
 #include "app/home_page/transformation_run_handlers.h"
 #include "app/startup/initial_window_state.h"
 #include "app/startup/program_context.h"
@@ -20,12 +18,15 @@
 #include "app/update_page/update_operations.h"
 #include "app/window/palette_handlers.h"
 #include "app/window/runtime_components.h"
+#include "app/wiring/handler_table.h"
+#include "app/wiring/page_wiring.h"
 #include "platform/secret_sealing.h"
 #include "settings/settings_file.h"
-#include "support/request_only_ai_service.h"
 #include "support/event_loop_wait.h"
 #include "support/live_settings.h"
+#include "support/request_only_ai_service.h"
 #include "support/temp_folder.h"
+#include "support/test_handler_context.h"
 #include "support/test_pages.h"
 #include "transform/transformation_registry.h"
 #include "ui/offscreen_window.h"
@@ -55,7 +56,7 @@ class PaletteWiring : public ::testing::Test {
     pages = test::make_pages(PageWiringParts{
         gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt,
         std::move(snippets), std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget")});
-    HandlerContext context;
+    HandlerContext context = test::handler_context();
     context.main_window = &main.window();
     context.gate = gate;
     context.pages = pages;
@@ -151,7 +152,7 @@ TEST(PaletteThemeWiring, TheThemeCommandSavesTheTurnedThemeThroughTheGeneralSave
   test::OffscreenMainWindow main;
   InitialStateInputs inputs;
   apply_initial_window_state(main.facade(), compute_initial_window_state(opened->view.settings, inputs, true));
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   context.main_window = &main.window();
   context.gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context.gate));
@@ -216,7 +217,7 @@ TEST(RunSourcesWiring, TheHomeListOffersTheListedMacrosAndARunReachesTheirRuntim
                  std::make_shared<NamedMutex<std::vector<CustomAiListEntry>>>("custom AI list"), macros,
                  [] { return std::vector<RuntimeMacroListEntry>{{"greet", "Greeting", true, false}}; }, {}},
       nullptr);
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   context.main_window = &main.window();
   context.gate = gate;
   context.pages = pages;
@@ -248,7 +249,7 @@ TEST(PinWiring, PinsComeFromTheSettingsFileAndAToggleIsSavedThere) {
         gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt,
         {}, std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget"), nullptr, nullptr,
         std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(*store))});
-    HandlerContext context;
+    HandlerContext context = test::handler_context();
     context.main_window = &main.window();
     context.gate = gate;
     context.pages = pages;
@@ -306,7 +307,7 @@ TEST(UpdateWiring, ButtonsReachTheOperationsGivenAtStartUp) {
     posted.push_back(std::move(completion));
     return true;
   };
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   context.main_window = &main.window();
   context.gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context.gate));

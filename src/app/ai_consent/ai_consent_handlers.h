@@ -49,6 +49,7 @@ struct AiConsentContext {
   std::deque<std::move_only_function<void()>> waiting;
 };
 
+// Without its post a question waiting behind the shown one would never open.
 inline LateSlots late_slots(const AiConsentContext& consent) {
   return {{"ai_consent.post_to_ui", bool(consent.post_to_ui)}};
 }

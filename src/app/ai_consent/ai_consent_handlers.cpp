@@ -25,10 +25,10 @@ bool settings_complete(const AiConsentContext& context) {
 }
 
 void confirm_smart_actions(AiConsentDialog& dialog, const AiConsentServices& services,
-                           const std::shared_ptr<AiConsentContext>& context) {
+                           const std::shared_ptr<AiConsentContext>& context,
+                           const SmartActionsConsentRecord& smart_actions) {
   services.end_smart_actions_run();
-  const bool saved =
-      context->service && context->commit_smart_actions_consent && context->commit_smart_actions_consent();
+  const bool saved = context->service && smart_actions.commit();
   // The Smart Actions switch of the AI settings shows what the grant left.
   services.show_smart_actions_consent(saved);
   dialog.set_ai_consent_granted(saved);
@@ -79,11 +79,12 @@ void request_ai_consent(AiConsentDialog dialog, const AiConsentServices& service
 }
 
 void confirm_ai_consent_requested(AiConsentDialog dialog, const AiConsentServices& services,
-                                  const std::shared_ptr<AiConsentContext>& context, std::string_view purpose) {
+                                  const std::shared_ptr<AiConsentContext>& context,
+                                  const SmartActionsConsentRecord& smart_actions, std::string_view purpose) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context->gate);
   if (!token) return;
   if (purpose == kSmartActionsPurpose) {
-    confirm_smart_actions(dialog, services, context);
+    confirm_smart_actions(dialog, services, context, smart_actions);
   } else {
     // The captured target is used up whatever the outcome: a second confirm records nothing.
     const bool granted = context->service && context->slot->grant_pending_consent(*context->service, purpose).has_value();

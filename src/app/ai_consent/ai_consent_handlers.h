@@ -12,9 +12,10 @@
 #include <string_view>
 
 #include "ai/consent_target_slot.h"
-#include "app/window/late_slots.h"
 #include "ai/provider_ai_service.h"
 #include "app/ai_consent/ai_consent_services.h"
+#include "app/ai_consent/smart_actions_consent_record.h"
+#include "app/window/late_slots.h"
 #include "runtime/lifecycle_gate.h"
 #include "transform/ai_service.h"
 #include "ui/ai_consent_dialog.h"
@@ -42,18 +43,15 @@ struct AiConsentContext {
   // running program asks its reloadable runtime, so a provider set up after start counts at once.
   std::function<bool()> service_ready;
   std::shared_ptr<ConsentTargetSlot> slot = std::make_shared<ConsentTargetSlot>();
-  // Records the smart-actions consent with the settings; true on success. None: that consent fails.
-  std::function<bool()> commit_smart_actions_consent;
   // Hands a closure to the UI thread's event loop; false when it cannot take it.
   std::function<bool(std::move_only_function<void()>)> post_to_ui;
   // Questions asked while one was shown, each opening its own: each waits for the one before it to be answered.
   std::deque<std::move_only_function<void()>> waiting;
 };
 
-// The Smart Actions consent is recorded by the AI settings, which are made after the consent question.
+// Without its post a question waiting behind the shown one would never open.
 inline LateSlots late_slots(const AiConsentContext& consent) {
-  return {{"ai_consent.commit_smart_actions_consent", bool(consent.commit_smart_actions_consent)},
-          {"ai_consent.post_to_ui", bool(consent.post_to_ui)}};
+  return {{"ai_consent.post_to_ui", bool(consent.post_to_ui)}};
 }
 
 // "Provider: {provider} | Backend: {backend} | Model: {model} | Endpoint: {endpoint} | Purpose: {purpose}".
@@ -70,10 +68,11 @@ void request_ai_consent(AiConsentDialog dialog, const AiConsentServices& service
                         const std::shared_ptr<AiConsentContext>& context, std::string_view purpose,
                         std::string_view payload);
 
-// confirm_ai_consent_requested(purpose): records consent for the captured target; the dialog's visibility
-// is the dialog's own business.
+// confirm_ai_consent_requested(purpose): records consent for the captured target, the Smart Actions one
+// through `smart_actions`; the dialog's visibility is the dialog's own business.
 void confirm_ai_consent_requested(AiConsentDialog dialog, const AiConsentServices& services,
-                                  const std::shared_ptr<AiConsentContext>& context, std::string_view purpose);
+                                  const std::shared_ptr<AiConsentContext>& context,
+                                  const SmartActionsConsentRecord& smart_actions, std::string_view purpose);
 
 // ai_consent_dismissed(): hides the question and forgets its target; nothing is recorded.
 void ai_consent_dismissed(AiConsentDialog dialog, const AiConsentServices& services,

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/ai_consent/smart_actions_consent_record.h"
 #include "app/ai_settings/ai_settings_context.h"
 #include "app/ai_settings/ai_settings_parts.h"
 #include "app/ai_settings/ai_settings_services.h"
@@ -43,6 +44,19 @@ struct SmartActionsConsentChange {
 // it with the settings as one step. When the save fails the consent is withdrawn again and the settings
 // keep what they had, so the service and the file never disagree. True when both were written.
 [[nodiscard]] bool commit_smart_actions_consent(AiSettingsContext& ai, NamedMutex<SettingsStore>* settings);
+
+// The consent question's record of the Smart Actions consent: the one above, on these AI settings and this
+// settings file (none of either: the consent fails).
+class SmartActionsConsentCommit final : public SmartActionsConsentRecord {
+ public:
+  SmartActionsConsentCommit(std::shared_ptr<AiSettingsContext> ai, std::shared_ptr<NamedMutex<SettingsStore>> settings)
+      : ai_(std::move(ai)), settings_(std::move(settings)) {}
+  bool commit() const override { return ai_ && commit_smart_actions_consent(*ai_, settings_.get()); }
+
+ private:
+  std::shared_ptr<AiSettingsContext> ai_;
+  std::shared_ptr<NamedMutex<SettingsStore>> settings_;
+};
 
 // Smart Actions may run: the setting is on, a service exists, its current consent target is the one the
 // settings recorded and the service reports that consent as granted.

@@ -42,11 +42,11 @@ void show_list(CustomAiPage& page, const CustomAiCommandList& list) {
   page.set_custom_ai_status_text(list.status_text);
 }
 
-void apply(CustomAiPage& page, const CustomAiWindowServices& window, CustomAiCommandContext& context,
+void apply(CustomAiPage& page, const CustomAiWindowServices& window, CustomAiCommandsFollower& follower,
            const CustomAiHandlerOutcome& outcome) {
   if (outcome.list) {
     show_list(page, *outcome.list);
-    if (context.refresh_transformations) context.refresh_transformations();
+    follower.custom_ai_commands_changed();
   }
   page.set_custom_ai_form_error(outcome.form_error);
   if (!outcome.status_text.empty() && window.show_status) window.show_status(outcome.status_text);
@@ -55,7 +55,7 @@ void apply(CustomAiPage& page, const CustomAiWindowServices& window, CustomAiCom
 // One change of the store under its lock, then what it changed is published and shown.
 template <typename Change>
 void change_commands(CustomAiPage& page, const CustomAiWindowServices& window, CustomAiCommandContext& context,
-                     Change change) {
+                     CustomAiCommandsFollower& follower, Change change) {
   std::optional<LifecycleToken> token = lifecycle_gate_enter(context.gate);
   if (!token) return;
   bool close_editor = false;
@@ -66,7 +66,7 @@ void change_commands(CustomAiPage& page, const CustomAiWindowServices& window, C
     const CustomAiHandlerOutcome outcome = change(state->handlers, store, native ? &*native : nullptr,
                                                   static_cast<int>(page.get_custom_ai_sort_state()));
     if (outcome.succeeded) publish(context, state->handlers.current());
-    apply(page, window, context, outcome);
+    apply(page, window, follower, outcome);
     close_editor = outcome.close_editor;
   }
   // After the lock: the editor's close watch takes it.
@@ -75,14 +75,12 @@ void change_commands(CustomAiPage& page, const CustomAiWindowServices& window, C
 
 }  // namespace
 
-std::shared_ptr<CustomAiCommandContext> make_custom_ai_command_context(MacroDefinitionsAtStart loaded,
-                                                                       std::shared_ptr<LifecycleGate> gate,
-                                                                       std::shared_ptr<TransformationRegistry> registry,
-                                                                       std::function<void()> refresh_transformations) {
+std::shared_ptr<CustomAiCommandContext> make_custom_ai_command_context(
+    MacroDefinitionsAtStart loaded, std::shared_ptr<LifecycleGate> gate,
+    std::shared_ptr<TransformationRegistry> registry) {
   auto context = std::make_shared<CustomAiCommandContext>();
   context->gate = std::move(gate);
   context->registry = std::move(registry);
-  context->refresh_transformations = std::move(refresh_transformations);
   publish(*context, loaded.definitions);
   context->state = std::make_shared<NamedMutex<CustomAiCommandState>>(
       "custom AI store",
@@ -111,19 +109,21 @@ void watch_custom_ai_editor(CustomAiPage page, std::shared_ptr<CustomAiCommandCo
 }
 
 void save_custom_ai_command_requested(CustomAiPage page, const CustomAiWindowServices& window,
-                                      CustomAiCommandContext& context, const CustomAiCommandForm& form) {
-  change_commands(page, window, context, [&](CustomAiCommandHandlers& handlers, CustomAiCommandStore* store,
-                                       const NativeMacroStore* native, int sort_order) {
-    return handlers.save(form, store, native, context.registry.get(), sort_order);
-  });
+                                      CustomAiCommandContext& context, CustomAiCommandsFollower& follower,
+                                      const CustomAiCommandForm& form) {
+  change_commands(
+      page, window, context, follower,
+      [&](CustomAiCommandHandlers& handlers, CustomAiCommandStore* store, const NativeMacroStore* native,
+          int sort_order) { return handlers.save(form, store, native, context.registry.get(), sort_order); });
 }
 
 void delete_custom_ai_command_requested(CustomAiPage page, const CustomAiWindowServices& window,
-                                        CustomAiCommandContext& context, std::string_view id) {
-  change_commands(page, window, context, [&](CustomAiCommandHandlers& handlers, CustomAiCommandStore* store,
-                                       const NativeMacroStore* native, int sort_order) {
-    return handlers.remove(id, store, native, context.registry.get(), sort_order);
-  });
+                                        CustomAiCommandContext& context, CustomAiCommandsFollower& follower,
+                                        std::string_view id) {
+  change_commands(
+      page, window, context, follower,
+      [&](CustomAiCommandHandlers& handlers, CustomAiCommandStore* store, const NativeMacroStore* native,
+          int sort_order) { return handlers.remove(id, store, native, context.registry.get(), sort_order); });
 }
 
 }  // namespace rararodar

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/window/late_slots.h"
 #include "common/named_mutex.h"
 #include "macro/definitions/custom_ai_command_handlers.h"
 #include "macro/definitions/definitions_startup.h"
@@ -38,15 +37,16 @@ struct CustomAiCommandContext {
   std::shared_ptr<TransformationRegistry> registry;          // none: no transformation runs to publish to
   std::shared_ptr<CustomAiRunDefinitions> run_definitions = std::make_shared<CustomAiRunDefinitions>();
   std::shared_ptr<CustomAiListEntries> list_entries = std::make_shared<CustomAiListEntries>("custom AI list");
-  // Rebuilds the transformation list and the command palette after a change took effect.
-  std::function<void()> refresh_transformations;
 };
 
-// The pages, made after the runs that execute the commands, fill in the refresh; start-up refuses to run
-// while it is empty.
-inline LateSlots late_slots(const CustomAiCommandContext& custom_ai) {
-  return {{"custom_ai.refresh_transformations", bool(custom_ai.refresh_transformations)}};
-}
+// What shows the commands besides their own table: the home page's list and the command palette. The pages
+// are made after this context (their runs execute the commands), so each change is handed its follower.
+class CustomAiCommandsFollower {
+ public:
+  virtual ~CustomAiCommandsFollower() = default;
+  // After a change took effect.
+  virtual void custom_ai_commands_changed() = 0;
+};
 
 // What the handlers use of the window besides the page.
 struct CustomAiWindowServices {
@@ -56,12 +56,10 @@ struct CustomAiWindowServices {
 // The services on one window: its status line.
 CustomAiWindowServices custom_ai_window_services(MainWindow window);
 
-// The context over what the start-up loaded; publishes the loaded commands at once. `refresh_transformations`
-// is empty only where no list shows the commands.
-std::shared_ptr<CustomAiCommandContext> make_custom_ai_command_context(MacroDefinitionsAtStart loaded,
-                                                                       std::shared_ptr<LifecycleGate> gate,
-                                                                       std::shared_ptr<TransformationRegistry> registry,
-                                                                       std::function<void()> refresh_transformations);
+// The context over what the start-up loaded; publishes the loaded commands at once.
+std::shared_ptr<CustomAiCommandContext> make_custom_ai_command_context(
+    MacroDefinitionsAtStart loaded, std::shared_ptr<LifecycleGate> gate,
+    std::shared_ptr<TransformationRegistry> registry);
 
 // The settings table's rows and state line as the definitions stand.
 void show_custom_ai_commands(CustomAiPage page, CustomAiCommandContext& context);
@@ -72,10 +70,12 @@ void watch_custom_ai_editor(CustomAiPage page, std::shared_ptr<CustomAiCommandCo
 
 // save_custom_ai_command_requested(id, name, description, prompt, icon, input, output, enabled).
 void save_custom_ai_command_requested(CustomAiPage page, const CustomAiWindowServices& window,
-                                      CustomAiCommandContext& context, const CustomAiCommandForm& form);
+                                      CustomAiCommandContext& context, CustomAiCommandsFollower& follower,
+                                      const CustomAiCommandForm& form);
 
 // delete_custom_ai_command_requested(id).
 void delete_custom_ai_command_requested(CustomAiPage page, const CustomAiWindowServices& window,
-                                        CustomAiCommandContext& context, std::string_view id);
+                                        CustomAiCommandContext& context, CustomAiCommandsFollower& follower,
+                                        std::string_view id);
 
 }  // namespace rararodar

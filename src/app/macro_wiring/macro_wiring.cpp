@@ -98,7 +98,7 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
   wiring->start_ = p.definitions ? std::move(*p.definitions) : load_macro_definitions_at_start(p.settings_path);
   p.definitions.reset();
   // The custom AI store has one owner: its editor's, or, with no editor, the wiring's own.
-  if (!p.custom_ai) p.custom_ai = make_custom_ai_command_context(wiring->start_, nullptr, nullptr, {})->state;
+  if (!p.custom_ai) p.custom_ai = make_custom_ai_command_context(wiring->start_, nullptr, nullptr)->state;
   wiring->start_.custom_ai_store.reset();
   wiring->native_macros_ = native_entries_of(wiring->start_.native_store);
 

@@ -9,8 +9,6 @@
 #include "app/ai_consent/ai_consent_handlers.h"
 #include "app/ai_settings/ai_settings_context.h"
 #include "app/ai_settings/ai_setup_wizard_handlers.h"
-#include "app/ai_settings/smart_action_run.h"
-#include "app/ai_settings/smart_actions_switch.h"
 #include "app/custom_ai/custom_ai_command_wiring.h"
 #include "app/home_page/transformation_run_handlers.h"
 #include "app/macro_editor/macro_approval_prompt.h"
@@ -116,8 +114,7 @@ std::shared_ptr<TransformationRegistry> start_registry(const AiWiring& ai) {
   return make_program_registry(ai.usable && ai.runtime.service != nullptr);
 }
 
-std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, CustomAiCommandContext& custom_ai,
-                                        QuickActionPresenter* quick_action) {
+std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, QuickActionPresenter* quick_action) {
   ProgramStore& store = start.store;
   StartedStores& stores = start.stores;
   const AiWiring& ai = start.ai;
@@ -129,9 +126,6 @@ std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, 
                       // Without these the HTML preview would be refused as an invalid input.
                       std::make_shared<HtmlPreviewState>(), std::make_shared<XdgOpener>()},
       start.history, start.paste, std::move(run), quick_action);
-  custom_ai.refresh_transformations = [pages = std::weak_ptr(pages)] {
-    if (auto held = pages.lock()) held->custom_ai_commands_changed();
-  };
   return pages;
 }
 
@@ -145,7 +139,7 @@ std::shared_ptr<CustomAiCommandContext> start_custom_ai(std::shared_ptr<Lifecycl
                                                         const MacroDefinitionsAtStart& definitions,
                                                         std::shared_ptr<TransformationRegistry> registry,
                                                         MainWindow facade) {
-  auto custom_ai = make_custom_ai_command_context(definitions, std::move(gate), std::move(registry), {});
+  auto custom_ai = make_custom_ai_command_context(definitions, std::move(gate), std::move(registry));
   show_custom_ai_commands(facade.custom_ai_page(), *custom_ai);
   return custom_ai;
 }
@@ -205,7 +199,7 @@ MacroApprovalAsk macro_approval_ask(std::shared_ptr<MacroApprovalPrompt> prompt)
   };
 }
 
-std::shared_ptr<AiSettingsContext> start_ai_settings(const AiSettingsStart& start, AiConsentContext& consent) {
+std::shared_ptr<AiSettingsContext> start_ai_settings(const AiSettingsStart& start) {
   const AiWiring& ai = start.ai;
   auto ai_settings = std::make_shared<AiSettingsContext>();
   ai_settings->recommendation = start.recommendation;
@@ -226,22 +220,9 @@ std::shared_ptr<AiSettingsContext> start_ai_settings(const AiSettingsStart& star
   ai_settings->wizard->new_wizard = [&engine = start.engine, &scheme_provider = start.scheme_provider] {
     return load_ai_setup_wizard(engine, scheme_provider);
   };
-  consent.commit_smart_actions_consent = [ai_settings, settings = start.settings] {
-    return commit_smart_actions_consent(*ai_settings, settings.get());
-  };
   ai_settings->preferences.smart_actions_enabled->store(start.view.settings.smart_actions_enabled);
   ai_settings->preferences.auto_select_top->store(start.view.settings.auto_select_top_recommendation);
   return ai_settings;
-}
-
-void start_smart_actions(PageWiring& pages, MainWindow facade, std::shared_ptr<LifecycleGate> gate,
-                         std::shared_ptr<AiSettingsContext> ai_settings,
-                         std::shared_ptr<NamedMutex<SettingsStore>> settings) {
-  SmartActionRunParts parts{std::move(gate), std::this_thread::get_id(), std::move(ai_settings), std::move(settings),
-                            pages.registry()};
-  pages.set_content_loaded_hook([facade, parts = std::move(parts)](const ClipboardData& content) mutable {
-    start_smart_action_recommendation(facade, parts, content);
-  });
 }
 
 std::shared_ptr<const LiveSettingsTargets> start_live_settings(const ProgramStore& store, ResidentWiring& resident,

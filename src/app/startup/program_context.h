@@ -91,15 +91,13 @@ struct PageStart {
 };
 
 // The home, history and snippets pages: their wiring holds the snippets store and the sources; a run reaches
-// what `run` holds. A change of the custom AI commands rebuilds their list.
-// `quick_action` shows the card for new copies.
-std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, CustomAiCommandContext& custom_ai,
-                                        QuickActionPresenter* quick_action);
+// what `run` holds. `quick_action` shows the card for new copies.
+std::shared_ptr<PageWiring> start_pages(const PageStart& start, RunSources run, QuickActionPresenter* quick_action);
 
 std::shared_ptr<const std::vector<std::string>> installed_font_families();
 
-// The custom AI commands' editor and the home page's list of them; the pages, made after the runs that
-// execute the commands, fill in its list refresh.
+// The custom AI commands' editor and the home page's list of them; a change reaches the pages, made after
+// the runs that execute the commands, through the editor's handlers (app/wiring/handler_table.cpp).
 std::shared_ptr<CustomAiCommandContext> start_custom_ai(std::shared_ptr<LifecycleGate> gate,
                                                         const MacroDefinitionsAtStart& definitions,
                                                         std::shared_ptr<TransformationRegistry> registry,
@@ -140,8 +138,8 @@ MacroRoad start_macros(MacroRoadParts parts, const std::shared_ptr<Transformatio
 std::shared_ptr<MacroApprovalPrompt> start_macro_approval(const MacroEditorContext& editor);
 MacroApprovalAsk macro_approval_ask(std::shared_ptr<MacroApprovalPrompt> prompt);
 
-// The AI settings section and its setup wizard; a transport that comes or goes reaches the pages, and the
-// consent question records the Smart Actions consent through it.
+// The AI settings section and its setup wizard; a transport that comes or goes reaches the pages. The consent
+// question's confirm records the Smart Actions consent through it (app/wiring/handler_table.cpp).
 struct AiSettingsStart {
   const AiWiring& ai;
   const StartupSettingsView& view;
@@ -151,12 +149,7 @@ struct AiSettingsStart {
   QQmlEngine& engine;
   ColorSchemeProvider& scheme_provider;
 };
-std::shared_ptr<AiSettingsContext> start_ai_settings(const AiSettingsStart& start, AiConsentContext& consent);
-
-// New content the home page loads asks for its Smart Actions recommendation.
-void start_smart_actions(PageWiring& pages, MainWindow facade, std::shared_ptr<LifecycleGate> gate,
-                         std::shared_ptr<AiSettingsContext> ai_settings,
-                         std::shared_ptr<NamedMutex<SettingsStore>> settings);
+std::shared_ptr<AiSettingsContext> start_ai_settings(const AiSettingsStart& start);
 
 // Every live component a saved setting reaches, once the resident part (the hotkeys), the pages (the
 // card's switches) and the macros (the advanced mode) are made.

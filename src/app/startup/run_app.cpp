@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include <unistd.h>
 
@@ -252,10 +253,11 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                            RunSources{registry, custom_ai->run_definitions, custom_ai->list_entries,
                                       transformation_macros(macros.macros.wiring), macro_list_source(macros.macros),
                                       macro_approval_ask(macro_approval)},
-                           *custom_ai, quick_action_presenter.get());
-  auto ai_settings =
-      start_ai_settings({ai.ai, view, pages, recommendation, store.settings, engine, scheme_provider}, *consent);
-  start_smart_actions(*pages, facade, stores.gate, ai_settings, store.settings);
+                           quick_action_presenter.get());
+  auto ai_settings = start_ai_settings({ai.ai, view, pages, recommendation, store.settings, engine, scheme_provider});
+  // New content the home page loads asks for its Smart Actions recommendation (follow_clipboard_change).
+  const SmartActionRunParts smart_actions{stores.gate, std::this_thread::get_id(), ai_settings, store.settings,
+                                          registry};
   auto live_settings = start_live_settings(store, **resident, pages, macros.macros, stores.temp_cache);
   auto settings_save = start_settings_save(window, stores.gate, store, sealer, live_settings);
   // The handlers' context holds every part, each made above from the parts before it.
@@ -287,7 +289,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
 
   auto hook_result = std::make_shared<WindowStartResult>(WindowStartResult::NotReported);
   if (!post_window_start(window, {stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,
-                                  hook_result, capture_slot, **resident, *pages})) {
+                                  hook_result, capture_slot, **resident, *pages, smart_actions})) {
     return fail(startup_failure("the window start could not be handed to the event loop"));
   }
   QTimer temp_file_warning;

@@ -2,7 +2,6 @@
 
 #include "app/ai_consent/ai_consent_handlers.h"
 #include "app/ai_settings/ai_settings_context.h"
-#include "app/custom_ai/custom_ai_command_wiring.h"
 #include "app/macro_editor/macro_editor_context.h"
 #include "app/wiring/page_wiring.h"
 
@@ -28,7 +27,6 @@ std::vector<std::string_view> unbound_slots(const MainWindow& window, const Hand
   std::vector<std::string_view> unbound = window.unbound_callbacks();
   add_unbound(unbound, late_slots(context));
   add_unbound_of(unbound, context.pages);
-  add_unbound_of(unbound, context.custom_ai);
   add_unbound_of(unbound, context.ai_consent);
   add_unbound_of(unbound, context.ai_settings);
   add_unbound_of(unbound, context.macro_editor);

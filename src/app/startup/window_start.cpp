@@ -18,9 +18,10 @@ namespace {
 void report(const std::string& line) { std::fprintf(stderr, "rararodar: %s\n", line.c_str()); }
 
 void start_capture(WindowStart& start) {
-  auto consume = [facade = start.facade, pages = &start.pages](ClipboardChangeCompletion completion) mutable {
+  auto consume = [facade = start.facade, pages = &start.pages,
+                  smart_actions = start.smart_actions](ClipboardChangeCompletion completion) mutable {
     if (auto line = capture_failure_line(completion)) std::fputs(line->c_str(), stderr);
-    pages->clipboard_changed(completion);
+    follow_clipboard_change(*pages, facade, smart_actions, completion);
     complete_clipboard_change(facade, std::move(completion), {});
   };
   const HistoryNoticeTray tray = start.resident.history_notice_tray();
@@ -42,6 +43,13 @@ void start_capture(WindowStart& start) {
 }
 
 }  // namespace
+
+void follow_clipboard_change(PageWiring& pages, MainWindow& facade, const SmartActionRunParts& smart_actions,
+                             const ClipboardChangeCompletion& completion) {
+  if (const ClipboardData* loaded = pages.clipboard_changed(completion)) {
+    start_smart_action_recommendation(facade, smart_actions, *loaded);
+  }
+}
 
 void on_main_window_started(WindowStart start) {
   WindowStartResult result = WindowStartResult::Failed;

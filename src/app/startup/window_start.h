@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/ai_settings/smart_action_run.h"
 #include "app/startup/shutdown_sequence.h"
 #include "app/wiring/capture_road_start.h"
 #include "runtime/lifecycle_gate.h"
@@ -30,12 +31,19 @@ struct WindowStart {
   AppSettings settings;
   std::shared_ptr<WindowStartResult> hook_result;
   std::shared_ptr<std::unique_ptr<CaptureRoad>> capture_slot;
-  // The tray that says why the history is off, and the pages that follow each copy.
+  // The tray that says why the history is off, the pages that follow each copy, and the Smart Actions
+  // recommendation that the content they load asks for.
   ResidentWiring& resident;
   PageWiring& pages;
+  const SmartActionRunParts& smart_actions;
 };
 
 // Reports the outcome in `start.hook_result`; a start that does not complete asks the program to end.
 void on_main_window_started(WindowStart start);
+
+// What one handled change reaches on the UI thread before its status line: the pages, then the recommendation
+// for the content the home page loaded.
+void follow_clipboard_change(PageWiring& pages, MainWindow& facade, const SmartActionRunParts& smart_actions,
+                             const ClipboardChangeCompletion& completion);
 
 }  // namespace rararodar

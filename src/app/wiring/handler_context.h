@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/ai_consent/ai_consent_handlers.h"
@@ -35,6 +36,13 @@
 
 namespace rararodar {
 
+// A callable that every context has: with no default of its own, a context made without it does not compile.
+template <typename Signature>
+struct Required {
+  Required(std::function<Signature> callable) : function(std::move(callable)) {}
+  std::function<Signature> function;
+};
+
 struct HandlerContext {
   QPointer<QQuickWindow> main_window;  // weak: the window owns the handlers
   std::thread::id ui_thread = std::this_thread::get_id();
@@ -49,8 +57,8 @@ struct HandlerContext {
   std::shared_ptr<const UpdateOperations> update;       // none: the update buttons stay unbound
   std::shared_ptr<const std::vector<std::string>> installed_font_families;  // none: the font filter stays unbound
   std::shared_ptr<MacroApprovalAdmin> macro_approvals;   // none: the approvals buttons stay unbound
-  std::function<void()> stop_macro_requests;             // none: the emergency stop button stays unbound
-  std::function<bool(bool saved_enabled)> confirm_advanced_mode;  // none: the advanced-mode button stays unbound
+  Required<void()> stop_macro_requests;                  // the emergency stop button
+  Required<bool(bool saved_enabled)> confirm_advanced_mode;  // the advanced-mode switch's question
   std::shared_ptr<MacroEditorContext> macro_editor;    // none: the macro editor's callbacks stay unbound
   std::shared_ptr<MacroApprovalPrompt> macro_approval;  // none: the approval dialog's callback stays unbound
   std::shared_ptr<AiSettingsContext> ai_settings;        // none: the AI settings callbacks stay unbound
@@ -66,8 +74,6 @@ struct HandlerContext {
 // refuses one that came empty.
 inline LateSlots late_slots(const HandlerContext& context) {
   return {{"context.live_settings", context.live_settings != nullptr},
-          {"context.stop_macro_requests", bool(context.stop_macro_requests)},
-          {"context.confirm_advanced_mode", bool(context.confirm_advanced_mode)},
           {"context.history", context.history != nullptr},
           {"context.pages", context.pages != nullptr},
           {"context.snippets", context.snippets != nullptr},

@@ -72,12 +72,12 @@ void install_settings_field_commit_row(MainWindow& window, const HandlerContext&
 }
 
 void install_emergency_stop_row(MainWindow& window, const HandlerContext& context) {
-  install_emergency_stop_handler(window, context.stop_macro_requests);
+  install_emergency_stop_handler(window, context.stop_macro_requests.function);
 }
 
 void install_advanced_mode_toggle_row(MainWindow& window, const HandlerContext& context) {
   install_advanced_mode_toggle_handler(window, {context.settings, context.sealer, context.live_settings,
-                                                context.confirm_advanced_mode, context.macro_approvals});
+                                                context.confirm_advanced_mode.function, context.macro_approvals});
 }
 
 // The history page's handlers take the page's own model and the page wiring's history context.
@@ -345,10 +345,14 @@ void install_request_consent(MainWindow& window, const std::shared_ptr<AiConsent
   });
 }
 
-void install_confirm_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
+// The Smart Actions consent a confirm records goes into the AI settings and the settings file.
+void install_confirm_consent(MainWindow& window, const HandlerContext& context) {
+  if (!context.ai_consent) return;
   window.ai_consent_dialog().on_confirm_ai_consent_requested(
-      [dialog = window.ai_consent_dialog(), services = ai_consent_services(window),
-       consent](const std::string& purpose) { confirm_ai_consent_requested(dialog, services, consent, purpose); });
+      [dialog = window.ai_consent_dialog(), services = ai_consent_services(window), consent = context.ai_consent,
+       smart_actions = SmartActionsConsentCommit(context.ai_settings, context.settings)](const std::string& purpose) {
+        confirm_ai_consent_requested(dialog, services, consent, smart_actions, purpose);
+      });
 }
 
 void install_dismiss_consent(MainWindow& window, const std::shared_ptr<AiConsentContext>& consent) {
@@ -367,14 +371,33 @@ void install_revoke_consent(MainWindow& window, const HandlerContext& context) {
   });
 }
 
+// The pages' lists follow a change of the custom AI commands while the pages are there; without them only
+// the commands' own table shows them.
+class PagesFollowCustomAi final : public CustomAiCommandsFollower {
+ public:
+  explicit PagesFollowCustomAi(std::weak_ptr<PageWiring> pages) : pages_(std::move(pages)) {}
+  void custom_ai_commands_changed() override {
+    if (auto held = pages_.lock()) held->custom_ai_commands_changed();
+  }
+
+ private:
+  std::weak_ptr<PageWiring> pages_;
+};
+
+std::shared_ptr<CustomAiCommandsFollower> custom_ai_follower(const HandlerContext& context) {
+  return std::make_shared<PagesFollowCustomAi>(context.pages);
+}
+
 void install_save_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.custom_ai) return;
   window.custom_ai_page().on_save_custom_ai_command_requested(
-      [page = window.custom_ai_page(), services = custom_ai_window_services(window), custom_ai = context.custom_ai](
+      [page = window.custom_ai_page(), services = custom_ai_window_services(window), custom_ai = context.custom_ai,
+       follower = custom_ai_follower(context)](
           const std::string& id, const std::string& name, const std::string& description, const std::string& prompt,
           const std::string& icon, const std::string& input, const std::string& output, bool enabled) {
-        save_custom_ai_command_requested(page, services, *custom_ai,
-                                         CustomAiCommandForm{id, name, description, prompt, icon, input, output, enabled});
+        save_custom_ai_command_requested(
+            page, services, *custom_ai, *follower,
+            CustomAiCommandForm{id, name, description, prompt, icon, input, output, enabled});
       });
   watch_custom_ai_editor(window.custom_ai_page(), context.custom_ai);
 }
@@ -382,9 +405,9 @@ void install_save_custom_ai_handler(MainWindow& window, const HandlerContext& co
 void install_delete_custom_ai_handler(MainWindow& window, const HandlerContext& context) {
   if (!context.custom_ai) return;
   window.custom_ai_page().on_delete_custom_ai_command_requested(
-      [page = window.custom_ai_page(), services = custom_ai_window_services(window),
-       custom_ai = context.custom_ai](const std::string& id) {
-        delete_custom_ai_command_requested(page, services, *custom_ai, id);
+      [page = window.custom_ai_page(), services = custom_ai_window_services(window), custom_ai = context.custom_ai,
+       follower = custom_ai_follower(context)](const std::string& id) {
+        delete_custom_ai_command_requested(page, services, *custom_ai, *follower, id);
       });
 }
 
@@ -462,7 +485,7 @@ constexpr std::array kRows = {
     HandlerRow{"sort_macros_requested", install_macro_sort},
     HandlerRow{"sort_custom_ai_commands_requested", install_custom_ai_sort},
     HandlerRow{"request_ai_consent", install_ai_consent_handler<install_request_consent>},
-    HandlerRow{"confirm_ai_consent_requested", install_ai_consent_handler<install_confirm_consent>},
+    HandlerRow{"confirm_ai_consent_requested", install_confirm_consent},
     HandlerRow{"ai_consent_dismissed", install_ai_consent_handler<install_dismiss_consent>},
     HandlerRow{"revoke_ai_consent_requested", install_revoke_consent},
     HandlerRow{"save_custom_ai_command_requested", install_save_custom_ai_handler},

@@ -1,7 +1,5 @@
 #include "app/wiring/page_wiring.h"
 
-#include <algorithm>
-#include <iterator>
 #include <ctime>
 #include <mutex>
 #include <utility>
@@ -197,7 +195,8 @@ void PageWiring::show_quick_action(const QuickActionPreview& preview) {
                       [held] { held->reset(); });
 }
 
-void PageWiring::clipboard_changed(const ClipboardChangeCompletion& completion) {
+const ClipboardData* PageWiring::clipboard_changed(const ClipboardChangeCompletion& completion) {
+  const ClipboardData* loaded = nullptr;
   sync_quick_action_settings();
   // What a later record of the same pass replaces at once is not built for this one.
   if (completion.quick_action_preview && !completion.later_preview_follows) {
@@ -213,9 +212,10 @@ void PageWiring::clipboard_changed(const ClipboardChangeCompletion& completion) 
       run_->load_transform_page_content(parts_.facade.home_page(), *completion.new_clipboard_content);
     }
     refresh_transformations(&*completion.new_clipboard_content);
-    if (content_loaded_) content_loaded_(*completion.new_clipboard_content);
+    loaded = &*completion.new_clipboard_content;
   }
   if (!completion.later_record_follows) refresh_history();
+  return loaded;
 }
 
 void PageWiring::show_pending_preview() {
@@ -280,9 +280,8 @@ void PageWiring::refresh_history() {
 }
 
 LateSlots late_slots(const PageWiring& pages) {
-  LateSlots late{{"pages.content_loaded_hook", pages.has_content_loaded_hook()}};
-  if (const auto run = pages.run_context()) std::ranges::copy(late_slots(*run), std::back_inserter(late));
-  return late;
+  if (const auto run = pages.run_context()) return late_slots(*run);
+  return {};
 }
 
 }  // namespace rararodar

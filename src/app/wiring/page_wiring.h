@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,9 +96,6 @@ class PageWiring {
 
   // The command palette's entries for a search text, on the page's current input and the snippets.
   void palette_query_changed(std::string_view query);
-  // Called with each new clipboard content after the home page loaded it (the smart-action recommendation).
-  void set_content_loaded_hook(std::function<void(const ClipboardData&)> hook) { content_loaded_ = std::move(hook); }
-  bool has_content_loaded_hook() const { return static_cast<bool>(content_loaded_); }
 
   // The home page's transformation list filtered by a search text.
   void transformation_query_changed(std::string_view query);
@@ -120,8 +116,9 @@ class PageWiring {
   std::shared_ptr<ClipboardCaptureContext> capture_context() const { return capture_; }
 
   // On the UI thread after each handled change: the pages follow the new content and the history, each once
-  // for a pass of several records (see ui_thread_completion_poster).
-  void clipboard_changed(const ClipboardChangeCompletion& completion);
+  // for a pass of several records (see ui_thread_completion_poster). Returns the content the home page
+  // loaded, in `completion`; none when this record brought none for it.
+  const ClipboardData* clipboard_changed(const ClipboardChangeCompletion& completion);
 
   // The history page's rows from the listed entries and the current search.
   void refresh_history();
@@ -137,7 +134,6 @@ class PageWiring {
   std::shared_ptr<SnippetHandlerContext> snippets_;
   QuickActionPresenter* quick_action_;
   std::shared_ptr<ClipboardCaptureContext> capture_;
-  std::function<void(const ClipboardData&)> content_loaded_;
   // A copy made while the window was hidden left the home page's preview to the window's next show.
   bool preview_pending_ = false;
   QMetaObject::Connection preview_on_show_;
@@ -151,7 +147,7 @@ class PageWiring {
   void refresh_transformations(const ClipboardData* input);
 };
 
-// The content-loaded hook waits for the AI settings, made after the pages; the run context lists its own.
+// The run context's, which it lists itself.
 LateSlots late_slots(const PageWiring& pages);
 
 }  // namespace rararodar

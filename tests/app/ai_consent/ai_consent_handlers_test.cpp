@@ -69,6 +69,11 @@ class ConsentHandlers : public testing::Test {
 
   std::shared_ptr<ConsentRecordingAi> ai_ = std::make_shared<ConsentRecordingAi>();
   std::shared_ptr<AiConsentContext> context_ = std::make_shared<AiConsentContext>();
+  // The AI settings' record of the Smart Actions consent, saving or failing as the test says.
+  struct SmartActionsRecord final : SmartActionsConsentRecord {
+    bool saves = false;
+    bool commit() const override { return saves; }
+  } smart_actions_;
   std::deque<std::move_only_function<void()>> ui_queue_;
   MainWindowProperties properties_;
   MainWindow window_{&properties_};
@@ -86,14 +91,14 @@ TEST_F(ConsentHandlers, RequestShowsTheBindingAndPayloadAndConfirmRecordsOnce) {
   EXPECT_EQ(dialog_.get_ai_consent_payload_text(), "Payload type: UTF-8 text | Size: 9 bytes") << "UTF-8 bytes";
   EXPECT_FALSE(dialog_.get_ai_consent_granted());
 
-  confirm_ai_consent_requested(dialog_, services_, context_, "macro-authoring");
+  confirm_ai_consent_requested(dialog_, services_, context_, smart_actions_, "macro-authoring");
   EXPECT_TRUE(dialog_.get_ai_consent_granted());
   EXPECT_EQ(window_.get_ai_status_text(), kConsentGrantedText);
   EXPECT_TRUE(ai_->consent["macro-authoring"]);
 
   // The target is used up: a second confirm records nothing.
   ai_->consent.clear();
-  confirm_ai_consent_requested(dialog_, services_, context_, "macro-authoring");
+  confirm_ai_consent_requested(dialog_, services_, context_, smart_actions_, "macro-authoring");
   EXPECT_FALSE(dialog_.get_ai_consent_granted());
   EXPECT_EQ(window_.get_ai_status_text(), kConsentNotChangedText);
   EXPECT_EQ(ai_->grants, 1);
@@ -126,14 +131,14 @@ TEST_F(ConsentHandlers, ConfirmRecordsNothingWhenTheQuestionNoLongerHolds) {
     dialog_.set_ai_consent_dialog_visible(false);
     request_ai_consent(dialog_, services_, context_, "transform", "x");
     refusal.between(*ai_, window_, context_);
-    confirm_ai_consent_requested(dialog_, services_, context_, refusal.confirmed_purpose);
+    confirm_ai_consent_requested(dialog_, services_, context_, smart_actions_, refusal.confirmed_purpose);
     EXPECT_FALSE(dialog_.get_ai_consent_granted());
     EXPECT_EQ(window_.get_ai_status_text(), kConsentNotChangedText);
     EXPECT_TRUE(ai_->consent.empty());
     // Nothing is left over for a retry of the right purpose either.
     ai_->model = "llama3";
     ai_->store_fails = false;
-    confirm_ai_consent_requested(dialog_, services_, context_, "transform");
+    confirm_ai_consent_requested(dialog_, services_, context_, smart_actions_, "transform");
     EXPECT_TRUE(ai_->consent.empty());
   }
 }
@@ -143,7 +148,7 @@ TEST_F(ConsentHandlers, WithoutAServiceNothingOpensOrIsRecorded) {
   request_ai_consent(dialog_, services_, context_, "transform", "x");
   EXPECT_FALSE(dialog_.get_ai_consent_dialog_visible());
   EXPECT_EQ(window_.get_ai_status_text(), kConsentIncompleteSettingsText);
-  confirm_ai_consent_requested(dialog_, services_, context_, "transform");
+  confirm_ai_consent_requested(dialog_, services_, context_, smart_actions_, "transform");
   EXPECT_EQ(window_.get_ai_status_text(), kConsentNotChangedText);
   revoke_ai_consent_requested(dialog_, services_, context_, "transform", {});
   EXPECT_EQ(window_.get_ai_status_text(), kConsentNotChangedText);
@@ -163,7 +168,7 @@ TEST_F(ConsentHandlers, ALaterRequestWaitsAndNeverChangesTheShownQuestion) {
   EXPECT_EQ(dialog_.get_ai_consent_purpose(), "transform");
   EXPECT_EQ(dialog_.get_ai_consent_payload_text(), "Payload type: UTF-8 text | Size: 5 bytes");
 
-  confirm_ai_consent_requested(dialog_, services_, context_, "transform");
+  confirm_ai_consent_requested(dialog_, services_, context_, smart_actions_, "transform");
   EXPECT_TRUE(ai_->consent["transform"]) << "the shown question records its own target";
   EXPECT_FALSE(ai_->consent.contains("macro-authoring"));
   EXPECT_EQ(dialog_.get_ai_consent_purpose(), "transform") << "the dialog's own steps still read its values";
@@ -194,10 +199,10 @@ TEST_F(ConsentHandlers, RevokeWithdrawsTheRecordedConsent) {
 TEST_F(ConsentHandlers, SmartActionsConfirmReportsTheSettingsOutcome) {
   for (const bool saves : {true, false}) {
     SCOPED_TRACE(saves);
-    context_->commit_smart_actions_consent = [saves] { return saves; };
+    smart_actions_.saves = saves;
     window_.ai_settings_page().set_smart_actions_enabled(true);
     window_.set_smart_actions_running(true);
-    confirm_ai_consent_requested(dialog_, services_, context_, std::string(kSmartActionsPurpose));
+    confirm_ai_consent_requested(dialog_, services_, context_, smart_actions_, std::string(kSmartActionsPurpose));
     EXPECT_EQ(dialog_.get_ai_consent_granted(), saves);
     EXPECT_EQ(window_.ai_settings_page().get_smart_actions_consent_checked(), saves);
     EXPECT_FALSE(window_.ai_settings_page().get_smart_actions_enabled());

@@ -17,17 +17,18 @@
 #include "app/ai_settings/ai_settings_context.h"
 #include "app/ai_settings/model_catalog_refresh.h"
 #include "app/ai_settings/smart_actions_switch.h"
-#include "app/wiring/handler_table.h"
 #include "app/startup/initial_window_state.h"
 #include "app/startup/program_context.h"
 #include "app/startup/startup_settings_file.h"
+#include "app/wiring/handler_table.h"
 #include "net/name_resolver.h"
 #include "runtime/lifecycle_gate.h"
 #include "settings/settings_reader.h"
-#include "support/request_only_ai_service.h"
 #include "support/event_loop_wait.h"
 #include "support/live_settings.h"
+#include "support/request_only_ai_service.h"
 #include "support/temp_folder.h"
+#include "support/test_handler_context.h"
 #include "support/worker_recording_opener.h"
 #include "ui/offscreen_window.h"
 
@@ -69,7 +70,7 @@ class AiSettingsHandlers : public ::testing::Test {
     std::ofstream(path, std::ios::trunc) << json;
     auto opened = open_startup_settings({path, false}, path);
     ASSERT_TRUE(opened) << opened.error().message;
-    context = HandlerContext{};
+    context = test::handler_context();
     context.main_window = &main.window();
     context.gate = LifecycleGate::create();
     ASSERT_TRUE(lifecycle_gate_start(*context.gate));
@@ -132,7 +133,7 @@ class AiSettingsHandlers : public ::testing::Test {
   test::TempFolder root{"ai-settings"};
   test::OffscreenMainWindow main;
   fs::path path;
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   std::vector<BuiltService> built;
   bool refuse_build = false;
   // Every handler installed over an Ollama settings file, with a complete Ollama form.

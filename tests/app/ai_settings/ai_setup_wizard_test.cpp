@@ -18,15 +18,16 @@
 #include "app/ai_settings/ai_settings_context.h"
 #include "app/ai_settings/ai_setup_wizard_handlers.h"
 #include "app/startup/initial_window_state.h"
-#include "app/wiring/handler_table.h"
 #include "app/startup/startup_settings_file.h"
+#include "app/wiring/handler_table.h"
 #include "net/loopback.h"
 #include "net/name_resolver.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/settings_reader.h"
-#include "support/request_only_ai_service.h"
 #include "support/event_loop_wait.h"
+#include "support/request_only_ai_service.h"
 #include "support/temp_folder.h"
+#include "support/test_handler_context.h"
 #include "support/worker_recording_opener.h"
 #include "ui/offscreen_window.h"
 
@@ -125,7 +126,7 @@ class AiSetupWizardTest : public ::testing::Test {
   test::TempFolder root{"ai-setup-wizard"};
   test::OffscreenMainWindow main;
   fs::path path;
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   int services_built = 0;
   int wizards_built = 0;
   bool refuse_build = false;

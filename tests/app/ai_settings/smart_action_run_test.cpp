@@ -18,20 +18,21 @@
 #include "app/ai_settings/smart_actions_switch.h"
 #include "app/history_page/history_handlers.h"
 #include "app/snippets_page/snippet_handlers.h"
+#include "app/startup/startup_settings_file.h"
+#include "app/startup/window_start.h"
 #include "app/window/runtime_components.h"
+#include "app/wiring/page_wiring.h"
+#include "clipboard/clipboard_data.h"
 #include "clipboard/item_identity.h"
 #include "clipboard/system_clipboard_port.h"
 #include "common/clock.h"
 #include "platform/memory/memory_clipboard_system.h"
+#include "platform/secret_sealing.h"
 #include "store/history_full_store.h"
 #include "store/history_store.h"
 #include "store/shared_history.h"
-#include "app/wiring/page_wiring.h"
-#include "app/startup/startup_settings_file.h"
-#include "platform/secret_sealing.h"
-#include "clipboard/clipboard_data.h"
-#include "support/request_only_ai_service.h"
 #include "support/event_loop_wait.h"
+#include "support/request_only_ai_service.h"
 #include "support/temp_folder.h"
 #include "support/test_pages.h"
 #include "ui/offscreen_window.h"
@@ -334,15 +335,11 @@ TEST_F(SmartActionRun, NewClipboardContentThroughThePagesReplacesTheOlderRecomme
   auto pages = test::make_pages(PageWiringParts{
       gate, &main.window(), main.facade(), root.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt, {},
       std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget"), service, nullptr, settings});
-  pages->set_content_loaded_hook([window = w(), parts = SmartActionRunParts{gate, std::this_thread::get_id(), ai,
-                                                                            settings, pages->registry()}](
-                                     const ClipboardData& content) mutable {
-    start_smart_action_recommendation(window, parts, content);
-  });
+  const SmartActionRunParts smart_actions{gate, std::this_thread::get_id(), ai, settings, pages->registry()};
   auto changed = [&](std::string value) {
     ClipboardChangeCompletion completion;
     completion.new_clipboard_content = text(std::move(value));
-    pages->clipboard_changed(completion);
+    follow_clipboard_change(*pages, w(), smart_actions, completion);
   };
 
   changed("first copy");
@@ -399,11 +396,7 @@ TEST_F(SmartActionRun, LoadingAHistoryItemOrCopyingASnippetStopsTheRecommendatio
       gate, &main.window(), main.facade(), root.path(), std::make_shared<std::atomic<bool>>(false),
       std::move(*snippet_store), {}, std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget"),
       service, nullptr, settings, ai->recommendation});
-  pages->set_content_loaded_hook([window = w(), parts = SmartActionRunParts{gate, std::this_thread::get_id(), ai,
-                                                                            settings, pages->registry()}](
-                                     const ClipboardData& content) mutable {
-    start_smart_action_recommendation(window, parts, content);
-  });
+  const SmartActionRunParts smart_actions{gate, std::this_thread::get_id(), ai, settings, pages->registry()};
 
   auto full_store = open_history_full_store(root.path() / "history.json");
   ASSERT_TRUE(full_store);
@@ -441,7 +434,7 @@ TEST_F(SmartActionRun, LoadingAHistoryItemOrCopyingASnippetStopsTheRecommendatio
     service->hold();
     ClipboardChangeCompletion change;
     change.new_clipboard_content = text(std::string("copied before ") + road.name);
-    pages->clipboard_changed(change);
+    follow_clipboard_change(*pages, w(), smart_actions, change);
     ASSERT_TRUE(test::wait_until_processed([&] { return service->requests() == requests + 1; }));
     ++requests;
     EXPECT_TRUE(w().get_smart_actions_running());

@@ -24,8 +24,8 @@ class CustomAiWiring : public testing::Test {
     ASSERT_TRUE(registry.has_value());
     registry_ = std::move(*registry);
     registry_->set_ai_transport_available(true);
-    context_ = make_custom_ai_command_context(load_macro_definitions_at_start(folder_.path() / "settings.json"),
-                                              gate, registry_, [this] { ++refreshes_; });
+    context_ = make_custom_ai_command_context(load_macro_definitions_at_start(folder_.path() / "settings.json"), gate,
+                                              registry_);
     page_.set_custom_ai_editor_visible(true);
   }
 
@@ -36,7 +36,11 @@ class CustomAiWiring : public testing::Test {
   test::TempFolder folder_{"custom-ai-wiring"};
   std::shared_ptr<TransformationRegistry> registry_;
   std::shared_ptr<CustomAiCommandContext> context_;
-  int refreshes_ = 0;
+  // The home page's list and the palette, which follow each change that took effect.
+  struct FollowingLists final : CustomAiCommandsFollower {
+    int changes = 0;
+    void custom_ai_commands_changed() override { ++changes; }
+  } lists_;
   MainWindowProperties properties_;
   MainWindow window_{&properties_};
   CustomAiPage page_ = window_.custom_ai_page();
@@ -44,11 +48,11 @@ class CustomAiWiring : public testing::Test {
 };
 
 TEST_F(CustomAiWiring, ASavedCommandIsStoredRunnableAndListed) {
-  save_custom_ai_command_requested(page_, services_, *context_, form("  Polite  "));
+  save_custom_ai_command_requested(page_, services_, *context_, lists_, form("  Polite  "));
   EXPECT_FALSE(page_.get_custom_ai_editor_visible());
   EXPECT_EQ(page_.get_custom_ai_form_error(), "");
   EXPECT_EQ(window_.get_status_text(), custom_ai_saved_text);
-  EXPECT_EQ(refreshes_, 1);
+  EXPECT_EQ(lists_.changes, 1);
 
   const auto rows = page_.get_custom_ai_command_rows();
   ASSERT_EQ(rows.size(), 1u);
@@ -71,15 +75,16 @@ TEST_F(CustomAiWiring, ASavedCommandIsStoredRunnableAndListed) {
 
   // The store survives a restart: a new context over the same folder lists it.
   auto reopened = make_custom_ai_command_context(load_macro_definitions_at_start(folder_.path() / "settings.json"),
-                                                 context_->gate, nullptr, {});
+                                                 context_->gate, nullptr);
   MainWindowProperties other_properties;
   MainWindow other{&other_properties};
   show_custom_ai_commands(other.custom_ai_page(), *reopened);
   ASSERT_EQ(other.custom_ai_page().get_custom_ai_command_rows().size(), 1u);
   EXPECT_EQ(other.custom_ai_page().get_custom_ai_command_rows()[0].id, id);
 
-  delete_custom_ai_command_requested(page_, services_, *context_, id);
+  delete_custom_ai_command_requested(page_, services_, *context_, lists_, id);
   EXPECT_EQ(window_.get_status_text(), custom_ai_deleted_text);
+  EXPECT_EQ(lists_.changes, 2);
   EXPECT_TRUE(page_.get_custom_ai_command_rows().empty());
   std::shared_lock lock(context_->run_definitions->lock);
   EXPECT_FALSE(find_enabled_custom_ai_run(*context_->run_definitions, id).has_value());
@@ -88,11 +93,11 @@ TEST_F(CustomAiWiring, ASavedCommandIsStoredRunnableAndListed) {
 TEST_F(CustomAiWiring, ARefusedCommandKeepsTheEditorOpenAndChangesNothing) {
   for (const auto& refused : {form("   "), form(std::string(201, 'n')), form("ok", "  \n ")}) {
     SCOPED_TRACE(refused.name);
-    save_custom_ai_command_requested(page_, services_, *context_, refused);
+    save_custom_ai_command_requested(page_, services_, *context_, lists_, refused);
     EXPECT_TRUE(page_.get_custom_ai_editor_visible());
     EXPECT_EQ(page_.get_custom_ai_form_error(), custom_ai_save_failed_text);
     EXPECT_TRUE(page_.get_custom_ai_command_rows().empty());
-    EXPECT_EQ(refreshes_, 0);
+    EXPECT_EQ(lists_.changes, 0);
     std::shared_lock lock(context_->run_definitions->lock);
     EXPECT_TRUE(context_->run_definitions->custom_ai.empty());
   }
@@ -104,11 +109,11 @@ TEST_F(CustomAiWiring, ASaveAfterTheMacroEditorDeletedAMacroComposesWithTheMacro
   ASSERT_TRUE(macros);
   ASSERT_TRUE(macros->add({"upper", "Upper", "", "return input.toUpperCase()", {"Text"}, "Text", true}));
   context_ = make_custom_ai_command_context(load_macro_definitions_at_start(folder_.path() / "settings.json"),
-                                            context_->gate, registry_, {});
+                                            context_->gate, registry_);
   // The macro editor deletes it through its own store; its definition file goes with it.
   ASSERT_TRUE(macros->remove("upper"));
 
-  save_custom_ai_command_requested(page_, services_, *context_, form("Polite"));
+  save_custom_ai_command_requested(page_, services_, *context_, lists_, form("Polite"));
   EXPECT_EQ(window_.get_status_text(), custom_ai_saved_text);
   EXPECT_EQ(page_.get_custom_ai_command_rows().size(), 1u);
 }
@@ -122,17 +127,17 @@ TEST_F(CustomAiWiring, AfterSavedButNotActiveAndAClosedEditorTheNextNewCommandKe
   ASSERT_TRUE(macros->add({"upper", "Upper", "", "return input.toUpperCase()", {"Text"}, "Text", true}));
   MacroDefinitionsAtStart start = load_macro_definitions_at_start(folder_.path() / "settings.json");
   start.loaded.macros["upper"] = RuntimeMacro{"upper", folder_.path() / "held.json", std::nullopt, true, false};
-  context_ = make_custom_ai_command_context(std::move(start), context_->gate, registry_, {});
+  context_ = make_custom_ai_command_context(std::move(start), context_->gate, registry_);
   watch_custom_ai_editor(page_, context_);
 
-  save_custom_ai_command_requested(page_, services_, *context_, form("First"));
+  save_custom_ai_command_requested(page_, services_, *context_, lists_, form("First"));
   EXPECT_EQ(page_.get_custom_ai_form_error(), custom_ai_saved_not_active_text);
   ASSERT_TRUE(page_.get_custom_ai_editor_visible());
   page_.set_custom_ai_editor_visible(false);  // cancelled
   page_.set_custom_ai_editor_visible(true);   // opened for a new command
 
   ASSERT_TRUE(macros->remove("upper"));  // the definitions compose again
-  save_custom_ai_command_requested(page_, services_, *context_, form("Second"));
+  save_custom_ai_command_requested(page_, services_, *context_, lists_, form("Second"));
   EXPECT_EQ(window_.get_status_text(), custom_ai_saved_text);
   EXPECT_FALSE(page_.get_custom_ai_editor_visible());
   std::vector<std::string> names;

@@ -21,6 +21,7 @@
 #include "app/wiring/handler_table.h"
 #include "platform/x11/x11_desktop_windows.h"
 #include "support/temp_folder.h"
+#include "support/test_handler_context.h"
 #include "support/window_manager.h"
 #include "ui/main_window_loader.h"
 
@@ -66,7 +67,7 @@ TEST(AiSetupWizardX11, OpensActiveOverTheMainWindowAndEscapeGivesItBack) {
     main->window->show();
     ASSERT_TRUE(wait_for([&] { return main->window->isExposed(); }));
 
-    HandlerContext context;
+    HandlerContext context = test::handler_context();
     context.main_window = main->window.get();
     context.gate = LifecycleGate::create();
     ASSERT_TRUE(lifecycle_gate_start(*context.gate));

@@ -13,17 +13,18 @@
 #include "ai/fake_provider_server.h"
 #include "ai/provider_ai_service.h"
 #include "ai/test_configurations.h"
-#include "app/wiring/ai_wiring.h"
 #include "app/custom_ai/custom_ai_command_wiring.h"
+#include "app/home_page/transformation_run_handlers.h"
+#include "app/wiring/ai_wiring.h"
 #include "app/wiring/handler_context.h"
 #include "app/wiring/handler_table.h"
-#include "app/home_page/transformation_run_handlers.h"
 #include "clipboard/system_clipboard_port.h"
 #include "platform/x11/x11_clipboard_system.h"
 #include "services/clipboard_history_service.h"
 #include "store/history_full_store.h"
 #include "store/shared_history.h"
 #include "support/temp_folder.h"
+#include "support/test_handler_context.h"
 #include "support/xclip_runner.h"
 #include "transform/transformation_registry.h"
 #include "ui/offscreen_window.h"
@@ -73,10 +74,10 @@ TEST(CustomAiEndToEnd, ASavedCommandAsksForConsentFirstAndThenCopiesTheAnswer) {
 
   // The start-up's pieces, as the program wires them.
   auto consent_slot = std::make_shared<ConsentTargetSlot>();
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   context.gate = gate;
   context.custom_ai = make_custom_ai_command_context(load_macro_definitions_at_start(folder.path() / "settings.json"),
-                                                     gate, shared_registry, {});
+                                                     gate, shared_registry);
   context.ai_consent = std::make_shared<AiConsentContext>();
   context.ai_consent->gate = gate;
   context.ai_consent->service = service;

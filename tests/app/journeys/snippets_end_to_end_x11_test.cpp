@@ -6,6 +6,7 @@
 #include "clipboard/system_clipboard_port.h"
 #include "platform/x11/x11_clipboard_system.h"
 #include "support/temp_folder.h"
+#include "support/test_handler_context.h"
 #include "support/xclip_runner.h"
 #include "ui/offscreen_window.h"
 
@@ -40,7 +41,7 @@ TEST(SnippetsEndToEnd, SmartSnippetAsksForItsInputAndTheClipboardHoldsTheFilledT
   SnippetsPage snippets = window.snippets_page();
   context->window = snippet_window_services(window, nullptr);
   window.on_localize_text([](const std::string& text) { return text; });
-  HandlerContext handlers;
+  HandlerContext handlers = test::handler_context();
   handlers.gate = context->gate;
   handlers.snippets = context;
   install_main_window_handlers(window, handlers);

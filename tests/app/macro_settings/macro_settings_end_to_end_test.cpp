@@ -15,6 +15,7 @@
 #include "macro/trust/allowed_destinations.h"
 #include "settings/settings_file.h"
 #include "support/temp_folder.h"
+#include "support/test_handler_context.h"
 #include "ui/settings_page_fixture.h"
 
 namespace rararodar {
@@ -52,7 +53,7 @@ TEST(MacroSettingsEndToEnd, ADestinationAddedInTheEditorIsEnforcedByTheFetch) {
   ASSERT_TRUE(opened);
 
   test::Page page;
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   context.main_window = &page.main.window();
   context.gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context.gate));
@@ -98,7 +99,7 @@ TEST(MacroSettingsEndToEnd, ADestinationAddedInTheEditorIsEnforcedByTheFetch) {
 // second click; the rows are shown in that order.
 TEST(MacroSettingsEndToEnd, TheNameHeaderSortsTheRowsShown) {
   test::Page page;
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   context.main_window = &page.main.window();
   install_main_window_handlers(page.main.facade(), context);
   MacroPage macro_page = page.main.facade().macro_page();

@@ -409,7 +409,7 @@ TEST(MacroWiring, AReloadComposesFromTheStoreTheCustomAiEditorWrites) {
   MacroDefinitionsAtStart definitions = load_macro_definitions_at_start(settings_path);
   auto gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*gate));
-  auto custom_ai = make_custom_ai_command_context(definitions, gate, nullptr, {});
+  auto custom_ai = make_custom_ai_command_context(definitions, gate, nullptr);
   auto wiring = MacroWiring::start({.settings_path = settings_path,
                                     .program = RARARODAR_PROGRAM,
                                     .protector = std::make_shared<test::PlainTextProtector>(),
@@ -421,14 +421,18 @@ TEST(MacroWiring, AReloadComposesFromTheStoreTheCustomAiEditorWrites) {
 
   CustomAiPage page = window.custom_ai_page();
   const CustomAiWindowServices services = custom_ai_window_services(window);
+  struct NoList final : CustomAiCommandsFollower {
+    void custom_ai_commands_changed() override {}
+  } no_list;
   page.set_custom_ai_editor_visible(true);
-  save_custom_ai_command_requested(page, services, *custom_ai, {"", "Polite", "desc", "Rewrite: {0}", "Wand", "Text", "Text", true});
+  save_custom_ai_command_requested(page, services, *custom_ai, no_list,
+                                   {"", "Polite", "desc", "Rewrite: {0}", "Wand", "Text", "Text", true});
   ASSERT_EQ(window.get_status_text(), custom_ai_saved_text);
   const std::string id = page.get_custom_ai_command_rows().at(0).id;
   ASSERT_TRUE(wiring->reload());
   EXPECT_TRUE(wiring->definitions().custom_ai.contains(id)) << "the reload composed from a stale copy of the store";
 
-  delete_custom_ai_command_requested(page, services, *custom_ai, id);
+  delete_custom_ai_command_requested(page, services, *custom_ai, no_list, id);
   ASSERT_EQ(window.get_status_text(), custom_ai_deleted_text);
   ASSERT_TRUE(wiring->reload());
   EXPECT_FALSE(wiring->definitions().custom_ai.contains(id)) << "the reload brought a deleted command back";

@@ -5,14 +5,15 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include "app/ai_consent/ai_consent_handlers.h"
 #include "app/ai_settings/ai_settings_context.h"
 #include "app/ai_settings/ai_setup_wizard_handlers.h"
-#include "app/custom_ai/custom_ai_command_wiring.h"
 #include "app/home_page/transformation_run_handlers.h"
 #include "app/macro_editor/macro_editor_context.h"
 #include "app/startup/unbound_slots.h"
+#include "support/test_handler_context.h"
 
 namespace rararodar {
 namespace {
@@ -25,6 +26,9 @@ QCoreApplication& application() {
   return app;
 }
 
+// The callables every context has cannot be left out: a context made without them does not compile.
+static_assert(!std::is_default_constructible_v<HandlerContext>);
+
 bool names(const std::vector<std::string_view>& unbound, std::string_view name) {
   return std::ranges::find(unbound, name) != unbound.end();
 }
@@ -33,7 +37,7 @@ TEST(UnboundSlots, AnEmptyContextNamesTheCallbacksAndTheMissingParts) {
   application();
   MainWindowProperties properties;
   MainWindow window(&properties);
-  const auto unbound = unbound_slots(window, HandlerContext{});
+  const auto unbound = unbound_slots(window, test::handler_context());
   EXPECT_TRUE(names(unbound, "copy_history_item_requested"));
   EXPECT_TRUE(names(unbound, "context.history"));
   EXPECT_TRUE(names(unbound, "context.live_settings"));
@@ -48,21 +52,18 @@ TEST(UnboundSlots, APartLeftHalfFilledNamesItsEmptySlots) {
   application();
   MainWindowProperties properties;
   MainWindow window(&properties);
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   context.ai_consent = std::make_shared<AiConsentContext>();
   context.ai_consent->post_to_ui = [](std::move_only_function<void()>) { return true; };
   context.ai_settings = std::make_shared<AiSettingsContext>();
   context.ai_settings->wizard = std::make_shared<AiSetupWizardState>();
   context.macro_editor = std::make_shared<MacroEditorContext>();
-  context.custom_ai = std::make_shared<CustomAiCommandContext>();
   const auto unbound = unbound_slots(window, context);
   EXPECT_FALSE(names(unbound, "context.ai_consent"));
   EXPECT_TRUE(names(unbound, "context.pages"));
-  EXPECT_TRUE(names(unbound, "ai_consent.commit_smart_actions_consent"));
   EXPECT_FALSE(names(unbound, "ai_consent.post_to_ui"));
   EXPECT_TRUE(names(unbound, "ai_settings.wizard.new_wizard"));
   EXPECT_TRUE(names(unbound, "macro_editor.ai_ready"));
-  EXPECT_TRUE(names(unbound, "custom_ai.refresh_transformations"));
   EXPECT_FALSE(std::ranges::any_of(late_slots(TransformationRunContext{}), [](const LateSlot& slot) {
     return slot.name == "run.ask_macro_approval" && slot.bound;
   }));

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/wiring/handler_table.h"
-#include "app/wiring/page_wiring.h"
+#include "app/custom_ai/custom_ai_command_wiring.h"
 #include "app/home_page/transformation_run_handlers.h"
 #include "app/startup/initial_window_state.h"
 #include "app/startup/program_context.h"
@@ -20,12 +19,15 @@
 #include "app/update_page/update_operations.h"
 #include "app/window/palette_handlers.h"
 #include "app/window/runtime_components.h"
+#include "app/wiring/handler_table.h"
+#include "app/wiring/page_wiring.h"
 #include "platform/secret_sealing.h"
 #include "settings/settings_file.h"
-#include "support/request_only_ai_service.h"
 #include "support/event_loop_wait.h"
 #include "support/live_settings.h"
+#include "support/request_only_ai_service.h"
 #include "support/temp_folder.h"
+#include "support/test_handler_context.h"
 #include "support/test_pages.h"
 #include "transform/transformation_registry.h"
 #include "ui/offscreen_window.h"
@@ -55,7 +57,7 @@ class PaletteWiring : public ::testing::Test {
     pages = test::make_pages(PageWiringParts{
         gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt,
         std::move(snippets), std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget")});
-    HandlerContext context;
+    HandlerContext context = test::handler_context();
     context.main_window = &main.window();
     context.gate = gate;
     context.pages = pages;
@@ -151,7 +153,7 @@ TEST(PaletteThemeWiring, TheThemeCommandSavesTheTurnedThemeThroughTheGeneralSave
   test::OffscreenMainWindow main;
   InitialStateInputs inputs;
   apply_initial_window_state(main.facade(), compute_initial_window_state(opened->view.settings, inputs, true));
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   context.main_window = &main.window();
   context.gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context.gate));
@@ -193,34 +195,49 @@ class RecordingMacros final : public MacroRuntime {
   std::vector<std::string> runs_;
 };
 
-// The pages are made from the run's sources: the home list offers the macros they list, and a run of one
-// reaches the runtime they hold rather than being refused for want of one.
-TEST(RunSourcesWiring, TheHomeListOffersTheListedMacrosAndARunReachesTheirRuntime) {
-  test::ensure_offscreen_application();
+// The pages over the run's sources as start-up makes them, and the window's handlers over the pages.
+class RunSourcesWiring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensure_offscreen_application();
+    ASSERT_TRUE(lifecycle_gate_start(*gate));
+  }
+
+  std::shared_ptr<PageWiring> pages_over(RunSources run) {
+    PageWiringParts parts{gate, &main.window(), main.facade(), folder.path(),
+                          std::make_shared<std::atomic<bool>>(false), std::nullopt, {},
+                          std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget")};
+    const ArmedPaste paste = open_armed_paste();
+    auto history = make_history_context(gate, &main.window(), main.facade(), parts.auto_paste_enabled, paste);
+    return std::make_shared<PageWiring>(std::move(parts), history, paste, std::move(run), nullptr);
+  }
+
+  HandlerContext context_over(std::shared_ptr<PageWiring> pages) {
+    HandlerContext context = test::handler_context();
+    context.main_window = &main.window();
+    context.gate = gate;
+    context.pages = std::move(pages);
+    return context;
+  }
+
   test::TempFolder folder{"run-sources"};
   test::OffscreenMainWindow main;
-  auto gate = LifecycleGate::create();
-  ASSERT_TRUE(lifecycle_gate_start(*gate));
+  std::shared_ptr<LifecycleGate> gate = LifecycleGate::create();
+};
+
+// The pages are made from the run's sources: the home list offers the macros they list, and a run of one
+// reaches the runtime they hold rather than being refused for want of one.
+TEST_F(RunSourcesWiring, TheHomeListOffersTheListedMacrosAndARunReachesTheirRuntime) {
   auto registry = make_program_registry(false);
   ASSERT_NE(registry, nullptr);
   registry->set_macros_enabled(true);
   registry->set_macro_formats({{"greet", {"Text"}}});
   auto macros = std::make_shared<RecordingMacros>();
-  PageWiringParts parts{gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false),
-                        std::nullopt, {}, std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget")};
-  const ArmedPaste paste = open_armed_paste();
-  auto history = make_history_context(gate, &main.window(), main.facade(), parts.auto_paste_enabled, paste);
-  auto pages = std::make_shared<PageWiring>(
-      std::move(parts), history, paste,
-      RunSources{registry, std::make_shared<CustomAiRunDefinitions>(),
-                 std::make_shared<NamedMutex<std::vector<CustomAiListEntry>>>("custom AI list"), macros,
-                 [] { return std::vector<RuntimeMacroListEntry>{{"greet", "Greeting", true, false}}; }, {}},
-      nullptr);
-  HandlerContext context;
-  context.main_window = &main.window();
-  context.gate = gate;
-  context.pages = pages;
-  install_main_window_handlers(main.facade(), context);
+  MacroListSource listed = [] { return std::vector<RuntimeMacroListEntry>{{"greet", "Greeting", true, false}}; };
+  auto pages = pages_over(RunSources{registry, std::make_shared<CustomAiRunDefinitions>(),
+                                     std::make_shared<NamedMutex<std::vector<CustomAiListEntry>>>("custom AI list"),
+                                     macros, std::move(listed), {}});
+  install_main_window_handlers(main.facade(), context_over(pages));
   MainWindow& w = main.facade();
 
   w.home_page().raise_transformation_query_changed("Greeting");
@@ -229,6 +246,30 @@ TEST(RunSourcesWiring, TheHomeListOffersTheListedMacrosAndARunReachesTheirRuntim
   ASSERT_TRUE(test::wait_until_processed([&] { return !macros->runs().empty(); })) << w.get_status_text();
   EXPECT_EQ(macros->runs(), std::vector<std::string>{"greet"});
   ASSERT_TRUE(test::wait_until_processed([&] { return !pages->run_context()->running->load(); }));
+}
+
+// The custom AI commands' editor is made before the pages; a command it saves or deletes still reaches the home
+// page's list at once, without a search.
+TEST_F(RunSourcesWiring, ACustomAiCommandSavedOrDeletedInItsEditorShowsOnTheHomeListAtOnce) {
+  auto registry = make_program_registry(true);
+  ASSERT_NE(registry, nullptr);
+  auto custom_ai =
+      make_custom_ai_command_context(load_macro_definitions_at_start(folder.path() / "settings.json"), gate, registry);
+  auto pages = pages_over(RunSources{registry, custom_ai->run_definitions, custom_ai->list_entries, nullptr, {}, {}});
+  HandlerContext context = context_over(pages);
+  context.custom_ai = custom_ai;
+  install_main_window_handlers(main.facade(), context);
+  MainWindow& w = main.facade();
+  CustomAiPage page = w.custom_ai_page();
+
+  page.set_custom_ai_editor_visible(true);
+  page.raise_save_custom_ai_command_requested("", "Polite", "desc", "Rewrite: {0}", "Wand", "Text", "Text", true);
+  ASSERT_EQ(page.get_custom_ai_command_rows().size(), 1u) << w.get_status_text();
+  const std::string id = page.get_custom_ai_command_rows()[0].id;
+  EXPECT_TRUE(offers(w.home_page().get_transformation_choices(), id));
+
+  page.raise_delete_custom_ai_command_requested(id);
+  EXPECT_FALSE(offers(w.home_page().get_transformation_choices(), id));
 }
 
 // The pinned transformations live in settings.json: the page starts with the stored pins and a toggle is
@@ -248,7 +289,7 @@ TEST(PinWiring, PinsComeFromTheSettingsFileAndAToggleIsSavedThere) {
         gate, &main.window(), main.facade(), folder.path(), std::make_shared<std::atomic<bool>>(false), std::nullopt,
         {}, std::make_shared<NamedMutex<FloatingWidgetRuntimeState>>("floating widget"), nullptr, nullptr,
         std::make_shared<NamedMutex<SettingsStore>>("settings store", std::move(*store))});
-    HandlerContext context;
+    HandlerContext context = test::handler_context();
     context.main_window = &main.window();
     context.gate = gate;
     context.pages = pages;
@@ -306,7 +347,7 @@ TEST(UpdateWiring, ButtonsReachTheOperationsGivenAtStartUp) {
     posted.push_back(std::move(completion));
     return true;
   };
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   context.main_window = &main.window();
   context.gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context.gate));

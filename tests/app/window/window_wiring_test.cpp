@@ -10,12 +10,13 @@
 
 #include "app/macro_settings/approval_list.h"
 #include "app/snippets_page/snippet_handlers.h"
+#include "app/startup/initial_window_state.h"
+#include "app/startup/program_context.h"
 #include "app/wiring/handler_table.h"
 #include "app/wiring/palette_page_requests.h"
 #include "app/wiring/settings_page_open.h"
-#include "app/startup/initial_window_state.h"
-#include "app/startup/program_context.h"
 #include "support/live_settings.h"
+#include "support/test_handler_context.h"
 #include "ui/offscreen_window.h"
 #include "ui/window_interface_reflection.h"
 
@@ -53,7 +54,7 @@ TEST_F(WindowWiring, EveryHandledCallbackHasARowAndNoOtherHas) {
 
 // A key goes to the shown page's own key handler; a page without keys, or without its context, takes none.
 TEST_F(WindowWiring, ListKeysGoToTheShownPagesHandler) {
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   context.main_window = &main.window();
   context.gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context.gate));
@@ -75,7 +76,7 @@ TEST_F(WindowWiring, ListKeysGoToTheShownPagesHandler) {
 }
 
 TEST_F(WindowWiring, InstalledHandlersAnswerTheQmlRaiser) {
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   context.main_window = &main.window();
   context.gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context.gate));
@@ -106,7 +107,7 @@ TEST_F(WindowWiring, InstalledHandlersAnswerTheQmlRaiser) {
 }
 
 TEST_F(WindowWiring, SettingsPageAndWindowHandlersAnswerTheQmlRaiser) {
-  HandlerContext context;
+  HandlerContext context = test::handler_context();
   context.main_window = &main.window();
   context.gate = LifecycleGate::create();
   ASSERT_TRUE(lifecycle_gate_start(*context.gate));

@@ -140,11 +140,11 @@ TEST_F(AiWiringTest, AProviderSetUpWhileRunningIsAskedRecordedAndSentTo) {
   ASSERT_TRUE(lifecycle_gate_start(*gate).has_value());
   auto consent = make_ai_consent_context(ai, gate);
   auto settings = std::make_shared<NamedMutex<SettingsStore>>("settings store", open_settings_store(path_).value());
-  AiSettingsContext ai_settings;
-  ai_settings.slot = ai.runtime.slot;
-  ai_settings.service = ai.runtime.service;
-  ai_settings.consent_slot = ai.consent_slot;
-  consent->commit_smart_actions_consent = [&] { return commit_smart_actions_consent(ai_settings, settings.get()); };
+  auto ai_settings = std::make_shared<AiSettingsContext>();
+  ai_settings->slot = ai.runtime.slot;
+  ai_settings->service = ai.runtime.service;
+  ai_settings->consent_slot = ai.consent_slot;
+  const SmartActionsConsentCommit smart_actions(ai_settings, settings);
   MainWindowProperties properties;
   MainWindow window{&properties};
 
@@ -166,7 +166,8 @@ TEST_F(AiWiringTest, AProviderSetUpWhileRunningIsAskedRecordedAndSentTo) {
             std::string::npos)
       << window.ai_consent_dialog().get_ai_consent_binding_summary();
   window.ai_consent_dialog().set_ai_consent_dialog_visible(false);
-  confirm_ai_consent_requested(window.ai_consent_dialog(), ai_consent_services(window), consent, kSummarize);
+  confirm_ai_consent_requested(window.ai_consent_dialog(), ai_consent_services(window), consent, smart_actions,
+                               kSummarize);
   EXPECT_TRUE(window.ai_consent_dialog().get_ai_consent_granted());
   EXPECT_EQ(window.get_ai_status_text(), kConsentGrantedText);
   EXPECT_EQ(ai.runtime.service->consent_status(kSummarize), AiResult<bool>(true));
@@ -175,7 +176,8 @@ TEST_F(AiWiringTest, AProviderSetUpWhileRunningIsAskedRecordedAndSentTo) {
 
   // The Smart Actions switch captured the new provider's target; agreeing records it and saves it.
   ASSERT_TRUE(ai.consent_slot->capture_pending_consent(*ai.runtime.service, kSmartActionsPurpose).has_value());
-  confirm_ai_consent_requested(window.ai_consent_dialog(), ai_consent_services(window), consent, kSmartActionsPurpose);
+  confirm_ai_consent_requested(window.ai_consent_dialog(), ai_consent_services(window), consent, smart_actions,
+                               kSmartActionsPurpose);
   EXPECT_EQ(window.get_settings_status_text(), kSmartActionsConsentSavedText);
   EXPECT_TRUE(window.ai_settings_page().get_saved_smart_actions_consent());
   EXPECT_EQ(ai.runtime.service->consent_status(kSmartActionsPurpose), AiResult<bool>(true));

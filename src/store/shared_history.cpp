@@ -3,8 +3,8 @@
 #include "store/history_journal.h"
 
 #include <algorithm>
-#include <malloc.h>
 #include <iterator>
+#include <malloc.h>
 #include <thread>
 #include <utility>
 

@@ -9,6 +9,7 @@
 #include "common/secret_buffer.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -74,10 +75,14 @@ std::expected<void, SealingKeyError> publish_new_key(const fs::path& folder, con
       return std::unexpected(SealingKeyError::Io);
     }
   }
-  const int linked = ::link(temporary.c_str(), key_path.c_str());
-  const int link_errno = errno;
-  ::unlink(temporary.c_str());
-  if (linked != 0 && link_errno != EEXIST) return std::unexpected(SealingKeyError::Io);
+  // Put in place only where no key is yet, and never under two names: a process reading the key while link()
+  // leaves it a second name would refuse it as hard-linked. link() is kept for file systems without the flag.
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, key_path.c_str(), RENAME_NOREPLACE) != 0) {
+    int failure = errno;
+    if (failure == EINVAL || failure == ENOSYS) failure = ::link(temporary.c_str(), key_path.c_str()) == 0 ? 0 : errno;
+    ::unlink(temporary.c_str());
+    if (failure != 0 && failure != EEXIST) return std::unexpected(SealingKeyError::Io);
+  }
   // Best effort: the key is in place either way.
   (void)fsync_folder(folder);
   return {};

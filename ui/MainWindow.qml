@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Rararodar.Ui
 
 // The main window: frameless, resizable from a 6 px border. It holds the state the logic and the content
@@ -166,8 +167,47 @@ MainWindowBase {
         if (!item || item === contentItem || item === scene_loader || item === content || emptied_slot)
             focus_root_scope()
     }
+    // The control that had the keys last, outside menus and never an emptied slot: the opener of a dialog
+    // that disables or hides it as the dialog opens (the clear button of the history page).
+    property Item last_focused_control: null
+    function takes_keys_back(item) {
+        const content = scene_loader.item
+        if (!item || item === contentItem || item === scene_loader || item === content)
+            return false
+        const slot = item as Loader
+        if (slot !== null && !slot.item)
+            return false
+        for (let at = item; at; at = at.parent) {
+            if (at === Overlay.overlay)
+                return false
+        }
+        return true
+    }
+    // Where the keys go back to when a dialog opened now closes: the control that has them, or the one
+    // that had them last when the opening took them away from it.
+    function dialog_opener() {
+        const item = activeFocusItem
+        return takes_keys_back(item) && item.visible && item.enabled ? item : last_focused_control
+    }
+    // Gives the keys back to `opener` once the closing has settled (the opener may be enabled again only by
+    // the same change that closed the dialog); to the root scope when the opener is gone.
+    function return_keys_to(opener) {
+        Qt.callLater(() => { // qmllint disable type
+            const content = scene_loader.item as MainWindowContent
+            if (opener && content && opener === content.focus_scope)
+                focus_root_scope()
+            else if (opener && opener.visible && opener.enabled)
+                opener.forceActiveFocus(Qt.OtherFocusReason)
+            else
+                focus_root_scope()
+        })
+    }
     // Qt 6.4's description of the Qt object has callLater as a value, not a method: hence the disables.
-    onActiveFocusItemChanged: Qt.callLater(keep_keys_reachable) // qmllint disable type
+    onActiveFocusItemChanged: {
+        if (takes_keys_back(activeFocusItem))
+            last_focused_control = activeFocusItem
+        Qt.callLater(keep_keys_reachable) // qmllint disable type
+    }
     onActiveChanged: Qt.callLater(keep_keys_reachable) // qmllint disable type
 
     // Makes the root scope itself the focus item, as a click on it would: the focus chain inside it

@@ -134,7 +134,7 @@ Item {
     onHolds_keysChanged: if (holds_keys) Qt.callLater(claim_keys) // qmllint disable type
 
     Component.onCompleted: {
-        const before = main_window.activeFocusItem
+        const before = main_window.dialog_opener()
         focus_before = before && !contains(before) ? before : null
         main_window.open_modal_frames = main_window.open_modal_frames.concat([frame])
         // The focus moves on the next turn, when the content has its size and its controls their places.
@@ -145,11 +145,7 @@ Item {
         main_window.open_modal_frames = main_window.open_modal_frames.filter(other => other !== frame)
         if (!was_holding || main_window.open_modal_frames.length > 0)
             return
-        const before = focus_before
-        if (before && before.visible && before.enabled)
-            before.forceActiveFocus()
-        else
-            main_window.focus_root_scope()
+        main_window.return_keys_to(focus_before)
     }
 
     Rectangle {

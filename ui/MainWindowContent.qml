@@ -95,6 +95,20 @@ Control {
     }
 
     readonly property Item focus_scope: root_focus_scope
+    // Moves the keys from one end of the root scope's chain to the control next to the other end; to the
+    // root scope itself when the chain holds no control.
+    function ring_step(from, forward, reason) {
+        const next = from.nextItemInFocusChain(forward)
+        if (!next || next === ring_start || next === ring_end) {
+            content.main_window.focus_root_scope()
+            return
+        }
+        const control = next as AppButton
+        if (control)
+            control.take_focus()
+        else
+            next.forceActiveFocus(reason)
+    }
     readonly property var page_slots: [update_page_slot, home_page_slot, settings_page_slot,
         about_page_slot, history_page_slot, snippets_page_slot, update_page_filler_slot]
     focus: true
@@ -145,6 +159,12 @@ Control {
         activeFocusOnTab: true
         Keys.onPressed: (event) => content.main_window.main_window_key_pressed(event)
 
+        Item {
+            id: ring_start
+            objectName: "root_ring_start"
+            activeFocusOnTab: true
+            onActiveFocusChanged: if (activeFocus) content.ring_step(ring_end, false, Qt.BacktabFocusReason)
+        }
         Item {
             id: content_holder
             objectName: "content_holder"
@@ -278,6 +298,15 @@ Control {
                     file: "window/ShortcutHelpOverlay.qml"
                 }
             }
+        }
+        // The page's last control hands Tab on to the first of the chain, the navigation; the first hands
+        // Shift+Tab to the last. Without these two stops the chain runs out of the scope and back into it,
+        // and the scope gives the keys straight back to the control they left.
+        Item {
+            id: ring_end
+            objectName: "root_ring_end"
+            activeFocusOnTab: true
+            onActiveFocusChanged: if (activeFocus) content.ring_step(ring_start, true, Qt.TabFocusReason)
         }
     }
 

@@ -145,5 +145,31 @@ TEST_F(FocusJourney, NetworkDestinationDialogsGiveTheKeysBackToTheirOpeners) {
   ASSERT_NO_FATAL_FAILURE(opener_gets_keys_back("network-policy-delete-0", "policy-delete-cancel", "Escape"));
 }
 
+TEST_F(FocusJourney, TabComesRoundToTheNavigationBarOnEveryPage) {
+  ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
+  for (const char* copied : {"first words", "second words"}) {
+    ASSERT_TRUE(test::xclip_copy(copied));
+    std::this_thread::sleep_for(600ms);
+  }
+  // After the page's last control the navigation bar comes next: its first button within a round of Tabs.
+  const auto comes_round = [&](const std::string& page) {
+    EXPECT_TRUE(tab_to("history-button", 150)) << "Tab stopped on the " << page << " page: " << shot("tab-stuck.png");
+  };
+  ASSERT_NO_FATAL_FAILURE(show_page("ctrl+shift+alt+v", "history-clear-request"));
+  ASSERT_TRUE(tab_to("history-clear-request", 10));
+  comes_round("history");
+
+  ASSERT_NO_FATAL_FAILURE(open_settings_by_keys("settings-open-about"));
+  ASSERT_TRUE(tab_to("settings-open-about", 150)) << shot("about-button-not-reached.png");
+  press("Tab");
+  comes_round("settings");
+
+  ASSERT_TRUE(tab_to("settings-open-about", 150)) << shot("about-button-not-reached.png");
+  press("Return");
+  ASSERT_TRUE(wait_for([&] { return shown("about-licenses"); })) << shot("about-not-shown.png");
+  ASSERT_TRUE(tab_to("about-licenses", 20));
+  comes_round("about");
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -6,9 +6,11 @@
 #include "store/history_full_store_operations.h"
 #include "store/history_trimming.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace rararodar {
@@ -28,6 +30,65 @@ std::set<std::string> lower_ids(const std::vector<nlohmann::json>& items) {
     if (auto id = lower_id_of(item)) ids.insert(std::move(*id));
   }
   return ids;
+}
+
+const nlohmann::json* timestamp_of(const nlohmann::json& item) {
+  auto found = item.find("Timestamp");
+  return found == item.end() ? nullptr : &*found;
+}
+
+bool same_timestamp(const nlohmann::json* a, const nlohmann::json* b) {
+  return a != nullptr && b != nullptr && *a == *b;
+}
+
+// The held items that another program removed from `file_items`, with the time each was held with. The store's
+// items run newest first, and an item's Timestamp is the time it came or came again to the top. So a held item
+// that the file holds with the same Timestamp tells that the file was made after that time: every older held
+// item already existed then, and one the file lacks was removed there. A held item newer than every such item
+// may have come after the file was made, and is kept. Items the store removed itself and brought back by an
+// undo are left alone: the file may lack them for the store's own removal.
+std::map<std::string, const nlohmann::json*> removed_elsewhere(const HistoryFullStore& store,
+                                                               const std::vector<nlohmann::json>& file_items) {
+  std::unordered_map<std::string, const nlohmann::json*> in_file;
+  in_file.reserve(file_items.size());
+  for (const auto& item : file_items) {
+    if (auto id = lower_id_of(item)) in_file.emplace(std::move(*id), timestamp_of(item));
+  }
+  std::map<std::string, const nlohmann::json*> removed;
+  bool file_made_later = false;
+  for (const auto& item : store.items) {
+    auto id = lower_id_of(item);
+    if (!id) continue;
+    const nlohmann::json* held_time = timestamp_of(item);
+    auto found = in_file.find(*id);
+    if (found != in_file.end()) {
+      file_made_later = file_made_later || same_timestamp(found->second, held_time);
+    } else if (file_made_later && !store.removed_ids.contains(*id)) {
+      removed.emplace(std::move(*id), held_time);
+    }
+  }
+  return removed;
+}
+
+// A row removed elsewhere that this change brought to the top again (a new copy of the same content) is a new
+// copy: it stays.
+void keep_brought_back(std::map<std::string, const nlohmann::json*>& removed, const std::vector<nlohmann::json>& items) {
+  if (removed.empty()) return;
+  for (const auto& item : items) {
+    auto id = lower_id_of(item);
+    if (!id) continue;
+    auto found = removed.find(*id);
+    if (found != removed.end() && !same_timestamp(found->second, timestamp_of(item))) removed.erase(found);
+  }
+}
+
+void drop_removed_elsewhere(std::vector<nlohmann::json>& items,
+                            const std::map<std::string, const nlohmann::json*>& removed) {
+  if (removed.empty()) return;
+  std::erase_if(items, [&](const nlohmann::json& item) {
+    auto id = lower_id_of(item);
+    return id && removed.contains(*id);
+  });
 }
 
 }  // namespace
@@ -96,6 +157,17 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_change
   // The file's items that this change removes from the store's (a delete, a clear, the trimming) stay removed, and
   // so do those the store removed before: an older copy written back still holds them. Those the store never held
   // are added.
+  // What another program removed goes from the list written and from the store's items, and is remembered as
+  // a removal of the store's own. The timestamps point into the store's items: the copies come first.
+  auto removed_outside = removed_elsewhere(store, file_items);
+  keep_brought_back(removed_outside, new_items);
+  drop_removed_elsewhere(new_items, removed_outside);
+  std::optional<std::vector<nlohmann::json>> held_left;
+  if (!removed_outside.empty()) {
+    held_left = store.items;
+    drop_removed_elsewhere(*held_left, removed_outside);
+  }
+
   const std::set<std::string> held = lower_ids(store.items);
   const std::set<std::string> kept = lower_ids(new_items);
   std::vector<nlohmann::json> still_held;
@@ -107,14 +179,16 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_change
     still_held.push_back(std::move(item));
   }
   auto [merged, taken] = merge_missing_items(new_items, placed);
-  auto [base, own] = merge_missing_items(still_held, store.items);
+  auto [base, own] = merge_missing_items(still_held, held_left ? *held_left : store.items);
   // The list written is trimmed as an append trims; its whole size is measured, as nothing is known of the file's.
   (void)trim_to_document_limit(merged, kHistoryDocumentMaxBytes, {});
   trim_to_history_limit(merged, store.max_items);
   if (event.kind == HistoryStoreEventKind::ChangedFileMerged) {
     event.kept_items = own;
     event.taken_items = taken;
+    event.removed_items = removed_outside.size();
   }
+  for (const auto& removed : removed_outside) store.removed_ids.add(removed.first);
 
   store.items = std::move(base);
   store.texts_to_compact = true;

@@ -183,6 +183,12 @@ int64_t now_ns() {
 
 }  // namespace
 
+std::optional<FileStamp> file_stamp_at(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return stamp_of(status);
+}
+
 std::expected<bool, HistoryFullStoreError> history_file_holds(const fs::path& path,
                                                               const std::optional<DocumentFingerprint>& fingerprint,
                                                               const fs::path& trusted_root,

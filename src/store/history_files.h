@@ -54,6 +54,9 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// The stamp of the file at `path`, without following a link; none when there is nothing to stat.
+std::optional<FileStamp> file_stamp_at(const std::filesystem::path& path);
+
 // A document file found to hold `fingerprint` while its stamp was `stamp`, and the stamp had settled: it was
 // taken at least `settle` after the file's last change, so that a later write cannot leave the same change
 // time. While the stamp stays the same, the bytes need no hashing again.

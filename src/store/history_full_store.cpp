@@ -10,6 +10,7 @@
 #include "store/history_external_change.h"
 #include "store/history_files.h"
 #include "store/history_journal.h"
+#include "store/history_removals_file.h"
 
 #include <future>
 #include <malloc.h>
@@ -116,8 +117,15 @@ void note_write_outcome(HistoryFullStore& store, const std::expected<void, Histo
   }
 }
 
+// The removals are kept once the document that lacks them is written; when that fails they wait for the next
+// write. Until then the safety copy or the journal still tells them.
+void save_removals(HistoryFullStore& store) {
+  if (store.removed_ids.unsaved()) (void)write_history_removals(store.removals_path(), store.data_folder(), store.removed_ids);
+}
+
 std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store,
                                                  std::expected<void, HistoryFullStoreError> result) {
+  save_removals(store);
   hand_back_after_large_write(store);
   note_write_outcome(store, result);
   return result;
@@ -210,8 +218,12 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
     }
   }
 
-  // What the journal's records removed from history.json's items, and the items the last delete or clear removed,
-  // are known to be removed here: a copy of history.json written back later must not bring them back.
+  // The removals kept by earlier runs, then what the journal's records removed from history.json's items and the
+  // items the last write and the last delete or clear removed (kept late should the program have ended before):
+  // a copy of history.json written back later must not bring them back.
+  if (auto read = read_history_removals(store.removals_path(), folder, store.removed_ids); !read) {
+    return std::unexpected(read.error());
+  }
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
@@ -234,6 +246,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
     }
   }
   note_removed_by_last_write(store);
+  save_removals(store);
 
   if (auto prepared = prepare_folder(store.images_dir, folder); !prepared) return std::unexpected(prepared.error());
   if (auto prepared = prepare_folder(store.ledger_dir, folder); !prepared) return std::unexpected(prepared.error());
@@ -346,10 +359,20 @@ std::expected<void, HistoryFullStoreError> write_settled_items(HistoryFullStore&
       return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
     }
   }
+  // Taken before the check: a write after it, even one of the same bytes, shows in the stamp.
+  const std::optional<FileStamp> checked_stamp = file_stamp_at(store.path);
   auto current = history_file_holds(store.path, store.document, root);
   if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
   if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
-  if (!write_store_file(store.path, *bytes, root)) {
+  auto prepared = prepare_file_atomically(store.path, *bytes, root);
+  if (!prepared) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
+  store.reached(HistoryWriteStep::DocumentPrepared);
+  // Writing and flushing the new bytes takes a while: a file another program wrote meanwhile is taken in by the
+  // caller before the write goes again, so that only a write in the instant before the rename can be replaced.
+  if (file_stamp_at(store.path) != checked_stamp) {
+    return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
+  }
+  if (!put_prepared_file_in_place(*prepared)) {
     return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
   }
   if (replaced->swapped) drop_old_backup(*replaced->swapped);
@@ -360,38 +383,54 @@ std::expected<void, HistoryFullStoreError> write_settled_items(HistoryFullStore&
   return {};
 }
 
+// How many times a write goes again after another program wrote history.json while it was under way.
+constexpr int kWriteAttempts = 3;
+
+bool changed_during_write(const std::expected<void, HistoryFullStoreError>& written) {
+  return !written && written.error().kind == HistoryFullStoreErrorKind::ConflictDuringWrite;
+}
+
 std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store, std::vector<nlohmann::json> items) {
-  auto settled = settle_with_file(store, std::move(items));
-  if (!settled) return std::unexpected(settled.error());
-  if (auto written = write_settled_items(store, *settled); !written) return written;
-  note_removed_items(store, store.items, *settled);
-  store.items = std::move(*settled);
-  store.texts_to_compact = true;
-  return {};
+  for (int attempt = 1;; ++attempt) {
+    auto settled = settle_with_file(store, std::move(items));
+    if (!settled) return std::unexpected(settled.error());
+    auto written = write_settled_items(store, *settled);
+    if (written) {
+      note_removed_items(store, store.items, *settled);
+      store.items = std::move(*settled);
+      store.texts_to_compact = true;
+      return {};
+    }
+    if (!changed_during_write(written) || attempt == kWriteAttempts) return written;
+    // The next attempt finds the file changed and takes it in first.
+    items = std::move(*settled);
+  }
 }
 
 std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullStore& store, HistoryItemEdits& edits) {
   auto unchanged = check_unchanged(store);
-  if (!unchanged && unchanged.error().kind == HistoryFullStoreErrorKind::Conflict) {
-    // Taking the file in needs the items as they were beside the changed ones: only here are they copied.
-    std::vector<nlohmann::json> changed = store.items;
-    edits.undo();
-    return write_document_once(store, std::move(changed));
+  if (unchanged || unchanged.error().kind != HistoryFullStoreErrorKind::Conflict) {
+    // A journal that cannot take the change is ended by the rewrite below.
+    if (unchanged && journal_can_take(store, edits) && append_journal_record(store, edits)) {
+      note_removed_items(store, edits);
+      edits.keep();
+      return {};
+    }
+    auto written = unchanged ? write_settled_items(store, store.items) : unchanged;
+    if (written) {
+      note_removed_items(store, edits);
+      edits.keep();
+      return written;
+    }
+    if (!changed_during_write(written)) {
+      edits.undo();
+      return written;
+    }
   }
-  // A journal that cannot take the change is ended by the rewrite below.
-  if (unchanged && journal_can_take(store, edits) && append_journal_record(store, edits)) {
-    note_removed_items(store, edits);
-    edits.keep();
-    return {};
-  }
-  auto written = unchanged ? write_settled_items(store, store.items) : unchanged;
-  if (written) {
-    note_removed_items(store, edits);
-    edits.keep();
-  } else {
-    edits.undo();
-  }
-  return written;
+  // Taking the file in needs the items as they were beside the changed ones: only here are they copied.
+  std::vector<nlohmann::json> changed = store.items;
+  edits.undo();
+  return write_document_once(store, std::move(changed));
 }
 
 std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStore& store, std::vector<nlohmann::json> items,

@@ -31,6 +31,7 @@ enum class HistoryWriteStep {
   AssetMoved,         // asset in place, ledger still Prepared
   AssetPublished,     // ledger set to AssetPublished
   BackupWritten,      // history.json.bak replaced, history.json not yet
+  DocumentPrepared,   // the new history.json written and flushed beside it, not yet renamed into place
   DocumentWritten,    // history.json replaced, ledgers not yet DocumentCommitted (a journal not yet rebased)
   LedgerCommitted,    // one pending ledger set to DocumentCommitted
 };
@@ -57,6 +58,8 @@ struct HistoryStoreEvent {
   // ChangedFileMerged: the file's items that the store lacked, taken in. SetAsideAtOpen: those of them that came
   // from the safety copy opened in place of history.json.
   size_t taken_items = 0;
+  // ChangedFileMerged: the store's items that the file lacked although it was made after them, removed.
+  size_t removed_items = 0;
 };
 
 // The clipboard history on disk: history.json, its safety copy .bak, the undo copy .undo, the image
@@ -124,7 +127,8 @@ struct HistoryFullStore {
   size_t journal_from_bytes = kHistoryJournalFromBytes;
   // The MaxHistoryItems setting: the list written after taking in a changed history.json is trimmed to it.
   uint64_t max_items = kHistoryMaxItems;
-  // What the store removed while it ran, so that a changed history.json taken in does not bring it back.
+  // What the store removed, kept in removals_path() after each write, so that a changed history.json taken in
+  // does not bring it back, also after a restart.
   RemovedItemIds removed_ids;
   // The items or undo items may hold long texts as strings, as read from a file (compact_item_text.h); a copy
   // is compacted as it is appended.
@@ -135,6 +139,7 @@ struct HistoryFullStore {
   std::filesystem::path backup_path() const { return path.string() + ".bak"; }
   std::filesystem::path undo_path() const { return path.string() + ".undo"; }
   std::filesystem::path journal_path() const { return path.string() + ".journal"; }
+  std::filesystem::path removals_path() const { return path.string() + ".removed"; }
   void reached(HistoryWriteStep step) const {
     if (step_observer) step_observer(step);
   }
@@ -147,7 +152,9 @@ struct HistoryFullStore {
 bool compact_store_texts(HistoryFullStore& store, size_t most);
 
 // Replaces history.json with `new_items` through the safety copy; on success the store holds them. A file
-// changed by another program is taken in first (take_in_changed_document), never overwritten unread.
+// changed by another program is taken in first (take_in_changed_document), never overwritten unread; one
+// changed while the write is under way, up to the moment of the rename, is taken in and the write goes again
+// (a few times at most).
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items);
 
 // As write_document, for a change made to the store's own items in place through `edits`. On failure the edits

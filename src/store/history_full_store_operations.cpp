@@ -230,6 +230,26 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     }
     return results;
   }
+  // A history.json changed by another program, taken in by the write, has its merged list trimmed again: a copy
+  // gone from it gets the answer its own trimming would have given.
+  bool newer_item_kept = false;
+  for (size_t index = requests.size(); index-- > 0;) {
+    if (pending[index].change != Change::Inserted) continue;
+    if (find_item_by_id(items, requests[index].id) != nullptr) {
+      newer_item_kept = true;
+      continue;
+    }
+    if (newer_item_kept) {
+      roll_back_asset_publications(store.images_dir, pending[index].ledgers);
+      pending[index].ledgers.clear();
+      pending[index].change = Change::PushedOut;
+      continue;
+    }
+    const bool full = items.size() >= effective_history_limit(max_items);
+    fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
+    store.events.push_back({full ? HistoryStoreEventKind::PinnedItemsFull : HistoryStoreEventKind::CopyTooLarge,
+                            store.path, {}, {}, 0, 0});
+  }
 
   std::vector<bool> ledger_failed(requests.size(), false);
   for (size_t index = 0; index < requests.size(); ++index) {

@@ -1,7 +1,9 @@
 #pragma once
 
-// The Ids of the items the store removed (a delete, a clear, the trimming) while it ran. A history.json that
-// another program writes back from an older copy still holds them: taken in, it must not bring them back.
+// The Ids of the items the store removed (a delete, a clear, the trimming, a removal by another program that it
+// honoured). A history.json that another program writes back from an older copy still holds them: taken in, it
+// must not bring them back. They are kept beside history.json (history_removals_file.h), so that they outlive a
+// restart.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,12 +23,20 @@ class RemovedItemIds {
   bool contains(std::string_view id) const;
   size_t size() const { return order_.size(); }
 
- private:
-  // A digest of the lower-cased Id: a history of removals costs a few bytes each.
+  // The kept form of an Id: a digest of its lower-cased text, the same in every run.
   static uint64_t key_of(std::string_view id);
+  void add_key(uint64_t key);
+  // Oldest first.
+  const std::deque<uint64_t>& keys() const { return order_; }
 
+  // Whether a key was added since the keys were last saved.
+  bool unsaved() const { return unsaved_; }
+  void mark_saved() { unsaved_ = false; }
+
+ private:
   std::deque<uint64_t> order_;
   std::unordered_set<uint64_t> keys_;
+  bool unsaved_ = false;
 };
 
 }  // namespace rararodar

@@ -201,6 +201,22 @@ TEST_F(HistoryFullStoreTest, WhatTheStoreRemovedStaysRemovedWhenAnOlderCopyIsWri
          ASSERT_TRUE(delete_item(store_, test_id(2)));
          ASSERT_TRUE(delete_item(store_, test_id(1)));
        }, 100, {5, 7, 3}},
+      // Neither the safety copy nor the undo copy holds the first removal any more.
+      {"two deletes, then a restart", [&] {
+         ASSERT_TRUE(delete_item(store_, test_id(2)));
+         ASSERT_TRUE(delete_item(store_, test_id(1)));
+         restart();
+       }, 100, {5, 7, 3}},
+      {"a delete and a clear, then a restart", [&] {
+         ASSERT_TRUE(delete_item(store_, test_id(2)));
+         ASSERT_TRUE(clear_unpinned(store_));
+         restart();
+       }, 100, {5, 7}},
+      {"the trimming and a delete, then a restart", [&] {
+         capture(4, test::text_data("four"), 3);
+         ASSERT_TRUE(delete_item(store_, test_id(4)));
+         restart();
+       }, 100, {5, 7, 3, 2}},
       {"a clear", [this] { ASSERT_TRUE(clear_unpinned(store_)); }, 100, {5, 7}},
       {"a clear, then a restart", [&] { ASSERT_TRUE(clear_unpinned(store_)); restart(); }, 100, {5, 7}},
       {"the trimming", [this] { capture(4, test::text_data("four"), 3); }, 3, {5, 4, 7}},
@@ -240,6 +256,60 @@ TEST_F(HistoryFullStoreTest, WhatTheStoreRemovedStaysRemovedWhenAnOlderCopyIsWri
     EXPECT_EQ(store_.events[0].taken_items, 1u);
     reopen();
     EXPECT_EQ(ids(), expected);
+  }
+}
+
+// Another program removes rows from history.json while the store holds it. A row the file lacks although it
+// holds a row of the store's that is newer was removed there: it goes at the next copy, is told in the merge's
+// one report, and stays gone when an older copy is written back after a restart. A row newer than all the
+// file holds may have come after the file was made, and a new copy of a removed row's content is a new copy:
+// both are kept.
+TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedStayRemoved) {
+  struct Case {
+    const char* name;
+    std::vector<int> file;         // the store's rows 3, 2, 1 that the other program leaves
+    const char* copy;              // the content copied next, at a later time
+    std::vector<int> expected;     // after that copy
+    size_t removed;
+  };
+  const Case cases[] = {
+      {"an older row removed", {3, 1}, "five", {5, 3, 1}, 1},
+      {"the two oldest removed", {3}, "five", {5, 3}, 2},
+      {"the newest missing", {2, 1}, "five", {5, 3, 2, 1}, 0},
+      {"the removed row's content copied again", {3, 1}, "copy 2", {2, 3, 1}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+    reopen();
+    for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+    const std::string older = read_file(history_path());
+    std::vector<json> left;
+    for (int number : c.file) left.push_back(*std::ranges::find(store_.items, json(test_id(number)), [](const json& item) { return item["Id"]; }));
+    write_file(history_path(), write_json_pretty(json(left)));
+    store_.events.clear();
+
+    auto copied = append_item(store_, test_id(5), "2024-05-01T12:00:01.000", test::text_data(c.copy), nullptr,
+                              kCapture, 100);
+    ASSERT_TRUE(copied) << describe(copied.error());
+    std::vector<std::string> expected;
+    for (int number : c.expected) expected.push_back(test_id(number));
+    EXPECT_EQ(ids(), expected);
+    EXPECT_EQ(ids_of(read_file(history_path())), expected);
+    ASSERT_EQ(store_.events.size(), 1u);
+    EXPECT_EQ(store_.events[0].kind, HistoryStoreEventKind::ChangedFileMerged);
+    EXPECT_EQ(store_.events[0].removed_items, c.removed);
+    store_.events.clear();
+    capture(6, test::text_data("six"));
+    EXPECT_TRUE(store_.events.empty()) << "told once";
+
+    reopen();
+    write_file(history_path(), older);
+    capture(7, test::text_data("seven"));
+    std::vector<std::string> after_restart = {test_id(7), test_id(6)};
+    after_restart.insert(after_restart.end(), expected.begin(), expected.end());
+    EXPECT_EQ(ids(), after_restart);
   }
 }
 
@@ -332,28 +402,87 @@ TEST_F(HistoryFullStoreTest, SharedHistoryPassesTheStoresEventsOn) {
   EXPECT_EQ(list_history_entries_locked(*shared)->size(), 2u);
 }
 
-// A change of history.json between the safety copy and the document write puts the old safety copy back.
-TEST_F(HistoryFullStoreTest, ChangesBetweenWriteStepsRestoreTheSafetyCopy) {
+// Another program writes history.json while the store's write is under way, after the safety copy is made or
+// once the new document is written beside it, just before its rename: the write takes the file in and goes
+// again, so nothing the other program wrote is replaced unread. The change is told once.
+TEST_F(HistoryFullStoreTest, AWriteMetDuringTheStoresWriteIsTakenInFirst) {
+  std::string document_before;
+  struct Case {
+    const char* name;
+    HistoryWriteStep step;
+    std::function<void()> change;
+    std::vector<int> expected;
+  };
+  const auto add_nine = [&] {
+    std::vector<json> items = json::parse(document_before);
+    items.insert(items.begin(), stored_item(test_id(9), "nine"));
+    write_file(history_path(), write_json_pretty(json(items)));
+  };
+  const Case cases[] = {
+      {"a row added after the safety copy", HistoryWriteStep::BackupWritten, add_nine, {9, 2, 1}},
+      {"a row added before the rename", HistoryWriteStep::DocumentPrepared, add_nine, {9, 2, 1}},
+      {"the same bytes written again before the rename", HistoryWriteStep::DocumentPrepared,
+       [&] { write_file(history_path(), document_before); }, {2, 1}},
+      {"deleted before the rename", HistoryWriteStep::DocumentPrepared, [&] { fs::remove(history_path()); }, {2, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+    reopen();
+    capture(1, test::text_data("a"));
+    capture(2, test::text_data("b"));
+    document_before = read_file(history_path());
+    bool changed = false;
+    store_.step_observer = [&](HistoryWriteStep step) {
+      if (step != c.step || changed) return;
+      changed = true;
+      c.change();
+    };
+    store_.events.clear();
+    auto result = toggle_pin(store_, test_id(1));
+    store_.step_observer = nullptr;
+    ASSERT_TRUE(result) << describe(result.error());
+    std::vector<std::string> expected;
+    for (int number : c.expected) expected.push_back(test_id(number));
+    EXPECT_EQ(ids(), expected);
+    const json written = json::parse(read_file(history_path()));
+    EXPECT_EQ(ids_of(written.dump()), expected);
+    EXPECT_TRUE(written.back()["IsPinned"].get<bool>());
+    EXPECT_LE(store_.events.size(), 1u);
+  }
+}
+
+// A program that writes history.json at every attempt, or a history.json the store cannot read, ends the write
+// with the old safety copy back in place and the other program's file untouched.
+TEST_F(HistoryFullStoreTest, AWriteThatKeepsMeetingChangesGivesUpAndRestoresTheSafetyCopy) {
   capture(1, test::text_data("a"));
   capture(2, test::text_data("b"));
   const auto backup_before = read_file(store_.backup_path());
   const auto document_before = read_file(history_path());
   struct Case {
     const char* name;
-    std::function<void()> change;
+    std::function<std::string(int attempt)> change;  // what history.json holds then; empty: not a file
     HistoryFullStoreErrorKind kind;
     uint8_t stage;
   };
   const Case cases[] = {
-      {"rewritten", [&] { write_file(history_path(), "[]"); }, HistoryFullStoreErrorKind::ConflictDuringWrite, 0},
-      {"deleted", [&] { fs::remove(history_path()); }, HistoryFullStoreErrorKind::ConflictDuringWrite, 0},
-      {"unreadable", [&] { fs::remove(history_path()); fs::create_directory(history_path()); },
+      {"rewritten at every attempt",
+       [&](int attempt) {
+         const std::string bytes = "[" + std::string(static_cast<size_t>(attempt), ' ') + "]";
+         write_file(history_path(), bytes);
+         return bytes;
+       },
+       HistoryFullStoreErrorKind::ConflictDuringWrite, 0},
+      {"unreadable", [&](int) { fs::remove(history_path()); fs::create_directory(history_path()); return std::string(); },
        HistoryFullStoreErrorKind::WriteFailed, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    int attempts = 0;
+    std::string left;
     store_.step_observer = [&](HistoryWriteStep step) {
-      if (step == HistoryWriteStep::BackupWritten) c.change();
+      if (step == HistoryWriteStep::BackupWritten) left = c.change(++attempts);
     };
     auto result = toggle_pin(store_, test_id(1));
     store_.step_observer = nullptr;
@@ -361,11 +490,16 @@ TEST_F(HistoryFullStoreTest, ChangesBetweenWriteStepsRestoreTheSafetyCopy) {
     EXPECT_EQ(result.error().kind, c.kind);
     EXPECT_EQ(result.error().stage, c.stage);
     EXPECT_TRUE(result.error().backup_restored);
+    EXPECT_LE(attempts, 4);
     EXPECT_EQ(read_file(store_.backup_path()), backup_before);
+    if (!left.empty()) {
+      EXPECT_EQ(read_file(history_path()), left);
+    }
     EXPECT_FALSE(store_.items[1].value("IsPinned", true));
     std::error_code ignored;
     fs::remove_all(history_path(), ignored);
     write_file(history_path(), document_before);
+    reopen();
   }
 }
 
@@ -440,6 +574,31 @@ TEST_F(HistoryFullStoreTest, NewItemTrimmedAtOnceIsNotSaved) {
   EXPECT_TRUE(file_names(store_.ledger_dir).empty());
   ASSERT_EQ(store_.events.size(), 1u);
   EXPECT_EQ(store_.events[0].kind, HistoryStoreEventKind::PinnedItemsFull);
+}
+
+// The same after another program added a pinned row: the merged list, trimmed to the limit, drops the copy,
+// which is answered and told as not kept, beside the merge's report.
+TEST_F(HistoryFullStoreTest, ACopyTheMergedListDropsIsNotSaved) {
+  capture(1, test::text_data("one"), 3);
+  capture(2, test::text_data("two"), 3);
+  pin(1);
+  pin(2);
+  std::vector<json> changed = json::parse(read_file(history_path()));
+  changed.insert(changed.begin(), stored_item(test_id(9), "nine", true));
+  write_file(history_path(), write_json_pretty(json(changed)));
+  store_.events.clear();
+
+  auto result = append_item(store_, test_id(5), kTime, test::image_data(2, 2, 1), nullptr, kCapture, 3);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::ItemNotKept);
+  const std::vector<std::string> expected = {test_id(9), test_id(2), test_id(1)};
+  EXPECT_EQ(ids(), expected);
+  EXPECT_EQ(ids_of(read_file(history_path())), expected);
+  EXPECT_TRUE(file_names(store_.images_dir).empty());
+  EXPECT_TRUE(file_names(store_.ledger_dir).empty());
+  std::vector<HistoryStoreEventKind> kinds;
+  for (const auto& event : store_.events) kinds.push_back(event.kind);
+  EXPECT_EQ(kinds, (std::vector{HistoryStoreEventKind::ChangedFileMerged, HistoryStoreEventKind::PinnedItemsFull}));
 }
 
 // A group of appends ends as the same appends one by one would, with one document write, and each item keeps

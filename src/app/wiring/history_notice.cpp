@@ -81,6 +81,9 @@ std::string history_event_log_line(const HistoryStoreEvent& event) {
       line = event.path.string() + " was changed by another program; it was read again and saved with its " +
              std::to_string(event.taken_items) + " new item(s) and " + std::to_string(event.kept_items) +
              " of the program's item(s) that it lacked";
+      if (event.removed_items > 0) {
+        line += "; " + std::to_string(event.removed_items) + " item(s) it removed stay removed";
+      }
       break;
     case HistoryStoreEventKind::DamagedFileSetAside:
       line = event.path.string() + " was made unreadable by another program (" + event.damage + "); it was set aside as " +

@@ -1,0 +1,82 @@
+#include "store/history_removals_file.h"
+
+#include "store/history_files.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rararodar {
+
+namespace {
+
+constexpr size_t kKeyDigits = 16;
+// Ten thousand keys take about 190 KB; anything much larger was not written here.
+constexpr size_t kRemovalsFileMaxBytes = size_t{1} << 20;
+
+std::optional<uint64_t> key_from_text(const nlohmann::json& value) {
+  if (!value.is_string()) return std::nullopt;
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.size() != kKeyDigits) return std::nullopt;
+  uint64_t key = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), key, 16);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return key;
+}
+
+std::string key_text(uint64_t key) {
+  char text[kKeyDigits + 1];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(key));
+  return text;
+}
+
+}  // namespace
+
+std::expected<void, HistoryFullStoreError> read_history_removals(const std::filesystem::path& path,
+                                                                const std::filesystem::path& data_folder,
+                                                                RemovedItemIds& ids) {
+  if (auto checked = ensure_no_reparse_points(path, data_folder); !checked) return checked;
+  if (!file_entry_exists(path)) return {};
+  auto bytes = read_file_limited(path, kRemovalsFileMaxBytes);
+  if (!bytes) {
+    // Too large or not a file: not this store's writing, replaced at the next save.
+    if (bytes.error().kind == HistoryFullStoreErrorKind::Invalid && bytes.error().link.empty()) return {};
+    return std::unexpected(bytes.error());
+  }
+  const auto list = nlohmann::json::parse(*bytes, nullptr, false);
+  if (!list.is_array()) return {};
+  std::vector<uint64_t> keys;
+  keys.reserve(list.size());
+  for (const auto& value : list) {
+    auto key = key_from_text(value);
+    if (!key) return {};
+    keys.push_back(*key);
+  }
+  const bool unsaved = ids.unsaved();
+  for (uint64_t key : keys) ids.add_key(key);
+  if (!unsaved) ids.mark_saved();
+  return {};
+}
+
+std::expected<void, HistoryFullStoreError> write_history_removals(const std::filesystem::path& path,
+                                                                 const std::filesystem::path& data_folder,
+                                                                 RemovedItemIds& ids) {
+  std::string bytes = "[";
+  bytes.reserve(ids.size() * (kKeyDigits + 4) + 2);
+  for (uint64_t key : ids.keys()) {
+    if (bytes.size() > 1) bytes += ",\n";
+    bytes += '"';
+    bytes += key_text(key);
+    bytes += '"';
+  }
+  bytes += ']';
+  if (auto written = write_store_file(path, bytes, data_folder); !written) return written;
+  ids.mark_saved();
+  return {};
+}
+
+}  // namespace rararodar

@@ -1,0 +1,26 @@
+#pragma once
+
+// The store's removals kept beside history.json ("history.json.removed"), so that an older copy of history.json
+// written back after a restart brings no removed item back. It holds digests of the Ids (history_removed_ids.h),
+// oldest first, as a JSON list of 16 hexadecimal digits each.
+
+#include "store/history_full_store_error.h"
+#include "store/history_removed_ids.h"
+
+#include <expected>
+#include <filesystem>
+
+namespace rararodar {
+
+// Adds the kept removals to `ids`, oldest first. A missing file adds none; so does a damaged one, which the next
+// save replaces. A link, or a failed read, is an error.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> read_history_removals(const std::filesystem::path& path,
+                                                                              const std::filesystem::path& data_folder,
+                                                                              RemovedItemIds& ids);
+
+// Replaces the file with `ids` through the atomic writer; on success `ids` counts as saved.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_history_removals(const std::filesystem::path& path,
+                                                                               const std::filesystem::path& data_folder,
+                                                                               RemovedItemIds& ids);
+
+}  // namespace rararodar

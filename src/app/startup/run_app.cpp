@@ -16,6 +16,7 @@
 #include "app/window/focus_watch.h"
 #include "app/window/hotkey_recording_watch.h"
 #include "app/wiring/handler_table.h"
+#include "app/startup/history_opened_ahead.h"
 #include "app/startup/hotkey_refusal.h"
 #include "app/startup/program_context.h"
 #include "app/macro_settings/advanced_mode_confirmation.h"
@@ -190,6 +191,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   if (!started) return fail(started.error());
   if (!*started) return kExitSuccess;
   StartedStores& stores = **started;
+  // The data folder is this instance's now: its history is read while the rest is built.
+  HistoryOpener history_ahead = open_history_ahead(stores.data_folder);
   auto resident_instance = claim.take_instance();
   for (const auto& notice : stores.settings.notices) report(notice);
   // From here a session's end (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C waits in the pipe for the event
@@ -295,7 +298,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
 
   auto hook_result = std::make_shared<WindowStartResult>(WindowStartResult::NotReported);
   if (!post_window_start(window, {stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,
-                                  hook_result, capture_slot, **resident, *pages, smart_actions})) {
+                                  hook_result, capture_slot, **resident, *pages, smart_actions,
+                                  std::move(history_ahead)})) {
     return fail(startup_failure("the window start could not be handed to the event loop"));
   }
   QTimer temp_file_warning;

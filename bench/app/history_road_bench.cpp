@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/support/large_text.h"
+#include "history_on_disk.h"
 #include "prepared_history.h"
 #include "resident_program.h"
 #include "support/xclip_runner.h"
@@ -42,34 +43,6 @@ using nlohmann::json;
 constexpr double kGoalLargeTextsAnonymousMb = 75;
 constexpr double kGoalSmallCopySavedMs = 50;
 constexpr int kCopies = 20;
-
-std::string read_whole(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Waits until the text is in history.json or its journal, as either writes it (both escape it as JSON does).
-// A file is read again only once its size or time changed, so that the wait takes little from the program.
-bool wait_until_on_disk(const fs::path& history, const std::string& text, std::chrono::milliseconds limit) {
-  const std::string written = json(text).dump();
-  const fs::path files[] = {fs::path(history.string() + ".journal"), history};
-  std::pair<std::uintmax_t, fs::file_time_type> seen[2] = {};
-  const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline) {
-    for (int i = 0; i < 2; ++i) {
-      std::error_code error;
-      const auto size = fs::file_size(files[i], error);
-      const auto time = fs::last_write_time(files[i], error);
-      if (error || std::pair(size, time) == seen[i]) continue;
-      seen[i] = {size, time};
-      if (read_whole(files[i]).find(written) != std::string::npos) return true;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-  return false;
-}
 
 // Starts the program on the prepared home and waits until a first copy is saved. False (with the reason on
 // `state`) when it did not.

@@ -75,6 +75,7 @@ bool ResidentProgram::start(const std::string& program, const std::vector<std::s
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
   ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  launched_at_ = Clock::now();
   const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_ends[1]);

@@ -52,6 +52,8 @@ class ResidentProgram {
   const std::filesystem::path& home() const { return home_; }
 
   pid_t pid() const { return pid_; }
+  // The moment the program was started, after its home was written.
+  Clock::time_point launched_at() const { return launched_at_; }
   // False once the program has ended.
   bool running();
   // What it wrote on standard error besides the frame lines.
@@ -64,6 +66,7 @@ class ResidentProgram {
 
   std::filesystem::path home_;
   pid_t pid_ = -1;
+  Clock::time_point launched_at_;
   std::thread reader_;
   std::mutex mutex_;
   std::condition_variable frame_seen_;

@@ -25,6 +25,7 @@ struct ClipboardSequenceReceiver::Channel {
   std::deque<std::uint32_t> values;
   bool sender_alive = true;
   bool receiver_alive = true;
+  bool woken = false;
 };
 
 namespace {
@@ -74,6 +75,21 @@ std::expected<std::uint32_t, ClipboardSequenceReceiver::Empty> ClipboardSequence
     return value;
   }
   return std::unexpected(channel_->sender_alive ? Empty::TimedOut : Empty::Disconnected);
+}
+
+void ClipboardSequenceReceiver::Wake::wake() const {
+  std::lock_guard lock(channel_->mutex);
+  channel_->woken = true;
+  channel_->ready.notify_all();
+}
+
+std::optional<std::uint32_t> ClipboardSequenceReceiver::receive_until_woken() {
+  std::unique_lock lock(channel_->mutex);
+  channel_->ready.wait(lock, [&] { return !channel_->values.empty() || channel_->woken; });
+  if (channel_->woken) return std::nullopt;
+  const std::uint32_t value = channel_->values.front();
+  channel_->values.pop_front();
+  return value;
 }
 
 // ---- the listener window: a message queue owned by the listener thread ------------------------------------------

@@ -55,6 +55,19 @@ class ClipboardSequenceReceiver {
   [[nodiscard]] std::expected<std::uint32_t, Empty> receive_for(std::chrono::milliseconds timeout);
 
   struct Channel;
+  // Ends a receive_until_woken() from any thread, now and for every later call.
+  class Wake {
+   public:
+    explicit Wake(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
+    void wake() const;
+
+   private:
+    std::shared_ptr<Channel> channel_;
+  };
+  [[nodiscard]] Wake wake_handle() const { return Wake(channel_); }
+  // The next number, with no time limit, also after the sender is gone; nothing once woken.
+  [[nodiscard]] std::optional<std::uint32_t> receive_until_woken();
+
   explicit ClipboardSequenceReceiver(std::shared_ptr<Channel> channel);
   ClipboardSequenceReceiver(ClipboardSequenceReceiver&&) noexcept = default;
   ClipboardSequenceReceiver& operator=(ClipboardSequenceReceiver&&) noexcept = default;

@@ -53,11 +53,7 @@ std::unique_ptr<DoublePressWatcher> DoublePressWatcher::start(const HotkeyConfig
                                                               std::shared_ptr<const HotkeyGeneration> generation,
                                                               ResidentCommandSender sender,
                                                               std::chrono::milliseconds period) {
-  {
-    auto stored = cell->try_lock_tolerant();
-    if (!stored) return nullptr;
-    **stored = config;
-  }
+  if (!cell->store(config)) return nullptr;
   std::unique_ptr<DoublePressWatcher> watcher(new DoublePressWatcher());
   watcher->cell_ = cell;
   try {
@@ -66,33 +62,34 @@ std::unique_ptr<DoublePressWatcher> DoublePressWatcher::start(const HotkeyConfig
       set_current_thread_name("rararodar-hotkey-double-press");
       const auto started = std::chrono::steady_clock::now();
       DoublePressDetector detector;
-      while (!stop->load()) {
+      for (;;) {
+        const uint64_t seen = cell->announced();
+        if (stop->load()) return;
+        // Only a double-press trigger needs the keyboard read; without one the thread sleeps until the
+        // configuration, the suspension or the stop flag changes.
+        bool watched = false;
         if (suspended->load()) {
           detector = DoublePressDetector{};  // a press made while suspended never pairs with a later one
-          std::this_thread::sleep_for(period);
-          continue;
-        }
-        const auto now_ms = static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-        {
+        } else {
+          const auto now_ms = static_cast<uint64_t>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                  .count());
           auto config_cell = cell->try_lock_tolerant();
           if (!config_cell || !**config_cell) return;
           const HotkeyConfig& config = ***config_cell;
-          // Reading the keyboard asks the display: only a double-press trigger needs it. An unreadable keyboard
-          // counts as no key down, so a press then is simply not seen.
-          const bool watched = std::ranges::any_of(
+          watched = std::ranges::any_of(
               config, [](const HotkeyTrigger& trigger) { return trigger.kind == HotkeyTriggerKind::DoublePress; });
+          // An unreadable keyboard counts as no key down, so a press then is simply not seen.
           const ModifierKeysDown down = watched ? keys->read().value_or(ModifierKeysDown{}) : ModifierKeysDown{};
           for (uint8_t slot : detector.observe(now_ms, config, down)) {
             sender.send(hotkey_show_command(generation->current(), slot));
           }
         }
-        std::this_thread::sleep_for(period);
+        cell->wait_for_change_beyond(seen, watched ? std::optional(period) : std::nullopt);
       }
     });
   } catch (const std::system_error&) {
-    auto stored = cell->try_lock_tolerant();
-    if (stored) **stored = std::nullopt;
+    (void)cell->store(std::nullopt);
     return nullptr;
   }
   return watcher;
@@ -100,9 +97,14 @@ std::unique_ptr<DoublePressWatcher> DoublePressWatcher::start(const HotkeyConfig
 
 DoublePressWatcher::~DoublePressWatcher() {
   stop_->store(true);
+  cell_->announce_change();
   if (thread_.joinable()) thread_.join();
-  auto stored = cell_->try_lock_tolerant();
-  if (stored) **stored = std::nullopt;
+  (void)cell_->store(std::nullopt);
+}
+
+void DoublePressWatcher::set_suspended(bool suspended) {
+  suspended_->store(suspended);
+  cell_->announce_change();
 }
 
 }  // namespace rararodar

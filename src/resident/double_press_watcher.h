@@ -1,7 +1,8 @@
 #pragma once
 
 // A slot triggered by pressing a modifier twice is not a grab: a thread polls the modifier keys every 50 ms
-// and sends the slot's show when two presses are seen less than 400 ms apart.
+// and sends the slot's show when two presses are seen less than 400 ms apart. While no slot holds a double
+// press the thread does not poll: it waits for the next change of the configuration.
 
 #include "platform/global_hotkeys.h"
 #include "resident/hotkey_table.h"
@@ -47,7 +48,7 @@ class DoublePressWatcher {
   // Stops the thread and empties the cell.
   ~DoublePressWatcher();
   // While suspended no press counts: a hotkey field records the keys instead.
-  void set_suspended(bool suspended) { suspended_->store(suspended); }
+  void set_suspended(bool suspended);
   DoublePressWatcher(const DoublePressWatcher&) = delete;
   DoublePressWatcher& operator=(const DoublePressWatcher&) = delete;
 

@@ -34,6 +34,39 @@ constexpr auto kFailed = std::unexpected(ResidentError::HotkeyRegistrationFailed
 
 }  // namespace
 
+bool DoublePressConfigCell::store(const std::optional<HotkeyConfig>& config) {
+  {
+    auto value = try_lock_tolerant();
+    if (!value) return false;
+    **value = config;
+  }
+  announce_change();
+  return true;
+}
+
+uint64_t DoublePressConfigCell::announced() const {
+  std::lock_guard lock(signal_mutex_);
+  return announced_;
+}
+
+void DoublePressConfigCell::announce_change() {
+  {
+    std::lock_guard lock(signal_mutex_);
+    ++announced_;
+  }
+  changed_.notify_all();
+}
+
+void DoublePressConfigCell::wait_for_change_beyond(uint64_t seen, std::optional<std::chrono::milliseconds> limit) {
+  std::unique_lock lock(signal_mutex_);
+  const auto changed = [&] { return announced_ != seen; };
+  if (limit) {
+    changed_.wait_for(lock, *limit, changed);
+  } else {
+    changed_.wait(lock, changed);
+  }
+}
+
 HotkeyConfig parse_hotkey_config(const AppSettings& settings) {
   return {parse_double_tap_trigger(settings.ui_hot_key), parse_double_tap_trigger(settings.ui_hot_key2),
           parse_double_tap_trigger(settings.snippet_hot_key), parse_double_tap_trigger(settings.command_palette_hot_key)};
@@ -159,6 +192,7 @@ ResidentResult HotkeyTable::commit(const HotkeyChangeRecord& record) {
   table.config = record.new_config;
   **double_press = record.new_config;
   double_press.reset();
+  double_press_->announce_change();
   table.epoch += 1;
   generation_->set(table.epoch);
   table.pending = false;

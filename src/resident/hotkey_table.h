@@ -11,9 +11,12 @@
 #include "settings/hotkey_text.h"
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace rararodar {
@@ -56,8 +59,26 @@ struct HotkeyChangeRecord {
   uint8_t changed_mask = 0;
 };
 
-// The configuration the double-press watcher follows; absent tells the watcher to end.
-using DoublePressConfigCell = NamedMutex<std::optional<HotkeyConfig>>;
+// The configuration the double-press watcher follows; absent tells the watcher to end. Every writer announces
+// its change, so a watcher with nothing to poll sleeps until the next one.
+class DoublePressConfigCell : public NamedMutex<std::optional<HotkeyConfig>> {
+ public:
+  using NamedMutex::NamedMutex;
+
+  // Writes `config` and announces it; false (nothing written) when the lock is poisoned.
+  bool store(const std::optional<HotkeyConfig>& config);
+  // How many changes were announced. Read it before the configuration: a change made after the reading is
+  // then never slept through.
+  [[nodiscard]] uint64_t announced() const;
+  void announce_change();
+  // Returns once a change was announced beyond `seen`, or after `limit` when one is given.
+  void wait_for_change_beyond(uint64_t seen, std::optional<std::chrono::milliseconds> limit);
+
+ private:
+  mutable std::mutex signal_mutex_;
+  std::condition_variable changed_;
+  uint64_t announced_ = 0;
+};
 
 class HotkeyTable {
  public:

@@ -4,7 +4,12 @@
 #include "common/utf.h"
 #include "resident/resident_request.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -29,7 +34,17 @@ std::string_view text_of(std::span<const std::byte> bytes, uint32_t count) {
   return {reinterpret_cast<const char*>(bytes.data()), count};
 }
 
-bool is_stopped(const CancelFlagByte& stop) { return stop.load() != 0; }
+// A client that made the listener readable is accepted at once; one that left meanwhile is not waited for.
+constexpr auto kAcceptAfterReady = 1s;
+
+// Sleeps until a client knocks or the stop is raised; false when the wait itself failed.
+bool wait_for_client_or_stop(int listener, const ResidentPipeStop& stop) {
+  pollfd fds[2] = {{listener, POLLIN, 0}, {stop.descriptor(), POLLIN, 0}};
+  for (;;) {
+    if (::poll(fds, 2, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
 
 }  // namespace
 
@@ -63,19 +78,34 @@ bool serve_resident_exchange(AuthenticatedPipe& client, const ProcessIdentity& s
   return true;
 }
 
+std::shared_ptr<ResidentPipeStop> ResidentPipeStop::make() {
+  FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake.valid()) return nullptr;
+  return std::shared_ptr<ResidentPipeStop>(new ResidentPipeStop(std::move(wake)));
+}
+
+void ResidentPipeStop::raise() {
+  flag_.store(1);
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
+}
+
 void serve_resident_pipe(ResidentPipeServer server) {
   set_current_thread_name("rararodar-resident-ipc");
   (void)server.ready.send(255);
-  while (!is_stopped(*server.stop)) {
-    auto client = accept_identified_pipe_client(server.server, server.self, Clock::now() + kClientWait,
-                                                server.stop.get());
+  const CancelFlagByte& stop = server.stop->flag();
+  while (!server.stop->raised()) {
+    const bool waited = wait_for_client_or_stop(server.server.listener(), *server.stop);
+    if (server.stop->raised()) break;
+    auto client = accept_identified_pipe_client(
+        server.server, server.self, Clock::now() + (waited ? kAcceptAfterReady : kClientWait), &stop);
     if (!client) {
       if (client.error() == PipeError::Cancelled) break;
       // A refused client was already dropped; a listener that fails at once must not spin.
       if (client.error() != PipeError::TimedOut && client.error() != PipeError::PeerMismatch) std::this_thread::sleep_for(50ms);
       continue;
     }
-    (void)serve_resident_exchange(*client, server.self, *server.stop, server.commands);
+    (void)serve_resident_exchange(*client, server.self, stop, server.commands);
   }
   server.server.close();
 }

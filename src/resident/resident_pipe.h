@@ -4,6 +4,7 @@
 //   server: nonce (32 bytes)   client: request JSON (1..512)   server: "ok"   client: "done"
 // The server answers only after the resident bridge has shown the window.
 
+#include "common/file_descriptor.h"
 #include "platform/authenticated_channel.h"
 #include "resident/one_slot_channel.h"
 #include "resident/resident_command.h"
@@ -13,10 +14,27 @@
 
 namespace rararodar {
 
+// The pipe server's stop request: a flag every wait of an exchange looks at, and a descriptor that the
+// server sleeps on between clients, so an idle server wakes only for a client or its stop.
+class ResidentPipeStop {
+ public:
+  // Nothing when the system gives no descriptor for it.
+  static std::shared_ptr<ResidentPipeStop> make();
+  void raise();
+  [[nodiscard]] bool raised() const { return flag_.load() != 0; }
+  [[nodiscard]] const CancelFlagByte& flag() const { return flag_; }
+  [[nodiscard]] int descriptor() const { return wake_.get(); }
+
+ private:
+  explicit ResidentPipeStop(FileDescriptor wake) : wake_(std::move(wake)) {}
+  CancelFlagByte flag_{0};
+  FileDescriptor wake_;
+};
+
 struct ResidentPipeServer {
   ChannelServer server;
   ProcessIdentity self;
-  std::shared_ptr<CancelFlagByte> stop;  // set by release; every wait of the server looks at it
+  std::shared_ptr<ResidentPipeStop> stop;  // raised by release
   OneSlotSender<uint8_t> ready;          // 255 once the server runs
   ResidentCommandSender commands;
 };

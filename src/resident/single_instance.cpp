@@ -186,14 +186,15 @@ struct ResidentClaimSteps {
     }
     endpoint_file = std::move(*written);
 
-    auto stop = std::make_shared<CancelFlagByte>(0);
+    auto stop = ResidentPipeStop::make();
+    if (!stop) return failed(1, "the channel's server has no descriptor to wait on");
     auto [ready_sender, ready] = make_one_slot_channel<uint8_t>();
     std::thread thread(serve_resident_pipe,
                        ResidentPipeServer{std::move(*server), *self, stop, std::move(ready_sender), commands});
     server.reset();
     auto ready_value = ready.wait_for(kReadyWait);
     if (!ready_value || *ready_value != 255) {
-      stop->store(1);
+      stop->raise();
       thread.join();
       return failed(1, "the channel's server did not start");
     }
@@ -255,7 +256,7 @@ ResidentClaim claim_resident_instance_at(const ResidentClaimPlaces& places, std:
 
 ResidentReleaseResult release_resident_instance(ResidentInstance& instance) {
   bool ok = true;
-  if (instance.stop_) instance.stop_->store(1);
+  if (instance.stop_) instance.stop_->raise();
   if (instance.server_thread_.joinable()) instance.server_thread_.join();
   bool endpoint_deleted = false;
   if (instance.endpoint_file_) {

@@ -10,6 +10,7 @@
 #include "platform/verified_path.h"
 #include "resident/resident_command.h"
 #include "resident/resident_endpoint.h"
+#include "resident/resident_pipe.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -54,7 +55,7 @@ class ResidentInstance {
   std::optional<InstanceLock> lock_;
   Endpoint endpoint_;
   std::filesystem::path endpoint_path_;
-  std::shared_ptr<CancelFlagByte> stop_;
+  std::shared_ptr<ResidentPipeStop> stop_;
   std::optional<VerifiedFile> folder_;
   std::optional<VerifiedFile> endpoint_file_;
   std::thread server_thread_;

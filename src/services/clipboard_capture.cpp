@@ -211,14 +211,11 @@ void run_clipboard_capture_thread(ClipboardCaptureContext& context, ClipboardSeq
   };
 
   hand_over(context.clipboard_system->sequence_number());
+  // Sleeps until a number comes or the stop wakes it; a gone listener leaves it asleep until the stop.
   while (!stop.load()) {
-    auto number = receiver.receive_for(CLIPBOARD_CAPTURE_WAIT);
-    if (number) {
-      hand_over(*number);
-    } else if (number.error() == ClipboardSequenceReceiver::Empty::Disconnected) {
-      // The listener is gone: keep watching the stop flag without spinning.
-      std::this_thread::sleep_for(CLIPBOARD_CAPTURE_WAIT);
-    }
+    auto number = receiver.receive_until_woken();
+    if (!number) break;
+    hand_over(*number);
   }
   // The numbers that arrived before the stop are copies made before it.
   while (auto number = receiver.receive_for(std::chrono::milliseconds{0})) hand_over(*number);
@@ -247,6 +244,7 @@ ClipboardCaptureService::~ClipboardCaptureService() { stop(); }
 
 void ClipboardCaptureService::stop() {
   stop_.store(true);
+  if (wake_capture_) wake_capture_->wake();
   if (capture_thread_.joinable()) capture_thread_.join();
   queue_->close_senders();
   if (store_thread_.joinable()) store_thread_.join();
@@ -263,6 +261,7 @@ std::expected<std::unique_ptr<ClipboardCaptureService>, std::string> start_clipb
   std::unique_ptr<ClipboardCaptureService> service(
       new ClipboardCaptureService(std::move(listener), std::move(context)));
   auto* raw = service.get();
+  raw->wake_capture_ = receiver->wake_handle();
   try {
     raw->store_thread_ = std::thread([context = raw->context_, queue = raw->queue_] {
       set_current_thread_name(CLIPBOARD_STORE_THREAD_NAME);

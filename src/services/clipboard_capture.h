@@ -141,8 +141,8 @@ void run_clipboard_workflow(ClipboardCaptureContext& context, uint32_t sequence_
 
 using CaptureQueue = BoundedQueue<ObservedClipboardChange>;
 
-// The capture thread's body: the current content once, then every number received until `stop` is set,
-// then the numbers already waiting.
+// The capture thread's body: the current content once, then every number received until `stop` is set and
+// the receiver woken, then the numbers already waiting.
 void run_clipboard_capture_thread(ClipboardCaptureContext& context, ClipboardSequenceReceiver& receiver,
                                   const std::atomic<bool>& stop, CaptureQueue& queue);
 // The store thread's body: settles every observed change in order until the capture side closed the queue;
@@ -170,6 +170,7 @@ class ClipboardCaptureService {
   std::shared_ptr<ClipboardCaptureContext> context_;
   std::shared_ptr<CaptureQueue> queue_;
   std::atomic<bool> stop_{false};
+  std::optional<ClipboardSequenceReceiver::Wake> wake_capture_;
   std::thread capture_thread_;
   std::thread store_thread_;
 };

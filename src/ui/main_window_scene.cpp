@@ -92,6 +92,16 @@ void MainWindowSceneLifetime::prepare_content() {
   layout.beginLayout();
   (void)layout.createLine();
   layout.endLayout();
+  warm_up();
+}
+
+void MainWindowSceneLifetime::warm_up() {
+  if (window_.isVisible() || scene_built(window_) || !window_.handle()) return;
+  // Built and drawn once off the screen, the content's first show only builds it again: the types, the
+  // glyphs and the drawing code it needs are ready by then.
+  build();
+  (void)window_.grabWindow();
+  let_go();
 }
 
 void MainWindowSceneLifetime::drop_when_unseen() {
@@ -100,9 +110,13 @@ void MainWindowSceneLifetime::drop_when_unseen() {
     drop_timer_.start();
     return;
   }
+  let_go();
+  ++drops_;
+}
+
+void MainWindowSceneLifetime::let_go() {
   QMetaObject::invokeMethod(&window_, "close_row_context_menu");
   window_.setProperty(kSceneActive, false);
-  ++drops_;
   QTimer::singleShot(kReturnHeapDelay, this, [this] {
     if (scene_built(window_)) return;
     if (QQmlEngine* engine = qmlEngine(&window_)) engine->collectGarbage();

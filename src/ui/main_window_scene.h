@@ -26,8 +26,9 @@ class MainWindowSceneLifetime final : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  // Compiles the content's files (the shell and the pages the hotkeys open) and finds the content font's files
-  // `delay` from now, so that the first show only builds the content. The compiled files stay for every show.
+  // Compiles the content's files (the shell and the pages the hotkeys open), finds the content font's files and
+  // builds and draws the content once off the screen `delay` from now, so that the first show only builds the
+  // content. The compiled files stay for every show; the content built then is let go at once.
   void prepare_content_after(std::chrono::milliseconds delay);
   // Whether every file was compiled without an error.
   [[nodiscard]] bool content_prepared() const;
@@ -43,7 +44,9 @@ class MainWindowSceneLifetime final : public QObject {
  private:
   void build();
   void drop_when_unseen();
+  void let_go();
   void prepare_content();
+  void warm_up();
 
   QQuickWindow& window_;
   QTimer drop_timer_;

@@ -5,9 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+
+#include "support/thread_switches.h"
 
 namespace rararodar {
 namespace {
+
+constexpr std::string_view kWatcherThread = "rararodar-hotke";
+
+bool wait_for(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 HotkeyConfig config_of(const char* main, const char* second = "") {
   return {parse_double_tap_trigger(main), parse_double_tap_trigger(second), HotkeyTrigger{}, HotkeyTrigger{}};
@@ -100,33 +114,52 @@ TEST(DoublePressWatcher, SendsOneShowPerDoublePressAndEmptiesItsConfigurationWhe
   EXPECT_FALSE(receiver.receive().has_value());
 }
 
-TEST(DoublePressWatcher, ReadsTheKeyboardOnlyWhileATriggerIsADoublePress) {
+// Wake-ups of the watcher thread over a stretch of time in which nothing changes.
+uint64_t watcher_wakeups_over(std::chrono::milliseconds stretch) {
+  const auto before = test::switches_of_thread_named(kWatcherThread);
+  std::this_thread::sleep_for(stretch);
+  const auto after = test::switches_of_thread_named(kWatcherThread);
+  EXPECT_TRUE(before && after) << "no thread named " << kWatcherThread;
+  return before && after ? *after - *before : UINT64_MAX;
+}
+
+TEST(DoublePressWatcher, SleepsWithoutPollingWhileNoSlotHoldsADoublePressOrWhileSuspended) {
   auto cell = std::make_shared<DoublePressConfigCell>("double press");
   auto keys = std::make_shared<MemoryModifierKeyState>();
   auto generation = std::make_shared<HotkeyGeneration>();
   auto [sender, receiver] = make_resident_command_channel();
   HotkeyConfig combination_only{};
   combination_only[0] = {.kind = HotkeyTriggerKind::Combination, .modifiers = kModControl | kModShift, .virtual_key = 'V'};
-  auto watcher = DoublePressWatcher::start(combination_only, cell, keys, generation, sender,
-                                           std::chrono::milliseconds(10));
+  // A 5 ms period would wake the thread about 60 times in the stretch below.
+  const auto period = std::chrono::milliseconds(5);
+  const auto stretch = std::chrono::milliseconds(300);
+  auto watcher = DoublePressWatcher::start(combination_only, cell, keys, generation, sender, period);
   ASSERT_NE(watcher, nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(wait_for([] { return test::switches_of_thread_named(kWatcherThread).has_value(); }));
+  EXPECT_LE(watcher_wakeups_over(stretch), 2u);
   EXPECT_EQ(keys->reads(), 0);
 
-  // A setting changed while the watcher runs: the new double press is watched and fires.
-  **cell->lock() = config_of("Ctrl*2");
-  for (bool down : {true, false, true, false}) {
+  // A setting changed while the watcher sleeps: the new double press is watched at once and fires.
+  ASSERT_TRUE(cell->store(config_of("Ctrl*2")));
+  ASSERT_TRUE(wait_for([&] { return keys->reads() > 0; }));
+  for (bool down : {true, false, true}) {
     keys->set(0, down);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const int seen = keys->reads();
+    ASSERT_TRUE(wait_for([&] { return keys->reads() > seen + 1; }));
   }
-  EXPECT_GT(keys->reads(), 0);
-  watcher.reset();
-  { auto dropped = std::move(sender); }
-  auto command = receiver.receive();
-  ASSERT_TRUE(command.has_value());
+  keys->set(0, false);
+  std::optional<ResidentCommand> command;
+  ASSERT_TRUE(wait_for([&] { return (command = receiver.try_receive()).has_value(); }));
   EXPECT_EQ(command->command, kResidentShow);
   EXPECT_EQ(command->page, 0);
-  EXPECT_FALSE(receiver.receive().has_value());
+
+  // A hotkey field recording keys suspends the watcher: it sleeps then too.
+  watcher->set_suspended(true);
+  const int reads_before = keys->reads();
+  EXPECT_LE(watcher_wakeups_over(stretch), 2u);
+  EXPECT_LE(keys->reads(), reads_before + 1);  // a scan that had begun may still finish
+  watcher->set_suspended(false);
+  ASSERT_TRUE(wait_for([&] { return keys->reads() > reads_before + 1; }));
 }
 
 }  // namespace

@@ -119,6 +119,33 @@ TEST(ResidentHostX11, TwoCtrlTapsWithin400MsSendOneShowAndAHeldKeyIsOnePress) {
   EXPECT_TRUE(collect_commands(rig.receiver(), 200ms).empty());
 }
 
+// With no double press configured the watcher sleeps; the settings save's commit must wake it, so the new
+// double press works from the first taps after the save.
+TEST(ResidentHostX11, ADoublePressSavedWhileNoneWasConfiguredWorksAtOnce) {
+  HostRig rig;
+  auto host = rig.start(kDefaults);
+  ASSERT_NE(host, nullptr);
+  std::this_thread::sleep_for(200ms);  // the watcher has found nothing to watch and sleeps
+  HotkeyConfig changed = kDefaults;
+  changed[1] = parse_double_tap_trigger("ctrl*2");
+  auto pending = PendingHotkeyChange::begin(host->control(), changed);
+  ASSERT_TRUE(pending.has_value());
+  ASSERT_EQ(pending->commit(), ResidentResult{});
+
+  auto keyboard = other_client();
+  for (int tap = 0; tap < 2; ++tap) {
+    keyboard->press(ModifierKey::LeftControl);
+    std::this_thread::sleep_for(100ms);
+    keyboard->release(ModifierKey::LeftControl);
+    std::this_thread::sleep_for(80ms);
+  }
+  auto commands = collect_commands(rig.receiver(), 1, 500ms);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].page, kPageHistory);
+  EXPECT_EQ(commands[0].generation, 2u);
+  EXPECT_EQ(host->stop(), ResidentResult{});
+}
+
 TEST(ResidentHostX11, AHotkeyChangeHoldsBothUntilTheCommitThenOnlyTheNewOne) {
   HostRig rig;
   auto host = rig.start(kDefaults);

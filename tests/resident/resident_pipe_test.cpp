@@ -2,6 +2,7 @@
 #include "resident/resident_request.h"
 
 #include "support/temp_folder.h"
+#include "support/thread_switches.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ class ResidentPipeTest : public ::testing::Test {
     EXPECT_EQ(*value, 255);
   }
   void TearDown() override {
-    stop_->store(1);
+    stop_->raise();
     if (server_.joinable()) server_.join();  // the server holds the last command sender
     if (bridge_.joinable()) bridge_.join();
   }
@@ -68,7 +69,7 @@ class ResidentPipeTest : public ::testing::Test {
   test::TempFolder folder_{"resident-pipe"};
   std::string name_ = std::string("\\\\.\\pipe\\Rararodar.Native.") + std::string(32, '5');
   ProcessIdentity self_;
-  std::shared_ptr<CancelFlagByte> stop_ = std::make_shared<CancelFlagByte>(0);
+  std::shared_ptr<ResidentPipeStop> stop_ = ResidentPipeStop::make();
   std::string shown_pages_;
   std::thread server_;
   std::thread bridge_;
@@ -78,7 +79,7 @@ TEST_F(ResidentPipeTest, AForwardedStartShowsTheHomePageAndGetsOk) {
   auto pipe = connect_authenticated_pipe_client(folder_.path(), name_, self_, Clock::now() + 2s);
   ASSERT_TRUE(pipe);
   EXPECT_TRUE(forward_show_request(*pipe, self_.process_id, self_.creation_time_100ns, self_));
-  stop_->store(1);
+  stop_->raise();
   server_.join();
   bridge_.join();
   EXPECT_EQ(shown_pages_, "0");
@@ -117,8 +118,16 @@ TEST_F(ResidentPipeTest, TamperedRequestsAreDroppedWithoutReplyAndTheNextClientI
             "ok");
 }
 
-TEST_F(ResidentPipeTest, StopEndsTheServerWhileItWaitsForAClientAndDropsItsSender) {
-  stop_->store(1);
+TEST_F(ResidentPipeTest, AServerWaitingForAClientSleepsUntilItsStopEndsItAndDropsItsSender) {
+  // "rararodar-resident-ipc" as the kernel keeps it; no other thread of this test has the name.
+  const auto wakeups = [] { return test::switches_of_thread_named("rararodar-resid"); };
+  const auto before = wakeups();
+  ASSERT_TRUE(before.has_value());
+  std::this_thread::sleep_for(300ms);
+  const auto after = wakeups();
+  ASSERT_TRUE(after.has_value());
+  EXPECT_LE(*after - *before, 2u);  // a 20 ms cancel poll would wake it about 15 times
+  stop_->raise();
   server_.join();
   bridge_.join();  // ends only once the server let go of the command sender
   EXPECT_FALSE(connect_authenticated_pipe_client(folder_.path(), name_, self_, Clock::now() + 100ms));

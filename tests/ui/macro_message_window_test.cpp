@@ -204,5 +204,27 @@ TEST(MacroMessageAnswers, ButtonNumbersMapToAnswers) {
   for (int other : {2, 3, -1, 255}) EXPECT_EQ(message_answer_from_button(other), (MacroMessageAnswer{true, 2})) << other;
 }
 
+// A started driver has no timer: each change of the slot brings its own refresh.
+TEST(MacroMessageWindow, AStartedDriverFollowsTheSlotWithoutBeingAsked) {
+  Driven driven;
+  driven.driver->start();
+  const auto wait_for_window = [&](bool shown) {
+    return QTest::qWaitFor([&] { return (driven.driver->shown_window() != nullptr) == shown; }, 5000);
+  };
+  MacroMessageKey key = kKey;
+  driven.waiter = std::async(std::launch::async, [&driven, key] {
+    return submit_macro_message_request(driven.slot, key, MessagePayload{"text", "title", MessageButtons::Ok},
+                                        [&driven] {
+                                          return driven.keep_waiting.load() ? UserInteractionVerdict::GoOn
+                                                                            : UserInteractionVerdict::RunStopped;
+                                        });
+  });
+  ASSERT_TRUE(wait_for_window(true));
+  driven.keep_waiting = false;  // the run ends: its request is withdrawn and the window goes
+  ASSERT_TRUE(wait_for_window(false));
+  EXPECT_EQ(driven.waiter.get(), Outcome(true, 2));
+  EXPECT_EQ(driven.windows_made, 1);
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -12,17 +12,21 @@ MacroMessageAnswer message_answer_from_button(int button) {
 MacroMessageDriver::MacroMessageDriver(std::shared_ptr<MacroMessageSlot> slot, WindowFactory make_window,
                                        std::function<QString()> content_font_family)
     : slot_(std::move(slot)), make_window_(std::move(make_window)),
-      content_font_family_(std::move(content_font_family)) {
-  timer_.setInterval(10);
-  connect(&timer_, &QTimer::timeout, this, &MacroMessageDriver::refresh);
+      content_font_family_(std::move(content_font_family)) {}
+
+MacroMessageDriver::~MacroMessageDriver() {
+  slot_->watch(nullptr);
+  close_shown();
 }
 
-MacroMessageDriver::~MacroMessageDriver() { close_shown(); }
-
-void MacroMessageDriver::start() { timer_.start(); }
+void MacroMessageDriver::start() {
+  // The destructor stops the calls under the slot's lock, and Qt drops a queued call to a deleted object.
+  slot_->watch([this] { QMetaObject::invokeMethod(this, &MacroMessageDriver::refresh, Qt::QueuedConnection); });
+  refresh();
+}
 
 void MacroMessageDriver::stop() {
-  timer_.stop();
+  slot_->watch(nullptr);
   close_shown();
   slot_->close();
 }

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWindow>
 
 #include <expected>
@@ -36,9 +35,9 @@ class MacroMessageDriver : public QObject {
                      std::function<QString()> content_font_family);
   ~MacroMessageDriver() override;
 
-  // Polls the slot every 10 ms until stop().
+  // Follows the slot's changes until stop().
   void start();
-  // One refresh; the timer calls it, tests call it directly.
+  // One refresh; every change of the slot queues one, tests call it directly.
   void refresh();
   // Teardown with the UI: the timer stops, a shown window closes and the slot closes for good.
   void stop();
@@ -64,7 +63,6 @@ class MacroMessageDriver : public QObject {
   std::shared_ptr<MacroMessageSlot> slot_;
   WindowFactory make_window_;
   std::function<QString()> content_font_family_;
-  QTimer timer_;
   std::optional<Shown> shown_;
 };
 

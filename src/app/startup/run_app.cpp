@@ -16,6 +16,7 @@
 #include "app/window/focus_watch.h"
 #include "app/window/hotkey_recording_watch.h"
 #include "app/wiring/handler_table.h"
+#include "app/startup/history_opened_ahead.h"
 #include "app/startup/hotkey_refusal.h"
 #include "app/startup/program_context.h"
 #include "app/macro_settings/advanced_mode_confirmation.h"
@@ -42,6 +43,7 @@
 #include "ui/main_window_loader.h"
 #include "ui/main_window_scene.h"
 #include "ui/quick_action_presenter.h"
+#include "ui/shown_window_timer.h"
 #include "ui/test_control_endpoint.h"
 
 namespace rararodar {
@@ -127,10 +129,12 @@ bool post_window_start(QQuickWindow& window, WindowStart start) {
 
 void start_temp_file_warning(QTimer& timer, QQuickWindow& window, std::shared_ptr<ClipboardTempCache> cache,
                              MainWindow facade) {
+  // The warning goes on the status line, which only a shown window shows.
   QObject::connect(&timer, &QTimer::timeout, &window, [cache = std::move(cache), facade]() mutable {
     if (cache->take_write_failed()) facade.set_status_text(std::string(kTempFileWarning));
   });
-  timer.start(kTempFileWarningInterval);
+  timer.setInterval(kTempFileWarningInterval);
+  run_timer_while_shown(timer, window);
 }
 
 // Moving to another program hides the window, as a resident tool does once the user is done with it.
@@ -138,17 +142,20 @@ std::unique_ptr<ActiveWindowOwner> start_focus_watch(QTimer& timer, QQuickWindow
   std::unique_ptr<ActiveWindowOwner> active_window_owner;
   if (focus_watch_runs(focus_watch_environment_from_process())) active_window_owner = open_active_window_owner();
   if (active_window_owner) {
-    QObject::connect(&timer, &QTimer::timeout, &window,
-                     [&window, facade, desktop = active_window_owner.get(), state = FocusWatchState{}]() mutable {
-                       const bool shown = window.isVisible();
-                       // A hidden window's tick needs no answer from the window system.
-                       const auto owner = shown ? desktop->active_window_process() : std::nullopt;
-                       const std::string page = facade.get_current_page();
-                       const FocusWatchView view{shown, owner && *owner == static_cast<uint32_t>(::getpid()),
-                                                 page, facade.get_modal_overlay_open()};
-                       if (focus_watch_tick(state, view)) (void)hide_main_window(window);
-                     });
-    timer.start(kFocusWatchInterval);
+    auto tick = [&window, facade, desktop = active_window_owner.get(),
+                 state = std::make_shared<FocusWatchState>()]() mutable {
+      const bool shown = window.isVisible();
+      // A hidden window's tick needs no answer from the window system.
+      const auto owner = shown ? desktop->active_window_process() : std::nullopt;
+      const std::string page = facade.get_current_page();
+      const FocusWatchView view{shown, owner && *owner == static_cast<uint32_t>(::getpid()), page,
+                                facade.get_modal_overlay_open()};
+      if (focus_watch_tick(*state, view)) (void)hide_main_window(window);
+    };
+    QObject::connect(&timer, &QTimer::timeout, &window, tick);
+    timer.setInterval(kFocusWatchInterval);
+    // The tick at the hide lets the watch forget the shown window.
+    run_timer_while_shown(timer, window, tick);
   }
   return active_window_owner;
 }
@@ -184,6 +191,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   if (!started) return fail(started.error());
   if (!*started) return kExitSuccess;
   StartedStores& stores = **started;
+  // The data folder is this instance's now: its history is read while the rest is built.
+  HistoryOpener history_ahead = open_history_ahead(stores.data_folder);
   auto resident_instance = claim.take_instance();
   for (const auto& notice : stores.settings.notices) report(notice);
   // From here a session's end (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C waits in the pipe for the event
@@ -289,7 +298,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
 
   auto hook_result = std::make_shared<WindowStartResult>(WindowStartResult::NotReported);
   if (!post_window_start(window, {stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,
-                                  hook_result, capture_slot, **resident, *pages, smart_actions})) {
+                                  hook_result, capture_slot, **resident, *pages, smart_actions,
+                                  std::move(history_ahead)})) {
     return fail(startup_failure("the window start could not be handed to the event loop"));
   }
   QTimer temp_file_warning;

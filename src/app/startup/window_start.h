@@ -36,6 +36,8 @@ struct WindowStart {
   ResidentWiring& resident;
   PageWiring& pages;
   const SmartActionRunParts& smart_actions;
+  // The history store that start-up opens ahead; none opens it when the capture road starts.
+  HistoryOpener open_history;
 };
 
 // Reports the outcome in `start.hook_result`; a start that does not complete asks the program to end.

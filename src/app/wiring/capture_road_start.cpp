@@ -39,7 +39,7 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
   road->clipboard_ = std::move(*clipboard);
 
   const auto history_path = config.data_folder / "history.json";
-  auto store = open_history_full_store(history_path);
+  auto store = config.open_history ? config.open_history() : open_history_full_store(history_path);
   if (!store) {
     // A refused link is named by the error itself, which need not be history.json.
     std::string where = store.error().link.empty() ? history_path.string() + ": " : "the history: ";

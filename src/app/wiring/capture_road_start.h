@@ -22,6 +22,10 @@ class SharedHistory;
 class ClipboardTempCache;
 class ClipboardHistoryService;
 
+using HistoryOpening = std::expected<HistoryFullStore, HistoryFullStoreError>;
+// Gives the opened history store, waiting for it when it is still being opened.
+using HistoryOpener = std::function<HistoryOpening()>;
+
 struct CaptureRoadConfig {
   std::filesystem::path data_folder;  // holds history.json and settings.json
   AppSettings settings;
@@ -32,6 +36,9 @@ struct CaptureRoadConfig {
   std::shared_ptr<ClipboardTempCache> cache;
   // Gets what the history store reports on its own while the road runs (see set_history_event_sink).
   std::function<void(HistoryStoreEvent)> history_events;
+  // The history store opened ahead (start-up opens it while the window is built); none opens history.json of
+  // the data folder here.
+  HistoryOpener open_history;
 };
 
 struct CaptureRoadError {

@@ -21,6 +21,7 @@
 #include "transform/transformation_registry.h"
 #include "ui/image_preview_scaling.h"
 #include "ui/quick_action_presenter.h"
+#include "ui/shown_window_timer.h"
 #include "ui/command_palette_entries.h"
 #include "ui/transformation_list.h"
 
@@ -164,6 +165,8 @@ void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>&
   SnippetsPage snippets_page = parts_.facade.snippets_page();
   refresh_snippet_list(*snippets_, snippets_page);
   if (history_->history_available) thumbnails_ = start_history_thumbnails(parts_.facade, parts_.data_folder);
+  // Thumbnails are for rows on screen: a hidden window needs none.
+  if (thumbnails_ && parts_.window) run_timer_while_shown(*thumbnails_, *parts_.window);
 }
 
 // The capture thread decides whether a copy gets a card; it reads the floating widget's settings from here.

@@ -35,6 +35,7 @@ bool MacroMessageSlot::answer(const MacroMessageKey& key, uint64_t sequence, Mac
   }
   request_->answer = answer;
   changed_.notify_all();
+  changed_locked();
   return true;
 }
 
@@ -43,11 +44,24 @@ void MacroMessageSlot::close() {
   closed_ = true;
   request_.reset();
   changed_.notify_all();
+  changed_locked();
+}
+
+void MacroMessageSlot::watch(std::function<void()> on_change) {
+  std::lock_guard lock(mutex_);
+  on_change_ = std::move(on_change);
+}
+
+void MacroMessageSlot::changed_locked() {
+  if (on_change_) on_change_();
 }
 
 void MacroMessageSlot::withdraw(const MacroMessageKey& key, uint64_t sequence) {
   std::lock_guard lock(mutex_);
-  if (request_ && request_->message.key == key && request_->message.sequence == sequence) request_.reset();
+  if (request_ && request_->message.key == key && request_->message.sequence == sequence) {
+    request_.reset();
+    changed_locked();
+  }
 }
 
 std::pair<bool, uint8_t> submit_macro_message_request(const std::shared_ptr<MacroMessageSlot>& slot,
@@ -67,6 +81,7 @@ std::pair<bool, uint8_t> submit_macro_message_request(const std::shared_ptr<Macr
     if (slot->counter_ == UINT64_MAX) return {true, 3};
     sequence = ++slot->counter_;
     slot->request_ = MacroMessageSlot::Request{{key, sequence, message}, std::nullopt};
+    slot->changed_locked();
   }
   // No stale message stays offered to the user, whatever way this ends.
   struct Withdraw {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,9 @@ class MacroMessageSlot {
   bool answer(const MacroMessageKey& key, uint64_t sequence, MacroMessageAnswer answer);
   // Releases a waiting macro at once; nothing can be posted afterwards.
   void close();
+  // `on_change` runs (on the thread that made the change, under the slot's lock: it may only post) whenever
+  // a request comes, is answered or withdrawn, or the slot closes. Empty stops the calls.
+  void watch(std::function<void()> on_change);
 
  private:
   friend std::pair<bool, uint8_t> submit_macro_message_request(const std::shared_ptr<MacroMessageSlot>& slot,
@@ -62,7 +66,9 @@ class MacroMessageSlot {
     std::optional<MacroMessageAnswer> answer;
   };
   void withdraw(const MacroMessageKey& key, uint64_t sequence);
+  void changed_locked();
   mutable std::mutex mutex_;
+  std::function<void()> on_change_;
   std::condition_variable changed_;
   std::optional<Request> request_;
   bool closed_ = false;

@@ -83,6 +83,12 @@ struct X11ScreenChanges::State {
     }
   }
 
+  template <typename Area>
+  static bool touches(const Change& change, const Area& area) {
+    return change.width != 0 && change.height != 0 && change.x < area.right && change.x + change.width > area.left &&
+           change.y < area.bottom && change.y + change.height > area.top;
+  }
+
   xcb_connection_t* connection;
   uint8_t damage_event;
   std::mutex mutex;
@@ -123,9 +129,14 @@ X11ScreenChanges::X11ScreenChanges(std::unique_ptr<State> state) : state_(std::m
 
 X11ScreenChanges::~X11ScreenChanges() = default;
 
-std::optional<X11ScreenChanges::Clock::time_point> X11ScreenChanges::first_change_in(
-    uint32_t window, Clock::time_point since, std::chrono::milliseconds limit) {
-  xcb_connection_t* connection = state_->connection;
+namespace {
+
+struct ScreenArea {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where `window` lies on the screen now; nothing when it is not on it.
+std::optional<ScreenArea> area_of(xcb_connection_t* connection, uint32_t window) {
   auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
   const xcb_window_t root = geometry != nullptr ? geometry->root : xcb_window_t{XCB_WINDOW_NONE};
   auto* place = geometry != nullptr
@@ -137,23 +148,54 @@ std::optional<X11ScreenChanges::Clock::time_point> X11ScreenChanges::first_chang
     std::free(geometry);
     return std::nullopt;
   }
-  const int left = place->dst_x, top = place->dst_y;
-  const int right = left + geometry->width, bottom = top + geometry->height;
+  const ScreenArea area{place->dst_x, place->dst_y, place->dst_x + geometry->width, place->dst_y + geometry->height};
   std::free(place);
   std::free(geometry);
+  return area;
+}
+
+}  // namespace
+
+std::optional<X11ScreenChanges::Clock::time_point> X11ScreenChanges::first_change_in(
+    uint32_t window, Clock::time_point since, std::chrono::milliseconds limit) {
+  const auto area = area_of(state_->connection, window);
+  if (!area) return std::nullopt;
   const auto deadline = Clock::now() + limit;
   for (size_t checked = 0;;) {
     {
       const std::lock_guard lock(state_->mutex);
       for (; checked < state_->changes.size(); ++checked) {
-        const State::Change& change = state_->changes[checked];
-        if (change.at < since || change.width == 0 || change.height == 0) continue;
-        if (change.x < right && change.x + change.width > left && change.y < bottom && change.y + change.height > top) {
-          return change.at;
+        if (state_->changes[checked].at >= since && state_->touches(state_->changes[checked], *area)) {
+          return state_->changes[checked].at;
         }
       }
     }
     if (Clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::optional<X11ScreenChanges::Clock::time_point> X11ScreenChanges::settled_in(uint32_t window,
+                                                                                Clock::time_point since,
+                                                                                std::chrono::milliseconds quiet,
+                                                                                std::chrono::milliseconds limit) {
+  const auto area = area_of(state_->connection, window);
+  if (!area) return std::nullopt;
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    const auto now = Clock::now();
+    {
+      // The first change inside the area that the next one follows only after `quiet`, or not yet.
+      const std::lock_guard lock(state_->mutex);
+      std::optional<Clock::time_point> last;
+      for (const auto& change : state_->changes) {
+        if (change.at < since || !state_->touches(change, *area)) continue;
+        if (last && change.at - *last >= quiet) return last;
+        last = change.at;
+      }
+      if (last && now - *last >= quiet) return last;
+    }
+    if (now > deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

@@ -25,6 +25,10 @@ class X11ScreenChanges {
   // window is not on the screen or no such change came within `limit`.
   std::optional<Clock::time_point> first_change_in(uint32_t window, Clock::time_point since,
                                                    std::chrono::milliseconds limit);
+  // The moment the pixels of `window` settled after `since`: the first change inside it that no other follows
+  // within `quiet`. Nothing when the window is not on the screen or its pixels did not settle within `limit`.
+  std::optional<Clock::time_point> settled_in(uint32_t window, Clock::time_point since,
+                                              std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
 
  private:
   struct State;

@@ -1,0 +1,25 @@
+#include "app/startup/history_opened_ahead.h"
+
+#include <future>
+#include <memory>
+#include <system_error>
+
+#include "common/thread_name.h"
+
+namespace rararodar {
+
+HistoryOpener open_history_ahead(const std::filesystem::path& data_folder) {
+  std::shared_ptr<std::future<HistoryOpening>> opening;
+  try {
+    opening = std::make_shared<std::future<HistoryOpening>>(
+        std::async(std::launch::async, [path = data_folder / "history.json"] {
+          set_current_thread_name("rararodar-history-open");
+          return open_history_full_store(path);
+        }));
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  return [opening] { return opening->get(); };
+}
+
+}  // namespace rararodar

@@ -101,24 +101,4 @@ std::expected<PinnedExecutable, PinError> pin_executable_file(std::string_view p
   return PinnedExecutable{std::move(*file), std::move(copy), std::move(*identity)};
 }
 
-std::optional<std::string> find_program_on_search_path(std::string_view name, std::string_view search_path) {
-  if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return std::nullopt;
-  size_t start = 0;
-  while (start <= search_path.size()) {
-    size_t end = search_path.find(':', start);
-    if (end == std::string_view::npos) end = search_path.size();
-    const std::string_view folder = search_path.substr(start, end - start);
-    start = end + 1;
-    if (!folder.starts_with('/')) continue;
-    std::string candidate(folder);
-    if (!candidate.ends_with('/')) candidate.push_back('/');
-    candidate += name;
-    struct stat info{};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace rararodar

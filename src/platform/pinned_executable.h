@@ -36,12 +36,6 @@ struct PinnedExecutable {
 // Identifies the file behind an open descriptor again, reading its whole content.
 [[nodiscard]] std::expected<PinnedFileIdentity, PinError> identify_open_file(int fd);
 
-// A program named without a folder, looked up in the folders of `search_path` (":"-separated, as PATH) in
-// order: the first regular file there that may be executed. Relative folders are skipped, so the current
-// folder never supplies a program. None for a name holding "/" or none found.
-[[nodiscard]] std::optional<std::string> find_program_on_search_path(std::string_view name,
-                                                                     std::string_view search_path);
-
 // Identifies the file at `path` and lets it go.
 [[nodiscard]] std::expected<PinnedFileIdentity, PinError> identify_executable_path(std::string_view path);
 

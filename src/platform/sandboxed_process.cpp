@@ -24,7 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kSandboxHome = "/home/sandbox";
-constexpr std::string_view kProgramInside = "/tmp/.rararodar-program";  // /tmp is always a private tmpfs
+constexpr std::string_view kProgramInside = "/tmp/.rararodar-program";  // in the private /tmp
 constexpr size_t kMaxOutputRead = 65536;
 constexpr uid_t kNobodyId = 65534;
 // Descriptor numbers the child hands bubblewrap.
@@ -63,14 +63,7 @@ std::vector<std::string> bubblewrap_arguments(const SandboxLaunchRequest& reques
   if (!request.network_allowed) args.emplace_back("--unshare-net");
   args.insert(args.end(), {"--die-with-parent", "--new-session", "--as-pid-1"});
   if (request.users_file_system) {
-    args.insert(args.end(), {"--bind", "/", "/", "--proc", "/proc", "--dev-bind", "/dev", "/dev", "--tmpfs", "/tmp"});
-    std::vector<std::string> kept;
-    for (const auto& folder : request.folders_kept_from_tmp) {
-      const std::string text = folder.lexically_normal().string();
-      if (!text.starts_with("/tmp/") || std::ranges::find(kept, text) != kept.end()) continue;
-      kept.push_back(text);
-      args.insert(args.end(), {"--ro-bind", text, text});
-    }
+    args.insert(args.end(), {"--bind", "/", "/", "--proc", "/proc", "--dev-bind", "/dev", "/dev"});
   } else {
     for (const char* folder : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/etc"}) {
       add_system_folder(args, folder);
@@ -90,7 +83,8 @@ std::vector<std::string> bubblewrap_arguments(const SandboxLaunchRequest& reques
   } else {
     args.insert(args.end(), {"--chdir", request.users_file_system ? std::string("/") : std::string(kSandboxHome)});
   }
-  args.insert(args.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(kContentFd), std::string(kProgramInside),
+  const std::string program = request.users_file_system ? request.program_path.string() : std::string(kProgramInside);
+  args.insert(args.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(kContentFd), program,
                            "--info-fd", std::to_string(kInfoFd), "--block-fd", std::to_string(kBlockFd), "--"});
   // The limits are set inside the new user namespace, where the process count starts from the program.
   args.push_back(request.prlimit.string());
@@ -100,7 +94,7 @@ std::vector<std::string> bubblewrap_arguments(const SandboxLaunchRequest& reques
     args.push_back("--cpu=" +
                    std::to_string(request.limits.cpu_time_ms / 1000 + (request.limits.cpu_time_ms % 1000 != 0)));
   }
-  args.insert(args.end(), {"--", std::string(kProgramInside)});
+  args.insert(args.end(), {"--", program});
   args.insert(args.end(), request.arguments.begin(), request.arguments.end());
   return args;
 }
@@ -225,8 +219,9 @@ std::expected<SandboxedProcess, SandboxError> launch_sandboxed_process(const San
   for (const auto& text : request.arguments) {
     if (has_nul(text)) return std::unexpected(SandboxError::BoundaryInvalid);
   }
-  for (const auto& folder : request.folders_kept_from_tmp) {
-    if (has_nul(folder.native())) return std::unexpected(SandboxError::BoundaryInvalid);
+  if (request.users_file_system &&
+      (!request.program_path.is_absolute() || has_nul(request.program_path.native()))) {
+    return std::unexpected(SandboxError::BoundaryInvalid);
   }
   std::vector<std::string> environment;
   for (const auto& entry : request.environment) {

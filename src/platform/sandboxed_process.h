@@ -36,12 +36,13 @@ struct SandboxLaunchRequest {
   std::vector<std::string> environment;     // "NAME=value" entries, exactly what the program gets
   std::filesystem::path home_folder;        // bound read-write as $HOME (not used with the user's files)
   bool network_allowed = false;
-  // The user's own files (the whole tree, read-write, HOME as given) in place of read-only system folders
-  // and a private home; /tmp stays private. Still no capabilities, NoNewPrivs, limits and one kill.
+  // The user's own files (the whole tree read-write, /tmp and /dev included, HOME as given) in place of
+  // read-only system folders, a private /tmp and a private home. Still no capabilities, NoNewPrivs, limits
+  // and one kill.
   bool users_file_system = false;
-  // Folders the program must see although they lie in the private /tmp (its own folder, its working
-  // folder): bound read-only over it. Folders elsewhere are left as the file system gives them.
-  std::vector<std::filesystem::path> folders_kept_from_tmp;
+  // With the user's files: where the program's sealed copy is mounted and started from, over the file it
+  // was copied from, so that the run touches nothing of the file system to place it.
+  std::filesystem::path program_path;
   SandboxLimits limits;
   std::filesystem::path bubblewrap = "/usr/bin/bwrap";
   std::filesystem::path prlimit = "/usr/bin/prlimit";

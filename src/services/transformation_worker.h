@@ -57,6 +57,17 @@ inline constexpr std::string_view MACRO_FETCH_UNREACHABLE = "macro_fetch_unreach
 inline constexpr std::string_view MACRO_PROGRAM_NOT_FOUND = "macro_program_not_found";
 inline constexpr std::string_view MACRO_TRANSFORMATION_NOT_FOUND = "macro_transformation_not_found";
 inline constexpr std::string_view MACRO_PATH_REFUSED = "macro_path_refused";
+// Such a run of an advanced program or open that failed for a cause it names: the approval store's file is
+// damaged, or the program is not the file the macro's approval recorded (both ask for a new approval); no
+// desktop handler took what openAdvanced opens; the run's user cannot enter a folder of the program or of
+// an argument; the system would not start the program; a bare name was found only in a place others could
+// have put it.
+inline constexpr std::string_view MACRO_APPROVAL_FILE_DAMAGED = "macro_approval_file_damaged";
+inline constexpr std::string_view MACRO_PROGRAM_CHANGED = "macro_program_changed";
+inline constexpr std::string_view MACRO_OPEN_NO_HANDLER = "macro_open_no_handler";
+inline constexpr std::string_view MACRO_FOLDER_CLOSED = "macro_folder_closed";
+inline constexpr std::string_view MACRO_PROGRAM_CANNOT_START = "macro_program_cannot_start";
+inline constexpr std::string_view MACRO_PROGRAM_PLACE_REFUSED = "macro_program_place_refused";
 inline constexpr std::string_view HISTORY_AFTER_CLIPBOARD_COMMIT = "history_after_clipboard_commit";
 
 using TransformationOutcome = std::expected<ClipboardData, std::string>;

@@ -163,39 +163,5 @@ TEST(PinnedExecutable, IdentityFollowsContentAndRefusesRelativePaths) {
   EXPECT_EQ(pin_executable_file(folder.path().string()).error(), PinError::NotRegularFile);
 }
 
-// As a shell looks a command up: the first folder holding an executable file of that name, absolute folders
-// only, and never for a name that has a folder of its own.
-TEST(PinnedExecutable, ABareNameIsFoundInTheFirstSearchFolderThatHoldsItAsAProgram) {
-  test::TempFolder folder("search");
-  const auto plain = folder.path() / "plain";
-  const auto programs = folder.path() / "programs";
-  std::filesystem::create_directories(plain / "tool");  // a folder of that name is no program
-  std::ofstream(plain / "data") << "not executable";
-  std::filesystem::create_directories(programs);
-  std::ofstream(programs / "tool") << "#!/bin/sh\n";
-  std::filesystem::permissions(programs / "tool", std::filesystem::perms(0755));
-  std::ofstream(programs / "data") << "#!/bin/sh\n";
-  std::filesystem::permissions(programs / "data", std::filesystem::perms(0755));
-  const std::string both = plain.string() + ":" + programs.string() + "/";
-  const struct {
-    std::string name;
-    std::string search_path;
-    std::optional<std::string> found;
-  } cases[] = {
-      {"tool", both, (programs / "tool").string()},
-      {"data", both, (programs / "data").string()},  // the first one cannot be run
-      {"tool", "/nonexistent::" + programs.string(), (programs / "tool").string()},
-      {"tool", plain.string(), std::nullopt},
-      {"tool", "", std::nullopt},
-      // Relative folders are never searched, though this one leads from here to the program.
-      {"tool", std::filesystem::relative(programs).string(), std::nullopt},
-      {"programs/tool", folder.path().string(), std::nullopt},
-      {"", programs.string(), std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(find_program_on_search_path(c.name, c.search_path), c.found) << c.name << " in " << c.search_path;
-  }
-}
-
 }  // namespace
 }  // namespace rararodar

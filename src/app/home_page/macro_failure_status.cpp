@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "macro/channel/script_run_services.h"
 #include "services/transformation_worker.h"
 
 namespace rararodar {
@@ -17,7 +18,7 @@ struct Reason {
 constexpr std::string_view kProcessUnavailable = "macro_process_unavailable";
 
 // "macro_advanced_disabled" has a status text of its own and is not listed here.
-constexpr std::array<Reason, 30> kReasons{{
+constexpr std::array<Reason, 36> kReasons{{
     {"macro_definition_invalid", "macro_definition_invalid", "定義を読み込めないか、入力の種類が定義と合いません"},
     {"macro_consent_invalid", "macro_consent_invalid", "上級者モードの同意が記録されていません"},
     {"macro_authorization_invalid", "macro_authorization_invalid",
@@ -46,6 +47,20 @@ constexpr std::array<Reason, 30> kReasons{{
     {MACRO_FETCH_UNREACHABLE, kProcessUnavailable, "net.fetch の接続先のサーバーに接続できませんでした"},
     {MACRO_PROGRAM_NOT_FOUND, kProcessUnavailable,
      "プログラムまたはファイル「{}」が見つかりません。フォルダーを含まない名前は PATH のフォルダーから探します"},
+    {MACRO_APPROVAL_FILE_DAMAGED, "macro_approval_unavailable",
+     "承認の記録ファイル「{}」が壊れていて読めません。このマクロはもう一度承認してから実行されます"},
+    {MACRO_PROGRAM_CHANGED, "macro_approval_rejected",
+     "「{}」がこのマクロの承認の後に変わりました。このマクロはもう一度承認してから実行されます"},
+    {MACRO_OPEN_NO_HANDLER, kProcessUnavailable,
+     "「{}」を開けるプログラムがありません。開くためのプログラム（xdg-open）がこのコンピューターにないか、"
+     "これを開くプログラムが登録されていません"},
+    {MACRO_FOLDER_CLOSED, kProcessUnavailable,
+     "フォルダー「{}」に入れないため実行しませんでした。root で動いているときは、外部コマンドを nobody として"
+     "実行するので、nobody が入れないフォルダーのプログラムやファイルは使えません"},
+    {MACRO_PROGRAM_CANNOT_START, kProcessUnavailable, "「{}」を起動できません（{}）"},
+    {MACRO_PROGRAM_PLACE_REFUSED, kProcessUnavailable,
+     "「{}」を PATH から探しましたが、「{}」は{}。他のユーザーが置いたり書き換えたりできる場所のプログラムは"
+     "使いません。フォルダーを含むパスで指定するか、場所を直してください"},
     {MACRO_TRANSFORMATION_NOT_FOUND, kProcessUnavailable,
      "変換IDが無効なため transform.run を実行しませんでした。「{}」という変換はありません"},
     {MACRO_PATH_REFUSED, "macro_process_boundary_invalid",
@@ -69,14 +84,17 @@ std::optional<std::string> macro_failure_status(std::string_view code, std::stri
   for (const Reason& entry : kReasons) {
     if (entry.code != code) continue;
     std::string text = "マクロを実行できませんでした: ";
-    const size_t slot = entry.reason.find("{}");
-    if (slot == std::string_view::npos) {
-      text += entry.reason;
-    } else {
-      text += entry.reason.substr(0, slot);
-      text += subject;
-      text += entry.reason.substr(slot + 2);
+    // Each "{}" takes the next part of the subject.
+    std::string_view rest = entry.reason;
+    std::string_view parts = subject;
+    for (size_t slot = rest.find("{}"); slot != std::string_view::npos; slot = rest.find("{}")) {
+      text += rest.substr(0, slot);
+      const size_t end = parts.find(kSubjectPartSeparator);
+      text += parts.substr(0, end);
+      parts = end == std::string_view::npos ? std::string_view() : parts.substr(end + 1);
+      rest.remove_prefix(slot + 2);
     }
+    text += rest;
     text += "（";
     text += entry.shown_code;
     text += "）。";

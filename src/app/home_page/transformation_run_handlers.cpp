@@ -235,6 +235,13 @@ void complete_transformation(HomePage page, const HomePageServices& services, Tr
     show_approval_question(services, context, completion);
     return;
   }
+  // The approval the launch needed is gone or no longer fits: the question comes again, under a status
+  // that says why.
+  if (code == MACRO_APPROVAL_FILE_DAMAGED || code == MACRO_PROGRAM_CHANGED) {
+    show_approval_question(services, context, completion);
+    services.show_status(transformation_outcome_status(code, completion.failure_subject));
+    return;
+  }
   services.show_status(transformation_outcome_status(code, completion.failure_subject));
 }
 

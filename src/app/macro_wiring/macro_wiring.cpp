@@ -240,6 +240,9 @@ std::string_view transformation_macro_failure_code(MacroErrorCode code, const Ma
   if (code == MacroErrorCode::ProcessBoundaryInvalid && reason == HostFailureReason::PathRefused) {
     return MACRO_PATH_REFUSED;
   }
+  // Both end the launch before it is authorized; the run asks for a new approval.
+  if (reason == HostFailureReason::ApprovalFileDamaged) return MACRO_APPROVAL_FILE_DAMAGED;
+  if (reason == HostFailureReason::ProgramChanged) return MACRO_PROGRAM_CHANGED;
   if (code == MacroErrorCode::ProcessUnavailable) {
     if (reason == HostFailureReason::AiConsentRequired) return AI_CONSENT_REQUIRED;
     if (notes.process_run_refused->load()) return MACRO_PROCESS_RUN_REFUSED;
@@ -252,6 +255,12 @@ std::string_view transformation_macro_failure_code(MacroErrorCode code, const Ma
       case HostFailureReason::NetworkUnavailable: return MACRO_FETCH_UNREACHABLE;
       case HostFailureReason::ProgramNotFound: return MACRO_PROGRAM_NOT_FOUND;
       case HostFailureReason::TransformationNotFound: return MACRO_TRANSFORMATION_NOT_FOUND;
+      case HostFailureReason::NoDesktopHandler: return MACRO_OPEN_NO_HANDLER;
+      case HostFailureReason::FolderClosed: return MACRO_FOLDER_CLOSED;
+      case HostFailureReason::ProgramCannotStart: return MACRO_PROGRAM_CANNOT_START;
+      case HostFailureReason::ProgramPlaceRefused: return MACRO_PROGRAM_PLACE_REFUSED;
+      case HostFailureReason::ApprovalFileDamaged:
+      case HostFailureReason::ProgramChanged:
       case HostFailureReason::PathRefused:
       case HostFailureReason::AiConsentRequired:
       case HostFailureReason::None: break;

@@ -99,9 +99,7 @@ std::expected<ProcessExecutionReceipt, MacroErrorCode> execute_brokered_request(
   launch.network_allowed = !wire.security.network_denied;
   // Advanced runs keep the user's own rights over files; the safe profile sees system folders only.
   launch.users_file_system = wire.security.token == TokenMode::CurrentUserNonElevated;
-  // A program kept in /tmp starts in, and may read, its own folder, which the private /tmp would hide.
-  launch.folders_kept_from_tmp = {std::filesystem::path(pinned->identity.final_path).parent_path(),
-                                  request.working_directory};
+  launch.program_path = pinned->identity.final_path;
   launch.limits = {request.limits.memory_bytes, request.limits.cpu_time_ms, wire.security.active_process_limit};
   launch.bubblewrap = run.bubblewrap;
   auto process = launch_sandboxed_process(launch, execution_deadline);

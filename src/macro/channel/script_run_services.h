@@ -105,6 +105,13 @@ enum class HostFailureReason : uint8_t {
   TransformationNotFound = 7, // transform.run: no transformation has the id
   PathRefused = 8,            // fs.writeText/clip.saveImage: not a path a macro may write
   AiConsentRequired = 9,      // ai.prompt: the user has not agreed to send to the provider; nothing was sent
+  // process.runAdvanced/openAdvanced, each named by the process service's `failure_subject`:
+  ApprovalFileDamaged = 10,   // the approval store's file cannot be read as one
+  NoDesktopHandler = 11,      // openAdvanced: nothing on the desktop took the URL or file
+  FolderClosed = 12,          // the run's user cannot enter a folder of the program or an argument
+  ProgramCannotStart = 13,    // the system would not start the program
+  ProgramChanged = 14,        // the program is not the file recorded for the macro's approval
+  ProgramPlaceRefused = 15,   // a bare name found only where others could have put or changed it
 };
 
 using MacroFetchResult = std::expected<std::string, HostFailureReason>;
@@ -124,7 +131,18 @@ enum class ProcessOpError : uint8_t {
   Cancelled = 4,    // the run was cancelled
   Failed = 5,       // refused or failed
   ProgramNotFound = 6,  // no such program: an absolute path to nothing, or a name on no folder of PATH
+  // The failures the user is told the cause of; the service's `failure_subject` names what failed.
+  ApprovalFileDamaged = 7,
+  NoDesktopHandler = 8,
+  FolderClosed = 9,
+  ProgramCannotStart = 10,
+  ProgramChanged = 11,
+  ProgramPlaceRefused = 12,
 };
+
+// Parts of a failure subject that names more than one thing (a program and the system's reason), in the
+// order the notice shows them.
+inline constexpr char kSubjectPartSeparator = '\x1f';
 
 // processRun, processRunAdvanced and processOpenAdvanced.
 class ProcessService {
@@ -132,6 +150,8 @@ class ProcessService {
   virtual ~ProcessService() = default;
   [[nodiscard]] virtual std::expected<std::optional<HostValue>, ProcessOpError> dispatch_process_host_operation(
       const HostOperation& operation, MacroRunSnapshot& snapshot) = 0;
+  // What the last failure of a named cause names; empty when it names the operation's target.
+  [[nodiscard]] virtual std::string failure_subject() const { return {}; }
 };
 
 // The run's own file writes and its private clipboard image file. One per run: whatever it created for

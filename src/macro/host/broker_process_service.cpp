@@ -11,10 +11,13 @@
 #include "macro/host/macro_approval_runtime.h"
 #include "macro/channel/process_request_bounds.h"
 #include "platform/pinned_executable.h"
+#include "platform/program_places.h"
+#include "platform/program_start_check.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -65,7 +68,48 @@ std::unexpected<ProcessOpError> service_error(MacroErrorCode code) {
   return std::unexpected(code == MacroErrorCode::ProcessCancelled ? ProcessOpError::Cancelled : ProcessOpError::Failed);
 }
 
+// A root process runs advanced programs as nobody (the sandbox refuses to keep root).
+constexpr uid_t kNobodyId = 65534;
+uid_t run_uid() { return ::geteuid() == 0 ? kNobodyId : ::geteuid(); }
+gid_t run_gid() { return ::geteuid() == 0 ? kNobodyId : ::getegid(); }
+
+std::string subject_of(std::initializer_list<std::string_view> parts) {
+  std::string subject;
+  for (const auto part : parts) {
+    if (!subject.empty()) subject.push_back(kSubjectPartSeparator);
+    subject += part;
+  }
+  return subject;
+}
+
+std::string_view place_fault_text(ProgramPlaceFault fault) {
+  switch (fault) {
+    case ProgramPlaceFault::FolderWritableByOthers: return "他のユーザーも書き込めるフォルダーです";
+    case ProgramPlaceFault::FolderOfAnotherUser: return "別のユーザーのフォルダーです";
+    case ProgramPlaceFault::FileWritableByOthers: return "他のユーザーも書き換えられるファイルです";
+    case ProgramPlaceFault::FileOfAnotherUser: return "別のユーザーのファイルです";
+  }
+  return {};
+}
+
+bool is_scheme_character(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+}
+
 }  // namespace
+
+bool is_desktop_url(std::string_view target) {
+  const size_t colon = target.find(':');
+  if (colon == std::string_view::npos || colon < 2 || colon + 1 == target.size()) return false;
+  if (std::isalpha(static_cast<unsigned char>(target.front())) == 0) return false;
+  if (!std::ranges::all_of(target.substr(0, colon), is_scheme_character)) return false;
+  if (std::ranges::any_of(target, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; })) {
+    return false;
+  }
+  std::string scheme(target.substr(0, colon));
+  std::ranges::transform(scheme, scheme.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+  return scheme != "file";
+}
 
 bool same_file_path(std::string_view a, std::string_view b) {
   // An absolute and a relative path never name the same file.
@@ -232,7 +276,18 @@ std::expected<ExecutionWire, MacroErrorCode> BrokerProcessService::authorize(
   if (launch.advanced_enabled && setup_.record_approval) {
     const ApprovalQuery query{macro_id_,         definition_hash_, probe.executable, consent_epoch_, 1,
                               probe.launch_kind, probe.capability};
-    if (auto recorded = setup_.record_approval(query); !recorded) return fail(recorded.error());
+    if (auto recorded = setup_.record_approval(query); !recorded) {
+      switch (recorded.error().error) {
+        case LaunchRecordError::Damaged:
+          return fail_named(ProcessOpError::ApprovalFileDamaged, recorded.error().approval_file,
+                            MacroErrorCode::ApprovalUnavailable);
+        case LaunchRecordError::ProgramChanged:
+          return fail_named(ProcessOpError::ProgramChanged, probe.executable.final_path,
+                            MacroErrorCode::ApprovalRejected);
+        case LaunchRecordError::Unavailable: break;
+      }
+      return fail(MacroErrorCode::ApprovalUnavailable);
+    }
   }
   const auto wire = authorize_advanced_launch(launch, request, probe.executable, setup_.approvals);
   if (!wire) return fail(wire.error());
@@ -266,6 +321,32 @@ std::expected<BrokerProcessService::PinnedTarget, MacroErrorCode> BrokerProcessS
   return PinnedTarget{probe, *generation, file->final_path};
 }
 
+std::unexpected<MacroErrorCode> BrokerProcessService::fail_named(ProcessOpError cause, std::string subject,
+                                                                 MacroErrorCode code) {
+  named_failure_ = cause;
+  failure_subject_ = std::move(subject);
+  return std::unexpected(code);
+}
+
+std::optional<MacroErrorCode> BrokerProcessService::refuse_unreachable(const std::string& program,
+                                                                       const std::vector<std::string>& paths) {
+  if (::geteuid() == 0) {
+    std::vector<std::string> reached{program};
+    reached.insert(reached.end(), paths.begin(), paths.end());
+    for (const auto& path : reached) {
+      if (const auto closed = first_folder_closed_to(path, kNobodyId, kNobodyId)) {
+        return fail_named(ProcessOpError::FolderClosed, *closed, MacroErrorCode::ProcessUnavailable).error();
+      }
+    }
+  }
+  if (const auto problem = program_start_problem(program, run_uid(), run_gid())) {
+    return fail_named(ProcessOpError::ProgramCannotStart, subject_of({problem->file, system_error_text(problem->error)}),
+                      MacroErrorCode::ProcessUnavailable)
+        .error();
+  }
+  return std::nullopt;
+}
+
 std::expected<BrokerProcessService::RunOutput, MacroErrorCode> BrokerProcessService::run_advanced_process(
     std::string_view target, const std::vector<std::string>& arguments,
     const std::optional<std::string>& working_directory, uint64_t timeout_ms) {
@@ -273,6 +354,12 @@ std::expected<BrokerProcessService::RunOutput, MacroErrorCode> BrokerProcessServ
   if (!pinned) return fail(pinned.error());
   const auto folder = resolve_process_working_directory(working_directory, target);
   if (!folder) return fail(MacroErrorCode::ProcessBoundaryInvalid);
+  // The working folder must be entered itself, the others only passed through.
+  std::vector<std::string> reached{(std::filesystem::path(*folder) / ".").string()};
+  for (const auto& argument : arguments) {
+    if (is_absolute_without_nul(argument)) reached.push_back(argument);
+  }
+  if (const auto refused = refuse_unreachable(pinned->final_path, reached)) return fail(*refused);
   ProcessRequest request{pinned->probe.executable,
                          arguments,
                          *folder,
@@ -287,8 +374,13 @@ std::expected<BrokerProcessService::RunOutput, MacroErrorCode> BrokerProcessServ
 
 std::expected<bool, MacroErrorCode> BrokerProcessService::open_advanced_target(
     std::string_view target, const std::vector<std::string>& arguments) {
-  const auto pinned = pin_target(target, LaunchKind::AdvancedOpen);
-  if (!pinned) return fail(pinned.error());
+  const bool url = is_desktop_url(target);
+  // A URL has no file of its own: what the approval names is the desktop handler it goes to.
+  const auto pinned = pin_target(url ? std::string_view(setup_.desktop_opener) : target, LaunchKind::AdvancedOpen);
+  if (!pinned) {
+    if (url) return fail_named(ProcessOpError::NoDesktopHandler, std::string(target), pinned.error());
+    return fail(pinned.error());
+  }
   const std::string identity = process_open_request_identity(target, arguments);
   const std::string folder = std::filesystem::path(pinned->final_path).parent_path().string();
   ProcessRequest request{pinned->probe.executable,
@@ -300,16 +392,22 @@ std::expected<bool, MacroErrorCode> BrokerProcessService::open_advanced_target(
   command.insert(command.end(), arguments.begin(), arguments.end());
   // A program that starts has been opened; the desktop's handler reports a document it cannot open at once.
   std::chrono::milliseconds exit_wait{0};
-  if (::access(pinned->final_path.c_str(), X_OK) != 0) {
-    // Not a program: the desktop's handler gets the resolved path alone, never the macro's arguments.
+  const bool by_desktop = url || ::access(pinned->final_path.c_str(), X_OK) != 0;
+  if (by_desktop) {
+    // The desktop's handler gets the URL or the resolved path alone, never the macro's arguments.
     if (!arguments.empty()) return fail(MacroErrorCode::ProcessBoundaryInvalid);
-    const auto opener = identify_executable_path(setup_.desktop_opener);
-    if (!opener) return fail(MacroErrorCode::ProcessUnavailable);
+    const std::string handed = url ? std::string(target) : pinned->final_path;
+    const auto opener = url ? identify_executable_path(pinned->final_path) : identify_executable_path(setup_.desktop_opener);
+    if (!opener) return fail_named(ProcessOpError::NoDesktopHandler, handed, MacroErrorCode::ProcessUnavailable);
     request.executable = executable_identity_of(*opener);
-    request.arguments = {pinned->final_path};
+    request.arguments = {handed};
     request.working_directory = "/";
-    command = {opener->final_path, pinned->final_path};
+    command = {opener->final_path, handed};
     exit_wait = kDesktopHandlerExitWait;
+  } else if (const auto problem = program_start_problem(pinned->final_path, ::geteuid(), ::getegid())) {
+    return fail_named(ProcessOpError::ProgramCannotStart,
+                      subject_of({problem->file, system_error_text(problem->error)}),
+                      MacroErrorCode::ProcessUnavailable);
   }
   if (const auto wire = authorize(pinned->probe, pinned->generation, request, identity); !wire) {
     return fail(wire.error());
@@ -320,31 +418,49 @@ std::expected<bool, MacroErrorCode> BrokerProcessService::open_advanced_target(
     return fail(MacroErrorCode::ExecutableIdentityInvalid);
   }
   if (!setup_.start_detached || !setup_.start_detached(command, exit_wait)) {
+    if (by_desktop) {
+      return fail_named(ProcessOpError::NoDesktopHandler, request.arguments.front(), MacroErrorCode::ProcessUnavailable);
+    }
     return fail(MacroErrorCode::ProcessUnavailable);
   }
   return true;
 }
 
-std::optional<std::string> BrokerProcessService::locate_target(std::string_view target) const {
+std::expected<std::string, ProcessOpError> BrokerProcessService::locate_target(std::string_view target) {
   if (target.starts_with('/')) {
     struct stat info{};
-    if (::stat(std::string(target).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
+    if (::stat(std::string(target).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      return std::unexpected(ProcessOpError::ProgramNotFound);
+    }
     return std::string(target);
   }
   if (target.empty() || target.find('/') != std::string_view::npos || contains_nul_byte(target)) {
     return std::string(target);
   }
-  return find_program_on_search_path(target, setup_.search_path);
+  auto lookup = look_up_program(target, setup_.search_path, setup_.user);
+  if (lookup.program) return std::move(*lookup.program);
+  if (lookup.refused) {
+    named_failure_ = ProcessOpError::ProgramPlaceRefused;
+    failure_subject_ = subject_of({target, lookup.refused->path, place_fault_text(lookup.refused->fault)});
+    return std::unexpected(ProcessOpError::ProgramPlaceRefused);
+  }
+  return std::unexpected(ProcessOpError::ProgramNotFound);
 }
 
 std::expected<std::optional<HostValue>, ProcessOpError> BrokerProcessService::dispatch_process_host_operation(
     const HostOperation& operation, MacroRunSnapshot& snapshot) {
+  named_failure_.reset();
+  failure_subject_.clear();
+  const auto failed = [&](MacroErrorCode code) -> std::unexpected<ProcessOpError> {
+    if (named_failure_ && code != MacroErrorCode::ProcessCancelled) return std::unexpected(*named_failure_);
+    return service_error(code);
+  };
   switch (operation.kind) {
     case HostOperationKind::ProcessRunAdvanced: {
       const auto program = locate_target(operation.text);
-      if (!program) return std::unexpected(ProcessOpError::ProgramNotFound);
+      if (!program) return std::unexpected(program.error());
       const auto output = run_advanced_process(*program, operation.texts, operation.second_text, operation.timeout_ms);
-      if (!output) return service_error(output.error());
+      if (!output) return failed(output.error());
       if (output->exit_code != 0 || output->text.size() > kOutputLimit || contains_nul_byte(output->text)) {
         return std::unexpected(ProcessOpError::Failed);
       }
@@ -352,10 +468,11 @@ std::expected<std::optional<HostValue>, ProcessOpError> BrokerProcessService::di
       return HostValue{HostValueKind::Text, output->text, {}, false};
     }
     case HostOperationKind::ProcessOpenAdvanced: {
-      const auto target = locate_target(operation.text);
-      if (!target) return std::unexpected(ProcessOpError::ProgramNotFound);
+      const auto target = is_desktop_url(operation.text) ? std::expected<std::string, ProcessOpError>(operation.text)
+                                                         : locate_target(operation.text);
+      if (!target) return std::unexpected(target.error());
       const auto opened = open_advanced_target(*target, operation.texts);
-      if (!opened) return service_error(opened.error());
+      if (!opened) return failed(opened.error());
       if (!*opened) return std::unexpected(ProcessOpError::Failed);
       return HostValue{HostValueKind::Bool, {}, {}, true};
     }
@@ -377,11 +494,14 @@ ProcessServiceFactory broker_process_service_factory(BrokerProcessLinks links) {
       if (!store) return false;
       return approval_store_check(*store)(query);
     };
-    setup.record_approval = [approval_store =
-                                 links.approval_store](const ApprovalQuery& query) -> std::expected<void, MacroErrorCode> {
+    setup.record_approval =
+        [approval_store = links.approval_store](const ApprovalQuery& query) -> std::expected<void, ApprovalRecordFailure> {
       const auto store = approval_store ? approval_store() : std::nullopt;
-      if (!store) return std::unexpected(MacroErrorCode::ApprovalUnavailable);
-      return record_launch_approval(*store, query, system_unix_now_ms());
+      if (!store) return std::unexpected(ApprovalRecordFailure{});
+      if (auto recorded = record_launch_approval(*store, query, system_unix_now_ms()); !recorded) {
+        return std::unexpected(ApprovalRecordFailure{recorded.error(), store->path.string()});
+      }
+      return {};
     };
     return std::make_unique<BrokerProcessService>(ticket, links.current_epoch, std::move(setup));
   };

@@ -9,8 +9,11 @@
 #include "macro/trust/approval_matching.h"
 #include "macro/broker/macro_broker.h"
 #include "macro/host/advanced_run_ticket.h"
+#include "macro/host/launch_approval_record.h"
 #include "macro/channel/script_run_services.h"
 #include "platform/process_launch.h"
+
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -70,7 +73,11 @@ using ApprovalCheck = std::function<std::expected<bool, MacroErrorCode>(const Ap
 // The check against the approval store at `store`, loaded anew for each launch.
 [[nodiscard]] ApprovalCheck approval_store_check(ApprovalStore store);
 // Writes the approval of one launch of an approved run before the launch is checked against the store.
-using ApprovalRecorder = std::function<std::expected<void, MacroErrorCode>(const ApprovalQuery& query)>;
+struct ApprovalRecordFailure {
+  LaunchRecordError error = LaunchRecordError::Unavailable;
+  std::string approval_file;  // the store's file, for a damaged one
+};
+using ApprovalRecorder = std::function<std::expected<void, ApprovalRecordFailure>(const ApprovalQuery& query)>;
 
 struct AdvancedLaunchRequest {
   std::string macro_id;
@@ -101,6 +108,7 @@ struct BrokerProcessSetup {
   uint64_t window_ms = 30'000;
   std::string desktop_opener = "/usr/bin/xdg-open";
   std::string search_path;  // the user's PATH, where a program named without a folder is looked up
+  uid_t user = ::geteuid();  // whose folders and files a program named without a folder may come from
   // How an open hands its target to the desktop: started in a session of its own and left to run.
   std::function<std::expected<void, LaunchError>(const std::vector<std::string>&, std::chrono::milliseconds)>
       start_detached = launch_detached;
@@ -113,6 +121,7 @@ class BrokerProcessService final : public ProcessService {
 
   [[nodiscard]] std::expected<std::optional<HostValue>, ProcessOpError> dispatch_process_host_operation(
       const HostOperation& operation, MacroRunSnapshot& snapshot) override;
+  [[nodiscard]] std::string failure_subject() const override { return failure_subject_; }
 
   struct RunOutput {
     std::string text;
@@ -121,13 +130,15 @@ class BrokerProcessService final : public ProcessService {
   [[nodiscard]] std::expected<RunOutput, MacroErrorCode> run_advanced_process(
       std::string_view target, const std::vector<std::string>& arguments,
       const std::optional<std::string>& working_directory, uint64_t timeout_ms);
-  // The target's own program when it is executable, else the desktop handler with the path alone. True as
-  // soon as the start was accepted: what was opened is neither waited for nor stopped.
+  // The target's own program when it is executable, else the desktop handler with the path alone; a URL
+  // goes to the desktop handler as it is. True as soon as the start was accepted: what was opened is
+  // neither waited for nor stopped.
   [[nodiscard]] std::expected<bool, MacroErrorCode> open_advanced_target(std::string_view target,
                                                                          const std::vector<std::string>& arguments);
-  // An absolute target that exists, or a bare name found on the search path; none when there is no such
-  // program. Any other form is returned as it is, for the boundary checks to refuse.
-  [[nodiscard]] std::optional<std::string> locate_target(std::string_view target) const;
+  // An absolute target that exists, or a bare name found on the search path in a place only the user or
+  // root can change; ProgramNotFound or ProgramPlaceRefused (named in `failure_subject`) otherwise. Any
+  // other form is returned as it is, for the boundary checks to refuse.
+  [[nodiscard]] std::expected<std::string, ProcessOpError> locate_target(std::string_view target);
 
  private:
   struct PinnedTarget {
@@ -143,12 +154,27 @@ class BrokerProcessService final : public ProcessService {
                                                                               uint64_t generation,
                                                                               ProcessRequest request);
 
+  // Keeps the cause of the failure under way for the user, and passes the code on.
+  [[nodiscard]] std::unexpected<MacroErrorCode> fail_named(ProcessOpError cause, std::string subject,
+                                                           MacroErrorCode code);
+  // A folder of the program or of an argument the run's user cannot enter, or a program the system would
+  // not start for it: the launch would fail inside the sandbox without saying why.
+  [[nodiscard]] std::optional<MacroErrorCode> refuse_unreachable(const std::string& program,
+                                                                 const std::vector<std::string>& paths);
+
   std::string macro_id_;
   std::string definition_hash_;
   Bytes16 consent_epoch_{};
   ApprovalGate gate_;
   BrokerProcessSetup setup_;
+  std::optional<ProcessOpError> named_failure_;
+  std::string failure_subject_;
 };
+
+// A target openAdvanced hands to the desktop as it is: a scheme of two or more characters, a colon and
+// more, without white space or control characters. "file:" URLs are not among them: files are opened by
+// path, so that the file itself is what the approval names.
+[[nodiscard]] bool is_desktop_url(std::string_view target);
 
 // What the macro runtime makes each advanced run's process service from: one broker host for the program,
 // the runtime's live switch and epoch, and the approval store the definitions name at launch time, which

@@ -1,5 +1,7 @@
 #include "macro/host/macro_approval_runtime.h"
 
+#include "macro/host/launch_approval_record.h"
+
 #include "common/hex.h"
 #include "macro/trust/approval_matching.h"
 #include "macro/definitions/capability_inference.h"
@@ -112,6 +114,10 @@ std::expected<void, MacroErrorCode> MacroApprovalRuntime::approve_macro_definiti
   if (!grants_) return fail(MacroErrorCode::ApprovalUnavailable);
   const DefinitionGrant grant{std::string(macro_id), subject->definition_hash, hex_encode_lower(*epoch)};
   if (!is_valid_definition_grant(grant) || !add_definition_grant(*grants_, grant)) {
+    return fail(MacroErrorCode::ApprovalUnavailable);
+  }
+  // The files the macro launches under this approval are the ones it launches from now on.
+  if (const auto store = approval_store(); store && !forget_launch_approvals(*store, macro_id, *epoch, clock_())) {
     return fail(MacroErrorCode::ApprovalUnavailable);
   }
   return {};

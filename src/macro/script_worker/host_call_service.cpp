@@ -58,6 +58,23 @@ std::unexpected<ScriptErrorCode> fail_file(const ScriptRunServices& services, Ma
 
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
+// The cause a process operation's failure tells the user, when it has one.
+std::optional<HostFailureReason> process_failure_reason(ProcessOpError error) {
+  switch (error) {
+    case ProcessOpError::ProgramNotFound: return HostFailureReason::ProgramNotFound;
+    case ProcessOpError::ApprovalFileDamaged: return HostFailureReason::ApprovalFileDamaged;
+    case ProcessOpError::NoDesktopHandler: return HostFailureReason::NoDesktopHandler;
+    case ProcessOpError::FolderClosed: return HostFailureReason::FolderClosed;
+    case ProcessOpError::ProgramCannotStart: return HostFailureReason::ProgramCannotStart;
+    case ProcessOpError::ProgramChanged: return HostFailureReason::ProgramChanged;
+    case ProcessOpError::ProgramPlaceRefused: return HostFailureReason::ProgramPlaceRefused;
+    case ProcessOpError::NotAnswered:
+    case ProcessOpError::Cancelled:
+    case ProcessOpError::Failed: break;
+  }
+  return std::nullopt;
+}
+
 bool usable_generated_text(std::string_view text) {
   return !text.empty() && text.size() <= kAnswerTextMaxBytes && !has_nul(text);
 }
@@ -253,9 +270,10 @@ OperationResult perform_host_operation(ScriptHostContext& context, const HostCal
       if (!services.process) return fail(ScriptErrorCode::WorkerUnavailable);
       auto value = services.process->dispatch_process_host_operation(op, snapshot);
       if (!value) {
-        if (value.error() == ProcessOpError::ProgramNotFound) {
-          return fail_because(services, HostFailureReason::ProgramNotFound, ScriptErrorCode::WorkerUnavailable,
-                              op.text);
+        if (const auto reason = process_failure_reason(value.error())) {
+          std::string subject = services.process->failure_subject();
+          return fail_because(services, *reason, ScriptErrorCode::WorkerUnavailable,
+                              subject.empty() ? op.text : subject);
         }
         return fail(value.error() == ProcessOpError::Cancelled ? ScriptErrorCode::Cancelled
                                                                : ScriptErrorCode::WorkerUnavailable);

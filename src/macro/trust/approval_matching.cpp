@@ -108,7 +108,7 @@ ApprovalResult<Sha256Digest> clear_macro_approvals(const ApprovalStore& store, c
 ApprovalResult<Sha256Digest> add_macro_approval(const ApprovalStore& store, const LoadedApprovals& snapshot,
                                                 const ApprovalQuery& query,
                                                 const std::vector<ExecutableIdentity>& identities,
-                                                uint64_t expires_at_ms) {
+                                                uint64_t expires_at_ms, const std::vector<StoredIdentity>& kept) {
   const ApprovalPayload& payload = snapshot.payload;
   const uint64_t now = snapshot.loaded_at_ms;
   std::string epoch = epoch_text(query.consent_epoch);
@@ -138,6 +138,11 @@ ApprovalResult<Sha256Digest> add_macro_approval(const ApprovalStore& store, cons
   record.expires_at_ms = expires_at_ms;
   for (const ExecutableIdentity& identity : identities) {
     record.executable_identities.push_back(stored_identity_from_executable(identity));
+  }
+  for (const StoredIdentity& identity : kept) {
+    if (std::ranges::find(record.executable_identities, identity) == record.executable_identities.end()) {
+      record.executable_identities.push_back(identity);
+    }
   }
   next->approvals.push_back(std::move(record));
   std::ranges::stable_sort(next->approvals, [](const ApprovalRecord& a, const ApprovalRecord& b) {

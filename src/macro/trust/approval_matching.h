@@ -41,14 +41,15 @@ struct ApprovalQuery {
                                                                   std::string_view macro_id);
 [[nodiscard]] ApprovalResult<Sha256Digest> clear_macro_approvals(const ApprovalStore& store,
                                                                  const LoadedApprovals& snapshot);
-// Replaces the record of the query's macro, capability and launch kind. At the record limit expired
-// records are dropped first; when none are, the addition is refused (InvalidPayload), so the store is
-// never saved in a state that would not load.
+// Replaces the record of the query's macro, capability and launch kind; `kept` are identities of other
+// files the new record holds as well. At the record limit expired records are dropped first; when none
+// are, the addition is refused (InvalidPayload), so the store is never saved in a state that would not load.
 [[nodiscard]] ApprovalResult<Sha256Digest> add_macro_approval(const ApprovalStore& store,
                                                               const LoadedApprovals& snapshot,
                                                               const ApprovalQuery& query,
                                                               const std::vector<ExecutableIdentity>& identities,
-                                                              uint64_t expires_at_ms);
+                                                              uint64_t expires_at_ms,
+                                                              const std::vector<StoredIdentity>& kept = {});
 
 bool consent_is_current(const LoadedApprovals& snapshot, const ConsentEpoch& epoch);
 bool approval_matches(const LoadedApprovals& snapshot, const ApprovalQuery& query);

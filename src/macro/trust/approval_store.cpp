@@ -221,6 +221,20 @@ ApprovalResult<LoadedApprovals> load_approval_store(const ApprovalStore& store, 
   return loaded;
 }
 
+bool is_damaged_store_error(ApprovalStoreError error) {
+  return error == ApprovalStoreError::InvalidEnvelope || error == ApprovalStoreError::SealFailed ||
+         error == ApprovalStoreError::InvalidPayload || error == ApprovalStoreError::ConsentRejected;
+}
+
+ApprovalResult<Sha256Digest> replace_damaged_approval_store(const ApprovalStore& store, const ApprovalPayload& payload,
+                                                            uint64_t now_ms) {
+  auto bytes = read_whole_file(store.path);
+  if (!bytes) return std::unexpected(bytes.error());
+  const auto loaded = load_approval_store(store, now_ms);
+  if (loaded || !is_damaged_store_error(loaded.error())) return std::unexpected(ApprovalStoreError::Conflict);
+  return save_approval_payload(store, sha256(*bytes), payload);
+}
+
 ApprovalResult<Sha256Digest> save_approval_payload(const ApprovalStore& store, const Sha256Digest& base_digest,
                                                    const ApprovalPayload& payload) {
   std::string payload_json = serialize_approval_payload(payload);

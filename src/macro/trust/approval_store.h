@@ -81,6 +81,14 @@ struct ApprovalStore {
 // Takes no lock: the file is only ever replaced whole.
 [[nodiscard]] ApprovalResult<LoadedApprovals> load_approval_store(const ApprovalStore& store, uint64_t now_ms);
 
+// Whether a load failed because the file holds something other than a store it can read.
+[[nodiscard]] bool is_damaged_store_error(ApprovalStoreError error);
+// Replaces a damaged store (one whose load fails with a damage error) by `payload`; Conflict when the file
+// loads after all or changed meanwhile, so a readable store is never overwritten this way.
+[[nodiscard]] ApprovalResult<Sha256Digest> replace_damaged_approval_store(const ApprovalStore& store,
+                                                                          const ApprovalPayload& payload,
+                                                                          uint64_t now_ms);
+
 // Does not validate the payload. The SHA-256 of the bytes now in the file.
 [[nodiscard]] ApprovalResult<Sha256Digest> save_approval_payload(const ApprovalStore& store,
                                                                  const Sha256Digest& base_digest,

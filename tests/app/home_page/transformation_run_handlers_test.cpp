@@ -320,6 +320,14 @@ TEST(TransformationOutcomeStatus, ACallThatNamedWhatIsNotThereNamesIt) {
       {MACRO_PROGRAM_NOT_FOUND, "printf-missing", "プログラムまたはファイル「printf-missing」が見つかりません"},
       {MACRO_TRANSFORMATION_NOT_FOUND, "no.such", "「no.such」という変換はありません"},
       {MACRO_PATH_REFUSED, "/tmp/../x.txt", "書き込み先のパス「/tmp/../x.txt」を拒否しました"},
+      {MACRO_OPEN_NO_HANDLER, "x-scheme://a", "「x-scheme://a」を開けるプログラムがありません"},
+      {MACRO_FOLDER_CLOSED, "/root/bin", "フォルダー「/root/bin」に入れないため"},
+      {MACRO_APPROVAL_FILE_DAMAGED, "/d/macro-approvals.json", "「/d/macro-approvals.json」が壊れていて読めません"},
+      {MACRO_PROGRAM_CHANGED, "/d/tool", "「/d/tool」がこのマクロの承認の後に変わりました"},
+      // Subjects of several parts fill the reason's places in order.
+      {MACRO_PROGRAM_CANNOT_START, "/d/tool\x1f" "Exec format error", "「/d/tool」を起動できません（Exec format error）"},
+      {MACRO_PROGRAM_PLACE_REFUSED, "dtool\x1f/tmp/open\x1f他のユーザーも書き込めるフォルダーです",
+       "「dtool」を PATH から探しましたが、「/tmp/open」は他のユーザーも書き込めるフォルダーです。"},
   };
   for (const auto& [code, subject, part] : cases) {
     const std::string status = transformation_outcome_status(code, subject);

@@ -20,6 +20,7 @@
 
 #include "app/journeys/settings_journey.h"
 #include "macro/definitions/native_macro_store.h"
+#include "support/temp_folder.h"
 
 namespace rararodar {
 namespace {
@@ -106,13 +107,34 @@ class AdvancedMacroJourney : public SettingsJourney {
     }
   }
   static bool clipboard_is(const std::string& text) { return test::xclip_paste() == std::optional<std::string>(text); }
+  std::string said() { return control_text("notification_message"); }
+  bool says(const std::string& part) { return said().find(part) != std::string::npos; }
+  // Folders under the test's home the run's user may enter: run as root, programs run as nobody.
+  std::filesystem::path open_folder_in_home(const std::string& name) {
+    for (const auto& folder : {home_.path(), user_home()}) {
+      std::filesystem::create_directories(folder);
+      std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    }
+    const auto folder = user_home() / name;
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    return folder;
+  }
+  static void write_program(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+    std::filesystem::permissions(path, std::filesystem::perms(0755));
+  }
+  // Runs the macro found by `query` over what the clipboard holds and confirms its approval question.
+  void run_and_confirm(const std::string& query) {
+    run_until(query, [&] { return shown("macro-definition-approval-confirm"); });
+    ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("no-approval-question.png");
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
+  }
   // Over a fresh copy of `copied`, runs the macro found by `query` and confirms its first-run approval.
   void run_and_approve(const std::string& query, const std::string& copied) {
     ASSERT_TRUE(test::xclip_copy(copied));
     std::this_thread::sleep_for(1000ms);
-    run_until(query, [&] { return shown("macro-definition-approval-confirm"); });
-    ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("no-approval-question.png");
-    ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
+    ASSERT_NO_FATAL_FAILURE(run_and_confirm(query));
   }
 
  private:
@@ -240,6 +262,196 @@ TEST_F(AdvancedMacroJourney, AnOpenedProgramIsNotWaitedForAndOutlivesTheRun) {
     const auto pid = run({"xdotool", "getwindowpid", window.substr(0, window.find('\n'))});
     if (pid && pid->exit_status == 0) ::kill(std::stoi(pid->output), SIGTERM);
   }
+}
+
+// An advanced run sees the user's files as the user does, /tmp included, and so the image file the program
+// hands the macro; run as root the program runs as nobody, who cannot enter root's private image folder,
+// and the notice says so.
+TEST_F(AdvancedMacroJourney, AnAdvancedRunReadsTheUsersFilesUnderTmp) {
+  test::TempFolder shared("journey-tmp-data");
+  std::filesystem::permissions(shared.path(), std::filesystem::perms(0755));
+  const auto data_file = shared.path() / "data.txt";
+  std::ofstream(data_file) << "from tmp";
+  std::filesystem::permissions(data_file, std::filesystem::perms(0644));
+  {
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({"zebra-tmp", "Zebra Tmp", "",
+                            "return process.runAdvanced('cat', ['" + data_file.string() + "']);", {"Text"}, "Text",
+                            true}));
+    ASSERT_TRUE(store->add({"yak-image", "Yak Image", "", "return process.runAdvanced('wc', ['-c', clip.readImageFile()]);",
+                            {"Image"}, "Text", true}));
+  }
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Zebra Tmp", "before"));
+  EXPECT_TRUE(wait_for([&] { return clipboard_is("from tmp"); }, 30s))
+      << test::xclip_paste().value_or("<nothing>") << " " << said() << " " << shot("tmp-file-run.png");
+
+  come_back();
+  const auto png = std::filesystem::path(RARARODAR_SOURCE_DIR) / "tests/fixtures/ui/history_confirm_dark.png";
+  const auto copied = test::run_program({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", png.string()}, "",
+                                        false, 10s);
+  ASSERT_TRUE(copied && copied->exit_status == 0);
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_NO_FATAL_FAILURE(run_and_confirm("Yak Image"));
+  const std::string size = std::to_string(std::filesystem::file_size(png));
+  if (::geteuid() != 0) {
+    const auto counted = [&] {
+      const std::string text = test::xclip_paste().value_or("");
+      return text.find(" /tmp/rararodar-macro-image-") != std::string::npos && text.ends_with("/clipboard.png\n");
+    };
+    EXPECT_TRUE(wait_for(counted, 30s)) << test::xclip_paste().value_or("<nothing>") << " " << said() << " "
+                                        << shot("tmp-image-run.png");
+  } else {
+    EXPECT_TRUE(wait_for([&] { return says("フォルダー「/tmp/rararodar-macro-image-") && says("nobody"); }, 30s))
+        << said() << " " << shot("tmp-image-as-root.png");
+  }
+}
+
+// A bare name is taken from the first folder on PATH that only the user or root can change: a program of
+// that name planted in a folder others can write, earlier on PATH, is passed over; one found only there is
+// refused, and the notice names the folder and why.
+TEST_F(AdvancedMacroJourney, ABareNameIsNotTakenFromAFolderOthersCanWrite) {
+  const auto open = open_folder_in_home("open");
+  const auto safe = open_folder_in_home("safe");
+  std::filesystem::permissions(open, std::filesystem::perms(0777));
+  write_program(open / "rararodar-dtool", "#!/bin/sh\necho planted\n");
+  write_program(safe / "rararodar-dtool", "#!/bin/sh\necho real\n");
+  write_program(open / "rararodar-only-open", "#!/bin/sh\necho planted\n");
+  const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (open.string() + ":" + safe.string() + ":" + saved_path).c_str(), 1);
+  struct RestorePath {
+    std::string path;
+    ~RestorePath() { ::setenv("PATH", path.c_str(), 1); }
+  } restore{saved_path};
+  {
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({"zebra-dtool", "Zebra Dtool", "", "return process.runAdvanced('rararodar-dtool', []);",
+                            {"Text"}, "Text", true}));
+    ASSERT_TRUE(store->add({"yak-planted", "Yak Planted", "", "return process.runAdvanced('rararodar-only-open', []);",
+                            {"Text"}, "Text", true}));
+  }
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Zebra Dtool", "before"));
+  EXPECT_TRUE(wait_for([&] { return clipboard_is("real\n"); }, 30s))
+      << test::xclip_paste().value_or("<nothing>") << " " << said() << " " << shot("path-safe-run.png");
+
+  come_back();
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Yak Planted", "kept"));
+  const std::string named = "「rararodar-only-open」を PATH から探しましたが、「" + open.string() + "」は他のユーザーも書き込めるフォルダーです";
+  EXPECT_TRUE(wait_for([&] { return says(named); }, 30s)) << said() << " " << shot("path-planted-notice.png");
+  EXPECT_TRUE(clipboard_is("kept"));
+}
+
+// An opened program is checked against the file its approval recorded before each open: edited since, it is
+// not opened and the approval question comes again, saying why; approved again, the edited one opens.
+TEST_F(AdvancedMacroJourney, AnOpenedScriptEditedAfterItsApprovalAsksAgain) {
+  const auto tools = open_folder_in_home("tools");
+  const auto script = tools / "opener";
+  const auto marker = tools / "marker";
+  const auto version = [&](const std::string& name) {
+    write_program(script, "#!/bin/sh\necho " + name + " > '" + marker.string() + "'\n");
+  };
+  version("v1");
+  {
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({"zebra-opener", "Zebra Opener", "",
+                            "process.openAdvanced('" + script.string() + "'); return 'opened';", {"Text"}, "Text",
+                            true}));
+  }
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Zebra Opener", "before"));
+  EXPECT_TRUE(wait_for([&] { return clipboard_is("opened") && file_text(marker) == "v1\n"; }, 30s))
+      << file_text(marker) << " " << said() << " " << shot("open-approved.png");
+
+  version("v2");
+  std::filesystem::remove(marker);
+  come_back();
+  ASSERT_TRUE(test::xclip_copy("again"));
+  std::this_thread::sleep_for(1000ms);
+  run_until("Zebra Opener", [&] { return shown("macro-definition-approval-confirm"); });
+  ASSERT_TRUE(shown("macro-definition-approval-confirm")) << said() << " " << shot("open-edited-no-question.png");
+  EXPECT_TRUE(says("「" + script.string() + "」がこのマクロの承認の後に変わりました")) << said();
+  EXPECT_FALSE(std::filesystem::exists(marker)) << "the edited script ran without a question";
+  EXPECT_TRUE(clipboard_is("again"));
+  shot("open-edited-question.png");
+  ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
+  EXPECT_TRUE(wait_for([&] { return clipboard_is("opened") && file_text(marker) == "v2\n"; }, 30s))
+      << file_text(marker) << " " << said() << " " << shot("open-reapproved.png");
+}
+
+// Failures say what failed: a damaged approval file (and the question comes again, after which the run goes
+// through), a URL nothing opens, a folder the run's user cannot enter, a script whose interpreter is missing.
+TEST_F(AdvancedMacroJourney, AdvancedFailuresNameTheirCause) {
+  const auto tools = open_folder_in_home("tools");
+  write_program(tools / "broken", "#!/nonexistent/rararodar-interpreter\necho never\n");
+  const auto closed = user_home() / "closed";
+  std::filesystem::create_directories(closed);
+  std::filesystem::permissions(closed, std::filesystem::perms(0700));
+  write_program(closed / "tool", "#!/bin/sh\necho closed\n");
+  {
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({"zebra-echo", "Zebra Echo", "", "return process.runAdvanced('/bin/echo', ['echoed']);",
+                            {"Text"}, "Text", true}));
+    ASSERT_TRUE(store->add({"yak-url", "Yak Url", "",
+                            "process.openAdvanced('rararodar-nohandler://page'); return 'opened';", {"Text"}, "Text",
+                            true}));
+    ASSERT_TRUE(store->add({"gnu-broken", "Gnu Broken", "",
+                            "return process.runAdvanced('" + (tools / "broken").string() + "', []);", {"Text"}, "Text",
+                            true}));
+    ASSERT_TRUE(store->add({"ibex-closed", "Ibex Closed", "",
+                            "return process.runAdvanced('" + (closed / "tool").string() + "', []);", {"Text"}, "Text",
+                            true}));
+  }
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Zebra Echo", "before"));
+  ASSERT_TRUE(wait_for([&] { return clipboard_is("echoed\n"); }, 30s)) << said() << " " << shot("echo-run.png");
+
+  // One character of the sealed payload changed.
+  const auto approvals = data() / "macro-approvals.json";
+  auto envelope = nlohmann::json::parse(file_text(approvals));
+  std::string sealed = envelope["protectedPayload"];
+  sealed[sealed.size() / 2] = sealed[sealed.size() / 2] == 'A' ? 'B' : 'A';
+  envelope["protectedPayload"] = sealed;
+  std::ofstream(approvals) << envelope.dump();
+  come_back();
+  ASSERT_TRUE(test::xclip_copy("damaged"));
+  std::this_thread::sleep_for(1000ms);
+  run_until("Zebra Echo", [&] { return shown("macro-definition-approval-confirm"); });
+  ASSERT_TRUE(shown("macro-definition-approval-confirm")) << said() << " " << shot("damaged-no-question.png");
+  EXPECT_TRUE(says("承認の記録ファイル「" + approvals.string() + "」が壊れていて読めません")) << said();
+  EXPECT_TRUE(clipboard_is("damaged"));
+  shot("damaged-approvals-question.png");
+  ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
+  EXPECT_TRUE(wait_for([&] { return clipboard_is("echoed\n"); }, 30s))
+      << said() << " " << shot("damaged-approvals-rerun.png");
+
+  come_back();
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Yak Url", "kept"));
+  EXPECT_TRUE(wait_for([&] { return says("「rararodar-nohandler://page」を開けるプログラムがありません"); }, 30s))
+      << said() << " " << shot("url-no-handler.png");
+  EXPECT_TRUE(clipboard_is("kept"));
+
+  come_back();
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Gnu Broken", "kept"));
+  EXPECT_TRUE(wait_for([&] {
+    return says("「/nonexistent/rararodar-interpreter」を起動できません（No such file or directory）");
+  }, 30s)) << said() << " " << shot("cannot-start.png");
+
+  if (::geteuid() == 0) {
+    come_back();
+    ASSERT_NO_FATAL_FAILURE(run_and_approve("Ibex Closed", "kept"));
+    EXPECT_TRUE(wait_for([&] { return says("フォルダー「" + closed.string() + "」に入れないため"); }, 30s))
+        << said() << " " << shot("closed-folder.png");
+  }
+  EXPECT_TRUE(clipboard_is("kept"));
 }
 
 // One shell process with no child, as the sandbox's process limit allows: what it sees of /home and of the

@@ -99,26 +99,39 @@ TEST_F(BrokeredRunTest, AFileChangedAfterApprovalIsNotRun) {
   EXPECT_EQ(outcome(wire, home_.path()), "macro_executable_identity_invalid");
 }
 
-// The advanced run has a private /tmp; a program kept there still starts in its own folder and reads it.
-TEST_F(BrokeredRunTest, AnAdvancedProgramInTmpSeesItsOwnFolderReadOnly) {
+// The advanced run sees /tmp as its user does: a file another folder there holds, and what it writes stays
+// there after it; the safe profile's /tmp is its own.
+TEST_F(BrokeredRunTest, AnAdvancedProgramSharesTmpWithItsUserAndTheSafeOneDoesNot) {
   char pattern[] = "/tmp/rararodar-tool-XXXXXX";
+  char data_pattern[] = "/tmp/rararodar-data-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
+  ASSERT_NE(::mkdtemp(data_pattern), nullptr);
   const std::filesystem::path folder(pattern);
+  const std::filesystem::path data_folder(data_pattern);
   struct Remove {
     std::filesystem::path folder;
     ~Remove() { std::filesystem::remove_all(folder); }
-  } remove{folder};
+  } remove{folder}, remove_data{data_folder};
   std::filesystem::permissions(folder, std::filesystem::perms(0755));
+  std::filesystem::permissions(data_folder, std::filesystem::perms(0755));
+  ::chown(folder.c_str(), test::kUnprivilegedId, test::kUnprivilegedId);  // the run's user writes here
   std::filesystem::copy_file("/bin/sh", folder / "tool");
-  std::ofstream(folder / "data") << "beside ";
-  std::filesystem::permissions(folder / "data", std::filesystem::perms(0644));
-  auto wire = wire_for("/bin/cat data; pwd; { echo x > written; } 2>/dev/null || echo read-only", 128);
+  std::ofstream(data_folder / "data.txt") << "shared ";
+  std::filesystem::permissions(data_folder / "data.txt", std::filesystem::perms(0644));
+  const std::string script = "/bin/cat " + (data_folder / "data.txt").string() + "; pwd; echo x > written";
+  auto wire = wire_for(script, 128);
   wire.request.executable = executable_identity_of(*identify_executable_path((folder / "tool").string()));
   wire.request.working_directory = folder.string();
   wire.security = security_policy_for(LaunchKind::AdvancedRun);
   wire.security.active_process_limit = 4;
-  EXPECT_EQ(outcome(wire, home_.path()), "ok beside " + folder.string() + "\nread-only\n");
-  EXPECT_FALSE(std::filesystem::exists(folder / "written"));
+  EXPECT_EQ(outcome(wire, home_.path()), "ok shared " + folder.string() + "\n");
+  EXPECT_EQ(test::read_file_text(folder / "written"), "x\n");
+  // The program ran from the file it was copied from, which is left as it was.
+  EXPECT_EQ(test::read_file_text(folder / "tool"), test::read_file_text("/bin/sh"));
+
+  EXPECT_EQ(outcome(wire_for("/bin/cat " + (data_folder / "data.txt").string() + " 2>/dev/null || echo hidden", 128),
+                    home_.path()),
+            "ok hidden\n");
 }
 
 TEST(BrokeredRun, ASecondCallOnTheSameRunIsRefused) {

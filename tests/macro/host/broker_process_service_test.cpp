@@ -4,6 +4,7 @@
 #include "macro/channel/broker_digest.h"
 #include "macro/broker/brokered_run.h"
 #include "platform/pinned_executable.h"
+#include "support/temp_folder.h"
 #include "support/unprivileged_run.h"
 #include "macro/trust/trust_test_support.h"
 
@@ -11,6 +12,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -371,7 +373,8 @@ TEST_F(BrokerProcessServiceTest, OpeningAFileHandsTheDesktopHandlerThePathAlone)
     out += describe(f.service()->dispatch_process_host_operation(
                process_operation(HostOperationKind::ProcessOpenAdvanced, document.string(), {"--flag"}), snapshot)) +
            "|";
-    // The approval names the file, not the handler: a failing handler fails the open.
+    // The approval names the file, not the handler: a failing handler fails the open, as one that took
+    // nothing.
     out +=
         describe(f.service("/bin/false")
                      ->dispatch_process_host_operation(
@@ -381,7 +384,7 @@ TEST_F(BrokerProcessServiceTest, OpeningAFileHandsTheDesktopHandlerThePathAlone)
     }
     return out + "|" + snapshot.text;
   });
-  EXPECT_EQ(text, "true|code 5|code 5|input");
+  EXPECT_EQ(text, "true|code 5|code 8|input");
 }
 
 // An opened program is started and left to the desktop: the open answers while it runs, and it outlives
@@ -437,6 +440,144 @@ TEST_F(BrokerProcessServiceTest, ABareProgramNameIsLookedUpOnTheSearchPath) {
     return out;
   });
   EXPECT_EQ(text, "a-b|code 6|code 6|code 5");
+}
+
+// A bare name is taken only from a place nobody but the user or root can change: a planted program in a
+// folder others can write is passed over for the later one, and with no other it is refused and named.
+TEST_F(BrokerProcessServiceTest, ABareNameIsNeverTakenFromAPlaceOthersCanChange) {
+  const std::string text = run([] {
+    ServiceFixture f;
+    if (!f.approve("/usr/bin/printf", LaunchKind::AdvancedRun)) return std::string("setup failed");
+    const auto open = f.folder.path() / "open";
+    std::filesystem::create_directories(open);
+    test::write_file(open / "printf", "#!/bin/sh\necho planted\n");
+    std::filesystem::permissions(open / "printf", std::filesystem::perms(0755));
+    std::filesystem::permissions(open, std::filesystem::perms(0777));
+    f.search_path = open.string() + ":/usr/bin";
+    MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+    std::string out = describe(f.service()->dispatch_process_host_operation(
+        process_operation(HostOperationKind::ProcessRunAdvanced, "printf", {"a-%s", "b"}), snapshot));
+    f.search_path = open.string();
+    auto service = f.service();
+    out += "|" + describe(service->dispatch_process_host_operation(
+                     process_operation(HostOperationKind::ProcessRunAdvanced, "printf", {}), snapshot));
+    std::string subject = service->failure_subject();
+    std::ranges::replace(subject, kSubjectPartSeparator, '|');
+    return out + "|" + subject;
+  });
+  const std::string open_folder_suffix = "/open|他のユーザーも書き込めるフォルダーです";
+  EXPECT_TRUE(text.starts_with("a-b|code 12|printf|")) << text;
+  EXPECT_TRUE(text.ends_with(open_folder_suffix)) << text;
+}
+
+// Each launch checks the file the macro's approval recorded: an opened program edited since is not opened
+// (the macro asks for a new approval), a new approval lets it open again; the same holds for a run.
+TEST_F(BrokerProcessServiceTest, AProgramChangedSinceItsApprovalAsksAgainBeforeItStarts) {
+  const std::string text = run([] {
+    ServiceFixture f;
+    const auto make = broker_process_service_factory(
+        {MACRO_BROKER_PEER, std::make_shared<MacroBrokerHost>(), [] { return true; },
+         [] { return std::optional(epoch_of(1)); }, [&] { return std::optional(f.store); }});
+    const AdvancedRunTicket ticket{"m", kHash, epoch_of(1), std::make_shared<CancelFlagByte>(0), f.generation, 1};
+    const auto tool = f.folder.path() / "tool";
+    std::filesystem::permissions(f.folder.path(), std::filesystem::perms(0755));
+    test::write_file(tool, "#!/bin/sh\necho one\n");
+    std::filesystem::permissions(tool, std::filesystem::perms(0755));
+    MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+    std::string out;
+    const auto attempt = [&](HostOperationKind kind) {
+      auto service = make(ticket);
+      out += describe(service->dispatch_process_host_operation(process_operation(kind, tool.string(), {}), snapshot));
+      out += "(" + std::string(service->failure_subject() == tool.string() ? "tool" : service->failure_subject()) + ")|";
+    };
+    attempt(HostOperationKind::ProcessOpenAdvanced);
+    attempt(HostOperationKind::ProcessRunAdvanced);
+    test::write_file(tool, "#!/bin/sh\necho two\n");
+    attempt(HostOperationKind::ProcessOpenAdvanced);
+    attempt(HostOperationKind::ProcessRunAdvanced);
+    if (!forget_launch_approvals(f.store, "m", epoch_of(1), f.unix_now())) return out + "not forgotten";
+    attempt(HostOperationKind::ProcessOpenAdvanced);
+    attempt(HostOperationKind::ProcessRunAdvanced);
+    return out;
+  });
+  EXPECT_EQ(text, "true()|one\n()|code 11(tool)|code 11(tool)|true()|two\n()|");
+}
+
+// A URL goes to the desktop handler alone; one no handler takes, or no handler at all, is named.
+TEST_F(BrokerProcessServiceTest, AURLIsHandedToTheDesktopHandlerAndOneNothingTakesIsNamed) {
+  const std::string text = run([] {
+    ServiceFixture f;
+    const std::string url = "rararodar-test://page?a=1";
+    MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+    std::string out;
+    for (const std::string opener : {"/bin/echo", "/bin/false", "/nonexistent/xdg-open"}) {
+      // What an open of a URL is approved for is the handler.
+      if (opener.starts_with("/bin/") && !f.approve(opener, LaunchKind::AdvancedOpen)) return std::string("setup failed");
+      auto service = f.service(opener);
+      out += describe(service->dispatch_process_host_operation(
+          process_operation(HostOperationKind::ProcessOpenAdvanced, url, {}), snapshot));
+      out += "(" + service->failure_subject() + ")|";
+    }
+    if (!f.approve("/bin/echo", LaunchKind::AdvancedOpen)) return std::string("setup failed");
+    out += describe(f.service()->dispatch_process_host_operation(
+        process_operation(HostOperationKind::ProcessOpenAdvanced, url, {"--flag"}), snapshot));
+    if (f.started.empty() || f.started[0].size() != 2 || f.started[0][1] != url) {
+      return out + "|the handler was not given the URL alone";
+    }
+    return out;
+  });
+  EXPECT_EQ(text,
+            "true()|code 8(rararodar-test://page?a=1)|code 8(rararodar-test://page?a=1)|code 5");
+}
+
+TEST(DesktopUrl, ASchemeAndMoreWithoutSpacesIsAURLAndFilesStayPaths) {
+  for (const std::string_view url : {"https://example.invalid/a", "mailto:someone@example.invalid", "ab:x"}) {
+    EXPECT_TRUE(is_desktop_url(url)) << url;
+  }
+  for (const std::string_view other : {"/usr/bin/id", "report.pdf", "c:x", "file:///etc/passwd", "FILE:/x", "https:",
+                                       "1x://y", "https://a b", "ht_tp://x", "https://a\nb"}) {
+    EXPECT_FALSE(is_desktop_url(other)) << other;
+  }
+}
+
+// What the system would refuse to start is named with its reason before any approval or sandbox: a file
+// without the execute permission, a script whose interpreter is missing; and run as root, a folder nobody
+// (the run's user) cannot enter, of the program or of an argument.
+TEST(BrokerProcessServiceStart, AProgramThatCannotStartOrAClosedFolderIsNamedBeforeTheLaunch) {
+  test::TempFolder folder("unstartable");
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+  const auto plain = folder.path() / "plain";
+  const auto script = folder.path() / "script";
+  test::write_file(plain, "echo hi\n");
+  std::filesystem::permissions(plain, std::filesystem::perms(0644));
+  test::write_file(script, "#!/nonexistent/interpreter -x\n");
+  std::filesystem::permissions(script, std::filesystem::perms(0755));
+  std::vector<std::pair<std::string, std::vector<std::string>>> cases = {{plain.string(), {}}, {script.string(), {}}};
+  std::vector<std::string> expected = {"code 10(" + plain.string() + "|Permission denied)",
+                                       "code 10(/nonexistent/interpreter|No such file or directory)"};
+  const auto closed = folder.path() / "closed";
+  if (::geteuid() == 0) {
+    std::filesystem::create_directories(closed);
+    std::filesystem::permissions(closed, std::filesystem::perms(0700));
+    std::filesystem::copy_file("/bin/true", closed / "tool");
+    test::write_file(closed / "data", "x");
+    cases.push_back({(closed / "tool").string(), {}});
+    cases.push_back({"/bin/cat", {"-n", (closed / "data").string()}});
+    expected.push_back("code 9(" + closed.string() + ")");
+    expected.push_back("code 9(" + closed.string() + ")");
+  }
+  ServiceFixture f;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    auto service = f.service();
+    MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+    std::string subject;
+    std::string got = describe(service->dispatch_process_host_operation(
+        process_operation(HostOperationKind::ProcessRunAdvanced, cases[i].first, cases[i].second), snapshot));
+    subject = service->failure_subject();
+    std::ranges::replace(subject, kSubjectPartSeparator, '|');
+    EXPECT_EQ(got + "(" + subject + ")", expected[i]);
+  }
+  EXPECT_EQ(f.approval_checks, 0) << "refused before any approval was consulted";
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(LaunchApprovalRecord, ANewConsentStartsOverAndARecordNeverOutlivesItsCons
 
 TEST_F(LaunchApprovalRecord, FailsClosedWithoutAClockOnADamagedStoreOrUnderASpentConsent) {
   EXPECT_EQ(record_launch_approval(f.store, query_of(epoch_of(1)), std::nullopt).error(),
-            MacroErrorCode::ApprovalUnavailable);
+            LaunchRecordError::Unavailable);
   EXPECT_FALSE(std::filesystem::exists(f.store.path));
 
   // Approvals switched off under an epoch stay off for it.
@@ -79,12 +79,68 @@ TEST_F(LaunchApprovalRecord, FailsClosedWithoutAClockOnADamagedStoreOrUnderASpen
   ASSERT_TRUE(disable_macro_approvals(f.store, *load()));
   const std::string disabled = test::read_file(f.store.path);
   EXPECT_EQ(record_launch_approval(f.store, query_of(epoch_of(1)), kNow + 10).error(),
-            MacroErrorCode::ApprovalUnavailable);
+            LaunchRecordError::Unavailable);
   EXPECT_EQ(test::read_file(f.store.path), disabled);
 
   test::write_file(f.store.path, "{not an envelope");
-  EXPECT_EQ(record_launch_approval(f.store, query_of(epoch_of(2)), kNow).error(), MacroErrorCode::ApprovalUnavailable);
+  EXPECT_EQ(record_launch_approval(f.store, query_of(epoch_of(2)), kNow).error(), LaunchRecordError::Damaged);
   EXPECT_EQ(test::read_file(f.store.path), "{not an envelope");
+}
+
+// A file recorded for the macro that is no longer the same file is not taken up; other files of the same
+// macro are kept beside it, and a new approval of the definition lets the changed file be recorded anew.
+TEST_F(LaunchApprovalRecord, AChangedFileNeedsANewApprovalWhileOtherFilesAreKept) {
+  const auto first = query_of(epoch_of(1));
+  ASSERT_TRUE(record_launch_approval(f.store, first, kNow));
+  auto other = first;
+  other.executable.final_path = "/usr/bin/wc";
+  ASSERT_TRUE(record_launch_approval(f.store, other, kNow + 1));
+  auto edited = first;
+  edited.executable.sha256.fill(std::byte{5});
+  EXPECT_EQ(record_launch_approval(f.store, edited, kNow + 2).error(), LaunchRecordError::ProgramChanged);
+  auto replaced = first;
+  replaced.executable.file_id.fill(std::byte{6});
+  EXPECT_EQ(record_launch_approval(f.store, replaced, kNow + 2).error(), LaunchRecordError::ProgramChanged);
+  const auto loaded = load(kNow + 3);
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(approval_matches(*loaded, first));
+  EXPECT_TRUE(approval_matches(*loaded, other));
+  EXPECT_FALSE(approval_matches(*loaded, edited));
+
+  // A changed definition was approved as a whole: its first launch of the file is recorded.
+  auto redefined = edited;
+  redefined.definition_hash = "sha256:" + std::string(64, 'b');
+  EXPECT_TRUE(record_launch_approval(f.store, redefined, kNow + 4));
+
+  ASSERT_TRUE(forget_launch_approvals(f.store, "zebra", epoch_of(1), kNow + 5));
+  EXPECT_TRUE(load(kNow + 5)->payload.approvals.empty());
+  EXPECT_TRUE(record_launch_approval(f.store, edited, kNow + 6));
+  EXPECT_TRUE(approval_matches(*load(kNow + 6), edited));
+}
+
+// A new approval replaces a damaged store with an empty one under the approval's consent; a readable store
+// keeps the records of other macros.
+TEST_F(LaunchApprovalRecord, ANewApprovalReplacesADamagedStore) {
+  auto theirs = query_of(epoch_of(1));
+  theirs.macro_id = "yak";
+  ASSERT_TRUE(record_launch_approval(f.store, theirs, kNow));
+  ASSERT_TRUE(record_launch_approval(f.store, query_of(epoch_of(1)), kNow));
+  ASSERT_TRUE(forget_launch_approvals(f.store, "zebra", epoch_of(1), kNow + 1));
+  auto loaded = load(kNow + 1);
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded->payload.approvals.size(), 1u);
+  EXPECT_EQ(loaded->payload.approvals[0].macro_id, "yak");
+
+  std::string damaged = test::read_file(f.store.path);
+  damaged[damaged.size() - 10] = damaged[damaged.size() - 10] == 'A' ? 'B' : 'A';
+  test::write_file(f.store.path, damaged);
+  ASSERT_FALSE(load(kNow + 2));
+  ASSERT_TRUE(forget_launch_approvals(f.store, "zebra", epoch_of(1), kNow + 2));
+  loaded = load(kNow + 2);
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(loaded->payload.enabled);
+  EXPECT_TRUE(loaded->payload.approvals.empty());
+  EXPECT_TRUE(record_launch_approval(f.store, query_of(epoch_of(1)), kNow + 3));
 }
 
 }  // namespace

@@ -42,8 +42,10 @@ class BusyRelease {
   BusyRelease(BusyRelease&& other) noexcept : busy_(std::move(other.busy_)) {}
   BusyRelease(const BusyRelease&) = delete;
   BusyRelease& operator=(const BusyRelease&) = delete;
-  ~BusyRelease() {
+  ~BusyRelease() { release(); }
+  void release() {
     if (busy_) busy_->store(false);
+    busy_.reset();
   }
 
  private:
@@ -54,8 +56,11 @@ void check_worker_main(BusyRelease busy, CheckChannel::Sender sender,
                        std::shared_ptr<const CertificatePolicy::ChainChecker> checker, CertificateChain chain,
                        std::string host, uint64_t time_allowed_ms) {
   set_current_thread_name("rararodar-certificate-policy");
-  sender.send((*checker)(chain, host, time_allowed_ms));
-  (void)busy;  // idle again only once the check has ended
+  NetResult<void> verdict = (*checker)(chain, host, time_allowed_ms);
+  // Idle again once the check has ended, and before the caller hears the verdict: its next check (the next
+  // server of a redirect chain) may start at once.
+  busy.release();
+  sender.send(std::move(verdict));
 }
 
 }  // namespace

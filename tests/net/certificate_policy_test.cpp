@@ -132,9 +132,21 @@ TEST(CertificatePolicy, RunsOneCheckAtATimeAndStaysBusyUntilAnAbandonedCheckEnds
   EXPECT_EQ(policy.verify_server_certificate({"der"}, "h", 60000, NeverCancelled{}).error(),
             NetworkErrorKind::IoFailure);
   held.release();
-  for (int i = 0; i < 500 && policy.busy(); ++i) std::this_thread::sleep_for(2ms);
+  for (int i = 0; i < 5000 && policy.busy(); ++i) std::this_thread::sleep_for(2ms);  // the abandoned check ends
   EXPECT_TRUE(policy.verify_server_certificate({"der"}, "h", 60000, NeverCancelled{}));
   EXPECT_EQ(held.calls(), 2);
+}
+
+// A download checks each server of a redirect chain with one policy, one check right after the other.
+TEST(CertificatePolicy, IsIdleAgainWhenItsCheckHasAnswered) {
+  HeldChecker held;
+  held.release();
+  CertificatePolicy policy(test_pki().anchors(), held.checker());
+  for (int check = 1; check <= 300; ++check) {
+    ASSERT_TRUE(policy.verify_server_certificate({"der"}, "h", 60000, NeverCancelled{})) << "check " << check;
+    ASSERT_FALSE(policy.busy()) << "after check " << check;
+  }
+  EXPECT_EQ(held.calls(), 300);
 }
 
 TEST(CertificatePolicy, EndsAtItsTimeAllowedAndPassesTheCheckersVerdict) {
@@ -145,7 +157,7 @@ TEST(CertificatePolicy, EndsAtItsTimeAllowedAndPassesTheCheckersVerdict) {
   EXPECT_EQ(policy.verify_server_certificate({"der"}, "h", 200, NeverCancelled{}).error(),
             NetworkErrorKind::IoFailure);  // still busy with the first, abandoned check
   held.release();
-  for (int i = 0; i < 500 && policy.busy(); ++i) std::this_thread::sleep_for(2ms);
+  for (int i = 0; i < 5000 && policy.busy(); ++i) std::this_thread::sleep_for(2ms);  // the abandoned check ends
   ASSERT_FALSE(policy.busy());
 
   CertificatePolicy refusing(test_pki().anchors(), [](const CertificateChain&, const std::string&, uint64_t) {

@@ -1,4 +1,5 @@
 #include "settings/settings_reader.h"
+#include "settings/settings_save.h"
 #include "settings/settings_update.h"
 #include "settings_test_support.h"
 
@@ -146,6 +147,83 @@ TEST(SettingsUpdate, DefaultDocumentHoldsTheThirtyFiveDefaults) {
   EXPECT_EQ(document->root.size(), 35u);
   EXPECT_EQ(document->general, default_theme_and_hotkey());
   EXPECT_EQ(parse_and_validate_settings(*document).value(), default_settings());
+}
+
+// The bytes settings.json holds, exactly: keys in byte order, two-space indents, a final line feed.
+constexpr const char* kDefaultSettingsFile =
+      "{\n"
+      "  \"AdvancedMacroProcessExecutionEnabled\": false,\n"
+      "  \"AnthropicModelId\": \"claude-sonnet-5-5\",\n"
+      "  \"AutoPasteEnabled\": false,\n"
+      "  \"AutoSelectTopRecommendation\": true,\n"
+      "  \"AutoStart\": false,\n"
+      "  \"ClipboardMaxMemorySizeThresholdInBytes\": 5242880,\n"
+      "  \"CommandPaletteHotKey\": \"Ctrl + Shift + P\",\n"
+      "  \"EnableCompactMode\": false,\n"
+      "  \"EnableFloatingWidget\": false,\n"
+      "  \"FloatingWidgetDisplayDurationMs\": 5000,\n"
+      "  \"FloatingWidgetHeight\": 72,\n"
+      "  \"FloatingWidgetWidth\": 180,\n"
+      "  \"GeminiApiBackend\": \"DeveloperApi\",\n"
+      "  \"GeminiModelId\": \"gemini-3.8-flash\",\n"
+      "  \"ImageGenerationProvider\": \"\",\n"
+      "  \"MaxHistoryItems\": 100,\n"
+      "  \"MaxTotalTempSizeBytes\": 10737418240,\n"
+      "  \"OllamaBaseUrl\": \"http://127.0.0.1:11434\",\n"
+      "  \"OllamaModelId\": \"llama3\",\n"
+      "  \"OpenAIModelId\": \"gpt-4o\",\n"
+      "  \"SelectedAIProvider\": \"Gemini\",\n"
+      "  \"ShowFloatingWidgetForFilePaths\": false,\n"
+      "  \"ShowFloatingWidgetForImage\": true,\n"
+      "  \"ShowFloatingWidgetForText\": false,\n"
+      "  \"SmartActionsConsentIdentity\": \"\",\n"
+      "  \"SmartActionsDataTransmissionConsent\": false,\n"
+      "  \"SmartActionsEnabled\": false,\n"
+      "  \"SnippetHotKey\": \"Ctrl + Shift + S\",\n"
+      "  \"TempDirectoryPath\": \"\",\n"
+      "  \"ThemeMode\": \"System\",\n"
+      "  \"UiFontFamily\": \"Cascadia Mono\",\n"
+      "  \"UiHotKey\": \"Ctrl + Shift + V\",\n"
+      "  \"UiHotKey2\": \"Ctrl + Shift + Alt + V\",\n"
+      "  \"WindowHeight\": 800,\n"
+      "  \"WindowWidth\": 1000\n"
+      "}\n";
+
+std::string with_line(std::string text, const std::string& line, const std::string& replacement) {
+  const size_t at = text.find(line);
+  if (at != std::string::npos) text.replace(at, line.size(), replacement);
+  return text;
+}
+
+TEST(SettingsUpdate, TheWrittenFileKeepsItsBytes) {
+  const auto defaults = build_default_settings_document();
+  ASSERT_TRUE(defaults.has_value());
+  EXPECT_EQ(render_settings_json(*defaults).value(), kDefaultSettingsFile);
+
+  // Every stored kind: a provider, the three choices, a flag, an integer and a text.
+  AppSettings changed = default_settings();
+  changed.image_generation_provider = AiProviderKind::OpenAI;
+  changed.theme_mode = ThemeMode::Dark;
+  changed.gemini_api_backend = GeminiApiBackend::VertexAi;
+  changed.selected_ai_provider = AiProviderKind::Ollama;
+  changed.auto_start = true;
+  changed.window_width = 1234;
+  changed.temp_directory_path = "/tmp/\"quoted\" \u65e5";
+  const auto written = write_settings_json(*defaults, changed);
+  ASSERT_TRUE(written.has_value()) << testing::PrintToString(written.error().kind);
+  std::string expected = kDefaultSettingsFile;
+  for (const auto& [line, replacement] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"\"ImageGenerationProvider\": \"\"", "\"ImageGenerationProvider\": \"OpenAI\""},
+           {"\"ThemeMode\": \"System\"", "\"ThemeMode\": \"Dark\""},
+           {"\"GeminiApiBackend\": \"DeveloperApi\"", "\"GeminiApiBackend\": \"VertexAi\""},
+           {"\"SelectedAIProvider\": \"Gemini\"", "\"SelectedAIProvider\": \"Ollama\""},
+           {"\"AutoStart\": false", "\"AutoStart\": true"},
+           {"\"WindowWidth\": 1000", "\"WindowWidth\": 1234"},
+           {"\"TempDirectoryPath\": \"\"", "\"TempDirectoryPath\": \"/tmp/\\\"quoted\\\" \u65e5\""}}) {
+    ASSERT_NE(expected.find(line), std::string::npos) << line;
+    expected = with_line(expected, line, replacement);
+  }
+  EXPECT_EQ(render_settings_json(*written).value(), expected);
 }
 
 }  // namespace

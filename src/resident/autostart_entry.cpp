@@ -115,6 +115,9 @@ std::string render_autostart_entry(std::string_view command) {
   std::string entry = "[Desktop Entry]\nType=Application\nName=Rararodar\n";
   entry += kExecKey;
   entry += escape_string_value(command);
+  // A session skips the entry once its program is gone (the package removed, the clone deleted) instead of
+  // failing to run it at every login.
+  if (const auto program = autostart_program_of(command)) entry += "\nTryExec=" + escape_string_value(program->string());
   entry += "\nTerminal=false\n";
   return entry;
 }

@@ -35,7 +35,8 @@ std::optional<std::string> autostart_command_for(const std::filesystem::path& ex
 // "$HOME/.config"; nothing without either.
 std::optional<std::filesystem::path> autostart_entry_path(const char* xdg_config_home, const char* home);
 
-// The whole desktop entry for `command`, and the command back from such an entry.
+// The whole desktop entry for `command` (with TryExec naming its program), and the command back from such an
+// entry.
 std::string render_autostart_entry(std::string_view command);
 std::optional<std::string> autostart_command_of(std::string_view entry);
 

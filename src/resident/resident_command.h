@@ -27,6 +27,10 @@ inline constexpr uint8_t kPageSnippets = 2;
 inline constexpr uint8_t kPageCommandPalette = 3;
 inline constexpr uint8_t kPageSettings = 4;
 
+// What a waiting sender of a show hears beside 0 (not shown) and 1 (shown): this start was refused and waits
+// until its message to the user is read.
+inline constexpr uint8_t kShowAnswerStartWaiting = 2;
+
 // The generation of the hotkey registration: 1 when the hotkeys start, the new epoch at every committed
 // change, one more when the hotkeys stop. A hotkey command from an older generation is stale.
 class HotkeyGeneration {

@@ -71,6 +71,10 @@ bool serve_resident_exchange(AuthenticatedPipe& client, const ProcessIdentity& s
   if (!commands.send(std::move(show))) return false;
   auto answer = reply.wait_for(kBridgeAnswer);
   if (!answer || *answer == 0) return false;
+  if (*answer == kShowAnswerStartWaiting) {
+    (void)pipe_write_cancellable(client, bytes_of("wt"), Clock::now() + kReplyWrite, stop);
+    return false;
+  }
 
   if (!pipe_write_cancellable(client, bytes_of("ok"), Clock::now() + kReplyWrite, stop)) return false;
   std::array<std::byte, 4> done{};
@@ -110,23 +114,26 @@ void serve_resident_pipe(ResidentPipeServer server) {
   server.server.close();
 }
 
-bool forward_show_request(AuthenticatedPipe& pipe, uint32_t owner_process_id, uint64_t owner_started_utc_ticks,
-                          const ProcessIdentity& owner) {
+ForwardAnswer forward_show_request(AuthenticatedPipe& pipe, uint32_t owner_process_id,
+                                   uint64_t owner_started_utc_ticks, const ProcessIdentity& owner) {
   std::array<std::byte, 32> nonce_bytes{};
   auto count = pipe_read_until(pipe, nonce_bytes, Clock::now() + kClientStep);
-  if (!count || *count != nonce_bytes.size()) return false;
+  if (!count || *count != nonce_bytes.size()) return ForwardAnswer::failed;
   const std::string_view nonce = text_of(nonce_bytes, *count);
-  if (!is_valid_utf8(nonce)) return false;
+  if (!is_valid_utf8(nonce)) return ForwardAnswer::failed;
   auto request = write_resident_request(ResidentRequest{1, "show", std::string(nonce), owner_process_id,
                                                         owner_started_utc_ticks});
-  if (!request || !pipe_write_until(pipe, bytes_of(*request), Clock::now() + kClientStep)) return false;
+  if (!request || !pipe_write_until(pipe, bytes_of(*request), Clock::now() + kClientStep)) return ForwardAnswer::failed;
   std::array<std::byte, 2> reply{};
   auto reply_count = pipe_read_until(pipe, reply, Clock::now() + kClientReply);
-  if (!reply_count || *reply_count != reply.size()) return false;
-  const bool ok = text_of(reply, *reply_count) == "ok";
+  if (!reply_count || *reply_count != reply.size()) return ForwardAnswer::failed;
+  const std::string_view said = text_of(reply, *reply_count);
+  const bool ok = said == "ok";
   if (ok) (void)pipe_write_until(pipe, bytes_of("done"), Clock::now() + kClientStep);
   auto again = read_process_identity(static_cast<pid_t>(owner_process_id));
-  return ok && again && *again == owner;
+  if (!again || *again != owner) return ForwardAnswer::failed;
+  if (said == "wt") return ForwardAnswer::owner_start_waiting;
+  return ok ? ForwardAnswer::shown : ForwardAnswer::failed;
 }
 
 }  // namespace rararodar

@@ -2,7 +2,8 @@
 
 // Both ends of the exchange by which a later start asks the owning instance to show its window.
 //   server: nonce (32 bytes)   client: request JSON (1..512)   server: "ok"   client: "done"
-// The server answers only after the resident bridge has shown the window.
+// The server answers "ok" only after the resident bridge has shown the window, and "wt" from a start that was
+// refused and waits for its message to be read.
 
 #include "common/file_descriptor.h"
 #include "platform/authenticated_channel.h"
@@ -46,8 +47,10 @@ void serve_resident_pipe(ResidentPipeServer server);
 bool serve_resident_exchange(AuthenticatedPipe& client, const ProcessIdentity& self, const CancelFlagByte& stop,
                              const ResidentCommandSender& commands);
 
-// The client side on a connected end; true only on "ok" from the same owner process as verified before.
-[[nodiscard]] bool forward_show_request(AuthenticatedPipe& pipe, uint32_t owner_process_id,
+enum class ForwardAnswer : uint8_t { shown, owner_start_waiting, failed };
+
+// The client side on a connected end; shown only on "ok" from the same owner process as verified before.
+[[nodiscard]] ForwardAnswer forward_show_request(AuthenticatedPipe& pipe, uint32_t owner_process_id,
                                         uint64_t owner_started_utc_ticks, const ProcessIdentity& owner);
 
 }  // namespace rararodar

@@ -100,9 +100,10 @@ ResidentClaim forward_to_owner(const ResidentClaimPlaces& places) {
   auto pipe = connect_authenticated_pipe_client(places.runtime_folder, owner->endpoint.pipe_name, owner->identity,
                                                 Clock::now() + kConnectWindow);
   if (!pipe) return failed(1, std::string(kUnreachedOwnerFailure));
-  const bool shown = forward_show_request(*pipe, owner->endpoint.owner_process_id,
-                                          owner->endpoint.owner_started_utc_ticks, owner->identity);
-  if (!shown) return failed(1, std::string(kUnreachedOwnerFailure));
+  const ForwardAnswer answer = forward_show_request(*pipe, owner->endpoint.owner_process_id,
+                                                    owner->endpoint.owner_started_utc_ticks, owner->identity);
+  if (answer == ForwardAnswer::owner_start_waiting) return failed(1, std::string(kWaitingOwnerFailure));
+  if (answer != ForwardAnswer::shown) return failed(1, std::string(kUnreachedOwnerFailure));
   return ResidentClaim{ResidentClaimKind::Forwarded, nullptr, 0, {}};
 }
 

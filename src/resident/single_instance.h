@@ -73,6 +73,9 @@ struct ResidentClaim {
 // The failure when a running copy holds the lock but could not be reached or verified.
 inline constexpr std::string_view kUnreachedOwnerFailure =
     "another copy may be running, but it could not be reached or verified";
+// The failure when the copy holding the lock is a start that was refused and waits for its message to be read.
+inline constexpr std::string_view kWaitingOwnerFailure =
+    "another start of the program is waiting for its message to be read: close that message (OK) and start again";
 
 // In the user's private runtime folder. Owned: the server turns each verified request into a show
 // command on `commands`. Forwarded: the process ends with status 0. Failed: status 2, silently.

@@ -21,8 +21,6 @@ namespace rararodar {
 
 namespace {
 
-// A damaged file is read whole so that all of it can be set aside; beyond this it is left alone.
-constexpr size_t kMaxDamagedFileBytes = 256u << 20;
 // Copies of damaged files are never removed by the program; past this many the next repair stops.
 constexpr int kMaxQuarantineCopies = 1000;
 
@@ -105,7 +103,7 @@ std::expected<SettingsFileOutcome, SettingsError> repair(const std::filesystem::
   if (kind == RepairKind::LaterStart) salvaged = salvaged_content(damaged, defaults);
   NewContent content = salvaged ? std::move(*salvaged) : RARARODAR_TRY(repaired_content(settings_path, defaults));
 
-  if (RARARODAR_TRY(read_settings_bytes(settings_path, kMaxDamagedFileBytes)) != damaged) {
+  if (RARARODAR_TRY(read_settings_bytes(settings_path, kMaxDamagedSettingsBytes)) != damaged) {
     return std::unexpected(SettingsError::external_change());
   }
 
@@ -182,7 +180,7 @@ std::expected<SettingsFileOutcome, SettingsError> write_json_with_backup(const s
                                                                          std::string_view tag) {
   RARARODAR_TRY(validate_file_tag(tag));
 
-  auto existing = read_file_bounded(settings_path, kMaxDamagedFileBytes);
+  auto existing = read_file_bounded(settings_path, kMaxDamagedSettingsBytes);
   if (!existing && existing.error() == ReadFileError::NotFound) {
     if (!is_default_settings_document(defaults)) return std::unexpected(SettingsError::invalid_defaults());
     const std::string rendered = RARARODAR_TRY(render_settings_json(defaults));
@@ -205,7 +203,7 @@ std::expected<SettingsFileOutcome, SettingsError> repair_damaged_settings(const 
                                                                           const SettingsDocument& defaults,
                                                                           std::string_view tag) {
   RARARODAR_TRY(validate_file_tag(tag));
-  std::string damaged = RARARODAR_TRY(read_settings_bytes(settings_path, kMaxDamagedFileBytes));
+  std::string damaged = RARARODAR_TRY(read_settings_bytes(settings_path, kMaxDamagedSettingsBytes));
   if (auto document = load_settings_bytes(damaged); document && parse_and_validate_settings(*document)) {
     return SettingsFileOutcome{SettingsStore{settings_path, std::move(*document), std::move(damaged), 0}, false,
                                SettingsFileSource::Existing, {}, {}};

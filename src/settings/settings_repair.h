@@ -12,6 +12,9 @@
 
 namespace rararodar {
 
+// A damaged file is read whole so that all of it can be set aside; beyond this it is left alone.
+inline constexpr size_t kMaxDamagedSettingsBytes = 256u << 20;
+
 // Where the content of the settings file came from: kept, rebuilt from the backup copy or the defaults,
 // or rebuilt from what the damaged file still held.
 enum class SettingsFileSource : uint8_t { Existing = 0, Backup = 1, Defaults = 2, Salvaged = 3 };

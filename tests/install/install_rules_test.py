@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Installs the built tree into a temporary DESTDIR and packs it as a .deb: the program, its engines, a valid
-desktop entry, the icons and the man page land where a desktop finds them, and the package names what it
-needs. Usage: install_rules_test.py BUILD_DIR"""
+desktop entry, the icons and the man page land where a desktop finds them, the package names what it needs and
+lintian finds no error in it, and the uninstall target removes what the install put, even after a CPack run.
+Usage: install_rules_test.py BUILD_DIR"""
+import gzip
 import os
 import pathlib
+import shutil
 import struct
 import subprocess
 import sys
@@ -22,7 +25,9 @@ installed_files = [
     "share/icons/hicolor/scalable/apps/rararodar.svg",
     "share/icons/hicolor/48x48/apps/rararodar.png",
     "share/icons/hicolor/256x256/apps/rararodar.png",
-    "share/man/man1/rararodar.1",
+    "share/man/man1/rararodar.1.gz",
+    "share/doc/rararodar/copyright",
+    "share/doc/rararodar/changelog.gz",
 ]
 
 
@@ -31,6 +36,15 @@ def run(*command, env=None):
     if done.returncode != 0:
         raise AssertionError(f"{' '.join(map(str, command))} failed ({done.returncode}):\n{done.stdout}{done.stderr}")
     return done.stdout
+
+
+def pack(out, *options):
+    """The one .deb CPack makes of the build in `out`."""
+    run("cpack", "-G", "DEB", "--config", str(build / "CPackConfig.cmake"), "-B", str(out), *options)
+    packages = list(out.glob("rararodar_*_amd64.deb"))
+    if len(packages) != 1:
+        raise AssertionError(f"expected one package, found {packages}")
+    return packages[0]
 
 
 def png_size(path):
@@ -84,7 +98,7 @@ class Install(unittest.TestCase):
         self.assertEqual(svg.get("viewBox"), "0 0 32 32")
 
     def test_the_man_page_covers_start_arguments_files_signals_and_exit_status(self):
-        page = (self.prefix / "share/man/man1/rararodar.1").read_text()
+        page = gzip.decompress((self.prefix / "share/man/man1/rararodar.1.gz").read_bytes()).decode()
         self.assertTrue(page.startswith(".TH RARARODAR 1"))
         for section in ("NAME", "SYNOPSIS", "OPTIONS", "FILES", "SIGNALS", "EXIT STATUS"):
             self.assertIn(f"\n.SH {section}\n", page)
@@ -94,14 +108,8 @@ class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory(prefix="rararodar-package-")
-        out = pathlib.Path(cls.folder.name)
-        # No compression: the test checks the package's rules, not its size.
-        run("cpack", "-G", "DEB", "--config", str(build / "CPackConfig.cmake"), "-B", str(out),
-            "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=none")
-        packages = list(out.glob("rararodar_*_amd64.deb"))
-        if len(packages) != 1:
-            raise AssertionError(f"expected one package, found {packages}")
-        cls.package = packages[0]
+        # The README's package, as lintian is to see it.
+        cls.package = pack(pathlib.Path(cls.folder.name))
 
     @classmethod
     def tearDownClass(cls):
@@ -130,6 +138,37 @@ class DebianPackage(unittest.TestCase):
             if not name.endswith("/"):
                 listed.add(name.removeprefix("./usr/"))
         self.assertEqual(listed, set(installed_files))
+
+    # The package had no copyright file, no changelog, an uncompressed man page and a maintainer at localhost.
+    @unittest.skipIf(shutil.which("lintian") is None, "lintian is not installed")
+    def test_lintian_finds_no_error(self):
+        done = subprocess.run(["lintian", "--tag-display-limit", "0", str(self.package)], capture_output=True, text=True)
+        errors = [line for line in done.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual(errors, [], done.stdout + done.stderr)
+        self.assertNotIn("localhost", self.field("Maintainer"))
+
+
+class Removal(unittest.TestCase):
+    # The README's removal read install_manifest.txt, which a CPack run rewrites with the package's /usr paths
+    # and which names a DESTDIR install's files without their DESTDIR.
+    def test_uninstall_removes_what_the_install_put_and_nothing_else_even_after_a_cpack_run(self):
+        with tempfile.TemporaryDirectory(prefix="rararodar-removal-") as folder:
+            root = pathlib.Path(folder) / "root"
+            prefix = root / "usr" / "local"
+            run("cmake", "--install", str(build), "--prefix", "/usr/local", env=dict(os.environ, DESTDIR=str(root)))
+            (prefix / "bin" / "another-program").write_text("not ours")
+            out = pathlib.Path(folder) / "package"
+            pack(out, "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=none")
+            staged = [p for p in (out / "_CPack_Packages").rglob("*") if not p.is_dir()]
+            self.assertTrue(staged)
+
+            run("cmake", "--build", str(build), "--target", "uninstall")
+            left = sorted(str(p.relative_to(prefix)) for p in prefix.rglob("*"))
+            self.assertEqual([name for name in left if "rararodar" in name], [])
+            self.assertTrue((prefix / "bin" / "another-program").exists())
+            self.assertTrue((prefix / "share" / "doc").is_dir(), "a shared folder was removed")
+            self.assertEqual([p for p in staged if not p.exists()], [], "the package's staged files were removed")
+            self.assertEqual(len(list(out.glob("rararodar_*_amd64.deb"))), 1)
 
 
 if __name__ == "__main__":

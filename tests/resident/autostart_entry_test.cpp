@@ -121,13 +121,21 @@ TEST(DesktopAutoStartEntry, AnEntryThatIsNotOursIsAFailureNotAbsent) {
   }
 }
 
-TEST(DesktopAutoStartEntry, PassesTheDesktopEntryValidatorWithAwkwardPaths) {
+// An entry left behind by a removed program ran a missing program at every login: TryExec names the program,
+// so the session skips it once the program is gone.
+TEST(DesktopAutoStartEntry, PassesTheDesktopEntryValidatorWithAwkwardPathsAndNamesItsProgramInTryExec) {
   if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0) GTEST_SKIP() << "desktop-file-validate missing";
   TempFolder folder;
-  for (const char* executable : {"/usr/bin/rararodar", R"(/opt/a "quoted" $HOME 100% `x` \y/rararodar)"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/bin/rararodar", "TryExec=/usr/bin/rararodar\n"},
+      {R"(/opt/a "quoted" $HOME 100% `x` \y/rararodar)", R"(TryExec=/opt/a "quoted" $HOME 100% `x` \\y/rararodar)" "\n"}};
+  for (const auto& [executable, try_exec] : cases) {
     const auto path = folder.path() / "rararodar.desktop";
     DesktopAutoStartEntry entry(path);
     ASSERT_TRUE(entry.write_autostart(*autostart_command_for(executable)).has_value());
+    std::ifstream written(path);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(try_exec), std::string::npos) << text;
     const std::string check = "desktop-file-validate '" + path.string() + "' >" + (folder.path() / "out").string() + " 2>&1";
     const int status = std::system(check.c_str());
     std::ifstream output(folder.path() / "out");

@@ -38,7 +38,7 @@ class ResidentPipeTest : public ::testing::Test {
     bridge_ = std::thread([this, receiver = std::move(receiver)]() mutable {
       while (auto command = receiver.receive()) {
         shown_pages_ += std::to_string(command->page);
-        ack_resident_command(*command, 1);
+        ack_resident_command(*command, answer_.load());
       }
     });
     auto value = ready.wait_for(2000ms);
@@ -71,6 +71,7 @@ class ResidentPipeTest : public ::testing::Test {
   ProcessIdentity self_;
   std::shared_ptr<ResidentPipeStop> stop_ = ResidentPipeStop::make();
   std::string shown_pages_;
+  std::atomic<uint8_t> answer_{1};  // what the bridge answers a show
   std::thread server_;
   std::thread bridge_;
 };
@@ -78,11 +79,24 @@ class ResidentPipeTest : public ::testing::Test {
 TEST_F(ResidentPipeTest, AForwardedStartShowsTheHomePageAndGetsOk) {
   auto pipe = connect_authenticated_pipe_client(folder_.path(), name_, self_, Clock::now() + 2s);
   ASSERT_TRUE(pipe);
-  EXPECT_TRUE(forward_show_request(*pipe, self_.process_id, self_.creation_time_100ns, self_));
+  EXPECT_EQ(forward_show_request(*pipe, self_.process_id, self_.creation_time_100ns, self_), ForwardAnswer::shown);
   stop_->raise();
   server_.join();
   bridge_.join();
   EXPECT_EQ(shown_pages_, "0");
+}
+
+// A later start told only "could not be reached" while the owner was a refused start waiting on its message.
+TEST_F(ResidentPipeTest, AnOwnerThatWaitsOnItsRefusalIsToldApartFromOneThatDidNotShow) {
+  const std::pair<uint8_t, ForwardAnswer> cases[] = {{kShowAnswerStartWaiting, ForwardAnswer::owner_start_waiting},
+                                                     {0, ForwardAnswer::failed}};
+  for (const auto& [answer, expected] : cases) {
+    answer_.store(answer);
+    auto pipe = connect_authenticated_pipe_client(folder_.path(), name_, self_, Clock::now() + 2s);
+    ASSERT_TRUE(pipe);
+    EXPECT_EQ(forward_show_request(*pipe, self_.process_id, self_.creation_time_100ns, self_), expected)
+        << static_cast<int>(answer);
+  }
 }
 
 TEST_F(ResidentPipeTest, TamperedRequestsAreDroppedWithoutReplyAndTheNextClientIsServed) {

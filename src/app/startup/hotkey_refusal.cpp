@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <optional>
 
 #include "app/startup/startup_hotkeys.h"
 #include "settings/hotkey_text.h"
@@ -56,10 +59,18 @@ HotkeyRefusalText hotkey_refusal_text(const HotkeyStartFailure& failure, const A
               " を別の組み合わせ（ホットキーなしは \"\"）に書き換えてから、もう一度起動してください。"};
 }
 
-void show_hotkey_refusal_window(const HotkeyRefusalText& text) {
+void show_hotkey_refusal_window(const HotkeyRefusalText& text, TerminationSignals* termination) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Rararodar"),
                   QString::fromStdString(text.japanese + "\n\n" + text.english), QMessageBox::Ok);
+  // A session's end or Ctrl+C must not wait for a click that nobody will make.
+  std::optional<QSocketNotifier> ending;
+  if (termination != nullptr) {
+    ending.emplace(termination->descriptor(), QSocketNotifier::Read);
+    QObject::connect(&*ending, &QSocketNotifier::activated, &box, [termination, &box] {
+      if (termination->take()) box.done(QMessageBox::Ok);
+    });
+  }
   box.exec();
 }
 

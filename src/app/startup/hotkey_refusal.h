@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/termination_signals.h"
 #include "resident/hotkey_table.h"
 #include "settings/app_settings.h"
 
@@ -24,7 +25,8 @@ std::string hotkey_setting_name(uint8_t slot);
 HotkeyRefusalText hotkey_refusal_text(const HotkeyStartFailure& failure, const AppSettings& settings,
                                       const std::filesystem::path& settings_path);
 
-// Shows the refusal in a small message window and waits until it is closed; nothing without a display.
-void show_hotkey_refusal_window(const HotkeyRefusalText& text);
+// Shows the refusal in a small message window and waits until it is closed, or until `termination` (may be
+// null) reports SIGTERM, SIGINT or SIGHUP, which closes it; nothing without a display.
+void show_hotkey_refusal_window(const HotkeyRefusalText& text, TerminationSignals* termination);
 
 }  // namespace rararodar

@@ -19,6 +19,7 @@
 #include "app/startup/history_opened_ahead.h"
 #include "app/startup/hotkey_refusal.h"
 #include "app/startup/program_context.h"
+#include "app/startup/refused_start_answers.h"
 #include "app/macro_settings/advanced_mode_confirmation.h"
 #include "app/wiring/handler_context.h"
 #include "app/startup/running_parts.h"
@@ -68,12 +69,24 @@ int fail(const StartupFailure& failure) {
   return kExitAppFailed;
 }
 
+// What a start refused for its hotkeys still holds while its message is read.
+struct RefusedStart {
+  ResidentCommandReceiver& commands;
+  std::unique_ptr<ResidentInstance>& instance;
+  TerminationSignals* termination = nullptr;
+};
+
 // Said on standard error in both languages, and in a window for a start from the session, which has no terminal.
-int refuse_hotkeys(const HotkeyStartFailure& failure, const StartupSettingsView& view) {
+// Until the window closes, a later start hears that this one waits rather than finding nobody to answer.
+int refuse_hotkeys(const HotkeyStartFailure& failure, const StartupSettingsView& view, RefusedStart refused) {
   const HotkeyRefusalText text = hotkey_refusal_text(failure, view.settings, view.settings_path);
   report("start-up failed: " + text.english);
   report("起動できませんでした: " + text.japanese);
-  if (failure.reason == ResidentError::HotkeyAlreadyRegistered) show_hotkey_refusal_window(text);
+  if (failure.reason == ResidentError::HotkeyAlreadyRegistered) {
+    RefusedStartAnswers answers(std::move(refused.commands));
+    show_hotkey_refusal_window(text, refused.termination);
+    (void)close_resident_endpoint(std::move(refused.instance));
+  }
   return kExitAppFailed;
 }
 
@@ -234,10 +247,13 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   // Loaded once: the custom AI commands' store is their editor's, and the macro runtime composes from it.
   MacroDefinitionsAtStart definitions = load_macro_definitions_at_start(view.settings_path);
   auto custom_ai = start_custom_ai(stores.gate, definitions, registry, facade);
-  auto resident = ResidentWiring::start(std::move(commands), std::move(command_receiver),
+  auto resident = ResidentWiring::start(std::move(commands), command_receiver,
                                         {stores.gate, view.settings, &window, facade, store.runtime.auto_paste_enabled,
                                          paste.hotkey_target, recommendation});
-  if (!resident) return refuse_hotkeys(resident.error(), view);
+  if (!resident) {
+    return refuse_hotkeys(resident.error(), view,
+                          {command_receiver, resident_instance, termination ? termination->get() : nullptr});
+  }
   auto update = start_resident_services(**resident, facade);
   HotkeyRecordingWatch hotkey_recording_watch(&window, facade.settings_page(), [resident = resident->get()](bool suspended) {
     resident->suspend_hotkeys(suspended);

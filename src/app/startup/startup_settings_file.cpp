@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "common/file_descriptor.h"
 #include "settings/settings_file.h"
@@ -18,7 +20,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// "1.5 MiB" for a byte count of a mebibyte or more, else "N bytes".
+std::string size_text(uintmax_t bytes) {
+  if (bytes < (1u << 20)) return std::to_string(bytes) + " bytes";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / static_cast<double>(1u << 20));
+  return text;
+}
+
+// A file over what can be read is said with its size (that of `measured`) and the limit, not as the reader's error
+// code: "too large to read: it is ..., and the limit is ...".
+std::optional<std::string> too_large_words(const fs::path& measured, const SettingsError& error) {
+  size_t limit = 0;
+  if (error.kind == SettingsErrorKind::TooLarge) {
+    limit = kMaxSettingsBytes;
+  } else if (error.kind == SettingsErrorKind::Io && error.code == std::errc::file_too_large) {
+    limit = kMaxDamagedSettingsBytes;
+  } else {
+    return std::nullopt;
+  }
+  struct stat info {};
+  const std::string size = ::stat(measured.c_str(), &info) == 0
+                               ? size_text(static_cast<uintmax_t>(info.st_size)) + " (" +
+                                     std::to_string(info.st_size) + " bytes)"
+                               : "larger than that";
+  return "too large to read: it is " + size + ", and the limit is " + size_text(limit);
+}
+
 StartupFailure settings_failure(const fs::path& path, const SettingsError& error) {
+  if (auto words = too_large_words(path, error)) {
+    return startup_failure(path.string() + " is " + *words + "; move it away or make it smaller, and start again",
+                           settings_failure_code(error));
+  }
   return startup_failure(path.string() + ": " + describe(error), settings_failure_code(error));
 }
 
@@ -121,7 +154,9 @@ std::string joined(const std::vector<std::string>& keys) {
 }
 
 std::string repair_notice(const fs::path& path, const SettingsFileOutcome& outcome, const SettingsError& damage) {
-  std::string notice = path.filename().string() + " was damaged (" + describe(damage) + "); ";
+  // A repaired file's own size is in the copy set aside.
+  const auto too_large = too_large_words(outcome.repaired ? outcome.set_aside : path, damage);
+  std::string notice = path.filename().string() + " was damaged (" + (too_large ? *too_large : describe(damage)) + "); ";
   if (!outcome.repaired) return notice + "it reads by now and was kept as it is";
   notice += "a copy of it was kept as " + outcome.set_aside.string() + "; ";
   switch (outcome.source) {

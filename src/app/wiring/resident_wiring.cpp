@@ -13,6 +13,8 @@
 #include "resident/hotkey_table.h"
 #include "resident/resident_host.h"
 #include "resident/resident_tray.h"
+#include "resident/startup_notice.h"
+#include "platform/desktop_notifications.h"
 #include "runtime/ui_thread_dispatch.h"
 
 namespace rararodar {
@@ -100,7 +102,7 @@ std::string resident_page_name(uint8_t page) {
 }
 
 std::expected<std::unique_ptr<ResidentWiring>, HotkeyStartFailure> ResidentWiring::start(
-    ResidentCommandSender sender, ResidentCommandReceiver receiver, ResidentWiringParts parts) {
+    ResidentCommandSender sender, ResidentCommandReceiver& receiver, ResidentWiringParts parts) {
   std::unique_ptr<ResidentWiring> wiring(new ResidentWiring());
   wiring->generation_ = std::make_shared<HotkeyGeneration>();
   auto host = ResidentHost::start(parse_hotkey_config(parts.settings), sender, wiring->generation_);
@@ -145,8 +147,17 @@ void ResidentWiring::set_settings_page_open(std::function<void(MainWindow&)> ope
 
 void ResidentWiring::window_ready(const std::string& hotkey_text) {
   if (own_sender_) (void)own_sender_->send(plain_resident_command(kResidentReady));
+  bool balloon_shown = false;
+  notifications_ = open_session_notifications();
+  tell_startup_notice(hotkey_text, {.balloon =
+                                        [this, &balloon_shown](const std::string& text) {
+                                          balloon_shown = tray_ && tray_->visible() && tray_->show_balloon(text);
+                                          return balloon_shown;
+                                        },
+                                    .notifications = *notifications_,
+                                    .show_window = [this] { request_show(kPageHome); }});
   // The balloon lets go of start-up's pages when it has been drawn; without one they go once start-up settled.
-  if (tray_ && tray_->visible() && tray_->show_balloon(hotkey_text)) return;
+  if (balloon_shown) return;
   for (const auto delay : kStartUpSettledDelays) QTimer::singleShot(delay, [] { (void)release_idle_pages(); });
 }
 

@@ -29,6 +29,7 @@ class ResidentHost;
 class ResidentTray;
 class MainWindowCloseHook;
 class ResidentControl;
+class DesktopNotifications;
 
 struct ResidentWiringParts {
   std::shared_ptr<LifecycleGate> gate;
@@ -46,9 +47,10 @@ std::string resident_page_name(uint8_t page);
 
 class ResidentWiring {
  public:
-  // On the UI thread, after the application object exists. The error says which hotkey slot was refused.
+  // On the UI thread, after the application object exists. The error says which hotkey slot was refused;
+  // `receiver` is taken only by a start that succeeds, so a refused start can still answer with it.
   [[nodiscard]] static std::expected<std::unique_ptr<ResidentWiring>, HotkeyStartFailure> start(
-      ResidentCommandSender sender, ResidentCommandReceiver receiver, ResidentWiringParts parts);
+      ResidentCommandSender sender, ResidentCommandReceiver& receiver, ResidentWiringParts parts);
   ~ResidentWiring();
   ResidentWiring(const ResidentWiring&) = delete;
   ResidentWiring& operator=(const ResidentWiring&) = delete;
@@ -86,6 +88,8 @@ class ResidentWiring {
   std::shared_ptr<std::function<void(MainWindow&)>> open_settings_page_ = std::make_shared<std::function<void(MainWindow&)>>();
   std::unique_ptr<ResidentHost> host_;
   std::shared_ptr<ResidentTray> tray_;
+  // The start-up notice's road on a desktop without a tray host.
+  std::unique_ptr<DesktopNotifications> notifications_;
   QPointer<QQuickWindow> window_;
   std::unique_ptr<MainWindowCloseHook> close_hook_;
   std::shared_ptr<std::exception_ptr> bridge_fault_;

@@ -297,6 +297,15 @@ TEST_F(ProgramEndToEnd, AStartAndASettingsChangeRewriteAnAutoStartEntryWhoseProg
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
   const std::string running = "Exec=\"" + std::filesystem::canonical(RARARODAR_EXECUTABLE).string() + "\"";
   EXPECT_TRUE(wait_for([&] { return autostart_exec_line(entry) == running; })) << autostart_exec_line(entry);
+  // Once this program is gone too, a session skips the entry rather than running nothing at every login.
+  EXPECT_NE(test::read_file_text(entry).find("\nTryExec=" + std::filesystem::canonical(RARARODAR_EXECUTABLE).string() +
+                                             "\n"),
+            std::string::npos)
+      << test::read_file_text(entry);
+  auto validated = run({"desktop-file-validate", entry.string()});
+  ASSERT_TRUE(validated);
+  EXPECT_EQ(validated->exit_status, 0);
+  EXPECT_EQ(validated->output, "");
 
   std::ofstream(entry, std::ios::trunc) << "[Desktop Entry]\nType=Application\nName=Rararodar\n" << gone
                                         << "\nTerminal=false\n";

@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/journeys/private_session_bus.h"
 #include "platform/x11/x11_paste_desktop.h"
 #include "support/temp_folder.h"
 #include "support/window_manager.h"
@@ -141,6 +142,12 @@ class ProgramJourney : public ::testing::Test {
     // Where the test build of the program answers where its controls are.
     ::setenv("RARARODAR_TEST_CONTROL_SOCKET", control_socket().c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORM");
+    // A desktop's notification server: a start without a tray host tells its notice there and keeps its window
+    // hidden, as on most desktops.
+    session_bus_ = PrivateSessionBus::start(home_.path() / "bus");
+    ASSERT_NE(session_bus_, nullptr) << "dbus-daemon did not start";
+    ASSERT_TRUE(session_bus_->serve_notifications(notices_log())) << "the notification server did not start";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", session_bus_->address().c_str(), 1);
     window_manager_.emplace([] { return x11_window_manager_running(""); });
     ASSERT_TRUE(window_manager_->ready());
   }
@@ -150,6 +157,7 @@ class ProgramJourney : public ::testing::Test {
     stop_child(program_);
     stop_child(tray_);
     window_manager_.reset();
+    session_bus_.reset();
   }
 
   std::string program_window_ids(bool only_visible) {
@@ -231,6 +239,8 @@ class ProgramJourney : public ::testing::Test {
     std::this_thread::sleep_for(400ms);
   }
   std::filesystem::path control_socket() const { return home_.path() / "controls"; }
+  // Each desktop notification the program sent, one "summary<TAB>body" line each.
+  std::filesystem::path notices_log() const { return home_.path() / "notices.log"; }
   // Where the program has the control named `name` (its objectName) now; nothing while the program does
   // not answer or has no such control.
   std::optional<ControlRect> control_rect(const std::string& name) {
@@ -323,6 +333,7 @@ class ProgramJourney : public ::testing::Test {
   pid_t program_ = -1;
   pid_t terminal_ = -1;
   std::unique_ptr<X11TestPeer> peer_;
+  std::unique_ptr<PrivateSessionBus> session_bus_;
 };
 
 }  // namespace rararodar

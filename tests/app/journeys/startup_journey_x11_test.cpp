@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -52,6 +53,20 @@ class StartupJourney : public ProgramJourney {
     if (!wait_for([&] { return ::waitpid(program_, &status, WNOHANG) == program_; }, limit)) return -1;
     program_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The message window of a refused start, once it shows; empty when none shows in time.
+  std::string message_window() {
+    std::string window;
+    (void)wait_for(
+        [&] {
+          auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name",
+                            "^Rararodar$"});
+          if (!found || found->exit_status != 0 || found->output.empty()) return false;
+          window = first_line(found->output);
+          return true;
+        },
+        30s);
+    return window;
   }
   // Sends `signal` and waits for the end: the exit status, or -1 for an end by a signal or none in time.
   int end_with(int signal) {
@@ -166,17 +181,8 @@ TEST_F(StartupJourney, ATakenHotkeyIsNamedOnStandardErrorAndInAWindow) {
   ASSERT_NE(rival, nullptr);
   ASSERT_TRUE(rival->grab_key(kModControl | kModShift, 'S'));
   start_program();
-  std::string message_window;
-  ASSERT_TRUE(wait_for(
-      [&] {
-        auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name",
-                          "^Rararodar$"});
-        if (!found || found->exit_status != 0 || found->output.empty()) return false;
-        message_window = first_line(found->output);
-        return true;
-      },
-      30s))
-      << test::read_file_text(error_log());
+  const std::string window = message_window();
+  ASSERT_FALSE(window.empty()) << test::read_file_text(error_log());
   std::this_thread::sleep_for(500ms);
   const auto shot = screenshot_folder() / "taken-hotkey.png";
   (void)run({"import", "-window", "root", shot.string()});
@@ -193,9 +199,63 @@ TEST_F(StartupJourney, ATakenHotkeyIsNamedOnStandardErrorAndInAWindow) {
       << said;
   EXPECT_EQ(exit_status_within(1s), -1) << "the refused start ended before its window was closed";
 
-  (void)run({"xdotool", "windowactivate", "--sync", message_window});
+  (void)run({"xdotool", "windowactivate", "--sync", window});
   press("Return");
   EXPECT_EQ(exit_status_within(20s), 2);
+}
+
+// A start refused for a taken hotkey waited on its message window through a session's end (SIGTERM), Ctrl+C and
+// a closed terminal, and piled up; a later start meanwhile said "another copy may be running, but it could not
+// be reached or verified".
+TEST_F(StartupJourney, ARefusedStartEndsAtOnceOnEachEndingSignalAndALaterStartSaysItWaits) {
+  auto rival = X11DesktopTestClient::open();
+  ASSERT_NE(rival, nullptr);
+  ASSERT_TRUE(rival->grab_key(kModControl | kModShift, 'V'));
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    start_program();
+    ASSERT_FALSE(message_window().empty()) << test::read_file_text(error_log());
+    if (signal == SIGTERM) {
+      auto later = test::run_program({"sh", "-c", "exec \"$0\" 2>&1", RARARODAR_EXECUTABLE}, "", true, 30s);
+      ASSERT_TRUE(later);
+      EXPECT_EQ(later->exit_status, 2);
+      EXPECT_NE(later->output.find("rararodar: start-up failed: another start of the program is waiting for its "
+                                   "message to be read: close that message (OK) and start again"),
+                std::string::npos)
+          << later->output;
+    }
+    ASSERT_EQ(::kill(program_, signal), 0);
+    EXPECT_EQ(exit_status_within(10s), 2) << "the refused start did not end";
+    if (program_ > 0) stop_child(program_);
+    program_ = -1;
+    EXPECT_FALSE(fs::exists(data_folder() / ".resident")) << "the endpoint file stayed";
+  }
+}
+
+// On a desktop without a tray host the first start showed nothing: the notice naming the hotkey went only to the
+// tray's balloon, and standard error is not seen from the menu.
+TEST_F(StartupJourney, WithoutATrayTheNoticeIsANotificationElseTheWindowShowsOnItsHomePage) {
+  ASSERT_FALSE(x11_tray_running());
+  start_program();
+  const std::string notice = "Rararodar\tCtrl + Shift + V で画面を表示できます。\n";
+  EXPECT_TRUE(wait_for([&] { return test::read_file_text(notices_log()) == notice; }, 30s))
+      << test::read_file_text(notices_log()) << test::read_file_text(error_log());
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(window_shown()) << "a notice that reached the notification server also showed the window";
+  EXPECT_EQ(end_with(SIGTERM), 0);
+
+  // A session bus without a notification server: the window shows once, on its home page.
+  session_bus_ = PrivateSessionBus::start(home_.path() / "bus-without-server");
+  ASSERT_NE(session_bus_, nullptr);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", session_bus_->address().c_str(), 1);
+  start_program();
+  ASSERT_TRUE(wait_for([&] { return window_shown(); }, 30s)) << test::read_file_text(error_log());
+  EXPECT_TRUE(wait_for([&] {
+    const auto page = control_rect("home_page");
+    return page && page->visible;
+  }, 20s)) << "the window showed another page";
+  EXPECT_EQ(test::read_file_text(notices_log()), notice);
+  EXPECT_EQ(end_with(SIGTERM), 0);
 }
 
 }  // namespace

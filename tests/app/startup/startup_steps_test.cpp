@@ -123,6 +123,28 @@ TEST_F(StartupSteps, DamagedSettingsAreKeptAsideAndRebuiltFromWhatTheyStillSay) 
   EXPECT_EQ(read_file_text(copy), "{\"ThemeMode\": ");  // the first copy is never rewritten
 }
 
+// A settings file too large to read stopped the start with "Io(File too large)", and one too large for the
+// settings was said to be damaged as "(TooLarge)".
+TEST_F(StartupSteps, ASettingsFileTooLargeIsSaidWithItsSizeAndTheLimit) {
+  fs::create_directory(data);
+  write_file(settings, "{");
+  fs::resize_file(settings, 300'000'000);  // sparse: no disk is used
+  auto refused = start();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            settings.string() + " is too large to read: it is 286.1 MiB (300000000 bytes), and the limit is 256.0 MiB; "
+                                "move it away or make it smaller, and start again");
+
+  fs::resize_file(settings, 2'000'000);
+  auto repaired = start();
+  ASSERT_TRUE(repaired) << repaired.error().message;
+  ASSERT_EQ((*repaired)->settings.notices.size(), 1u);
+  EXPECT_NE((*repaired)->settings.notices[0].find("settings.json was damaged (too large to read: it is 1.9 MiB "
+                                                  "(2000000 bytes), and the limit is 1.0 MiB); a copy of it was kept"),
+            std::string::npos)
+      << (*repaired)->settings.notices[0];
+}
+
 // The data folder holds the settings, the history and the sealed keys.
 TEST_F(StartupSteps, DataFolderMustBeTheUsersOwnAndIsClosedToOthers) {
   for (const bool settings_exist : {false, true}) {

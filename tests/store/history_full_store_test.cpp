@@ -2,6 +2,7 @@
 #include "store/history_files.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
+#include "store/history_removals_file.h"
 #include "store/history_trimming.h"
 #include "store/shared_history.h"
 #include "store_test_support.h"
@@ -311,6 +312,39 @@ TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedStayRemoved) {
     after_restart.insert(after_restart.end(), expected.begin(), expected.end());
     EXPECT_EQ(ids(), after_restart);
   }
+}
+
+// The removals kept beside history.json: the latest ten thousand come back in their order; a damaged file
+// holds none and does not stop the history from opening; a link is refused by name.
+TEST(HistoryRemovalsFile, KeepsTheLatestRemovalsAndToleratesDamage) {
+  test::TempFolder folder;
+  const fs::path file = folder.path() / "history.json.removed";
+  RemovedItemIds written;
+  for (int number = 0; number < static_cast<int>(RemovedItemIds::kRemembered); ++number) written.add(test_id(number));
+  written.add("0d0e6b55-9a1c-4c2e-8f3a-5d7e2b1a4c90");  // the oldest is forgotten
+  ASSERT_TRUE(write_history_removals(file, folder.path(), written));
+  EXPECT_FALSE(written.unsaved());
+  RemovedItemIds read;
+  ASSERT_TRUE(read_history_removals(file, folder.path(), read));
+  EXPECT_EQ(read.keys(), written.keys());
+  EXPECT_FALSE(read.contains(test_id(0)));
+  EXPECT_TRUE(read.contains(test_id(1)));
+  EXPECT_TRUE(read.contains("0D0E6B55-9A1C-4C2E-8F3A-5D7E2B1A4C90"));
+  EXPECT_EQ(read_file(file).find(test_id(1)), std::string::npos) << "the Ids are kept as digests";
+
+  for (const char* damaged : {"[\"0123\"]", "{", "[1]"}) {
+    SCOPED_TRACE(damaged);
+    write_file(file, damaged);
+    RemovedItemIds none;
+    ASSERT_TRUE(read_history_removals(file, folder.path(), none));
+    EXPECT_EQ(none.size(), 0u);
+    ASSERT_TRUE(open_history_full_store(folder.path() / "history.json"));
+  }
+  fs::remove(file);
+  fs::create_symlink(folder.path() / "elsewhere", file);
+  auto refused = open_history_full_store(folder.path() / "history.json");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().link, file);
 }
 
 // The user puts history.json.bak back after a delete: the deleted item is in it, and stays deleted.

@@ -585,28 +585,24 @@ TEST_F(HistoryFilesJourney, RowsDeletedBeforeARestartStayDeletedWhenAnOlderHisto
     ASSERT_EQ(delete_selected_row(), id);
     ASSERT_TRUE(wait_for([&] { return test::read_file_text(history()).find(id) == std::string::npos; }));
   }
-  ASSERT_NO_FATAL_FAILURE(restart_program());
-
-  write(history(), kept_by_the_tool);
-  ASSERT_NO_FATAL_FAILURE(copy_and_wait("six"));
-  const auto stored = stored_texts();
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(std::ranges::count(*stored, "password 7Hq!x"), 0) << "the deleted password came back";
-  EXPECT_EQ(std::ranges::count(*stored, "three"), 0) << "the row deleted second came back";
-  EXPECT_EQ(stored->size(), 5u) << test::read_file_text(history());
+  // After each restart the tool writes its copy back and a copy follows: neither deleted row is back.
+  const auto written_back_then_copied = [&](const std::string& copy, size_t rows) {
+    ASSERT_NO_FATAL_FAILURE(restart_program());
+    write(history(), kept_by_the_tool);
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait(copy));
+    const auto stored = stored_texts();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::ranges::count(*stored, "password 7Hq!x"), 0) << "the deleted password came back";
+    EXPECT_EQ(std::ranges::count(*stored, "three"), 0) << "the row deleted second came back";
+    EXPECT_EQ(stored->size(), rows) << test::read_file_text(history());
+  };
+  ASSERT_NO_FATAL_FAILURE(written_back_then_copied("six", 5));
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
   EXPECT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 5件"; })) << control_text("history-state");
   EXPECT_FALSE(control_rect("history-row-" + password).has_value()) << "the password is listed again";
   (void)run({"import", "-window", "root", (screenshot_folder() / "history-deleted-rows-stay-after-a-restart.png").string()});
-
-  ASSERT_NO_FATAL_FAILURE(restart_program());
-  write(history(), kept_by_the_tool);
-  ASSERT_NO_FATAL_FAILURE(copy_and_wait("seven"));
-  const auto again = stored_texts();
-  ASSERT_TRUE(again);
-  EXPECT_EQ(std::ranges::count(*again, "password 7Hq!x"), 0) << "the deleted password came back";
-  EXPECT_EQ(again->size(), 6u) << test::read_file_text(history());
+  ASSERT_NO_FATAL_FAILURE(written_back_then_copied("seven", 6));
 }
 
 // While the program runs, the user removes a secret copied by mistake from history.json by hand (another program

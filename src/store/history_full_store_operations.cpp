@@ -14,6 +14,7 @@
 #include "store/stored_clipboard_data.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 namespace rararodar {
@@ -187,6 +188,30 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     any_unpinned = true;
   }
 
+  // Each inserted copy the trimming dropped, from the newest: one too large to be kept (`too_large`) or one
+  // that no newer copy of the group outlived is not kept, and told; the others were pushed out by later ones.
+  const auto answer_dropped_copies = [&](const std::function<bool(size_t)>& too_large) {
+    bool newer_item_kept = false;
+    for (size_t index = requests.size(); index-- > 0;) {
+      if (pending[index].change != Change::Inserted) continue;
+      if (find_item_by_id(items, requests[index].id) != nullptr) {
+        newer_item_kept = true;
+        continue;
+      }
+      const bool refused_for_size = too_large(index);
+      if (refused_for_size || !newer_item_kept) {
+        fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
+        store.events.push_back({refused_for_size ? HistoryStoreEventKind::CopyTooLarge
+                                                 : HistoryStoreEventKind::PinnedItemsFull,
+                                store.path, {}, {}, 0, 0});
+        continue;
+      }
+      roll_back_asset_publications(store.images_dir, pending[index].ledgers);
+      pending[index].ledgers.clear();
+      pending[index].change = Change::PushedOut;
+    }
+  };
+
   // Trimming after the last insert drops what trimming after each would have: always the oldest unpinned. An
   // item that a later one of the group pushed out was saved as far as its caller can tell, as it would have
   // been one write earlier; an item that its own append's trimming drops, or too large to be kept even beside
@@ -200,27 +225,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     const std::vector<std::string> too_large =
         trim_to_document_limit(edits, known_document_bytes(store), new_ids, store.document_written_here);
     trim_to_history_limit(edits, max_items);
-    bool newer_item_kept = false;
-    for (size_t index = requests.size(); index-- > 0;) {
-      if (pending[index].change != Change::Inserted) continue;
-      if (find_item_by_id(items, requests[index].id) != nullptr) {
-        newer_item_kept = true;
-        continue;
-      }
-      if (std::ranges::find(too_large, requests[index].id) != too_large.end()) {
-        fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
-        store.events.push_back({HistoryStoreEventKind::CopyTooLarge, store.path, {}, {}, 0, 0});
-        continue;
-      }
-      if (!newer_item_kept) {
-        fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
-        store.events.push_back({HistoryStoreEventKind::PinnedItemsFull, store.path, {}, {}, 0, 0});
-        continue;
-      }
-      roll_back_asset_publications(store.images_dir, pending[index].ledgers);
-      pending[index].ledgers.clear();
-      pending[index].change = Change::PushedOut;
-    }
+    answer_dropped_copies([&](size_t index) { return std::ranges::find(too_large, requests[index].id) != too_large.end(); });
   }
   if (std::ranges::none_of(pending, [](const Pending& entry) { return entry.change != Change::None; })) return results;
 
@@ -232,24 +237,8 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
   }
   // A history.json changed by another program, taken in by the write, has its merged list trimmed again: a copy
   // gone from it gets the answer its own trimming would have given.
-  bool newer_item_kept = false;
-  for (size_t index = requests.size(); index-- > 0;) {
-    if (pending[index].change != Change::Inserted) continue;
-    if (find_item_by_id(items, requests[index].id) != nullptr) {
-      newer_item_kept = true;
-      continue;
-    }
-    if (newer_item_kept) {
-      roll_back_asset_publications(store.images_dir, pending[index].ledgers);
-      pending[index].ledgers.clear();
-      pending[index].change = Change::PushedOut;
-      continue;
-    }
-    const bool full = items.size() >= effective_history_limit(max_items);
-    fail(index, HistoryFullStoreError::of(HistoryFullStoreErrorKind::ItemNotKept));
-    store.events.push_back({full ? HistoryStoreEventKind::PinnedItemsFull : HistoryStoreEventKind::CopyTooLarge,
-                            store.path, {}, {}, 0, 0});
-  }
+  // Below the item limit, it was the document limit that dropped it.
+  answer_dropped_copies([&](size_t) { return items.size() < effective_history_limit(max_items); });
 
   std::vector<bool> ledger_failed(requests.size(), false);
   for (size_t index = 0; index < requests.size(); ++index) {

@@ -2,6 +2,7 @@
 #include "store/history_files.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
+#include "store/history_removals_file.h"
 #include "store/history_trimming.h"
 #include "store/shared_history.h"
 #include "store_test_support.h"
@@ -28,6 +29,12 @@ using test::test_id;
 using test::write_file;
 
 
+std::vector<std::string> test_ids(const std::vector<int>& numbers) {
+  std::vector<std::string> ids;
+  for (int number : numbers) ids.push_back(test_id(number));
+  return ids;
+}
+
 std::vector<std::string> file_names(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -46,6 +53,13 @@ class HistoryFullStoreTest : public ::testing::Test {
   }
 
   fs::path history_path() const { return folder_.path() / "history.json"; }
+
+  // An empty data folder and a store opened on it, for each case of a table.
+  void start_afresh() {
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+    reopen();
+  }
 
   HistoryAppendOutcome capture(int id, const ClipboardData& data, uint64_t max_items = 100) {
     auto outcome = append_item(store_, test_id(id), kTime, data, nullptr, kCapture, max_items);
@@ -139,9 +153,7 @@ TEST_F(HistoryFullStoreTest, OutsideChangesAreTakenInWithoutLosingAnItem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder_.path());
-    fs::create_directories(folder_.path());
-    reopen();
+    start_afresh();
     capture(1, test::text_data("one"));
     capture(2, test::text_data("two"));
     const std::string outside = json(c.file(store_.items)).dump();  // compact: other bytes
@@ -235,9 +247,7 @@ TEST_F(HistoryFullStoreTest, WhatTheStoreRemovedStaysRemovedWhenAnOlderCopyIsWri
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder_.path());
-    fs::create_directories(folder_.path());
-    reopen();
+    start_afresh();
     for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
     std::vector<json> older = json::parse(read_file(history_path()));
     older.insert(older.begin(), stored_item(test_id(7), "added elsewhere"));
@@ -247,8 +257,7 @@ TEST_F(HistoryFullStoreTest, WhatTheStoreRemovedStaysRemovedWhenAnOlderCopyIsWri
     store_.events.clear();
 
     capture(5, test::text_data("five"), c.max_items);
-    std::vector<std::string> expected;
-    for (int number : c.expected) expected.push_back(test_id(number));
+    const std::vector<std::string> expected = test_ids(c.expected);
     EXPECT_EQ(ids(), expected);
     EXPECT_EQ(ids_of(read_file(history_path())), expected);
     ASSERT_EQ(store_.events.size(), 1u);
@@ -280,9 +289,7 @@ TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedStayRemoved) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder_.path());
-    fs::create_directories(folder_.path());
-    reopen();
+    start_afresh();
     for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
     const std::string older = read_file(history_path());
     std::vector<json> left;
@@ -293,8 +300,7 @@ TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedStayRemoved) {
     auto copied = append_item(store_, test_id(5), "2024-05-01T12:00:01.000", test::text_data(c.copy), nullptr,
                               kCapture, 100);
     ASSERT_TRUE(copied) << describe(copied.error());
-    std::vector<std::string> expected;
-    for (int number : c.expected) expected.push_back(test_id(number));
+    const std::vector<std::string> expected = test_ids(c.expected);
     EXPECT_EQ(ids(), expected);
     EXPECT_EQ(ids_of(read_file(history_path())), expected);
     ASSERT_EQ(store_.events.size(), 1u);
@@ -311,6 +317,39 @@ TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedStayRemoved) {
     after_restart.insert(after_restart.end(), expected.begin(), expected.end());
     EXPECT_EQ(ids(), after_restart);
   }
+}
+
+// The removals kept beside history.json: the latest ten thousand come back in their order; a damaged file
+// holds none and does not stop the history from opening; a link is refused by name.
+TEST(HistoryRemovalsFile, KeepsTheLatestRemovalsAndToleratesDamage) {
+  test::TempFolder folder;
+  const fs::path file = folder.path() / "history.json.removed";
+  RemovedItemIds written;
+  for (int number = 0; number < static_cast<int>(RemovedItemIds::kRemembered); ++number) written.add(test_id(number));
+  written.add("0d0e6b55-9a1c-4c2e-8f3a-5d7e2b1a4c90");  // the oldest is forgotten
+  ASSERT_TRUE(write_history_removals(file, folder.path(), written));
+  EXPECT_FALSE(written.unsaved());
+  RemovedItemIds read;
+  ASSERT_TRUE(read_history_removals(file, folder.path(), read));
+  EXPECT_EQ(read.keys(), written.keys());
+  EXPECT_FALSE(read.contains(test_id(0)));
+  EXPECT_TRUE(read.contains(test_id(1)));
+  EXPECT_TRUE(read.contains("0D0E6B55-9A1C-4C2E-8F3A-5D7E2B1A4C90"));
+  EXPECT_EQ(read_file(file).find(test_id(1)), std::string::npos) << "the Ids are kept as digests";
+
+  for (const char* damaged : {"[\"0123\"]", "{", "[1]"}) {
+    SCOPED_TRACE(damaged);
+    write_file(file, damaged);
+    RemovedItemIds none;
+    ASSERT_TRUE(read_history_removals(file, folder.path(), none));
+    EXPECT_EQ(none.size(), 0u);
+    ASSERT_TRUE(open_history_full_store(folder.path() / "history.json"));
+  }
+  fs::remove(file);
+  fs::create_symlink(folder.path() / "elsewhere", file);
+  auto refused = open_history_full_store(folder.path() / "history.json");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().link, file);
 }
 
 // The user puts history.json.bak back after a delete: the deleted item is in it, and stays deleted.
@@ -427,9 +466,7 @@ TEST_F(HistoryFullStoreTest, AWriteMetDuringTheStoresWriteIsTakenInFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder_.path());
-    fs::create_directories(folder_.path());
-    reopen();
+    start_afresh();
     capture(1, test::text_data("a"));
     capture(2, test::text_data("b"));
     document_before = read_file(history_path());
@@ -443,8 +480,7 @@ TEST_F(HistoryFullStoreTest, AWriteMetDuringTheStoresWriteIsTakenInFirst) {
     auto result = toggle_pin(store_, test_id(1));
     store_.step_observer = nullptr;
     ASSERT_TRUE(result) << describe(result.error());
-    std::vector<std::string> expected;
-    for (int number : c.expected) expected.push_back(test_id(number));
+    const std::vector<std::string> expected = test_ids(c.expected);
     EXPECT_EQ(ids(), expected);
     const json written = json::parse(read_file(history_path()));
     EXPECT_EQ(ids_of(written.dump()), expected);
@@ -700,9 +736,7 @@ TEST_F(HistoryFullStoreTest, FailedWriteOfAGroupLeavesTheStoreAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder_.path());
-    fs::create_directories(folder_.path());
-    reopen();
+    start_afresh();
     fill(store_);
     const std::vector<json> items_before = store_.items;
     const std::string document_before = read_file(history_path());
@@ -993,9 +1027,7 @@ TEST_F(HistoryFullStoreTest, ReadsStoredDataAndImages) {
 TEST_F(HistoryFullStoreTest, DamagedOrMissingImageCostsOnlyItsItemsImage) {
   for (bool remove : {false, true}) {
     SCOPED_TRACE(remove ? "removed" : "one byte changed");
-    fs::remove_all(folder_.path());
-    fs::create_directories(folder_.path());
-    reopen();
+    start_afresh();
     capture(1, test::image_data(2, 2, 1));
     capture(2, test::text_data("text"));
     const fs::path asset = store_.images_dir / file_names(store_.images_dir)[0];

@@ -121,6 +121,21 @@ class HistoryFilesJourney : public ProgramJourney {
   }
   static constexpr const char* kMergedMessage = "を書き換えていたため、読み直してこのプログラムの履歴とまとめました。";
 
+  // Moves the history page's selection to the row of `id` with the arrow keys.
+  void select_row(const std::string& id) {
+    for (const char* key : {"Down", "Up"}) {
+      for (int row = 0; row < 12 && control_text("history-selected-state") != id; ++row) press(key);
+    }
+    ASSERT_EQ(control_text("history-selected-state"), id) << "the row cannot be selected";
+  }
+
+  // Ends the program as the desktop ends it, and starts it again.
+  void restart_program() {
+    stop_child(program_);
+    program_ = -1;
+    ASSERT_NO_FATAL_FAILURE(start_program());
+  }
+
   void start_program() {
     program_ = start_child({RARARODAR_EXECUTABLE});
     ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
@@ -542,6 +557,94 @@ TEST_F(HistoryFilesJourney, ARowDeletedBeforeAnOlderHistoryIsWrittenBackStaysDel
   // Said once: the next copy finds history.json as it was written, and says only that it was saved.
   ASSERT_NO_FATAL_FAILURE(copy_and_wait("five"));
   EXPECT_EQ(status_holding("履歴へ保存しました"), "クリップボードのテキストを履歴へ保存しました。");
+}
+
+// Five copies; a backup tool keeps a copy of history.json. The user deletes a password copied by mistake, then
+// another row, and the program is restarted; the tool writes its copy back. At the next copy neither deleted row
+// is back, on screen or on disk, and neither after another restart.
+TEST_F(HistoryFilesJourney, RowsDeletedBeforeARestartStayDeletedWhenAnOlderHistoryIsWrittenBack) {
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  for (const char* text : {"one", "password 7Hq!x", "three", "four", "five"}) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
+  const std::string kept_by_the_tool = test::read_file_text(history());
+  const auto items = nlohmann::json::parse(kept_by_the_tool);
+  const auto id_of = [&](const std::string& text) {
+    for (const auto& item : items) {
+      if (item["OriginalClipboardData"].value("TextData", "") == text) return item["Id"].get<std::string>();
+    }
+    return std::string();
+  };
+  const std::string password = id_of("password 7Hq!x");
+  const std::string three = id_of("three");
+
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  ASSERT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 6件"; })) << control_text("history-state");
+  for (const std::string& id : {password, three}) {
+    ASSERT_NO_FATAL_FAILURE(select_row(id));
+    ASSERT_EQ(delete_selected_row(), id);
+    ASSERT_TRUE(wait_for([&] { return test::read_file_text(history()).find(id) == std::string::npos; }));
+  }
+  // After each restart the tool writes its copy back and a copy follows: neither deleted row is back.
+  const auto written_back_then_copied = [&](const std::string& copy, size_t rows) {
+    ASSERT_NO_FATAL_FAILURE(restart_program());
+    write(history(), kept_by_the_tool);
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait(copy));
+    const auto stored = stored_texts();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::ranges::count(*stored, "password 7Hq!x"), 0) << "the deleted password came back";
+    EXPECT_EQ(std::ranges::count(*stored, "three"), 0) << "the row deleted second came back";
+    EXPECT_EQ(stored->size(), rows) << test::read_file_text(history());
+  };
+  ASSERT_NO_FATAL_FAILURE(written_back_then_copied("six", 5));
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 5件"; })) << control_text("history-state");
+  EXPECT_FALSE(control_rect("history-row-" + password).has_value()) << "the password is listed again";
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-deleted-rows-stay-after-a-restart.png").string()});
+  ASSERT_NO_FATAL_FAILURE(written_back_then_copied("seven", 6));
+}
+
+// While the program runs, the user removes a secret copied by mistake from history.json by hand (another program
+// in the test's place). The next copy keeps it removed, on disk and on screen, says once that history.json was
+// changed elsewhere, and the row stays away after a restart.
+TEST_F(HistoryFilesJourney, ARowAnotherProgramRemovedIsNotWrittenBack) {
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  for (const char* text : {"one", "secret 9Zp#w", "three"}) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  ASSERT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 4件"; })) << control_text("history-state");
+
+  auto items = nlohmann::json::parse(test::read_file_text(history()));
+  std::string secret;
+  for (auto item = items.begin(); item != items.end(); ++item) {
+    if ((*item)["OriginalClipboardData"].value("TextData", "") != "secret 9Zp#w") continue;
+    secret = (*item)["Id"];
+    items.erase(item);
+    break;
+  }
+  ASSERT_FALSE(secret.empty());
+  write(history(), items.dump(2));
+
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("four"));
+  const auto stored = stored_texts();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(std::ranges::count(*stored, "secret 9Zp#w"), 0) << "the removed secret was written back";
+  EXPECT_EQ(stored->size(), 4u) << test::read_file_text(history());
+  EXPECT_TRUE(wait_for([&] { return !control_rect("history-row-" + secret).has_value(); })) << "still listed";
+  const std::string status = status_holding(kMergedMessage);
+  EXPECT_NE(status.find("history.json"), std::string::npos) << status;
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-row-removed-elsewhere.png").string()});
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("five"));
+  EXPECT_EQ(status_holding("履歴へ保存しました"), "クリップボードのテキストを履歴へ保存しました。") << "told twice";
+
+  ASSERT_NO_FATAL_FAILURE(restart_program());
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("six"));
+  EXPECT_EQ(test::read_file_text(history()).find(secret), std::string::npos) << "the secret is back after a restart";
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 6件"; })) << control_text("history-state");
 }
 
 // With MaxHistoryItems 3 another program adds two rows to a full history.json: the list written at the next copy

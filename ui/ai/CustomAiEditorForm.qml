@@ -107,14 +107,7 @@ ColumnLayout {
             text: form.page.custom_ai_editor_prompt
             onTextChanged: if (text !== form.page.custom_ai_editor_prompt)
                                form.page.custom_ai_editor_prompt = text
-            // Tab moves on along the dialog's chain instead of typing a tab character.
-            Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
-                    const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
-                    nextItemInFocusChain(forward).forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-                    event.accepted = true
-                }
-            }
+            tab_moves_focus: true
             Accessible.name: "Custom AI prompt template"
         }
     }

@@ -126,6 +126,7 @@ ColumnLayout {
     FormLabel { text: "アイコン" }
     AppComboBox {
         objectName: "custom-ai-icon"
+        Accessible.name: "アイコン"
         Layout.fillWidth: true
         Layout.leftMargin: 16
         Layout.rightMargin: 16
@@ -150,6 +151,7 @@ ColumnLayout {
             AppComboBox {
                 id: input_chooser
                 objectName: "custom-ai-input-type"
+                Accessible.name: "入力形式"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32
@@ -168,6 +170,7 @@ ColumnLayout {
             FormLabel { text: "出力形式"; Layout.leftMargin: 0; Layout.rightMargin: 0 }
             AppComboBox {
                 objectName: "custom-ai-output-type"
+                Accessible.name: "出力形式"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32

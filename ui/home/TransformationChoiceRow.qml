@@ -65,7 +65,7 @@ Item {
             checked: row.current
             primary: row.highlighted
             enabled: row.available
-            accessible_label: row.title + ", " + row.description + (row.pinned ? ", pinned" : "")
+            accessible_label: row.title + (row.description !== "" ? ", " + row.description : "") + (row.pinned ? ", pinned" : "")
             Accessible.checkable: true
             onClicked: row.activate_choice()
         }

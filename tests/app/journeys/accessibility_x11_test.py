@@ -205,6 +205,30 @@ def check_settings_states(program, failures):
                     state.contains(bit)))
 
 
+def check_macro_editor(program, failures):
+    """The macro editor opened from the settings page: its card and its five fields are named."""
+    app = program.application()
+    adds = [n for n, _ in program.shown(app, 0, True)
+            if n.getRoleName() == "push button" and n.name == "新規追加"] if app else []
+    card = None
+    for button in adds:  # the custom AI and the macro sections both add
+        button.queryAction().doAction(0)
+        card = wait_for(lambda: program.find("grouping", "クリップボード・マクロ"), 5)
+        if card:
+            break
+        key("Escape")
+    if not card:
+        failures.append("the macro editor's card is not exposed by its name")
+        return
+    app = program.application()
+    names = {n.name for n, _ in program.shown(app, 0, True) if n.getRoleName() == "text"} if app else set()
+    for name in ("マクロ名", "説明", "入力チェック", "リスク", "AI に作らせる指示"):
+        if name not in names:
+            failures.append("the macro editor has no text field named %r; named: %s" % (name, sorted(names)))
+    key("Escape")
+    wait_for(lambda: not program.find("grouping", "クリップボード・マクロ"), 5)
+
+
 def inside(node, container):
     for _ in range(80):
         if node is None:
@@ -285,6 +309,7 @@ def run(executable):
                     os.environ.get("RARARODAR_SCREENSHOT_DIR", program.home), "a11y-home.png")], check=False)
                 check_tabbing(program, failures)
                 check_settings_states(program, failures)
+                check_macro_editor(program, failures)
                 check_dialogs(program, failures)
     finally:
         program.close()

@@ -206,27 +206,43 @@ def check_settings_states(program, failures):
 
 
 def check_macro_editor(program, failures):
-    """The macro editor opened from the settings page: its card and its five fields are named."""
+    """The custom AI and the macro editors opened from the settings page: the custom AI editor's three choosers,
+    the macro editor's card and its five fields are named."""
     app = program.application()
     adds = [n for n, _ in program.shown(app, 0, True)
             if n.getRoleName() == "push button" and n.name == "新規追加"] if app else []
     card = None
+    seen_custom_ai = []
     for button in adds:  # the custom AI and the macro sections both add
         button.queryAction().doAction(0)
-        card = wait_for(lambda: program.find("grouping", "クリップボード・マクロ"), 5)
+        card = wait_for(lambda: program.find("panel", "クリップボード・マクロ")
+                        or program.find("grouping", "クリップボード・マクロ"), 5)
         if card:
             break
+        # The custom AI editor: its choosers are named by what they choose, not by the value shown.
+        app = program.application()
+        combos = {n.name for n, _ in program.shown(app, 0, True) if n.getRoleName() == "combo box"} if app else set()
+        if "入力形式" in combos or "アイコン" in combos or "出力形式" in combos:
+            for name in ("アイコン", "入力形式", "出力形式"):
+                if name not in combos:
+                    failures.append("the custom AI editor has no combo box named %r; named: %s" % (name, sorted(combos)))
+            seen_custom_ai.append(True)
         key("Escape")
     if not card:
-        failures.append("the macro editor's card is not exposed by its name")
+        app = program.application()
+        named = [program.describe(n) for n, _ in program.shown(app) if n.name][60:] if app else []
+        failures.append("the macro editor's card is not exposed by its name (%d add buttons); shown: %s" % (
+            len(adds), named))
         return
+    if not seen_custom_ai:
+        failures.append("the custom AI editor's choosers are not exposed under their names")
     app = program.application()
     names = {n.name for n, _ in program.shown(app, 0, True) if n.getRoleName() == "text"} if app else set()
     for name in ("マクロ名", "説明", "入力チェック", "リスク", "AI に作らせる指示"):
         if name not in names:
             failures.append("the macro editor has no text field named %r; named: %s" % (name, sorted(names)))
     key("Escape")
-    wait_for(lambda: not program.find("grouping", "クリップボード・マクロ"), 5)
+    wait_for(lambda: not program.find("panel", "クリップボード・マクロ"), 5)
 
 
 def inside(node, container):

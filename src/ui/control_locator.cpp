@@ -37,6 +37,11 @@ ControlLocation location_of(QQuickWindow& window, QQuickItem& item) {
   location.view = view.isEmpty() ? QRect() : to_screen(window, view);
   location.visible = window.isVisible() && item.isVisible();
   location.enabled = item.isEnabled();
+  for (const QQuickItem* at = &item; at != nullptr; at = at->parentItem()) {
+    if (at->objectName().isEmpty()) continue;
+    if (!location.object_path.isEmpty()) location.object_path += QChar('/');
+    location.object_path += at->objectName();
+  }
   location.text = item.property("text").toString();
   if (const QVariant checked = item.property("checked"); checked.isValid()) location.checked = checked.toBool();
   for (QQuickItem* at = window.activeFocusItem(); at != nullptr && !location.holds_focus; at = at->parentItem())
@@ -85,6 +90,15 @@ std::optional<ControlLocation> locate_tray_widget(const QString& name) {
 
 std::optional<ControlLocation> locate_control(const QList<QWindow*>& windows, const QString& name) {
   if (auto widget = locate_tray_widget(name)) return widget;
+  if (name == QStringLiteral("focused-control")) {
+    for (QWindow* candidate : windows) {
+      auto* window = qobject_cast<QQuickWindow*>(candidate);
+      if (window != nullptr && window->isActive() && window->activeFocusItem() != nullptr) {
+        return location_of(*window, *window->activeFocusItem());
+      }
+    }
+    return std::nullopt;
+  }
   std::optional<ControlLocation> hidden;
   for (QWindow* candidate : windows) {
     auto* window = qobject_cast<QQuickWindow*>(candidate);
@@ -112,6 +126,7 @@ QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArr
         .field("enabled", location->enabled)
         .field("text", location->text.toStdString())
         .field("focus", location->holds_focus)
+        .field("object_path", location->object_path.toStdString())
         .object("view", [&](JsonObjectWriter& view) { write_rect(view, location->view); });
     if (location->checked) writer.field("checked", *location->checked);
   }

@@ -20,15 +20,17 @@ struct ControlLocation {
   QString text;  // the element's `text` property (a label, a notice), empty when it has none
   std::optional<bool> checked;  // for elements with a "checked" property: check boxes, switches, buttons
   bool holds_focus = false;  // the window's active focus item is the element or one inside it
+  QString object_path;  // the objectNames of the element and its named ancestors, innermost first, '/' between
 };
 
 // The first shown element named `name` in the Qt Quick windows, else the first hidden one; "tray-icon",
-// "tray-balloon" and "tooltip" name the tray's widgets while they are shown.
+// "tray-balloon" and "tooltip" name the tray's widgets while they are shown; "focused-control" names the
+// active focus item of the active window.
 [[nodiscard]] std::optional<ControlLocation> locate_control(const QList<QWindow*>& windows, const QString& name);
 
 // The answer to one request line (the objectName) as one line of JSON:
 // {"name":..,"found":true,"x":..,"y":..,"width":..,"height":..,"visible":..,"enabled":..,"text":..,
-//  "focus":..,"view":{"x":..,"y":..,"width":..,"height":..}} and "checked":.. where the element has that property, or
+//  "focus":..,"object_path":..,"view":{"x":..,"y":..,"width":..,"height":..}} and "checked":.. where the element has that property, or
 // "found":false.
 [[nodiscard]] QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArray& request_line);
 

@@ -159,7 +159,7 @@ TEST_F(ControlLocatorTest, FollowsScrollingAndHiddenWindows) {
 TEST_F(ControlLocatorTest, AnswersOneLineOfJsonPerRequest) {
   const auto found = nlohmann::json::parse(answer_control_request(windows(), "disabled\r\n").toStdString());
   EXPECT_EQ(found, nlohmann::json::parse(R"({"name": "disabled", "found": true, "x": 270, "y": 120, "width": 10,
-      "height": 10, "visible": true, "enabled": false, "text": "", "focus": false, "view": {"x": 200, "y": 100, "width": 400, "height": 300}})"));
+      "height": 10, "visible": true, "enabled": false, "text": "", "focus": false, "object_path": "disabled", "view": {"x": 200, "y": 100, "width": 400, "height": 300}})"));
   // What a text element shows comes with it, so a test can read what the user sees.
   const auto label = nlohmann::json::parse(answer_control_request(windows(), "label\n").toStdString());
   EXPECT_EQ(label.value("text", ""), "履歴を利用できません。");
@@ -179,6 +179,11 @@ TEST_F(ControlLocatorTest, TellsWhetherTheKeysAreInsideTheNamedItem) {
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->holds_focus, holds);
   }
+  // The item that has the keys answers to "focused-control" with its name and those around it.
+  const auto focused = locate_control(windows(), QStringLiteral("focused-control"));
+  ASSERT_TRUE(focused.has_value());
+  EXPECT_EQ(focused->object_path, "field/scope");
+  EXPECT_EQ(focused->rect, QRect(200, 370, 50, 20));
 }
 
 // Sends `request` and reads until `lines` answers have come or the connection closed.

@@ -2,6 +2,8 @@
 // transformation rows' activation, the splitters and the list scrolling.
 #include <gtest/gtest.h>
 
+#include "ui/ui_palette.h"
+
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QImage>
@@ -288,7 +290,7 @@ TEST(HomePage, RowTextsLabelsAndHighlight) {
   QAccessibleInterface* plain = home.accessible("transform-choice-text.case.upper");
   QAccessibleInterface* suggested = home.accessible("transform-choice-text.json.format");
   ASSERT_TRUE(plain && suggested);
-  EXPECT_EQ(plain->text(QAccessible::Name), QString::fromUtf8("大文字, "));
+  EXPECT_EQ(plain->text(QAccessible::Name), QString::fromUtf8("大文字")) << "no separator without a description";
   EXPECT_EQ(suggested->text(QAccessible::Name),
             QString::fromUtf8("JSON整形, JSONを読みやすくインデント整形します, pinned"));
   EXPECT_TRUE(plain->state().checkable);
@@ -315,6 +317,33 @@ TEST(HomePage, RowTextsLabelsAndHighlight) {
   // A category that is not one of the five kinds gets the filled default icon.
   EXPECT_TRUE(home.property_of("transform-choice-icon-html.x", "filled").toBool());
   EXPECT_FALSE(home.property_of("transform-choice-icon-text.case.upper", "filled").toBool());
+}
+
+TEST(HomePage, ASelectedRowThatCannotRunKeepsThePageTextOnItsGrey) {
+  HomeWindow home;
+  MainWindow& w = home.main.facade();
+  w.home_page().set_transformation_choices(
+      {choice("ai.summary", "要約", false, "AIで要約します"), choice("text.case.upper", "大文字")});
+  const QColor text = home.main.loaded.palette->palette_text();
+  const QColor on_accent = home.main.loaded.palette->palette_accent_foreground();
+  for (const char* selected : {"ai.summary", "text.case.upper"}) {
+    SCOPED_TRACE(selected);
+    w.home_page().set_selected_transformation_id(selected);
+    home.settle();
+    QList<QQuickItem*> titles;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+      if (item->objectName() == QStringLiteral("transform_choice_title")) titles.append(item);
+      for (QQuickItem* child : item->childItems()) collect(child);
+    };
+    collect(home.main.window().contentItem());
+    for (QQuickItem* title : titles) {
+      const bool is_selected = title->property("text").toString() ==
+                               QString::fromUtf8(std::string(selected) == "ai.summary" ? "要約" : "大文字");
+      const bool on_fill = is_selected && std::string(selected) != "ai.summary";
+      EXPECT_EQ(title->property("color").value<QColor>(), on_fill ? on_accent : text)
+          << title->property("text").toString().toStdString();
+    }
+  }
 }
 
 struct SplitterCase {

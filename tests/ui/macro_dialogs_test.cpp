@@ -193,6 +193,12 @@ TEST(MacroEditor, EditsInvalidateTheCheckButTheSwitchDoesNot) {
   EXPECT_EQ(editor.text_of("macro-review-summary"),
             QString::fromUtf8("入力チェック成功 · リスク Medium · capability: ClipboardRead"))
       << "the summary keeps the last result until the next check";
+  // The box the user ticked shows the cleared confirmation, also once the next check has passed.
+  EXPECT_FALSE(editor.item("macro-review-confirm")->property("checked").toBool());
+  editor.pass_check();
+  EXPECT_FALSE(editor.item("macro-review-confirm")->property("checked").toBool());
+  editor.click("macro-review-confirm");
+  EXPECT_TRUE(page.get_macro_review_confirmed()) << "the box is ticked again by a click";
 
   editor.pass_check();
   editor.item("macro-script")->forceActiveFocus();

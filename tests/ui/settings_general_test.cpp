@@ -135,6 +135,15 @@ TEST(SettingsHotkeyRow, RecordingHandsEveryPressOverUnchangedAndOnlyInItsOwnRow)
   EXPECT_EQ(page.text_of("settings-hotkey-record"), QStringLiteral("Alt+Q"));
   EXPECT_EQ(page.text_of("settings-hotkey-snippets-record"), QStringLiteral("キーを入力してください..."));
   EXPECT_TRUE(page.has_focus("settings-hotkey-snippets-row"));
+
+  // The modifiers held so far show on the recording field's button only, and go with the recording.
+  window.settings_page().set_hotkey_capture_preview("Ctrl + Shift");
+  settle();
+  EXPECT_EQ(page.text_of("settings-hotkey-snippets-record"), QStringLiteral("Ctrl + Shift"));
+  EXPECT_EQ(page.text_of("settings-hotkey-record"), QStringLiteral("Alt+Q"));
+  window.settings_page().set_hotkey_recording(false);
+  settle();
+  EXPECT_EQ(page.text_of("settings-hotkey-snippets-record"), QStringLiteral("クリックして設定"));
 }
 
 TEST(SettingsHotkeyRow, DoublePressChoiceWritesItsTextAndEndsAnyRecording) {

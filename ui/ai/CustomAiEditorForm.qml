@@ -107,14 +107,7 @@ ColumnLayout {
             text: form.page.custom_ai_editor_prompt
             onTextChanged: if (text !== form.page.custom_ai_editor_prompt)
                                form.page.custom_ai_editor_prompt = text
-            // Tab moves on along the dialog's chain instead of typing a tab character.
-            Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
-                    const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
-                    nextItemInFocusChain(forward).forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-                    event.accepted = true
-                }
-            }
+            tab_moves_focus: true
             Accessible.name: "Custom AI prompt template"
         }
     }
@@ -133,6 +126,7 @@ ColumnLayout {
     FormLabel { text: "アイコン" }
     AppComboBox {
         objectName: "custom-ai-icon"
+        Accessible.name: "アイコン"
         Layout.fillWidth: true
         Layout.leftMargin: 16
         Layout.rightMargin: 16
@@ -157,6 +151,7 @@ ColumnLayout {
             AppComboBox {
                 id: input_chooser
                 objectName: "custom-ai-input-type"
+                Accessible.name: "入力形式"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32
@@ -175,6 +170,7 @@ ColumnLayout {
             FormLabel { text: "出力形式"; Layout.leftMargin: 0; Layout.rightMargin: 0 }
             AppComboBox {
                 objectName: "custom-ai-output-type"
+                Accessible.name: "出力形式"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32

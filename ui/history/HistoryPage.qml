@@ -75,6 +75,49 @@ Rectangle {
         return false
     }
 
+    // The row that holds `item`, or null.
+    function row_of(item) {
+        for (let at = item; at && at !== list; at = at.parent) {
+            const row = at as HistoryRow
+            if (row)
+                return row
+        }
+        return null
+    }
+    // Tab walks the rows in their order, scrolling each into view: the list makes only the rows near the
+    // view, so the focus chain alone would stop at the last row made. Past the ends it leaves the list.
+    function tab_through_rows(forward) {
+        const focused = window.activeFocusItem
+        const row = row_of(focused)
+        if (!row || focused !== (forward ? row.last_control : row.first_control))
+            return false
+        const next_index = row.model_index + (forward ? 1 : -1)
+        if (next_index >= 0 && next_index < list.count) {
+            list.positionViewAtIndex(next_index, ListView.Contain)
+            const next_row = list.itemAtIndex(next_index) as HistoryRow
+            if (next_row) {
+                const control = (forward ? next_row.first_control : next_row.last_control) as AppButton
+                control.take_focus()
+                return true
+            }
+        }
+        let next = focused.nextItemInFocusChain(forward)
+        for (let step = 0; step < 1000 && next && row_of(next); ++step)
+            next = next.nextItemInFocusChain(forward)
+        if (!next)
+            return false
+        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        return true
+    }
+    Connections {
+        target: history_page.Window.window
+        function onActiveFocusItemChanged() {
+            const row = history_page.row_of(history_page.window.activeFocusItem)
+            if (row)
+                list.positionViewAtIndex(row.model_index, ListView.Contain)
+        }
+    }
+
     Row {
         id: header
         x: 14
@@ -153,6 +196,11 @@ Rectangle {
         highlightFollowsCurrentItem: false
         ScrollBar.vertical: OverflowScrollBar {}
         Accessible.role: Accessible.List
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+                event.accepted = history_page.tab_through_rows(event.key === Qt.Key_Tab
+                                                               && !(event.modifiers & Qt.ShiftModifier))
+        }
         delegate: HistoryRow {
             required property int index
             required property var model

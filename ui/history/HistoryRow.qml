@@ -39,6 +39,10 @@ Rectangle {
                      + (is_selected ? ", selected" : "")
     objectName: "history-row-" + row_data.item_id
 
+    // The row's first and last controls in the Tab order, for the list that walks the rows by Tab.
+    readonly property Item first_control: pin_button
+    readonly property Item last_control: menu_button
+
     // The row keys (p, Delete, Return, Ctrl+Z) are the root scope's: a press hands the focus there, out of
     // the search field.
     function select_row() {

@@ -25,6 +25,9 @@ Item {
 
     readonly property bool current: connected && page_model.selected_transformation_id === transformation_id
     readonly property bool highlighted: suggested || current
+    // Only an available row is drawn on the accent fill; a highlighted row that cannot run keeps the
+    // page's texts on its grey.
+    readonly property bool on_fill: highlighted && available
     readonly property bool two_line: suggestion !== "" || description !== ""
 
     readonly property color foreground: page ? page.foreground : WindowPalette.fallback.palette_text
@@ -65,7 +68,7 @@ Item {
             checked: row.current
             primary: row.highlighted
             enabled: row.available
-            accessible_label: row.title + ", " + row.description + (row.pinned ? ", pinned" : "")
+            accessible_label: row.title + (row.description !== "" ? ", " + row.description : "") + (row.pinned ? ", pinned" : "")
             Accessible.checkable: true
             onClicked: row.activate_choice()
         }
@@ -89,7 +92,7 @@ Item {
             text: row.title
             textFormat: Text.PlainText
             font.weight: 600
-            color: row.highlighted ? row.on_accent : row.foreground
+            color: row.on_fill ? row.on_accent : row.foreground
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -105,7 +108,7 @@ Item {
             text: row.suggestion !== "" ? row.suggestion : row.description
             textFormat: Text.PlainText
             font.pixelSize: 12
-            color: row.highlighted ? row.on_accent
+            color: row.on_fill ? row.on_accent
                                    : WindowPalette.of(Window.window).palette_muted_text
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
@@ -119,7 +122,7 @@ Item {
             y: 21
             size: 14
             path: Icons.chevron
-            stroke_color: row.highlighted ? row.on_accent : row.foreground
+            stroke_color: row.on_fill ? row.on_accent : row.foreground
         }
     }
 

@@ -212,6 +212,7 @@ ModalFrame {
                     id: name_field
                     objectName: "macro-name"
                     placeholderText: "マクロ名"
+                    Accessible.name: "マクロ名"
                     source_text: dialog.window_alive ? dialog.page.macro_editor_name : ""
                     onUser_edit: (value) => {
                         dialog.page.macro_editor_name = value
@@ -222,6 +223,7 @@ ModalFrame {
                 LinkedField {
                     objectName: "macro-description"
                     placeholderText: "説明"
+                    Accessible.name: "説明"
                     source_text: dialog.window_alive ? dialog.page.macro_editor_description : ""
                     onUser_edit: (value) => {
                         dialog.page.macro_editor_description = value
@@ -296,6 +298,7 @@ ModalFrame {
                             readOnly: true
                             Layout.minimumWidth: 160
                             source_text: dialog.status_text
+                            Accessible.name: "入力チェック"
                         }
                     }
                     ColumnLayout {
@@ -307,6 +310,7 @@ ModalFrame {
                             readOnly: true
                             Layout.minimumWidth: 160
                             source_text: dialog.window_alive ? dialog.page.macro_input_check_detail : ""
+                            Accessible.name: "リスク"
                         }
                     }
                 }
@@ -330,11 +334,14 @@ ModalFrame {
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     text: dialog.window_alive ? dialog.page.macro_ai_instruction : ""
+                    // The instruction is prose: Tab moves on.
+                    tab_moves_focus: true
                     onTextChanged: {
                         if (dialog.window_alive && text !== dialog.page.macro_ai_instruction)
                             dialog.page.macro_ai_instruction = text
                     }
                     Accessible.role: Accessible.EditableText
+                    Accessible.name: "AI に作らせる指示"
                 }
                 Note {
                     objectName: "macro-ai-disclosure"
@@ -415,11 +422,19 @@ ModalFrame {
                     Accessible.onNameChanged: AccessibleAnnouncer.name_changed(this)
                 }
                 AppCheckBox {
+                    id: review_box
                     objectName: "macro-review-confirm"
                     text: "表示されたcapabilityとリスクを確認しました"
                     enabled: dialog.confirm_enabled
-                    checked: dialog.window_alive && dialog.page.macro_review_confirmed
-                    onToggled: if (dialog.window_alive) dialog.page.macro_review_confirmed = checked
+                    readonly property bool confirmed: dialog.window_alive && dialog.page.macro_review_confirmed
+                    checked: confirmed
+                    // A toggle writes the page's value and follows it again, so an edit that clears the
+                    // confirmation clears the tick too.
+                    onToggled: {
+                        if (dialog.window_alive)
+                            dialog.page.macro_review_confirmed = checked
+                        checked = Qt.binding(() => review_box.confirmed)
+                    }
                 }
                 Loader {
                     objectName: "macro_form_error_slot"
@@ -453,6 +468,9 @@ ModalFrame {
             }
         }
     }
+
+    // Tab and Shift+Tab never leave the focus on a control scrolled out of the form's view.
+    FocusRevealer { flickable: scroll.contentItem as Flickable; content: form }
 
     Connections {
         target: dialog.page

@@ -26,14 +26,14 @@ void handle_hotkey_key(SettingsPage& page, const SettingsPageServices& services,
   });
   switch (outcome.step) {
     case HotkeyRecordingStep::keep_going:
-      page.set_hotkey_capture_hint_text(outcome.preview);
+      page.set_hotkey_capture_preview(outcome.preview);
       return;
     case HotkeyRecordingStep::no_field:
       return;
     case HotkeyRecordingStep::win_refused:
     case HotkeyRecordingStep::refused:
       page.set_hotkey_recording(false);
-      page.set_hotkey_capture_hint_text("");
+      page.set_hotkey_capture_preview("");
       if (services.show_status) {
         services.show_status(outcome.step == HotkeyRecordingStep::win_refused ? kWinHotkeyText : kRefusedHotkeyText);
       }
@@ -41,7 +41,7 @@ void handle_hotkey_key(SettingsPage& page, const SettingsPageServices& services,
     case HotkeyRecordingStep::stored:
       store_hotkey(page, field, outcome.hotkey_text);
       page.set_hotkey_recording(false);
-      page.set_hotkey_capture_hint_text("");
+      page.set_hotkey_capture_preview("");
       if (note_general_change) note_general_change();
       return;
   }

@@ -205,6 +205,46 @@ def check_settings_states(program, failures):
                     state.contains(bit)))
 
 
+def check_macro_editor(program, failures):
+    """The custom AI and the macro editors opened from the settings page: the custom AI editor's three choosers,
+    the macro editor's card and its five fields are named."""
+    app = program.application()
+    adds = [n for n, _ in program.shown(app, 0, True)
+            if n.getRoleName() == "push button" and n.name == "新規追加"] if app else []
+    card = None
+    seen_custom_ai = []
+    for button in adds:  # the custom AI and the macro sections both add
+        button.queryAction().doAction(0)
+        card = wait_for(lambda: program.find("panel", "クリップボード・マクロ")
+                        or program.find("grouping", "クリップボード・マクロ"), 5)
+        if card:
+            break
+        # The custom AI editor: its choosers are named by what they choose, not by the value shown.
+        app = program.application()
+        combos = {n.name for n, _ in program.shown(app, 0, True) if n.getRoleName() == "combo box"} if app else set()
+        if "入力形式" in combos or "アイコン" in combos or "出力形式" in combos:
+            for name in ("アイコン", "入力形式", "出力形式"):
+                if name not in combos:
+                    failures.append("the custom AI editor has no combo box named %r; named: %s" % (name, sorted(combos)))
+            seen_custom_ai.append(True)
+        key("Escape")
+    if not card:
+        app = program.application()
+        named = [program.describe(n) for n, _ in program.shown(app) if n.name][60:] if app else []
+        failures.append("the macro editor's card is not exposed by its name (%d add buttons); shown: %s" % (
+            len(adds), named))
+        return
+    if not seen_custom_ai:
+        failures.append("the custom AI editor's choosers are not exposed under their names")
+    app = program.application()
+    names = {n.name for n, _ in program.shown(app, 0, True) if n.getRoleName() == "text"} if app else set()
+    for name in ("マクロ名", "説明", "入力チェック", "リスク", "AI に作らせる指示"):
+        if name not in names:
+            failures.append("the macro editor has no text field named %r; named: %s" % (name, sorted(names)))
+    key("Escape")
+    wait_for(lambda: not program.find("panel", "クリップボード・マクロ"), 5)
+
+
 def inside(node, container):
     for _ in range(80):
         if node is None:
@@ -285,6 +325,7 @@ def run(executable):
                     os.environ.get("RARARODAR_SCREENSHOT_DIR", program.home), "a11y-home.png")], check=False)
                 check_tabbing(program, failures)
                 check_settings_states(program, failures)
+                check_macro_editor(program, failures)
                 check_dialogs(program, failures)
     finally:
         program.close()

@@ -3,9 +3,13 @@
 // control scrolled out of sight. RARARODAR_SCREENSHOT_DIR keeps the screenshots for a look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +74,39 @@ class FocusJourney : public SettingsJourney {
       (void)wait_for([&] { return shown(showing); }, 15s);
     }
     ASSERT_TRUE(shown(showing)) << "the settings page did not open: " << shot("settings-not-open.png");
+  }
+  // The control that has the keys now, as the program reports it; `name` is the innermost name of the
+  // program's own (not a part of a shared control, "app_...").
+  std::optional<ControlRect> focused(std::string& name) {
+    const auto answer = nlohmann::json::parse(ask_socket(control_socket(), "focused-control"), nullptr, false);
+    if (!answer.is_object() || answer.value("found", false) != true) return std::nullopt;
+    std::stringstream path(answer.value("object_path", ""));
+    name.clear();
+    while (std::getline(path, name, '/') && name.starts_with("app_")) name.clear();
+    return control_rect_of(answer);
+  }
+  static ControlRect control_rect_of(const nlohmann::json& answer) {
+    const auto rect_of = [](const nlohmann::json& value) {
+      return ScreenRect{value.value("x", 0), value.value("y", 0), value.value("width", 0), value.value("height", 0)};
+    };
+    return ControlRect{rect_of(answer), rect_of(answer.value("view", nlohmann::json::object())),
+                       answer.value("visible", false), answer.value("enabled", false), std::nullopt, true};
+  }
+  // Presses `key` `times` times; after each the control with the keys must be one the user can see, once
+  // its view has settled. Answers the names of the controls that had the keys, in order.
+  std::vector<std::string> keys_stay_in_view(const std::string& key, int times) {
+    std::vector<std::string> names;
+    for (int step = 1; step <= times; ++step) {
+      press(key);
+      std::string name;
+      std::optional<ControlRect> control;
+      const bool seen = wait_for([&] { return (control = focused(name)) && control->in_view(); }, 3s);
+      names.push_back(name);
+      EXPECT_TRUE(seen) << key << " " << step << " left the keys on \"" << name << "\" out of sight"
+                        << (control ? "" : " (none)") << ": " << shot("focus-out-of-view.png");
+      if (!seen) break;
+    }
+    return names;
   }
   // Opens the dialog from `opener` with Return, closes it with `closing` and checks the keys come back.
   void opener_gets_keys_back(const std::string& opener, const std::string& in_dialog, const std::string& closing) {
@@ -169,6 +206,48 @@ TEST_F(FocusJourney, TabComesRoundToTheNavigationBarOnEveryPage) {
   ASSERT_TRUE(wait_for([&] { return shown("about-licenses"); })) << shot("about-not-shown.png");
   ASSERT_TRUE(tab_to("about-licenses", 20));
   comes_round("about");
+}
+
+TEST_F(FocusJourney, ShiftTabThroughTheMacroEditorScrollsEachControlIntoView) {
+  ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
+  ASSERT_NO_FATAL_FAILURE(open_settings_by_keys("macro-add"));
+  ASSERT_TRUE(tab_to("macro-add")) << shot("macro-add-not-reached.png");
+  press("Return");
+  ASSERT_TRUE(gets_keys("macro-name")) << shot("macro-editor-no-keys.png");
+  ASSERT_TRUE(press_until("shift+Tab", "macro-save", 6)) << shot("macro-save-not-reached.png");
+  const auto names = keys_stay_in_view("shift+Tab", 12);
+  // The review box takes the keys only once a check has passed; the reference button is always there.
+  EXPECT_NE(std::find(names.begin(), names.end(), "macro-host-api-help"), names.end())
+      << "the reference button never had the keys: " << testing::PrintToString(names);
+
+  // The instruction is prose: Tab moves on from it and types nothing.
+  ASSERT_TRUE(press_until("shift+Tab", "macro-ai-request", 20)) << shot("macro-ai-request-not-reached.png");
+  type("make");
+  press("Tab");
+  EXPECT_TRUE(gets_keys("macro-ai-generate")) << shot("macro-ai-request-tab.png");
+  EXPECT_EQ(control_text("macro-ai-request"), "make");
+}
+
+TEST_F(FocusJourney, TabThroughThirtyHistoryRowsScrollsEachIntoView) {
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  for (int copy = 1; copy <= 30; ++copy) {
+    ASSERT_TRUE(test::xclip_copy("row " + std::to_string(copy)));
+    std::this_thread::sleep_for(400ms);
+  }
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  window_ = first_line(program_window_ids(true));
+  (void)run({"xdotool", "windowsize", "--sync", window_, "1000", "700"});
+  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(tab_to("history-undo", 10)) << shot("history-undo-not-reached.png");
+  // Each row has its pin and its menu button.
+  const auto names = keys_stay_in_view("Tab", 60);
+  std::set<std::string> menus;
+  for (const auto& name : names) {
+    if (name.starts_with("history-menu-")) menus.insert(name);
+  }
+  EXPECT_EQ(menus.size(), 30u) << "Tab reached the menus of " << menus.size() << " rows: " << testing::PrintToString(names);
 }
 
 }  // namespace

@@ -185,15 +185,15 @@ TEST(HotkeyCapture, RecordingIntoTheFieldAndItsRefusals) {
   w.window.settings_page().set_hotkey_capture_field("hotkey-command-palette");
   w.window.settings_page().set_hotkey_recording(true);
   handle_hotkey_key(w.page, settings_page_services(w.window), "", {true, false, false, false}, w.note_general);
-  EXPECT_EQ(w.window.settings_page().get_hotkey_capture_hint_text(), "Ctrl");
+  EXPECT_EQ(w.window.settings_page().get_hotkey_capture_preview(), "Ctrl");
   handle_hotkey_key(w.page, settings_page_services(w.window), "", {true, true, false, false}, w.note_general);
-  EXPECT_EQ(w.window.settings_page().get_hotkey_capture_hint_text(), "Ctrl + Shift");
+  EXPECT_EQ(w.window.settings_page().get_hotkey_capture_preview(), "Ctrl + Shift");
   handle_hotkey_key(w.page, settings_page_services(w.window), ",", {true, true, false, false}, w.note_general);
   EXPECT_TRUE(w.window.settings_page().get_hotkey_recording()) << "a comma has no name";
   handle_hotkey_key(w.page, settings_page_services(w.window), "v", {true, true, false, false}, w.note_general);
   EXPECT_EQ(w.window.settings_page().get_hotkey_command_palette_text(), "Ctrl+Shift+V");
   EXPECT_FALSE(w.window.settings_page().get_hotkey_recording());
-  EXPECT_EQ(w.window.settings_page().get_hotkey_capture_hint_text(), "");
+  EXPECT_EQ(w.window.settings_page().get_hotkey_capture_preview(), "");
   EXPECT_EQ(w.calls, (std::vector<std::string>{"changed general"}));
 
   w.window.settings_page().set_hotkey_recording(true);

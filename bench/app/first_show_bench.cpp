@@ -35,7 +35,6 @@ using namespace std::chrono_literals;
 constexpr int kStarts = 10;
 constexpr double kGoalQuietMs = 52;
 constexpr double kGoalLoadedMs = 84;
-constexpr double kLoadedFrom = 7;
 constexpr auto kAfterStart = 15s;
 constexpr auto kQuiet = 250ms;
 // Ctrl + Shift + V, the main hotkey of a fresh data folder, in hotkey key codes.
@@ -94,7 +93,7 @@ void BM_FirstShowSettled(benchmark::State& state) {
     const double median = (figures[kStarts / 2 - 1] + figures[kStarts / 2]) / 2;
     const double load = (load_before + machine_load()) / 2;
     std::printf("machine load %.2f\n", load);
-    report_against_goal(state, "first_show_settled_ms", median, load >= kLoadedFrom ? kGoalLoadedMs : kGoalQuietMs,
+    report_against_goal(state, "first_show_settled_ms", median, goal_at_load(load, kGoalQuietMs, kGoalLoadedMs),
                         "ms");
     state.counters["first_show_slowest_ms"] = figures.back();
     state.counters["load_1min"] = load;

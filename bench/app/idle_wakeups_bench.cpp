@@ -90,6 +90,7 @@ void BM_IdleWakeups(benchmark::State& state) {
                                 static_cast<unsigned long long>(woke));
     }
     const double seconds = std::chrono::duration<double>(kMeasured).count();
+    std::printf("%llu wake-ups in %.0f s\n", static_cast<unsigned long long>(total), seconds);
     report_against_goal(state, "idle_wakeups_per_s", static_cast<double>(total) / seconds, kGoalWakeupsPerSecond,
                         "/s");
     state.counters["idle_cpu_s_per_min"] = *cpu_after - *cpu_before;

@@ -37,7 +37,6 @@ using namespace std::chrono_literals;
 constexpr int kStarts = 5;
 constexpr double kGoalQuietMs = 530;
 constexpr double kGoalLoadedMs = 806;
-constexpr double kLoadedFrom = 7;
 
 std::optional<double> start_to_first_capture(int start, benchmark::State& state) {
   const std::string text = "copied as the program starts " + std::to_string(start);
@@ -76,7 +75,7 @@ void BM_StartToFirstCapture(benchmark::State& state) {
     const double load = (load_before + machine_load()) / 2;
     std::printf("machine load %.2f\n", load);
     report_against_goal(state, "start_to_first_capture_ms", median,
-                        load >= kLoadedFrom ? kGoalLoadedMs : kGoalQuietMs, "ms");
+                        goal_at_load(load, kGoalQuietMs, kGoalLoadedMs), "ms");
     state.counters["load_1min"] = load;
     state.SetIterationTime(median / 1000);
   }

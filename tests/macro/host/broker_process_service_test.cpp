@@ -552,9 +552,20 @@ TEST(BrokerProcessServiceStart, AProgramThatCannotStartOrAClosedFolderIsNamedBef
   std::filesystem::permissions(plain, std::filesystem::perms(0644));
   test::write_file(script, "#!/nonexistent/interpreter -x\n");
   std::filesystem::permissions(script, std::filesystem::perms(0755));
-  std::vector<std::pair<std::string, std::vector<std::string>>> cases = {{plain.string(), {}}, {script.string(), {}}};
+  // A 64-bit program of this system's word size built for another machine.
+  const auto foreign = folder.path() / "foreign";
+  std::string header(64, '\0');
+  std::ifstream("/proc/self/exe", std::ios::binary).read(header.data(), 64);
+  const uint16_t other_machine = header[18] == 0x3e ? 183 : 0x3e;  // AArch64 where this is x86-64, else x86-64
+  header[18] = static_cast<char>(other_machine & 0xff);
+  header[19] = static_cast<char>(other_machine >> 8);
+  test::write_file(foreign, header);
+  std::filesystem::permissions(foreign, std::filesystem::perms(0755));
+  std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {plain.string(), {}}, {script.string(), {}}, {foreign.string(), {}}};
   std::vector<std::string> expected = {"code 10(" + plain.string() + "|Permission denied)",
-                                       "code 10(/nonexistent/interpreter|No such file or directory)"};
+                                       "code 10(/nonexistent/interpreter|No such file or directory)",
+                                       "code 10(" + foreign.string() + "|Exec format error)"};
   const auto closed = folder.path() / "closed";
   if (::geteuid() == 0) {
     std::filesystem::create_directories(closed);

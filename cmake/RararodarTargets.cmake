@@ -44,7 +44,8 @@ function(rararodar_add_test name)
   if(ARG_RUN_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # A parameterised case is named by its suite's name generator, never by its printed parameter.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
 endfunction()
 
 # rararodar_add_benchmark(name SOURCES ... DEPS ...): a Google Benchmark program (not run by the tests).

@@ -1,14 +1,12 @@
 #include "settings/settings_field_validation.h"
 
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "common/utf.h"
 
 namespace rararodar {
 
 namespace {
-
-constexpr uint64_t kMaxTotalTempSizeBytes = 1'099'511'627'776;       // 1 TiB
-constexpr uint64_t kMaxClipboardMemoryThresholdBytes = 1'073'741'824;  // 1 GiB
 
 bool in_range(uint64_t value, uint64_t low, uint64_t high) { return value >= low && value <= high; }
 
@@ -18,8 +16,8 @@ std::expected<void, SettingsError> fail(std::string_view name) {
 
 }  // namespace
 
-std::expected<void, SettingsError> check_settings_text(std::string_view name, std::string_view text,
-                                                       size_t max_bytes, bool allow_blank) {
+std::expected<void, SettingsError> check_settings_text(std::string_view name, std::string_view text, size_t max_bytes,
+                                                       bool allow_blank) {
   if (text.size() > max_bytes || !is_valid_utf8(text)) return fail(name);
   if (!allow_blank && trim_unicode_whitespace(text).empty()) return fail(name);
   if (contains_control_character(text)) return fail(name);
@@ -65,43 +63,52 @@ bool is_valid_http_base_url(std::string_view text) {
   return colon > 0 && parse_port_number(authority.substr(colon + 1));
 }
 
-std::expected<void, SettingsError> validate_settings_fields(const AppSettings& s) {
-  if (auto ok = check_settings_text("UiFontFamily", s.ui_font_family, 256, false); !ok) return ok;
-  if (s.temp_directory_path.find('\0') != std::string::npos) return fail("TempDirectoryPath");
-  if (s.max_total_temp_size_bytes > kMaxTotalTempSizeBytes) return fail("MaxTotalTempSizeBytes");
-  if (s.clipboard_max_memory_size_threshold_in_bytes > kMaxClipboardMemoryThresholdBytes) {
-    return fail("ClipboardMaxMemorySizeThresholdInBytes");
+namespace {
+
+std::expected<void, SettingsError> check_value(std::string_view name, const SettingsCheck& check,
+                                               const std::string& value) {
+  switch (check.rule) {
+    case SettingsCheck::Rule::Text: return check_settings_text(name, value, check.high, check.allow_blank);
+    case SettingsCheck::Rule::NoNul:
+      if (value.find('\0') != std::string::npos) return fail(name);
+      return {};
+    case SettingsCheck::Rule::HttpBaseUrl:
+      RARARODAR_TRY(check_settings_text(name, value, check.high, false));
+      if (!is_valid_http_base_url(value)) return fail(name);
+      return {};
+    default: return {};
   }
-  const std::pair<std::string_view, const std::string*> model_ids[] = {
-      {"GeminiModelId", &s.gemini_model_id},
-      {"OpenAIModelId", &s.open_ai_model_id},
-      {"AnthropicModelId", &s.anthropic_model_id},
-      {"OllamaModelId", &s.ollama_model_id},
-  };
-  for (const auto& [name, value] : model_ids) {
-    if (auto ok = check_settings_text(name, *value, 256, false); !ok) return ok;
+}
+
+std::expected<void, SettingsError> check_value(std::string_view name, const SettingsCheck& check, uint64_t value) {
+  switch (check.rule) {
+    case SettingsCheck::Rule::AtMost:
+      if (value > check.high) return fail(name);
+      return {};
+    case SettingsCheck::Rule::InRange:
+      if (!in_range(value, check.low, check.high)) return fail(name);
+      return {};
+    default: return {};
   }
-  if (auto ok = check_settings_text("SmartActionsConsentIdentity", s.smart_actions_consent_identity, 2048, true);
-      !ok) {
-    return ok;
-  }
-  if (auto ok = check_settings_text("OllamaBaseUrl", s.ollama_base_url, 2048, false); !ok) return ok;
-  if (!is_valid_http_base_url(s.ollama_base_url)) return fail("OllamaBaseUrl");
-  if (!in_range(s.window_width, 320, 16384) || !in_range(s.window_height, 240, 16384)) return fail("WindowSize");
-  if (!in_range(s.floating_widget_width, 64, 4096) || !in_range(s.floating_widget_height, 48, 4096) ||
-      !in_range(s.floating_widget_display_duration_ms, 100, 600000)) {
-    return fail("FloatingWidget");
-  }
-  const std::pair<std::string_view, const std::string*> hotkeys[] = {
-      {"UiHotKey", &s.ui_hot_key},
-      {"UiHotKey2", &s.ui_hot_key2},
-      {"SnippetHotKey", &s.snippet_hot_key},
-      {"CommandPaletteHotKey", &s.command_palette_hot_key},
-  };
-  for (const auto& [name, value] : hotkeys) {
-    if (auto ok = check_settings_text(name, *value, 128, true); !ok) return ok;
-  }
+}
+
+// Flags and choices have no check beyond their reading.
+template <typename T>
+std::expected<void, SettingsError> check_value(std::string_view, const SettingsCheck&, const T&) {
   return {};
+}
+
+}  // namespace
+
+std::expected<void, SettingsError> validate_settings_fields(const AppSettings& s) {
+  std::expected<void, SettingsError> checked = {};
+  for (uint8_t order = 1; order <= kLastSettingsCheckOrder && checked; ++order) {
+    for_each_settings_field([&](const auto& field) {
+      if (!checked || field.check.order != order) return;
+      checked = check_value(field.check.group.empty() ? field.key : field.check.group, field.check, s.*field.member);
+    });
+  }
+  return checked;
 }
 
 }  // namespace rararodar

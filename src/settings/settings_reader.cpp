@@ -16,41 +16,77 @@ const nlohmann::json* find_key(const nlohmann::json& root, std::string_view key)
   return it == root.end() ? nullptr : &*it;
 }
 
-// Reads the keys of the record into `settings` in their fixed order; each step either leaves the default
-// (absent key) or stores the value, or fails.
+// Reads each key of the record by its stored kind: an absent key leaves the default, a present one is stored
+// or fails. Choice keys are turned into their enumeration at once, an absent one through the same parser with
+// its default's text. The image provider is text first: it is turned into a provider after the selected
+// provider was read, and an empty text gives none.
 class RecordReader {
  public:
   explicit RecordReader(const nlohmann::json& root) : root_(root) {}
 
-  std::expected<void, SettingsError> text(std::string_view key, std::string& field) {
+  std::expected<void, SettingsError> read(std::string_view key, std::string& field) {
     auto value = RARARODAR_TRY(read_settings_string(root_, key));
     if (value) field = std::move(*value);
     return {};
   }
 
-  std::expected<void, SettingsError> integer(std::string_view key, uint64_t& field) {
+  std::expected<void, SettingsError> read(std::string_view key, uint64_t& field) {
     const auto value = RARARODAR_TRY(read_settings_integer(root_, key));
     if (value) field = static_cast<uint64_t>(*value);  // negative values wrap and fail every upper bound
     return {};
   }
 
-  std::expected<void, SettingsError> flag(std::string_view key, bool& field) {
+  std::expected<void, SettingsError> read(std::string_view key, bool& field) {
     const auto value = RARARODAR_TRY(read_settings_flag(root_, key));
     if (value) field = *value;
     return {};
   }
 
-  // A choice key: absent keys go through the same parser with the default's text.
+  std::expected<void, SettingsError> read(std::string_view key, ThemeMode& field) {
+    return choice(key, field, theme_mode_text(field), parse_theme_mode);
+  }
+
+  std::expected<void, SettingsError> read(std::string_view key, GeminiApiBackend& field) {
+    return choice(key, field, gemini_api_backend_text(field), parse_gemini_api_backend);
+  }
+
+  std::expected<void, SettingsError> read(std::string_view key, AiProviderKind& field) {
+    RARARODAR_TRY(choice(key, field, ai_provider_kind_text(field),
+                         [key](std::string_view text) { return parse_ai_provider_kind(text, key); }));
+    return resolve_optional_provider();
+  }
+
+  std::expected<void, SettingsError> read(std::string_view key, std::optional<AiProviderKind>& field) {
+    std::string text;
+    RARARODAR_TRY(read(key, text));
+    optional_provider_ = OptionalProvider{key, std::move(text), &field};
+    return {};
+  }
+
+ private:
+  struct OptionalProvider {
+    std::string_view key;
+    std::string text;
+    std::optional<AiProviderKind>* field;
+  };
+
   template <typename Enum, typename Parse>
-  std::expected<void, SettingsError> choice(std::string_view key, Enum& field, std::string default_text,
-                                            Parse parse) {
+  std::expected<void, SettingsError> choice(std::string_view key, Enum& field, std::string default_text, Parse parse) {
     auto value = RARARODAR_TRY(read_settings_string(root_, key));
     field = RARARODAR_TRY(parse(value.value_or(std::move(default_text))));
     return {};
   }
 
- private:
+  std::expected<void, SettingsError> resolve_optional_provider() {
+    if (!optional_provider_) return {};
+    const OptionalProvider pending = std::move(*optional_provider_);
+    optional_provider_.reset();
+    if (!pending.text.empty()) *pending.field = RARARODAR_TRY(parse_ai_provider_kind(pending.text, pending.key));
+    return {};
+  }
+
   const nlohmann::json& root_;
+  std::optional<OptionalProvider> optional_provider_;
 };
 
 }  // namespace
@@ -78,8 +114,7 @@ std::expected<std::optional<int64_t>, SettingsError> read_settings_integer(const
   return std::unexpected(SettingsError::wrong_type(std::string(key)));
 }
 
-std::expected<std::optional<bool>, SettingsError> read_settings_flag(const nlohmann::json& root,
-                                                                     std::string_view key) {
+std::expected<std::optional<bool>, SettingsError> read_settings_flag(const nlohmann::json& root, std::string_view key) {
   const nlohmann::json* value = find_key(root, key);
   if (value == nullptr) return std::optional<bool>();
   if (!value->is_boolean()) return std::unexpected(SettingsError::wrong_type(std::string(key)));
@@ -91,51 +126,16 @@ std::expected<AppSettings, SettingsError> parse_and_validate_settings(const Sett
   if (!root.is_object()) return std::unexpected(SettingsError::not_object());
 
   AppSettings s = default_settings();
-  RecordReader read(root);
-  std::string image_provider_text;
-  RARARODAR_TRY(read.text("ImageGenerationProvider", image_provider_text));
-  RARARODAR_TRY(read.text("UiFontFamily", s.ui_font_family));
-  RARARODAR_TRY(read.text("TempDirectoryPath", s.temp_directory_path));
-  RARARODAR_TRY(read.integer("MaxHistoryItems", s.max_history_items));
-  RARARODAR_TRY(read.integer("MaxTotalTempSizeBytes", s.max_total_temp_size_bytes));
-  RARARODAR_TRY(read.integer("ClipboardMaxMemorySizeThresholdInBytes", s.clipboard_max_memory_size_threshold_in_bytes));
-  RARARODAR_TRY(read.choice("ThemeMode", s.theme_mode, theme_mode_text(s.theme_mode), parse_theme_mode));
-  RARARODAR_TRY(read.flag("AutoPasteEnabled", s.auto_paste_enabled));
-  RARARODAR_TRY(read.text("UiHotKey", s.ui_hot_key));
-  RARARODAR_TRY(read.text("UiHotKey2", s.ui_hot_key2));
-  RARARODAR_TRY(read.text("SnippetHotKey", s.snippet_hot_key));
-  RARARODAR_TRY(read.text("CommandPaletteHotKey", s.command_palette_hot_key));
-  RARARODAR_TRY(read.choice("GeminiApiBackend", s.gemini_api_backend, gemini_api_backend_text(s.gemini_api_backend),
-                            parse_gemini_api_backend));
-  RARARODAR_TRY(read.text("GeminiModelId", s.gemini_model_id));
-  RARARODAR_TRY(read.text("OpenAIModelId", s.open_ai_model_id));
-  RARARODAR_TRY(read.text("AnthropicModelId", s.anthropic_model_id));
-  RARARODAR_TRY(read.text("OllamaBaseUrl", s.ollama_base_url));
-  RARARODAR_TRY(read.text("OllamaModelId", s.ollama_model_id));
-  RARARODAR_TRY(read.choice("SelectedAIProvider", s.selected_ai_provider, ai_provider_kind_text(s.selected_ai_provider),
-                            [](std::string_view text) { return parse_ai_provider_kind(text, "SelectedAIProvider"); }));
-  if (!image_provider_text.empty()) {
-    s.image_generation_provider = RARARODAR_TRY(parse_ai_provider_kind(image_provider_text, "ImageGenerationProvider"));
-  }
-  RARARODAR_TRY(read.flag("SmartActionsEnabled", s.smart_actions_enabled));
-  RARARODAR_TRY(read.flag("SmartActionsDataTransmissionConsent", s.smart_actions_data_transmission_consent));
-  RARARODAR_TRY(read.text("SmartActionsConsentIdentity", s.smart_actions_consent_identity));
-  RARARODAR_TRY(read.flag("AutoSelectTopRecommendation", s.auto_select_top_recommendation));
-  RARARODAR_TRY(read.flag("AdvancedMacroProcessExecutionEnabled", s.advanced_macro_process_execution_enabled));
-  RARARODAR_TRY(read.flag("AutoStart", s.auto_start));
-  RARARODAR_TRY(read.flag("EnableCompactMode", s.enable_compact_mode));
-  RARARODAR_TRY(read.integer("WindowWidth", s.window_width));
-  RARARODAR_TRY(read.integer("WindowHeight", s.window_height));
-  RARARODAR_TRY(read.flag("EnableFloatingWidget", s.enable_floating_widget));
-  RARARODAR_TRY(read.flag("ShowFloatingWidgetForText", s.show_floating_widget_for_text));
-  RARARODAR_TRY(read.flag("ShowFloatingWidgetForImage", s.show_floating_widget_for_image));
-  RARARODAR_TRY(read.flag("ShowFloatingWidgetForFilePaths", s.show_floating_widget_for_file_paths));
-  RARARODAR_TRY(read.integer("FloatingWidgetWidth", s.floating_widget_width));
-  RARARODAR_TRY(read.integer("FloatingWidgetHeight", s.floating_widget_height));
-  RARARODAR_TRY(read.integer("FloatingWidgetDisplayDurationMs", s.floating_widget_display_duration_ms));
+  RecordReader reader(root);
+  std::expected<void, SettingsError> read = {};
+  for_each_settings_field([&](const auto& field) {
+    if (read) read = reader.read(field.key, s.*field.member);
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
 
   if (static_cast<int64_t>(s.max_history_items) < 0) {
-    return std::unexpected(SettingsError::invalid_value("MaxHistoryItems"));
+    return std::unexpected(
+        SettingsError::invalid_value(std::string(settings_field_of(&AppSettings::max_history_items).key)));
   }
   RARARODAR_TRY(validate_settings_fields(s));
   return s;

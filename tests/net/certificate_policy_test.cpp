@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "net/tls_fixtures.h"
+#include "support/readable_values.h"
 
 namespace rararodar {
 namespace {

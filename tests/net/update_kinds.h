@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/update_error.h"
+#include "support/readable_values.h"
 
 #include <expected>
 #include <optional>
@@ -15,8 +16,6 @@ std::optional<UpdateErrorKind> kind_of(const std::expected<T, UpdateErrorKind>& 
   return result.error();
 }
 
-inline std::ostream& operator<<(std::ostream& out, UpdateErrorKind kind) {
-  return out << "kind " << static_cast<int>(kind);
-}
+inline std::ostream& operator<<(std::ostream& out, UpdateErrorKind kind) { return out << test::enumerator_name(kind); }
 
 }  // namespace rararodar

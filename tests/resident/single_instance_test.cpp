@@ -104,7 +104,8 @@ TEST_P(SecondStart, HandsItsRequestToTheOwnerAndExitsZero) {
   EXPECT_EQ(read_file(log("third.log")), "owned\nreleased\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(ShortAndLongRuntimeFolder, SecondStart, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ShortAndLongRuntimeFolder, SecondStart, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Long" : "Short"; });
 
 // A data folder the resident folder cannot be made in: the start says so, not that another copy may run.
 TEST_F(SingleInstanceTest, AnUnwritableDataFolderIsNamedAsTheCause) {

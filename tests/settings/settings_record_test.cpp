@@ -83,6 +83,38 @@ TEST(SettingsRecord, KeyTableListsThirtyFiveDistinctKeysWithTheirGroups) {
   EXPECT_EQ(group_of("CommandPaletteHotKey"), SettingsChange::Hotkeys);
 }
 
+// A stored value of the key's kind other than its default, and one its check accepts.
+nlohmann::json other_stored_value(const std::string& value, const SettingsCheck& check) {
+  if (check.rule == SettingsCheck::Rule::HttpBaseUrl) return "http://10.0.0.2:8080";
+  return value + "x";
+}
+nlohmann::json other_stored_value(uint64_t value, const SettingsCheck& check) {
+  if (check.rule == SettingsCheck::Rule::InRange) return value == check.low ? check.high : check.low;
+  return value + 1;
+}
+nlohmann::json other_stored_value(bool value, const SettingsCheck&) { return !value; }
+nlohmann::json other_stored_value(ThemeMode, const SettingsCheck&) { return "Dark"; }
+nlohmann::json other_stored_value(GeminiApiBackend, const SettingsCheck&) { return "VertexAi"; }
+nlohmann::json other_stored_value(AiProviderKind, const SettingsCheck&) { return "Anthropic"; }
+nlohmann::json other_stored_value(const std::optional<AiProviderKind>&, const SettingsCheck&) { return "Ollama"; }
+
+// Each key alone, set to another value: the reader takes it into its own member and into no other.
+TEST(SettingsRecord, EveryKeyIsReadIntoItsMember) {
+  for_each_settings_field([](const auto& field) {
+    SCOPED_TRACE(field.key);
+    const AppSettings defaults = default_settings();
+    nlohmann::json root = nlohmann::json::object();
+    root[std::string(field.key)] = other_stored_value(defaults.*field.member, field.check);
+    auto settings = parse(root.dump());
+    ASSERT_TRUE(settings.has_value()) << testing::PrintToString(settings.error().kind) << " "
+                                      << settings.error().detail;
+    EXPECT_NE((*settings).*field.member, defaults.*field.member);
+    AppSettings only_this = defaults;
+    only_this.*field.member = (*settings).*field.member;
+    EXPECT_EQ(*settings, only_this);
+  });
+}
+
 struct ErrorCase {
   const char* json;
   SettingsErrorKind kind;

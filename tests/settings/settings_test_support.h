@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/readable_values.h"
 #include "support/temp_folder.h"
 
 #include "settings/settings_error.h"

@@ -27,9 +27,14 @@ TEST(StatusTextTable, HasItsExactSizeAndUniqueEnglishTexts) {
 }
 
 struct LocalizeCase {
+  std::string name;
   std::string english;
   std::string japanese;
 };
+
+void PrintTo(const LocalizeCase& c, std::ostream* out) {
+  *out << testing::PrintToString(c.english) << " shows as " << testing::PrintToString(c.japanese);
+}
 
 class LocalizeStatusText : public testing::TestWithParam<LocalizeCase> {};
 
@@ -40,38 +45,43 @@ TEST_P(LocalizeStatusText, MapsOrKeepsTheText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocalizeStatusText,
     testing::Values(
-        LocalizeCase{"History cleared.", "履歴を消去しました。"},
-        LocalizeCase{"History cleared", "History cleared"},
-        LocalizeCase{"History cleared. ", "History cleared. "},
-        LocalizeCase{"history cleared.", "history cleared."},
-        LocalizeCase{"Monitoring text clipboard changes.", "クリップボードのテキスト変更を監視しています。"},
-        LocalizeCase{"AI consent is required for this transformation.", "この変換にはAIへの送信同意が必要です。"},
-        LocalizeCase{"Win hotkeys are not supported.", "Superキーを使うホットキーには対応していません。"},
-        LocalizeCase{"Auto-paste: available | AI: ai_transport_unavailable",
+        LocalizeCase{"ExactText", "History cleared.", "履歴を消去しました。"},
+        LocalizeCase{"WithoutItsFullStop", "History cleared", "History cleared"},
+        LocalizeCase{"WithATrailingSpace", "History cleared. ", "History cleared. "},
+        LocalizeCase{"InLowerCase", "history cleared.", "history cleared."},
+        LocalizeCase{"Monitoring", "Monitoring text clipboard changes.",
+                     "クリップボードのテキスト変更を監視しています。"},
+        LocalizeCase{"ConsentRequired", "AI consent is required for this transformation.",
+                     "この変換にはAIへの送信同意が必要です。"},
+        LocalizeCase{"SuperKey", "Win hotkeys are not supported.", "Superキーを使うホットキーには対応していません。"},
+        LocalizeCase{"JoinedStatus", "Auto-paste: available | AI: ai_transport_unavailable",
                      "自動貼り付け: 利用可能 / AI: 接続を利用できません"},
         // Two English texts share one Japanese text.
-        LocalizeCase{"AI request running.", "AI処理を実行しています。"},
-        LocalizeCase{"AI request is running.", "AI処理を実行しています。"},
-        LocalizeCase{"AI recommendation is running\u2026", "おすすめを取得しています…"},
-        LocalizeCase{"AI recommendation is running...", "AI recommendation is running..."},
-        LocalizeCase{"12 history item(s)", "履歴: 12件"},
-        LocalizeCase{" history item(s)", " history item(s)"},
-        LocalizeCase{"-12 history item(s)", "-12 history item(s)"},
-        LocalizeCase{" 12 history item(s)", " 12 history item(s)"},
-        LocalizeCase{"1,000 history item(s)", "1,000 history item(s)"},
-        LocalizeCase{"0 snippet(s)", "定型文: 0件"},
-        LocalizeCase{"3 active definition approval(s).", "有効な定義別承認: 3件"},
-        LocalizeCase{"3 active definition approval(s)", "3 active definition approval(s)"},
-        LocalizeCase{"Loaded 007 validated models.", "検証済みモデルを007件取得しました。"},
-        LocalizeCase{"Loaded  validated models.", "Loaded  validated models."},
-        LocalizeCase{"Loaded 7 validated models", "Loaded 7 validated models"},
+        LocalizeCase{"RequestRunning", "AI request running.", "AI処理を実行しています。"},
+        LocalizeCase{"RequestIsRunning", "AI request is running.", "AI処理を実行しています。"},
+        LocalizeCase{"RecommendationWithEllipsis", "AI recommendation is running\u2026", "おすすめを取得しています…"},
+        LocalizeCase{"RecommendationWithThreeDots", "AI recommendation is running...",
+                     "AI recommendation is running..."},
+        LocalizeCase{"HistoryCount", "12 history item(s)", "履歴: 12件"},
+        LocalizeCase{"HistoryCountWithoutDigits", " history item(s)", " history item(s)"},
+        LocalizeCase{"HistoryCountNegative", "-12 history item(s)", "-12 history item(s)"},
+        LocalizeCase{"HistoryCountLeadingSpace", " 12 history item(s)", " 12 history item(s)"},
+        LocalizeCase{"HistoryCountWithComma", "1,000 history item(s)", "1,000 history item(s)"},
+        LocalizeCase{"SnippetCount", "0 snippet(s)", "定型文: 0件"},
+        LocalizeCase{"ApprovalCount", "3 active definition approval(s).", "有効な定義別承認: 3件"},
+        LocalizeCase{"ApprovalCountWithoutFullStop", "3 active definition approval(s)",
+                     "3 active definition approval(s)"},
+        LocalizeCase{"ModelCountLeadingZeros", "Loaded 007 validated models.", "検証済みモデルを007件取得しました。"},
+        LocalizeCase{"ModelCountWithoutDigits", "Loaded  validated models.", "Loaded  validated models."},
+        LocalizeCase{"ModelCountWithoutFullStop", "Loaded 7 validated models", "Loaded 7 validated models"},
         // Every text the update page shows.
-        LocalizeCase{"Checking for updates\u2026", "更新を確認しています…"},
-        LocalizeCase{"The installer was started. Rararodar will close for the update.",
+        LocalizeCase{"CheckingForUpdates", "Checking for updates\u2026", "更新を確認しています…"},
+        LocalizeCase{"InstallerStarted", "The installer was started. Rararodar will close for the update.",
                      "インストーラーを起動しました。更新のためRararodarを終了します。"},
-        LocalizeCase{"The installer update could not be verified or started.",
+        LocalizeCase{"InstallerNotVerified", "The installer update could not be verified or started.",
                      "インストーラーの更新を検証または開始できませんでした。"},
-        LocalizeCase{"", ""}));
+        LocalizeCase{"EmptyText", "", ""}),
+    [](const testing::TestParamInfo<LocalizeCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace rararodar

@@ -102,7 +102,8 @@ TEST_P(MacroDialogsLook, MessageWindowMatchesItsGolden) {
   test::compare_with_golden(image, QStringLiteral("macro_message_window_") + scheme_name(dark));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSchemes, MacroDialogsLook, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(BothSchemes, MacroDialogsLook, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Dark" : "Light"; });
 
 }  // namespace
 }  // namespace rararodar

@@ -52,14 +52,14 @@ TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart
 
   for (const char* text : {"first copy", "second copy", "third copy"}) {
     ASSERT_TRUE(test::xclip_copy(text));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(wait_for_history_text(text)) << text << " was not recorded";
   }
 
   // The history hotkey opens the history page with the search field focused; the first Down selects the
   // first row and moves to the list. Rows are newest first, so the second copy is row 1.
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for_focus("search-input")) << "the history's search field never had the focus";
   press("Down");
   press("Down");
   press("Return");
@@ -71,11 +71,16 @@ TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart
   // The main hotkey shows it; closing it only hides it.
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
-  std::this_thread::sleep_for(500ms);
-  // The window carries the program's mark as its icon.
-  const auto icon = run({"xprop", "-id", first_line(program_window_ids(true)), "_NET_WM_ICON"});
-  ASSERT_TRUE(icon.has_value());
-  EXPECT_NE(icon->output.find("Icon (32 x 32)"), std::string::npos) << icon->output.substr(0, 200);
+  // The window carries the program's mark as its icon. It is set when the window is made, before the first
+  // map, and stays; asked of the window by its id, since a loaded machine may hide it again meanwhile.
+  const std::string window = first_line(program_window_ids(false));
+  std::string icon_shown;
+  EXPECT_TRUE(wait_for([&] {
+    const auto icon = run({"xprop", "-id", window, "_NET_WM_ICON"});
+    icon_shown = icon ? icon->output : "";
+    return icon_shown.find("Icon (32 x 32)") != std::string::npos;
+  })) << "window " << window << ": " << icon_shown.substr(0, 200);
+  ASSERT_TRUE(wait_for_program_window_active());
   press("alt+F4");  // the window manager asks the window to close
   ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
   EXPECT_EQ(::waitpid(program_, nullptr, WNOHANG), 0) << "the program ended instead of hiding";

@@ -176,13 +176,13 @@ class ProgramJourney : public ::testing::Test {
     peer_ = X11TestPeer::start();
     ASSERT_NE(peer_, nullptr);
     ASSERT_TRUE(peer_->own_clipboard({{"UTF8_STRING", copied}}));
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(wait_for_history_text(copied)) << "the copy was not recorded";
     press("ctrl+shift+v");
     ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(wait_for_program_window_active()) << "the window never became active";
     press("ctrl+shift+p");
     // Its field must hold the focus before the first key: a key typed earlier is lost.
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(wait_for_focus(kPaletteField)) << "the palette's field never had the focus";
     ASSERT_TRUE(type_palette_query(query)) << "the palette's field shows \"" << control_text(kPaletteField) << "\"";
     press("Return");
   }
@@ -256,6 +256,26 @@ class ProgramJourney : public ::testing::Test {
                        answer.value("focus", false)};
   }
   // The text the control named `name` shows now; empty when it has none or is not there.
+  // Waits until the control named `name` is shown and holds the keys: a key sent earlier goes elsewhere.
+  bool wait_for_focus(const std::string& name, std::chrono::milliseconds limit = 20s) {
+    return wait_for([&] {
+      const auto control = control_rect(name);
+      return control && control->visible && control->focus;
+    }, limit);
+  }
+  // Waits until the window manager has made the program's shown window the active one, which gets the keys.
+  bool wait_for_program_window_active(std::chrono::milliseconds limit = 20s) {
+    return wait_for([&] {
+      const auto active = run({"xdotool", "getactivewindow"});
+      const std::string shown = first_line(program_window_ids(true));
+      return active && active->exit_status == 0 && !shown.empty() && first_line(active->output) == shown;
+    }, limit);
+  }
+  // Waits until the program has stored a history item holding `text`.
+  bool wait_for_history_text(const std::string& text, std::chrono::milliseconds limit = 20s) {
+    const auto history = home_.path() / "data" / "Rararodar" / "history.json";
+    return wait_for([&] { return test::read_file_text(history).find(text) != std::string::npos; }, limit);
+  }
   std::string control_text(const std::string& name) {
     const auto answer = nlohmann::json::parse(ask_socket(control_socket(), name), nullptr, false);
     if (!answer.is_object() || answer.value("found", false) != true) return "";

@@ -54,7 +54,7 @@ class SettingsJourney : public ProgramJourney {
     activate();
     press("ctrl+shift+p");
     // Its field must hold the focus before the first key: a key typed earlier is lost.
-    std::this_thread::sleep_for(1000ms);
+    (void)wait_for_focus(kPaletteField);
     // A query the field never showed still ends in Return: the callers look for what it should have opened.
     (void)type_palette_query(query);
     press("Return");

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Runs scripts/check-nodiscard over small trees: the declarations it must report and the ones it lets pass."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+script = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-nodiscard"
+
+
+def check(files):
+    """(exit status, report) of the check over a tree made of `files` (relative path -> text)."""
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder)
+        for name, text in files.items():
+            path = root / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(textwrap.dedent(text))
+        done = subprocess.run([sys.executable, str(script), str(root)], capture_output=True, text=True)
+        return done.returncode, done.stderr
+
+
+class Reported(unittest.TestCase):
+    def test_unmarked_functions(self):
+        cases = {
+            "header function": ("src/a/f.h", "std::expected<int, Error> parse(std::string_view text);\n", "parse"),
+            "member with specifiers": ("src/a/f.h", "class A {\n  static inline std::expected<void, E> save();\n};\n",
+                                       "save"),
+            "an alias of expected": ("src/a/f.h", "template <typename T>\nusing NetResult = std::expected<T, int>;\n"
+                                     "NetResult<Bytes> read(int fd);\n", "read"),
+            "return type on two lines": ("src/a/f.h", "std::expected<std::vector<int>,\n              Error>\n"
+                                         "load(int n);\n", "load"),
+            "source file's own function": ("src/a/f.cpp", "namespace {\nstd::expected<int, E> step() { return 1; }\n}\n",
+                                           "step"),
+        }
+        for label, (path, text, name) in cases.items():
+            with self.subTest(label):
+                status, report = check({path: text})
+                self.assertEqual(status, 1)
+                self.assertIn(f"{path}:", report)
+                self.assertIn(f"{name} returns an expected value without [[nodiscard]]", report)
+
+
+class LetPass(unittest.TestCase):
+    def test_marked_or_not_a_first_declaration(self):
+        status, report = check({
+            "src/a/f.h": """\
+                [[nodiscard]] std::expected<int, E> parse(std::string_view text);
+                [[nodiscard]]
+                std::expected<int, E> parse_on_the_next_line();
+                template <typename T>
+                [[nodiscard]] std::expected<T, E> typed();
+                class A {
+                  [[nodiscard]] virtual std::expected<void, E> save() = 0;
+                };
+                // std::expected<int, E> in_a_comment();
+                using Callback = std::function<std::expected<int, E>(int)>;
+                """,
+            "src/a/f.cpp": """\
+                std::expected<int, E> parse(std::string_view text) { return 1; }
+                std::expected<void, E> A::save() { return {}; }
+                void f() {
+                  std::expected<int, E> value = parse("x");
+                  auto lambda = [](int) -> std::expected<int, E> { return 1; };
+                  const char* text = "std::expected<int, E> in_a_text();";
+                }
+                """,
+        })
+        self.assertEqual((status, report), (0, ""))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/support/process_memory.h"
+#include "support/private_session_bus.h"
 
 namespace rararodar::bench {
 
@@ -63,6 +64,7 @@ class ResidentProgram {
   void read_frames(int descriptor);
 
   std::filesystem::path home_;
+  std::unique_ptr<test::PrivateSessionBus> session_bus_;
   pid_t pid_ = -1;
   std::thread reader_;
   std::mutex mutex_;

@@ -57,6 +57,13 @@ bool ResidentProgram::start(const std::string& program, const std::vector<std::s
   environment.push_back("XDG_DATA_HOME=" + (home_ / "data").string());
   environment.push_back("XDG_CONFIG_HOME=" + (home_ / "config").string());
   environment.push_back("XDG_STATE_HOME=" + (home_ / "state").string());
+  // A desktop's notification server, which takes the start-up notice when no tray host runs: the window stays
+  // hidden, as on a desktop.
+  session_bus_ = test::PrivateSessionBus::start(home_ / "bus");
+  if (!session_bus_ || !session_bus_->serve_notifications(RARARODAR_NOTIFICATION_SERVER, home_ / "notices.log")) {
+    return false;
+  }
+  environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + session_bus_->address());
   // One line on standard error for each frame the scene graph draws.
   environment.push_back("QT_LOGGING_RULES=qt.scenegraph.time.renderloop=true");
   environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());

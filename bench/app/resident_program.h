@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/support/process_memory.h"
+#include "support/private_session_bus.h"
 
 namespace rararodar::bench {
 
@@ -65,6 +66,7 @@ class ResidentProgram {
   void read_frames(int descriptor);
 
   std::filesystem::path home_;
+  std::unique_ptr<test::PrivateSessionBus> session_bus_;
   pid_t pid_ = -1;
   Clock::time_point launched_at_;
   std::thread reader_;

@@ -557,6 +557,7 @@ struct DialogWindow : Window {
     HistoryRowData history_row;
     history_row.item_id = "h1";
     history_row.preview_text = "  \n会議メモ\n二行目";
+    history_row.title = "クリップボード取得";  // every captured row's: it names no row
     main.facade().history_page().set_history_rows({history_row});
     SnippetRowData snippet_row;
     snippet_row.snippet_id = "s1";

@@ -10,9 +10,10 @@ ConfirmDialog {
     frame_label: clearing ? "Confirm clearing unpinned history" : "Confirm deleting history item"
     message_text: clearing ? "ピン留めされていない履歴をすべて消去しますか？" : "この履歴を削除しますか？"
     message_id: "history-confirm-message"
+    // The row's text as the list shows it; the title is the capture kind, the same for every copied item.
     subject_text: clearing ? "" : NavigationRules.row_subject(main_window.history_page.history_rows, "item_id",
                                                              main_window.history_confirm_item_id,
-                                                             ["title", "preview_text"])
+                                                             ["preview_text", "title"])
     cancel_id: "history-confirm-cancel"
     accept_text: "実行"
     accept_id: "history-confirm-accept"

@@ -26,8 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/journeys/private_session_bus.h"
 #include "platform/x11/x11_paste_desktop.h"
+#include "support/private_session_bus.h"
 #include "support/temp_folder.h"
 #include "support/window_manager.h"
 #include "platform/x11/x11_test_peer.h"
@@ -144,9 +144,11 @@ class ProgramJourney : public ::testing::Test {
     ::unsetenv("QT_QPA_PLATFORM");
     // A desktop's notification server: a start without a tray host tells its notice there and keeps its window
     // hidden, as on most desktops.
-    session_bus_ = PrivateSessionBus::start(home_.path() / "bus");
+    session_bus_ = test::PrivateSessionBus::start(home_.path() / "bus");
     ASSERT_NE(session_bus_, nullptr) << "dbus-daemon did not start";
-    ASSERT_TRUE(session_bus_->serve_notifications(notices_log())) << "the notification server did not start";
+    ASSERT_TRUE(session_bus_->serve_notifications(
+        RARARODAR_BINARY_DIR "/tests/support/rararodar_test_notification_server", notices_log()))
+        << "the notification server did not start";
     ::setenv("DBUS_SESSION_BUS_ADDRESS", session_bus_->address().c_str(), 1);
     window_manager_.emplace([] { return x11_window_manager_running(""); });
     ASSERT_TRUE(window_manager_->ready());
@@ -353,7 +355,7 @@ class ProgramJourney : public ::testing::Test {
   pid_t program_ = -1;
   pid_t terminal_ = -1;
   std::unique_ptr<X11TestPeer> peer_;
-  std::unique_ptr<PrivateSessionBus> session_bus_;
+  std::unique_ptr<test::PrivateSessionBus> session_bus_;
 };
 
 }  // namespace rararodar

@@ -245,7 +245,7 @@ TEST_F(StartupJourney, WithoutATrayTheNoticeIsANotificationElseTheWindowShowsOnI
   EXPECT_EQ(end_with(SIGTERM), 0);
 
   // A session bus without a notification server: the window shows once, on its home page.
-  session_bus_ = PrivateSessionBus::start(home_.path() / "bus-without-server");
+  session_bus_ = test::PrivateSessionBus::start(home_.path() / "bus-without-server");
   ASSERT_NE(session_bus_, nullptr);
   ::setenv("DBUS_SESSION_BUS_ADDRESS", session_bus_->address().c_str(), 1);
   start_program();

@@ -1,7 +1,7 @@
 #pragma once
 
 // A session bus of the test's own (dbus-daemon), which starts no service by itself, with or without a desktop
-// notification server on it (tests/support/fake_notification_server.cpp).
+// notification server on it (fake_notification_server.cpp, built as rararodar_test_notification_server).
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-namespace rararodar {
+namespace rararodar::test {
 
 class PrivateSessionBus {
  public:
@@ -57,15 +57,14 @@ class PrivateSessionBus {
   // For DBUS_SESSION_BUS_ADDRESS.
   const std::string& address() const { return address_; }
 
-  // Starts the notification server, which writes each notice it is handed to `log`; false when it does not
-  // hold its name within a few seconds.
-  bool serve_notifications(const std::filesystem::path& log) {
+  // Starts the notification server `server`, which writes each notice it is handed to `log`; false when it
+  // does not hold its name within a few seconds.
+  bool serve_notifications(const std::filesystem::path& server, const std::filesystem::path& log) {
     server_ = ::fork();
     if (server_ == 0) {
       ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      const std::string program = RARARODAR_BINARY_DIR "/tests/support/rararodar_test_notification_server";
-      ::execl(program.c_str(), program.c_str(), log.c_str(), static_cast<char*>(nullptr));
+      ::execl(server.c_str(), server.c_str(), log.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -93,4 +92,4 @@ class PrivateSessionBus {
   std::string address_;
 };
 
-}  // namespace rararodar
+}  // namespace rararodar::test

@@ -293,8 +293,10 @@ TEST(CompactNavigation, EntriesStackInThePanel) {
   Window window(700, 760);
   window.main.facade().set_theme_mode("Dark");
   window.main.facade().set_current_page("settings");
+  settle();  // the page change closes menus: the panel opens on the page
   window.set("compact_menu_open", true);
   settle();
+  ASSERT_NE(window.item("history-button"), nullptr);
   double y = 26 + 8;
   for (const char* entry : {"history-button", "home-button", "snippets-button", "compact_navigation_separator",
                             "theme-button", "settings-button"}) {

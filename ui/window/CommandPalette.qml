@@ -167,15 +167,6 @@ ModalFrame {
         }
     }
 
-    Timer {
-        objectName: "command_palette_focus_timer"
-        interval: 1
-        running: true
-        onTriggered: {
-            search.focus = true
-            search.forceActiveFocus()
-        }
-    }
     // The kept search text is selected, so typing starts a new search and the arrows keep the old one.
     Component.onCompleted: {
         search.forceActiveFocus()

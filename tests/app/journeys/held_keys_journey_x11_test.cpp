@@ -22,22 +22,6 @@ constexpr const char* kPageHotkeys[] = {"ctrl+shift+s", "ctrl+shift+v", "ctrl+sh
 
 class HeldKeysJourney : public SettingsJourney {
  protected:
-  bool shown(const std::string& name) {
-    const auto control = control_rect(name);
-    return control && control->visible;
-  }
-  bool has_keys(const std::string& name) {
-    const auto control = control_rect(name);
-    return control && control->visible && control->focus;
-  }
-  bool gets_keys(const std::string& name) { return wait_for([&] { return has_keys(name); }, 5s); }
-  bool tab_to(const std::string& name, int limit = 150) {
-    for (int step = 0; step < limit && !has_keys(name); ++step) {
-      press("Tab");
-      std::this_thread::sleep_for(100ms);
-    }
-    return has_keys(name);
-  }
   bool program_running() {
     int status = 0;
     return ::waitpid(program_, &status, WNOHANG) == 0;
@@ -75,7 +59,7 @@ TEST_F(HeldKeysJourney, PageHotkeysUnderTheAdvancedModeWarningsRaiseThemAndThePr
   ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 900));
   open_settings_showing("settings-advanced-macro-toggle");
   activate();
-  ASSERT_TRUE(tab_to("settings-advanced-macro-toggle")) << shot("advanced-toggle-not-reached.png");
+  ASSERT_TRUE(tab_to("settings-advanced-macro-toggle", 150)) << shot("advanced-toggle-not-reached.png");
 
   // Turning it on: the warning holds the keys through every hotkey; Escape answers Cancel.
   press("Return");
@@ -199,7 +183,7 @@ TEST_F(HeldKeysJourney, PageHotkeysUnderTheSetupWizardRaiseItWithItsFocusAndLeav
   ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 900));
   open_settings_showing("settings-ai-setup-open");
   activate();
-  ASSERT_TRUE(tab_to("settings-ai-setup-open")) << shot("setup-button-not-reached.png");
+  ASSERT_TRUE(tab_to("settings-ai-setup-open", 150)) << shot("setup-button-not-reached.png");
   press("Return");
   std::string wizard;
   ASSERT_TRUE(wait_for([&] { return !(wizard = visible_window("AI セットアップウィザード")).empty(); }))

@@ -70,6 +70,7 @@ MainWindowBase {
 
     // The modal frames open now, oldest first (ModalFrame.qml): the newest holds the keys.
     property var open_modal_frames: []
+    open_modal_frame_count: open_modal_frames.length
 
     // Keeps the pending item and gives the focus back to its row's delete button once the dialog is gone.
     function cancel_settings_delete() {
@@ -235,6 +236,14 @@ MainWindowBase {
             held.close()
     }
 
+    // Every open menu: a menu yields to a page change, a hide, a hotkey and the palette.
+    function close_menus() {
+        close_row_context_menu()
+        context_menu_open = false
+        compact_menu_open = false
+    }
+    onVisibleChanged: if (!visible) close_menus()
+
     function place_row_context_menu(requested_y, bottom_reserve) {
         const position = UiGeometry.row_context_menu_position(width, height, requested_y, bottom_reserve)
         context_menu_x = position.x
@@ -325,6 +334,7 @@ MainWindowBase {
     ChangeReaction {
         watched: root.current_page
         onReacted: {
+            root.close_menus()
             root.notification_visible = false
             root.kept_scroll_offsets = ({})
         }
@@ -334,6 +344,7 @@ MainWindowBase {
         onReacted: {
             const palette_model = root.command_palette
             if (palette_model.command_palette_visible) {
+                root.close_menus()
                 // A reopened palette keeps its search text and selection; the list is rebuilt for that
                 // text, so it follows what changed meanwhile.
                 const kept = palette_model.command_palette_selected_index

@@ -8,7 +8,8 @@
 namespace rararodar::test {
 
 inline HandlerContext handler_context() {
-  return {.stop_macro_requests = {[] {}}, .confirm_advanced_mode = {[](bool) { return false; }}};
+  return {.stop_macro_requests = {[] {}},
+          .confirm_advanced_mode = {[](bool, std::function<void(bool)> answer) { answer(false); }}};
 }
 
 }  // namespace rararodar::test

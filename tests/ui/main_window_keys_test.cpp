@@ -137,13 +137,14 @@ TEST(MainWindowKeys, DecisionTable) {
        root_is("command_palette_visible", true)},
       {"palette Ctrl+Return with no rows stays in the palette", [](OffscreenMainWindow& main) { set_palette(main, 0, -1); },
        Qt::Key_Return, Qt::ControlModifier, ret, true, {}, true, root_is("command_palette_visible", true)},
-      // Letters typed into the search field filter; once the panel's key scope holds the focus they pass on.
-      {"palette passes letters to the logic", [](OffscreenMainWindow& main) {
+      // Letters typed into the search field filter; with the panel's key scope focused they reach no page
+      // behind the palette, which holds the keys.
+      {"palette keeps letters from the page behind", [](OffscreenMainWindow& main) {
          set_palette(main, 5, 0);
          QTest::qWait(5);
          QMetaObject::invokeMethod(main.item("command-palette-dialog"), "focus_key_scope");
        }, Qt::Key_X,
-       {}, QStringLiteral("x"), true, {"key x"}, true, nothing},
+       {}, QStringLiteral("x"), true, {}, true, root_is("command_palette_visible", true)},
       {"Escape hides AI consent first", [](OffscreenMainWindow& main) {
          main.facade().ai_consent_dialog().set_ai_consent_dialog_visible(true);
          main.facade().snippets_page().set_snippet_editor_visible(true);

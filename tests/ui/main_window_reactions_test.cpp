@@ -213,9 +213,10 @@ TEST(MainWindowReactions, ClosingOverlaysGivesTheRootItsFocusBack) {
   };
   const std::vector<Case> cases = {
       {"closing the palette", set("command_palette_visible", true), set("command_palette_visible", false), true},
+      // The help holds the keys: nothing behind it keeps them, and the palette's closing leaves them there.
       {"closing the palette under the help",
        both(set("command_palette_visible", true), set("shortcut_help_visible", true)),
-       set("command_palette_visible", false), false},
+       set("command_palette_visible", false), false, "shortcut-help-close"},
       {"closing the help", set("shortcut_help_visible", true), set("shortcut_help_visible", false), true},
       {"closing the help that returns to the palette",
        both(set("shortcut_help_visible", true), set("shortcut_help_from_palette", true)),
@@ -240,7 +241,11 @@ TEST(MainWindowReactions, ClosingOverlaysGivesTheRootItsFocusBack) {
     test.close(main);
     settle();
     if (test.focus_taker != nullptr) {
-      EXPECT_TRUE(main.item(QString::fromUtf8(test.focus_taker))->hasActiveFocus());
+      // The keys go to the taker or to one inside it (a button's own focus scope).
+      QQuickItem* taker = main.item(QString::fromUtf8(test.focus_taker));
+      QQuickItem* focused = main.window().activeFocusItem();
+      ASSERT_NE(taker, nullptr);
+      EXPECT_TRUE(focused == taker || taker->isAncestorOf(focused));
       continue;
     }
     EXPECT_EQ(elsewhere->property("focused").toBool(), !test.root_focused);

@@ -226,17 +226,20 @@ TEST(CompactNavigation, MenuButtonOpensAndClosesThePanel) {
   window.click("compact-menu-button");
   EXPECT_FALSE(window.exists("compact_navigation_bar"));
 
-  // The palette and the help remove the panel but keep it open; widening does too.
+  // The panel is a menu: it yields to the palette and stays closed after it.
   window.click("compact-menu-button");
   window.set("command_palette_visible", true);
   settle();
   EXPECT_FALSE(window.exists("compact_navigation_bar"));
   window.set("command_palette_visible", false);
   settle();
-  EXPECT_TRUE(window.exists("compact_navigation_bar"));
+  EXPECT_FALSE(window.exists("compact_navigation_bar"));
+  EXPECT_FALSE(window.root("compact_menu_open").toBool());
 
   // A dialog disables the button, not the entries of a panel that is open (the inline preview is one of
   // those dialogs and, unlike the others, does not cover the panel).
+  window.click("compact-menu-button");
+  ASSERT_TRUE(window.exists("compact_navigation_bar"));
   window.set("snippet_preview_visible", true);
   settle();
   window.click("compact-menu-button");
@@ -290,8 +293,10 @@ TEST(CompactNavigation, EntriesStackInThePanel) {
   Window window(700, 760);
   window.main.facade().set_theme_mode("Dark");
   window.main.facade().set_current_page("settings");
+  settle();  // the page change closes menus: the panel opens on the page
   window.set("compact_menu_open", true);
   settle();
+  ASSERT_NE(window.item("history-button"), nullptr);
   double y = 26 + 8;
   for (const char* entry : {"history-button", "home-button", "snippets-button", "compact_navigation_separator",
                             "theme-button", "settings-button"}) {
@@ -311,13 +316,21 @@ TEST(CompactNavigation, EntriesStackInThePanel) {
 
 // ---- row context menu -----------------------------------------------------------------------------
 
+// A row's menu opens on the row's own page.
 struct MenuWindow : Window {
+  void show_page(const char* page) {
+    if (main.facade().get_current_page() == page) return;
+    main.facade().set_current_page(page);
+    settle();
+  }
   void open_history(const QString& id, bool can_copy) {
+    show_page("history");
     QMetaObject::invokeMethod(&main.window(), "show_history_context_menu", Q_ARG(QVariant, 2), Q_ARG(QVariant, id),
                               Q_ARG(QVariant, can_copy), Q_ARG(QVariant, 300.0));
     settle();
   }
   void open_snippet(const QString& id, bool has_content) {
+    show_page("snippets");
     const QVariantMap row{{"snippet_id", id},        {"title", "挨拶"},        {"group", "Work"},
                           {"memo", "memo"},          {"format_label", "Text"}, {"text", "こんにちは、世界"},
                           {"content_preview", "こん"}, {"has_text", true},      {"has_non_text_content", true},

@@ -6,6 +6,10 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "offscreen_window.h"
 
 namespace rararodar {
@@ -132,6 +136,29 @@ TEST(RowContextMenu, KeysGoToTheMenuAndAClickOutsideClosesIt) {
   QMetaObject::invokeMethod(&menu.main.window(), "focus_root_scope");
   QTest::keyClick(&menu.main.window(), Qt::Key_Down);
   EXPECT_EQ(keys_to_logic, (std::vector<std::string>{"down"}));
+}
+
+// A menu yields to whatever leaves it behind: a stale menu over another page would act on a row the user
+// cannot see.
+TEST(RowContextMenu, MenusCloseWhenTheirPageIsLeftTheWindowHidesOrThePaletteOpens) {
+  const std::vector<std::pair<const char*, std::function<void(OffscreenMainWindow&)>>> leaving = {
+      {"page change", [](OffscreenMainWindow& main) { main.facade().set_current_page("snippets"); }},
+      {"hide", [](OffscreenMainWindow& main) { main.window().hide(); }},
+      {"palette", [](OffscreenMainWindow& main) { main.facade().command_palette().set_command_palette_visible(true); }},
+  };
+  for (const auto& [name, leave] : leaving) {
+    SCOPED_TRACE(name);
+    MenuWindow menu;
+    menu.main.facade().set_current_page("history");
+    test::settle();
+    menu.main.set_root_property("compact_menu_open", true);
+    menu.open_for_history(1, QStringLiteral("item-1"), false, 300);
+    ASSERT_EQ(menu.popups().size(), 1);
+    leave(menu.main);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.popups().empty(); }, 2000));
+    EXPECT_FALSE(menu.root("context_menu_open").toBool());
+    EXPECT_FALSE(menu.root("compact_menu_open").toBool());
+  }
 }
 
 TEST(RowContextMenu, OpeningForASnippetCopiesItsRow) {

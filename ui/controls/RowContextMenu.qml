@@ -25,6 +25,9 @@ FocusScope {
     function perform(index) {
         const window = main_window
         const id = window.context_menu_item_id
+        // A menu left over a page it does not belong to (or a hidden window) acts on no row the user sees.
+        if (!window.visible || window.current_page !== (history ? "history" : "snippets"))
+            return
         switch (index) {
         case 0:
             if (history)

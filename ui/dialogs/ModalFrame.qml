@@ -20,9 +20,13 @@ Item {
     property real card_y: (height - card_height) / 2
     property real card_radius: 8
     property color card_border: colors.card_border
+    property color card_color: colors.card_background
     property string card_name: ""
     property string card_label: ""
     property bool backdrop_shown: true
+    // Off for a surface that leaves the pointer to the page around its card (the shortcut help); the keys
+    // stay inside all the same.
+    property bool catches_pointer: true
     // What takes the focus when the frame opens; the first control of the Tab order when null.
     property Item first_focus: null
     default property alias content: key_scope.data
@@ -157,6 +161,7 @@ Item {
     MouseArea {
         objectName: "modal_click_catcher"
         anchors.fill: parent
+        enabled: frame.catches_pointer
         acceptedButtons: Qt.AllButtons
         hoverEnabled: true
         onPressed: frame.backdrop_pressed()
@@ -171,7 +176,7 @@ Item {
         width: frame.card_width
         height: frame.card_height
         radius: frame.card_radius
-        color: frame.colors.card_background
+        color: frame.card_color
         border.width: 1
         border.color: frame.card_border
         Accessible.role: Accessible.Grouping

@@ -2,17 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
 import "../controls"
+import "../dialogs"
 import ".."
 
 // The command palette over the page area: a transparent backdrop that closes it when clicked and a
 // centred panel with the search field, the hint line and the matching commands. Everything that has
-// to outlive a closing lives in the palette's model; the commands run through the main window.
-Rectangle {
+// to outlive a closing lives in the palette's model; the commands run through the main window. On the
+// modal frame it holds the keys: Tab and Shift+Tab stay inside, and no key reaches the page behind.
+ModalFrame {
     id: command_palette
-    required property MainWindow main_window
     required property CommandPaletteProperties page
-    readonly property bool dark: main_window.ui_palette.palette_color_scheme === 1
-    readonly property color foreground: main_window.ui_palette.palette_text
     readonly property real area_width: main_window.page_area_width
     readonly property real area_height: main_window.height - 24
     readonly property real panel_width: Math.min(area_width - 40, 600)
@@ -62,137 +61,112 @@ Rectangle {
     y: 0
     width: area_width
     height: area_height
-    color: "transparent"
+    backdrop_shown: false
+    card_name: "command-palette-panel"
+    card_label: "Command palette commands"
+    card_x: (area_width - panel_width) * 0.5
+    card_y: (area_height - panel_height) * 0.5
+    card_width: panel_width
+    card_height: panel_height
+    card_color: main_window.ui_palette.palette_window
+    card_border: main_window.ui_palette.palette_border
+    first_focus: search
     Accessible.role: Accessible.Grouping
     Accessible.name: "Command palette"
+    onCancelled: page.command_palette_visible = false
+    onBackdrop_pressed: page.command_palette_visible = false
 
-    MouseArea {
-        objectName: "command_palette_backdrop_area"
+    FocusScope {
+        id: key_scope
+        objectName: "command_palette_key_scope"
         anchors.fill: parent
-        onClicked: command_palette.page.command_palette_visible = false
-    }
-
-    Rectangle {
-        id: panel
-        objectName: "command-palette-panel"
-        x: (command_palette.area_width - command_palette.panel_width) * 0.5
-        y: (command_palette.area_height - command_palette.panel_height) * 0.5
-        width: command_palette.panel_width
-        height: command_palette.panel_height
-        color: command_palette.main_window.ui_palette.palette_window
-        border.width: 1
-        border.color: command_palette.main_window.ui_palette.palette_border
-        radius: 8
-        Accessible.role: Accessible.Grouping
-        Accessible.name: "Command palette commands"
-
-        FocusScope {
-            id: key_scope
-            objectName: "command_palette_key_scope"
+        activeFocusOnTab: true
+        // The palette's keys wherever its focus is; what they leave the frame keeps.
+        Keys.onPressed: event => { event.accepted = command_palette.handle_key(event) }
+        // A press no child takes focuses the scope; once focused, a press there closes the palette as the
+        // backdrop's does.
+        MouseArea {
             anchors.fill: parent
-            activeFocusOnTab: true
-            Keys.onPressed: event => {
-                const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
-                if (key.text === KeyLayer.escape) {
+            onPressed: {
+                if (key_scope.activeFocus && !search.activeFocus)
                     command_palette.page.command_palette_visible = false
-                    event.accepted = true
-                } else {
-                    event.accepted = false
-                }
+                else
+                    command_palette.focus_key_scope()
             }
-            // A press no child takes focuses the scope; once focused, presses fall through to the backdrop.
-            MouseArea {
-                anchors.fill: parent
-                onPressed: mouse => {
-                    if (key_scope.activeFocus && !search.activeFocus)
-                        mouse.accepted = false
-                    else
-                        command_palette.focus_key_scope()
-                }
-            }
+        }
 
-            Text {
-                id: title
-                objectName: "command_palette_title"
-                x: 16
-                y: command_palette.column[0]
-                width: panel.width - 32
-                text: "コマンドパレット"
-                textFormat: Text.PlainText
-                font.pixelSize: 20
-                font.weight: 600
-                color: command_palette.foreground
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+        Text {
+            id: title
+            objectName: "command_palette_title"
+            x: 16
+            y: command_palette.column[0]
+            width: key_scope.width - 32
+            text: "コマンドパレット"
+            textFormat: Text.PlainText
+            font.pixelSize: 20
+            font.weight: 600
+            color: command_palette.foreground
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        AppTextField {
+            id: search
+            objectName: "command-palette-search"
+            x: 16
+            y: command_palette.column[2]
+            width: key_scope.width - 32
+            height: command_palette.column[3]
+            implicitHeight: Math.max(32, implicitBackgroundHeight + topInset + bottomInset,
+                                     contentHeight + topPadding + bottomPadding)
+            placeholderText: "コマンドを入力..."
+            text: command_palette.page.command_palette_query
+            focus: true
+            Accessible.role: Accessible.EditableText
+            Accessible.name: "Search commands"
+            Keys.onPressed: event => { event.accepted = command_palette.handle_key(event) }
+            onTextEdited: {
+                command_palette.page.command_palette_query = text
+                command_palette.page.command_palette_selected_index = 0
+                command_palette.page.raise_command_palette_query_changed(text)
             }
-            AppTextField {
-                id: search
-                objectName: "command-palette-search"
-                x: 16
-                y: command_palette.column[2]
-                width: panel.width - 32
-                height: command_palette.column[3]
-                implicitHeight: Math.max(32, implicitBackgroundHeight + topInset + bottomInset,
-                                         contentHeight + topPadding + bottomPadding)
-                placeholderText: "コマンドを入力..."
-                text: command_palette.page.command_palette_query
-                focus: true
-                Accessible.role: Accessible.EditableText
-                Accessible.name: "Search commands"
-                Keys.onPressed: event => { event.accepted = command_palette.handle_key(event) }
-                onTextEdited: {
-                    command_palette.page.command_palette_query = text
-                    command_palette.page.command_palette_selected_index = 0
-                    command_palette.page.raise_command_palette_query_changed(text)
-                }
-            }
-            Text {
-                id: hint
-                objectName: "command-palette-state"
-                x: 16
-                y: command_palette.column[4]
-                width: panel.width - 32
-                text: command_palette.row_count === 0 ? "一致するコマンドはありません"
-                                              : command_palette.page.command_palette_status_text
-                textFormat: Text.PlainText
-                color: command_palette.foreground
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            ListView {
-                id: options
-                objectName: "command-palette-results"
-                x: 16
-                y: command_palette.column[6]
-                width: panel.width - 32
-                height: command_palette.column[7]
-                clip: true
-                model: command_palette.page.command_palette_entries
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: OverflowScrollBar { policy: ScrollBar.AsNeeded }
-                // The rows are as wide as the list, so it never scrolls sideways; a horizontal bar, unseen, would
-                // still take the clicks on the lower strip of the last row shown.
-                ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AlwaysOff }
-                Accessible.role: Accessible.List
-                Accessible.name: "Command candidates"
-                delegate: CommandPaletteOption {
-                    main_window: command_palette.main_window
-                    page: command_palette.page
-                    width: options.width
-                }
+        }
+        Text {
+            id: hint
+            objectName: "command-palette-state"
+            x: 16
+            y: command_palette.column[4]
+            width: key_scope.width - 32
+            text: command_palette.row_count === 0 ? "一致するコマンドはありません"
+                                          : command_palette.page.command_palette_status_text
+            textFormat: Text.PlainText
+            color: command_palette.foreground
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        ListView {
+            id: options
+            objectName: "command-palette-results"
+            x: 16
+            y: command_palette.column[6]
+            width: key_scope.width - 32
+            height: command_palette.column[7]
+            clip: true
+            model: command_palette.page.command_palette_entries
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: OverflowScrollBar { policy: ScrollBar.AsNeeded }
+            // The rows are as wide as the list, so it never scrolls sideways; a horizontal bar, unseen, would
+            // still take the clicks on the lower strip of the last row shown.
+            ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AlwaysOff }
+            Accessible.role: Accessible.List
+            Accessible.name: "Command candidates"
+            delegate: CommandPaletteOption {
+                main_window: command_palette.main_window
+                page: command_palette.page
+                width: options.width
             }
         }
     }
 
-    Timer {
-        objectName: "command_palette_focus_timer"
-        interval: 1
-        running: true
-        onTriggered: {
-            search.focus = true
-            search.forceActiveFocus()
-        }
-    }
     // The kept search text is selected, so typing starts a new search and the arrows keep the old one.
     Component.onCompleted: {
         search.forceActiveFocus()

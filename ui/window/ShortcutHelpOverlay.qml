@@ -2,15 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
 import "../controls"
+import "../dialogs"
 import ".."
 
 // The keyboard help over the page area: the help key, the four global hotkeys as saved, Escape, and
-// the keys of the page shown. It neither dims nor catches the pointer outside its panel.
-Rectangle {
+// the keys of the page shown. It neither dims nor catches the pointer outside its panel; on the modal
+// frame it holds the keys: Tab and Shift+Tab stay inside, Escape closes it.
+ModalFrame {
     id: overlay
-    required property MainWindow main_window
-    readonly property bool dark: main_window.ui_palette.palette_color_scheme === 1
-    readonly property color foreground: main_window.ui_palette.palette_text
     readonly property real area_width: main_window.page_area_width
     readonly property real area_height: main_window.height - 24
     readonly property real panel_width: Math.min(area_width - 40, 680)
@@ -63,154 +62,139 @@ Rectangle {
     y: 0
     width: area_width
     height: area_height
-    color: "transparent"
+    backdrop_shown: false
+    catches_pointer: false
+    card_name: "shortcut_help_panel"
+    card_x: (area_width - panel_width) * 0.5
+    card_y: (area_height - panel_height) * 0.5
+    card_width: panel_width
+    card_height: panel_height
+    card_color: main_window.ui_palette.palette_window
+    card_border: main_window.ui_palette.palette_border
+    first_focus: close_button
     Accessible.role: Accessible.Grouping
     Accessible.name: "キーボードショートカット"
+    onCancelled: close()
 
-    Rectangle {
+    Item {
         id: panel
-        objectName: "shortcut_help_panel"
-        x: (overlay.area_width - overlay.panel_width) * 0.5
-        y: (overlay.area_height - overlay.panel_height) * 0.5
-        width: overlay.panel_width
-        height: overlay.panel_height
-        color: overlay.main_window.ui_palette.palette_window
-        border.width: 1
-        border.color: overlay.main_window.ui_palette.palette_border
-        radius: 8
+        objectName: "shortcut_help_key_scope"
+        anchors.fill: parent
 
-        FocusScope {
-            objectName: "shortcut_help_key_scope"
-            anchors.fill: parent
-            Keys.onPressed: event => {
-                const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
-                event.accepted = key.text === KeyLayer.escape
-                if (event.accepted)
-                    overlay.close()
-            }
+        Text {
+            id: title
+            objectName: "shortcut-help-title"
+            x: 18
+            y: overlay.column[0]
+            width: panel.width - 36
+            text: "キーボードショートカット"
+            textFormat: Text.PlainText
+            font.pixelSize: 22
+            font.weight: 600
+            color: overlay.foreground
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Text {
+            id: header
+            objectName: "shortcut_help_header"
+            x: 18
+            y: overlay.column[2]
+            width: panel.width - 36
+            text: "キー" + " ".repeat(30) + "説明"
+            textFormat: Text.PlainText
+            font.weight: 600
+            color: overlay.foreground
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        ScrollView {
+            id: list
+            objectName: "shortcut_help_list"
+            x: 18
+            y: overlay.column[4]
+            width: panel.width - 36
+            height: overlay.column[5]
+            clip: true
+            contentWidth: Math.max(availableWidth, lines.implicitWidth + 16)
+            contentHeight: Math.max(availableHeight, lines.implicitHeight + 16)
 
-            Text {
-                id: title
-                objectName: "shortcut-help-title"
-                x: 18
-                y: overlay.column[0]
-                width: panel.width - 36
-                text: "キーボードショートカット"
-                textFormat: Text.PlainText
-                font.pixelSize: 22
-                font.weight: 600
-                color: overlay.foreground
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            Text {
-                id: header
-                objectName: "shortcut_help_header"
-                x: 18
-                y: overlay.column[2]
-                width: panel.width - 36
-                text: "キー" + " ".repeat(30) + "説明"
-                textFormat: Text.PlainText
-                font.weight: 600
-                color: overlay.foreground
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            ScrollView {
-                id: list
-                objectName: "shortcut_help_list"
-                x: 18
-                y: overlay.column[4]
-                width: panel.width - 36
-                height: overlay.column[5]
-                clip: true
-                contentWidth: Math.max(availableWidth, lines.implicitWidth + 16)
-                contentHeight: Math.max(availableHeight, lines.implicitHeight + 16)
+            Column {
+                id: lines
+                objectName: "shortcut_help_lines"
+                x: 8
+                y: 8
+                width: list.contentWidth - 16
+                spacing: 7
 
-                Column {
-                    id: lines
-                    objectName: "shortcut_help_lines"
-                    x: 8
-                    y: 8
-                    width: list.contentWidth - 16
-                    spacing: 7
-
-                    HelpLine { text: "? (Shift + /)    このヘルプを表示" }
-                    HelpLine {
-                        objectName: "shortcut-help-global-main"
-                        text: overlay.key_part(overlay.main_window.settings_page.saved_hotkey_main_text) + "    メイン画面を表示 (グローバル)"
-                    }
-                    HelpLine {
-                        objectName: "shortcut-help-global-history"
-                        text: overlay.key_part(overlay.main_window.settings_page.saved_hotkey_history_text) + "    履歴画面を表示 (グローバル)"
-                    }
-                    HelpLine {
-                        objectName: "shortcut-help-global-snippets"
-                        text: overlay.key_part(overlay.main_window.settings_page.saved_hotkey_snippets_text) + "    定型文画面を表示 (グローバル)"
-                    }
-                    HelpLine {
-                        objectName: "shortcut-help-global-command-palette"
-                        text: overlay.key_part(overlay.main_window.settings_page.saved_hotkey_command_palette_text) + "    コマンドパレット (グローバル)"
-                    }
-                    HelpLine {
-                        objectName: "shortcut-help-escape"
-                        text: "Esc    ウィンドウをトレイへ隠す"
-                    }
-                    PageLine {
-                        line_id: "shortcut-help-page-navigation"
-                        page_name: "home"
-                        line_text: "↑ / ↓、Home / End    変換を選択"
-                    }
-                    PageLine {
-                        line_id: "shortcut-help-page-actions"
-                        page_name: "home"
-                        line_text: "Enter / 1～9 / P    実行・即時実行・ピン留め"
-                    }
-                    PageLine {
-                        line_id: "shortcut-help-page-navigation"
-                        page_name: "history"
-                        line_text: "↑ / ↓、Home / End    履歴を選択"
-                    }
-                    PageLine {
-                        line_id: "shortcut-help-page-actions"
-                        page_name: "history"
-                        line_text: "Enter / Ctrl+C / Delete / Ctrl+Z / P    コピー・削除・Undo・ピン留め"
-                    }
-                    PageLine {
-                        line_id: "shortcut-help-page-navigation"
-                        page_name: "snippets"
-                        line_text: "↑ / ↓、Home / End    定型文を選択"
-                    }
-                    PageLine {
-                        line_id: "shortcut-help-page-actions"
-                        page_name: "snippets"
-                        line_text: "Enter / Ctrl+C / Delete / Ctrl+Z    コピー・削除・Undo"
-                    }
-                    PageLine {
-                        line_id: "shortcut-help-page-actions"
-                        page_name: "settings"
-                        line_text: "Tab / Shift+Tab / Space    設定項目の移動・操作"
-                    }
+                HelpLine { text: "? (Shift + /)    このヘルプを表示" }
+                HelpLine {
+                    objectName: "shortcut-help-global-main"
+                    text: overlay.key_part(overlay.main_window.settings_page.saved_hotkey_main_text) + "    メイン画面を表示 (グローバル)"
+                }
+                HelpLine {
+                    objectName: "shortcut-help-global-history"
+                    text: overlay.key_part(overlay.main_window.settings_page.saved_hotkey_history_text) + "    履歴画面を表示 (グローバル)"
+                }
+                HelpLine {
+                    objectName: "shortcut-help-global-snippets"
+                    text: overlay.key_part(overlay.main_window.settings_page.saved_hotkey_snippets_text) + "    定型文画面を表示 (グローバル)"
+                }
+                HelpLine {
+                    objectName: "shortcut-help-global-command-palette"
+                    text: overlay.key_part(overlay.main_window.settings_page.saved_hotkey_command_palette_text) + "    コマンドパレット (グローバル)"
+                }
+                HelpLine {
+                    objectName: "shortcut-help-escape"
+                    text: "Esc    ウィンドウをトレイへ隠す"
+                }
+                PageLine {
+                    line_id: "shortcut-help-page-navigation"
+                    page_name: "home"
+                    line_text: "↑ / ↓、Home / End    変換を選択"
+                }
+                PageLine {
+                    line_id: "shortcut-help-page-actions"
+                    page_name: "home"
+                    line_text: "Enter / 1～9 / P    実行・即時実行・ピン留め"
+                }
+                PageLine {
+                    line_id: "shortcut-help-page-navigation"
+                    page_name: "history"
+                    line_text: "↑ / ↓、Home / End    履歴を選択"
+                }
+                PageLine {
+                    line_id: "shortcut-help-page-actions"
+                    page_name: "history"
+                    line_text: "Enter / Ctrl+C / Delete / Ctrl+Z / P    コピー・削除・Undo・ピン留め"
+                }
+                PageLine {
+                    line_id: "shortcut-help-page-navigation"
+                    page_name: "snippets"
+                    line_text: "↑ / ↓、Home / End    定型文を選択"
+                }
+                PageLine {
+                    line_id: "shortcut-help-page-actions"
+                    page_name: "snippets"
+                    line_text: "Enter / Ctrl+C / Delete / Ctrl+Z    コピー・削除・Undo"
+                }
+                PageLine {
+                    line_id: "shortcut-help-page-actions"
+                    page_name: "settings"
+                    line_text: "Tab / Shift+Tab / Space    設定項目の移動・操作"
                 }
             }
-            AppButton {
-                id: close_button
-                objectName: "shortcut-help-close"
-                x: 18
-                y: overlay.column[6]
-                width: panel.width - 36
-                height: overlay.column[7]
-                text: "閉じる"
-                primary: true
-                onClicked: overlay.close()
-            }
         }
-    }
-
-    Timer {
-        objectName: "shortcut_help_focus_timer"
-        interval: 1
-        running: true
-        onTriggered: close_button.take_focus()
+        AppButton {
+            id: close_button
+            objectName: "shortcut-help-close"
+            x: 18
+            y: overlay.column[6]
+            width: panel.width - 36
+            height: overlay.column[7]
+            text: "閉じる"
+            primary: true
+            onClicked: overlay.close()
+        }
     }
 }

@@ -14,13 +14,18 @@ AdvancedModeQuestion advanced_mode_question(bool saved_enabled) {
 }
 
 AdvancedModeConfirmer desktop_advanced_mode_confirmer() {
-  return [](bool saved_enabled) {
+  return [](bool saved_enabled, std::function<void(bool)> answer) {
     const AdvancedModeQuestion question = advanced_mode_question(saved_enabled);
-    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(question.caption), QString::fromUtf8(question.text),
-                    QMessageBox::Ok | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.setWindowModality(Qt::ApplicationModal);
-    return box.exec() == QMessageBox::Ok;
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(question.caption),
+                                QString::fromUtf8(question.text), QMessageBox::Ok | QMessageBox::Cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setWindowModality(Qt::ApplicationModal);
+    // Shown, not run: a box run with its own event loop inside the button's handler would let a hotkey
+    // destroy the page whose handler is still running.
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [answer = std::move(answer)](int result) { answer(result == QMessageBox::Ok); });
+    box->show();
   };
 }
 

@@ -4,7 +4,8 @@
 
 namespace rararodar {
 
-// The desktop's warning box before the advanced macro mode changes: OK and Cancel, Cancel preselected.
+// The desktop's warning box before the advanced macro mode changes: OK and Cancel, Cancel preselected;
+// it answers once closed, without waiting where it was asked.
 AdvancedModeConfirmer desktop_advanced_mode_confirmer();
 
 // Its caption and text for the mode as it is saved now.

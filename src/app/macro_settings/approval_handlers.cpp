@@ -44,6 +44,19 @@ bool save_advanced_mode(const AdvancedModeSave& save, bool on) {
   return save_settings_with_secrets(**store, updated, secrets, *save.sealer, components).has_value();
 }
 
+void change_advanced_mode(SettingsPage& form, MacroPage& page, const MacroPolicyServices& services,
+                          const AdvancedModeSave& save, bool saved, MacroApprovalAdmin* approvals) {
+  if (!save_advanced_mode(save, !saved)) {
+    services.set_settings_status(kSettingsNotSavedText);
+    return;
+  }
+  form.set_advanced_mode_enabled(!saved);
+  form.set_saved_advanced_mode_enabled(!saved);
+  services.set_settings_status(kSettingsSavedText);
+  if (approvals == nullptr) return;
+  refresh_approvals(page, *approvals);
+}
+
 }  // namespace
 
 void refresh_approvals_handler(MacroPage& page, MacroApprovalAdmin& approvals) { refresh_approvals(page, approvals); }
@@ -67,18 +80,15 @@ void emergency_stop_macros(MacroPage& page, const std::function<void()>& stop_re
 
 void toggle_advanced_mode(SettingsPage form, MacroPage page, const MacroPolicyServices& services,
                           const AdvancedModeSave& save, const AdvancedModeConfirmer& confirm,
-                          MacroApprovalAdmin* approvals) {
+                          MacroApprovalAdmin* approvals, std::shared_ptr<const void> keep) {
+  if (!confirm) return;
   const bool saved = form.get_saved_advanced_mode_enabled();
-  if (!confirm || !confirm(saved)) return;
-  if (!save_advanced_mode(save, !saved)) {
-    services.set_settings_status(kSettingsNotSavedText);
-    return;
-  }
-  form.set_advanced_mode_enabled(!saved);
-  form.set_saved_advanced_mode_enabled(!saved);
-  services.set_settings_status(kSettingsSavedText);
-  if (approvals == nullptr) return;
-  refresh_approvals(page, *approvals);
+  confirm(saved, [form, page, services, save, approvals, saved, keep = std::move(keep)](bool ok) mutable {
+    // The mode may have changed while the question was up: the answer is to the question asked.
+    if (ok && form.alive() && form.get_saved_advanced_mode_enabled() == saved) {
+      change_advanced_mode(form, page, services, save, saved, approvals);
+    }
+  });
 }
 
 void install_refresh_approvals_handler(MainWindow& window, std::shared_ptr<MacroApprovalAdmin> approvals) {
@@ -117,9 +127,9 @@ void install_advanced_mode_toggle_handler(MainWindow& window, AdvancedModeParts 
   if (!parts.confirm) return;
   window.on_advanced_mode_toggle_requested([form = window.settings_page(), page = window.macro_page(),
                                             services = macro_policy_services(window),
-                                            parts = std::move(parts)]() mutable {
-    toggle_advanced_mode(form, page, services, {parts.settings.get(), parts.sealer.get(), parts.live.get()},
-                         parts.confirm, parts.approvals.get());
+                                            parts = std::make_shared<const AdvancedModeParts>(std::move(parts))]() mutable {
+    toggle_advanced_mode(form, page, services, {parts->settings.get(), parts->sealer.get(), parts->live.get()},
+                         parts->confirm, parts->approvals.get(), parts);
   });
 }
 

@@ -15,8 +15,9 @@
 
 namespace rararodar {
 
-// Asks the user before the advanced macro mode changes; gets the mode as it is saved now, returns OK.
-using AdvancedModeConfirmer = std::function<bool(bool saved_enabled)>;
+// Asks the user before the advanced macro mode changes; gets the mode as it is saved now and calls `answer`
+// with OK once the user has answered, later, from the event loop: no question waits inside a handler.
+using AdvancedModeConfirmer = std::function<void(bool saved_enabled, std::function<void(bool ok)> answer)>;
 
 void refresh_approvals_handler(MacroPage& page, MacroApprovalAdmin& approvals);
 void revoke_definition_approvals(MacroPage& page, MacroApprovalAdmin& approvals, std::string_view macro_id);
@@ -37,9 +38,10 @@ struct AdvancedModeSave {
 // clears it. The macro runtime follows in the same save, then the approvals list is rebuilt. Cancel
 // changes nothing.
 // `form` is the settings page, which holds the switch and its saved twin; `services` writes its status line.
+// What `save` and `approvals` point to must live until the answer; `keep` holds it for the answer.
 void toggle_advanced_mode(SettingsPage form, MacroPage page, const MacroPolicyServices& services,
                           const AdvancedModeSave& save, const AdvancedModeConfirmer& confirm,
-                          MacroApprovalAdmin* approvals);
+                          MacroApprovalAdmin* approvals, std::shared_ptr<const void> keep = nullptr);
 
 // What the advanced-mode switch saves into and moves, who confirms it, and the approvals list it rebuilds.
 struct AdvancedModeParts {

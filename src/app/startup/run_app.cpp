@@ -41,6 +41,7 @@
 #include "settings/data_folder.h"
 #include "ui/accessible_enabled_state.h"
 #include "ui/color_scheme_provider.h"
+#include "ui/keys_holder.h"
 #include "ui/main_window_loader.h"
 #include "ui/main_window_scene.h"
 #include "ui/quick_action_presenter.h"
@@ -136,6 +137,7 @@ bool post_window_start(QQuickWindow& window, WindowStart start) {
   window.show();
   window.hide();
   auto* scene = new MainWindowSceneLifetime(window, kMainSceneDropDelay);
+  new KeysHolderWatch(window);
   scene->prepare_content_after(kPrepareContentDelay);
   return post_to_ui_thread([start = std::move(start)]() mutable { on_main_window_started(std::move(start)); });
 }

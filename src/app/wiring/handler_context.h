@@ -58,7 +58,8 @@ struct HandlerContext {
   std::shared_ptr<const std::vector<std::string>> installed_font_families;  // none: the font filter stays unbound
   std::shared_ptr<MacroApprovalAdmin> macro_approvals;   // none: the approvals buttons stay unbound
   Required<void()> stop_macro_requests;                  // the emergency stop button
-  Required<bool(bool saved_enabled)> confirm_advanced_mode;  // the advanced-mode switch's question
+  // The advanced-mode switch's question; it answers later, from the event loop.
+  Required<void(bool saved_enabled, std::function<void(bool ok)> answer)> confirm_advanced_mode;
   std::shared_ptr<MacroEditorContext> macro_editor;    // none: the macro editor's callbacks stay unbound
   std::shared_ptr<MacroApprovalPrompt> macro_approval;  // none: the approval dialog's callback stays unbound
   std::shared_ptr<AiSettingsContext> ai_settings;        // none: the AI settings callbacks stay unbound

@@ -177,6 +177,8 @@ void install_shortcut_keys(MainWindow& window, const HandlerContext& context) {
                                   snippets_page = window.snippets_page()](
                                      const std::string& key, bool ctrl, bool /*shift*/, bool alt) mutable {
     if (std::this_thread::get_id() != ui_thread || !window.alive()) return false;
+    // A surface over the page holds the keys: the page behind takes none.
+    if (window.get_surface_holds_keys()) return false;
     const std::string page = window.get_current_page();
     if (page == "home")
       return run && home_key_pressed(run, window.home_page(), home_page_services(window), key, ctrl, alt);

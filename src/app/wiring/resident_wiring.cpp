@@ -16,6 +16,7 @@
 #include "resident/startup_notice.h"
 #include "platform/desktop_notifications.h"
 #include "runtime/ui_thread_dispatch.h"
+#include "ui/keys_holder.h"
 
 namespace rararodar {
 
@@ -42,10 +43,19 @@ class WindowResidentUi final : public ResidentUi {
     (void)post_to_ui_thread([window = window_, facade = facade_, open_settings_page = open_settings_page_,
                              command = std::move(command), token = std::move(token)]() mutable {
       if (!window) return;
-      if (facade.get_modal_dialog_open()) {
-        // A dialog holds the keys: the window comes up with it and its focus as they were, and the page
-        // behind it stays the one the question is about.
-      } else if (command.page == kPageCommandPalette) {
+      // A menu yields to a hotkey; a surface or window that holds the keys does not.
+      close_main_window_menus(*window);
+      const bool closes_palette = command.page == kPageCommandPalette &&
+                                  facade.command_palette().get_command_palette_visible() &&
+                                  other_window_holding_keys(*window) == nullptr;
+      if (QWindow* holder = closes_palette ? nullptr : window_holding_keys(*window, facade)) {
+        // It only comes up, with its focus as it was, over the main window and the page it is about.
+        const bool shown = activate_window(*window);
+        if (holder != window.data()) raise_and_activate(*holder);
+        ack_resident_command(command, shown ? 1 : 0);
+        return;
+      }
+      if (command.page == kPageCommandPalette) {
         // The palette hotkey opens the palette over the page in view, and closes it when pressed again.
         CommandPalette palette = facade.command_palette();
         palette.set_command_palette_visible(!palette.get_command_palette_visible());

@@ -84,10 +84,6 @@ class AdvancedMacroJourney : public SettingsJourney {
     ::setenv("HOME", saved_home_.c_str(), 1);
   }
   std::filesystem::path user_home() const { return home_.path() / "home"; }
-  bool shown(const std::string& name) {
-    const auto control = control_rect(name);
-    return control && control->visible;
-  }
   // Runs the macro from the palette until `expected` shows: a loaded machine can take the first keys
   // before the palette's field has the focus.
   void run_until(const std::string& query, const std::function<bool()>& expected) {

@@ -51,10 +51,6 @@ class ConsentJourney : public SettingsJourney {
     ASSERT_TRUE(test::xclip_copy("anything"));
     std::this_thread::sleep_for(1000ms);
   }
-  bool shown(const std::string& name) {
-    const auto control = control_rect(name);
-    return control && control->visible;
-  }
 
   std::atomic<int> served_ = 0;
 };

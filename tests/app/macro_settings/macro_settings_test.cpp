@@ -355,9 +355,9 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   approvals.listing = std::vector<ApprovalListing>{{"m", "h", "A", "K", 0}};
   std::vector<bool> asked;
   bool answer = false;
-  AdvancedModeConfirmer confirm = [&](bool saved) {
+  AdvancedModeConfirmer confirm = [&](bool saved, std::function<void(bool)> reply) {
     asked.push_back(saved);
-    return answer;
+    reply(answer);
   };
   const AdvancedModeSave save{settings.get(), &sealer, live.get()};
   auto stored_consent = [&] { return read_global_macro_consent(open_settings_store(path).value().document, sealer); };
@@ -410,6 +410,35 @@ TEST_F(PolicySettings, AdvancedModeChangesOnlyAfterOkAndSavesItsOwnSettingWithIt
   EXPECT_EQ(stored_consent(), second);
   EXPECT_TRUE(w.settings_page().get_saved_advanced_mode_enabled());
   EXPECT_EQ(w.get_settings_status_text(), kSettingsNotSavedText);
+}
+
+// The question answers later, from the event loop: nothing is saved while it is up, an OK saves then, and an
+// answer to a question the mode has outrun meanwhile changes nothing.
+TEST_F(PolicySettings, AdvancedModeWaitsForTheAnswerAndIgnoresOneTheModeHasOutrun) {
+  write(json::object());
+  MainWindow& w = main.facade();
+  const KeyFolderSecretProtector sealer(root.path() / "key");
+  RuntimeSettingsState runtime;
+  const auto live = test::live_settings({.state = runtime, .advanced_mode = std::make_shared<test::RecordedAdvancedMode>()});
+  std::vector<std::function<void(bool)>> pending;
+  const AdvancedModeConfirmer confirm = [&](bool, std::function<void(bool)> reply) { pending.push_back(std::move(reply)); };
+  const AdvancedModeSave save{settings.get(), &sealer, live.get()};
+  auto toggle = [&] {
+    toggle_advanced_mode(w.settings_page(), w.macro_page(), macro_policy_services(w), save, confirm, nullptr);
+  };
+
+  const std::string before = test::read_file(path);
+  toggle();
+  toggle();
+  ASSERT_EQ(pending.size(), 2u);
+  EXPECT_EQ(test::read_file(path), before) << "saved before the user answered";
+  pending[0](true);
+  EXPECT_EQ(stored()["AdvancedMacroProcessExecutionEnabled"], true);
+  EXPECT_TRUE(w.settings_page().get_saved_advanced_mode_enabled());
+  // The second question asked to turn the mode on; it is on already, so its OK must not turn it off.
+  pending[1](true);
+  EXPECT_EQ(stored()["AdvancedMacroProcessExecutionEnabled"], true);
+  EXPECT_TRUE(w.settings_page().get_saved_advanced_mode_enabled());
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#include "ui/keys_holder.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include "ui/main_window.h"
+
+namespace rararodar {
+
+namespace {
+
+// A window shown for the main window that can take the focus: the wizard, a dialog of the main window.
+// Tool windows that never take the focus (the quick action window), popups and tooltips do not count.
+bool holds_keys_for(const QWindow& window, const QQuickWindow& main_window) {
+  if (&window == &main_window || !window.isVisible() || window.transientParent() != &main_window) return false;
+  if (window.flags().testFlag(Qt::WindowDoesNotAcceptFocus)) return false;
+  const Qt::WindowType type = window.type();
+  return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+}
+
+}  // namespace
+
+void raise_and_activate(QWindow& window) {
+  window.raise();
+  window.requestActivate();
+}
+
+QWindow* other_window_holding_keys(const QQuickWindow& main_window) {
+  // A modal box or file dialog first: while one is up, nothing else of ours takes a key.
+  if (QWindow* modal = QGuiApplication::modalWindow(); modal != nullptr && modal->isVisible() && modal != &main_window) {
+    return modal;
+  }
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (holds_keys_for(*window, main_window)) return window;
+  }
+  return nullptr;
+}
+
+QWindow* window_holding_keys(QQuickWindow& main_window, MainWindow& facade) {
+  if (QWindow* other = other_window_holding_keys(main_window)) return other;
+  return facade.get_surface_holds_keys() ? &main_window : nullptr;
+}
+
+void close_main_window_menus(QQuickWindow& main_window) {
+  QMetaObject::invokeMethod(&main_window, "close_menus");
+}
+
+KeysHolderWatch::KeysHolderWatch(QQuickWindow& main_window) : QObject(&main_window), main_window_(main_window) {
+  main_window.installEventFilter(this);
+}
+
+bool KeysHolderWatch::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &main_window_ && event->type() == QEvent::FocusIn) {
+    // After the activation has settled: the window manager's own focus change would otherwise win.
+    QTimer::singleShot(0, this, [this] {
+      if (!main_window_.isActive()) return;
+      if (QWindow* other = other_window_holding_keys(main_window_)) raise_and_activate(*other);
+    });
+  }
+  return false;
+}
+
+}  // namespace rararodar

@@ -32,6 +32,8 @@ struct CaptureRoadConfig {
   std::shared_ptr<ClipboardTempCache> cache;
   // Gets what the history store reports on its own while the road runs (see set_history_event_sink).
   std::function<void(HistoryStoreEvent)> history_events;
+  // Gets each step of the listed entries (see ClipboardCaptureContext).
+  std::function<void(HistoryChangeSet)> post_history_change = {};
 };
 
 struct CaptureRoadError {

@@ -73,10 +73,11 @@ TEST_F(HistoryListJourney, ADeletedRowLeavesTheScreenBeforeTheHistoryIsRewritten
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); }, 30s)) << "no window";
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  // Below the copy made before the start, item 0 and item 1.
-  ASSERT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 2001件"; }, 30s))
+  // Below the copy made before the start (the oldest item trimmed for it), item 0 and item 1.
+  ASSERT_TRUE(wait_for([&] { return row_shown(item_id(0)) && row_shown(item_id(1)); }, 30s));
+  const auto rows_text = [](int rows) { return "履歴: " + std::to_string(rows) + "件"; };
+  ASSERT_TRUE(wait_for([&] { return control_text("history-state") == rows_text(kItems); }, 30s))
       << control_text("history-state");
-  ASSERT_TRUE(wait_for([&] { return row_shown(item_id(0)) && row_shown(item_id(1)); }));
   for (int row = 0; row < 4 && control_text("history-selected-state") != item_id(0); ++row) {
     press("Down");
     std::this_thread::sleep_for(200ms);
@@ -95,15 +96,15 @@ TEST_F(HistoryListJourney, ADeletedRowLeavesTheScreenBeforeTheHistoryIsRewritten
   // Rewriting some 60 MB of history.json takes a good part of a second: the row went before it was done.
   EXPECT_EQ(history_file(), before) << "the row left the screen only once history.json was rewritten";
   EXPECT_TRUE(row_shown(item_id(1)));
-  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 2000件"; }))
+  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == rows_text(kItems - 1); }))
       << control_text("history-state");
-  EXPECT_TRUE(wait_for([&] { return control_text("status-text") == "History item deleted."; }, 20s))
+  EXPECT_TRUE(wait_for([&] { return control_text("status-text") == "履歴を削除しました。"; }, 20s))
       << control_text("status-text");
   (void)run({"import", "-window", "root", (screenshot_folder() / "history-large-row-deleted.png").string()});
 
   press("ctrl+z");
   EXPECT_TRUE(wait_for([&] { return row_shown(item_id(0)); }, 20s)) << "the undo did not bring the row back";
-  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 2001件"; }))
+  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == rows_text(kItems); }))
       << control_text("history-state");
 }
 

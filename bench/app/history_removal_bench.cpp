@@ -80,7 +80,7 @@ struct HistoryPageHandlers {
     context.show_status = [this](std::string_view text) { status = text; };
     context.search_text = [] { return std::string(); };
   }
-  const std::vector<HistoryRowData>& rows() const { return properties.history_rows_rows().rows(); }
+  const std::vector<HistoryRowData>& rows() { return properties.history_rows_rows().rows(); }
   HistoryPageProperties properties;
   HistoryPage page{&properties};
   std::string status;

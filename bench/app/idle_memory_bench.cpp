@@ -26,7 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/large_text.h"
 #include "goal_line.h"
+#include "prepared_history.h"
 #include "platform/global_hotkeys.h"
 #include "platform/x11/x11_desktop_test_client.h"
 #include "platform/x11/x11_screen_changes.h"
@@ -47,6 +49,8 @@ constexpr int kCopies = 1000;
 constexpr double kGoalIdleRssMb = 48;
 constexpr double kGoalIdleWithTrayRssMb = 48;
 constexpr double kGoalBackAfterHideMb = 10;
+// What one show of a large history may leave in anonymous memory once the window is hidden and its content let go.
+constexpr double kGoalBackAfterShowMb = 4;
 constexpr double kGoalFirstShowMs = 150;
 constexpr double kGoalLaterShowMs = 50;
 constexpr int kLaterShows = 5;
@@ -70,8 +74,9 @@ bool display_ready(benchmark::State& state) {
 // is ready, so idle is measured with idle time behind the last release. False (with the reason on `state`)
 // when it did not stay up.
 bool start_and_idle(ResidentProgram& program, benchmark::State& state,
-                    const std::vector<std::string>& environment = {}) {
-  if (!program.start(program_to_measure(RARARODAR_PROGRAM), environment)) {
+                    const std::vector<std::string>& environment = {},
+                    const ResidentProgram::HomePreparation& prepare_home = {}) {
+  if (!program.start(program_to_measure(RARARODAR_PROGRAM), environment, prepare_home)) {
     state.SkipWithError("the program did not start");
     return false;
   }
@@ -228,6 +233,34 @@ void BM_ShowAndHide(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShowAndHide)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Anonymous memory 30 s after one show of the history page and its hide, beside the figure before it, over 2,000
+// texts of 30 KB of each kind (argument 0, 1, 2: prose, source code, base64).
+void BM_LargeHistoryShowAndHide(benchmark::State& state) {
+  if (!display_ready(state)) return;
+  const bench::LargeTextKind& kind = bench::kLargeTextKinds[state.range(0)];
+  auto keyboard = X11DesktopTestClient::open();
+  if (!keyboard) return state.SkipWithError("no X display for the keys");
+  for (auto _ : state) {
+    ResidentProgram program;
+    const auto started = Clock::now();
+    if (!start_and_idle(program, state, {}, history_of(2'000, 30 * 1024, kind.text))) return;
+    const auto idle = process_memory(program.pid());
+    if (!keyboard->tap(kModControl | kModShift | kModAlt, kMainHotkeyKey) ||
+        !wait_until([] { return window_shown(); }, 20s) || !hide_by_escape(*keyboard)) {
+      return state.SkipWithError(("the history hotkey showed nothing, or Escape did not hide it: " + program.messages()).c_str());
+    }
+    std::this_thread::sleep_for(30s);
+    const auto after_hide = process_memory(program.pid());
+    if (!idle || !after_hide) return state.SkipWithError("the memory could not be read");
+    const std::string prefix = kind.name;
+    state.counters[prefix + "_idle_anon_mb"] = idle->anonymous_mb;
+    report_against_goal(state, prefix + "_hidden_30s_anon_mb", after_hide->anonymous_mb,
+                        idle->anonymous_mb + kGoalBackAfterShowMb, "MB");
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+  }
+}
+BENCHMARK(BM_LargeHistoryShowAndHide)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace rararodar::bench

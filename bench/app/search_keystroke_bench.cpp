@@ -1,6 +1,7 @@
 // A search keystroke on the real program at scale (Release build; set DISPLAY to an Xvfb display with no other
 // program of ours on it; xclip and xdotool must be installed). The program starts on a fresh data folder whose
-// history.json holds 10,000 texts of 200 B (argument 100: a hundred, for what a keystroke costs at any size);
+// history.json holds 10,000 texts of 200 B (a hundred, for what a keystroke costs at any size), or numbered
+// texts (10,000 of 200 B, 2,000 of 30 KB) for the keys that keep a tenth of the rows;
 // the history hotkey shows the window on the history page with the search field taking the keys, and each
 // typed key is timed from the key until the window's pixels change on the X server: letters that narrow the
 // list and BackSpaces that widen it again, several rounds. Counters: the mean and the slowest keystroke, each
@@ -40,12 +41,25 @@ constexpr double kGoalKeystrokeMs = 50;
 constexpr int kRounds = 4;
 // Each letter keeps fewer of the prepared texts: "r" most, "re" fewer, "rep" a third.
 constexpr uint32_t kNarrowingKeys[] = {'R', 'E', 'P'};
+// The texts begin "item" and their number in five digits (10,000 texts) or four (2,000): "item0" keeps every one of
+// 10,000 and "item05" a tenth; of 2,000, "item0" keeps half and "item00" a tenth of those.
+constexpr uint32_t kItemKeys[] = {'I', 'T', 'E', 'M', '0'};
+constexpr uint32_t kTenthKey10k = '5';
+constexpr uint32_t kTenthKey2k = '0';
 constexpr uint32_t kBackSpaceKey = 8;
 // Ctrl + Shift + Alt + V, the history hotkey of a fresh data folder, in hotkey key codes.
 constexpr uint32_t kHistoryHotkeyKey = 'V';
 // Keys come apart as a user types them, and soon enough after the last one that the text cursor, whose blink
 // restarts with each key, does not blink between a key and its frame.
 constexpr auto kBetweenKeys = 150ms;
+
+// A text that begins with its number, padded to the digits of the largest: "item00042 " and a large text's words.
+template <int Digits>
+std::string numbered_text(int number, size_t bytes) {
+  char head[24];
+  std::snprintf(head, sizeof head, "item%0*d ", Digits, number);
+  return head + bench::large_text(number, bytes > 16 ? bytes - 16 : 0);
+}
 
 double milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 
@@ -63,6 +77,7 @@ std::optional<double> timed_key(X11DesktopTestClient& keyboard, X11ScreenChanges
 struct Keystrokes {
   std::vector<double> narrowing;
   std::vector<double> widening;
+  std::vector<double> tenth;  // keys that keep a tenth of the rows, and the BackSpaces that bring them back
 };
 
 void report(benchmark::State& state, const std::string& name, const std::vector<double>& figures) {
@@ -81,7 +96,10 @@ void BM_SearchKeystroke(benchmark::State& state) {
   for (auto _ : state) {
     ResidentProgram program;
     const auto started = Clock::now();
-    if (!program.start(program_to_measure(RARARODAR_PROGRAM), {}, history_of(static_cast<int>(state.range(0)), 200))) {
+    const int items = static_cast<int>(state.range(0));
+    const size_t bytes = items == 2'000 ? 30 * 1024 : 200;
+    const auto text_of = state.range(1) == 0 ? bench::large_text : items >= 10'000 ? numbered_text<5> : numbered_text<4>;
+    if (!program.start(program_to_measure(RARARODAR_PROGRAM), {}, history_of(items, bytes, text_of))) {
       state.SkipWithError("the program did not start");
       return;
     }
@@ -121,6 +139,23 @@ void BM_SearchKeystroke(benchmark::State& state) {
         keystrokes.widening.push_back(*taken);
       }
     }
+    if (state.range(1) != 0) {
+      // "item0", then the key that keeps a tenth, and back: the first four letters keep every row.
+      const uint32_t tenth_key = state.range(0) >= 10'000 ? kTenthKey10k : kTenthKey2k;
+      for (int round = 0; round < kRounds; ++round) {
+        for (const uint32_t key : kItemKeys) {
+          if (!timed_key(*keyboard, *screen, *window, key)) return state.SkipWithError("a typed letter changed nothing");
+        }
+        for (const uint32_t key : {tenth_key, kBackSpaceKey}) {
+          const auto taken = timed_key(*keyboard, *screen, *window, key);
+          if (!taken) return state.SkipWithError("a key that narrows by a tenth changed nothing on the screen");
+          keystrokes.tenth.push_back(*taken);
+        }
+        for (size_t at = 0; at < std::size(kItemKeys); ++at) {
+          if (!timed_key(*keyboard, *screen, *window, kBackSpaceKey)) return state.SkipWithError("a BackSpace changed nothing");
+        }
+      }
+    }
     const auto memory = process_memory(program.pid());
     if (!memory || !program.running()) {
       state.SkipWithError("the program's memory could not be read");
@@ -128,12 +163,22 @@ void BM_SearchKeystroke(benchmark::State& state) {
     }
     report(state, "narrowing_keystroke", keystrokes.narrowing);
     report(state, "widening_keystroke", keystrokes.widening);
+    if (!keystrokes.tenth.empty()) report(state, "tenth_keystroke", keystrokes.tenth);
     state.counters["rss_mb"] = memory->rss_mb;
     state.counters["anon_mb"] = memory->anonymous_mb;
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
   }
 }
-BENCHMARK(BM_SearchKeystroke)->Arg(10'000)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// Arguments: the rows (10,000 of 200 B, 2,000 of 30 KB, 100 of 200 B) and whether the texts are numbered for the
+// keys that narrow by a tenth.
+BENCHMARK(BM_SearchKeystroke)
+    ->Args({10'000, 0})
+    ->Args({100, 0})
+    ->Args({10'000, 1})
+    ->Args({2'000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace rararodar::bench

@@ -53,4 +53,56 @@ inline std::string prose_like_text(int number, size_t bytes) {
   return text;
 }
 
+// About `bytes` of text that reads as source code (indented lines of declarations, calls and comments), different
+// for every number: it deflates further than prose, less than large_text.
+inline std::string source_like_text(int number, size_t bytes) {
+  static constexpr std::array<std::string_view, 12> kNames = {"count",  "buffer", "index", "result", "limit", "name",
+                                                              "offset", "values", "state", "length", "entry", "path"};
+  static constexpr std::array<std::string_view, 6> kTypes = {"int", "std::size_t", "auto", "bool", "double",
+                                                             "std::string"};
+  uint64_t state = static_cast<uint64_t>(number) * 40503u + 977u;
+  auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return state >> 33;
+  };
+  std::string text = "// Item " + std::to_string(number) + "\n";
+  for (int line = 0; text.size() < bytes; ++line) {
+    const uint64_t kind = next();
+    text.append(2 * (1 + kind % 3), ' ');
+    const auto name = kNames[(kind >> 3) % kNames.size()];
+    const auto other = kNames[(kind >> 7) % kNames.size()];
+    switch ((kind >> 11) % 4) {
+      case 0:
+        text += std::string(kTypes[(kind >> 13) % kTypes.size()]) + " " + std::string(name) + "_" +
+                std::to_string(line) + " = " + std::string(other) + " + " + std::to_string(kind % 1000) + ";\n";
+        break;
+      case 1: text += "if (" + std::string(name) + " < " + std::string(other) + ") return " + std::string(name) + ";\n"; break;
+      case 2: text += std::string(name) + ".push_back(" + std::string(other) + "[" + std::to_string(line) + "]);\n"; break;
+      default: text += "// " + std::string(name) + " follows " + std::string(other) + " here\n"; break;
+    }
+  }
+  return text;
+}
+
+// About `bytes` of base64 of random bytes, different for every number: text that does not deflate at all.
+inline std::string base64_like_text(int number, size_t bytes) {
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  uint64_t state = static_cast<uint64_t>(number) * 2862933555777941757u + 3037000493u;
+  std::string text = "Item " + std::to_string(number) + ": ";
+  while (text.size() < bytes) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    text += kAlphabet[(state >> 40) % 64];
+    if (text.size() % 77 == 76) text += '\n';
+  }
+  return text;
+}
+
+// The three kinds of long text the large-history figures are given for.
+struct LargeTextKind {
+  const char* name;
+  std::string (*text)(int number, size_t bytes);
+};
+inline constexpr LargeTextKind kLargeTextKinds[] = {
+    {"prose", prose_like_text}, {"source", source_like_text}, {"base64", base64_like_text}};
+
 }  // namespace rararodar::bench

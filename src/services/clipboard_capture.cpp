@@ -4,6 +4,7 @@
 #include "common/thread_name.h"
 #include "store/history_store.h"
 #include "store/shared_history.h"
+#include "services/history_change_feed.h"
 
 namespace rararodar {
 namespace {
@@ -16,10 +17,6 @@ size_t data_weight(const ClipboardData& data) {
   return bytes;
 }
 
-void replace_history_entries(ClipboardCaptureContext& context, std::vector<HistoryEntry> entries) {
-  auto guard = context.history_entries->lock();  // a poisoned "history" lock ends the program
-  *guard = std::move(entries);
-}
 
 std::optional<ClipboardData> fresh_read(ClipboardCaptureContext& context) {
   if (!context.clipboard_port) return std::nullopt;
@@ -51,9 +48,10 @@ ClipboardCaptureStatus run_fallback_road(ClipboardCaptureContext& context, uint3
   auto moved_to_top =
       append_history_item(*state->legacy_history, *text, identity->id, identity->timestamp, state->max_items);
   if (!moved_to_top) return ClipboardCaptureStatus::NotSaved;
-  auto entries = list_history_entries(*state->legacy_history);
-  if (!entries) return ClipboardCaptureStatus::NotSaved;
-  replace_history_entries(context, std::move(*entries));
+  auto listed = context.history_entries->lock();  // a poisoned "history" lock ends the program
+  if (!follow_history_document(*state->legacy_history, *listed, context.post_history_change)) {
+    return ClipboardCaptureStatus::NotSaved;
+  }
   return *moved_to_top ? ClipboardCaptureStatus::SavedMovedToTop : ClipboardCaptureStatus::Saved;
 }
 
@@ -159,9 +157,9 @@ void settle_clipboard_changes(ClipboardCaptureContext& context, std::vector<Obse
   CapturedItemsAppend appended;
   if (!captured.empty()) {
     appended = append_captured_items(*context.history_service, captured);
-    if (auto entries = list_history_entries_locked(context.history_service->history())) {
-      replace_history_entries(context, std::move(*entries));
-    }
+    // The list takes the group's step: its new rows, the rows trimmed, an equal copy moved up.
+    (void)follow_history_store(context.history_service->history(), *context.history_entries,
+                               context.post_history_change);
   }
 
   size_t next_appended = 0;

@@ -31,6 +31,7 @@
 #include "services/clipboard_history_service.h"
 #include "services/clipboard_workflow_state.h"
 #include "services/quick_action_preview.h"
+#include "store/history_change_set.h"
 #include "store/history_document.h"
 #include "transform/screen_capture_start.h"
 
@@ -88,8 +89,9 @@ using CompletionPoster = std::function<bool(ClipboardChangeCompletion)>;
 // Everything the capture road shares with the rest of the program.
 struct ClipboardCaptureContext {
   std::shared_ptr<LifecycleGate> gate;
-  // The rows the UI lists are built from.
+  // The rows the UI lists are built from, and where each step of them goes (called with their lock held).
   std::shared_ptr<NamedMutex<std::vector<HistoryEntry>>> history_entries;
+  std::function<void(HistoryChangeSet)> post_history_change;
   // Fallback road only (no history service).
   std::shared_ptr<NamedMutex<ClipboardWorkflowState>> workflow_state;
   // Sequence numbers, and the text-only reads of the fallback road.
@@ -130,7 +132,7 @@ struct ObservedClipboardChange {
 // The reading half: enters the gate, checks for an own write, reads. Nothing when the gate refuses.
 std::optional<ObservedClipboardChange> observe_clipboard_change(ClipboardCaptureContext& context,
                                                                 uint32_t sequence_number);
-// The storing half: appends, refreshes the shared list, settles a pending screen capture, builds the quick
+// The storing half: appends, brings the shared list up to the store (its step posted), settles a pending screen capture, builds the quick
 // action preview and posts the completion.
 void settle_clipboard_change(ClipboardCaptureContext& context, ObservedClipboardChange change);
 // The same for several changes, oldest first: their appends share one history write, and each change gets

@@ -281,6 +281,26 @@ std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_
   });
 }
 
+std::expected<HistoryChangeSet, HistoryFullStoreError> history_change_set_locked(SharedHistory& history,
+                                                                             std::span<const HistoryEntry> listed) {
+  return with_open_store(history, [&](HistoryFullStore& store,
+                                      uint64_t) -> std::expected<HistoryChangeSet, HistoryFullStoreError> {
+    auto change = history_change_set(listed, store.items);
+    if (!change) return std::unexpected(HistoryFullStoreError::invalid());
+    return std::move(*change);
+  });
+}
+
+std::expected<HistoryChangeSet, HistoryFullStoreError> undo_change_set_locked(SharedHistory& history) {
+  return with_open_store(history, [](HistoryFullStore& store,
+                                     uint64_t) -> std::expected<HistoryChangeSet, HistoryFullStoreError> {
+    if (!store.undo_items) return HistoryChangeSet{};
+    auto change = restored_change_set(store.items, *store.undo_items);
+    if (!change) return std::unexpected(HistoryFullStoreError::invalid());
+    return std::move(*change);
+  });
+}
+
 std::expected<std::optional<std::string>, HistoryFullStoreError> load_history_detail_text_locked(SharedHistory& history,
                                                                                                std::string_view id) {
   return with_open_store(history, [&](HistoryFullStore& store, uint64_t)

@@ -2,6 +2,7 @@
 
 #include "clipboard/clipboard_data.h"
 #include "common/named_mutex.h"
+#include "store/history_change_set.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
 
@@ -121,6 +122,12 @@ void write_history_journal_now(SharedHistory& history);
     SharedHistory& history, std::string_view id);
 [[nodiscard]] std::expected<std::optional<ClipboardData>, HistoryFullStoreError> load_history_original_data_locked(
     SharedHistory& history, std::string_view id);
+
+// The step from `listed` to the items the store holds now (history_change_set).
+[[nodiscard]] std::expected<HistoryChangeSet, HistoryFullStoreError> history_change_set_locked(
+    SharedHistory& history, std::span<const HistoryEntry> listed);
+// The step an undo would take now: the undo copy's items the store lacks; empty without an undo copy.
+[[nodiscard]] std::expected<HistoryChangeSet, HistoryFullStoreError> undo_change_set_locked(SharedHistory& history);
 
 // Tests check the poisoned-lock behaviour through this.
 void mark_history_state_poisoned_for_test(SharedHistory& history);

@@ -119,7 +119,11 @@ void MainWindowSceneLifetime::let_go() {
   window_.setProperty(kSceneActive, false);
   QTimer::singleShot(kReturnHeapDelay, this, [this] {
     if (scene_built(window_)) return;
-    if (QQmlEngine* engine = qmlEngine(&window_)) engine->collectGarbage();
+    if (QQmlEngine* engine = qmlEngine(&window_)) {
+      engine->collectGarbage();
+      // The types of the pages the content built go with it, but for the prepared ones the hotkeys open.
+      engine->trimComponentCache();
+    }
     // The image the window was drawn into (about 3 MB) goes too; the next show paints a new one whole.
     (void)release_hidden_window_backing_store(window_);
     (void)release_removed_scene_nodes(window_);

@@ -60,58 +60,68 @@ std::string search_text(const HistoryHandlerContext& context) {
   return context.search_text ? context.search_text() : std::string();
 }
 
-// Rebuilds the rows from the entries with the search text the page shows.
-void show_entries(HistoryHandlerContext& context, HistoryPage page) {
-  auto held = context.entries->lock();
-  refresh_history_list(page, context.rows, *held, search_text(context), true);
-}
-
 // What a list change works on, taken on the UI thread when it is asked for.
 struct HistorySources {
   std::shared_ptr<ClipboardHistoryService> service;
   std::shared_ptr<ClipboardWorkflow> workflow;
+  std::shared_ptr<HistoryEntryList> entries;
+  HistoryChangePoster post;
 };
 
-// A list change: the new list, or none when the change failed.
-using ListChange = std::move_only_function<std::optional<std::vector<HistoryEntry>>(const HistorySources&)>;
+// A list change on the change thread, which also brings the entries to what the history then holds and posts
+// the steps; false when the change failed or changed nothing.
+using ListChange = std::move_only_function<bool(const HistorySources&)>;
 
-// Runs `change` on the history's change thread, after the changes asked before it. Its new list replaces the
-// entries there, as a capture's does, and the UI thread then rebuilds the rows and shows `success`; a failed
-// change shows `failure` and leaves the list alone. The token is held until the change has run, so that the
-// ordered exit waits for it; a page or a window gone meanwhile is left alone.
+// Runs `change` on the history's change thread, after the changes asked before it; the list takes its steps as
+// they come, and the UI thread then shows `success` or, when the change failed, `failure`. The token is held
+// until the change has run, so that the ordered exit waits for it; a page or a window gone meanwhile is left
+// alone.
 void run_list_change(HistoryHandlerContext& context, HistoryPage page, LifecycleToken token, ListChange change,
                      std::string_view success, std::string_view failure) {
   std::weak_ptr<HistoryChangeQueue> queue = context.changes;
   context.changes->push([&context, queue, page, token = std::move(token), change = std::move(change),
-                         sources = HistorySources{context.service, context.workflow}, entries = context.entries,
+                         sources = HistorySources{context.service, context.workflow, context.entries,
+                                                  history_change_poster(context, page)},
                          success, failure]() mutable {
-    auto listed = change(sources);
-    const bool changed = listed.has_value();
-    if (changed) *entries->lock() = std::move(*listed);
+    const bool changed = change(sources);
     token.release();
     (void)post_to_ui_thread([&context, queue, page, changed, success, failure] {
       // The context goes with its queue: a change done as the queue ended finds neither.
       if (queue.expired() || !page.alive()) return;
-      if (changed) show_entries(context, page);
       show_status(context, changed ? success : failure);
     });
   });
 }
 
-// The list after a change, as the full store or the plain document holds it; none when it cannot be read.
-std::optional<std::vector<HistoryEntry>> store_list(SharedHistory& history) {
-  auto entries = list_history_entries_locked(history);
-  if (!entries) return std::nullopt;
-  return std::move(*entries);
+// A change through the full store. The step it will take is shown first when it can be told before the write
+// (which on a large history takes far longer than a key may wait for the list); the write runs with the entries
+// held, so no copy's step comes between the two, and the step after it puts right what the write did otherwise
+// (it failed, or took in another program's change).
+template <class Predict, class Change>
+bool change_store(const HistorySources& sources, Predict&& predict, Change&& change) {
+  auto& history = sources.service->history();
+  auto listed = sources.entries->lock();
+  if (auto step = predict(history, std::as_const(*listed))) publish_history_change(*listed, std::move(*step), sources.post);
+  const bool changed = change(history);
+  (void)follow_history_store(history, *listed, sources.post);
+  return changed;
 }
-std::optional<std::vector<HistoryEntry>> document_list(const HistoryStore& document) {
-  auto entries = list_history_entries(document);
-  if (!entries) return std::nullopt;
-  return std::move(*entries);
+
+// A change through the plain document of the fallback road, which is small: its step is taken after it.
+template <class Change>
+bool change_document(const HistorySources& sources, Change&& change) {
+  if (!sources.workflow) return false;
+  auto workflow = sources.workflow->lock();
+  if (!workflow->legacy_history) return false;
+  const bool changed = change(*workflow->legacy_history);
+  auto listed = sources.entries->lock();
+  (void)follow_history_document(*workflow->legacy_history, *listed, sources.post);
+  return changed;
 }
 
 using StoreChange = std::expected<HistoryChangeResult, HistoryFullStoreError> (*)(SharedHistory&, std::string_view);
 using DocumentChange = bool (*)(HistoryStore&, std::string_view);
+using StepPrediction = std::optional<HistoryChangeSet> (*)(std::span<const HistoryEntry> listed, std::string_view id);
 
 bool delete_in_document(HistoryStore& store, std::string_view id) {
   auto result = delete_history_item(store, id);
@@ -122,52 +132,67 @@ bool pin_in_document(HistoryStore& store, std::string_view id) {
   return result && *result == HistoryToggleResult::Toggled;
 }
 
-// Delete and pin, through the service's store or through the plain document: the new list, or nothing
-// when the change failed or no item has the id.
-std::optional<std::vector<HistoryEntry>> change_item(const HistorySources& sources, std::string_view id,
-                                                     StoreChange store_change, DocumentChange document_change) {
+std::optional<HistoryChangeSet> predicted_removal(std::span<const HistoryEntry> listed, std::string_view id) {
+  return removal_change_set(listed, id);
+}
+// A pin's step is the item written again: cheap to take once the write is done.
+std::optional<HistoryChangeSet> no_prediction(std::span<const HistoryEntry>, std::string_view) { return std::nullopt; }
+
+// Delete and pin, through the service's store or through the plain document: false when the change failed or no
+// item has the id (the user asked for an item that is not there).
+bool change_item(const HistorySources& sources, std::string_view id, StoreChange store_change,
+                 DocumentChange document_change, StepPrediction prediction) {
   if (sources.service) {
-    // An id that matches nothing is reported as a failure: the user asked for an item that is not there.
-    auto changed = store_change(sources.service->history(), id);
-    if (!changed || !changed->changed) return std::nullopt;
-    return store_list(sources.service->history());
+    return change_store(
+        sources, [&](SharedHistory&, std::span<const HistoryEntry> listed) { return prediction(listed, id); },
+        [&](SharedHistory& history) {
+          auto changed = store_change(history, id);
+          return changed && changed->changed;
+        });
   }
-  if (!sources.workflow) return std::nullopt;
-  auto workflow = sources.workflow->lock();
-  if (!workflow->legacy_history) return std::nullopt;
-  if (!document_change(*workflow->legacy_history, id)) return std::nullopt;
-  return document_list(*workflow->legacy_history);
+  return change_document(sources, [&](HistoryStore& document) { return document_change(document, id); });
 }
 
 void run_item_change(HistoryHandlerContext& context, HistoryPage page, std::string_view id, StoreChange store_change,
-                     DocumentChange document_change, std::string_view success, std::string_view failure) {
+                     DocumentChange document_change, StepPrediction prediction, std::string_view success,
+                     std::string_view failure) {
   auto token = enter_handler(context, page);
   if (!token) return;
   run_list_change(
       context, page, std::move(*token),
-      [id = std::string(id), store_change, document_change](const HistorySources& sources) {
-        return change_item(sources, id, store_change, document_change);
+      [id = std::string(id), store_change, document_change, prediction](const HistorySources& sources) {
+        return change_item(sources, id, store_change, document_change, prediction);
       },
       success, failure);
 }
 
-std::optional<std::vector<HistoryEntry>> undo_last_removal(const HistorySources& sources) {
-  if (!sources.service) return std::nullopt;
-  auto undone = undo_history_locked(sources.service->history());
-  if (!undone || !undone->changed) return std::nullopt;
-  return store_list(sources.service->history());
+bool undo_last_removal(const HistorySources& sources) {
+  if (!sources.service) return false;
+  return change_store(
+      sources,
+      [](SharedHistory& history, std::span<const HistoryEntry>) -> std::optional<HistoryChangeSet> {
+        auto restored = undo_change_set_locked(history);
+        if (!restored) return std::nullopt;
+        return std::move(*restored);
+      },
+      [](SharedHistory& history) {
+        auto undone = undo_history_locked(history);
+        return undone && undone->changed;
+      });
 }
 
-std::optional<std::vector<HistoryEntry>> clear_unpinned_items(const HistorySources& sources) {
+bool clear_unpinned_items(const HistorySources& sources) {
   // Clearing a list that holds only pinned items is still a clear.
   if (sources.service) {
-    if (!clear_unpinned_history_locked(sources.service->history())) return std::nullopt;
-    return store_list(sources.service->history());
+    return change_store(
+        sources,
+        [](SharedHistory&, std::span<const HistoryEntry> listed) {
+          return std::optional<HistoryChangeSet>(unpinned_removal_change_set(listed));
+        },
+        [](SharedHistory& history) { return clear_unpinned_history_locked(history).has_value(); });
   }
-  if (!sources.workflow) return std::nullopt;
-  auto workflow = sources.workflow->lock();
-  if (!workflow->legacy_history || !clear_unpinned_history(*workflow->legacy_history)) return std::nullopt;
-  return document_list(*workflow->legacy_history);
+  return change_document(sources,
+                         [](HistoryStore& document) { return clear_unpinned_history(document).has_value(); });
 }
 
 // The published content becomes the transform page's content and the current snapshot.
@@ -212,11 +237,13 @@ std::expected<void, FindHistoryItemError> find_history_item(ClipboardWorkflowSta
 }
 
 void delete_history_item_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id) {
-  run_item_change(context, page, id, &delete_history_items_locked, &delete_in_document, DELETED, NOT_DELETED);
+  run_item_change(context, page, id, &delete_history_items_locked, &delete_in_document, &predicted_removal, DELETED,
+                  NOT_DELETED);
 }
 
 void toggle_history_pin_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id) {
-  run_item_change(context, page, id, &pin_history_item_locked, &pin_in_document, PIN_SAVED, PIN_NOT_SAVED);
+  run_item_change(context, page, id, &pin_history_item_locked, &pin_in_document, &no_prediction, PIN_SAVED,
+                  PIN_NOT_SAVED);
 }
 
 void copy_history_result_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id) {
@@ -272,8 +299,8 @@ void send_history_to_transform_requested(HistoryHandlerContext& context, History
 void history_search_changed(HistoryHandlerContext& context, HistoryPage page, std::string_view text) {
   auto token = enter_handler(context, page);
   if (!token) return;
-  auto held = context.entries->lock();
-  refresh_history_list(page, context.rows, *held, text, context.history_available);
+  // The rows are the UI thread's own: a key waits for no write that holds the history.
+  show_history_rows(page, context.rows, text, context.history_available);
 }
 
 void undo_history_delete_requested(HistoryHandlerContext& context, HistoryPage page) {
@@ -290,19 +317,28 @@ void clear_unpinned_history_requested(HistoryHandlerContext& context, HistoryPag
 }
 
 void reload_history_list(HistoryHandlerContext& context, HistoryPage page) {
-  std::optional<std::vector<HistoryEntry>> entries;
+  const HistoryChangePoster post = history_change_poster(context, page);
   if (context.service) {
-    if (auto listed = list_history_entries_locked(context.service->history())) entries = std::move(*listed);
+    (void)follow_history_store(context.service->history(), *context.entries, post);
   } else if (context.workflow) {
     auto workflow = context.workflow->lock();
-    if (workflow->legacy_history) {
-      if (auto listed = list_history_entries(*workflow->legacy_history)) entries = std::move(*listed);
-    }
+    if (!workflow->legacy_history) return;
+    auto listed = context.entries->lock();
+    (void)follow_history_document(*workflow->legacy_history, *listed, post);
   }
-  if (!entries) return;
-  *context.entries->lock() = std::move(*entries);
-  auto held = context.entries->lock();
-  refresh_history_list(page, context.rows, *held, search_text(context), context.history_available);
+}
+
+HistoryChangePoster history_change_poster(HistoryHandlerContext& context, HistoryPage page) {
+  if (context.post_change) return context.post_change;
+  std::weak_ptr<HistoryChangeQueue> queue = context.changes;
+  return [&context, queue, page](HistoryChangeSet change) {
+    (void)post_to_ui_thread([&context, queue, page, change = std::move(change)] {
+      if (queue.expired()) return;
+      // The rows are the context's: they take every step, shown or not, or they would part from the entries.
+      context.rows.apply(change);
+      show_history_rows(page, context.rows, search_text(context), context.history_available);
+    });
+  };
 }
 
 void use_window_for_history(HistoryHandlerContext& context, MainWindow window) {

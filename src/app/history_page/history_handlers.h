@@ -18,6 +18,7 @@
 #include "runtime/lifecycle_gate.h"
 #include "services/clipboard_history_service.h"
 #include "services/clipboard_workflow_state.h"
+#include "services/history_change_feed.h"
 #include "store/history_document.h"
 #include "ui/history_page.h"
 #include "ui/main_window.h"
@@ -35,7 +36,6 @@ class QWindow;
 
 namespace rararodar {
 
-using HistoryEntryList = NamedMutex<std::vector<HistoryEntry>>;  // the "history" lock
 using ClipboardWorkflow = NamedMutex<ClipboardWorkflowState>;    // the "clipboard workflow" lock
 
 // The transform page's side of a copy: the running smart-action recommendation stops, the content becomes
@@ -66,6 +66,8 @@ struct HistoryHandlerContext {
   bool history_available = true;
   // The list's rows between search keystrokes (used on the UI thread only).
   HistoryRowTable rows;
+  // Where the steps of the entries go; none: to this context's rows on the page the handler was given.
+  HistoryChangePoster post_change;
   // Where the list changes run. The context is its only holder and is not copied: a change's result finds the
   // context through it. Last, so that it ends, finishing what was asked, before the rest of the context goes.
   std::shared_ptr<HistoryChangeQueue> changes = std::make_shared<HistoryChangeQueue>();
@@ -102,8 +104,13 @@ std::int32_t history_row_under_cursor(HistoryHandlerContext& context, HistoryPag
 // the page with the id; empty when the item is gone.
 void history_tooltip_requested(HistoryHandlerContext& context, HistoryPage page, std::string_view id);
 
+// What takes the steps of the entries: the context's poster, or one that posts each step to the UI thread, where
+// the rows take it and the page shows them (unless the context has gone by then).
+HistoryChangePoster history_change_poster(HistoryHandlerContext& context, HistoryPage page);
+
 // After the program added to the history itself (a transformation's or a macro's result, which the capture
-// skips): the list is read again from the store and shown. A store that cannot be read leaves it as it was.
+// skips): the list takes the step from its entries to the store's items. A store that cannot be read leaves it as
+// it was.
 void reload_history_list(HistoryHandlerContext& context, HistoryPage page);
 
 }  // namespace rararodar

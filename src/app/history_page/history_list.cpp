@@ -107,9 +107,21 @@ void refresh_history_list(HistoryPage page, const std::vector<HistoryEntry>& ent
 void refresh_history_list(HistoryPage page, HistoryRowTable& table, const std::vector<HistoryEntry>& entries,
                           std::string_view search_text, bool history_available) {
   if (!page.alive()) return;
+  table.update(entries);
+  show_history_rows(std::move(page), table, search_text, history_available);
+}
+
+void apply_history_change(HistoryPage page, HistoryRowTable& table, const HistoryChangeSet& change,
+                          std::string_view search_text, bool history_available) {
+  table.apply(change);
+  show_history_rows(std::move(page), table, search_text, history_available);
+}
+
+void show_history_rows(HistoryPage page, HistoryRowTable& table, std::string_view search_text,
+                       bool history_available) {
+  if (!page.alive()) return;
   page.set_history_list_generation(page.get_history_list_generation() + 1);
   const auto selected = selected_item_id(page);
-  table.update(entries);
   const auto& shown = table.matching(search_text);
   // The selection stays with its item; an item the new list no longer shows leaves nothing selected, so
   // a key meant for it cannot reach the row that took its place.

@@ -68,6 +68,13 @@ void refresh_history_list(HistoryPage page, const std::vector<HistoryEntry>& ent
 // the table and writes the rows that differ.
 void refresh_history_list(HistoryPage page, HistoryRowTable& table, const std::vector<HistoryEntry>& entries,
                           std::string_view search_text, bool history_available);
+// One step of the history: the table takes it and the page's list changes by the rows it touched (rows
+// removed, inserted, moved or written), its selection staying with its item.
+void apply_history_change(HistoryPage page, HistoryRowTable& table, const HistoryChangeSet& change,
+                          std::string_view search_text, bool history_available);
+// The table's rows that match the search, written over the page's list (a search key, a step taken).
+void show_history_rows(HistoryPage page, HistoryRowTable& table, std::string_view search_text,
+                       bool history_available);
 
 // The rows whose thumbnails are wanted: `count` rows from `first`.
 struct ThumbnailRowWindow {

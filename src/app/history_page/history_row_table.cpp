@@ -3,8 +3,11 @@
 #include "app/history_page/history_list.h"
 #include "store/history_list_helpers.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace rararodar {
 namespace {
@@ -23,7 +26,7 @@ bool row_shows_entry(const HistoryRowData& row, const HistoryEntry& entry) {
 }  // namespace
 
 void HistoryRowTable::update(const std::vector<HistoryEntry>& entries) {
-  if (entries.size() == rows_.size()) {
+  if (entries.size() == rows_.size() && position_of_entry_.size() == entries.size()) {
     bool current = true;
     for (std::size_t i = 0; i < entries.size() && current; ++i) {
       current = row_shows_entry(rows_[position_of_entry_[i]], entries[i]);
@@ -51,6 +54,39 @@ void HistoryRowTable::update(const std::vector<HistoryEntry>& entries) {
       rows_.push_back(history_row_of(*entry, 0));
     }
   }
+}
+
+namespace {
+
+// Whether `left` is listed before `right`: pinned rows first, each group newest first.
+bool listed_before(const HistoryRowData& left, const HistoryRowData& right) {
+  if (left.is_pinned != right.is_pinned) return left.is_pinned;
+  return left.timestamp > right.timestamp;
+}
+
+}  // namespace
+
+void HistoryRowTable::apply(const HistoryChangeSet& change) {
+  if (change.empty()) return;
+  matches_valid_ = false;
+  previous_valid_ = false;
+  position_of_entry_.clear();  // the step's rows are not in it
+  std::unordered_set<std::string_view> leaving(change.removed.begin(), change.removed.end());
+  for (const auto& entry : change.changed) leaving.insert(entry.id);
+  std::vector<HistoryRowData> fresh;
+  fresh.reserve(change.inserted.size() + change.changed.size());
+  for (const auto& entry : change.inserted) fresh.push_back(history_row_of(entry, 0));
+  for (const auto& entry : change.changed) fresh.push_back(history_row_of(entry, 0));
+  // Among rows that tie, the step's rows keep its order and come before the rows already there.
+  std::stable_sort(fresh.begin(), fresh.end(), listed_before);
+  std::erase_if(rows_, [&](const HistoryRowData& row) { return leaving.contains(row.item_id); });
+  if (fresh.empty()) return;
+  std::vector<HistoryRowData> merged;
+  merged.reserve(rows_.size() + fresh.size());
+  std::merge(std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
+             std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()), std::back_inserter(merged),
+             listed_before);
+  rows_ = std::move(merged);
 }
 
 const std::vector<std::uint32_t>& HistoryRowTable::matching(std::string_view search_text) {

@@ -3,6 +3,7 @@
 // The history list's rows for one state of the history, built and ordered once so that a search keystroke
 // only filters them and writes the shown rows over the list model's own storage.
 
+#include "store/history_change_set.h"
 #include "store/history_document.h"
 #include "ui/row_records.h"
 
@@ -18,6 +19,9 @@ class HistoryRowTable {
  public:
   // Rebuilds the rows unless they still show `entries` field for field (then nothing is done).
   void update(const std::vector<HistoryEntry>& entries);
+  // Takes one step of the history: removed and changed rows go, new and changed rows are built and placed in
+  // display order (before the rows they tie with, as a copy the store puts first); the other rows stay as they are.
+  void apply(const HistoryChangeSet& change);
 
   // The display positions of the rows whose entry matches the search, in display order (pinned first,
   // newest first). A search that extends the one before over the same rows looks only at its matches.
@@ -35,7 +39,7 @@ class HistoryRowTable {
 
  private:
   std::vector<HistoryRowData> rows_;              // in display order
-  std::vector<std::uint32_t> position_of_entry_;  // store order to display position
+  std::vector<std::uint32_t> position_of_entry_;  // store order to display position; empty after a step
   std::string needle_;                            // of the last search over these rows
   std::vector<std::uint32_t> matches_;
   bool matches_valid_ = false;

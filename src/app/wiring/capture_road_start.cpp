@@ -76,6 +76,7 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
   auto context = std::make_shared<ClipboardCaptureContext>();
   context->gate = road->gate_;
   context->history_entries = new_history_entries_lock();
+  context->post_history_change = std::move(config.post_history_change);
   context->clipboard_system = road->clipboard_.system;
   context->clipboard_port = std::make_shared<NamedMutex<std::shared_ptr<ClipboardPort>>>("clipboard port", port);
   context->pending_screen_capture = std::make_shared<NamedMutex<PendingScreenCapture>>("pending screen capture");

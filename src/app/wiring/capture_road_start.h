@@ -39,6 +39,8 @@ struct CaptureRoadConfig {
   // The history store opened ahead (start-up opens it while the window is built); none opens history.json of
   // the data folder here.
   HistoryOpener open_history;
+  // Gets each step of the listed entries (see ClipboardCaptureContext).
+  std::function<void(HistoryChangeSet)> post_history_change = {};
 };
 
 struct CaptureRoadError {

@@ -49,6 +49,7 @@ std::shared_ptr<HistoryHandlerContext> make_history_context(std::shared_ptr<Life
   history->cursor_y = window_cursor_y(window.data());
   history->history_available = false;
   use_window_for_history(*history, facade);
+  history->post_change = history_change_poster(*history, facade.history_page());
   return history;
 }
 
@@ -155,13 +156,12 @@ void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>&
     run_->worker_template.history_service = capture->history_service;
     run_->worker_template.clipboard_system = capture->clipboard_system;
     run_->worker_template.legacy_workflow = capture->workflow_state;
-    if (history_->service) {
-      if (auto entries = list_history_entries_locked(history_->service->history())) {
-        *history_->entries->lock() = std::move(*entries);
-      }
-    }
   }
   refresh_history();
+  // The first step brings every row, unless a copy's step brought them already.
+  if (history_->service) {
+    (void)follow_history_store(history_->service->history(), *history_->entries, history_->post_change);
+  }
   SnippetsPage snippets_page = parts_.facade.snippets_page();
   refresh_snippet_list(*snippets_, snippets_page);
   if (history_->history_available) thumbnails_ = start_history_thumbnails(parts_.facade, parts_.data_folder);
@@ -217,7 +217,7 @@ const ClipboardData* PageWiring::clipboard_changed(const ClipboardChangeCompleti
     refresh_transformations(&*completion.new_clipboard_content);
     loaded = &*completion.new_clipboard_content;
   }
-  if (!completion.later_record_follows) refresh_history();
+  // The history's rows came with the store's step, posted before this record.
   return loaded;
 }
 
@@ -276,11 +276,11 @@ void PageWiring::ai_service_changed(std::shared_ptr<AiService> service, std::sha
 }
 
 void PageWiring::refresh_history() {
-  // Read under the lock, as a search keystroke does: the list is not copied for each group of copies.
-  const std::string search = parts_.facade.get_search_text();
-  auto held = history_->entries->lock();
-  refresh_history_list(parts_.facade.history_page(), history_->rows, *held, search, history_->history_available);
+  show_history_rows(parts_.facade.history_page(), history_->rows, parts_.facade.get_search_text(),
+                    history_->history_available);
 }
+
+HistoryChangePoster PageWiring::history_change_poster() const { return history_->post_change; }
 
 LateSlots late_slots(const PageWiring& pages) {
   if (const auto run = pages.run_context()) return late_slots(*run);

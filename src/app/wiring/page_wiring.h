@@ -23,6 +23,7 @@
 #include "app/window/late_slots.h"
 #include "settings/settings_file.h"
 #include "services/clipboard_capture.h"
+#include "services/history_change_feed.h"
 #include "store/snippet_store.h"
 #include "ui/transformation_list.h"
 #include "ui/main_window.h"
@@ -120,8 +121,11 @@ class PageWiring {
   // loaded, in `completion`; none when this record brought none for it.
   const ClipboardData* clipboard_changed(const ClipboardChangeCompletion& completion);
 
-  // The history page's rows from the listed entries and the current search.
+  // The history page's rows as its table holds them, with the current search.
   void refresh_history();
+
+  // Where the capture road's steps of the history go: to the history page's rows, on the UI thread.
+  HistoryChangePoster history_change_poster() const;
 
  private:
   PageWiringParts parts_;

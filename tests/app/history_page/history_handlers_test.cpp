@@ -102,6 +102,11 @@ class HistoryHandlersTest : public ::testing::Test {
     return previews;
   }
   std::string clipboard_text() { return read_clipboard_text(*system_).value_or("<unreadable>"); }
+  // The list takes the step from its entries to the store's, posted to the UI thread as every step is.
+  void reload() {
+    reload_history_list(context_, page_);
+    QCoreApplication::sendPostedEvents();
+  }
   // The list changes run on the context's change thread; their outcome shows once the UI thread takes it.
   void settle() {
     context_.changes->wait_until_idle();
@@ -258,7 +263,7 @@ TEST_F(HistoryHandlersTest, KeysActOnTheSelectedRowThroughTheHandlers) {
 
   add("older source", "older result");
   add("newest");
-  reload_history_list(context_, page_);
+  reload();
   ASSERT_EQ(row_previews(), (std::vector<std::string>{"newest", "older source"}));
   page_.set_history_selected_index(1);
   EXPECT_TRUE(press("c", true));
@@ -395,7 +400,7 @@ TEST_F(HistoryHandlersTest, FallbackRoadWorksOnThePlainDocument) {
 TEST_F(HistoryHandlersTest, SearchFiltersWithTheGivenTextAndNothingRunsOnceTheGateCloses) {
   add("needle");
   add("hay");
-  *context_.entries->lock() = *list_history_entries_locked(*history_);
+  reload();
   history_search_changed(context_, page_, "NEED");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"needle"}));
   context_.history_available = false;
@@ -414,14 +419,14 @@ TEST_F(HistoryHandlersTest, SearchFiltersWithTheGivenTextAndNothingRunsOnceTheGa
 // read again from the store, or it shows the item only after the next outside copy.
 TEST_F(HistoryHandlersTest, AReloadShowsWhatTheStoreGainedBehindTheListWithTheSearchKept) {
   add("old alpha");
-  *context_.entries->lock() = *list_history_entries_locked(*history_);
+  reload();
   window_.set_search_text("alpha");
   history_search_changed(context_, page_, "alpha");
   add("new alpha result");
   add("beta");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"old alpha"}));
 
-  reload_history_list(context_, page_);
+  reload();
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"new alpha result", "old alpha"}));
   EXPECT_EQ(context_.entries->lock()->size(), 3u);
 
@@ -433,10 +438,10 @@ TEST_F(HistoryHandlersTest, AReloadShowsWhatTheStoreGainedBehindTheListWithTheSe
     auto identity = *new_item_identity();
     ASSERT_TRUE(append_history_item(*workflow->legacy_history, "plain alpha", identity.id, identity.timestamp, 10));
   }
-  reload_history_list(context_, page_);
+  reload();
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"plain alpha"}));
   context_.workflow->lock()->legacy_history.reset();
-  reload_history_list(context_, page_);
+  reload();
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"plain alpha"}));
 }
 
@@ -445,7 +450,7 @@ TEST_F(HistoryHandlersTest, AReloadShowsWhatTheStoreGainedBehindTheListWithTheSe
 TEST_F(HistoryHandlersTest, ChangesAskedWhileOneRunsAreServedInOrderOffTheUiThread) {
   const auto first = add("first");
   add("second");
-  reload_history_list(context_, page_);
+  reload();
   std::vector<std::string> statuses;
   context_.show_status = [&](std::string_view text) { statuses.emplace_back(text); };
 
@@ -474,7 +479,7 @@ TEST_F(HistoryHandlersTest, TheExitWaitsForAChangeAndNoOutcomeOutlivesItsWindowO
   const auto first = add("first");
   const auto second = add("second");
   const auto third = add("third");
-  reload_history_list(context_, page_);
+  reload();
   const auto saved = [this](const std::string& id) {
     std::ifstream file(folder_.path() / "history.json");
     return std::string(std::istreambuf_iterator<char>(file), {}).find(id) != std::string::npos;
@@ -517,6 +522,52 @@ TEST_F(HistoryHandlersTest, TheExitWaitsForAChangeAndNoOutcomeOutlivesItsWindowO
   EXPECT_TRUE(saved(second)) << "the undo asked before the end was not done";
   EXPECT_EQ(window_.get_status_text(), "History item deleted.") << "an outcome reached a context that had ended";
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"third"}));
+}
+
+// A delete, a clear and an undo rewrite the history, which on a large one takes a second: each one's step reaches
+// the list before the store is changed, and the step after the write is empty when the write did what was told.
+TEST_F(HistoryHandlersTest, RemovalsAndUndoReachTheListBeforeTheStoreChanges) {
+  const auto first = add("first");
+  const auto second = add("second");
+  reload();
+  struct Posted {
+    HistoryChangeSet change;
+    std::size_t stored_then;  // the items the store held as the step was posted
+  };
+  std::vector<Posted> posted;
+  context_.post_change = [&](HistoryChangeSet change) {
+    posted.push_back({std::move(change), list_history_entries_locked(*history_)->size()});
+  };
+  const auto ids = [](const std::vector<HistoryEntry>& entries) {
+    std::vector<std::string> listed;
+    for (const auto& entry : entries) listed.push_back(entry.id);
+    return listed;
+  };
+
+  delete_history_item_requested(context_, page_, first);
+  settle();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].change.removed, std::vector<std::string>{first});
+  EXPECT_EQ(posted[0].stored_then, 2u);
+
+  undo_history_delete_requested(context_, page_);
+  settle();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(ids(posted[1].change.inserted), std::vector<std::string>{first});
+  EXPECT_EQ(posted[1].stored_then, 1u);
+
+  clear_unpinned_history_requested(context_, page_);
+  settle();
+  ASSERT_EQ(posted.size(), 3u);
+  EXPECT_EQ(posted[2].change.removed, (std::vector<std::string>{first, second}));
+  EXPECT_EQ(posted[2].stored_then, 2u);
+  EXPECT_EQ(context_.entries->lock()->size(), 0u);
+
+  // A delete of an item that is not there takes no step.
+  delete_history_item_requested(context_, page_, first);
+  settle();
+  EXPECT_EQ(posted.size(), 3u);
+  EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
 }
 
 TEST(HistoryChangeQueue, RunsEachChangeOnceInOrderAndFinishesThemWhenItEnds) {

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -310,6 +311,98 @@ TEST(HistoryListRows, HistoryChangesReachTheListAsTheRowsThatChanged) {
     if (step.first_inserted >= 0 && !inserted.isEmpty()) {
       EXPECT_EQ(inserted.at(0).at(1).toInt(), step.first_inserted);
     }
+  }
+}
+
+// Each step of the history, taken by the page's rows, leaves the list a full rebuild of the history after it
+// shows, under a search too, changed by the rows the step touched, with the selection kept on its item.
+TEST(HistoryListSteps, EachStepLeavesTheRowsAFullRebuildShows) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  HistoryPageProperties properties;
+  HistoryPage page(&properties);
+  auto& model = properties.history_rows_rows();
+  char stamp[32];
+  const auto copy = [&](int number, int minute, bool pinned = false) {
+    std::snprintf(stamp, sizeof stamp, "2024-01-01T%02d:%02d:00", minute / 60, minute % 60);
+    return entry("id" + std::to_string(number), stamp, pinned, "x", "copy " + std::to_string(number));
+  };
+  std::vector<HistoryEntry> history;
+  for (int i = 0; i < 30; ++i) history.push_back(copy(i, 100 - i, i == 7));
+  const auto changed = [&](int number, auto edit) {
+    for (auto e : history) {
+      if (e.id == "id" + std::to_string(number)) {
+        edit(e);
+        return e;
+      }
+    }
+    return HistoryEntry{};
+  };
+  std::vector<HistoryEntry> cleared;  // what the clear removed, for its undo
+  struct Step {
+    const char* name;
+    std::function<HistoryChangeSet()> change;
+    const char* search;
+    const char* selected;  // the item selected before the step ("" none)
+    int inserted, removed;  // row runs the list is told of
+  };
+  const std::vector<Step> steps = {
+      {"a copy", [&] { return HistoryChangeSet{{}, {copy(100, 200)}, {}}; }, "", "id3", 1, 0},
+      {"a copy, the oldest trimmed", [&] { return HistoryChangeSet{{"id29"}, {copy(101, 201)}, {}}; }, "", "", 1, 1},
+      {"a burst of copies",
+       [&] { return HistoryChangeSet{{}, {copy(104, 204), copy(103, 203), copy(102, 202)}, {}}; }, "", "", 1, 0},
+      {"a pin moves its row up", [&] { return HistoryChangeSet{{}, {}, {changed(10, [](auto& e) { e.is_pinned = true; })}}; },
+       "", "id10", 1, 1},
+      {"an equal copy moves to the top",
+       [&] { return HistoryChangeSet{{}, {}, {changed(20, [](auto& e) { e.timestamp = "2024-01-02T00:00:00"; })}}; }, "",
+       "", 1, 1},
+      {"a preview changes in place",
+       [&] { return HistoryChangeSet{{}, {}, {changed(5, [](auto& e) { e.description = "copy 5 edited"; })}}; },
+       "", "id5", 0, 0},
+      {"a delete under a search", [&] { return HistoryChangeSet{{"id12"}, {}, {}}; }, "copy 1", "id13", 0, 1},
+      {"the selected row deleted", [&] { return HistoryChangeSet{{"id13"}, {}, {}}; }, "copy 1", "id13", 0, 1},
+      {"a copy the search hides", [&] { return HistoryChangeSet{{}, {copy(200, 300)}, {}}; }, "copy 1", "", 0, 0},
+      {"a clear",
+       [&] {
+         HistoryChangeSet step;
+         for (const auto& e : history) {
+           if (e.is_pinned) continue;
+           step.removed.push_back(e.id);
+           cleared.push_back(e);
+         }
+         return step;
+       },
+       "", "id7", 0, 1},
+      {"its undo", [&] { return HistoryChangeSet{{}, cleared, {}}; }, "", "id7", 1, 0},
+      {"nothing", [&] { return HistoryChangeSet{}; }, "", "", 0, 0},
+  };
+  HistoryRowTable table;
+  refresh_history_list(page, table, history, "", true);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    show_history_rows(page, table, step.search, true);
+    const std::string selected = step.selected;
+    page.set_history_selected_index(-1);
+    for (std::size_t i = 0; i < model.rows().size(); ++i) {
+      if (model.rows()[i].item_id == selected) page.set_history_selected_index(static_cast<std::int32_t>(i));
+    }
+    const auto change = step.change();
+    apply_history_change_set(history, change);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    apply_history_change(page, table, change, step.search, true);
+    const auto fresh = build_history_list(history, step.search, true);
+    EXPECT_EQ(page.get_history_rows(), fresh.rows);
+    EXPECT_EQ(page.get_history_status_text(), fresh.status_text);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(inserted.count(), step.inserted);
+    EXPECT_EQ(removed.count(), step.removed);
+    std::int32_t expected_selection = -1;
+    for (std::size_t i = 0; i < fresh.rows.size() && !selected.empty(); ++i) {
+      if (fresh.rows[i].item_id == selected) expected_selection = static_cast<std::int32_t>(i);
+    }
+    EXPECT_EQ(page.get_history_selected_index(), expected_selection);
   }
 }
 

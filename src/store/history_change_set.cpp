@@ -1,0 +1,147 @@
+#include "store/history_change_set.h"
+
+#include "common/ascii.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace rararodar {
+namespace {
+
+const std::string* string_member(const nlohmann::json& item, const char* key) {
+  if (!item.is_object()) return nullptr;
+  const auto found = item.find(key);
+  if (found == item.end() || !found->is_string()) return nullptr;
+  return &found->get_ref<const std::string&>();
+}
+
+bool pinned_member(const nlohmann::json& item) {
+  const auto found = item.find("IsPinned");
+  return found != item.end() && found->is_boolean() && found->get<bool>();
+}
+
+// Whether the entry shows the item as it is, judged by the fields that change in a listed item.
+bool shows_item(const HistoryEntry& entry, const nlohmann::json& item) {
+  const std::string* timestamp = string_member(item, "Timestamp");
+  const std::string* name = string_member(item, "TransformationName");
+  return timestamp && name && *timestamp == entry.timestamp && *name == entry.transformation_name &&
+         pinned_member(item) == entry.is_pinned;
+}
+
+std::expected<HistoryEntry, HistoryStoreError> entry_of(const nlohmann::json& item) {
+  auto entries = list_history_items_strict(std::span<const nlohmann::json>(&item, 1));
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  return std::move(entries->front());
+}
+
+std::unordered_map<std::string_view, std::size_t> positions_by_id(std::span<const HistoryEntry> listed) {
+  std::unordered_map<std::string_view, std::size_t> positions;
+  positions.reserve(listed.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) positions.try_emplace(listed[i].id, i);
+  return positions;
+}
+
+// The listed entries no position in `seen` marks, as removed.
+void add_unseen(HistoryChangeSet& change, std::span<const HistoryEntry> listed, const std::vector<bool>& seen) {
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (!seen[i]) change.removed.push_back(listed[i].id);
+  }
+}
+
+}  // namespace
+
+bool same_history_entry(const HistoryEntry& left, const HistoryEntry& right) {
+  return left.id == right.id && left.transformation_name == right.transformation_name &&
+         left.description == right.description && left.timestamp == right.timestamp &&
+         left.kind_label == right.kind_label && left.original_text == right.original_text &&
+         left.has_text == right.has_text && left.has_html == right.has_html && left.has_image == right.has_image &&
+         left.has_file_paths == right.has_file_paths && left.is_pinned == right.is_pinned &&
+         left.original_restorable == right.original_restorable && left.result_restorable == right.result_restorable;
+}
+
+std::expected<HistoryChangeSet, HistoryStoreError> history_change_set(std::span<const HistoryEntry> listed,
+                                                                      std::span<const nlohmann::json> items) {
+  HistoryChangeSet change;
+  const auto positions = positions_by_id(listed);
+  std::vector<bool> seen(listed.size(), false);
+  for (const auto& item : items) {
+    const std::string* id = string_member(item, "Id");
+    const auto found = id ? positions.find(*id) : positions.end();
+    if (found != positions.end()) {
+      seen[found->second] = true;
+      if (shows_item(listed[found->second], item)) continue;
+    }
+    auto entry = entry_of(item);
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    (found != positions.end() ? change.changed : change.inserted).push_back(std::move(*entry));
+  }
+  add_unseen(change, listed, seen);
+  return change;
+}
+
+HistoryChangeSet history_change_set(std::span<const HistoryEntry> listed, std::span<const HistoryEntry> entries) {
+  HistoryChangeSet change;
+  const auto positions = positions_by_id(listed);
+  std::vector<bool> seen(listed.size(), false);
+  for (const auto& entry : entries) {
+    const auto found = positions.find(entry.id);
+    if (found == positions.end()) {
+      change.inserted.push_back(entry);
+      continue;
+    }
+    seen[found->second] = true;
+    if (!same_history_entry(listed[found->second], entry)) change.changed.push_back(entry);
+  }
+  add_unseen(change, listed, seen);
+  return change;
+}
+
+HistoryChangeSet removal_change_set(std::span<const HistoryEntry> listed, std::string_view id) {
+  HistoryChangeSet change;
+  for (const auto& entry : listed) {
+    if (equals_ignoring_ascii_case(entry.id, id)) change.removed.push_back(entry.id);
+  }
+  return change;
+}
+
+HistoryChangeSet unpinned_removal_change_set(std::span<const HistoryEntry> listed) {
+  HistoryChangeSet change;
+  for (const auto& entry : listed) {
+    if (!entry.is_pinned) change.removed.push_back(entry.id);
+  }
+  return change;
+}
+
+std::expected<HistoryChangeSet, HistoryStoreError> restored_change_set(std::span<const nlohmann::json> items,
+                                                                       std::span<const nlohmann::json> undo_items) {
+  std::unordered_set<std::string> present;
+  present.reserve(items.size());
+  for (const auto& item : items) {
+    if (const std::string* id = string_member(item, "Id")) present.insert(ascii_lowercase(*id));
+  }
+  HistoryChangeSet change;
+  for (const auto& item : undo_items) {
+    const std::string* id = string_member(item, "Id");
+    if (!id || present.contains(ascii_lowercase(*id))) continue;
+    auto entry = entry_of(item);
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    change.inserted.push_back(std::move(*entry));
+  }
+  return change;
+}
+
+void apply_history_change_set(std::vector<HistoryEntry>& listed, const HistoryChangeSet& change) {
+  if (change.empty()) return;
+  std::unordered_set<std::string_view> leaving(change.removed.begin(), change.removed.end());
+  for (const auto& entry : change.changed) leaving.insert(entry.id);
+  std::vector<HistoryEntry> next;
+  next.reserve(listed.size() + change.inserted.size());
+  next.insert(next.end(), change.inserted.begin(), change.inserted.end());
+  next.insert(next.end(), change.changed.begin(), change.changed.end());
+  for (auto& entry : listed) {
+    if (!leaving.contains(entry.id)) next.push_back(std::move(entry));
+  }
+  listed = std::move(next);
+}
+
+}  // namespace rararodar

@@ -1,0 +1,50 @@
+#pragma once
+
+// One step of the history's list of entries, by item: the entries it drops, the ones it takes in and the ones
+// whose fields changed (a pin toggled, an equal copy moved to the top). The history page's list follows the
+// history by these steps, so that a delete or a copy changes a few rows instead of listing every item again.
+
+#include "store/history_document.h"
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rararodar {
+
+struct HistoryChangeSet {
+  std::vector<std::string> removed;    // ids of the entries gone
+  std::vector<HistoryEntry> inserted;  // entries new to the list, in store order
+  std::vector<HistoryEntry> changed;   // entries whose fields changed, by id
+
+  bool empty() const { return removed.empty() && inserted.empty() && changed.empty(); }
+};
+
+bool same_history_entry(const HistoryEntry& left, const HistoryEntry& right);
+
+// The step from `listed` to the store's `items`. An item whose Id, Timestamp, TransformationName and IsPinned an
+// entry already shows is taken as shown without being read again (a listed item changes in no other field);
+// the others are read as list_history_items_strict reads them. Fails when one of them cannot be read.
+[[nodiscard]] std::expected<HistoryChangeSet, HistoryStoreError> history_change_set(
+    std::span<const HistoryEntry> listed, std::span<const nlohmann::json> items);
+
+// The step from `listed` to `entries`, compared field by field.
+HistoryChangeSet history_change_set(std::span<const HistoryEntry> listed, std::span<const HistoryEntry> entries);
+
+// The step a delete of the item `id` (ASCII letters in any case) takes; empty when no entry has it.
+HistoryChangeSet removal_change_set(std::span<const HistoryEntry> listed, std::string_view id);
+// The step a clear takes: every unpinned entry goes.
+HistoryChangeSet unpinned_removal_change_set(std::span<const HistoryEntry> listed);
+// The step an undo takes: the items of the undo copy whose Id (ASCII letters in any case) `items` lacks come back.
+[[nodiscard]] std::expected<HistoryChangeSet, HistoryStoreError> restored_change_set(
+    std::span<const nlohmann::json> items, std::span<const nlohmann::json> undo_items);
+
+// `listed` after the step: removed and changed entries go, then the inserted and the changed ones come first, as
+// the store puts a new copy first.
+void apply_history_change_set(std::vector<HistoryEntry>& listed, const HistoryChangeSet& change);
+
+}  // namespace rararodar

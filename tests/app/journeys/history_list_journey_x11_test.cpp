@@ -1,0 +1,112 @@
+// The history list of a large history (2,000 texts of 30 KB) with the keys: a row deleted leaves the screen while
+// history.json is still being rewritten, the row below takes its place, and the undo brings it back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/journeys/program_journey.h"
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class HistoryListJourney : public ProgramJourney {
+ protected:
+  static constexpr int kItems = 2'000;
+  fs::path data() const { return home_.path() / "data" / "Rararodar"; }
+  fs::path history() const { return data() / "history.json"; }
+
+  static std::string item_id(int number) {
+    char id[40];
+    std::snprintf(id, sizeof id, "5b1e0c9a-0000-4000-8000-%012d", number);
+    return id;
+  }
+
+  // 2,000 texts of 30 KB, item 0 the newest, and a limit that keeps them all.
+  void write_large_history() {
+    fs::create_directories(data());
+    fs::permissions(data(), fs::perms::owner_all);
+    std::ofstream(data() / "settings.json") << nlohmann::json{{"MaxHistoryItems", kItems}}.dump();
+    nlohmann::json items = nlohmann::json::array();
+    char stamp[32];
+    for (int number = 0; number < kItems; ++number) {
+      std::snprintf(stamp, sizeof stamp, "2024-05-01T%02d:%02d:%02d.000", 23 - number / 3600, 59 - number / 60 % 60,
+                    59 - number % 60);
+      std::string text = "item " + std::to_string(number) + " ";
+      for (int word = 0; text.size() < 30 * 1024; ++word) text += std::to_string(number * 31 + word) + " ";
+      nlohmann::json data = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
+                             {"ImageFilePath", nullptr}, {"TextData", std::move(text)}};
+      items.push_back({{"Id", item_id(number)}, {"Timestamp", stamp}, {"TransformationName", "クリップボード取得"},
+                       {"OriginalDataType", 1}, {"OriginalClipboardData", std::move(data)},
+                       {"ResultDataType", nullptr}, {"ResultClipboardData", nullptr}, {"IsPinned", false}});
+    }
+    std::ofstream(history(), std::ios::binary) << items.dump(2);
+  }
+
+  // The file history.json is now: a rewrite puts a new one in its place.
+  ino_t history_file() const {
+    struct stat status {};
+    return ::stat(history().c_str(), &status) == 0 ? status.st_ino : 0;
+  }
+
+  bool row_shown(const std::string& id) {
+    const auto row = control_rect("history-row-" + id);
+    return row && row->visible;
+  }
+};
+
+TEST_F(HistoryListJourney, ADeletedRowLeavesTheScreenBeforeTheHistoryIsRewrittenAndItsUndoBringsItBack) {
+  write_large_history();
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); }, 30s)) << "no window";
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  // Below the copy made before the start (the oldest item trimmed for it), item 0 and item 1.
+  ASSERT_TRUE(wait_for([&] { return row_shown(item_id(0)) && row_shown(item_id(1)); }, 30s));
+  const auto rows_text = [](int rows) { return "履歴: " + std::to_string(rows) + "件"; };
+  ASSERT_TRUE(wait_for([&] { return control_text("history-state") == rows_text(kItems); }, 30s))
+      << control_text("history-state");
+  for (int row = 0; row < 4 && control_text("history-selected-state") != item_id(0); ++row) {
+    press("Down");
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_EQ(control_text("history-selected-state"), item_id(0));
+  // The history has settled: no write of it is under way before the delete.
+  std::this_thread::sleep_for(7s);
+  const ino_t before = history_file();
+
+  press("Delete");
+  ASSERT_TRUE(wait_for([&] { return control_rect("history-confirm-accept").has_value(); })) << "no confirmation";
+  std::this_thread::sleep_for(600ms);  // the confirmation puts the focus on its cancel button first
+  press("Tab");
+  press("space");
+  ASSERT_TRUE(wait_for([&] { return !row_shown(item_id(0)); }, 20s)) << "the deleted row is still shown";
+  // Rewriting some 60 MB of history.json takes a good part of a second: the row went before it was done.
+  EXPECT_EQ(history_file(), before) << "the row left the screen only once history.json was rewritten";
+  EXPECT_TRUE(row_shown(item_id(1)));
+  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == rows_text(kItems - 1); }))
+      << control_text("history-state");
+  EXPECT_TRUE(wait_for([&] { return control_text("status-text") == "履歴を削除しました。"; }, 20s))
+      << control_text("status-text");
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-large-row-deleted.png").string()});
+
+  press("ctrl+z");
+  EXPECT_TRUE(wait_for([&] { return row_shown(item_id(0)); }, 20s)) << "the undo did not bring the row back";
+  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == rows_text(kItems); }))
+      << control_text("history-state");
+}
+
+}  // namespace
+}  // namespace rararodar

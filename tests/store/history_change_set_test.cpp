@@ -1,0 +1,132 @@
+#include "store/history_change_set.h"
+
+#include "store_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rararodar {
+namespace {
+
+using nlohmann::json;
+using test::stored_item;
+using test::test_id;
+
+std::vector<HistoryEntry> listed_of(const std::vector<json>& items) { return *list_history_items_strict(items); }
+
+std::vector<std::string> ids_of(const std::vector<HistoryEntry>& entries) {
+  std::vector<std::string> ids;
+  for (const auto& entry : entries) ids.push_back(entry.id);
+  return ids;
+}
+
+// Entries in id order, for lists whose order the step does not keep.
+std::vector<HistoryEntry> by_id(std::vector<HistoryEntry> entries) {
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  return entries;
+}
+
+void expect_same_entries(const std::vector<HistoryEntry>& actual, const std::vector<HistoryEntry>& expected) {
+  const auto left = by_id(actual);
+  const auto right = by_id(expected);
+  ASSERT_EQ(ids_of(left), ids_of(right));
+  for (std::size_t i = 0; i < left.size(); ++i) EXPECT_TRUE(same_history_entry(left[i], right[i])) << left[i].id;
+}
+
+// The store's step from the entries listed before to its items after each kind of change: what it says, and that
+// the entries it leaves are the ones a fresh listing gives.
+TEST(HistoryChangeSetOfItems, TellsEachKindOfChangeAndLeavesTheEntriesAFreshListingGives) {
+  const std::vector<json> before = {stored_item(test_id(1), "one"), stored_item(test_id(2), "two", true),
+                                    stored_item(test_id(3), "three"), stored_item(test_id(4), "four")};
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<json>&)> change;
+    std::vector<std::string> removed, inserted, changed;
+  };
+  const Case cases[] = {
+      {"nothing", [](auto&) {}, {}, {}, {}},
+      {"a delete", [](auto& items) { items.erase(items.begin() + 2); }, {test_id(3)}, {}, {}},
+      {"a clear", [](auto& items) { std::erase_if(items, [](const json& i) { return !i["IsPinned"].get<bool>(); }); },
+       {test_id(1), test_id(3), test_id(4)}, {}, {}},
+      {"a copy, the oldest trimmed",
+       [](auto& items) {
+         items.pop_back();
+         items.insert(items.begin(), stored_item(test_id(5), "five"));
+       },
+       {test_id(4)}, {test_id(5)}, {}},
+      {"a pin", [](auto& items) { items[0]["IsPinned"] = true; }, {}, {}, {test_id(1)}},
+      {"an equal copy moved to the top",
+       [](auto& items) {
+         json moved = items[3];
+         moved["Timestamp"] = "2024-06-01T00:00:00.000";
+         items.erase(items.begin() + 3);
+         items.insert(items.begin(), std::move(moved));
+       },
+       {}, {}, {test_id(4)}},
+      {"another name", [](auto& items) { items[2]["TransformationName"] = "upper"; }, {}, {}, {test_id(3)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto listed = listed_of(before);
+    auto after = before;
+    c.change(after);
+    const auto change = history_change_set(listed, after);
+    ASSERT_TRUE(change.has_value());
+    EXPECT_EQ(change->removed, c.removed);
+    EXPECT_EQ(ids_of(change->inserted), c.inserted);
+    EXPECT_EQ(ids_of(change->changed), c.changed);
+    apply_history_change_set(listed, *change);
+    expect_same_entries(listed, listed_of(after));
+    // Taken again, the step is empty.
+    EXPECT_TRUE(history_change_set(listed, after)->empty());
+  }
+}
+
+TEST(HistoryChangeSetOfItems, ANewItemThatCannotBeListedFailsTheStep) {
+  const std::vector<json> before = {stored_item(test_id(1))};
+  auto after = before;
+  after.push_back(stored_item("not a guid"));
+  const auto listed = listed_of(before);
+  EXPECT_FALSE(history_change_set(listed, after).has_value());
+}
+
+TEST(HistoryChangeSetPredictions, RemovalsAndRestoresFollowTheStoresIdRules) {
+  const std::string lower = "abcdef00-0000-4000-8000-000000000001";
+  const std::string upper = "ABCDEF00-0000-4000-8000-000000000001";
+  const std::vector<json> items = {stored_item(lower, "one"), stored_item(test_id(2), "two", true)};
+  const auto listed = listed_of(items);
+  // The delete's id matches in any ASCII case; the step names the id as listed.
+  EXPECT_EQ(removal_change_set(listed, upper).removed, std::vector<std::string>{lower});
+  EXPECT_TRUE(removal_change_set(listed, test_id(9)).empty());
+  EXPECT_EQ(unpinned_removal_change_set(listed).removed, std::vector<std::string>{lower});
+
+  // An undo brings back only the items the store lacks, an Id in another case counting as present.
+  const std::vector<json> current = {items[1]};
+  const std::vector<json> undo = {stored_item(upper), stored_item(test_id(3)), items[1]};
+  auto restored = restored_change_set(items, undo);
+  ASSERT_TRUE(restored.has_value());
+  EXPECT_EQ(ids_of(restored->inserted), std::vector<std::string>{test_id(3)});
+  restored = restored_change_set(current, undo);
+  ASSERT_TRUE(restored.has_value());
+  EXPECT_EQ(ids_of(restored->inserted), (std::vector<std::string>{upper, test_id(3)}));
+  EXPECT_TRUE(restored->removed.empty());
+}
+
+TEST(HistoryChangeSetOfEntries, ComparesEveryField) {
+  std::vector<HistoryEntry> listed = listed_of({stored_item(test_id(1), "one"), stored_item(test_id(2), "two")});
+  auto after = listed;
+  after[0].description = "edited";
+  after.erase(after.begin() + 1);
+  const auto change = history_change_set(listed, after);
+  EXPECT_EQ(ids_of(change.changed), std::vector<std::string>{test_id(1)});
+  EXPECT_EQ(change.removed, std::vector<std::string>{test_id(2)});
+  apply_history_change_set(listed, change);
+  expect_same_entries(listed, after);
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/journeys/settings_journey.h"
@@ -206,6 +208,40 @@ TEST_F(HeldKeysJourney, PageHotkeysUnderTheSetupWizardRaiseItWithItsFocusAndLeav
   press("ctrl+shift+s");
   EXPECT_TRUE(wait_for([&] { return shown("snippets-page-title"); })) << "the hotkey does nothing after the wizard: "
                                                                  << shot("dead-after-wizard.png");
+}
+
+TEST_F(HeldKeysJourney, PageHotkeysUnderTheSaveDialogRaiseItAndLeaveTheHomePageBehind) {
+  // A 1x1 PNG on the clipboard: the home page offers to save it as an image file.
+  static const char kPixel[] =
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00"
+      "\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\xda\x63\x64\x60\xf8\x5f\x0f\x00\x02\x87\x01\x80"
+      "\xeb\x47\xba\x92\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  program_ = start_child({RARARODAR_EXECUTABLE});
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  ASSERT_TRUE(test::xclip_copy(std::string_view(kPixel, sizeof(kPixel) - 1), "image/png"));
+  std::this_thread::sleep_for(800ms);
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+  window_ = first_line(program_window_ids(true));
+  std::this_thread::sleep_for(800ms);
+  palette("画像ファイルとして保存");
+  // The dialog is the program's one visible window besides the main window.
+  std::string dialog;
+  ASSERT_TRUE(wait_for([&] {
+    auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name", "."});
+    if (!found || found->exit_status != 0) return false;
+    std::istringstream ids(found->output);
+    for (std::string id; std::getline(ids, id);) {
+      if (!id.empty() && id != window_) dialog = id;
+    }
+    return !dialog.empty();
+  }, 20s)) << shot("no-save-dialog.png");
+  ASSERT_TRUE(becomes_active(dialog));
+  ASSERT_NO_FATAL_FAILURE(hotkeys_only_raise(dialog, "home_page"));
+  shot("save-dialog-after-hotkeys.png");
+  press("Escape");
+  EXPECT_TRUE(becomes_active(window_)) << shot("save-dialog-stays.png");
+  EXPECT_TRUE(program_running());
 }
 
 }  // namespace

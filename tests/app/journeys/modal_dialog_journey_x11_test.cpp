@@ -24,24 +24,6 @@ using namespace std::chrono_literals;
 
 class ModalDialogJourney : public SettingsJourney {
  protected:
-  bool shown(const std::string& name) {
-    const auto control = control_rect(name);
-    return control && control->visible;
-  }
-  // The control named `name` is shown and the keys go to it or to one inside it.
-  bool has_keys(const std::string& name) {
-    const auto control = control_rect(name);
-    return control && control->visible && control->focus;
-  }
-  bool gets_keys(const std::string& name) { return wait_for([&] { return has_keys(name); }, 5s); }
-  // Tabs until the control named `name` has the keys, at most `limit` times.
-  bool tab_to(const std::string& name, int limit = 120) {
-    for (int step = 0; step < limit && !has_keys(name); ++step) {
-      press("Tab");
-      std::this_thread::sleep_for(120ms);
-    }
-    return has_keys(name);
-  }
   // Presses `key` `times` times; the dialog named `dialog` must hold the keys after each.
   void keys_stay_inside(const std::string& dialog, const std::string& key, int times) {
     for (int step = 1; step <= times; ++step) {
@@ -64,15 +46,6 @@ class ModalDialogJourney : public SettingsJourney {
   std::string settings_text() const {
     std::ifstream in(data() / "settings.json");
     return {std::istreambuf_iterator<char>(in), {}};
-  }
-  // Opens the settings page with the palette, keys only.
-  void open_settings_by_keys(const std::string& showing) {
-    for (int attempt = 0; attempt < 3 && !shown(showing); ++attempt) {
-      if (attempt > 0) come_back();
-      palette("設定");
-      (void)wait_for([&] { return shown(showing); }, 15s);
-    }
-    ASSERT_TRUE(shown(showing)) << "the settings page did not open: " << shot("settings-not-open.png");
   }
 };
 

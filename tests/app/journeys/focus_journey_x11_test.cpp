@@ -27,24 +27,6 @@ constexpr const char* kSnippetId = "00000001-0000-4000-8000-000000000001";
 
 class FocusJourney : public SettingsJourney {
  protected:
-  bool shown(const std::string& name) {
-    const auto control = control_rect(name);
-    return control && control->visible;
-  }
-  bool has_keys(const std::string& name) {
-    const auto control = control_rect(name);
-    return control && control->visible && control->focus;
-  }
-  bool gets_keys(const std::string& name) { return wait_for([&] { return has_keys(name); }, 5s); }
-  // Presses `key` until the control named `name` has the keys, at most `limit` times.
-  bool press_until(const std::string& key, const std::string& name, int limit = 120) {
-    for (int step = 0; step < limit && !has_keys(name); ++step) {
-      press(key);
-      std::this_thread::sleep_for(120ms);
-    }
-    return has_keys(name);
-  }
-  bool tab_to(const std::string& name, int limit = 120) { return press_until("Tab", name, limit); }
   void type(const std::string& text) {
     (void)run({"xdotool", "type", "--delay", "40", text});
     std::this_thread::sleep_for(300ms);
@@ -66,14 +48,6 @@ class FocusJourney : public SettingsJourney {
     press(hotkey);
     ASSERT_TRUE(wait_for([&] { return shown(showing); }, 20s)) << hotkey << ": " << shot("page-not-shown.png");
     std::this_thread::sleep_for(500ms);
-  }
-  void open_settings_by_keys(const std::string& showing) {
-    for (int attempt = 0; attempt < 3 && !shown(showing); ++attempt) {
-      if (attempt > 0) come_back();
-      palette("設定");
-      (void)wait_for([&] { return shown(showing); }, 15s);
-    }
-    ASSERT_TRUE(shown(showing)) << "the settings page did not open: " << shot("settings-not-open.png");
   }
   // The control that has the keys now, as the program reports it; `name` is the innermost name of the
   // program's own (not a part of a shared control, "app_...").

@@ -47,15 +47,6 @@ class ModalDialogJourney : public SettingsJourney {
     std::ifstream in(data() / "settings.json");
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  // Opens the settings page with the palette, keys only.
-  void open_settings_by_keys(const std::string& showing) {
-    for (int attempt = 0; attempt < 3 && !shown(showing); ++attempt) {
-      if (attempt > 0) come_back();
-      palette("設定");
-      (void)wait_for([&] { return shown(showing); }, 15s);
-    }
-    ASSERT_TRUE(shown(showing)) << "the settings page did not open: " << shot("settings-not-open.png");
-  }
 };
 
 TEST_F(ModalDialogJourney, ADeleteConfirmationKeepsItsKeysWhilePageHotkeysArePressedAndNothingBehindItRuns) {

@@ -91,6 +91,34 @@ class SettingsJourney : public ProgramJourney {
     (void)run({"import", "-window", "root", file.string()});
     return file;
   }
+  // Whether the control named `name` is shown; whether it is and the keys go to it or to one inside it.
+  bool shown(const std::string& name) {
+    const auto control = control_rect(name);
+    return control && control->visible;
+  }
+  bool has_keys(const std::string& name) {
+    const auto control = control_rect(name);
+    return control && control->visible && control->focus;
+  }
+  bool gets_keys(const std::string& name) { return wait_for([&] { return has_keys(name); }, 5s); }
+  // Presses `key` until the control named `name` has the keys, at most `limit` times.
+  bool press_until(const std::string& key, const std::string& name, int limit = 120) {
+    for (int step = 0; step < limit && !has_keys(name); ++step) {
+      press(key);
+      std::this_thread::sleep_for(120ms);
+    }
+    return has_keys(name);
+  }
+  bool tab_to(const std::string& name, int limit = 120) { return press_until("Tab", name, limit); }
+  // Opens the settings page with the palette, keys only.
+  void open_settings_by_keys(const std::string& showing) {
+    for (int attempt = 0; attempt < 3 && !shown(showing); ++attempt) {
+      if (attempt > 0) come_back();
+      palette("設定");
+      (void)wait_for([&] { return shown(showing); }, 15s);
+    }
+    ASSERT_TRUE(shown(showing)) << "the settings page did not open: " << shot("settings-not-open.png");
+  }
   // Clicks the primary button of a dialog panel centred in the main window, the panel at most
   // `panel_height_limit` high, the button `button_width` wide with its right edge 30 px in from the panel's.
   void click_dialog_confirm(int panel_height_limit, int button_width) {

@@ -158,7 +158,11 @@ void show_history_rows(HistoryPage page, HistoryRowTable& table, std::string_vie
   if (const auto* before = table.previous_matches(); before && lists_rows_at(model.rows(), table, *before)) {
     // The same rows searched again: the rows that stay are known from the two searches' positions.
     const auto shared = row_diff::shared_items(*before, shown);
-    model.update_rows_by_kept(shared.in_after, shared.in_before, holds, write, spare_limit);
+    // A key that keeps few of the rows, or brings many back, changes every row in view: written over in place,
+    // the view keeps its rows' delegates instead of making new ones for each.
+    const auto kept = static_cast<std::size_t>(std::ranges::count(shared.in_after, true));
+    const bool few_kept = kept * 2 < std::max(before->size(), shown.size());
+    model.update_rows_by_kept(shared.in_after, shared.in_before, holds, write, spare_limit, few_kept ? 0 : 8);
   } else {
     model.update_rows_by_key(shown.size(), new_key, row_key, holds, write, spare_limit);
   }

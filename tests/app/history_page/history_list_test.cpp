@@ -289,10 +289,14 @@ TEST(HistoryListRows, HistoryChangesReachTheListAsTheRowsThatChanged) {
       {"pinned", [](auto& e) { e[10].is_pinned = true; }, "", 1, 1, 0},
       {"unpinned", [](auto& e) { e[10].is_pinned = false; }, "", 1, 1},
       {"deleted", [](auto& e) { e.erase(e.begin() + 12); }, "", 0, 1},
-      {"search narrowed to three runs", nullptr, "copy 1", 0, 3},
+      // A search that keeps fewer than half of the rows writes them over in place: the rows in view keep their
+      // delegates, and the rest go at the end.
+      {"search narrowed to a third", nullptr, "copy 1", 0, 1},
       {"copy under the search", [](auto& e) { e.insert(e.begin(), entry("new3", "2024-01-04T00:00:00", false, "x", "copy 1b")); },
        "copy 1", 1, 0},
-      {"search cleared", nullptr, "", 3, 0},
+      {"search cleared", nullptr, "", 1, 0},
+      {"search narrowed to most rows", nullptr, "copy", 0, 1},
+      {"search cleared again", nullptr, "", 1, 0},
       {"unpinned cleared", [](auto& e) { std::erase_if(e, [](const HistoryEntry& x) { return !x.is_pinned; }); }, "", 0, 1},
   };
   HistoryRowTable table;

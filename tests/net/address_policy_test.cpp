@@ -1,4 +1,5 @@
 #include "net/address_policy.h"
+#include "support/readable_values.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "net/http_request_writer.h"
 #include "net/http_response_reader.h"
 #include "net/scripted_stream.h"
+#include "support/readable_values.h"
 
 namespace rararodar {
 namespace {

@@ -1,4 +1,5 @@
 #include "net/name_resolver.h"
+#include "support/readable_values.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

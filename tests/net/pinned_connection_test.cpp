@@ -13,6 +13,7 @@
 #include "net/loopback.h"
 #include "net/plain_stream.h"
 #include "net/socket_operations.h"
+#include "support/readable_values.h"
 
 namespace rararodar {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "net/loopback.h"
 #include "net/pinned_connection.h"
+#include "support/readable_values.h"
 
 namespace rararodar {
 namespace {

@@ -12,6 +12,7 @@
 #include "net/socket_operations.h"
 #include "net/tls_fixtures.h"
 #include "net/tls_test_server.h"
+#include "support/readable_values.h"
 
 namespace rararodar {
 namespace {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/scripted_stream.h"
+#include "support/readable_values.h"
 
 namespace rararodar {
 namespace {

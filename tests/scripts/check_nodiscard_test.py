@@ -1,25 +1,13 @@
 #!/usr/bin/env python3
 """Runs scripts/check-nodiscard over small trees: the declarations it must report and the ones it lets pass."""
-import pathlib
-import subprocess
-import sys
-import tempfile
-import textwrap
 import unittest
 
-script = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-nodiscard"
+from script_tree import check_tree
 
 
 def check(files):
     """(exit status, report) of the check over a tree made of `files` (relative path -> text)."""
-    with tempfile.TemporaryDirectory() as folder:
-        root = pathlib.Path(folder)
-        for name, text in files.items():
-            path = root / name
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(textwrap.dedent(text))
-        done = subprocess.run([sys.executable, str(script), str(root)], capture_output=True, text=True)
-        return done.returncode, done.stderr
+    return check_tree("check-nodiscard", files)
 
 
 class Reported(unittest.TestCase):

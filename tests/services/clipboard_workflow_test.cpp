@@ -260,6 +260,8 @@ TEST_F(ClipboardWorkflowTest, StoppedCaptureThreadTakesTheNumbersAlreadyReceived
   ASSERT_TRUE(receiver.has_value());
   source.report(copy_text_elsewhere("first"));
   source.report(copy_text_elsewhere("second"));
+  // The listener thread hands both numbers on before it handles the stop posted after them.
+  ASSERT_TRUE(stop_clipboard_listener(*listener, std::chrono::seconds(20)).thread_joined);
   const std::atomic<bool> stop{true};
   CaptureQueue queue(1, size_t{1} << 20);
 

@@ -136,10 +136,10 @@ TEST(SettingsHotkeyRow, RecordingHandsEveryPressOverUnchangedAndOnlyInItsOwnRow)
   EXPECT_EQ(page.text_of("settings-hotkey-snippets-record"), QStringLiteral("キーを入力してください..."));
   EXPECT_TRUE(page.has_focus("settings-hotkey-snippets-row"));
 
-  // The modifiers held so far show on the recording field's button only, and go with the recording.
+  // The modifiers held so far are kept for the handlers; the recording button keeps asking for a key.
   window.settings_page().set_hotkey_capture_preview("Ctrl + Shift");
   settle();
-  EXPECT_EQ(page.text_of("settings-hotkey-snippets-record"), QStringLiteral("Ctrl + Shift"));
+  EXPECT_EQ(page.text_of("settings-hotkey-snippets-record"), QStringLiteral("キーを入力してください..."));
   EXPECT_EQ(page.text_of("settings-hotkey-record"), QStringLiteral("Alt+Q"));
   window.settings_page().set_hotkey_recording(false);
   settle();

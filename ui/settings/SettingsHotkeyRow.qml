@@ -49,9 +49,7 @@ FocusScope {
             Layout.fillWidth: true
             Layout.minimumHeight: 32
             enabled: row.settings_page.controls_enabled
-            // While it records, the button shows the modifiers held so far, once there are any.
-            text: row.recording ? (row.page.hotkey_capture_preview !== "" ? row.page.hotkey_capture_preview
-                                                                           : "キーを入力してください...")
+            text: row.recording ? "キーを入力してください..."
                   : row.page[row.text_property] === "" ? "クリックして設定" : row.page[row.text_property]
             onClicked: {
                 row.page.hotkey_capture_field = row.capture_id

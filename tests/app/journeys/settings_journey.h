@@ -155,24 +155,6 @@ class SettingsJourney : public ProgramJourney {
     EXPECT_NE(settings_file().value("AdvancedMacroProcessGlobalConsent", ""), "") << "no consent stored with the mode";
     shot("advanced-on.png");
   }
-  bool shown(const std::string& name) {
-    const auto control = control_rect(name);
-    return control && control->visible;
-  }
-  // The control named `name` is shown and the keys go to it or to one inside it.
-  bool has_keys(const std::string& name) {
-    const auto control = control_rect(name);
-    return control && control->visible && control->focus;
-  }
-  bool gets_keys(const std::string& name) { return wait_for([&] { return has_keys(name); }, 5s); }
-  // Tabs until the control named `name` has the keys, at most `limit` times.
-  bool tab_to(const std::string& name, int limit = 120) {
-    for (int step = 0; step < limit && !has_keys(name); ++step) {
-      press("Tab");
-      std::this_thread::sleep_for(120ms);
-    }
-    return has_keys(name);
-  }
   // The id of the program's visible window titled `title` (a message box), empty when there is none.
   std::string visible_window(const std::string& title) {
     auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name",

@@ -28,7 +28,8 @@ void raise_and_activate(QWindow& window) {
 
 QWindow* other_window_holding_keys(const QQuickWindow& main_window) {
   // A modal box or file dialog first: while one is up, nothing else of ours takes a key.
-  if (QWindow* modal = QGuiApplication::modalWindow(); modal != nullptr && modal->isVisible() && modal != &main_window) {
+  if (QWindow* modal = QGuiApplication::modalWindow();
+      modal != nullptr && modal->isVisible() && modal != &main_window) {
     return modal;
   }
   for (QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -42,9 +43,7 @@ QWindow* window_holding_keys(QQuickWindow& main_window, MainWindow& facade) {
   return facade.get_surface_holds_keys() ? &main_window : nullptr;
 }
 
-void close_main_window_menus(QQuickWindow& main_window) {
-  QMetaObject::invokeMethod(&main_window, "close_menus");
-}
+void close_main_window_menus(QQuickWindow& main_window) { QMetaObject::invokeMethod(&main_window, "close_menus"); }
 
 KeysHolderWatch::KeysHolderWatch(QQuickWindow& main_window) : QObject(&main_window), main_window_(main_window) {
   main_window.installEventFilter(this);

@@ -7,7 +7,6 @@
 // stays as it was.
 
 #include <QObject>
-#include <QPointer>
 #include <QQuickWindow>
 #include <QWindow>
 

@@ -33,8 +33,8 @@ TEST(KeysHolder, OnlyAShownFocusTakingWindowForTheMainWindowOrAModalOneHoldsTheK
   const std::vector<Case> cases = {
       {"a window shown for the main window (the wizard)",
        [](QWindow& other, QQuickWindow& main) { other.setTransientParent(&main); }, true},
-      {"a modal box shown for no window", [](QWindow& other, QQuickWindow&) { other.setModality(Qt::ApplicationModal); },
-       true},
+      {"a modal box shown for no window",
+       [](QWindow& other, QQuickWindow&) { other.setModality(Qt::ApplicationModal); }, true},
       {"a window-modal dialog without a parent (a file dialog)",
        [](QWindow& other, QQuickWindow&) { other.setModality(Qt::WindowModal); }, true},
       {"a window of its own", [](QWindow&, QQuickWindow&) {}, false},
@@ -44,10 +44,12 @@ TEST(KeysHolder, OnlyAShownFocusTakingWindowForTheMainWindowOrAModalOneHoldsTheK
          other.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
        },
        false},
-      {"a popup", [](QWindow& other, QQuickWindow& main) {
+      {"a popup",
+       [](QWindow& other, QQuickWindow& main) {
          other.setTransientParent(&main);
          other.setFlags(Qt::Popup);
-       }, false},
+       },
+       false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

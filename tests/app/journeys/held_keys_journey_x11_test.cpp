@@ -203,11 +203,12 @@ TEST_F(HeldKeysJourney, PageHotkeysUnderTheSetupWizardRaiseItWithItsFocusAndLeav
 
   // The wizard's keys work: Escape closes it and the main window takes the keys again.
   press("Escape");
-  EXPECT_TRUE(wait_for([&] { return visible_window("AI セットアップウィザード").empty(); })) << shot("wizard-stays.png");
+  EXPECT_TRUE(wait_for([&] { return visible_window("AI セットアップウィザード").empty(); }))
+      << shot("wizard-stays.png");
   EXPECT_TRUE(becomes_active(window_));
   press("ctrl+shift+s");
-  EXPECT_TRUE(wait_for([&] { return shown("snippets-page-title"); })) << "the hotkey does nothing after the wizard: "
-                                                                 << shot("dead-after-wizard.png");
+  EXPECT_TRUE(wait_for([&] { return shown("snippets-page-title"); }))
+      << "the hotkey does nothing after the wizard: " << shot("dead-after-wizard.png");
 }
 
 TEST_F(HeldKeysJourney, PageHotkeysUnderTheSaveDialogRaiseItAndLeaveTheHomePageBehind) {
@@ -227,15 +228,19 @@ TEST_F(HeldKeysJourney, PageHotkeysUnderTheSaveDialogRaiseItAndLeaveTheHomePageB
   palette("画像ファイルとして保存");
   // The dialog is the program's one visible window besides the main window.
   std::string dialog;
-  ASSERT_TRUE(wait_for([&] {
-    auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name", "."});
-    if (!found || found->exit_status != 0) return false;
-    std::istringstream ids(found->output);
-    for (std::string id; std::getline(ids, id);) {
-      if (!id.empty() && id != window_) dialog = id;
-    }
-    return !dialog.empty();
-  }, 20s)) << shot("no-save-dialog.png");
+  ASSERT_TRUE(wait_for(
+      [&] {
+        auto found =
+            run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name", "."});
+        if (!found || found->exit_status != 0) return false;
+        std::istringstream ids(found->output);
+        for (std::string id; std::getline(ids, id);) {
+          if (!id.empty() && id != window_) dialog = id;
+        }
+        return !dialog.empty();
+      },
+      20s))
+      << shot("no-save-dialog.png");
   ASSERT_TRUE(becomes_active(dialog));
   ASSERT_NO_FATAL_FAILURE(hotkeys_only_raise(dialog, "home_page"));
   shot("save-dialog-after-hotkeys.png");

@@ -97,11 +97,12 @@ void MainWindowSceneLifetime::prepare_content() {
 
 void MainWindowSceneLifetime::warm_up() {
   if (window_.isVisible() || scene_built(window_) || !window_.handle()) return;
-  // Built and drawn once off the screen, the content's first show only builds it again: the types, the
-  // glyphs and the drawing code it needs are ready by then.
+  // Built and drawn once off the screen, the content stays for the first show, which then only maps the
+  // window and paints it. The image it was drawn into goes; the first show paints a new one whole. A hide
+  // lets the content go as it always does.
   build();
   (void)window_.grabWindow();
-  let_go();
+  (void)release_hidden_window_backing_store(window_);
 }
 
 void MainWindowSceneLifetime::drop_when_unseen() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window's content lives while somebody looks at it: it is built when the window is about to show
-// and let go a while after the window was hidden. What the logic writes stays in the window's properties,
+// (and once at start, drawn off the screen, for the first show) and let go a while after the window was hidden. What the logic writes stays in the window's properties,
 // so the next content shows the state as it is then. A dialog or editor open at that time keeps the content
 // (its unsaved input lives there) until it is closed. The content's files are compiled once, ahead of the
 // first show, and stay compiled.
@@ -27,8 +27,8 @@ class MainWindowSceneLifetime final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   // Compiles the content's files (the shell and the pages the hotkeys open), finds the content font's files and
-  // builds and draws the content once off the screen `delay` from now, so that the first show only builds the
-  // content. The compiled files stay for every show; the content built then is let go at once.
+  // builds and draws the content off the screen `delay` from now, so that the first show only maps and paints
+  // the window. The compiled files stay for every show; the content built then stays until a hide lets it go.
   void prepare_content_after(std::chrono::milliseconds delay);
   // Whether every file was compiled without an error.
   [[nodiscard]] bool content_prepared() const;

@@ -200,19 +200,26 @@ TEST(MainWindowScene, TheNodesOfItemsAHiddenWindowLostGoBeforeItsNextFrame) {
   EXPECT_EQ(release_removed_scene_nodes(main.window()), 0) << "the nodes of a visible window went";
 }
 
-TEST(MainWindowScene, TheContentPreparedBeforeTheFirstShowIsBuiltFromItsFiles) {
+TEST(MainWindowScene, TheContentPreparedBeforeTheFirstShowIsBuiltOffTheScreenAndKeptForIt) {
   DeferredMainWindow main;
   ASSERT_TRUE(main.loaded.window);
+  main.window().create();  // start-up makes the native window before the content is prepared
   main.lifetime->prepare_content_after(0ms);
   EXPECT_FALSE(main.lifetime->content_prepared());
   ASSERT_TRUE(QTest::qWaitFor([&] { return main.lifetime->content_prepared(); }, 5000))
       << "a file of the content did not compile";
-  EXPECT_FALSE(main.has_content()) << "preparing built the content";
+  EXPECT_FALSE(main.window().isVisible());
+  QQuickItem* prepared = main.item("root_focus_scope");
+  ASSERT_NE(prepared, nullptr) << "the content was not built ahead of the first show";
 
   main.loaded.facade.set_current_page("history");
   main.window().show();
-  ASSERT_TRUE(main.has_content());
+  EXPECT_EQ(main.item("root_focus_scope"), prepared) << "the first show built the content again";
   EXPECT_NE(main.item("slot_8_HistoryPage")->property("item").value<QObject*>(), nullptr);
+  main.window().hide();
+  main.wait_past_drop_delay();
+  EXPECT_FALSE(main.has_content()) << "the content built ahead outlived the hide";
+  EXPECT_EQ(main.lifetime->drops(), 1);
 }
 
 TEST(MainWindowScene, AShowBeforeTheDelayKeepsTheContent) {

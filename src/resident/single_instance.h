@@ -82,6 +82,6 @@ inline constexpr std::string_view kUnreachedOwnerFailure =
 
 // Done when the server ended, the endpoint file and folder were removed and the lock was given up.
 ResidentReleaseResult release_resident_instance(ResidentInstance& instance);
-ResidentReleaseResult close_resident_endpoint(std::unique_ptr<ResidentInstance> instance);
+[[nodiscard]] ResidentReleaseResult close_resident_endpoint(std::unique_ptr<ResidentInstance> instance);
 
 }  // namespace rararodar

@@ -16,7 +16,7 @@ ProviderIdentity unavailable_identity() { return {"", "", std::string(kUnavailab
 
 // One operation on the service installed now, or the answer for a slot that cannot be entered.
 template <typename Result, typename Operation, typename Unavailable>
-Result forward(const std::shared_ptr<AiRuntimeSlot>& slot, Operation&& operation, Unavailable&& unavailable) {
+[[nodiscard]] Result forward(const std::shared_ptr<AiRuntimeSlot>& slot, Operation&& operation, Unavailable&& unavailable) {
   auto lease = enter_ai_runtime(slot);
   if (!lease) return unavailable(lease.error());
   return operation(*lease);

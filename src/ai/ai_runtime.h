@@ -95,17 +95,17 @@ class ReloadableAiService final : public AiService {
   std::string provider_id() override;
   ProviderIdentity provider_identity() override;
   ProviderIdentity purpose_identity(std::string_view purpose) override;
-  AiResult<ConsentTarget> consent_target(std::string_view purpose) override;
-  AiResult<void> grant_consent_if_unchanged(std::string_view purpose, const ConsentTarget& expected,
+  [[nodiscard]] AiResult<ConsentTarget> consent_target(std::string_view purpose) override;
+  [[nodiscard]] AiResult<void> grant_consent_if_unchanged(std::string_view purpose, const ConsentTarget& expected,
                                             bool granted) override;
-  AiResult<bool> consent_status(std::string_view purpose) override;
-  AiResult<void> set_consent(std::string_view purpose, bool granted) override;
-  AiResult<std::string> generate_text(std::string_view purpose, std::string_view prompt) override;
-  AiResult<std::string> generate_text_with_image(std::string_view purpose, std::string_view prompt,
+  [[nodiscard]] AiResult<bool> consent_status(std::string_view purpose) override;
+  [[nodiscard]] AiResult<void> set_consent(std::string_view purpose, bool granted) override;
+  [[nodiscard]] AiResult<std::string> generate_text(std::string_view purpose, std::string_view prompt) override;
+  [[nodiscard]] AiResult<std::string> generate_text_with_image(std::string_view purpose, std::string_view prompt,
                                                  const Bgra8Image& image) override;
-  AiResult<std::string> generate_text_before_deadline(std::string_view purpose, std::string_view prompt,
+  [[nodiscard]] AiResult<std::string> generate_text_before_deadline(std::string_view purpose, std::string_view prompt,
                                                       uint64_t deadline_ms, const CancelCheck& cancel) override;
-  AiResult<std::vector<std::byte>> generate_image(std::string_view purpose, std::string_view prompt) override;
+  [[nodiscard]] AiResult<std::vector<std::byte>> generate_image(std::string_view purpose, std::string_view prompt) override;
   bool cancel_request() override;
 
  private:

@@ -21,7 +21,7 @@ class StepsIgnoreCancel final : public CancelCheck {
   bool cancelled() const override { return false; }
 };
 
-AiResult<std::vector<ResolvedAddress>> resolve_address_set(const AiTransportContext& context, const std::string& host,
+[[nodiscard]] AiResult<std::vector<ResolvedAddress>> resolve_address_set(const AiTransportContext& context, const std::string& host,
                                                            bool loopback_only, uint64_t deadline_ms,
                                                            const CancelCheck& cancel) {
   auto answer = context.resolver.resolve_validated_host(host, deadline_ms, MonotonicClock{}, cancel);
@@ -33,7 +33,7 @@ AiResult<std::vector<ResolvedAddress>> resolve_address_set(const AiTransportCont
 }
 
 // Fails only once the clock is past the deadline (the pinned send fails at the deadline itself).
-AiResult<void> check_between_steps(uint64_t deadline_ms, const CancelCheck& steps) {
+[[nodiscard]] AiResult<void> check_between_steps(uint64_t deadline_ms, const CancelCheck& steps) {
   if (steps.cancelled()) return net_error(NetworkErrorKind::Cancelled);
   if (monotonic_now_ms() > deadline_ms) return net_error(NetworkErrorKind::DeadlineReached);
   return {};
@@ -63,14 +63,14 @@ Response exchange_with_deadline(const AiTransportContext& context, const AiExcha
   return response;
 }
 
-AiResult<uint64_t> deadline_from_timeout(const AiExchangeRequest& request) {
+[[nodiscard]] AiResult<uint64_t> deadline_from_timeout(const AiExchangeRequest& request) {
   const uint64_t now = monotonic_now_ms();
   const uint64_t timeout_ms = request.timeout_seconds * 1000 + request.timeout_nanoseconds / 1000000;
   if (timeout_ms > std::numeric_limits<uint64_t>::max() - now) return net_error(NetworkErrorKind::DeadlineReached);
   return now + timeout_ms;
 }
 
-AiResult<void> check_connection(const AiExchangeRequest& request, const ConnectionInfo& info,
+[[nodiscard]] AiResult<void> check_connection(const AiExchangeRequest& request, const ConnectionInfo& info,
                                 std::span<const ResolvedAddress> addresses) {
   if (!check_pinned_peer(info.peer, addresses) || info.host != request.endpoint.host) {
     return net_error(NetworkErrorKind::PeerNotAllowed);

@@ -15,7 +15,7 @@ using Answer = std::expected<std::string, NetworkErrorKind>;
 constexpr auto kMalformed = std::unexpected(ai_error::kMalformedAnswer);
 constexpr auto kTruncated = std::unexpected(ai_error::kAnswerTruncated);
 
-Answer gemini_text(std::string_view body) {
+[[nodiscard]] Answer gemini_text(std::string_view body) {
   auto response = read_gemini_response(body);
   if (!response || response->candidates.size() != 1) return kMalformed;
   const GeminiCandidate& candidate = response->candidates.front();
@@ -29,7 +29,7 @@ Answer gemini_text(std::string_view body) {
   return answer;
 }
 
-Answer openai_text(std::string_view body) {
+[[nodiscard]] Answer openai_text(std::string_view body) {
   auto response = read_openai_response(body);
   if (!response || response->choices.size() != 1) return kMalformed;
   OpenAiChoice& choice = response->choices.front();
@@ -37,7 +37,7 @@ Answer openai_text(std::string_view body) {
   return std::move(choice.content);
 }
 
-Answer anthropic_text(std::string_view body) {
+[[nodiscard]] Answer anthropic_text(std::string_view body) {
   auto response = read_anthropic_response(body);
   if (!response || response->content.size() != 1) return kMalformed;
   if (response->stop_reason == "max_tokens") return kTruncated;
@@ -46,7 +46,7 @@ Answer anthropic_text(std::string_view body) {
   return std::move(part.text);
 }
 
-Answer ollama_text(std::string_view body) {
+[[nodiscard]] Answer ollama_text(std::string_view body) {
   auto response = read_ollama_response(body);
   if (!response) return kMalformed;
   if (response->done_reason == "length") return kTruncated;
@@ -59,7 +59,7 @@ constexpr std::array<std::byte, 8> kPngSignature = {std::byte{0x89}, std::byte{0
 
 // Decoding runs group by group and stops with 8 at the first group whose output passes the limit, so an
 // oversized image is reported as such unless a fault comes before that group. Only that prefix is checked.
-std::expected<std::vector<std::byte>, NetworkErrorKind> decode_limited_base64(std::string_view text) {
+[[nodiscard]] std::expected<std::vector<std::byte>, NetworkErrorKind> decode_limited_base64(std::string_view text) {
   const size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
   const size_t decoded_size = text.size() / 4 * 3 - padding;
   if (decoded_size <= kMaxGeneratedImageBytes) {

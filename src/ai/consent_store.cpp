@@ -41,7 +41,7 @@ struct HeldLockFile {
   std::string token;
 };
 
-AiResult<HeldLockFile> acquire_lock_file(const fs::path& lock_path) {
+[[nodiscard]] AiResult<HeldLockFile> acquire_lock_file(const fs::path& lock_path) {
   auto token = new_guid_text();
   if (!token) return unusable();
   FileDescriptor fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));

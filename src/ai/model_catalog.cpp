@@ -75,7 +75,7 @@ bool is_openai_chat_model(std::string_view id) {
   });
 }
 
-std::expected<json, NetworkErrorKind> read_page(std::string_view body) {
+[[nodiscard]] std::expected<json, NetworkErrorKind> read_page(std::string_view body) {
   auto document = read_json(body, JsonReadOptions{.max_bytes = kMaxCatalogPageBytes, .max_depth = 127});
   if (!document) {
     return std::unexpected(document.error().kind == JsonReadErrorKind::TooLarge ? ai_error::kTooLarge
@@ -92,7 +92,7 @@ const json* string_member(const json& element, std::string_view key) {
 }
 
 template <typename ToEntry>
-Entries parse_list(const json& document, std::string_view array_key, ToEntry&& to_entry) {
+[[nodiscard]] Entries parse_list(const json& document, std::string_view array_key, ToEntry&& to_entry) {
   if (!document.is_object()) return kMalformed;
   auto list = document.find(array_key);
   if (list == document.end() || !list->is_array()) return kMalformed;
@@ -106,7 +106,7 @@ Entries parse_list(const json& document, std::string_view array_key, ToEntry&& t
   return collect_catalog_entries(std::move(entries));
 }
 
-Entry gemini_catalog_entry(const json& element) {
+[[nodiscard]] Entry gemini_catalog_entry(const json& element) {
   constexpr std::string_view kPrefix = "models/";
   const json* name = string_member(element, "name");
   if (!name || !name->get_ref<const std::string&>().starts_with(kPrefix)) return kMalformed;
@@ -126,7 +126,7 @@ Entry gemini_catalog_entry(const json& element) {
   return entry;
 }
 
-Entry openai_catalog_entry(const json& element) {
+[[nodiscard]] Entry openai_catalog_entry(const json& element) {
   const json* id = string_member(element, "id");
   if (!id) return kMalformed;
   ModelCatalogEntry entry{.id = id->get<std::string>()};
@@ -144,7 +144,7 @@ Entry openai_catalog_entry(const json& element) {
   return entry;
 }
 
-Entry anthropic_catalog_entry(const json& element) {
+[[nodiscard]] Entry anthropic_catalog_entry(const json& element) {
   const json* id = string_member(element, "id");
   if (!id) return kMalformed;
   ModelCatalogEntry entry{.id = id->get<std::string>()};
@@ -161,7 +161,7 @@ Entry anthropic_catalog_entry(const json& element) {
   return entry;
 }
 
-Entry ollama_catalog_entry(const json& element) {
+[[nodiscard]] Entry ollama_catalog_entry(const json& element) {
   const json* name = string_member(element, "name");
   if (!name) return kMalformed;
   return ModelCatalogEntry{.id = name->get<std::string>(),

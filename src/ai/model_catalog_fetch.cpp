@@ -18,14 +18,14 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
   return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
-AiResult<nlohmann::json> read_answer_json(std::string_view body) {
+[[nodiscard]] AiResult<nlohmann::json> read_answer_json(std::string_view body) {
   auto value = read_json(body, JsonReadOptions{kMaxCatalogAnswerBytes, 127, false});
   if (!value) return fail(NetworkErrorKind::MalformedAnswer);
   return std::move(*value);
 }
 
 // The next Gemini cursor: absent, null or empty ends the listing; any other type is malformed.
-AiResult<std::string> gemini_next_cursor(std::string_view body) {
+[[nodiscard]] AiResult<std::string> gemini_next_cursor(std::string_view body) {
   auto value = read_answer_json(body);
   if (!value) return fail(value.error());
   if (!value->is_object()) return fail(NetworkErrorKind::MalformedAnswer);
@@ -40,7 +40,7 @@ struct Page {
   std::string next_cursor;  // empty: the last page
 };
 
-AiResult<Page> read_page(AiProviderKind kind, std::string_view body) {
+[[nodiscard]] AiResult<Page> read_page(AiProviderKind kind, std::string_view body) {
   if (kind == AiProviderKind::Gemini) {
     auto cursor = gemini_next_cursor(body);
     if (!cursor) return fail(cursor.error());
@@ -55,7 +55,7 @@ AiResult<Page> read_page(AiProviderKind kind, std::string_view body) {
   return Page{std::move(page->entries), std::move(*page->last_id)};
 }
 
-AiResult<Entries> fetch_paged_model_catalog(const AiTransportContext& context,
+[[nodiscard]] AiResult<Entries> fetch_paged_model_catalog(const AiTransportContext& context,
                                             const AiProviderConfiguration& configuration, uint64_t deadline_ms,
                                             const CancelCheck& cancel) {
   const bool gemini = configuration.provider_kind == AiProviderKind::Gemini;
@@ -101,7 +101,7 @@ std::optional<std::vector<std::string>> capabilities_of(std::string_view body) {
 }
 
 // Asks the server about each model, the configured one first, until the budget or 32 requests run out.
-AiResult<void> fill_ollama_capabilities(const AiTransportContext& context,
+[[nodiscard]] AiResult<void> fill_ollama_capabilities(const AiTransportContext& context,
                                         const AiProviderConfiguration& configuration, Entries& models,
                                         uint64_t deadline_ms, const CancelCheck& cancel) {
   std::vector<size_t> order(models.size());

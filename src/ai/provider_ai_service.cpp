@@ -27,14 +27,14 @@ bool is_binding_text(std::string_view text) {
 }
 
 // Granted exactly when the record says so for the binding computed now.
-AiResult<bool> granted_for(const AiProviderConfiguration& configuration, std::string_view purpose,
+[[nodiscard]] AiResult<bool> granted_for(const AiProviderConfiguration& configuration, std::string_view purpose,
                            const std::optional<AiConsentDocument>& record) {
   auto binding = consent_binding(configuration, purpose);
   if (!binding) return fail(binding.error());
   return record && record->granted && record->binding == *binding;
 }
 
-AiResult<void> write_consent(FileConsentStore& store, const AiProviderConfiguration& configuration,
+[[nodiscard]] AiResult<void> write_consent(FileConsentStore& store, const AiProviderConfiguration& configuration,
                              std::string_view purpose, bool granted) {
   auto current = store.load();
   if (!current) return fail(current.error());

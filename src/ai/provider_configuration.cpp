@@ -28,7 +28,7 @@ bool is_purpose(std::string_view purpose) {
 
 std::string cloud_base_url(std::string_view host) { return "https://" + std::string(host); }
 
-std::expected<AiProviderConfiguration, NetworkErrorKind> assemble(AiProviderKind kind, std::string_view model_id,
+[[nodiscard]] std::expected<AiProviderConfiguration, NetworkErrorKind> assemble(AiProviderKind kind, std::string_view model_id,
                                                                   std::string_view base_url,
                                                                   std::string_view disclosure_identifier,
                                                                   uint64_t seconds, uint32_t nanoseconds) {
@@ -47,7 +47,7 @@ std::expected<AiProviderConfiguration, NetworkErrorKind> assemble(AiProviderKind
   return configuration;
 }
 
-std::expected<SecretBuffer, NetworkErrorKind> required_key(const std::optional<SecretBuffer>& key) {
+[[nodiscard]] std::expected<SecretBuffer, NetworkErrorKind> required_key(const std::optional<SecretBuffer>& key) {
   if (!key) return std::unexpected(ai_error::kCredentialRefused);
   return validate_api_key(*key);
 }

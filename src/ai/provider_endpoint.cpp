@@ -41,7 +41,7 @@ bool is_ipv6_literal(std::string_view host) {
 }
 
 // Decimal 1 to 65535, optionally after one "+".
-std::expected<uint16_t, NetworkErrorKind> parse_port(std::string_view text) {
+[[nodiscard]] std::expected<uint16_t, NetworkErrorKind> parse_port(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return std::unexpected(ai_error::kMalformedEndpoint);
   uint32_t value = 0;
@@ -56,7 +56,7 @@ std::expected<uint16_t, NetworkErrorKind> parse_port(std::string_view text) {
 
 bool is_loopback_literal(std::string_view host) { return host == "localhost" || host == "127.0.0.1" || host == "::1"; }
 
-std::expected<void, NetworkErrorKind> check_provider_policy(const AiEndpoint& endpoint, AiProviderKind kind) {
+[[nodiscard]] std::expected<void, NetworkErrorKind> check_provider_policy(const AiEndpoint& endpoint, AiProviderKind kind) {
   const bool https = endpoint.scheme == "https";
   bool allowed = false;
   switch (kind) {

@@ -29,7 +29,7 @@ std::optional<NetworkErrorKind> classify_message(std::string_view message) {
   return std::nullopt;
 }
 
-std::expected<void, NetworkErrorKind> classify_status(uint16_t status) {
+[[nodiscard]] std::expected<void, NetworkErrorKind> classify_status(uint16_t status) {
   if (status >= 200 && status <= 299) return {};
   switch (status) {
     case 401: return std::unexpected(ai_error::kStatus401);

@@ -13,7 +13,7 @@ struct WireRecommendation {
   std::string reason_code;
 };
 
-JsonRecordResult<WireRecommendation> read_wire_recommendation(std::string_view text) {
+[[nodiscard]] JsonRecordResult<WireRecommendation> read_wire_recommendation(std::string_view text) {
   return read_whole_json<WireRecommendation>(text,
                                              [](JsonRecordReader& reader) -> JsonRecordResult<WireRecommendation> {
                                                WireRecommendation wire;

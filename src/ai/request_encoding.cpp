@@ -17,7 +17,7 @@ using nlohmann::json;
 
 enum class RequestKind { Text, Vision, Image };
 
-std::expected<void, NetworkErrorKind> check_common(const AiProviderConfiguration& configuration,
+[[nodiscard]] std::expected<void, NetworkErrorKind> check_common(const AiProviderConfiguration& configuration,
                                                    std::string_view prompt, RequestKind kind) {
   if (auto valid = validate_ai_provider_configuration(configuration); !valid) return std::unexpected(valid.error());
   if (kind == RequestKind::Image && configuration.provider_kind != AiProviderKind::OpenAI) {

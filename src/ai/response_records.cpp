@@ -7,7 +7,7 @@ namespace {
 constexpr auto maybe = FieldPresence::OptionalOrNull;
 
 // An array whose elements are kept as any JSON value: only checked, within the nesting limit.
-JsonRecordResult<void> check_list_of_any(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<void> check_list_of_any(JsonRecordReader& reader) {
   auto checked = read_list<bool>(reader, [](JsonRecordReader& element) -> JsonRecordResult<bool> {
     if (auto skipped = element.skip_value_within_depth(); !skipped) return std::unexpected(skipped.error());
     return true;
@@ -18,7 +18,7 @@ JsonRecordResult<void> check_list_of_any(JsonRecordReader& reader) {
 
 // The providers' records may stop their array form after the required fields.
 template <typename T, typename ReadMap>
-JsonRecordResult<T> read_mapped(JsonRecordReader& reader, std::string_view name, ReadMap&& map_fields) {
+[[nodiscard]] JsonRecordResult<T> read_mapped(JsonRecordReader& reader, std::string_view name, ReadMap&& map_fields) {
   return read_mapped_record<T>(reader, name, [&](JsonRecordMap& map, T& record) {
     map.array_needs_required_only();
     map_fields(map, record);
@@ -26,7 +26,7 @@ JsonRecordResult<T> read_mapped(JsonRecordReader& reader, std::string_view name,
 }
 
 template <typename T, typename ReadMap>
-JsonRecordResult<T> read_mapped_document(std::string_view body, std::string_view name, ReadMap map_fields) {
+[[nodiscard]] JsonRecordResult<T> read_mapped_document(std::string_view body, std::string_view name, ReadMap map_fields) {
   return read_whole_json<T>(body, [&](JsonRecordReader& reader) { return read_mapped<T>(reader, name, map_fields); });
 }
 

@@ -56,10 +56,10 @@ struct ImageResponse {
 };
 
 // Each reads a whole answer body: nesting at most 127 levels, white space only after the value.
-JsonRecordResult<GeminiResponse> read_gemini_response(std::string_view body);
-JsonRecordResult<OpenAiResponse> read_openai_response(std::string_view body);
-JsonRecordResult<AnthropicResponse> read_anthropic_response(std::string_view body);
-JsonRecordResult<OllamaResponse> read_ollama_response(std::string_view body);
-JsonRecordResult<ImageResponse> read_image_response(std::string_view body);
+[[nodiscard]] JsonRecordResult<GeminiResponse> read_gemini_response(std::string_view body);
+[[nodiscard]] JsonRecordResult<OpenAiResponse> read_openai_response(std::string_view body);
+[[nodiscard]] JsonRecordResult<AnthropicResponse> read_anthropic_response(std::string_view body);
+[[nodiscard]] JsonRecordResult<OllamaResponse> read_ollama_response(std::string_view body);
+[[nodiscard]] JsonRecordResult<ImageResponse> read_image_response(std::string_view body);
 
 }  // namespace rararodar

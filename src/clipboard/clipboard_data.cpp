@@ -22,7 +22,7 @@ bool add_checked(std::uint64_t& total, std::uint64_t amount) {
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 
-std::expected<void, Error> check_image(const Bgra8Image& image, const ClipboardLimits& limits) {
+[[nodiscard]] std::expected<void, Error> check_image(const Bgra8Image& image, const ClipboardLimits& limits) {
   if (image.pixels().empty() || image.width() == 0 || image.height() == 0 || image.stride() == 0 ||
       image.format() != BGRA8_IMAGE_FORMAT) {
     return std::unexpected(Error::InvalidImageMetadata);
@@ -36,7 +36,7 @@ std::expected<void, Error> check_image(const Bgra8Image& image, const ClipboardL
 }
 
 // Returns the UTF-16 byte length of a valid path.
-std::expected<std::uint64_t, Error> check_path(std::string_view path, const ClipboardLimits& limits) {
+[[nodiscard]] std::expected<std::uint64_t, Error> check_path(std::string_view path, const ClipboardLimits& limits) {
   // Paths are held as UTF-8; a lone surrogate can only appear as invalid UTF-8, which the conversion refuses.
   auto units = utf8_to_utf16(path);
   if (!units || units->empty()) return std::unexpected(Error::InvalidFilePath);
@@ -46,7 +46,7 @@ std::expected<std::uint64_t, Error> check_path(std::string_view path, const Clip
   return bytes;
 }
 
-std::expected<void, Error> check_unknown_format(const UnknownFormatSummary& format, const ClipboardLimits& limits,
+[[nodiscard]] std::expected<void, Error> check_unknown_format(const UnknownFormatSummary& format, const ClipboardLimits& limits,
                                                 std::uint64_t& total) {
   if (format.format_id == 0) return std::unexpected(Error::InvalidUnknownFormat);
   if (format.name && (format.name->empty() || has_nul(*format.name))) {

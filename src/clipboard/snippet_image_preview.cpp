@@ -24,7 +24,7 @@ constexpr std::array<unsigned char, 8> PNG_SIGNATURE = {137, 80, 78, 71, 13, 10,
 constexpr std::uint64_t BITMAP_HEADER_BYTES = 54;
 
 // Every existing entry from the path up to the root must not itself be a link.
-std::expected<void, Error> refuse_links_on_the_way(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<void, Error> refuse_links_on_the_way(const std::filesystem::path& path) {
   std::filesystem::path entry = path;
   while (true) {
     struct stat followed {};
@@ -40,7 +40,7 @@ std::expected<void, Error> refuse_links_on_the_way(const std::filesystem::path& 
 }
 
 // Reads at most `limit` bytes from a regular file that is not a link.
-std::expected<std::vector<std::byte>, Error> read_regular_file(const std::filesystem::path& path, std::uint64_t limit) {
+[[nodiscard]] std::expected<std::vector<std::byte>, Error> read_regular_file(const std::filesystem::path& path, std::uint64_t limit) {
   // O_NONBLOCK keeps a FIFO swapped in after the checks from blocking the open; O_NOFOLLOW refuses a link.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return std::unexpected(errno == ELOOP ? Error::ReparsePoint : Error::FileUnavailable);

@@ -37,7 +37,7 @@ std::string invalid_type(const nlohmann::json& value, std::string_view expected)
   return "invalid type: " + json_type_text(value) + ", expected " + std::string(expected);
 }
 
-std::expected<std::uint32_t, std::string> read_format_id(const nlohmann::json& value) {
+[[nodiscard]] std::expected<std::uint32_t, std::string> read_format_id(const nlohmann::json& value) {
   if (value.is_number_unsigned() && value.get<std::uint64_t>() <= UINT32_MAX) {
     return static_cast<std::uint32_t>(value.get<std::uint64_t>());
   }
@@ -45,13 +45,13 @@ std::expected<std::uint32_t, std::string> read_format_id(const nlohmann::json& v
   return std::unexpected(invalid_type(value, "u32"));
 }
 
-std::expected<std::optional<std::string>, std::string> read_name(const nlohmann::json& value) {
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> read_name(const nlohmann::json& value) {
   if (value.is_null()) return std::optional<std::string>{};
   if (value.is_string()) return std::optional<std::string>(value.get<std::string>());
   return std::unexpected(invalid_type(value, "a string"));
 }
 
-std::expected<std::optional<std::uint64_t>, std::string> read_estimate(const nlohmann::json& value) {
+[[nodiscard]] std::expected<std::optional<std::uint64_t>, std::string> read_estimate(const nlohmann::json& value) {
   if (value.is_null()) return std::optional<std::uint64_t>{};
   if (value.is_number_unsigned()) return std::optional<std::uint64_t>(value.get<std::uint64_t>());
   if (value.is_number_integer()) return std::unexpected("invalid value: " + json_type_text(value) + ", expected u64");
@@ -59,7 +59,7 @@ std::expected<std::optional<std::uint64_t>, std::string> read_estimate(const nlo
 }
 
 // Fields in table order; each may be missing (nullptr) except where the caller insists.
-Result read_fields(const nlohmann::json& format_id, const nlohmann::json* name, const nlohmann::json* estimate,
+[[nodiscard]] Result read_fields(const nlohmann::json& format_id, const nlohmann::json* name, const nlohmann::json* estimate,
                    const nlohmann::json* bytes) {
   UnknownFormatSummary summary;
   auto id = read_format_id(format_id);

@@ -47,14 +47,14 @@ IoError system_error(const std::string& what, const fs::path& path, std::error_c
   return system_error(what, path, code.value());
 }
 
-std::expected<void, IoError> create_folders(const fs::path& folder) {
+[[nodiscard]] std::expected<void, IoError> create_folders(const fs::path& folder) {
   if (auto made = create_folder_chain(folder); !made) {
     return std::unexpected(system_error("mkdir", made.error().folder, made.error().code));
   }
   return {};
 }
 
-std::expected<void, IoError> write_temporary_file(const fs::path& temporary, std::string_view bytes) {
+[[nodiscard]] std::expected<void, IoError> write_temporary_file(const fs::path& temporary, std::string_view bytes) {
   FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (fd.get() < 0) return std::unexpected(system_error("create", temporary));
   if (auto r = write_all(fd.get(), bytes); !r) return std::unexpected(system_error("write", temporary, r.error()));
@@ -62,7 +62,7 @@ std::expected<void, IoError> write_temporary_file(const fs::path& temporary, std
   return {};
 }
 
-std::expected<void, IoError> rename_into_place(const fs::path& temporary, const fs::path& target,
+[[nodiscard]] std::expected<void, IoError> rename_into_place(const fs::path& temporary, const fs::path& target,
                                                const fs::path& trusted_root) {
   // A link placed in the path while the file was written is still refused.
   if (auto r = ensure_no_links(target, trusted_root); !r) return r;

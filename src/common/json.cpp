@@ -111,7 +111,7 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
 };
 
 template <typename Json>
-std::expected<Json, JsonReadError> read_strict(std::string_view text, const JsonReadOptions& options) {
+[[nodiscard]] std::expected<Json, JsonReadError> read_strict(std::string_view text, const JsonReadOptions& options) {
   if (text.size() > options.max_bytes) {
     return std::unexpected(JsonReadError{JsonReadErrorKind::TooLarge,
                                          "document of " + std::to_string(text.size()) + " bytes exceeds the limit of " +

@@ -314,7 +314,7 @@ template <typename T, typename MapFields>
 
 // An array whose every element `read_json_value` reads.
 template <typename T>
-JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<T>& target) {
+[[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<T>& target) {
   auto items = read_list<T>(reader, [](JsonRecordReader& r) -> JsonRecordResult<T> {
     T item{};
     if (auto read = read_json_value(r, item); !read) return std::unexpected(std::move(read.error()));
@@ -324,7 +324,7 @@ JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<T>&
 }
 
 template <typename T>
-JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::set<T>& target) {
+[[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::set<T>& target) {
   std::vector<T> items;
   if (auto read = read_json_value(reader, items); !read) return read;
   target = std::set<T>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
@@ -332,7 +332,7 @@ JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::set<T>& ta
 }
 
 template <typename T>
-JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::map<std::string, T>& target) {
+[[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::map<std::string, T>& target) {
   const char first = reader.peek();
   if (first != '{') {
     return json_record_error(first == '\0' ? JsonRecordErrorKind::UnexpectedEnd : JsonRecordErrorKind::InvalidType,

@@ -86,7 +86,7 @@ std::expected<std::u16string, std::string> utf8_to_utf16(std::string_view text) 
 namespace {
 
 template <bool Lossy>
-std::expected<std::string, std::string> convert_utf16(std::u16string_view text) {
+[[nodiscard]] std::expected<std::string, std::string> convert_utf16(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {

@@ -35,7 +35,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 enum class NumberError { NotDigits, Overflow };
 
-std::expected<std::uint64_t, NumberError> parse_digits(std::string_view digits) {
+[[nodiscard]] std::expected<std::uint64_t, NumberError> parse_digits(std::string_view digits) {
   if (digits.empty()) return std::unexpected(NumberError::NotDigits);
   std::uint64_t value = 0;
   for (char c : digits) {

@@ -60,7 +60,7 @@ bool is_public_ipv6_destination(std::span<const uint8_t> bytes, bool refuse_site
   return !in_any(bytes, kSpecialIpv6);
 }
 
-NetResult<void> check_destination_addresses(bool loopback_only, bool refuse_site_local,
+[[nodiscard]] NetResult<void> check_destination_addresses(bool loopback_only, bool refuse_site_local,
                                             std::span<const ResolvedAddress> addresses) {
   for (const ResolvedAddress& address : addresses) {
     bool accepted = loopback_only ? is_loopback_address(address)

@@ -57,7 +57,7 @@ struct HeadFraming {
 };
 
 // The head rules, shared by the reader and the parser; `head` excludes the blank line.
-NetResult<HeadFraming> read_head_framing(std::string_view head) {
+[[nodiscard]] NetResult<HeadFraming> read_head_framing(std::string_view head) {
   if (head.size() > kMaxResponseHead || !is_ascii(head)) return malformed();
   HeadFraming framing;
   bool saw_transfer_encoding = false;

@@ -38,7 +38,7 @@ bool take_slot(std::atomic<uint64_t>& slots, unsigned max_lookups) {
   return false;
 }
 
-NetResult<AddressList> addresses_from_entries(const std::vector<HostLookupEntry>& entries) {
+[[nodiscard]] NetResult<AddressList> addresses_from_entries(const std::vector<HostLookupEntry>& entries) {
   if (entries.size() > NameResolver::kMaxAnswerEntries) return net_error(NetworkErrorKind::ResolutionFailed);
   AddressList addresses;
   for (const HostLookupEntry& entry : entries) {
@@ -53,7 +53,7 @@ NetResult<AddressList> addresses_from_entries(const std::vector<HostLookupEntry>
   return addresses;
 }
 
-NetResult<AddressList> run_lookup(HostLookupService& service, const std::string& host,
+[[nodiscard]] NetResult<AddressList> run_lookup(HostLookupService& service, const std::string& host,
                                   const std::atomic<bool>& abandoned) {
   auto started = service.start(host);
   if (!started) return net_error(NetworkErrorKind::ResolutionFailed);

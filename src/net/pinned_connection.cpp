@@ -14,12 +14,12 @@ namespace rararodar {
 namespace {
 
 // Deadline first, alone: a call that starts late reports DeadlineReached even when also cancelled.
-NetResult<void> check_not_late(uint64_t deadline_ms) {
+[[nodiscard]] NetResult<void> check_not_late(uint64_t deadline_ms) {
   if (monotonic_now_ms() >= deadline_ms) return net_error(NetworkErrorKind::DeadlineReached);
   return {};
 }
 
-NetResult<ResolvedAddress> socket_peer(int socket) {
+[[nodiscard]] NetResult<ResolvedAddress> socket_peer(int socket) {
   sockaddr_storage storage{};
   socklen_t length = sizeof storage;
   if (::getpeername(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
@@ -31,7 +31,7 @@ NetResult<ResolvedAddress> socket_peer(int socket) {
 }
 
 // Connects the socket and checks its peer; the common part of both connection kinds.
-NetResult<std::pair<FileDescriptor, ResolvedAddress>> connect_and_check(std::string_view host, uint16_t port,
+[[nodiscard]] NetResult<std::pair<FileDescriptor, ResolvedAddress>> connect_and_check(std::string_view host, uint16_t port,
                                                                          std::span<const ResolvedAddress> addresses,
                                                                          uint64_t deadline_ms,
                                                                          const CancelCheck& cancel) {

@@ -33,7 +33,7 @@ class TlsChannel {
   SSL* ssl() const { return ssl_.get(); }
 
   // Sends whatever the session has queued for the peer.
-  NetResult<void> flush(uint64_t deadline_ms, const CancelCheck& cancel) {
+  [[nodiscard]] NetResult<void> flush(uint64_t deadline_ms, const CancelCheck& cancel) {
     std::array<std::byte, kReceiveGrain> chunk;
     while (BIO_ctrl_pending(out_) > 0) {
       int taken = BIO_read(out_, chunk.data(), static_cast<int>(chunk.size()));
@@ -46,7 +46,7 @@ class TlsChannel {
 
   // Receives at least one byte into the session's input, keeping the input below `limit` bytes (pending
   // input for records, everything received so far for the handshake).
-  NetResult<void> receive_more(uint64_t deadline_ms, const CancelCheck& cancel, size_t limit, size_t& counted) {
+  [[nodiscard]] NetResult<void> receive_more(uint64_t deadline_ms, const CancelCheck& cancel, size_t limit, size_t& counted) {
     if (cancel.cancelled()) return net_error(NetworkErrorKind::Cancelled);
     if (monotonic_now_ms() >= deadline_ms) return net_error(NetworkErrorKind::DeadlineReached);
     if (counted >= limit) return net_error(NetworkErrorKind::TooLarge);
@@ -141,7 +141,7 @@ class TlsTransportStream final : public TransportStream {
 
 bool is_tls_host(std::string_view host) { return host.size() <= 253 && is_connection_host(host); }
 
-NetResult<uint8_t> session_version(SSL* ssl) {
+[[nodiscard]] NetResult<uint8_t> session_version(SSL* ssl) {
   switch (SSL_version(ssl)) {
     case TLS1_2_VERSION:
       return 2;
@@ -152,7 +152,7 @@ NetResult<uint8_t> session_version(SSL* ssl) {
   }
 }
 
-NetResult<CertificateChain> peer_chain(SSL* ssl) {
+[[nodiscard]] NetResult<CertificateChain> peer_chain(SSL* ssl) {
   STACK_OF(X509)* stack = SSL_get_peer_cert_chain(ssl);  // the server's own certificate first, on a client
   if (stack == nullptr || sk_X509_num(stack) < 1) return net_error(NetworkErrorKind::IoFailure);
   CertificateChain chain;
@@ -169,7 +169,7 @@ NetResult<CertificateChain> peer_chain(SSL* ssl) {
   return chain;
 }
 
-NetResult<std::unique_ptr<TlsChannel>> new_session(FileDescriptor socket, const CertificatePolicy& policy,
+[[nodiscard]] NetResult<std::unique_ptr<TlsChannel>> new_session(FileDescriptor socket, const CertificatePolicy& policy,
                                                    const std::string& host) {
   std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
   if (!context) return net_error(NetworkErrorKind::IoFailure);
@@ -204,7 +204,7 @@ NetResult<std::unique_ptr<TlsChannel>> new_session(FileDescriptor socket, const 
   return std::make_unique<TlsChannel>(std::move(socket), std::move(ssl), network_in, network_out);
 }
 
-NetResult<void> run_tls_handshake(TlsChannel& channel, uint64_t deadline_ms, const CancelCheck& cancel) {
+[[nodiscard]] NetResult<void> run_tls_handshake(TlsChannel& channel, uint64_t deadline_ms, const CancelCheck& cancel) {
   size_t received = 0;
   while (true) {
     if (auto ok = check_deadline(deadline_ms, cancel); !ok) return ok;

@@ -7,7 +7,7 @@
 namespace rararodar {
 namespace {
 
-std::expected<uint64_t, UpdateErrorKind> checked_now(const CancelFlagWithClock& control, uint64_t deadline_ms) {
+[[nodiscard]] std::expected<uint64_t, UpdateErrorKind> checked_now(const CancelFlagWithClock& control, uint64_t deadline_ms) {
   if (control.cancelled()) return std::unexpected(UpdateErrorKind::Cancelled);
   uint64_t now = control.now_ms();
   if (now > deadline_ms) return std::unexpected(UpdateErrorKind::TimedOut);

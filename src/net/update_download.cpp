@@ -22,7 +22,7 @@ using Failure = std::unexpected<UpdateErrorKind>;
 
 Failure fail(UpdateErrorKind kind) { return std::unexpected(kind); }
 
-std::expected<void, UpdateErrorKind> cancel_and_deadline(const CancelFlagWithClock& control, uint64_t deadline_ms) {
+[[nodiscard]] std::expected<void, UpdateErrorKind> cancel_and_deadline(const CancelFlagWithClock& control, uint64_t deadline_ms) {
   if (control.cancelled()) return fail(UpdateErrorKind::Cancelled);
   if (control.now_ms() > deadline_ms) return fail(UpdateErrorKind::TimedOut);
   return {};
@@ -146,7 +146,7 @@ std::expected<std::vector<ResolvedAddress>, UpdateErrorKind> pin_update_addresse
 
 namespace {
 
-std::expected<std::vector<ResolvedAddress>, UpdateErrorKind> resolve_update_host(const UpdateHostResolver& resolver,
+[[nodiscard]] std::expected<std::vector<ResolvedAddress>, UpdateErrorKind> resolve_update_host(const UpdateHostResolver& resolver,
                                                                                  std::string_view host,
                                                                                  uint64_t deadline_ms,
                                                                                  const CancelCheck& cancel) {
@@ -161,7 +161,7 @@ std::expected<std::vector<ResolvedAddress>, UpdateErrorKind> resolve_update_host
 }
 
 // Reads until the blank line that ends the head; at most 65537 bytes are ever buffered.
-std::expected<UpdateResponseHead, UpdateErrorKind> read_response_head(TransportStream& stream,
+[[nodiscard]] std::expected<UpdateResponseHead, UpdateErrorKind> read_response_head(TransportStream& stream,
                                                                       CancelFlagWithClock& control,
                                                                       uint64_t deadline_ms) {
   Bytes buffer;
@@ -179,7 +179,7 @@ std::expected<UpdateResponseHead, UpdateErrorKind> read_response_head(TransportS
   }
 }
 
-std::expected<Bytes, UpdateErrorKind> read_body(UpdateBodyState state, uint64_t body_limit,
+[[nodiscard]] std::expected<Bytes, UpdateErrorKind> read_body(UpdateBodyState state, uint64_t body_limit,
                                                 CancelFlagWithClock& control, uint64_t deadline_ms) {
   Bytes body;
   while (true) {

@@ -41,7 +41,7 @@ bool copy_into_address(sockaddr_un& address, const std::string& text) {
   return true;
 }
 
-std::expected<SocketTarget, PipeError> socket_target(const fs::path& path) {
+[[nodiscard]] std::expected<SocketTarget, PipeError> socket_target(const fs::path& path) {
   SocketTarget target;
   target.address.sun_family = AF_UNIX;
   if (copy_into_address(target.address, path.native())) return target;
@@ -85,7 +85,7 @@ struct SocketPeer {
   FileDescriptor process;
 };
 
-std::expected<SocketPeer, PipeError> read_peer_once(int socket) {
+[[nodiscard]] std::expected<SocketPeer, PipeError> read_peer_once(int socket) {
   ucred credentials{};
   socklen_t length = sizeof credentials;
   if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.pid <= 0) {
@@ -108,7 +108,7 @@ std::expected<SocketPeer, PipeError> read_peer_once(int socket) {
   return SocketPeer{std::move(*identity), std::move(process)};
 }
 
-std::expected<AuthenticatedPipe, PipeError> accept_one(int listener, ChannelDeadline deadline,
+[[nodiscard]] std::expected<AuthenticatedPipe, PipeError> accept_one(int listener, ChannelDeadline deadline,
                                                       const CancelFlagByte* cancel) {
   while (true) {
     FileDescriptor client(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));

@@ -26,7 +26,7 @@ class GlobalHotkeys {
  public:
   virtual ~GlobalHotkeys() = default;
   // `virtual_key` is a key code of the hotkey key table (letters and digits are their ASCII codes).
-  virtual std::expected<void, HotkeyGrabError> grab(uint32_t id, uint32_t modifiers, uint32_t virtual_key) = 0;
+  [[nodiscard]] virtual std::expected<void, HotkeyGrabError> grab(uint32_t id, uint32_t modifiers, uint32_t virtual_key) = 0;
   // False when the id held nothing or the server refused.
   virtual bool release(uint32_t id) = 0;
 };

@@ -16,7 +16,7 @@ bool is_set(const CancelFlagByte* cancel) { return cancel && cancel->load() != 0
 // Moves bytes until all are done; waits in between. On a time-out or cancel the transfer is tried once
 // more, so one that completes at that very moment counts as done.
 template <typename Step>
-std::expected<void, PipeError> transfer(int fd, short events, size_t total, size_t& done, ChannelDeadline deadline,
+[[nodiscard]] std::expected<void, PipeError> transfer(int fd, short events, size_t total, size_t& done, ChannelDeadline deadline,
                                         const CancelFlagByte* cancel, Step step) {
   while (done < total) {
     const ssize_t n = step(done);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kReadPiece = 65536;
 
-std::expected<std::string, PinError> resolved_path_of(int fd) {
+[[nodiscard]] std::expected<std::string, PinError> resolved_path_of(int fd) {
   std::array<char, 4097> buffer{};
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
@@ -37,7 +37,7 @@ bool write_all(int fd, const std::byte* data, size_t size) {
 }
 
 // Hashes the whole content from offset 0; when `copy` is valid the same bytes are written to it.
-std::expected<Sha256Digest, PinError> hash_content(int fd, int copy) {
+[[nodiscard]] std::expected<Sha256Digest, PinError> hash_content(int fd, int copy) {
   Sha256Hasher hasher;
   std::array<std::byte, kReadPiece> piece{};
   off_t offset = 0;
@@ -55,7 +55,7 @@ std::expected<Sha256Digest, PinError> hash_content(int fd, int copy) {
   return hasher.finish();
 }
 
-std::expected<PinnedFileIdentity, PinError> identify(int fd, int copy) {
+[[nodiscard]] std::expected<PinnedFileIdentity, PinError> identify(int fd, int copy) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return std::unexpected(PinError::ReadFailed);
   if (!S_ISREG(status.st_mode)) return std::unexpected(PinError::NotRegularFile);
@@ -67,7 +67,7 @@ std::expected<PinnedFileIdentity, PinError> identify(int fd, int copy) {
                             static_cast<uint64_t>(status.st_ino), *digest};
 }
 
-std::expected<FileDescriptor, PinError> open_absolute(std::string_view path) {
+[[nodiscard]] std::expected<FileDescriptor, PinError> open_absolute(std::string_view path) {
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) {
     return std::unexpected(PinError::NotAbsolute);
   }

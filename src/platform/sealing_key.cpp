@@ -58,7 +58,7 @@ bool read_exactly(int fd, std::byte* out, size_t size) {
   return true;
 }
 
-std::expected<void, SealingKeyError> publish_new_key(const fs::path& folder, const fs::path& key_path) {
+[[nodiscard]] std::expected<void, SealingKeyError> publish_new_key(const fs::path& folder, const fs::path& key_path) {
   SealingKey key;
   if (!fill_random(key.bytes())) return std::unexpected(SealingKeyError::Random);
   std::array<std::byte, 8> tag{};

@@ -38,7 +38,7 @@ struct WipedString {
   ~WipedString() { secure_wipe(bytes.data(), bytes.size()); }
 };
 
-std::expected<std::string, SealError> encrypt(std::string_view plaintext, const SealingKey& key,
+[[nodiscard]] std::expected<std::string, SealError> encrypt(std::string_view plaintext, const SealingKey& key,
                                               std::string_view entropy) {
   std::array<std::byte, kNonceBytes> nonce{};
   if (!fill_random(nonce)) return std::unexpected(SealError::ProtectFailed);
@@ -62,7 +62,7 @@ std::expected<std::string, SealError> encrypt(std::string_view plaintext, const 
   return blob;
 }
 
-std::expected<SecretBuffer, SealError> decrypt(std::string_view blob, const SealingKey& key,
+[[nodiscard]] std::expected<SecretBuffer, SealError> decrypt(std::string_view blob, const SealingKey& key,
                                                std::string_view entropy) {
   if (blob.size() <= kBlobOverhead || static_cast<std::byte>(blob[0]) != kBlobVersion) {
     return std::unexpected(SealError::UnprotectFailed);

@@ -69,7 +69,7 @@ std::optional<FolderId> folder_id(int fd) {
 
 // Each folder is opened relative to the one before, never following a link, so the chain is exactly the
 // folders the names lead to at this moment and the target is later made relative to the last of them.
-std::expected<FolderChain, MacroFileError> walk_folders(const std::vector<std::string>& folders) {
+[[nodiscard]] std::expected<FolderChain, MacroFileError> walk_folders(const std::vector<std::string>& folders) {
   FolderChain chain;
   FileDescriptor root(::open("/", O_DIRECTORY | O_RDONLY | O_CLOEXEC));
   const auto root_id = root.valid() ? folder_id(root.get()) : std::nullopt;
@@ -98,7 +98,7 @@ FileDescriptor open_regular(int folder, const std::string& name) {
   return FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
-std::expected<FileFingerprint, MacroFileError> fingerprint_at(int folder, const std::string& name) {
+[[nodiscard]] std::expected<FileFingerprint, MacroFileError> fingerprint_at(int folder, const std::string& name) {
   const FileDescriptor file = open_regular(folder, name);
   if (!file.valid()) return kUnavailable;
   return file_fingerprint(file.get());
@@ -120,7 +120,7 @@ bool same_fingerprint_at(int folder, const std::string& name, const FileFingerpr
 }
 
 // The existing target: two separate opens must find the same regular file with the same content.
-std::expected<std::optional<FileFingerprint>, MacroFileError> probe_target(int folder, const std::string& name) {
+[[nodiscard]] std::expected<std::optional<FileFingerprint>, MacroFileError> probe_target(int folder, const std::string& name) {
   struct stat status {};
   if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::nullopt;
@@ -159,7 +159,7 @@ bool write_all(int fd, std::span<const std::byte> data) {
 
 // Moves the checked temporary file in under the target name; the old file, when there is one, is first
 // moved aside as the backup and removed only once the new content is verified in place.
-std::expected<void, MacroFileError> install_temporary_file(int folder, const std::string& name,
+[[nodiscard]] std::expected<void, MacroFileError> install_temporary_file(int folder, const std::string& name,
                                                            const TemporaryNames& names, int temporary,
                                                            const std::optional<FileFingerprint>& existing,
                                                            const FileFingerprint& expected) {
@@ -202,7 +202,7 @@ void recover(int folder, const std::string& name, const TemporaryNames& names,
   if (exists_at(folder, names.temporary)) (void)::unlinkat(folder, names.temporary.c_str(), 0);
 }
 
-std::expected<void, MacroFileError> write_via_temporary_file(int folder, const std::string& name,
+[[nodiscard]] std::expected<void, MacroFileError> write_via_temporary_file(int folder, const std::string& name,
                                                              std::span<const std::byte> data,
                                                              const std::optional<FileFingerprint>& existing) {
   const auto names = temporary_names(name);

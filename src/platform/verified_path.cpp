@@ -11,7 +11,7 @@ namespace rararodar {
 
 namespace {
 
-std::expected<std::string, int> resolved_path_of(int fd) {
+[[nodiscard]] std::expected<std::string, int> resolved_path_of(int fd) {
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   std::array<char, 4097> buffer{};
   const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
@@ -22,7 +22,7 @@ std::expected<std::string, int> resolved_path_of(int fd) {
 
 int open_flags(bool folder) { return O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : 0); }
 
-std::expected<VerifiedPathIdentity, int> identity_of_fresh_open(const std::filesystem::path& path, bool folder) {
+[[nodiscard]] std::expected<VerifiedPathIdentity, int> identity_of_fresh_open(const std::filesystem::path& path, bool folder) {
   FileDescriptor second(::open(path.c_str(), open_flags(folder) | O_NONBLOCK));
   if (second.get() < 0) return std::unexpected(errno);
   return identity_of_handle(second.get(), folder);

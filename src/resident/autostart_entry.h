@@ -22,9 +22,9 @@ class AutoStartPort {
  public:
   virtual ~AutoStartPort() = default;
   // The stored command; nothing when the entry does not exist.
-  virtual std::expected<std::optional<std::string>, AutoStartError> read_autostart() = 0;
+  [[nodiscard]] virtual std::expected<std::optional<std::string>, AutoStartError> read_autostart() = 0;
   // Writes the entry with `command`, or deletes it for nothing (deleting an absent entry succeeds).
-  virtual std::expected<void, AutoStartError> write_autostart(const std::optional<std::string>& command) = 0;
+  [[nodiscard]] virtual std::expected<void, AutoStartError> write_autostart(const std::optional<std::string>& command) = 0;
 };
 
 // The Exec command for `executable`: its path in double quotes, quoted so that no character of the path can
@@ -47,14 +47,14 @@ std::optional<std::filesystem::path> autostart_program_of(std::string_view comma
 // With AutoStart on, an entry whose program no longer exists (the folder it ran from was moved or deleted)
 // is written again with `command`, so the next login starts this program. True when it was rewritten; an
 // absent entry, one of another form and one whose program exists stay as they are.
-std::expected<bool, AutoStartError> repair_stale_autostart(AutoStartPort& port, bool auto_start,
+[[nodiscard]] std::expected<bool, AutoStartError> repair_stale_autostart(AutoStartPort& port, bool auto_start,
                                                            const std::string& command);
 
 class DesktopAutoStartEntry final : public AutoStartPort {
  public:
   explicit DesktopAutoStartEntry(std::filesystem::path path) : path_(std::move(path)) {}
-  std::expected<std::optional<std::string>, AutoStartError> read_autostart() override;
-  std::expected<void, AutoStartError> write_autostart(const std::optional<std::string>& command) override;
+  [[nodiscard]] std::expected<std::optional<std::string>, AutoStartError> read_autostart() override;
+  [[nodiscard]] std::expected<void, AutoStartError> write_autostart(const std::optional<std::string>& command) override;
 
  private:
   std::filesystem::path path_;

@@ -86,12 +86,12 @@ class HotkeyTable {
               std::shared_ptr<DoublePressConfigCell> double_press);
 
   // Grabs every combination of `config` under bank A; the first failure releases what was grabbed.
-  std::expected<void, HotkeyStartFailure> register_initial(const HotkeyConfig& config);
+  [[nodiscard]] std::expected<void, HotkeyStartFailure> register_initial(const HotkeyConfig& config);
   // The slot whose current id is `id`, or kNoSlot (also once the table is broken).
   uint8_t slot_for_id(uint32_t id);
-  std::expected<HotkeyChangeRecord, ResidentError> prepare(const HotkeyConfig& config, uint64_t request_id);
-  ResidentResult commit(const HotkeyChangeRecord& record);
-  ResidentResult rollback(const HotkeyChangeRecord& record);
+  [[nodiscard]] std::expected<HotkeyChangeRecord, ResidentError> prepare(const HotkeyConfig& config, uint64_t request_id);
+  [[nodiscard]] ResidentResult commit(const HotkeyChangeRecord& record);
+  [[nodiscard]] ResidentResult rollback(const HotkeyChangeRecord& record);
   // At the end of the resident thread: lets go of the current ids.
   void release_current();
 
@@ -108,7 +108,7 @@ class HotkeyTable {
   NamedMutex<Fields>& fields() { return fields_; }
 
  private:
-  std::expected<void, ResidentError> grab(uint32_t id, const HotkeyTrigger& trigger);
+  [[nodiscard]] std::expected<void, ResidentError> grab(uint32_t id, const HotkeyTrigger& trigger);
   void release_ids(const HotkeyIds& first, const HotkeyIds& second);
 
   GlobalHotkeys& keys_;

@@ -80,7 +80,7 @@ class OneSlotReceiver {
     state_->receiver_gone = true;
   }
 
-  std::expected<T, OneSlotWaitError> wait_for(std::chrono::milliseconds timeout) {
+  [[nodiscard]] std::expected<T, OneSlotWaitError> wait_for(std::chrono::milliseconds timeout) {
     std::unique_lock lock(state_->mutex);
     if (!state_->changed.wait_for(lock, timeout, [&] { return state_->sent || state_->sender_gone; })) {
       return std::unexpected(OneSlotWaitError::TimedOut);
@@ -88,14 +88,14 @@ class OneSlotReceiver {
     return take();
   }
 
-  std::expected<T, OneSlotWaitError> wait() {
+  [[nodiscard]] std::expected<T, OneSlotWaitError> wait() {
     std::unique_lock lock(state_->mutex);
     state_->changed.wait(lock, [&] { return state_->sent || state_->sender_gone; });
     return take();
   }
 
  private:
-  std::expected<T, OneSlotWaitError> take() {
+  [[nodiscard]] std::expected<T, OneSlotWaitError> take() {
     if (!state_->value) return std::unexpected(OneSlotWaitError::SenderGone);
     T value = std::move(*state_->value);
     state_->value.reset();

@@ -36,9 +36,9 @@ class ResidentControl {
                   ResidentControlTimings timings = {});
 
   // Requester side, any thread but the resident one.
-  std::expected<HotkeyChangeRecord, ResidentError> prepare(const HotkeyConfig& config);
-  ResidentResult commit(const HotkeyChangeRecord& record);
-  ResidentResult rollback(const HotkeyChangeRecord& record);
+  [[nodiscard]] std::expected<HotkeyChangeRecord, ResidentError> prepare(const HotkeyConfig& config);
+  [[nodiscard]] ResidentResult commit(const HotkeyChangeRecord& record);
+  [[nodiscard]] ResidentResult rollback(const HotkeyChangeRecord& record);
   // Queues a rollback that needs no answer. It takes no turn in the one-request slot and has no deadline, so
   // a busy slot or a slow resident thread can never leave a prepared change pending for good.
   void rollback_later(const HotkeyChangeRecord& record);
@@ -57,7 +57,7 @@ class ResidentControl {
     std::optional<OneSlotSender<ResidentResult>> status_answer;
   };
 
-  std::expected<std::shared_ptr<ControlReplyCell>, ResidentError> submit(Request request);
+  [[nodiscard]] std::expected<std::shared_ptr<ControlReplyCell>, ResidentError> submit(Request request);
   template <typename T>
   std::optional<T> wait_answer(OneSlotReceiver<T>& answer, ControlReplyCell& cell);
   void execute(Request& request);
@@ -75,16 +75,16 @@ class ResidentControl {
 // A prepared hotkey change that the requester must commit or abort; one left open is rolled back when it goes.
 class PendingHotkeyChange {
  public:
-  static std::expected<PendingHotkeyChange, ResidentError> begin(ResidentControl& control, const HotkeyConfig& config);
+  [[nodiscard]] static std::expected<PendingHotkeyChange, ResidentError> begin(ResidentControl& control, const HotkeyConfig& config);
   PendingHotkeyChange(PendingHotkeyChange&& other) noexcept;
   PendingHotkeyChange& operator=(PendingHotkeyChange&&) = delete;
   PendingHotkeyChange(const PendingHotkeyChange&) = delete;
   ~PendingHotkeyChange();
 
   // A failed commit queues the rollback at once.
-  ResidentResult commit();
+  [[nodiscard]] ResidentResult commit();
   // Rolls back and waits; the change is finished whatever the answer.
-  ResidentResult abort();
+  [[nodiscard]] ResidentResult abort();
   const HotkeyChangeRecord& record() const { return record_; }
 
  private:

@@ -24,7 +24,7 @@ class ResidentHost {
  public:
   // Grabs the combinations of `config` and starts watching the double presses. A combination another
   // client holds gives HotkeyAlreadyRegistered with its slot, and nothing stays grabbed.
-  static std::expected<std::unique_ptr<ResidentHost>, HotkeyStartFailure> start(const HotkeyConfig& config,
+  [[nodiscard]] static std::expected<std::unique_ptr<ResidentHost>, HotkeyStartFailure> start(const HotkeyConfig& config,
                                                                            ResidentCommandSender sender,
                                                                            std::shared_ptr<HotkeyGeneration> generation,
                                                                            ResidentHostOptions options = {});
@@ -34,7 +34,7 @@ class ResidentHost {
 
   // Makes queued hotkey commands stale, stops the watcher, lets go of the grabs and ends the thread.
   // ResidentWindowFailed when the connection broke while running, and for a second stop.
-  ResidentResult stop();
+  [[nodiscard]] ResidentResult stop();
 
   // While a hotkey field records, the program's own hotkeys are let go so their keys reach the field, and
   // double presses do not count; both come back when it is called with false. Any thread but the resident one.

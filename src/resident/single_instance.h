@@ -86,6 +86,6 @@ inline constexpr std::string_view kWaitingOwnerFailure =
 
 // Done when the server ended, the endpoint file and folder were removed and the lock was given up.
 ResidentReleaseResult release_resident_instance(ResidentInstance& instance);
-ResidentReleaseResult close_resident_endpoint(std::unique_ptr<ResidentInstance> instance);
+[[nodiscard]] ResidentReleaseResult close_resident_endpoint(std::unique_ptr<ResidentInstance> instance);
 
 }  // namespace rararodar

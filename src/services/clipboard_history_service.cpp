@@ -7,7 +7,7 @@ namespace {
 
 std::string unavailable() { return std::string(CLIPBOARD_UNAVAILABLE); }
 
-std::expected<ClipboardData, std::string> load_stored(ClipboardHistoryService& service, std::string_view id,
+[[nodiscard]] std::expected<ClipboardData, std::string> load_stored(ClipboardHistoryService& service, std::string_view id,
                                                       bool result_data) {
   auto loaded = result_data ? load_history_result_data_locked(service.history(), id)
                             : load_history_original_data_locked(service.history(), id);
@@ -16,7 +16,7 @@ std::expected<ClipboardData, std::string> load_stored(ClipboardHistoryService& s
   return std::move(**loaded);
 }
 
-std::expected<PublishedItem, PublishAndAppendError> publish_and_append(ClipboardHistoryService& service,
+[[nodiscard]] std::expected<PublishedItem, PublishAndAppendError> publish_and_append(ClipboardHistoryService& service,
                                                                  const ClipboardData& original,
                                                                  const ClipboardData* result,
                                                                  const ClipboardData& published,

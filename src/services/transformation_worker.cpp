@@ -24,13 +24,13 @@ constexpr uint64_t kHtmlDocumentLimit = 8'388'608;
 
 std::unexpected<std::string> fail(std::string_view code) { return std::unexpected(std::string(code)); }
 
-TransformationOutcome text_to_clipboard_data(std::string text) {
+[[nodiscard]] TransformationOutcome text_to_clipboard_data(std::string text) {
   auto data = assemble_clipboard_data(std::move(text), {}, {}, {}, {});
   if (!data) return fail(TRANSFORM_REJECTED);
   return std::move(*data);
 }
 
-TransformationOutcome image_to_clipboard_data(Bgra8Image image) {
+[[nodiscard]] TransformationOutcome image_to_clipboard_data(Bgra8Image image) {
   auto data = assemble_clipboard_data(std::nullopt, {}, std::move(image), {}, {});
   if (!data) return fail(TRANSFORM_REJECTED);
   return std::move(*data);
@@ -51,9 +51,9 @@ struct PlanRunner {
   const ClipboardData& input;
   TransformationCompletion& completion;
 
-  TransformationOutcome operator()(FinishedText& plan) { return text_to_clipboard_data(std::move(plan.text)); }
+  [[nodiscard]] TransformationOutcome operator()(FinishedText& plan) { return text_to_clipboard_data(std::move(plan.text)); }
 
-  TransformationOutcome operator()(FinishedHtml& plan) {
+  [[nodiscard]] TransformationOutcome operator()(FinishedHtml& plan) {
     auto document = build_cf_html_document(plan.html, kHtmlDocumentLimit);
     if (!document) return fail(TRANSFORM_REJECTED);
     auto data = assemble_clipboard_data(std::move(plan.plain_text), std::move(*document), {}, {}, {});
@@ -61,9 +61,9 @@ struct PlanRunner {
     return std::move(*data);
   }
 
-  TransformationOutcome operator()(FinishedImage& plan) { return image_to_clipboard_data(std::move(plan.image)); }
+  [[nodiscard]] TransformationOutcome operator()(FinishedImage& plan) { return image_to_clipboard_data(std::move(plan.image)); }
 
-  TransformationOutcome operator()(PendingOpenUrl& plan) {
+  [[nodiscard]] TransformationOutcome operator()(PendingOpenUrl& plan) {
     if (!request.shell) return fail(TRANSFORM_REJECTED);
     std::atomic<uint8_t> never_cancelled{0};
     if (request.shell->open_url_checked(plan.url, never_cancelled) != ShellLaunchResult::Opened) {
@@ -72,7 +72,7 @@ struct PlanRunner {
     return input;
   }
 
-  TransformationOutcome operator()(PendingHtmlPreview& plan) {
+  [[nodiscard]] TransformationOutcome operator()(PendingHtmlPreview& plan) {
     if (!request.html_preview || !request.opener) return fail(TRANSFORM_REJECTED);
     if (auto opened = open_html_preview(*request.html_preview, plan.document, *request.opener); !opened) {
       return std::unexpected(opened.error());
@@ -80,14 +80,14 @@ struct PlanRunner {
     return input;
   }
 
-  TransformationOutcome operator()(PendingAiPrompt& plan) {
+  [[nodiscard]] TransformationOutcome operator()(PendingAiPrompt& plan) {
     if (!request.ai_service) return fail(TRANSFORM_REJECTED);
     auto answer = request.ai_service->generate_text(plan.purpose, plan.prompt);
     if (!answer) return fail(ai_failure_code(answer.error()));
     return text_to_clipboard_data(std::move(*answer));
   }
 
-  TransformationOutcome operator()(PendingAiImage& plan) {
+  [[nodiscard]] TransformationOutcome operator()(PendingAiImage& plan) {
     if (!request.ai_service) return fail(TRANSFORM_REJECTED);
     auto png = request.ai_service->generate_image(plan.purpose, plan.prompt);
     if (!png) return fail(ai_failure_code(png.error()));
@@ -96,7 +96,7 @@ struct PlanRunner {
     return image_to_clipboard_data(std::move(*image));
   }
 
-  TransformationOutcome operator()(PendingCustomAi& plan) {
+  [[nodiscard]] TransformationOutcome operator()(PendingCustomAi& plan) {
     if (!request.runtime_definitions) return fail(TRANSFORM_REJECTED);
     // Held for the whole run: the definitions cannot be replaced while a request is in flight.
     std::shared_lock lock(request.runtime_definitions->lock);
@@ -109,7 +109,7 @@ struct PlanRunner {
     return std::move(*output);
   }
 
-  TransformationOutcome operator()(PendingMacro& plan) {
+  [[nodiscard]] TransformationOutcome operator()(PendingMacro& plan) {
     if (!request.macro_runtime) return fail(TRANSFORM_REJECTED);
     auto runnable = request.macro_runtime->check_macro_runnable(plan.macro_definition_id);
     if (!runnable.allowed) {
@@ -130,7 +130,7 @@ struct PlanRunner {
     return fail(TRANSFORM_REJECTED);
   }
 
-  TransformationOutcome operator()(PendingSaveImage& plan) {
+  [[nodiscard]] TransformationOutcome operator()(PendingSaveImage& plan) {
     if (!request.shell) return fail(TRANSFORM_REJECTED);
     auto path = save_image_with_dialog(*request.shell, plan.png, plan.file_name);
     if (!path) return std::unexpected(path.error());
@@ -139,13 +139,13 @@ struct PlanRunner {
     return std::move(*data);
   }
 
-  TransformationOutcome operator()(PendingImageText& plan) {
+  [[nodiscard]] TransformationOutcome operator()(PendingImageText& plan) {
     auto text = recognize_image_text(plan.image);
     if (!text) return fail(TRANSFORM_REJECTED);
     return text_to_clipboard_data(std::move(*text));
   }
 
-  TransformationOutcome operator()(FailedPlan&) { return fail(TRANSFORM_REJECTED); }
+  [[nodiscard]] TransformationOutcome operator()(FailedPlan&) { return fail(TRANSFORM_REJECTED); }
 };
 
 std::optional<std::string_view> publish_error_code(PublishAndAppendError error) {
@@ -159,7 +159,7 @@ std::optional<std::string_view> publish_error_code(PublishAndAppendError error) 
 }
 
 // Without a history service only text is published, through the legacy state.
-std::expected<void, std::string> publish_on_fallback_road(TransformationRequest& request, const ClipboardData& output) {
+[[nodiscard]] std::expected<void, std::string> publish_on_fallback_road(TransformationRequest& request, const ClipboardData& output) {
   if (!request.legacy_workflow || !request.clipboard_system) return fail(CLIPBOARD_UNAVAILABLE);
   auto state = request.legacy_workflow->lock();
   if (!state->legacy_history) return fail(CLIPBOARD_UNAVAILABLE);
@@ -178,7 +178,7 @@ std::expected<void, std::string> publish_on_fallback_road(TransformationRequest&
   return {};
 }
 
-std::expected<void, std::string> auto_paste(TransformationRequest& request, uint32_t sequence,
+[[nodiscard]] std::expected<void, std::string> auto_paste(TransformationRequest& request, uint32_t sequence,
                                             const ClipboardData& output) {
   if (!request.auto_paste_enabled || !request.auto_paste_enabled->load()) return {};
   if (!request.paste_target) return {};
@@ -212,7 +212,7 @@ std::optional<ConsentPayload> consent_payload_of(const TransformationPlan& plan)
       custom->input);
 }
 
-TransformationOutcome run_request(TransformationRequest& request, TransformationCompletion& completion) {
+[[nodiscard]] TransformationOutcome run_request(TransformationRequest& request, TransformationCompletion& completion) {
   if (!request.input || !request.registry) return fail(TRANSFORM_REJECTED);
   TransformationPlan plan =
       request.registry->run_transformation_for_clipboard(request.transformation_id, *request.input);

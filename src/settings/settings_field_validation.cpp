@@ -10,7 +10,7 @@ namespace {
 
 bool in_range(uint64_t value, uint64_t low, uint64_t high) { return value >= low && value <= high; }
 
-std::expected<void, SettingsError> fail(std::string_view name) {
+[[nodiscard]] std::expected<void, SettingsError> fail(std::string_view name) {
   return std::unexpected(SettingsError::invalid_value(std::string(name)));
 }
 
@@ -65,7 +65,7 @@ bool is_valid_http_base_url(std::string_view text) {
 
 namespace {
 
-std::expected<void, SettingsError> check_value(std::string_view name, const SettingsCheck& check,
+[[nodiscard]] std::expected<void, SettingsError> check_value(std::string_view name, const SettingsCheck& check,
                                                const std::string& value) {
   switch (check.rule) {
     case SettingsCheck::Rule::Text: return check_settings_text(name, value, check.high, check.allow_blank);
@@ -80,7 +80,7 @@ std::expected<void, SettingsError> check_value(std::string_view name, const Sett
   }
 }
 
-std::expected<void, SettingsError> check_value(std::string_view name, const SettingsCheck& check, uint64_t value) {
+[[nodiscard]] std::expected<void, SettingsError> check_value(std::string_view name, const SettingsCheck& check, uint64_t value) {
   switch (check.rule) {
     case SettingsCheck::Rule::AtMost:
       if (value > check.high) return fail(name);
@@ -94,7 +94,7 @@ std::expected<void, SettingsError> check_value(std::string_view name, const Sett
 
 // Flags and choices have no check beyond their reading.
 template <typename T>
-std::expected<void, SettingsError> check_value(std::string_view, const SettingsCheck&, const T&) {
+[[nodiscard]] std::expected<void, SettingsError> check_value(std::string_view, const SettingsCheck&, const T&) {
   return {};
 }
 

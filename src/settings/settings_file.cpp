@@ -17,7 +17,7 @@ namespace rararodar {
 
 namespace {
 
-std::expected<GeneralPreferences, SettingsError> read_general_preferences(const nlohmann::json& root) {
+[[nodiscard]] std::expected<GeneralPreferences, SettingsError> read_general_preferences(const nlohmann::json& root) {
   GeneralPreferences general = default_theme_and_hotkey();
   const auto max_history = RARARODAR_TRY(read_settings_integer(root, "MaxHistoryItems"));
   auto theme = RARARODAR_TRY(read_settings_string(root, "ThemeMode"));

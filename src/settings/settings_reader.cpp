@@ -71,13 +71,13 @@ class RecordReader {
   };
 
   template <typename Enum, typename Parse>
-  std::expected<void, SettingsError> choice(std::string_view key, Enum& field, std::string default_text, Parse parse) {
+  [[nodiscard]] std::expected<void, SettingsError> choice(std::string_view key, Enum& field, std::string default_text, Parse parse) {
     auto value = RARARODAR_TRY(read_settings_string(root_, key));
     field = RARARODAR_TRY(parse(value.value_or(std::move(default_text))));
     return {};
   }
 
-  std::expected<void, SettingsError> resolve_optional_provider() {
+  [[nodiscard]] std::expected<void, SettingsError> resolve_optional_provider() {
     if (!optional_provider_) return {};
     const OptionalProvider pending = std::move(*optional_provider_);
     optional_provider_.reset();

@@ -28,7 +28,7 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 // The file and the data folder that holds it must not be links; folders above the data folder are the user's
 // own (a home folder reached through a link is common) and are trusted, as every other store write trusts them.
-std::expected<void, SettingsError> refuse_links_on_path(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<void, SettingsError> refuse_links_on_path(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::path current = std::filesystem::absolute(path, ignored);
   if (ignored) current = path;
@@ -46,7 +46,7 @@ std::expected<void, SettingsError> refuse_links_on_path(const std::filesystem::p
   return {};
 }
 
-std::expected<void, SettingsError> write_whole(int fd, std::string_view bytes) {
+[[nodiscard]] std::expected<void, SettingsError> write_whole(int fd, std::string_view bytes) {
   if (auto written = write_all(fd, bytes); !written) {
     if (!written.error()) {
       return std::unexpected(
@@ -73,7 +73,7 @@ std::optional<NewContent> salvaged_content(std::string_view damaged, const Setti
 }
 
 // The backup copy when it is a pristine default file, else the rendered defaults.
-std::expected<NewContent, SettingsError> repaired_content(const std::filesystem::path& settings_path,
+[[nodiscard]] std::expected<NewContent, SettingsError> repaired_content(const std::filesystem::path& settings_path,
                                                           const SettingsDocument& defaults) {
   auto backup = read_file_bounded(settings_backup_path(settings_path), kMaxSettingsBytes);
   if (backup) {
@@ -86,7 +86,7 @@ std::expected<NewContent, SettingsError> repaired_content(const std::filesystem:
   return NewContent{RARARODAR_TRY(render_settings_json(defaults)), SettingsFileSource::Defaults, {}};
 }
 
-std::expected<std::string, SettingsError> read_settings_bytes(const std::filesystem::path& path, size_t max_bytes) {
+[[nodiscard]] std::expected<std::string, SettingsError> read_settings_bytes(const std::filesystem::path& path, size_t max_bytes) {
   auto bytes = read_file_bounded(path, max_bytes);
   if (!bytes) return std::unexpected(settings_error_from_read(bytes.error()));
   return std::move(*bytes);
@@ -95,7 +95,7 @@ std::expected<std::string, SettingsError> read_settings_bytes(const std::filesys
 // A first start rebuilds only a pristine default file; a later start keeps what the damaged file still holds.
 enum class RepairKind { FirstStart, LaterStart };
 
-std::expected<SettingsFileOutcome, SettingsError> repair(const std::filesystem::path& settings_path,
+[[nodiscard]] std::expected<SettingsFileOutcome, SettingsError> repair(const std::filesystem::path& settings_path,
                                                          const SettingsDocument& defaults, std::string_view tag,
                                                          const std::string& damaged, RepairKind kind) {
   std::filesystem::path set_aside = RARARODAR_TRY(quarantine_corrupt_file(settings_path, tag, damaged));

@@ -11,7 +11,7 @@ namespace rararodar {
 namespace {
 
 // Parses the record of `document` and checks it as an update of the store's document.
-std::expected<void, SettingsError> check_as_update(const SettingsStore& store, const SettingsDocument& document) {
+[[nodiscard]] std::expected<void, SettingsError> check_as_update(const SettingsStore& store, const SettingsDocument& document) {
   return validate_settings_update(store.document, RARARODAR_TRY(parse_and_validate_settings(document)));
 }
 

@@ -26,7 +26,7 @@ TempCacheError io_error(const std::string& what, const fs::path& path, int err =
 
 // Every existing entry from the folder up to the root must be a real folder. A link is accepted only when
 // root owns it and we are not root (system layout such as /home on some systems): nobody else can redirect it.
-std::expected<void, TempCacheError> check_folder_chain(const fs::path& folder) {
+[[nodiscard]] std::expected<void, TempCacheError> check_folder_chain(const fs::path& folder) {
   for (fs::path entry = folder;; entry = entry.parent_path()) {
     struct stat st {};
     if (::lstat(entry.c_str(), &st) != 0) {

@@ -46,7 +46,7 @@ std::unexpected<HistoryFullStoreError> json_error(std::string message) {
   return std::unexpected(HistoryFullStoreError::json(std::move(message)));
 }
 
-std::expected<AssetLedger, HistoryFullStoreError> ledger_from_values(const nlohmann::ordered_json* values[5]) {
+[[nodiscard]] std::expected<AssetLedger, HistoryFullStoreError> ledger_from_values(const nlohmann::ordered_json* values[5]) {
   static constexpr const char* kKeys[5] = {"schema", "asset", "temp", "hash", "state"};
   std::string texts[5];
   for (size_t i = 0; i < 5; ++i) {
@@ -73,7 +73,7 @@ bool is_ledger_file_name(const fs::path& name) {
   return name.extension().string() == ".json" && is_guid_text(name.stem().string());
 }
 
-std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullStore& store, std::set<std::string>& references) {
+[[nodiscard]] std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullStore& store, std::set<std::string>& references) {
   for (const auto& file : {store.path, store.backup_path(), store.undo_path()}) {
     auto bytes = read_history_file_limited(file, store.data_folder());
     if (!bytes) return std::unexpected(bytes.error());
@@ -148,7 +148,7 @@ void collect_kept_aside_names(const HistoryFullStore& store, std::set<std::strin
   }
 }
 
-std::expected<void, HistoryFullStoreError> reconcile_one(const HistoryFullStore& store, const fs::path& ledger_path,
+[[nodiscard]] std::expected<void, HistoryFullStoreError> reconcile_one(const HistoryFullStore& store, const fs::path& ledger_path,
                                                          const std::set<std::string>& asset_names,
                                                          const std::set<std::string>& kept_aside,
                                                          std::vector<std::string>& findings) {

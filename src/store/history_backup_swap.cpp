@@ -19,7 +19,7 @@ namespace {
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
 // ".<name>.<GUID>.tmp" beside `path`, a name opening sweeps.
-std::expected<fs::path, HistoryFullStoreError> temporary_name_of(const fs::path& path) {
+[[nodiscard]] std::expected<fs::path, HistoryFullStoreError> temporary_name_of(const fs::path& path) {
   auto uuid = new_uuid_v4();
   if (!uuid) return std::unexpected(HistoryFullStoreError::system_call(uuid.error(), "uuid"));
   std::string name = ".";
@@ -30,13 +30,13 @@ std::expected<fs::path, HistoryFullStoreError> temporary_name_of(const fs::path&
   return path.parent_path() / name;
 }
 
-std::expected<void, HistoryFullStoreError> link_to(const fs::path& from, const fs::path& to) {
+[[nodiscard]] std::expected<void, HistoryFullStoreError> link_to(const fs::path& from, const fs::path& to) {
   if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "link"));
   return {};
 }
 
 // A link shares the file's mode: only a regular file that no one else may read can become the .bak this way.
-std::expected<void, HistoryFullStoreError> check_private_file(const fs::path& path) {
+[[nodiscard]] std::expected<void, HistoryFullStoreError> check_private_file(const fs::path& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return std::unexpected(HistoryFullStoreError::system_call(last_error(), "open"));
   struct stat status {};

@@ -68,7 +68,7 @@ std::string capped_detail_text(std::string text) {
   return text;
 }
 
-std::expected<const nlohmann::json::array_t*, HistoryStoreError> parse_history_array(std::string_view bytes,
+[[nodiscard]] std::expected<const nlohmann::json::array_t*, HistoryStoreError> parse_history_array(std::string_view bytes,
                                                                                        nlohmann::json& root) {
   auto parsed = parse_history_json(bytes);
   if (!parsed) return std::unexpected(parsed.error());
@@ -82,7 +82,7 @@ std::expected<const nlohmann::json::array_t*, HistoryStoreError> parse_history_a
 // Kept: the entry copies the item's whole text. Left: the whole text stays in the item.
 enum class ItemTexts : uint8_t { Kept, Left };
 
-std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const nlohmann::json& value, ItemTexts texts);
+[[nodiscard]] std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const nlohmann::json& value, ItemTexts texts);
 
 // Each element read on its own (the reader is pure), on a few threads for long lists.
 std::vector<std::expected<HistoryEntry, HistoryStoreError>> read_each_item(std::span<const nlohmann::json> elements,
@@ -104,7 +104,7 @@ std::vector<std::expected<HistoryEntry, HistoryStoreError>> read_each_item(std::
 }
 
 // The strict rules over items already parsed: the entries, or the first fault.
-std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_items_strictly(std::span<const nlohmann::json> items,
+[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_items_strictly(std::span<const nlohmann::json> items,
                                                                                 ItemTexts texts) {
   if (items.size() > kHistoryMaxItems) return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::TooManyItems));
   auto results = read_each_item(items, texts);
@@ -163,7 +163,7 @@ std::expected<HistoryEntry, HistoryStoreError> read_history_item(uint64_t index,
 namespace {
 
 // The item is checked as fully whatever `texts` copies into the entry.
-std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const nlohmann::json& value, ItemTexts texts) {
+[[nodiscard]] std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const nlohmann::json& value, ItemTexts texts) {
   auto invalid = [index] { return std::unexpected(HistoryStoreError::invalid_item(index)); };
   if (!value.is_object()) return invalid();
   HistoryEntry entry;

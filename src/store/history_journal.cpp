@@ -90,7 +90,7 @@ std::string record_line(const std::vector<HistoryItemEdits::Change>& changes) {
 
 // Appends `line` to the journal of `expected_size` bytes and flushes it. A journal of another length (replaced
 // or written to by someone else) is not touched; a failed append is cut off again.
-std::expected<void, HistoryFullStoreError> append_flushed(const fs::path& path, size_t expected_size,
+[[nodiscard]] std::expected<void, HistoryFullStoreError> append_flushed(const fs::path& path, size_t expected_size,
                                                           std::string_view line) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return std::unexpected(HistoryFullStoreError::io(last_error(), path.string()));
@@ -160,7 +160,7 @@ struct JournalEdit {
 };
 
 // An edit is an insert when it names an "Insert" index, whatever else it holds.
-JsonRecordResult<JournalEdit> read_edit(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<JournalEdit> read_edit(JsonRecordReader& reader) {
   std::optional<uint64_t> insert;
   std::optional<uint64_t> erase;
   std::optional<nlohmann::json> id;

@@ -120,7 +120,7 @@ std::optional<std::string> with_lone_surrogates_replaced(std::string_view text) 
 
 // Another program may write a surrogate escape without its pair, which names no character: it is read as
 // U+FFFD rather than refusing the whole document. Looked for only once the parser refused the text.
-std::expected<nlohmann::json, JsonReadError> read_history_value(std::string_view bytes, const JsonReadOptions& options) {
+[[nodiscard]] std::expected<nlohmann::json, JsonReadError> read_history_value(std::string_view bytes, const JsonReadOptions& options) {
   auto value = read_json(bytes, options);
   if (value || value.error().kind != JsonReadErrorKind::Syntax ||
       value.error().message.find("surrogate") == std::string::npos) {

@@ -19,7 +19,7 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0
 
 std::unexpected<HistoryFullStoreError> invalid() { return std::unexpected(HistoryFullStoreError::invalid()); }
 
-std::expected<Bgra8Image, HistoryFullStoreError> make_image(std::vector<std::byte> pixels, uint32_t width,
+[[nodiscard]] std::expected<Bgra8Image, HistoryFullStoreError> make_image(std::vector<std::byte> pixels, uint32_t width,
                                                            uint32_t height) {
   auto image = make_bgra8_image(std::move(pixels), width, height, width * 4, std::string(BGRA8_IMAGE_FORMAT),
                                 kMaxImageBytes);
@@ -27,7 +27,7 @@ std::expected<Bgra8Image, HistoryFullStoreError> make_image(std::vector<std::byt
   return std::move(*image);
 }
 
-std::expected<Bgra8Image, HistoryFullStoreError> decode_bitmap(std::string_view bytes) {
+[[nodiscard]] std::expected<Bgra8Image, HistoryFullStoreError> decode_bitmap(std::string_view bytes) {
   if (bytes.size() < kBitmapHeaderBytes || read_le32(bytes, 10) != 54 || read_le32(bytes, 14) != 40 ||
       read_le16(bytes, 28) != 32) {
     return invalid();
@@ -41,7 +41,7 @@ std::expected<Bgra8Image, HistoryFullStoreError> decode_bitmap(std::string_view 
   return make_image(std::move(pixels), static_cast<uint32_t>(width), static_cast<uint32_t>(-height));
 }
 
-std::expected<Bgra8Image, HistoryFullStoreError> decode_png(std::string_view bytes) {
+[[nodiscard]] std::expected<Bgra8Image, HistoryFullStoreError> decode_png(std::string_view bytes) {
   auto opened = open_png(std::as_bytes(std::span(bytes.data(), bytes.size())), kMaxImageBytes, PngChecksums::Strict);
   if (!opened) return invalid();
   spng_ctx* context = opened->context.get();

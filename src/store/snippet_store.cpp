@@ -87,7 +87,7 @@ bool put_back(SnippetFileAccess& files, const fs::path& path, const std::optiona
 }
 
 // Steps shared by add and update: the identity, the group used (blank gives "General") and the field rules.
-std::expected<std::string, SnippetStoreError> checked_group(std::string_view id, std::string_view timestamp,
+[[nodiscard]] std::expected<std::string, SnippetStoreError> checked_group(std::string_view id, std::string_view timestamp,
                                                             std::string_view title, std::string_view group,
                                                             std::string_view memo) {
   if (!is_guid_text(id) || !is_valid_item_timestamp(timestamp)) {
@@ -104,7 +104,7 @@ struct StoredParts {
   nlohmann::json content;
 };
 
-std::expected<StoredParts, SnippetStoreError> stored_parts(std::string_view title, const SnippetContent& content) {
+[[nodiscard]] std::expected<StoredParts, SnippetStoreError> stored_parts(std::string_view title, const SnippetContent& content) {
   auto stored = snippet_content_from_clipboard_data(content);
   if (!stored) return std::unexpected(error(SnippetStoreErrorCode::FieldInvalid));
   return StoredParts{derive_snippet_title(title, content.text), std::move(*stored)};

@@ -22,7 +22,7 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key) {
 
 std::unexpected<HistoryFullStoreError> invalid() { return std::unexpected(HistoryFullStoreError::invalid()); }
 
-std::expected<CfHtml, HistoryFullStoreError> html_from_stored_text(const std::string& stored) {
+[[nodiscard]] std::expected<CfHtml, HistoryFullStoreError> html_from_stored_text(const std::string& stored) {
   if (auto parsed = parse_cf_html(stored, kMaxHtmlBytes)) return std::move(*parsed);
   std::string_view fragment = stored;
   if (stored.size() > 7 && stored.starts_with("Version:")) {
@@ -38,7 +38,7 @@ std::expected<CfHtml, HistoryFullStoreError> html_from_stored_text(const std::st
   return std::move(*built);
 }
 
-std::expected<Bgra8Image, HistoryFullStoreError> image_from_stored_path(const std::string& path,
+[[nodiscard]] std::expected<Bgra8Image, HistoryFullStoreError> image_from_stored_path(const std::string& path,
                                                                        const std::filesystem::path& images_dir) {
   auto name = asset_name_in_images_folder(path, images_dir);
   if (!name) return invalid();

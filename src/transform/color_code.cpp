@@ -12,7 +12,7 @@
 namespace rararodar {
 namespace {
 
-ColorComponentStep read_component(std::string_view component) {
+[[nodiscard]] ColorComponentStep read_component(std::string_view component) {
   component = trim_unicode_whitespace(component);
   if (component.empty()) return std::unexpected(ComponentErrorKind::Empty);
   if (component == "+" || component == "-") return std::unexpected(ComponentErrorKind::InvalidDigit);
@@ -29,7 +29,7 @@ ColorComponentStep read_component(std::string_view component) {
 }
 
 
-std::expected<std::array<uint8_t, 3>, std::string> read_hex_color(std::string_view code) {
+[[nodiscard]] std::expected<std::array<uint8_t, 3>, std::string> read_hex_color(std::string_view code) {
   if (code.starts_with('#')) code.remove_prefix(1);
   std::string digits;
   if (code.size() == 3) {
@@ -47,7 +47,7 @@ std::expected<std::array<uint8_t, 3>, std::string> read_hex_color(std::string_vi
   return rgb;
 }
 
-std::expected<std::array<uint8_t, 3>, std::string> read_rgb_function(std::string_view text) {
+[[nodiscard]] std::expected<std::array<uint8_t, 3>, std::string> read_rgb_function(std::string_view text) {
   constexpr std::string_view prefix = "rgb(";
   if (text.size() <= prefix.size() || !text.starts_with(prefix) || !text.ends_with(')')) {
     return std::unexpected(std::string("invalid_color"));

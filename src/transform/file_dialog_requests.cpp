@@ -53,7 +53,7 @@ class OneSlotChannel {
 using CloseHandleChannel = OneSlotChannel<std::shared_ptr<FileDialogCloseHandle>>;
 using AnswerChannel = OneSlotChannel<std::expected<std::string, DialogError>>;
 
-std::expected<std::string, DialogError> checked_path(std::expected<std::string, DialogError> answer) {
+[[nodiscard]] std::expected<std::string, DialogError> checked_path(std::expected<std::string, DialogError> answer) {
   if (answer && (answer->empty() || answer->find('\0') != std::string::npos)) {
     return std::unexpected(DialogError::InvalidPath);
   }

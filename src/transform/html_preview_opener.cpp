@@ -37,7 +37,7 @@ std::string folder_prefix() { return "rararodar-html-preview-" + std::to_string(
 
 // $XDG_RUNTIME_DIR is the user's own 0700 folder, so a fixed name there is safe; the shared temporary
 // folder gets an unpredictable one.
-std::expected<fs::path, std::string> make_preview_folder(const fs::path& runtime_folder,
+[[nodiscard]] std::expected<fs::path, std::string> make_preview_folder(const fs::path& runtime_folder,
                                                          const fs::path& temporary_folder) {
   if (!runtime_folder.empty() && runtime_folder.is_absolute()) {
     const fs::path folder = runtime_folder / folder_prefix();

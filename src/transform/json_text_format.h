@@ -13,7 +13,7 @@ inline constexpr size_t kMaxJsonFormatDepth = 127;
 
 // Pretty form of a trimmed JSON object or array: two-space indentation, keys in byte order, the last of
 // duplicate keys kept, shortest round-trip numbers. Fails with "invalid_json".
-TextResult format_json_text(std::string_view text);
+[[nodiscard]] TextResult format_json_text(std::string_view text);
 // True when `format_json_text` would accept the text.
 bool is_json_text(std::string_view text);
 // Pretty form of exactly one JSON value of any kind (no trimming), or nothing when it is not JSON.

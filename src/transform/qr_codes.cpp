@@ -25,7 +25,7 @@ struct FreeBuffer {
 };
 
 template <typename Entry>
-std::expected<Entry, QrError> qr_entry(const char* name) {
+[[nodiscard]] std::expected<Entry, QrError> qr_entry(const char* name) {
   auto symbol = engine_library_symbol(kQrEngineLibrary, name);
   if (!symbol) return std::unexpected(QrError::Unavailable);
   return reinterpret_cast<Entry>(*symbol);
@@ -39,7 +39,7 @@ struct ModuleGrid {
 };
 
 // Module grid without quiet zone; DataTooLong when no version holds the data.
-std::expected<ModuleGrid, QrError> encode_modules(std::string_view text) {
+[[nodiscard]] std::expected<ModuleGrid, QrError> encode_modules(std::string_view text) {
   const auto encode = RARARODAR_TRY(qr_entry<QrEncodeEntry>("rararodar_qr_encode"));
   unsigned char* modules = nullptr;
   int side = 0;

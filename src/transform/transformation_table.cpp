@@ -75,12 +75,12 @@ constexpr std::array<JapaneseTitle, 9> kJapaneseTitles = {{
     {"text.color.convert", "カラーコード変換"},
 }};
 
-TextResult base64_encode_function(std::string_view text) { return encode_base64_text(text); }
-TextResult upper_case_function(std::string_view text) { return to_upper_snake_case(text); }
-TextResult camel_case_function(std::string_view text) { return to_camel_case(text); }
-TextResult pascal_case_function(std::string_view text) { return to_pascal_case(text); }
-TextResult snake_case_function(std::string_view text) { return to_snake_case(text); }
-TextResult kebab_case_function(std::string_view text) { return to_kebab_case(text); }
+[[nodiscard]] TextResult base64_encode_function(std::string_view text) { return encode_base64_text(text); }
+[[nodiscard]] TextResult upper_case_function(std::string_view text) { return to_upper_snake_case(text); }
+[[nodiscard]] TextResult camel_case_function(std::string_view text) { return to_camel_case(text); }
+[[nodiscard]] TextResult pascal_case_function(std::string_view text) { return to_pascal_case(text); }
+[[nodiscard]] TextResult snake_case_function(std::string_view text) { return to_snake_case(text); }
+[[nodiscard]] TextResult kebab_case_function(std::string_view text) { return to_kebab_case(text); }
 
 TransformationKind text_function(TextFunction function) {
   return {TransformationKindTag::TextFunction, function, 0, 0};

@@ -57,7 +57,7 @@ std::string format_local_date_time(int64_t local_seconds) {
          pad_two(second_of_day / 3600) + ":" + pad_two(second_of_day / 60 % 60) + ":" + pad_two(second_of_day % 60);
 }
 
-TextResult format_timestamp(int64_t value, int64_t local_offset) {
+[[nodiscard]] TextResult format_timestamp(int64_t value, int64_t local_offset) {
   const int64_t seconds = value <= kLargestUnixSeconds ? value : value / 1000;
   if (!in_calendar_range(seconds)) return std::unexpected(std::string("timestamp_out_of_range"));
   const int64_t local_seconds = seconds + local_offset;

@@ -13,6 +13,6 @@ inline constexpr int64_t kLargestUnixSeconds = 30'000'000'000;
 // An integer gives the local date and time "YYYY-MM-DD HH:MM:SS" at the fixed offset (seconds east of UTC);
 // an RFC 3339 date and time with offset gives its seconds and milliseconds since 1970 on two lines.
 // Errors: "invalid_local_offset", "timestamp_out_of_range", "invalid_datetime".
-TextResult convert_unix_timestamp(std::string_view text, int64_t local_offset_seconds);
+[[nodiscard]] TextResult convert_unix_timestamp(std::string_view text, int64_t local_offset_seconds);
 
 }  // namespace rararodar

@@ -16,7 +16,7 @@ namespace rararodar {
 // program happened to be started from.
 class QtFileDialogPresenter final : public FileDialogPresenter {
  public:
-  std::expected<std::string, DialogError> show_file_dialog(FileDialogMode mode,
+  [[nodiscard]] std::expected<std::string, DialogError> show_file_dialog(FileDialogMode mode,
                                                            const std::optional<std::string>& suggested_name,
                                                            const SendFileDialogCloseHandle& send_close_handle) override;
 

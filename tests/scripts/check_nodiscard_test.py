@@ -42,7 +42,9 @@ class LetPass(unittest.TestCase):
                 [[nodiscard]] std::expected<T, E> typed();
                 class A {
                   [[nodiscard]] virtual std::expected<void, E> save() = 0;
+                  friend std::expected<A, E> make_a();
                 };
+                [[nodiscard]] std::expected<A, E> make_a();
                 // std::expected<int, E> in_a_comment();
                 using Callback = std::function<std::expected<int, E>(int)>;
                 """,

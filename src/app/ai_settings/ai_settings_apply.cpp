@@ -21,7 +21,7 @@ namespace {
 std::string trimmed(std::string_view text) { return std::string(trim_unicode_whitespace(text)); }
 
 // An empty text gives no key; one longer than the limit is refused.
-std::expected<std::optional<SecretBuffer>, bool> key_from_text(std::string_view text) {
+[[nodiscard]] std::expected<std::optional<SecretBuffer>, bool> key_from_text(std::string_view text) {
   if (text.empty()) return std::nullopt;
   if (text.size() > kMaxApiKeyBytes) return std::unexpected(true);
   return SecretBuffer(text);
@@ -63,7 +63,7 @@ struct SavedService {
   bool configured = false;
 };
 
-std::expected<SavedService, ApplyOutcome> save_ai_settings(const AiSettingsPage& w, const AiSettingsApplyRequest& r,
+[[nodiscard]] std::expected<SavedService, ApplyOutcome> save_ai_settings(const AiSettingsPage& w, const AiSettingsApplyRequest& r,
                                                            const AiSettingsParts& c) {
   const auto fail = std::unexpected(ApplyOutcome::Failed);
   const AiSettingsContext& ai = *c.ai;

@@ -58,33 +58,33 @@ namespace setting_text {
 struct Trimmed {
   SettingsField<std::string> stored;
   std::string show(const std::string& value) const { return value; }
-  FieldRead<std::string> read(const std::string& edited, const std::string& saved) const;
+  [[nodiscard]] FieldRead<std::string> read(const std::string& edited, const std::string& saved) const;
 };
 
 struct Flag {
   SettingsField<bool> stored;
   bool show(bool value) const { return value; }
-  FieldRead<bool> read(bool edited, bool saved) const;
+  [[nodiscard]] FieldRead<bool> read(bool edited, bool saved) const;
 };
 
 // "On" or "Off".
 struct OnOff {
   SettingsField<bool> stored;
   std::string show(bool value) const { return value ? "On" : "Off"; }
-  FieldRead<bool> read(const std::string& edited, const std::string& saved) const;
+  [[nodiscard]] FieldRead<bool> read(const std::string& edited, const std::string& saved) const;
 };
 
 struct Theme {
   SettingsField<ThemeMode> stored;
   std::string show(ThemeMode value) const { return theme_mode_text(value); }
-  FieldRead<ThemeMode> read(const std::string& edited, const std::string& saved) const;
+  [[nodiscard]] FieldRead<ThemeMode> read(const std::string& edited, const std::string& saved) const;
 };
 
 // Any integer the form reads; the settings check bounds it.
 struct Count {
   SettingsField<uint64_t> stored;
   std::string show(uint64_t value) const { return std::to_string(value); }
-  FieldRead<uint64_t> read(const std::string& edited, const std::string& saved) const;
+  [[nodiscard]] FieldRead<uint64_t> read(const std::string& edited, const std::string& saved) const;
 };
 
 // An integer from `low` to `high`; a refusal names the field by `label`.
@@ -93,7 +93,7 @@ struct Bounded {
   std::string_view label;
   int64_t low, high;
   std::string show(uint64_t value) const { return std::to_string(value); }
-  FieldRead<uint64_t> read(const std::string& edited, const std::string& saved) const;
+  [[nodiscard]] FieldRead<uint64_t> read(const std::string& edited, const std::string& saved) const;
 };
 
 // Milliseconds shown as seconds. An untouched field keeps the stored milliseconds (the text may round
@@ -103,7 +103,7 @@ struct Seconds {
   std::string_view label;
   int64_t low, high;
   std::string show(uint64_t value) const;
-  FieldRead<uint64_t> read(const std::string& edited, const std::string& saved) const;
+  [[nodiscard]] FieldRead<uint64_t> read(const std::string& edited, const std::string& saved) const;
 };
 
 }  // namespace setting_text

@@ -39,7 +39,7 @@ struct GeneralSettingsEdits {
 
 // The request's fields as the save stores them, beside the saved form; the first field refused in the
 // table's order stops the read.
-std::expected<GeneralSettingsEdits, FieldRefusal> read_settings_edits(const SaveSettingsRequest& request,
+[[nodiscard]] std::expected<GeneralSettingsEdits, FieldRefusal> read_settings_edits(const SaveSettingsRequest& request,
                                                                       const GeneralSettingsForm& saved);
 
 void apply_settings_edits(const GeneralSettingsEdits& edits, AppSettings& settings);

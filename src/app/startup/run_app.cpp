@@ -93,7 +93,7 @@ int refuse_hotkeys(const HotkeyStartFailure& failure, const StartupSettingsView&
 
 // The toolkit aborts when it cannot open the display; say so plainly instead. Other platforms (offscreen
 // in tests) need no display.
-std::expected<void, std::string> display_reachable() {
+[[nodiscard]] std::expected<void, std::string> display_reachable() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform != nullptr && *platform != '\0' && std::string_view(platform) != "xcb") return {};
   auto probed = probe_desktop_display();
@@ -110,7 +110,7 @@ void configure_application(QApplication& application) {
 }
 
 // Every handler on the window; a callback or part left unbound stops the start with its name.
-std::expected<void, StartupFailure> install_handlers(MainWindow& facade, const HandlerContext& context,
+[[nodiscard]] std::expected<void, StartupFailure> install_handlers(MainWindow& facade, const HandlerContext& context,
                                                      ResidentWiring& resident) {
   install_main_window_handlers(facade, context);
   if (const auto unbound = unbound_slots(facade, context); !unbound.empty()) {

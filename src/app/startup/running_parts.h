@@ -40,9 +40,9 @@ class RunningParts final : public ShutdownParts {
   void join_macro_workers() override;
   void restore_window_procedure() override;
   void hide_main_window() override;
-  ShutdownResult stop_clipboard_listener() override;
-  ShutdownResult stop_resident_window() override;
-  ShutdownResult close_resident_endpoint() override;
+  [[nodiscard]] ShutdownResult stop_clipboard_listener() override;
+  [[nodiscard]] ShutdownResult stop_resident_window() override;
+  [[nodiscard]] ShutdownResult close_resident_endpoint() override;
   void drop_resident_sender() override;
   std::exception_ptr join_resident_bridge() override;
 

@@ -49,6 +49,6 @@ class ShutdownParts {
 
 // Runs the steps in their fixed order. `loop_failed`: the event loop returned an error. `hook_result`: what
 // the window-start step reported. Every failure ends the process with status 2.
-ShutdownResult run_shutdown(ShutdownParts& parts, LifecycleGate& gate, bool loop_failed, WindowStartResult hook_result);
+[[nodiscard]] ShutdownResult run_shutdown(ShutdownParts& parts, LifecycleGate& gate, bool loop_failed, WindowStartResult hook_result);
 
 }  // namespace rararodar

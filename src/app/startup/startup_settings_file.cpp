@@ -83,7 +83,7 @@ std::string mode_text(mode_t mode) {
 
 // Makes every missing folder down to the data folder 0700, as a fresh account has no ~/.local/share yet. A
 // folder on the way that is a link or not a folder stops it, also one placed there while it runs.
-std::expected<void, StartupFailure> make_data_folder(const fs::path& folder) {
+[[nodiscard]] std::expected<void, StartupFailure> make_data_folder(const fs::path& folder) {
   if (path_has_reparse_point(folder)) {
     return std::unexpected(startup_failure("a folder on the data folder's path is a link: " + folder.string()));
   }
@@ -111,7 +111,7 @@ std::expected<void, StartupFailure> make_data_folder(const fs::path& folder) {
 
 // The data folder holds the settings, the history and the sealed keys: it must be this user's own, and
 // no other user may write it. One that others may write is closed (0700) and said so.
-std::expected<std::optional<std::string>, StartupFailure> secure_data_folder(const fs::path& folder) {
+[[nodiscard]] std::expected<std::optional<std::string>, StartupFailure> secure_data_folder(const fs::path& folder) {
   FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
   if (!opened.valid() || ::fstat(opened.get(), &info) != 0) {
@@ -139,7 +139,7 @@ using SettingsFileStep = std::expected<SettingsFileOutcome, SettingsError> (*)(c
                                                                                const SettingsDocument&,
                                                                                std::string_view);
 
-std::expected<SettingsFileOutcome, StartupFailure> with_defaults(const fs::path& path, SettingsFileStep step) {
+[[nodiscard]] std::expected<SettingsFileOutcome, StartupFailure> with_defaults(const fs::path& path, SettingsFileStep step) {
   auto defaults = build_default_settings_document();
   if (!defaults) return std::unexpected(settings_failure(path, defaults.error()));
   auto outcome = step(path, *defaults, kFreshInstallTag);

@@ -76,7 +76,7 @@ class ResidentWiring {
 
   std::shared_ptr<ResidentControl> control() const;
   void remove_close_hook();
-  ResidentResult stop_host();
+  [[nodiscard]] ResidentResult stop_host();
   void drop_senders();
   std::exception_ptr join_bridge();
 

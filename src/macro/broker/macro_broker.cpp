@@ -110,7 +110,7 @@ class BrokerChild {
 static_assert(kBrokerSecretsDescriptor == 3, "the helper spawn hands the inherited pipe over as descriptor 3");
 
 // The secrets go into a pipe before the broker exists; the broker inherits only its read end.
-std::expected<FileDescriptor, MacroErrorCode> secrets_pipe(const BrokerLaunchSecrets& secrets) {
+[[nodiscard]] std::expected<FileDescriptor, MacroErrorCode> secrets_pipe(const BrokerLaunchSecrets& secrets) {
   const auto text = encode_broker_launch_secrets(secrets);
   if (!text) return std::unexpected(MacroErrorCode::ProcessUnavailable);
   int ends[2];
@@ -128,7 +128,7 @@ std::expected<FileDescriptor, MacroErrorCode> secrets_pipe(const BrokerLaunchSec
   return read_end;
 }
 
-std::expected<pid_t, MacroErrorCode> start_broker(const BrokerLaunchSpec& broker_launch,
+[[nodiscard]] std::expected<pid_t, MacroErrorCode> start_broker(const BrokerLaunchSpec& broker_launch,
                                                   const BrokerLaunchSecrets& secrets) {
   auto secrets_read_end = secrets_pipe(secrets);
   if (!secrets_read_end) return std::unexpected(secrets_read_end.error());

@@ -101,7 +101,7 @@ void append_receipt(std::string& out, const ProcessExecutionReceipt& r) {
 // --- reading -------------------------------------------------------------------------------------------
 
 template <size_t N>
-JsonRecordResult<void> read_fixed_bytes(JsonRecordReader& reader, std::array<std::byte, N>& target) {
+[[nodiscard]] JsonRecordResult<void> read_fixed_bytes(JsonRecordReader& reader, std::array<std::byte, N>& target) {
   const char first = reader.peek();
   if (first != '[') {
     if (first == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "byte array expected");
@@ -117,7 +117,7 @@ JsonRecordResult<void> read_fixed_bytes(JsonRecordReader& reader, std::array<std
   return {};
 }
 
-JsonRecordResult<PeerIdentity> read_peer_identity(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<PeerIdentity> read_peer_identity(JsonRecordReader& reader) {
   PeerIdentity peer;
   JsonRecordMap map(reader, "PeerIdentity");
   map.field("processId", peer.process_id)
@@ -130,7 +130,7 @@ JsonRecordResult<PeerIdentity> read_peer_identity(JsonRecordReader& reader) {
   return peer;
 }
 
-JsonRecordResult<ExecutableIdentity> read_executable_identity(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ExecutableIdentity> read_executable_identity(JsonRecordReader& reader) {
   ExecutableIdentity exe;
   JsonRecordMap map(reader, "ExecutableIdentity");
   map.field("final_path", exe.final_path)
@@ -143,7 +143,7 @@ JsonRecordResult<ExecutableIdentity> read_executable_identity(JsonRecordReader& 
   return exe;
 }
 
-JsonRecordResult<ProcessLimits> read_process_limits(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ProcessLimits> read_process_limits(JsonRecordReader& reader) {
   ProcessLimits limits;
   JsonRecordMap map(reader, "ProcessLimits");
   map.field("timeout_ms", limits.timeout_ms)
@@ -157,7 +157,7 @@ JsonRecordResult<ProcessLimits> read_process_limits(JsonRecordReader& reader) {
   return limits;
 }
 
-JsonRecordResult<ProcessSecurityPolicy> read_security_policy(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ProcessSecurityPolicy> read_security_policy(JsonRecordReader& reader) {
   ProcessSecurityPolicy policy;
   JsonRecordMap map(reader, "ProcessSecurityPolicy");
   map.field("token", policy.token, read_token_mode)
@@ -175,7 +175,7 @@ JsonRecordResult<ProcessSecurityPolicy> read_security_policy(JsonRecordReader& r
   return policy;
 }
 
-JsonRecordResult<std::set<int32_t>> read_exit_codes(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<std::set<int32_t>> read_exit_codes(JsonRecordReader& reader) {
   const char first = reader.peek();
   if (first != '[') {
     if (first == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "exit code list expected");
@@ -197,7 +197,7 @@ JsonRecordResult<std::set<int32_t>> read_exit_codes(JsonRecordReader& reader) {
   return codes;
 }
 
-JsonRecordResult<ProcessRequest> read_process_request(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ProcessRequest> read_process_request(JsonRecordReader& reader) {
   ProcessRequest request;
   JsonRecordMap map(reader, "ProcessRequest");
   map.field("executable", request.executable, read_executable_identity)
@@ -211,7 +211,7 @@ JsonRecordResult<ProcessRequest> read_process_request(JsonRecordReader& reader) 
   return request;
 }
 
-JsonRecordResult<BrokerEnvelope> read_broker_envelope(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<BrokerEnvelope> read_broker_envelope(JsonRecordReader& reader) {
   BrokerEnvelope e;
   JsonRecordMap map(reader, "BrokerEnvelope");
   map.field("protocol_version", e.protocol_version)
@@ -229,7 +229,7 @@ JsonRecordResult<BrokerEnvelope> read_broker_envelope(JsonRecordReader& reader) 
   return e;
 }
 
-JsonRecordResult<ExecutionWire> read_execution_wire(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ExecutionWire> read_execution_wire(JsonRecordReader& reader) {
   ExecutionWire wire;
   JsonRecordMap map(reader, "ExecutionWire");
   map.field("request", wire.request, read_process_request)
@@ -240,7 +240,7 @@ JsonRecordResult<ExecutionWire> read_execution_wire(JsonRecordReader& reader) {
   return wire;
 }
 
-JsonRecordResult<AuthenticatedRequestFrame> read_auth_frame(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<AuthenticatedRequestFrame> read_auth_frame(JsonRecordReader& reader) {
   AuthenticatedRequestFrame frame;
   JsonRecordMap map(reader, "AuthenticatedRequestFrame");
   map.field("schema", frame.schema)
@@ -255,7 +255,7 @@ JsonRecordResult<AuthenticatedRequestFrame> read_auth_frame(JsonRecordReader& re
   return frame;
 }
 
-JsonRecordResult<ProcessExecutionReceipt> read_receipt(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ProcessExecutionReceipt> read_receipt(JsonRecordReader& reader) {
   ProcessExecutionReceipt r;
   JsonRecordMap map(reader, "ProcessExecutionReceipt");
   map.field("job_assigned_before_launch", r.job_assigned_before_launch)
@@ -282,7 +282,7 @@ JsonRecordResult<ProcessExecutionReceipt> read_receipt(JsonRecordReader& reader)
   return r;
 }
 
-JsonRecordResult<ReadyPacket> read_ready(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ReadyPacket> read_ready(JsonRecordReader& reader) {
   ReadyPacket packet;
   JsonRecordMap map(reader, "ReadyPacket");
   map.field("schema", packet.schema)
@@ -293,7 +293,7 @@ JsonRecordResult<ReadyPacket> read_ready(JsonRecordReader& reader) {
   return packet;
 }
 
-JsonRecordResult<RequestPacket> read_request(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<RequestPacket> read_request(JsonRecordReader& reader) {
   RequestPacket packet;
   JsonRecordMap map(reader, "RequestPacket");
   map.field("auth", packet.auth, read_auth_frame).field("execution", packet.execution, read_execution_wire);
@@ -302,7 +302,7 @@ JsonRecordResult<RequestPacket> read_request(JsonRecordReader& reader) {
   return packet;
 }
 
-JsonRecordResult<ControlPacket> read_control(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ControlPacket> read_control(JsonRecordReader& reader) {
   ControlPacket packet;
   JsonRecordMap map(reader, "ControlPacket");
   map.field("schema", packet.schema)
@@ -313,7 +313,7 @@ JsonRecordResult<ControlPacket> read_control(JsonRecordReader& reader) {
   return packet;
 }
 
-JsonRecordResult<ResponsePacket> read_response(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ResponsePacket> read_response(JsonRecordReader& reader) {
   ResponsePacket packet;
   JsonRecordMap map(reader, "ResponsePacket");
   map.field("schema", packet.schema)

@@ -144,7 +144,7 @@ JsonRecordResult<MessagePayload> read_message_payload(JsonRecordReader& reader) 
 
 namespace {
 
-JsonRecordResult<void> read_arguments(JsonRecordReader& reader, HostOperation& operation) {
+[[nodiscard]] JsonRecordResult<void> read_arguments(JsonRecordReader& reader, HostOperation& operation) {
   const ArgLayout layout = layout_of(operation.kind);
   uint64_t optional_mask = 0;
   for (size_t i = 0; i < layout.count; ++i) {

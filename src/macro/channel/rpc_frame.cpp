@@ -230,7 +230,7 @@ JsonRecordResult<HostBinding> read_host_binding(JsonRecordReader& reader) {
 
 namespace {
 
-JsonRecordResult<void> read_value_of_kind(JsonRecordReader& reader, HostValue& value) {
+[[nodiscard]] JsonRecordResult<void> read_value_of_kind(JsonRecordReader& reader, HostValue& value) {
   switch (value.kind) {
     case HostValueKind::Text: {
       auto text = reader.read_string();
@@ -302,7 +302,7 @@ JsonRecordResult<HostValue> read_host_value(JsonRecordReader& reader) {
 
 namespace {
 
-JsonRecordResult<HostCallFrame> read_host_call_frame(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<HostCallFrame> read_host_call_frame(JsonRecordReader& reader) {
   HostCallFrame frame;
   JsonRecordMap map(reader, "HostCallFrame");
   map.field("schema", frame.schema)
@@ -317,7 +317,7 @@ JsonRecordResult<HostCallFrame> read_host_call_frame(JsonRecordReader& reader) {
   return frame;
 }
 
-JsonRecordResult<HostResponseFrame> read_host_response_frame(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<HostResponseFrame> read_host_response_frame(JsonRecordReader& reader) {
   HostResponseFrame frame;
   JsonRecordMap map(reader, "HostResponseFrame");
   map.field("schema", frame.schema)
@@ -332,7 +332,7 @@ JsonRecordResult<HostResponseFrame> read_host_response_frame(JsonRecordReader& r
   return frame;
 }
 
-JsonRecordResult<HandshakeFrame> read_handshake_frame(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<HandshakeFrame> read_handshake_frame(JsonRecordReader& reader) {
   HandshakeFrame frame;
   JsonRecordMap map(reader, "HandshakeFrame");
   map.field("schema", frame.schema)

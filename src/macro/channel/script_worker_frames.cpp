@@ -10,7 +10,7 @@ RpcBootstrap::~RpcBootstrap() { secure_wipe(secret_hex.data(), secret_hex.size()
 
 namespace {
 
-JsonRecordResult<RpcBootstrap> read_rpc_bootstrap(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<RpcBootstrap> read_rpc_bootstrap(JsonRecordReader& reader) {
   RpcBootstrap rpc;
   JsonRecordMap map(reader, "RpcBootstrap");
   map.field("secretHex", rpc.secret_hex)
@@ -23,7 +23,7 @@ JsonRecordResult<RpcBootstrap> read_rpc_bootstrap(JsonRecordReader& reader) {
   return rpc;
 }
 
-JsonRecordResult<ScriptRequest> read_script_request(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ScriptRequest> read_script_request(JsonRecordReader& reader) {
   ScriptRequest request;
   JsonRecordMap map(reader, "ScriptRequest");
   map.field("schema", request.schema)
@@ -37,7 +37,7 @@ JsonRecordResult<ScriptRequest> read_script_request(JsonRecordReader& reader) {
   return request;
 }
 
-JsonRecordResult<BootstrapFrame> read_bootstrap(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<BootstrapFrame> read_bootstrap(JsonRecordReader& reader) {
   BootstrapFrame frame;
   JsonRecordMap map(reader, "BootstrapFrame");
   map.field("schema", frame.schema)
@@ -48,7 +48,7 @@ JsonRecordResult<BootstrapFrame> read_bootstrap(JsonRecordReader& reader) {
   return frame;
 }
 
-JsonRecordResult<ScriptResponse> read_script_response(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ScriptResponse> read_script_response(JsonRecordReader& reader) {
   ScriptResponse response;
   JsonRecordMap map(reader, "ScriptResponse");
   map.field("schema", response.schema)

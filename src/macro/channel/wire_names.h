@@ -50,34 +50,34 @@ std::optional<Capability> capability_from_name(std::string_view name);
 
 // Readers of one enumeration value: the plain string or the object with the name as its single key and null.
 template <typename Enum, size_t N>
-JsonRecordResult<Enum> read_wire_enum(JsonRecordReader& reader, const std::array<std::string_view, N>& names,
+[[nodiscard]] JsonRecordResult<Enum> read_wire_enum(JsonRecordReader& reader, const std::array<std::string_view, N>& names,
                                       std::string_view enumeration) {
   auto index = read_enum_name(reader, names, enumeration);
   if (!index) return std::unexpected(std::move(index.error()));
   return static_cast<Enum>(*index);
 }
-inline JsonRecordResult<Capability> read_capability(JsonRecordReader& r) {
+[[nodiscard]] inline JsonRecordResult<Capability> read_capability(JsonRecordReader& r) {
   return read_wire_enum<Capability>(r, kCapabilityNames, "Capability");
 }
-inline JsonRecordResult<LaunchKind> read_launch_kind(JsonRecordReader& r) {
+[[nodiscard]] inline JsonRecordResult<LaunchKind> read_launch_kind(JsonRecordReader& r) {
   return read_wire_enum<LaunchKind>(r, kLaunchKindNames, "LaunchKind");
 }
-inline JsonRecordResult<TokenMode> read_token_mode(JsonRecordReader& r) {
+[[nodiscard]] inline JsonRecordResult<TokenMode> read_token_mode(JsonRecordReader& r) {
   return read_wire_enum<TokenMode>(r, kTokenModeNames, "TokenMode");
 }
-inline JsonRecordResult<EnvironmentProfile> read_environment_profile(JsonRecordReader& r) {
+[[nodiscard]] inline JsonRecordResult<EnvironmentProfile> read_environment_profile(JsonRecordReader& r) {
   return read_wire_enum<EnvironmentProfile>(r, kEnvironmentProfileNames, "EnvironmentProfile");
 }
-inline JsonRecordResult<MessageButtons> read_message_buttons(JsonRecordReader& r) {
+[[nodiscard]] inline JsonRecordResult<MessageButtons> read_message_buttons(JsonRecordReader& r) {
   return read_wire_enum<MessageButtons>(r, kMessageButtonsNames, "MessageButtons");
 }
-inline JsonRecordResult<HostValueKind> read_host_value_kind(JsonRecordReader& r) {
+[[nodiscard]] inline JsonRecordResult<HostValueKind> read_host_value_kind(JsonRecordReader& r) {
   return read_wire_enum<HostValueKind>(r, kHostValueKindNames, "HostValueKind");
 }
-inline JsonRecordResult<HostRole> read_host_role(JsonRecordReader& r) {
+[[nodiscard]] inline JsonRecordResult<HostRole> read_host_role(JsonRecordReader& r) {
   return read_wire_enum<HostRole>(r, kHostRoleNames, "HostRole");
 }
-inline JsonRecordResult<AssetLedgerState> read_asset_ledger_state(JsonRecordReader& r) {
+[[nodiscard]] inline JsonRecordResult<AssetLedgerState> read_asset_ledger_state(JsonRecordReader& r) {
   return read_wire_enum<AssetLedgerState>(r, kAssetLedgerStateNames, "AssetLedgerState");
 }
 

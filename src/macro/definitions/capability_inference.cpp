@@ -59,7 +59,7 @@ size_t utf8_length(unsigned char lead) {
 }
 
 // Reads a quoted literal starting at the quote; a backslash takes the next character as it stands.
-std::expected<std::pair<std::string, size_t>, ScriptAnalysisError> read_string_literal(std::string_view text,
+[[nodiscard]] std::expected<std::pair<std::string, size_t>, ScriptAnalysisError> read_string_literal(std::string_view text,
                                                                                          size_t quote_at) {
   char quote = text[quote_at];
   std::string out;
@@ -80,10 +80,10 @@ std::expected<std::pair<std::string, size_t>, ScriptAnalysisError> read_string_l
   return std::unexpected(unterminated());
 }
 
-std::expected<void, ScriptAnalysisError> tokenize_into(std::string_view text, std::vector<Token>& out);
+[[nodiscard]] std::expected<void, ScriptAnalysisError> tokenize_into(std::string_view text, std::vector<Token>& out);
 
 // Scans a template literal from its opening backquote; expressions inside `${ }` are tokenized in place.
-std::expected<size_t, ScriptAnalysisError> scan_template(std::string_view text, size_t start, std::vector<Token>& out) {
+[[nodiscard]] std::expected<size_t, ScriptAnalysisError> scan_template(std::string_view text, size_t start, std::vector<Token>& out) {
   size_t i = start + 1;
   while (i < text.size()) {
     char c = text[i];
@@ -119,7 +119,7 @@ std::expected<size_t, ScriptAnalysisError> scan_template(std::string_view text, 
   return std::unexpected(unterminated());
 }
 
-std::expected<void, ScriptAnalysisError> tokenize_into(std::string_view text, std::vector<Token>& out) {
+[[nodiscard]] std::expected<void, ScriptAnalysisError> tokenize_into(std::string_view text, std::vector<Token>& out) {
   size_t i = 0;
   while (i < text.size()) {
     char c = text[i];

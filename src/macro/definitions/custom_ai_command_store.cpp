@@ -9,7 +9,7 @@ namespace {
 
 std::unexpected<CustomAiStoreError> code(CustomAiStoreError error) { return std::unexpected(error); }
 
-std::expected<std::string, CustomAiStoreError> read_store_bytes(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<std::string, CustomAiStoreError> read_store_bytes(const std::filesystem::path& path) {
   auto bytes = read_definitions_file(path);
   if (bytes) return std::move(*bytes);
   return std::unexpected(bytes.error() == DefinitionsFileError::Invalid ? CustomAiStoreError::Invalid

@@ -14,20 +14,20 @@ namespace rararodar {
 // behind its "custom AI store" lock; the store takes no lock and never reloads by itself.
 class CustomAiCommandStore {
  public:
-  static std::expected<CustomAiCommandStore, CustomAiStoreError> open(const std::filesystem::path& path);
+  [[nodiscard]] static std::expected<CustomAiCommandStore, CustomAiStoreError> open(const std::filesystem::path& path);
 
   // The store is unchanged on failure.
-  CustomAiStoreResult add(const CustomAiCommandEntry& command);
-  CustomAiStoreResult save(const CustomAiCommandEntry& command, const RuntimeDefinitions& definitions);
-  CustomAiStoreResult remove(std::string_view id, const RuntimeDefinitions& definitions);
+  [[nodiscard]] CustomAiStoreResult add(const CustomAiCommandEntry& command);
+  [[nodiscard]] CustomAiStoreResult save(const CustomAiCommandEntry& command, const RuntimeDefinitions& definitions);
+  [[nodiscard]] CustomAiStoreResult remove(std::string_view id, const RuntimeDefinitions& definitions);
 
   const CustomAiCommandMap& commands() const { return stored_.commands; }
   const IdSet& deleted_ids() const { return stored_.deleted_ids; }
 
  private:
-  CustomAiStoreResult update(const CustomAiCommandEntry& command);
-  CustomAiStoreResult remove_own(std::string_view id);
-  CustomAiStoreResult commit(std::string_view id, const std::optional<CustomAiCommandEntry>& command, bool must_exist);
+  [[nodiscard]] CustomAiStoreResult update(const CustomAiCommandEntry& command);
+  [[nodiscard]] CustomAiStoreResult remove_own(std::string_view id);
+  [[nodiscard]] CustomAiStoreResult commit(std::string_view id, const std::optional<CustomAiCommandEntry>& command, bool must_exist);
 
   std::filesystem::path path_;
   std::optional<std::string> last_known_bytes_;

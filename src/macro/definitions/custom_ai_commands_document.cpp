@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view custom_ai_schema = "rararodar-native-custom-ai-v1";
 constexpr std::array<std::string_view, 7> icon_names = {"Bot", "Edit", "Code", "Star", "Wand", "Document", "Translate"};
 
-JsonRecordResult<CustomAiCommandEntry> read_entry(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<CustomAiCommandEntry> read_entry(JsonRecordReader& reader) {
   return read_mapped_record<CustomAiCommandEntry>(
       reader, "CustomAiCommandEntry", [](JsonRecordMap& map, CustomAiCommandEntry& entry) {
         map.field("id", entry.id)

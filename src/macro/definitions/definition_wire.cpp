@@ -3,7 +3,7 @@
 namespace rararodar {
 namespace {
 
-JsonRecordResult<StepWire> read_step_wire(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<StepWire> read_step_wire(JsonRecordReader& reader) {
   return read_mapped_record<StepWire>(reader, "StepWire", [](JsonRecordMap& map, StepWire& step) {
     constexpr auto optional = FieldPresence::Optional;
     map.field("type", step.type, optional)
@@ -27,7 +27,7 @@ JsonRecordResult<StepWire> read_step_wire(JsonRecordReader& reader) {
   });
 }
 
-JsonRecordResult<SourceWire> read_source_wire(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<SourceWire> read_source_wire(JsonRecordReader& reader) {
   return read_mapped_record<SourceWire>(reader, "SourceWire", [](JsonRecordMap& map, SourceWire& source) {
     map.field("javascript", source.javascript, FieldPresence::Optional)
         .field(

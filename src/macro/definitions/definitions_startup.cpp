@@ -43,7 +43,7 @@ RuntimeDefinitions with_approval_store(RuntimeDefinitions definitions, const fs:
   return definitions;
 }
 
-std::expected<RuntimeDefinitions, RuntimeDefinitionsError> load_or_migrate(const fs::path& settings_path,
+[[nodiscard]] std::expected<RuntimeDefinitions, RuntimeDefinitionsError> load_or_migrate(const fs::path& settings_path,
                                                                           const fs::path& data_folder) {
   auto loaded = load_runtime_transformations(data_folder);
   if (!loaded) return std::unexpected(loaded.error());

@@ -19,7 +19,7 @@ namespace {
 
 std::unexpected<MigrationError> fail(MigrationErrorCode code) { return std::unexpected(MigrationError{code, {}}); }
 
-std::expected<IdSet, MigrationError> read_imported_ids(const fs::path& path) {
+[[nodiscard]] std::expected<IdSet, MigrationError> read_imported_ids(const fs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return IdSet{};
@@ -42,7 +42,7 @@ std::expected<IdSet, MigrationError> read_imported_ids(const fs::path& path) {
   return ids;
 }
 
-std::expected<void, MigrationError> record_id(const fs::path& path, const fs::path& data_folder, IdSet& ids,
+[[nodiscard]] std::expected<void, MigrationError> record_id(const fs::path& path, const fs::path& data_folder, IdSet& ids,
                                               const std::string& id) {
   ids.insert(id);
   nlohmann::json array = nlohmann::json::array();

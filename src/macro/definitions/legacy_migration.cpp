@@ -32,14 +32,14 @@ std::string text_or(const nlohmann::json& object, const char* key, const char* f
 }
 
 // Takes "CustomCommands" or "ClipboardMacros": an array, or null and absent for none.
-std::expected<nlohmann::json, MigrationError> legacy_list(const nlohmann::json& settings, const char* key) {
+[[nodiscard]] std::expected<nlohmann::json, MigrationError> legacy_list(const nlohmann::json& settings, const char* key) {
   auto it = settings.find(key);
   if (it == settings.end() || it->is_null()) return nlohmann::json::array();
   if (!it->is_array()) return fail(MigrationErrorCode::FieldInvalid, key);
   return *it;
 }
 
-std::expected<std::string, MigrationError> read_settings(const fs::path& path) {
+[[nodiscard]] std::expected<std::string, MigrationError> read_settings(const fs::path& path) {
   auto bytes = read_file_bounded(path, max_legacy_settings_bytes);
   if (bytes) return std::move(*bytes);
   return fail(bytes.error() == ReadFileError::TooLarge ? MigrationErrorCode::SourceTooLarge
@@ -54,7 +54,7 @@ fs::path without_trailing_separator(fs::path path) {
 }
 
 // An earlier run's files must be exactly what this plan would write.
-std::expected<void, MigrationError> verify_plan_on_disk(const MigrationPlan& plan, const MigrationOutcome& outcome,
+[[nodiscard]] std::expected<void, MigrationError> verify_plan_on_disk(const MigrationPlan& plan, const MigrationOutcome& outcome,
                                                         const fs::path& data_folder) {
   if (auto same = verify_file_equals(outcome.runtime_path, plan.runtime_bytes); !same) return same;
   if (auto same = verify_file_equals(outcome.marker_path, plan.marker_bytes); !same) return same;

@@ -29,7 +29,7 @@ bool exists_following_links(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::expected<std::string, MigrationError> read_whole(const fs::path& path) {
+[[nodiscard]] std::expected<std::string, MigrationError> read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail(MigrationErrorCode::ContentMismatch);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -48,7 +48,7 @@ std::expected<void, MigrationError> write_all(int fd, std::string_view bytes) {
 }
 
 // Writes the temporary file and moves it to the target without replacing anything there.
-std::expected<void, MigrationError> publish_new_file(const fs::path& temporary, std::string_view bytes,
+[[nodiscard]] std::expected<void, MigrationError> publish_new_file(const fs::path& temporary, std::string_view bytes,
                                                      const fs::path& parent, int parent_fd, const fs::path& target) {
   {
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));

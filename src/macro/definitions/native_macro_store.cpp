@@ -26,7 +26,7 @@ bool is_native_definition_file_name(std::string_view name) {
 }
 
 // Validates and returns the entry as it would be stored, without its definition file name.
-std::expected<NativeMacroEntry, MacroStoreError> validate_native_macro(const NativeMacroInput& input) {
+[[nodiscard]] std::expected<NativeMacroEntry, MacroStoreError> validate_native_macro(const NativeMacroInput& input) {
   if (!is_definition_id(input.id)) return fail(MacroStoreError::InvalidId);
   if (!is_valid_utf8(input.name) || !is_valid_utf8(input.script) || !is_valid_utf8(input.description)) {
     return fail(MacroStoreError::InvalidFields);
@@ -62,7 +62,7 @@ NativeMacroInput entry_to_macro_input(const NativeMacroEntry& entry) {
 
 NameSet name_set(const std::set<std::string>& names) { return NameSet(names.begin(), names.end()); }
 
-std::expected<std::string, MacroStoreError> read_store_file(const fs::path& path) {
+[[nodiscard]] std::expected<std::string, MacroStoreError> read_store_file(const fs::path& path) {
   auto bytes = read_definitions_file(path);
   if (bytes) return std::move(*bytes);
   return fail(bytes.error() == DefinitionsFileError::Invalid ? MacroStoreError::Invalid : MacroStoreError::Io);

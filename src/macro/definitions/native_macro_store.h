@@ -36,11 +36,11 @@ inline constexpr size_t max_native_macros = 1024;
 // hold it under one mutex; the store takes no lock.
 class NativeMacroStore {
  public:
-  static std::expected<NativeMacroStore, MacroStoreError> load(const std::filesystem::path& data_folder);
+  [[nodiscard]] static std::expected<NativeMacroStore, MacroStoreError> load(const std::filesystem::path& data_folder);
 
-  std::expected<void, MacroStoreError> add(const NativeMacroInput& input);
-  std::expected<void, MacroStoreError> update(const NativeMacroInput& input);
-  std::expected<void, MacroStoreError> remove(std::string_view id);
+  [[nodiscard]] std::expected<void, MacroStoreError> add(const NativeMacroInput& input);
+  [[nodiscard]] std::expected<void, MacroStoreError> update(const NativeMacroInput& input);
+  [[nodiscard]] std::expected<void, MacroStoreError> remove(std::string_view id);
 
   // Rows for the macro table, in id order.
   std::vector<NativeMacroEntry> list() const;
@@ -52,9 +52,9 @@ class NativeMacroStore {
  private:
   using Entries = std::map<std::string, NativeMacroEntry, std::less<>>;
 
-  std::expected<void, MacroStoreError> save(const NativeMacroInput& input, bool is_update);
-  std::expected<void, MacroStoreError> verify_unchanged() const;
-  std::expected<void, MacroStoreError> write_document(const Entries& entries);
+  [[nodiscard]] std::expected<void, MacroStoreError> save(const NativeMacroInput& input, bool is_update);
+  [[nodiscard]] std::expected<void, MacroStoreError> verify_unchanged() const;
+  [[nodiscard]] std::expected<void, MacroStoreError> write_document(const Entries& entries);
 
   std::filesystem::path data_folder_;
   std::filesystem::path store_path_;

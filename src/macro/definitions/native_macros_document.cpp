@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view native_macros_schema = "rararodar-native-macros-v1";
 
-JsonRecordResult<NativeMacroEntry> read_entry(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<NativeMacroEntry> read_entry(JsonRecordReader& reader) {
   return read_mapped_record<NativeMacroEntry>(reader, "MacroWire", [](JsonRecordMap& map, NativeMacroEntry& entry) {
     map.field("id", entry.id)
         .field("name", entry.name)

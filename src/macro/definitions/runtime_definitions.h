@@ -55,7 +55,7 @@ struct RuntimeDefinitionsError {
 // Absent means there is no usable document and the start-up migrates.
 using RuntimeDefinitionsLoad = std::expected<std::optional<RuntimeDefinitions>, RuntimeDefinitionsError>;
 
-RuntimeDefinitionsLoad load_runtime_transformations(const std::filesystem::path& data_folder);
+[[nodiscard]] RuntimeDefinitionsLoad load_runtime_transformations(const std::filesystem::path& data_folder);
 [[nodiscard]] std::expected<RuntimeDefinitions, RuntimeDefinitionsError> load_migrated_runtime_transformations(
     const std::filesystem::path& data_folder);
 RuntimeDefinitionsLoad read_runtime_transformations_file(const std::filesystem::path& path);

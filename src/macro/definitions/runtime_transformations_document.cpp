@@ -3,7 +3,7 @@
 namespace rararodar {
 namespace {
 
-JsonRecordResult<CustomAiDefinition> read_custom_ai_definition(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<CustomAiDefinition> read_custom_ai_definition(JsonRecordReader& reader) {
   return read_mapped_record<CustomAiDefinition>(
       reader, "CustomAiDefinition", [](JsonRecordMap& map, CustomAiDefinition& definition) {
         constexpr auto optional = FieldPresence::Optional;
@@ -22,7 +22,7 @@ JsonRecordResult<CustomAiDefinition> read_custom_ai_definition(JsonRecordReader&
       });
 }
 
-JsonRecordResult<RuntimeMacroEntry> read_runtime_macro_entry(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<RuntimeMacroEntry> read_runtime_macro_entry(JsonRecordReader& reader) {
   auto fields = [](JsonRecordMap& map, RuntimeMacroEntry& entry) {
     map.field("id", entry.id)
         .field("definitionFile", entry.definition_file)

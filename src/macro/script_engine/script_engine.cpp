@@ -329,7 +329,7 @@ std::string script_string_to_utf8(const QString& text) {
 
 namespace {
 
-std::expected<std::string, ScriptErrorCode> evaluate_in_new_engine(std::string_view script, std::string_view input,
+[[nodiscard]] std::expected<std::string, ScriptErrorCode> evaluate_in_new_engine(std::string_view script, std::string_view input,
                                                                    ScriptHostCaller& host, ScriptEngineLimits limits) {
   // The engine reads its call-depth limit when it is first made in the process.
   qputenv("QV4_MAX_CALL_DEPTH", QByteArray::number(limits.call_depth));

@@ -33,8 +33,8 @@ std::unexpected<ScriptErrorCode> fail_because(const ScriptRunServices& services,
   return std::unexpected(code);
 }
 
-OperationResult text_answer(std::string text) { return std::optional<HostValue>(HostValue{.text = std::move(text)}); }
-OperationResult no_answer() { return std::optional<HostValue>{}; }
+[[nodiscard]] OperationResult text_answer(std::string text) { return std::optional<HostValue>(HostValue{.text = std::move(text)}); }
+[[nodiscard]] OperationResult no_answer() { return std::optional<HostValue>{}; }
 std::unexpected<ScriptErrorCode> fail(ScriptErrorCode code) { return std::unexpected(code); }
 
 // The run's code for a file the service could not write or keep.
@@ -103,7 +103,7 @@ std::string joined_path(const std::vector<std::string>& segments) {
 
 // Both AI routes end the same way: the service must say yes, then give a usable text, which becomes the
 // snapshot's text and the answer.
-OperationResult generate_with_ai(ScriptHostContext& context, std::string_view purpose, std::string_view prompt,
+[[nodiscard]] OperationResult generate_with_ai(ScriptHostContext& context, std::string_view purpose, std::string_view prompt,
                                  uint64_t deadline_ms, const CancelFlagByte& cancel) {
   auto& services = context.services;
   if (!services.ai) return fail(ScriptErrorCode::WorkerUnavailable);
@@ -121,7 +121,7 @@ OperationResult generate_with_ai(ScriptHostContext& context, std::string_view pu
   return text_answer(std::move(*text));
 }
 
-OperationResult run_transformation(ScriptHostContext& context, const HostOperation& op, uint64_t deadline_ms,
+[[nodiscard]] OperationResult run_transformation(ScriptHostContext& context, const HostOperation& op, uint64_t deadline_ms,
                                    const CancelFlagByte& cancel) {
   if (!context.registry) return fail(ScriptErrorCode::WorkerUnavailable);
   const std::string input = op.second_text ? *op.second_text : context.snapshot.text;
@@ -153,7 +153,7 @@ UserInteractionVerdict user_interaction_gate(ChannelDeadline run_deadline, const
   return V::RunStopped;
 }
 
-OperationResult show_message(ScriptHostContext& context, const HostCallFrame& call,
+[[nodiscard]] OperationResult show_message(ScriptHostContext& context, const HostCallFrame& call,
                              const HostCallEnvironment& environment) {
   if (!context.services.ui) return fail(ScriptErrorCode::WorkerUnavailable);
   const auto& cancel = *environment.cancel;

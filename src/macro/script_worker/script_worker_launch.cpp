@@ -65,7 +65,7 @@ class WorkerChild {
   }
 
   // Waits for the worker to end on its own: success for exit status 0, else the code the run fails with.
-  std::expected<void, ScriptErrorCode> wait_for_exit(SteadyClock::time_point deadline, const CancelFlagByte& cancel) {
+  [[nodiscard]] std::expected<void, ScriptErrorCode> wait_for_exit(SteadyClock::time_point deadline, const CancelFlagByte& cancel) {
     for (;;) {
       if (is_cancel_flag_set(cancel)) return std::unexpected(ScriptErrorCode::Cancelled);
       if (SteadyClock::now() >= deadline) return std::unexpected(ScriptErrorCode::TimedOut);

@@ -29,7 +29,7 @@ std::string with_invalid_bytes_replaced(std::string_view path) {
 std::string epoch_text(const ConsentEpoch& epoch) { return hex_encode_lower(epoch); }
 
 // The snapshot's payload with the next revision, or InvalidPayload when the revision cannot grow.
-ApprovalResult<ApprovalPayload> next_revision(const LoadedApprovals& snapshot) {
+[[nodiscard]] ApprovalResult<ApprovalPayload> next_revision(const LoadedApprovals& snapshot) {
   if (snapshot.payload.revision == std::numeric_limits<uint64_t>::max()) {
     return std::unexpected(ApprovalStoreError::InvalidPayload);
   }
@@ -39,7 +39,7 @@ ApprovalResult<ApprovalPayload> next_revision(const LoadedApprovals& snapshot) {
 }
 
 template <typename Change>
-ApprovalResult<Sha256Digest> change_and_save(const ApprovalStore& store, const LoadedApprovals& snapshot,
+[[nodiscard]] ApprovalResult<Sha256Digest> change_and_save(const ApprovalStore& store, const LoadedApprovals& snapshot,
                                              Change change) {
   auto next = next_revision(snapshot);
   if (!next) return std::unexpected(next.error());

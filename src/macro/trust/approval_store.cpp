@@ -14,7 +14,7 @@
 namespace rararodar {
 namespace {
 
-JsonRecordResult<StoredIdentity> read_stored_identity(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<StoredIdentity> read_stored_identity(JsonRecordReader& reader) {
   StoredIdentity identity;
   JsonRecordMap map(reader, "StoredIdentity");
   map.field("finalPath", identity.final_path)
@@ -26,7 +26,7 @@ JsonRecordResult<StoredIdentity> read_stored_identity(JsonRecordReader& reader) 
   return identity;
 }
 
-JsonRecordResult<ApprovalRecord> read_approval_record(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ApprovalRecord> read_approval_record(JsonRecordReader& reader) {
   ApprovalRecord record;
   JsonRecordMap map(reader, "ApprovalRecord");
   map.field("macroId", record.macro_id)
@@ -44,7 +44,7 @@ JsonRecordResult<ApprovalRecord> read_approval_record(JsonRecordReader& reader) 
   return record;
 }
 
-JsonRecordResult<ApprovalPayload> read_payload(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<ApprovalPayload> read_payload(JsonRecordReader& reader) {
   ApprovalPayload payload;
   JsonRecordMap map(reader, "ApprovalPayload");
   map.field("schema", payload.schema)
@@ -64,7 +64,7 @@ struct Envelope {
   std::string protected_payload;
 };
 
-JsonRecordResult<Envelope> read_envelope(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<Envelope> read_envelope(JsonRecordReader& reader) {
   Envelope envelope;
   JsonRecordMap map(reader, "ApprovalEnvelope");
   map.field("schema", envelope.schema).field("protectedPayload", envelope.protected_payload);
@@ -75,7 +75,7 @@ JsonRecordResult<Envelope> read_envelope(JsonRecordReader& reader) {
 
 bool is_absolute_path_text(std::string_view path) { return path.starts_with('/'); }
 
-ApprovalResult<void> validate_record(const ApprovalPayload& payload, const ApprovalRecord& record) {
+[[nodiscard]] ApprovalResult<void> validate_record(const ApprovalPayload& payload, const ApprovalRecord& record) {
   auto invalid = std::unexpected(ApprovalStoreError::InvalidPayload);
   if (record.macro_id.empty()) return invalid;
   if (!is_lower_definition_hash(record.definition_hash)) return invalid;
@@ -94,7 +94,7 @@ ApprovalResult<void> validate_record(const ApprovalPayload& payload, const Appro
   return {};
 }
 
-ApprovalResult<std::string> read_whole_file(const std::filesystem::path& path) {
+[[nodiscard]] ApprovalResult<std::string> read_whole_file(const std::filesystem::path& path) {
   auto bytes = read_file_bounded(path, kMaxApprovalFileBytes);
   if (bytes) return std::move(*bytes);
   switch (bytes.error()) {

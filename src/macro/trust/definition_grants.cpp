@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kMaxNesting = 128;
 
-JsonRecordResult<DefinitionGrant> read_grant(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<DefinitionGrant> read_grant(JsonRecordReader& reader) {
   DefinitionGrant grant;
   JsonRecordMap map(reader, "DefinitionGrant");
   map.field("macroId", grant.macro_id)
@@ -28,7 +28,7 @@ struct Document {
   std::vector<DefinitionGrant> grants;
 };
 
-JsonRecordResult<Document> read_envelope(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<Document> read_envelope(JsonRecordReader& reader) {
   Document document;
   JsonRecordMap map(reader, "DefinitionGrantsEnvelope");
   map.field("schema", document.schema).field("protectedPayload", document.protected_payload);
@@ -37,7 +37,7 @@ JsonRecordResult<Document> read_envelope(JsonRecordReader& reader) {
   return document;
 }
 
-JsonRecordResult<Document> read_payload(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<Document> read_payload(JsonRecordReader& reader) {
   Document document;
   JsonRecordMap map(reader, "DefinitionGrantsPayload");
   map.field("schema", document.schema).field("grants", document.grants, [](JsonRecordReader& r) {
@@ -67,7 +67,7 @@ bool is_valid_definition_grant(const DefinitionGrant& grant) {
 
 namespace {
 
-GrantsResult<std::vector<DefinitionGrant>> load_unlocked(const DefinitionGrantsFile& file) {
+[[nodiscard]] GrantsResult<std::vector<DefinitionGrant>> load_unlocked(const DefinitionGrantsFile& file) {
   auto bytes = read_file_bounded(file.path, kMaxDefinitionGrantsFileBytes);
   if (!bytes) {
     if (bytes.error() == ReadFileError::NotFound) return std::vector<DefinitionGrant>{};
@@ -86,7 +86,7 @@ GrantsResult<std::vector<DefinitionGrant>> load_unlocked(const DefinitionGrantsF
   return std::move(payload->grants);
 }
 
-GrantsResult<void> save_unlocked(const DefinitionGrantsFile& file, const std::vector<DefinitionGrant>& grants) {
+[[nodiscard]] GrantsResult<void> save_unlocked(const DefinitionGrantsFile& file, const std::vector<DefinitionGrant>& grants) {
   std::string payload;
   JsonObjectWriter object(payload);
   object.field("schema", kDefinitionGrantsSchema);

@@ -12,7 +12,7 @@
 namespace rararodar {
 namespace {
 
-FetchResult<void> check_time(uint64_t deadline_tick_ms, const CancelCheck& cancel) {
+[[nodiscard]] FetchResult<void> check_time(uint64_t deadline_tick_ms, const CancelCheck& cancel) {
   if (cancel.cancelled()) return std::unexpected(MacroFetchError::Cancelled);
   if (tick_count_now_ms() >= deadline_tick_ms) return std::unexpected(MacroFetchError::DeadlinePassed);
   return {};
@@ -48,7 +48,7 @@ bool is_ascii(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-FetchResult<void> check_connection(const ConnectionInfo& info, const MacroFetchTarget& target,
+[[nodiscard]] FetchResult<void> check_connection(const ConnectionInfo& info, const MacroFetchTarget& target,
                                    std::span<const ResolvedAddress> pinned) {
   bool ok = contains_address(pinned, info.peer) && info.host == target.host;
   if (target.scheme == "https") {

@@ -32,7 +32,7 @@ inline HostFailureReason host_failure_reason_of(MacroFetchError error) {
 class NetworkMacroFetchService final : public MacroFetchService {
  public:
   explicit NetworkMacroFetchService(MacroNetworkFetcher fetcher) : fetcher_(std::move(fetcher)) {}
-  MacroFetchResult fetch(std::string_view url, bool loopback_allowed, uint64_t deadline_tick_ms,
+  [[nodiscard]] MacroFetchResult fetch(std::string_view url, bool loopback_allowed, uint64_t deadline_tick_ms,
                          const CancelFlagByte& cancel) override {
     auto body = fetcher_.fetch_macro_url(url, loopback_allowed, deadline_tick_ms, CancelFlag(cancel));
     if (!body) return std::unexpected(host_failure_reason_of(body.error()));
@@ -54,7 +54,7 @@ class AllowListedMacroFetchService final : public MacroFetchService {
   AllowListedMacroFetchService(std::function<std::vector<AllowedDestination>()> destinations,
                                std::shared_ptr<MacroFetchService> network, Ask ask = nullptr)
       : destinations_(std::move(destinations)), network_(std::move(network)), ask_(std::move(ask)) {}
-  MacroFetchResult fetch(std::string_view url, bool loopback_allowed, uint64_t deadline_tick_ms,
+  [[nodiscard]] MacroFetchResult fetch(std::string_view url, bool loopback_allowed, uint64_t deadline_tick_ms,
                          const CancelFlagByte& cancel) override {
     if (!network_ || !destinations_) return std::unexpected(HostFailureReason::None);
     HostFailureReason network_failure = HostFailureReason::None;

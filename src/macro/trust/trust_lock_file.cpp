@@ -36,7 +36,7 @@ constexpr size_t kMaxMarkerBytes = 4096;
 
 std::atomic<uint64_t> marker_counter{0};
 
-JsonRecordResult<LockMarker> read_marker(JsonRecordReader& reader) {
+[[nodiscard]] JsonRecordResult<LockMarker> read_marker(JsonRecordReader& reader) {
   LockMarker marker;
   JsonRecordMap map(reader, "LockMarker");
   map.field("schema", marker.schema)
@@ -82,7 +82,7 @@ bool write_marker(int fd, std::string_view marker) {
 }
 
 // Clears the marker if it is still ours, then drops the flock.
-ApprovalResult<void> release_lock(int fd, std::string_view marker) {
+[[nodiscard]] ApprovalResult<void> release_lock(int fd, std::string_view marker) {
   auto current = read_descriptor(fd);
   ApprovalResult<void> outcome;
   if (!current || *current != marker) {

@@ -20,7 +20,7 @@ class MemoryGlobalHotkeys final : public GlobalHotkeys {
     friend auto operator<=>(const Combination&, const Combination&) = default;
   };
 
-  std::expected<void, HotkeyGrabError> grab(uint32_t id, uint32_t modifiers, uint32_t virtual_key) override;
+  [[nodiscard]] std::expected<void, HotkeyGrabError> grab(uint32_t id, uint32_t modifiers, uint32_t virtual_key) override;
   bool release(uint32_t id) override;
 
   // Another client takes the combination; our grabs of it then fail with AlreadyGrabbed.

@@ -107,7 +107,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 // Offset of the pixels behind a DIB header, when they follow the header, masks and palette directly.
-std::expected<std::uint64_t, FormatConversionError> packed_dib_pixel_offset(std::string_view dib) {
+[[nodiscard]] std::expected<std::uint64_t, FormatConversionError> packed_dib_pixel_offset(std::string_view dib) {
   if (dib.size() < 16) return std::unexpected(FormatConversionError::Malformed);
   const std::uint32_t header_size = read_le32(dib, 0);
   if (header_size < 12 || header_size > dib.size()) return std::unexpected(FormatConversionError::Malformed);

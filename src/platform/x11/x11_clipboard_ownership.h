@@ -47,11 +47,11 @@ class X11ClipboardOwnership {
 
   // ---- any thread but the loop's ----
   // Takes the selection for new content; Unavailable when the server does not give it in time.
-  TakeResult take();
+  [[nodiscard]] TakeResult take();
   // Offers `formats` as the content taken at `owned_since`, unless the selection has changed hands since.
   void publish(std::vector<X11PendingFormat> formats, xcb_timestamp_t owned_since);
   // The bytes of one of our published formats; NotOffered when the content changed hands meanwhile.
-  std::expected<std::shared_ptr<const std::string>, ClipboardSystemError> own_bytes(ClipboardFormat format);
+  [[nodiscard]] std::expected<std::shared_ptr<const std::string>, ClipboardSystemError> own_bytes(ClipboardFormat format);
   // Nothing when the loop does not run.
   std::optional<X11SelectionOwnerState> owner_state();
 

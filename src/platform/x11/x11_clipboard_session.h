@@ -34,7 +34,7 @@ struct X11ClipboardSnapshot {
 class X11ClipboardSession {
  public:
   // Busy when another opening holds it; Unavailable when `available` is false.
-  std::expected<void, ClipboardSystemError> open(bool available);
+  [[nodiscard]] std::expected<void, ClipboardSystemError> open(bool available);
 
   struct Written {
     std::vector<X11PendingFormat> formats;
@@ -54,7 +54,7 @@ class X11ClipboardSession {
   using SnapshotBuilder = std::function<std::expected<X11ClipboardSnapshot, ClipboardSystemError>()>;
   // While we write, what was set so far; otherwise what was seen first, built by `build` at the first look
   // (without the lock: it asks the owner). Only the opening thread uses the snapshot.
-  std::expected<X11ClipboardSnapshot*, ClipboardSystemError> current(const SnapshotBuilder& build);
+  [[nodiscard]] std::expected<X11ClipboardSnapshot*, ClipboardSystemError> current(const SnapshotBuilder& build);
 
  private:
   bool opened_here_locked() const { return opener_ && *opener_ == std::this_thread::get_id(); }

@@ -209,7 +209,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   }
 
  private:
-  std::expected<X11ClipboardSnapshot*, ClipboardSystemError> current_snapshot() {
+  [[nodiscard]] std::expected<X11ClipboardSnapshot*, ClipboardSystemError> current_snapshot() {
     return session_.current([this] { return snapshots_.look(); });
   }
 

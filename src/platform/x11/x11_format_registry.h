@@ -20,7 +20,7 @@ class X11FormatRegistry {
   std::optional<std::string> name(ClipboardFormat format);
   // The number of `name`, given it the first time; Unavailable for an empty name, one with a NUL, or when
   // the numbers ran out.
-  std::expected<ClipboardFormat, ClipboardSystemError> register_name(std::string_view name);
+  [[nodiscard]] std::expected<ClipboardFormat, ClipboardSystemError> register_name(std::string_view name);
 
  private:
   std::mutex mutex_;

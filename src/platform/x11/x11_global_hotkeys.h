@@ -24,7 +24,7 @@ class X11GlobalHotkeys final : public SuspendableHotkeys {
   X11GlobalHotkeys(const X11GlobalHotkeys&) = delete;
   X11GlobalHotkeys& operator=(const X11GlobalHotkeys&) = delete;
 
-  std::expected<void, HotkeyGrabError> grab(uint32_t id, uint32_t modifiers, uint32_t virtual_key) override;
+  [[nodiscard]] std::expected<void, HotkeyGrabError> grab(uint32_t id, uint32_t modifiers, uint32_t virtual_key) override;
   bool release(uint32_t id) override;
 
   // The id of a grabbed combination when `event` is a new press of it. A key held down (the server repeats

@@ -90,7 +90,7 @@ class X11KeptChanges {
 };
 
 // The format's bytes from what was kept of its candidates' targets.
-std::expected<std::vector<std::byte>, ClipboardSystemError> kept_format_bytes(
+[[nodiscard]] std::expected<std::vector<std::byte>, ClipboardSystemError> kept_format_bytes(
     const X11KeptChange& kept, const std::vector<X11FormatCandidate>& candidates, std::uint64_t max_bytes);
 
 }  // namespace rararodar

@@ -45,7 +45,7 @@ using X11CandidateBytes = std::function<std::expected<std::string_view, X11ReadE
 
 // The format's bytes from the first candidate that gives them: a refused target tries the next one, any other
 // error ends the read.
-std::expected<std::vector<std::byte>, ClipboardSystemError> format_bytes_from_candidates(
+[[nodiscard]] std::expected<std::vector<std::byte>, ClipboardSystemError> format_bytes_from_candidates(
     const std::vector<X11FormatCandidate>& candidates, std::uint64_t max_bytes, const X11CandidateBytes& delivered);
 
 ClipboardSystemError system_error_from(X11ReadError error);

@@ -26,12 +26,12 @@ class X11OfferedReader {
   // What the current owner offers; a password manager's copy offers nothing here.
   X11ClipboardSnapshot read_offer();
   // The bytes of `format` as the owner gives them; a read that times out marks the owner silent.
-  std::expected<std::vector<std::byte>, ClipboardSystemError> read_format(X11ClipboardSnapshot& snapshot,
+  [[nodiscard]] std::expected<std::vector<std::byte>, ClipboardSystemError> read_format(X11ClipboardSnapshot& snapshot,
                                                                           ClipboardFormat format,
                                                                           std::uint64_t max_bytes);
 
  private:
-  std::expected<X11SelectionData, X11ReadError> read_target(const std::string& target, std::uint64_t max_bytes);
+  [[nodiscard]] std::expected<X11SelectionData, X11ReadError> read_target(const std::string& target, std::uint64_t max_bytes);
   std::vector<std::string> target_names(const X11SelectionData& targets);
   bool marked_secret(const std::vector<std::string>& names);
 

@@ -24,10 +24,10 @@ class X11SnapshotReader {
                     const std::atomic<bool>& connection_lost);
 
   // The content as it is now.
-  std::expected<X11ClipboardSnapshot, ClipboardSystemError> look();
+  [[nodiscard]] std::expected<X11ClipboardSnapshot, ClipboardSystemError> look();
   // The content of a kept change.
   X11ClipboardSnapshot kept(std::shared_ptr<const X11KeptChange> change);
-  std::expected<std::vector<std::byte>, ClipboardSystemError> read_format(X11ClipboardSnapshot& snapshot,
+  [[nodiscard]] std::expected<std::vector<std::byte>, ClipboardSystemError> read_format(X11ClipboardSnapshot& snapshot,
                                                                           ClipboardFormat format,
                                                                           std::uint64_t max_bytes);
 

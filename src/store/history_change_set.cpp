@@ -28,7 +28,7 @@ bool shows_item(const HistoryEntry& entry, const nlohmann::json& item) {
          pinned_member(item) == entry.is_pinned;
 }
 
-std::expected<HistoryEntry, HistoryStoreError> entry_of(const nlohmann::json& item) {
+[[nodiscard]] std::expected<HistoryEntry, HistoryStoreError> entry_of(const nlohmann::json& item) {
   auto entries = list_history_items_strict(std::span<const nlohmann::json>(&item, 1));
   if (!entries) return std::unexpected(std::move(entries.error()));
   return std::move(entries->front());

@@ -37,9 +37,8 @@ std::optional<std::string> exact_id(const nlohmann::json& item) {
 }
 
 // The accepted items; the file's image references are remembered when every element was accepted.
-std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> read_lenient_items(const HistoryFullStore& store,
-                                                                                     const fs::path& path,
-                                                                                     const std::string& bytes) {
+[[nodiscard]] std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> read_lenient_items(
+    const HistoryFullStore& store, const fs::path& path, const std::string& bytes) {
   auto document = read_history_document_lenient(bytes);
   if (!document) return std::unexpected(HistoryFullStoreError::invalid());
   if (document->items.size() == document->element_count) {
@@ -64,7 +63,7 @@ void note_removed_by_last_write(HistoryFullStore& store) {
 }
 
 // Before the first rewrite drops the items the reader refused, the document as it was is kept aside.
-std::expected<void, HistoryFullStoreError> keep_rejected_items(HistoryFullStore& store) {
+[[nodiscard]] std::expected<void, HistoryFullStoreError> keep_rejected_items(HistoryFullStore& store) {
   if (!store.rejected_items_unkept || !store.unkept_document_bytes) return {};
   auto kept = keep_rejected_items_copy(store.path, *store.unkept_document_bytes);
   if (!kept) return std::unexpected(kept.error());
@@ -76,9 +75,9 @@ std::expected<void, HistoryFullStoreError> keep_rejected_items(HistoryFullStore&
 }
 
 // Step 1 of every write: history.json is exactly what the store last read or wrote.
-std::expected<void, HistoryFullStoreError> check_unchanged(const HistoryFullStore& store) {
-  auto unchanged =
-      history_file_holds(store.path, store.document, store.data_folder(), &store.document_stamp, store.document_stamp_settle);
+[[nodiscard]] std::expected<void, HistoryFullStoreError> check_unchanged(const HistoryFullStore& store) {
+  auto unchanged = history_file_holds(store.path, store.document, store.data_folder(), &store.document_stamp,
+                                      store.document_stamp_settle);
   if (!unchanged) return std::unexpected(unchanged.error());
   if (!*unchanged) return std::unexpected(HistoryFullStoreError::conflict());
   return {};
@@ -87,8 +86,8 @@ std::expected<void, HistoryFullStoreError> check_unchanged(const HistoryFullStor
 // Step 1 with recovery: a history.json that another program changed is taken in, and the items to write get
 // the file's items the store never held. Refused are only a file the store may not touch (a link) and a
 // failed read.
-std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> settle_with_file(HistoryFullStore& store,
-                                                                                   std::vector<nlohmann::json> items) {
+[[nodiscard]] std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> settle_with_file(
+    HistoryFullStore& store, std::vector<nlohmann::json> items) {
   auto unchanged = check_unchanged(store);
   if (unchanged) return items;
   if (unchanged.error().kind != HistoryFullStoreErrorKind::Conflict) return std::unexpected(unchanged.error());
@@ -123,8 +122,8 @@ void save_removals(HistoryFullStore& store) {
   if (store.removed_ids.unsaved()) (void)write_history_removals(store.removals_path(), store.data_folder(), store.removed_ids);
 }
 
-std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store,
-                                                 std::expected<void, HistoryFullStoreError> result) {
+[[nodiscard]] std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store,
+                                                               std::expected<void, HistoryFullStoreError> result) {
   save_removals(store);
   hand_back_after_large_write(store);
   note_write_outcome(store, result);
@@ -133,8 +132,8 @@ std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store,
 
 // The text that will be written, checked by the strict reader's rules. The items are checked as values:
 // the writer's text reads back as the same values, so parsing it again would only repeat the work.
-std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::vector<nlohmann::json>& items,
-                                                                   size_t expected_bytes = 0) {
+[[nodiscard]] std::expected<std::string, HistoryFullStoreError> serialize_checked(
+    const std::vector<nlohmann::json>& items, size_t expected_bytes = 0) {
   auto bytes = serialize_history_items(items, expected_bytes);
   if (!bytes) return bytes;
   if (bytes->size() > kHistoryDocumentMaxBytes || !check_history_items_strict(items)) {
@@ -143,7 +142,8 @@ std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::v
   return bytes;
 }
 
-std::expected<void, HistoryFullStoreError> prepare_folder(const fs::path& folder, const fs::path& data_folder) {
+[[nodiscard]] std::expected<void, HistoryFullStoreError> prepare_folder(const fs::path& folder,
+                                                                        const fs::path& data_folder) {
   if (auto checked = ensure_no_reparse_points(folder, data_folder); !checked) return checked;
   if (auto made = ensure_private_folder(folder); !made) {
     return std::unexpected(HistoryFullStoreError::io(made.error().code, describe(made.error())));
@@ -277,8 +277,8 @@ struct ReplacedBackup {
 // history.json that the store wrote or read is made the .bak by a link, without copying its bytes; where that
 // is not done, and for a first write, the bytes are copied (history.json's read again, and checked against
 // what the store knows of it).
-std::expected<ReplacedBackup, HistoryFullStoreError> replace_backup(const HistoryFullStore& store,
-                                                                    const std::string& new_bytes) {
+[[nodiscard]] std::expected<ReplacedBackup, HistoryFullStoreError> replace_backup(const HistoryFullStore& store,
+                                                                                  const std::string& new_bytes) {
   const fs::path backup = store.backup_path();
   const fs::path root = store.data_folder();
   if (store.document) {
@@ -329,8 +329,8 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
 
 // The steps after the check of history.json: `new_items` written through the safety copy, and on success
 // the new document recorded (the items themselves are left to the caller).
-std::expected<void, HistoryFullStoreError> write_settled_items(HistoryFullStore& store,
-                                                               const std::vector<nlohmann::json>& new_items) {
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_settled_items(
+    HistoryFullStore& store, const std::vector<nlohmann::json>& new_items) {
   if (auto kept = keep_rejected_items(store); !kept) return kept;
   // A change adds or drops a few items: the text is about as long as the one it replaces.
   const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
@@ -390,7 +390,8 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   return !written && written.error().kind == HistoryFullStoreErrorKind::ConflictDuringWrite;
 }
 
-std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store, std::vector<nlohmann::json> items) {
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store,
+                                                                             std::vector<nlohmann::json> items) {
   for (int attempt = 1;; ++attempt) {
     auto settled = settle_with_file(store, std::move(items));
     if (!settled) return std::unexpected(settled.error());
@@ -407,7 +408,8 @@ std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore&
   }
 }
 
-std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullStore& store, HistoryItemEdits& edits) {
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullStore& store,
+                                                                                 HistoryItemEdits& edits) {
   auto unchanged = check_unchanged(store);
   if (unchanged || unchanged.error().kind != HistoryFullStoreErrorKind::Conflict) {
     // A journal that cannot take the change is ended by the rewrite below.
@@ -433,8 +435,10 @@ std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullSt
   return write_document_once(store, std::move(changed));
 }
 
-std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStore& store, std::vector<nlohmann::json> items,
-                                                                 std::vector<nlohmann::json> undo_items, uint64_t undo_count) {
+[[nodiscard]] std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStore& store,
+                                                                               std::vector<nlohmann::json> items,
+                                                                               std::vector<nlohmann::json> undo_items,
+                                                                               uint64_t undo_count) {
   auto settled = settle_with_file(store, std::move(items));
   if (!settled) return std::unexpected(settled.error());
   std::vector<nlohmann::json> new_items = std::move(*settled);
@@ -456,8 +460,8 @@ std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStor
   return {};
 }
 
-std::expected<void, HistoryFullStoreError> finish_journal_rewrite_once(HistoryFullStore& store,
-                                                                       HistoryJournalRewrite& rewrite) {
+[[nodiscard]] std::expected<void, HistoryFullStoreError> finish_journal_rewrite_once(HistoryFullStore& store,
+                                                                                     HistoryJournalRewrite& rewrite) {
   if (!rewrite.file || !store.document || *store.document != rewrite.from || !store.journal ||
       store.journal->generation != rewrite.journal.generation ||
       store.journal->document != fingerprint_text(rewrite.from) || store.journal->records < rewrite.journal.records) {

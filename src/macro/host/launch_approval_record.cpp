@@ -14,8 +14,8 @@ std::unexpected<LaunchRecordError> fail_for(ApprovalStoreError error) {
 // The identities of other files the macro's live record of this launch kind holds, or ProgramChanged when
 // it holds the query's file with another identity. A record of another definition or consent counts for
 // nothing: the definition's approval covered what it launches first.
-std::expected<std::vector<StoredIdentity>, LaunchRecordError> other_recorded_files(const LoadedApprovals& loaded,
-                                                                                   const ApprovalQuery& query) {
+[[nodiscard]] std::expected<std::vector<StoredIdentity>, LaunchRecordError> other_recorded_files(
+    const LoadedApprovals& loaded, const ApprovalQuery& query) {
   std::vector<StoredIdentity> others;
   const StoredIdentity wanted = stored_identity_from_executable(query.executable);
   for (const ApprovalRecord& record : loaded.payload.approvals) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/try.h"
 #include "net/address_policy.h"
 #include "net/pinned_connection.h"
 
@@ -24,11 +25,9 @@ class StepsIgnoreCancel final : public CancelCheck {
 [[nodiscard]] AiResult<std::vector<ResolvedAddress>> resolve_address_set(const AiTransportContext& context, const std::string& host,
                                                            bool loopback_only, uint64_t deadline_ms,
                                                            const CancelCheck& cancel) {
-  auto answer = context.resolver.resolve_validated_host(host, deadline_ms, MonotonicClock{}, cancel);
-  if (!answer) return std::unexpected(answer.error());
-  auto set = collect_resolved_addresses(*answer);
-  if (!set) return std::unexpected(set.error());
-  if (auto allowed = check_resolved_addresses(loopback_only, *set); !allowed) return std::unexpected(allowed.error());
+  auto answer = RARARODAR_TRY(context.resolver.resolve_validated_host(host, deadline_ms, MonotonicClock{}, cancel));
+  auto set = RARARODAR_TRY(collect_resolved_addresses(answer));
+  RARARODAR_TRY(check_resolved_addresses(loopback_only, set));
   return set;
 }
 
@@ -46,20 +45,17 @@ bool is_redirect(uint16_t status) {
 Response exchange_with_deadline(const AiTransportContext& context, const AiExchangeRequest& request,
                                 uint64_t deadline_ms, const CancelCheck& cancel, const CancelCheck& steps) {
   const std::string& host = request.endpoint.host;
-  auto first = resolve_address_set(context, host, request.loopback_only, deadline_ms, cancel);
-  if (!first) return std::unexpected(first.error());
-  if (auto ok = check_between_steps(deadline_ms, steps); !ok) return std::unexpected(ok.error());
+  auto first = RARARODAR_TRY(resolve_address_set(context, host, request.loopback_only, deadline_ms, cancel));
+  RARARODAR_TRY(check_between_steps(deadline_ms, steps));
 
-  auto response = send_ai_request_pinned(context, request, *first, deadline_ms, cancel);
-  if (!response) return response;
-  if (auto ok = check_between_steps(deadline_ms, steps); !ok) return std::unexpected(ok.error());
-  if (is_redirect(response->status)) return net_error(NetworkErrorKind::RedirectRefused);
-  if (response->body.size() > request.response_limit) return net_error(NetworkErrorKind::TooLarge);
+  auto response = RARARODAR_TRY(send_ai_request_pinned(context, request, first, deadline_ms, cancel));
+  RARARODAR_TRY(check_between_steps(deadline_ms, steps));
+  if (is_redirect(response.status)) return net_error(NetworkErrorKind::RedirectRefused);
+  if (response.body.size() > request.response_limit) return net_error(NetworkErrorKind::TooLarge);
 
-  auto second = resolve_address_set(context, host, request.loopback_only, deadline_ms, cancel);
-  if (!second) return std::unexpected(second.error());
-  if (auto ok = check_between_steps(deadline_ms, steps); !ok) return std::unexpected(ok.error());
-  if (*second != *first) return net_error(NetworkErrorKind::PeerNotAllowed);
+  auto second = RARARODAR_TRY(resolve_address_set(context, host, request.loopback_only, deadline_ms, cancel));
+  RARARODAR_TRY(check_between_steps(deadline_ms, steps));
+  if (second != first) return net_error(NetworkErrorKind::PeerNotAllowed);
   return response;
 }
 
@@ -97,7 +93,7 @@ AiResult<AiExchangeRequest> build_ai_http_request(bool post, AuthHeaderKind auth
                                                   std::string body, std::optional<SecretBuffer> api_key,
                                                   uint64_t response_limit, uint64_t timeout_seconds,
                                                   uint32_t timeout_nanoseconds, bool loopback_only) {
-  if (auto valid = validate_ai_endpoint(endpoint, provider_of(auth)); !valid) return std::unexpected(valid.error());
+  RARARODAR_TRY(validate_ai_endpoint(endpoint, provider_of(auth)));
   if ((post && body.empty()) || body.size() > kMaxAiRequestBody) return net_error(NetworkErrorKind::RequestBodyInvalid);
   if (response_limit == 0 || response_limit > kMaxAiResponseBody) return net_error(NetworkErrorKind::TooLarge);
   if (timeout_seconds == 0 || timeout_seconds > 120 || (timeout_seconds == 120 && timeout_nanoseconds != 0) ||
@@ -113,25 +109,22 @@ AiResult<AiExchangeRequest> build_ai_http_request(bool post, AuthHeaderKind auth
 Response exchange_ai_request(const AiTransportContext& context, const AiExchangeRequest& request,
                              const CancelCheck& cancel) {
   if (cancel.cancelled()) return net_error(NetworkErrorKind::Cancelled);
-  auto deadline = deadline_from_timeout(request);
-  if (!deadline) return std::unexpected(deadline.error());
-  return exchange_with_deadline(context, request, *deadline, cancel, cancel);
+  auto deadline = RARARODAR_TRY(deadline_from_timeout(request));
+  return exchange_with_deadline(context, request, deadline, cancel, cancel);
 }
 
 Response exchange_ai_request_before(const AiTransportContext& context, const AiExchangeRequest& request,
                                     uint64_t deadline_ms, const CancelCheck& cancel) {
   if (cancel.cancelled()) return net_error(NetworkErrorKind::Cancelled);
   if (monotonic_now_ms() >= deadline_ms) return net_error(NetworkErrorKind::DeadlineReached);
-  auto own = deadline_from_timeout(request);
-  if (!own) return std::unexpected(own.error());
-  return exchange_with_deadline(context, request, std::min(*own, deadline_ms), cancel, cancel);
+  auto own = RARARODAR_TRY(deadline_from_timeout(request));
+  return exchange_with_deadline(context, request, std::min(own, deadline_ms), cancel, cancel);
 }
 
 Response exchange_catalog_request(const AiTransportContext& context, const AiExchangeRequest& request,
                                   const CancelCheck& cancel) {
-  auto deadline = deadline_from_timeout(request);
-  if (!deadline) return std::unexpected(deadline.error());
-  return exchange_with_deadline(context, request, *deadline, cancel, StepsIgnoreCancel{});
+  auto deadline = RARARODAR_TRY(deadline_from_timeout(request));
+  return exchange_with_deadline(context, request, deadline, cancel, StepsIgnoreCancel{});
 }
 
 Response send_ai_request_pinned(const AiTransportContext& context, const AiExchangeRequest& request,
@@ -151,12 +144,12 @@ Response send_ai_request_pinned(const AiTransportContext& context, const AiExcha
     info = std::move(connection->info);
     stream = std::move(connection->stream);
   } else {
-    auto connection = connect_pinned_addresses(endpoint.host, endpoint.port, addresses, deadline_ms, cancel);
-    if (!connection) return std::unexpected(connection.error());
-    info = std::move(connection->info);
-    stream = std::move(connection->stream);
+    auto connection =
+        RARARODAR_TRY(connect_pinned_addresses(endpoint.host, endpoint.port, addresses, deadline_ms, cancel));
+    info = std::move(connection.info);
+    stream = std::move(connection.stream);
   }
-  if (auto fit = check_connection(request, info, addresses); !fit) return std::unexpected(fit.error());
+  RARARODAR_TRY(check_connection(request, info, addresses));
   if (cancel.cancelled()) return net_error(NetworkErrorKind::Cancelled);
 
   AiHttpRequest wire;
@@ -171,10 +164,10 @@ Response send_ai_request_pinned(const AiTransportContext& context, const AiExcha
   wire.auth = request.auth;
   wire.query_key_host = std::string(kVertexAiHost);
   {
-    auto bytes = write_http_request(wire);
+    auto written = write_http_request(wire);
     wire.api_key.reset();
-    if (!bytes) return std::unexpected(bytes.error());
-    auto sent = stream->write_all(as_bytes_view(bytes->view()), deadline_ms, cancel);
+    const auto bytes = RARARODAR_TRY(std::move(written));
+    auto sent = stream->write_all(as_bytes_view(bytes.view()), deadline_ms, cancel);
     if (!sent) return net_error(io_failure_as(sent.error(), NetworkErrorKind::SendFailed));
   }
   auto raw = read_http_response(*stream, request.response_limit, deadline_ms, cancel);

@@ -6,6 +6,7 @@
 #include "ai/ai_error_kind.h"
 #include "ai/response_records.h"
 #include "common/base64.h"
+#include "common/try.h"
 
 namespace rararodar {
 namespace {
@@ -104,9 +105,8 @@ std::expected<std::vector<std::byte>, NetworkErrorKind> decode_image_answer(std:
   if (encoded.empty() || encoded.size() > kMaxImageBase64Chars || encoded.size() % 4 != 0) {
     return std::unexpected(ai_error::kMalformedAnswer);
   }
-  auto image = decode_limited_base64(encoded);
-  if (!image) return image;
-  if (image->size() < kPngSignature.size() || !std::ranges::equal(std::span(*image).first(8), kPngSignature)) {
+  auto image = RARARODAR_TRY(decode_limited_base64(encoded));
+  if (image.size() < kPngSignature.size() || !std::ranges::equal(std::span(image).first(8), kPngSignature)) {
     return std::unexpected(ai_error::kMalformedAnswer);
   }
   return image;

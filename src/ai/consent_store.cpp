@@ -12,6 +12,7 @@
 #include "common/file_writing.h"
 #include "common/json_record.h"
 #include "common/random.h"
+#include "common/try.h"
 
 namespace rararodar {
 namespace fs = std::filesystem;
@@ -123,32 +124,29 @@ AiResult<ConsentFileBytes> read_consent_file(const fs::path& path) {
 }
 
 AiResult<std::optional<AiConsentDocument>> FileConsentStore::load() {
-  auto file = read_consent_file(path_);
-  if (!file) return std::unexpected(file.error());
+  auto file = RARARODAR_TRY(read_consent_file(path_));
   std::optional<AiConsentDocument> document;
-  if (!file->bytes.empty()) {
-    document = decode_consent_document(file->bytes);
+  if (!file.bytes.empty()) {
+    document = decode_consent_document(file.bytes);
     if (!document) return unusable();
   }
   std::lock_guard lock(mutex_);
-  cache_ = Cache{document ? CacheState::Present : CacheState::Absent, document ? document->revision : 0, file->digest};
+  cache_ = Cache{document ? CacheState::Present : CacheState::Absent, document ? document->revision : 0, file.digest};
   return document;
 }
 
 AiResult<void> FileConsentStore::save(std::optional<uint64_t> expected_revision, const AiConsentDocument& document) {
   const fs::path folder = path_.parent_path();
   if (folder.empty() || !create_folder_chain(folder)) return unusable();
-  auto lock = acquire_lock_file(replace_consent_extension(path_, "consent.lock"));
-  if (!lock) return std::unexpected(lock.error());
+  auto lock = RARARODAR_TRY(acquire_lock_file(replace_consent_extension(path_, "consent.lock")));
   auto outcome = save_holding_lock(expected_revision, document);
-  release_lock_file(std::move(*lock));
+  release_lock_file(std::move(lock));
   return outcome;
 }
 
 AiResult<void> FileConsentStore::save_holding_lock(std::optional<uint64_t> expected_revision,
                                                    const AiConsentDocument& document) {
-  auto file = read_consent_file(path_);
-  if (!file) return std::unexpected(file.error());
+  auto file = RARARODAR_TRY(read_consent_file(path_));
   Cache taken;
   {
     std::lock_guard lock(mutex_);
@@ -157,7 +155,7 @@ AiResult<void> FileConsentStore::save_holding_lock(std::optional<uint64_t> expec
   if (taken.state == CacheState::NotLoaded) return unusable();
   const bool matches = expected_revision ? taken.state == CacheState::Present && taken.revision == *expected_revision
                                          : taken.state == CacheState::Absent;
-  if (!matches || file->digest != taken.fingerprint) return unusable();
+  if (!matches || file.digest != taken.fingerprint) return unusable();
   if (!write_file_atomically(path_, encode_consent_document(document))) return unusable();
   return {};
 }

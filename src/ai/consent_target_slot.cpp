@@ -1,5 +1,7 @@
 #include "ai/consent_target_slot.h"
 
+#include "common/try.h"
+
 #include <utility>
 
 namespace rararodar {
@@ -12,9 +14,8 @@ void ConsentTargetSlot::clear_pending_consent() {
 AiResult<ConsentTarget> ConsentTargetSlot::capture_pending_consent(AiService& service, std::string_view purpose) {
   std::lock_guard lock(mutex_);
   pending_.reset();
-  auto target = service.consent_target(purpose);
-  if (!target) return std::unexpected(target.error());
-  pending_ = Pending{*target, std::string(purpose)};
+  auto target = RARARODAR_TRY(service.consent_target(purpose));
+  pending_ = Pending{target, std::string(purpose)};
   return target;
 }
 

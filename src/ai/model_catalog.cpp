@@ -11,6 +11,7 @@
 #include "ai/ascii_chars.h"
 #include "ai/model_id_rules.h"
 #include "common/json.h"
+#include "common/try.h"
 
 namespace rararodar {
 namespace {
@@ -99,9 +100,8 @@ template <typename ToEntry>
   std::vector<ModelCatalogEntry> entries;
   entries.reserve(std::min(list->size(), kMaxCatalogEntries + 1));
   for (const json& element : *list) {
-    Entry entry = to_entry(element);
-    if (!entry) return std::unexpected(entry.error());
-    entries.push_back(std::move(*entry));
+    auto entry = RARARODAR_TRY(to_entry(element));
+    entries.push_back(std::move(entry));
   }
   return collect_catalog_entries(std::move(entries));
 }
@@ -185,33 +185,28 @@ Entries collect_catalog_entries(std::vector<ModelCatalogEntry> entries) {
 }
 
 Entries parse_gemini_model_list(std::string_view body) {
-  auto document = read_page(body);
-  if (!document) return std::unexpected(document.error());
-  return parse_list(*document, "models", gemini_catalog_entry);
+  auto document = RARARODAR_TRY(read_page(body));
+  return parse_list(document, "models", gemini_catalog_entry);
 }
 
 Entries parse_openai_model_list(std::string_view body) {
-  auto document = read_page(body);
-  if (!document) return std::unexpected(document.error());
-  return parse_list(*document, "data", openai_catalog_entry);
+  auto document = RARARODAR_TRY(read_page(body));
+  return parse_list(document, "data", openai_catalog_entry);
 }
 
 Entries parse_ollama_tags(std::string_view body) {
-  auto document = read_page(body);
-  if (!document) return std::unexpected(document.error());
-  return parse_list(*document, "models", ollama_catalog_entry);
+  auto document = RARARODAR_TRY(read_page(body));
+  return parse_list(document, "models", ollama_catalog_entry);
 }
 
 std::expected<ModelCatalogPage, NetworkErrorKind> parse_anthropic_model_page(std::string_view body) {
-  auto document = read_page(body);
-  if (!document) return std::unexpected(document.error());
-  auto entries = parse_list(*document, "data", anthropic_catalog_entry);
-  if (!entries) return std::unexpected(entries.error());
-  ModelCatalogPage page{.entries = std::move(*entries)};
-  auto has_more = document->find("has_more");
-  if (has_more == document->end() || !has_more->is_boolean()) return kMalformed;
+  auto document = RARARODAR_TRY(read_page(body));
+  auto entries = RARARODAR_TRY(parse_list(document, "data", anthropic_catalog_entry));
+  ModelCatalogPage page{.entries = std::move(entries)};
+  auto has_more = document.find("has_more");
+  if (has_more == document.end() || !has_more->is_boolean()) return kMalformed;
   page.has_more = has_more->get<bool>();
-  if (const json* last_id = string_member(*document, "last_id")) {
+  if (const json* last_id = string_member(document, "last_id")) {
     if (last_id->get_ref<const std::string&>().empty() && page.has_more) return kMalformed;
     page.last_id = last_id->get<std::string>();
   } else if (page.has_more) {

@@ -6,6 +6,7 @@
 #include "ai/ai_error_kind.h"
 #include "ai/model_id_rules.h"
 #include "common/digest.h"
+#include "common/try.h"
 
 namespace rararodar {
 namespace {
@@ -32,18 +33,17 @@ std::string cloud_base_url(std::string_view host) { return "https://" + std::str
                                                                   std::string_view base_url,
                                                                   std::string_view disclosure_identifier,
                                                                   uint64_t seconds, uint32_t nanoseconds) {
-  auto endpoint = parse_provider_base_url(kind, base_url);
-  if (!endpoint) return std::unexpected(endpoint.error());
+  auto endpoint = RARARODAR_TRY(parse_provider_base_url(kind, base_url));
   AiProviderConfiguration configuration{
       .model_id = std::string(model_id),
-      .endpoint = std::move(*endpoint),
+      .endpoint = std::move(endpoint),
       .consent_disclosure_identifier = std::string(disclosure_identifier),
       .timeout_seconds = seconds,
       .timeout_nanoseconds = nanoseconds,
       .provider_kind = kind,
       .api_key = std::nullopt,
   };
-  if (auto valid = validate_ai_provider_configuration(configuration); !valid) return std::unexpected(valid.error());
+  RARARODAR_TRY(validate_ai_provider_configuration(configuration));
   return configuration;
 }
 
@@ -56,9 +56,7 @@ std::string cloud_base_url(std::string_view host) { return "https://" + std::str
 
 std::expected<void, NetworkErrorKind> validate_ai_provider_configuration(const AiProviderConfiguration& configuration) {
   if (!is_configuration_model_id(configuration.model_id)) return std::unexpected(ai_error::kInvalidModelId);
-  if (auto valid = validate_ai_endpoint(configuration.endpoint, configuration.provider_kind); !valid) {
-    return std::unexpected(valid.error());
-  }
+  RARARODAR_TRY(validate_ai_endpoint(configuration.endpoint, configuration.provider_kind));
   const bool timeout_ok = configuration.timeout_seconds >= 1 &&
                           (configuration.timeout_seconds < kMaxTimeoutSeconds ||
                            (configuration.timeout_seconds == kMaxTimeoutSeconds &&
@@ -110,26 +108,23 @@ std::expected<AiConfiguration, NetworkErrorKind> build_ai_provider_configuration
       break;
   }
 
-  auto text = assemble(kind, model_id, base_url, disclosure_identifier, timeout_seconds, timeout_nanoseconds);
-  if (!text) return std::unexpected(text.error());
+  auto text =
+      RARARODAR_TRY(assemble(kind, model_id, base_url, disclosure_identifier, timeout_seconds, timeout_nanoseconds));
   if (key) {
-    auto checked = required_key(*key);
-    if (!checked) return std::unexpected(checked.error());
-    text->api_key = std::move(*checked);
+    auto checked = RARARODAR_TRY(required_key(*key));
+    text.api_key = std::move(checked);
   }
-  AiConfiguration configuration{.text = std::move(*text), .image = std::nullopt};
+  AiConfiguration configuration{.text = std::move(text), .image = std::nullopt};
 
   const AiProviderKind image_provider = settings.image_generation_provider.value_or(kind);
   if (image_provider != AiProviderKind::OpenAI) return configuration;
   const std::optional<SecretBuffer>& image_key = keys.openai ? keys.openai : keys.openai_image;
   if (!image_key) return configuration;
-  auto image = assemble(AiProviderKind::OpenAI, kOpenAiImageModelId, cloud_base_url(kOpenAiApiHost),
-                        disclosure_identifier, timeout_seconds, timeout_nanoseconds);
-  if (!image) return std::unexpected(image.error());
-  auto checked = validate_api_key(*image_key);
-  if (!checked) return std::unexpected(checked.error());
-  image->api_key = std::move(*checked);
-  configuration.image = std::move(*image);
+  auto image = RARARODAR_TRY(assemble(AiProviderKind::OpenAI, kOpenAiImageModelId, cloud_base_url(kOpenAiApiHost),
+                                      disclosure_identifier, timeout_seconds, timeout_nanoseconds));
+  auto checked = RARARODAR_TRY(validate_api_key(*image_key));
+  image.api_key = std::move(checked);
+  configuration.image = std::move(image);
   return configuration;
 }
 
@@ -165,7 +160,7 @@ std::string_view gemini_backend_name(const AiProviderConfiguration& configuratio
 
 std::expected<std::string, NetworkErrorKind> consent_binding(const AiProviderConfiguration& configuration,
                                                              std::string_view purpose) {
-  if (auto valid = validate_ai_provider_configuration(configuration); !valid) return std::unexpected(valid.error());
+  RARARODAR_TRY(validate_ai_provider_configuration(configuration));
   if (!is_purpose(purpose)) return std::unexpected(ai_error::kConsentStateUnusable);
   std::string text(kBindingDomainLine);
   text += provider_id(configuration.provider_kind);

@@ -8,6 +8,7 @@
 
 #include "ai/ai_error_kind.h"
 #include "ai/ascii_chars.h"
+#include "common/try.h"
 
 namespace rararodar {
 namespace {
@@ -173,9 +174,8 @@ std::expected<AiEndpoint, NetworkErrorKind> parse_provider_base_url(AiProviderKi
     if (!is_host_name(host)) return malformed;
   }
   if (has_port) {
-    auto port = parse_port(port_text);
-    if (!port) return std::unexpected(port.error());
-    endpoint.port = *port;
+    auto port = RARARODAR_TRY(parse_port(port_text));
+    endpoint.port = port;
   } else {
     endpoint.port = endpoint.scheme == "http" ? 80 : 443;
   }
@@ -190,7 +190,7 @@ std::expected<AiEndpoint, NetworkErrorKind> parse_provider_base_url(AiProviderKi
       if (!path.empty()) endpoint.path = "/" + std::string(path);
     }
   }
-  if (auto valid = validate_ai_endpoint(endpoint, kind); !valid) return std::unexpected(valid.error());
+  RARARODAR_TRY(validate_ai_endpoint(endpoint, kind));
   return endpoint;
 }
 
@@ -202,7 +202,7 @@ std::expected<AiEndpoint, NetworkErrorKind> join_endpoint_path(const AiEndpoint&
   AiEndpoint joined = base;
   while (joined.path.ends_with('/')) joined.path.pop_back();
   joined.path += request_path;
-  if (auto valid = validate_ai_endpoint(joined, kind); !valid) return std::unexpected(valid.error());
+  RARARODAR_TRY(validate_ai_endpoint(joined, kind));
   return joined;
 }
 
@@ -211,11 +211,10 @@ std::expected<AiEndpoint, NetworkErrorKind> join_endpoint_path_with_query(const 
                                                                           std::string_view request_path,
                                                                           std::string_view query) {
   if (!follows_query_rule(query)) return std::unexpected(ai_error::kMalformedEndpoint);
-  auto joined = join_endpoint_path(base, kind, request_path);
-  if (!joined) return joined;
-  joined->path += '?';
-  joined->path += query;
-  if (auto valid = validate_ai_endpoint(*joined, kind); !valid) return std::unexpected(valid.error());
+  auto joined = RARARODAR_TRY(join_endpoint_path(base, kind, request_path));
+  joined.path += '?';
+  joined.path += query;
+  RARARODAR_TRY(validate_ai_endpoint(joined, kind));
   return joined;
 }
 

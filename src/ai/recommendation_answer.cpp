@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/json_record.h"
+#include "common/try.h"
 
 namespace rararodar {
 namespace {
@@ -21,7 +22,7 @@ struct WireRecommendation {
                                                map.field("transformation_id", wire.transformation_id)
                                                    .field("confidence", wire.confidence)
                                                    .field("reason_code", wire.reason_code);
-                                               if (auto read = map.read(); !read) return std::unexpected(read.error());
+                                               RARARODAR_TRY(map.read());
                                                return wire;
                                              });
 }

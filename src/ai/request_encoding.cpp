@@ -7,6 +7,7 @@
 #include "ai/ai_error_kind.h"
 #include "common/base64.h"
 #include "common/json.h"
+#include "common/try.h"
 #include "common/utf.h"
 
 namespace rararodar {
@@ -19,7 +20,7 @@ enum class RequestKind { Text, Vision, Image };
 
 [[nodiscard]] std::expected<void, NetworkErrorKind> check_common(const AiProviderConfiguration& configuration,
                                                    std::string_view prompt, RequestKind kind) {
-  if (auto valid = validate_ai_provider_configuration(configuration); !valid) return std::unexpected(valid.error());
+  RARARODAR_TRY(validate_ai_provider_configuration(configuration));
   if (kind == RequestKind::Image && configuration.provider_kind != AiProviderKind::OpenAI) {
     return std::unexpected(ai_error::kRequestRefused);
   }
@@ -51,9 +52,7 @@ std::string png_to_base64(std::vector<std::byte> png) {
 }
 
 Body encode_text_request(const AiProviderConfiguration& configuration, std::string_view prompt) {
-  if (auto checked = check_common(configuration, prompt, RequestKind::Text); !checked) {
-    return std::unexpected(checked.error());
-  }
+  RARARODAR_TRY(check_common(configuration, prompt, RequestKind::Text));
   const std::string text(prompt);
   const std::string& model = configuration.model_id;
   switch (configuration.provider_kind) {
@@ -70,9 +69,7 @@ Body encode_text_request(const AiProviderConfiguration& configuration, std::stri
 
 Body encode_vision_request_with_png(const AiProviderConfiguration& configuration, std::string_view prompt,
                                     std::vector<std::byte> png) {
-  if (auto checked = check_common(configuration, prompt, RequestKind::Vision); !checked) {
-    return std::unexpected(checked.error());
-  }
+  RARARODAR_TRY(check_common(configuration, prompt, RequestKind::Vision));
   if (png.size() > kMaxVisionPngBytes) return std::unexpected(ai_error::kRequestRefused);
   const std::string image = png_to_base64(std::move(png));
   const std::string text(prompt);
@@ -105,18 +102,14 @@ Body encode_vision_request_with_png(const AiProviderConfiguration& configuration
 
 Body encode_vision_request(const AiProviderConfiguration& configuration, std::string_view prompt,
                            const Bgra8Image& image) {
-  if (auto checked = check_common(configuration, prompt, RequestKind::Vision); !checked) {
-    return std::unexpected(checked.error());
-  }
+  RARARODAR_TRY(check_common(configuration, prompt, RequestKind::Vision));
   auto png = encode_png(image);
   if (!png) return std::unexpected(ai_error::kRequestRefused);
   return encode_vision_request_with_png(configuration, prompt, std::move(*png));
 }
 
 Body encode_image_generation_request(const AiProviderConfiguration& configuration, std::string_view prompt) {
-  if (auto checked = check_common(configuration, prompt, RequestKind::Image); !checked) {
-    return std::unexpected(checked.error());
-  }
+  RARARODAR_TRY(check_common(configuration, prompt, RequestKind::Image));
   return finish(json{{"model", configuration.model_id},
                      {"n", 1},
                      {"output_format", "png"},

@@ -1,5 +1,7 @@
 #include "ai/response_records.h"
 
+#include "common/try.h"
+
 namespace rararodar {
 
 namespace {
@@ -8,11 +10,10 @@ constexpr auto maybe = FieldPresence::OptionalOrNull;
 
 // An array whose elements are kept as any JSON value: only checked, within the nesting limit.
 [[nodiscard]] JsonRecordResult<void> check_list_of_any(JsonRecordReader& reader) {
-  auto checked = read_list<bool>(reader, [](JsonRecordReader& element) -> JsonRecordResult<bool> {
-    if (auto skipped = element.skip_value_within_depth(); !skipped) return std::unexpected(skipped.error());
+  RARARODAR_TRY(read_list<bool>(reader, [](JsonRecordReader& element) -> JsonRecordResult<bool> {
+    RARARODAR_TRY(element.skip_value_within_depth());
     return true;
-  });
-  if (!checked) return std::unexpected(checked.error());
+  }));
   return {};
 }
 

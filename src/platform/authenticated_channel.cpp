@@ -2,6 +2,7 @@
 
 #include "common/digest.h"
 #include "common/hex.h"
+#include "common/try.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -101,11 +102,10 @@ struct SocketPeer {
     process = FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, credentials.pid, 0)));
   }
   if (!process.valid()) return std::unexpected(PipeError::QueryFailed);
-  auto identity = read_process_identity(credentials.pid);
-  if (!identity) return std::unexpected(identity.error());
+  auto identity = RARARODAR_TRY(read_process_identity(credentials.pid));
   if (!pidfd_names(process.get(), credentials.pid)) return std::unexpected(PipeError::PeerMismatch);
-  if (identity->user_sid != std::to_string(credentials.uid)) return std::unexpected(PipeError::PeerMismatch);
-  return SocketPeer{std::move(*identity), std::move(process)};
+  if (identity.user_sid != std::to_string(credentials.uid)) return std::unexpected(PipeError::PeerMismatch);
+  return SocketPeer{std::move(identity), std::move(process)};
 }
 
 [[nodiscard]] std::expected<AuthenticatedPipe, PipeError> accept_one(int listener, ChannelDeadline deadline,
@@ -120,9 +120,7 @@ struct SocketPeer {
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(PipeError::IoFailed);
-    if (auto ready = wait_for_socket(listener, POLLIN, deadline, cancel); !ready) {
-      return std::unexpected(ready.error());
-    }
+    RARARODAR_TRY(wait_for_socket(listener, POLLIN, deadline, cancel));
   }
 }
 
@@ -161,27 +159,25 @@ void ChannelServer::close() {
 
 std::expected<ChannelServer, PipeError> create_authenticated_pipe_server(const fs::path& folder,
                                                                          std::string_view name) {
-  auto path = channel_socket_path(folder, name);
-  if (!path) return std::unexpected(path.error());
+  auto path = RARARODAR_TRY(channel_socket_path(folder, name));
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
       (st.st_mode & 077) != 0) {
     return std::unexpected(PipeError::SecurityDescriptor);
   }
-  auto target = socket_target(*path);
-  if (!target) return std::unexpected(target.error());
+  auto target = RARARODAR_TRY(socket_target(path));
   struct stat held {};
-  if (target->folder.valid() && (::fstat(target->folder.get(), &held) != 0 || !same_item(held, st))) {
+  if (target.folder.valid() && (::fstat(target.folder.get(), &held) != 0 || !same_item(held, st))) {
     return std::unexpected(PipeError::SecurityDescriptor);  // the folder checked is not the folder reached
   }
   FileDescriptor listener = new_stream_socket();
   if (!listener.valid()) return std::unexpected(PipeError::CreateFailed);
   // bind never replaces an existing file, so a name in use (or a leftover) fails here.
-  if (::bind(listener.get(), address_of(*target), sizeof target->address) != 0) {
+  if (::bind(listener.get(), address_of(target), sizeof target.address) != 0) {
     return std::unexpected(PipeError::CreateFailed);
   }
-  ChannelServer server(std::move(listener), *path);
-  if (::chmod(path->c_str(), 0600) != 0 || ::listen(server.listener(), 4) != 0) {
+  ChannelServer server(std::move(listener), path);
+  if (::chmod(path.c_str(), 0600) != 0 || ::listen(server.listener(), 4) != 0) {
     return std::unexpected(PipeError::CreateFailed);
   }
   return server;
@@ -195,11 +191,10 @@ std::expected<AuthenticatedPipe, PipeError> accept_verified_pipe_client(ChannelS
   server.close();
   if (!pipe) return pipe;
   for (int reading = 0; reading < 2; ++reading) {
-    auto peer = read_peer_once(pipe->socket.get());
-    if (!peer) return std::unexpected(peer.error());
-    if (peer->identity != expected) return std::unexpected(PipeError::PeerMismatch);
-    pipe->peer = std::move(peer->identity);
-    pipe->peer_process = std::move(peer->process);
+    auto peer = RARARODAR_TRY(read_peer_once(pipe->socket.get()));
+    if (peer.identity != expected) return std::unexpected(PipeError::PeerMismatch);
+    pipe->peer = std::move(peer.identity);
+    pipe->peer_process = std::move(peer.process);
   }
   return pipe;
 }
@@ -209,16 +204,13 @@ std::expected<AuthenticatedPipe, PipeError> accept_identified_pipe_client(Channe
                                                                           ChannelDeadline deadline,
                                                                           const CancelFlagByte* cancel) {
   if (cancel && cancel->load() != 0) return std::unexpected(PipeError::Cancelled);
-  auto pipe = accept_one(server.listener(), deadline, cancel);
-  if (!pipe) return pipe;
-  auto first = read_peer_once(pipe->socket.get());
-  if (!first) return std::unexpected(first.error());
-  if (!same_user_session_and_image(first->identity, expected)) return std::unexpected(PipeError::PeerMismatch);
-  auto second = read_peer_once(pipe->socket.get());
-  if (!second) return std::unexpected(second.error());
-  if (second->identity != first->identity) return std::unexpected(PipeError::PeerMismatch);
-  pipe->peer = std::move(second->identity);
-  pipe->peer_process = std::move(second->process);
+  auto pipe = RARARODAR_TRY(accept_one(server.listener(), deadline, cancel));
+  auto first = RARARODAR_TRY(read_peer_once(pipe.socket.get()));
+  if (!same_user_session_and_image(first.identity, expected)) return std::unexpected(PipeError::PeerMismatch);
+  auto second = RARARODAR_TRY(read_peer_once(pipe.socket.get()));
+  if (second.identity != first.identity) return std::unexpected(PipeError::PeerMismatch);
+  pipe.peer = std::move(second.identity);
+  pipe.peer_process = std::move(second.process);
   return pipe;
 }
 
@@ -227,9 +219,8 @@ std::expected<AuthenticatedPipe, PipeError> connect_authenticated_pipe_client(co
                                                                               const ProcessIdentity& expected,
                                                                               ChannelDeadline deadline,
                                                                               AbsentServer absent) {
-  auto path = channel_socket_path(folder, name);
-  if (!path) return std::unexpected(path.error());
-  auto target = socket_target(*path);
+  auto path = RARARODAR_TRY(channel_socket_path(folder, name));
+  auto target = socket_target(path);
   if (!target) return std::unexpected(PipeError::ConnectFailed);
   AuthenticatedPipe pipe;
   while (true) {
@@ -248,14 +239,12 @@ std::expected<AuthenticatedPipe, PipeError> connect_authenticated_pipe_client(co
     const auto left = deadline - Clock::now();
     std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(5)));
   }
-  auto first = read_peer_once(pipe.socket.get());
-  if (!first) return std::unexpected(first.error());
-  if (first->identity != expected) return std::unexpected(PipeError::PeerMismatch);
-  auto second = read_peer_once(pipe.socket.get());
-  if (!second) return std::unexpected(second.error());
-  if (second->identity != first->identity) return std::unexpected(PipeError::PeerMismatch);
-  pipe.peer = std::move(second->identity);
-  pipe.peer_process = std::move(second->process);
+  auto first = RARARODAR_TRY(read_peer_once(pipe.socket.get()));
+  if (first.identity != expected) return std::unexpected(PipeError::PeerMismatch);
+  auto second = RARARODAR_TRY(read_peer_once(pipe.socket.get()));
+  if (second.identity != first.identity) return std::unexpected(PipeError::PeerMismatch);
+  pipe.peer = std::move(second.identity);
+  pipe.peer_process = std::move(second.process);
   return pipe;
 }
 

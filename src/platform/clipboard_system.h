@@ -6,6 +6,8 @@
 // reading and publishing logic above this interface is written once and tested without a desktop. The X11
 // implementation maps selection targets onto these formats; the in-memory one serves the tests.
 
+#include "common/try.h"
+
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -70,7 +72,7 @@ class ClipboardSystem {
   // given once: it is let go when it is opened, with the content of every earlier change.
   [[nodiscard]] virtual std::expected<OpenedContent, ClipboardSystemError> open_change(std::uint32_t sequence) {
     static_cast<void>(sequence);
-    if (auto opened = open(); !opened) return std::unexpected(opened.error());
+    RARARODAR_TRY(open());
     return OpenedContent::Current;
   }
   // Ends what open() began; a clipboard that is not open is left alone. Never fails the caller.

@@ -1,5 +1,7 @@
 #include "platform/mapped_file_pages.h"
 
+#include "common/try.h"
+
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -129,10 +131,9 @@ std::expected<std::string, std::error_code> read_own_smaps() {
 
 std::expected<ReleasedFilePages, std::error_code> release_read_only_file_pages(
     const std::function<bool(std::string_view path)>& chosen) {
-  const auto smaps = read_own_smaps();
-  if (!smaps) return std::unexpected(smaps.error());
+  const auto smaps = RARARODAR_TRY(read_own_smaps());
   ReleasedFilePages released;
-  for (const ReadOnlyFileMapping& mapping : clean_read_only_file_mappings(*smaps)) {
+  for (const ReadOnlyFileMapping& mapping : clean_read_only_file_mappings(smaps)) {
     if (!chosen(mapping.path)) continue;
     if (::madvise(reinterpret_cast<void*>(mapping.begin), mapping.end - mapping.begin, MADV_DONTNEED) != 0) {
       ++released.refused;

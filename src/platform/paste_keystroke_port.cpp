@@ -1,5 +1,7 @@
 #include "platform/paste_keystroke_port.h"
 
+#include "common/try.h"
+
 namespace rararodar {
 
 PasteKeystrokePort::PasteKeystrokePort(PasteDesktop& desktop, const Clock& clock,
@@ -27,23 +29,20 @@ std::expected<ForegroundTarget, PasteKeystrokeError> PasteKeystrokePort::capture
 
 std::expected<void, PasteKeystrokeError> PasteKeystrokePort::send_paste(const ForegroundTarget& expected) {
   if (is_closing()) return std::unexpected(PasteKeystrokeError::TargetChanged);
-  const auto before = capture_foreground();
-  if (!before) return std::unexpected(before.error());
-  if (*before != expected) return std::unexpected(PasteKeystrokeError::TargetChanged);
+  const auto before = RARARODAR_TRY(capture_foreground());
+  if (before != expected) return std::unexpected(PasteKeystrokeError::TargetChanged);
   if (!desktop_.send_paste_keys()) return std::unexpected(PasteKeystrokeError::KeysNotSent);
   // The keys went to whatever had the focus; a window that took it meanwhile makes the paste a failure.
-  const auto after = capture_foreground();
-  if (!after) return std::unexpected(after.error());
-  if (*after != expected) return std::unexpected(PasteKeystrokeError::TargetChanged);
+  const auto after = RARARODAR_TRY(capture_foreground());
+  if (after != expected) return std::unexpected(PasteKeystrokeError::TargetChanged);
   return {};
 }
 
 std::expected<bool, PasteKeystrokeError> PasteKeystrokePort::check_ready(const ForegroundTarget& expected,
                                                                          std::uint32_t clipboard_sequence) {
   if (is_closing()) return std::unexpected(PasteKeystrokeError::NotReady);
-  const auto now = capture_foreground();
-  if (!now) return std::unexpected(now.error());
-  if (*now != expected) return std::unexpected(PasteKeystrokeError::NotReady);
+  const auto now = RARARODAR_TRY(capture_foreground());
+  if (now != expected) return std::unexpected(PasteKeystrokeError::NotReady);
   return clipboard_sequence_() == clipboard_sequence;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/pinned_executable.h"
 
+#include "common/try.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -59,12 +61,10 @@ bool write_all(int fd, const std::byte* data, size_t size) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return std::unexpected(PinError::ReadFailed);
   if (!S_ISREG(status.st_mode)) return std::unexpected(PinError::NotRegularFile);
-  auto path = resolved_path_of(fd);
-  if (!path) return std::unexpected(path.error());
-  auto digest = hash_content(fd, copy);
-  if (!digest) return std::unexpected(digest.error());
-  return PinnedFileIdentity{std::move(*path), static_cast<uint64_t>(status.st_dev),
-                            static_cast<uint64_t>(status.st_ino), *digest};
+  auto path = RARARODAR_TRY(resolved_path_of(fd));
+  auto digest = RARARODAR_TRY(hash_content(fd, copy));
+  return PinnedFileIdentity{std::move(path), static_cast<uint64_t>(status.st_dev),
+                            static_cast<uint64_t>(status.st_ino), digest};
 }
 
 [[nodiscard]] std::expected<FileDescriptor, PinError> open_absolute(std::string_view path) {
@@ -82,23 +82,20 @@ bool write_all(int fd, const std::byte* data, size_t size) {
 std::expected<PinnedFileIdentity, PinError> identify_open_file(int fd) { return identify(fd, -1); }
 
 std::expected<PinnedFileIdentity, PinError> identify_executable_path(std::string_view path) {
-  auto file = open_absolute(path);
-  if (!file) return std::unexpected(file.error());
-  return identify(file->get(), -1);
+  auto file = RARARODAR_TRY(open_absolute(path));
+  return identify(file.get(), -1);
 }
 
 std::expected<PinnedExecutable, PinError> pin_executable_file(std::string_view path) {
-  auto file = open_absolute(path);
-  if (!file) return std::unexpected(file.error());
+  auto file = RARARODAR_TRY(open_absolute(path));
   FileDescriptor copy(::memfd_create("rararodar-pinned", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (!copy.valid()) return std::unexpected(PinError::CopyFailed);
-  auto identity = identify(file->get(), copy.get());
-  if (!identity) return std::unexpected(identity.error());
+  auto identity = RARARODAR_TRY(identify(file.get(), copy.get()));
   if (::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0 ||
       ::lseek(copy.get(), 0, SEEK_SET) != 0) {
     return std::unexpected(PinError::CopyFailed);
   }
-  return PinnedExecutable{std::move(*file), std::move(copy), std::move(*identity)};
+  return PinnedExecutable{std::move(file), std::move(copy), std::move(identity)};
 }
 
 }  // namespace rararodar

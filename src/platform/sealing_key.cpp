@@ -7,6 +7,7 @@
 #include "common/hex.h"
 #include "common/random.h"
 #include "common/secret_buffer.h"
+#include "common/try.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -146,9 +147,7 @@ std::expected<SealingKey, SealingKeyError> load_sealing_key(const fs::path& fold
 std::expected<SealingKey, SealingKeyError> load_or_create_sealing_key(const fs::path& folder) {
   auto existing = load_sealing_key(folder);
   if (existing || existing.error() != SealingKeyError::Missing) return existing;
-  if (auto published = publish_new_key(folder, folder / kSealingKeyFileName); !published) {
-    return std::unexpected(published.error());
-  }
+  RARARODAR_TRY(publish_new_key(folder, folder / kSealingKeyFileName));
   return load_sealing_key(folder);
 }
 

@@ -3,6 +3,7 @@
 #include "common/base64.h"
 #include "common/random.h"
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "common/utf.h"
 
 #include <openssl/evp.h>
@@ -179,18 +180,16 @@ std::expected<std::string, SealError> seal_payload(std::string_view plaintext, c
                                                    std::string_view entropy) {
   if (plaintext.empty()) return std::unexpected(SealError::Empty);
   if (plaintext.size() > kMaxSealPlaintextBytes) return std::unexpected(SealError::PlaintextTooLarge);
-  auto blob = encrypt(plaintext, key, entropy);
-  if (!blob) return std::unexpected(blob.error());
-  if (blob->empty()) return std::unexpected(SealError::ProtectFailed);
-  if (blob->size() > kMaxSealedBlobBytes) return std::unexpected(SealError::SealedTooLarge);
-  return base64_encode(*blob);
+  auto blob = RARARODAR_TRY(encrypt(plaintext, key, entropy));
+  if (blob.empty()) return std::unexpected(SealError::ProtectFailed);
+  if (blob.size() > kMaxSealedBlobBytes) return std::unexpected(SealError::SealedTooLarge);
+  return base64_encode(blob);
 }
 
 std::expected<SecretBuffer, SealError> unseal_payload(std::string_view sealed_text, const SealingKey& key,
                                                       std::string_view entropy) {
-  auto blob = decode_sealed_text(sealed_text);
-  if (!blob) return std::unexpected(blob.error());
-  return decrypt(*blob, key, entropy);
+  auto blob = RARARODAR_TRY(decode_sealed_text(sealed_text));
+  return decrypt(blob, key, entropy);
 }
 
 std::expected<std::string, SealError> protect_with_key_folder(const std::filesystem::path& key_folder,
@@ -204,11 +203,10 @@ std::expected<std::string, SealError> protect_with_key_folder(const std::filesys
 
 std::expected<SecretBuffer, SealError> unprotect_with_key_folder(const std::filesystem::path& key_folder,
                                                                  std::string_view sealed_text) {
-  auto blob = decode_sealed_text(sealed_text);
-  if (!blob) return std::unexpected(blob.error());
+  auto blob = RARARODAR_TRY(decode_sealed_text(sealed_text));
   auto key = load_sealing_key(key_folder);
   if (!key) return std::unexpected(SealError::UnprotectFailed);
-  return decrypt(*blob, *key, kSealEntropy);
+  return decrypt(blob, *key, kSealEntropy);
 }
 
 std::expected<std::string, SealError> dpapi_protect(std::string_view plaintext) {

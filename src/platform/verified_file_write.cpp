@@ -2,6 +2,7 @@
 
 #include "common/file_descriptor.h"
 #include "common/random.h"
+#include "common/try.h"
 #include "common/utf.h"
 
 #include <fcntl.h>
@@ -127,12 +128,10 @@ bool same_fingerprint_at(int folder, const std::string& name, const FileFingerpr
     return kUnavailable;
   }
   if (!S_ISREG(status.st_mode)) return kUnavailable;
-  const auto first = fingerprint_at(folder, name);
-  if (!first) return std::unexpected(first.error());
-  const auto second = fingerprint_at(folder, name);
-  if (!second) return std::unexpected(second.error());
-  if (*first != *second || first->inode != status.st_ino) return kUnavailable;
-  return *first;
+  const auto first = RARARODAR_TRY(fingerprint_at(folder, name));
+  const auto second = RARARODAR_TRY(fingerprint_at(folder, name));
+  if (first != second || first.inode != status.st_ino) return kUnavailable;
+  return first;
 }
 
 struct TemporaryNames {
@@ -164,9 +163,8 @@ bool write_all(int fd, std::span<const std::byte> data) {
                                                            const std::optional<FileFingerprint>& existing,
                                                            const FileFingerprint& expected) {
   if (existing) {
-    const auto now = fingerprint_at(folder, name);
-    if (!now) return std::unexpected(now.error());
-    if (*now != *existing) return kUnavailable;
+    const auto now = RARARODAR_TRY(fingerprint_at(folder, name));
+    if (now != *existing) return kUnavailable;
     if (!move_at(folder, name, names.backup)) return kUnavailable;
     const auto backup = fingerprint_at(folder, names.backup);
     if (!backup || *backup != *existing) {
@@ -180,9 +178,8 @@ bool write_all(int fd, std::span<const std::byte> data) {
     if (existing && !exists_at(folder, name)) (void)move_at(folder, names.backup, name);
     return kUnavailable;
   }
-  const auto moved = file_fingerprint(temporary);
-  if (!moved) return std::unexpected(moved.error());
-  if (*moved != expected || !same_fingerprint_at(folder, name, expected)) return kUnavailable;
+  const auto moved = RARARODAR_TRY(file_fingerprint(temporary));
+  if (moved != expected || !same_fingerprint_at(folder, name, expected)) return kUnavailable;
   if (existing && ::unlinkat(folder, names.backup.c_str(), 0) != 0) return kUnavailable;
   if (::fsync(folder) != 0) return kUnavailable;
   return {};
@@ -216,9 +213,8 @@ void recover(int folder, const std::string& name, const TemporaryNames& names,
   const FileFingerprint expected{sha256(data), made.st_dev, made.st_ino, data.size()};
   auto result = [&]() -> std::expected<void, MacroFileError> {
     if (!written) return kUnavailable;
-    const auto read_back = file_fingerprint(temporary.get());
-    if (!read_back) return std::unexpected(read_back.error());
-    if (*read_back != expected) return kUnavailable;
+    const auto read_back = RARARODAR_TRY(file_fingerprint(temporary.get()));
+    if (read_back != expected) return kUnavailable;
     return install_temporary_file(folder, name, *names, temporary.get(), existing, expected);
   }();
   if (!result) recover(folder, name, *names, existing, expected);
@@ -250,15 +246,13 @@ std::expected<void, MacroFileError> write_macro_file(std::string_view path, std:
   if (data.size() > kMacroFileMaxBytes) return std::unexpected(MacroFileError::TooLarge);
   const auto split = split_path(path);
   if (!split) return kInvalid;
-  auto chain = walk_folders(split->folders);
-  if (!chain) return std::unexpected(chain.error());
+  auto chain = RARARODAR_TRY(walk_folders(split->folders));
   if (hooks.after_folder_walk) hooks.after_folder_walk();
-  const auto existing = probe_target(chain->last(), split->name);
-  if (!existing) return std::unexpected(existing.error());
-  if (auto written = write_via_temporary_file(chain->last(), split->name, data, *existing); !written) return written;
+  const auto existing = RARARODAR_TRY(probe_target(chain.last(), split->name));
+  RARARODAR_TRY(write_via_temporary_file(chain.last(), split->name, data, existing));
   // Second line: the names must still lead to the folders that were written into.
   const auto again = walk_folders(split->folders);
-  if (!again || again->ids != chain->ids) return kUnavailable;
+  if (!again || again->ids != chain.ids) return kUnavailable;
   return {};
 }
 

@@ -1,5 +1,7 @@
 #include "platform/verified_path.h"
 
+#include "common/try.h"
+
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -50,21 +52,18 @@ std::expected<VerifiedPathIdentity, int> identity_of_handle(int fd, bool folder)
   const bool kind_ok = folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
   if (!kind_ok) return std::unexpected(folder ? ENOTDIR : EISDIR);
   if (info.st_uid != ::geteuid()) return std::unexpected(EPERM);
-  auto path = resolved_path_of(fd);
-  if (!path) return std::unexpected(path.error());
-  return VerifiedPathIdentity{std::move(*path), static_cast<uint64_t>(info.st_ino), static_cast<uint64_t>(info.st_dev)};
+  auto path = RARARODAR_TRY(resolved_path_of(fd));
+  return VerifiedPathIdentity{std::move(path), static_cast<uint64_t>(info.st_ino), static_cast<uint64_t>(info.st_dev)};
 }
 
 std::expected<VerifiedFile, int> open_verified_path(const std::filesystem::path& path, bool folder) {
   if (!path_has_no_links(path)) return std::unexpected(ELOOP);
   FileDescriptor handle(::open(path.c_str(), open_flags(folder) | O_NONBLOCK));
   if (handle.get() < 0) return std::unexpected(errno);
-  auto first = identity_of_handle(handle.get(), folder);
-  if (!first) return std::unexpected(first.error());
-  auto second = identity_of_fresh_open(path, folder);
-  if (!second) return std::unexpected(second.error());
-  if (*first != *second) return std::unexpected(ESTALE);
-  return VerifiedFile{path, std::move(*first), std::move(handle), folder};
+  auto first = RARARODAR_TRY(identity_of_handle(handle.get(), folder));
+  auto second = RARARODAR_TRY(identity_of_fresh_open(path, folder));
+  if (first != second) return std::unexpected(ESTALE);
+  return VerifiedFile{path, std::move(first), std::move(handle), folder};
 }
 
 bool verify_still_same(const VerifiedFile& file) {

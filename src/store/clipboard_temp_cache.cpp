@@ -12,6 +12,7 @@
 #include "common/file_writing.h"
 #include "common/random.h"
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "formats/png.h"
 
 namespace rararodar {
@@ -94,7 +95,7 @@ std::expected<TempCacheLocation, TempCacheError> resolve_temp_cache_folder(const
 }
 
 std::expected<fs::path, TempCacheError> create_temp_cache_file(const fs::path& folder, std::string_view extension) {
-  if (auto r = check_folder_chain(folder); !r) return std::unexpected(r.error());
+  RARARODAR_TRY(check_folder_chain(folder));
   if (auto r = create_folder_chain(folder); !r) {
     return std::unexpected(io_error("mkdir", r.error().folder, r.error().code.value()));
   }
@@ -109,11 +110,10 @@ std::expected<fs::path, TempCacheError> create_temp_cache_file(const fs::path& f
 
 std::expected<std::shared_ptr<ClipboardTempCache>, TempCacheError> ClipboardTempCache::open(
     const TempCacheSettings& settings, const fs::path& default_folder) {
-  auto location = resolve_temp_cache_folder(settings, default_folder);
-  if (!location) return std::unexpected(location.error());
-  remove_leftover_files(location->folder);
+  auto location = RARARODAR_TRY(resolve_temp_cache_folder(settings, default_folder));
+  remove_leftover_files(location.folder);
   State state;
-  state.location = std::move(*location);
+  state.location = std::move(location);
   state.default_folder = default_folder;
   return std::shared_ptr<ClipboardTempCache>(new ClipboardTempCache(std::move(state)));
 }
@@ -131,23 +131,22 @@ bool ClipboardTempCache::take_write_failed() {
 
 std::expected<void, TempCacheError> write_temp_cache_file(ClipboardTempCache::State& cache, std::string_view bytes,
                                                           std::string_view extension) {
-  auto path = create_temp_cache_file(cache.location.folder, extension);
-  if (!path) return std::unexpected(path.error());
-  int fd = ::open(path->c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  auto path = RARARODAR_TRY(create_temp_cache_file(cache.location.folder, extension));
+  int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    auto error = io_error("open", *path);
-    remove_file(*path);
+    auto error = io_error("open", path);
+    remove_file(path);
     return std::unexpected(error);
   }
   auto written = write_all(fd, bytes);
   ::close(fd);
   if (!written) {
-    remove_file(*path);
+    remove_file(path);
     if (!written.error()) return std::unexpected(TempCacheError{TempCacheError::Kind::Io, "failed to write whole buffer"});
-    return std::unexpected(io_error("write", *path, written.error().value()));
+    return std::unexpected(io_error("write", path, written.error().value()));
   }
   cache.total_bytes += bytes.size();
-  cache.files.push_back({*path, bytes.size()});
+  cache.files.push_back({path, bytes.size()});
   if (cache.total_bytes > cache.location.max_total_bytes) {
     // Down to 80 % so that the next writes do not trim again at once.
     trim_to(cache, cache.location.max_total_bytes / 5 * 4, MAX_TEMP_CACHE_FILES);
@@ -158,13 +157,13 @@ std::expected<void, TempCacheError> write_temp_cache_file(ClipboardTempCache::St
 
 std::expected<void, TempCacheError> cache_clipboard_item(ClipboardTempCache::State& cache, const ClipboardData& data) {
   if (data.text() && data.text()->size() > cache.location.text_threshold_bytes) {
-    if (auto r = write_temp_cache_file(cache, *data.text(), "txt"); !r) return r;
+    RARARODAR_TRY(write_temp_cache_file(cache, *data.text(), "txt"));
   }
   if (data.image()) {
     auto png = encode_png_image(*data.image());
     if (!png) return std::unexpected(TempCacheError{TempCacheError::Kind::InvalidData, "image could not be encoded"});
     std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-    if (auto r = write_temp_cache_file(cache, bytes, "png"); !r) return r;
+    RARARODAR_TRY(write_temp_cache_file(cache, bytes, "png"));
   }
   return {};
 }
@@ -210,9 +209,8 @@ std::expected<TempCacheReconfiguration, TempCacheReconfiguration::Failure> TempC
 }
 
 std::expected<void, LockPoisoned> TempCacheReconfiguration::apply(const TempCacheLocation& location) {
-  auto state = cache_->lock().try_lock_tolerant();
-  if (!state) return std::unexpected(state.error());
-  (*state)->location = location;
+  auto state = RARARODAR_TRY(cache_->lock().try_lock_tolerant());
+  state->location = location;
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/ascii.h"
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "common/utf.h"
 
 #include <array>
@@ -259,9 +260,8 @@ std::expected<std::string, DateTagError> render_date_tags(std::string_view text,
   size_t position = 0;
   while (auto tag = next_date_tag(text, lowered, position)) {
     out += text.substr(position, tag->start - position);
-    auto formatted = format_date_pattern(moment, tag->pattern);
-    if (!formatted) return std::unexpected(formatted.error());
-    out += *formatted;
+    auto formatted = RARARODAR_TRY(format_date_pattern(moment, tag->pattern));
+    out += formatted;
     if (out.size() > kMaxSmartSnippetOutputBytes) return std::unexpected(DateTagError::OutputTooLong);
     position = tag->end;
   }

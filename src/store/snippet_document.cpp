@@ -3,6 +3,7 @@
 #include "common/ascii.h"
 #include "common/json.h"
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "store/clipboard_content_description.h"
 #include "store/item_text_checks.h"
@@ -139,12 +140,11 @@ std::expected<std::vector<nlohmann::json>, SnippetReadError> parse_snippet_value
 }
 
 std::expected<std::vector<SnippetItem>, SnippetReadError> read_snippet_document(std::string_view bytes) {
-  auto values = parse_snippet_values(bytes);
-  if (!values) return std::unexpected(values.error());
+  auto values = RARARODAR_TRY(parse_snippet_values(bytes));
   std::vector<SnippetItem> items;
-  items.reserve(values->size());
-  for (size_t index = 0; index < values->size(); ++index) {
-    auto item = read_snippet_item((*values)[index], index);
+  items.reserve(values.size());
+  for (size_t index = 0; index < values.size(); ++index) {
+    auto item = read_snippet_item(values[index], index);
     if (!item) return std::unexpected(SnippetReadError{SnippetReadFailure::InvalidItem, {}, index});
     items.push_back(std::move(*item));
   }

@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "store/item_text_checks.h"
 #include "store/snippet_title.h"
@@ -94,7 +95,7 @@ bool put_back(SnippetFileAccess& files, const fs::path& path, const std::optiona
     return std::unexpected(error(SnippetStoreErrorCode::IdentityInvalid));
   }
   std::string used_group = is_blank(group) ? std::string(kDefaultSnippetGroup) : std::string(group);
-  if (auto valid = validate_snippet_item(title, used_group, memo); !valid) return std::unexpected(valid.error());
+  RARARODAR_TRY(validate_snippet_item(title, used_group, memo));
   return used_group;
 }
 
@@ -230,19 +231,17 @@ std::expected<void, SnippetStoreError> commit_snippet_document(SnippetStore& sto
 std::expected<void, SnippetStoreError> add_snippet(SnippetStore& store, std::string_view title, std::string_view group,
                                                    std::string_view memo, const SnippetContent& content,
                                                    std::string_view id, std::string_view timestamp) {
-  auto used_group = checked_group(id, timestamp, title, group, memo);
-  if (!used_group) return std::unexpected(used_group.error());
+  auto used_group = RARARODAR_TRY(checked_group(id, timestamp, title, group, memo));
   if (std::ranges::any_of(store.document, [&](const nlohmann::json& value) { return has_id(value, id); })) {
     return std::unexpected(error(SnippetStoreErrorCode::IdentityInvalid));
   }
-  auto parts = stored_parts(title, content);
-  if (!parts) return std::unexpected(parts.error());
+  auto parts = RARARODAR_TRY(stored_parts(title, content));
 
   nlohmann::json snippet = nlohmann::json::object();
   snippet["Id"] = std::string(id);
-  snippet["Title"] = std::move(parts->title);
-  snippet["Content"] = std::move(parts->content);
-  snippet["Group"] = std::move(*used_group);
+  snippet["Title"] = std::move(parts.title);
+  snippet["Content"] = std::move(parts.content);
+  snippet["Group"] = std::move(used_group);
   snippet["Memo"] = std::string(memo);
   snippet["CreatedAt"] = std::string(timestamp);
   snippet["UpdatedAt"] = std::string(timestamp);
@@ -256,21 +255,17 @@ std::expected<SnippetUpdateResult, SnippetStoreError> update_snippet(SnippetStor
                                                                      std::string_view memo,
                                                                      const SnippetContent& content,
                                                                      std::string_view timestamp) {
-  auto used_group = checked_group(id, timestamp, title, group, memo);
-  if (!used_group) return std::unexpected(used_group.error());
-  auto parts = stored_parts(title, content);
-  if (!parts) return std::unexpected(parts.error());
+  auto used_group = RARARODAR_TRY(checked_group(id, timestamp, title, group, memo));
+  auto parts = RARARODAR_TRY(stored_parts(title, content));
   std::vector<nlohmann::json> document = store.document;
   auto found = std::ranges::find_if(document, [&](const nlohmann::json& value) { return has_id(value, id); });
   if (found == document.end()) return SnippetUpdateResult::NotFound;
-  (*found)["Title"] = std::move(parts->title);
-  (*found)["Group"] = std::move(*used_group);
+  (*found)["Title"] = std::move(parts.title);
+  (*found)["Group"] = std::move(used_group);
   (*found)["Memo"] = std::string(memo);
   (*found)["UpdatedAt"] = std::string(timestamp);
-  (*found)["Content"] = std::move(parts->content);
-  if (auto committed = commit_snippet_document(store, std::move(document)); !committed) {
-    return std::unexpected(committed.error());
-  }
+  (*found)["Content"] = std::move(parts.content);
+  RARARODAR_TRY(commit_snippet_document(store, std::move(document)));
   return SnippetUpdateResult::Updated;
 }
 
@@ -287,9 +282,7 @@ std::expected<SnippetDeleteResult, SnippetStoreError> delete_snippet(SnippetStor
     }
   }
   if (deleted.empty()) return SnippetDeleteResult::NotFound;
-  if (auto committed = commit_snippet_document(store, std::move(document)); !committed) {
-    return std::unexpected(committed.error());
-  }
+  RARARODAR_TRY(commit_snippet_document(store, std::move(document)));
   store.undo_snapshot = std::move(deleted);
   return SnippetDeleteResult::Deleted;
 }
@@ -310,9 +303,7 @@ std::expected<SnippetUndoResult, SnippetStoreError> undo_last_snippet_change(Sni
     store.undo_snapshot.reset();
     return SnippetUndoResult::NothingToUndo;
   }
-  if (auto committed = commit_snippet_document(store, std::move(document)); !committed) {
-    return std::unexpected(committed.error());
-  }
+  RARARODAR_TRY(commit_snippet_document(store, std::move(document)));
   store.undo_snapshot.reset();
   return SnippetUndoResult::Undone;
 }

@@ -1,6 +1,7 @@
 #include "store/stored_clipboard_data.h"
 
 #include "clipboard/unknown_format_json.h"
+#include "common/try.h"
 #include "store/compact_item_text.h"
 #include "store/content_hash.h"
 #include "store/history_asset_ledger.h"
@@ -42,9 +43,8 @@ std::unexpected<HistoryFullStoreError> invalid() { return std::unexpected(Histor
                                                                        const std::filesystem::path& images_dir) {
   auto name = asset_name_in_images_folder(path, images_dir);
   if (!name) return invalid();
-  auto bytes = read_file_in_folder(images_dir, *name, kImageAssetMaxBytes);
-  if (!bytes) return std::unexpected(bytes.error());
-  return decode_image_asset(*bytes);
+  auto bytes = RARARODAR_TRY(read_file_in_folder(images_dir, *name, kImageAssetMaxBytes));
+  return decode_image_asset(bytes);
 }
 
 }  // namespace
@@ -53,9 +53,8 @@ std::expected<nlohmann::json, HistoryFullStoreError> store_clipboard_data(
     const HistoryFullStore& store, const ClipboardData& data, std::vector<std::filesystem::path>& pending_ledgers) {
   nlohmann::json image_path = nullptr;
   if (data.image()) {
-    auto published = publish_image_asset(store, *data.image(), pending_ledgers);
-    if (!published) return std::unexpected(published.error());
-    image_path = std::move(*published);
+    auto published = RARARODAR_TRY(publish_image_asset(store, *data.image(), pending_ledgers));
+    image_path = std::move(published);
   }
   const auto bits = clipboard_presence_bits(data);
   nlohmann::json unknown_formats = nlohmann::json::array();
@@ -84,15 +83,13 @@ std::expected<ClipboardData, HistoryFullStoreError> read_stored_clipboard_data(c
   if (const auto* html = member(record, "HtmlData")) {
     auto stored = stored_text(*html);
     if (!stored) return invalid();
-    auto document = html_from_stored_text(*stored);
-    if (!document) return std::unexpected(document.error());
-    parts.html = std::move(*document);
+    auto document = RARARODAR_TRY(html_from_stored_text(*stored));
+    parts.html = std::move(document);
   }
   if (const auto* path = member(record, "ImageFilePath")) {
     if (!path->is_string()) return invalid();
-    auto image = image_from_stored_path(path->get_ref<const std::string&>(), images_dir);
-    if (!image) return std::unexpected(image.error());
-    parts.image = std::move(*image);
+    auto image = RARARODAR_TRY(image_from_stored_path(path->get_ref<const std::string&>(), images_dir));
+    parts.image = std::move(image);
   }
   if (const auto* paths = member(record, "FilePathsData")) {
     if (!paths->is_array()) return invalid();

@@ -4,6 +4,7 @@
 #include "common/hex.h"
 #include "common/file_descriptor.h"
 #include "common/random.h"
+#include "common/try.h"
 #include "macro/channel/broker_digest.h"
 #include "macro/broker/brokered_run.h"
 #include "macro/definitions/launch_request_checks.h"
@@ -130,15 +131,14 @@ static_assert(kBrokerSecretsDescriptor == 3, "the helper spawn hands the inherit
 
 [[nodiscard]] std::expected<pid_t, MacroErrorCode> start_broker(const BrokerLaunchSpec& broker_launch,
                                                   const BrokerLaunchSecrets& secrets) {
-  auto secrets_read_end = secrets_pipe(secrets);
-  if (!secrets_read_end) return std::unexpected(secrets_read_end.error());
+  auto secrets_read_end = RARARODAR_TRY(secrets_pipe(secrets));
   std::vector<std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     if (!text.starts_with("RARARODAR_INTERNAL_")) environment.emplace_back(text);
   }
   auto pid = spawn_helper_process({broker_launch.program.string(), std::string(kBrokerSwitch)}, &environment,
-                                  secrets_read_end->get());
+                                  secrets_read_end.get());
   if (!pid) return std::unexpected(MacroErrorCode::ProcessUnavailable);
   return *pid;
 }
@@ -458,13 +458,13 @@ std::expected<ProcessExecutionReceipt, MacroErrorCode> MacroBrokerHost::spawn_ma
   if (!server) return std::unexpected(macro_error_from_pipe_error(server.error()));
   const auto own = read_current_process_identity();
   if (!own) return std::unexpected(macro_error_from_pipe_error(own.error()));
-  const auto pid = start_broker(broker_launch, {pipe_name, challenge_hex, static_cast<uint64_t>(::getpid()),
-                                                approved.envelope.expires_at_monotonic_ms});
-  if (!pid) return std::unexpected(pid.error());
-  BrokerChild broker(*pid);
+  const auto pid =
+      RARARODAR_TRY(start_broker(broker_launch, {pipe_name, challenge_hex, static_cast<uint64_t>(::getpid()),
+                                                 approved.envelope.expires_at_monotonic_ms}));
+  BrokerChild broker(pid);
 
   auto outcome =
-      await_broker_response(broker_launch, approved, std::move(*server), *own, *challenge, challenge_hex, *pid);
+      await_broker_response(broker_launch, approved, std::move(*server), *own, *challenge, challenge_hex, pid);
   const auto status = broker.drain(outcome.local_failure);
   if (!status) return std::unexpected(MacroErrorCode::JobCleanupFailed);
   if (outcome.local_failure) return outcome.result;

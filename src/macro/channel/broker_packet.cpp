@@ -1,6 +1,7 @@
 #include "macro/channel/broker_packet.h"
 
 #include "common/json_writing.h"
+#include "common/try.h"
 #include "common/utf.h"
 
 #include <algorithm>
@@ -107,13 +108,12 @@ template <size_t N>
     if (first == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "byte array expected");
     return json_record_error(JsonRecordErrorKind::InvalidType, "byte array expected");
   }
-  auto bytes = reader.read_byte_list();
-  if (!bytes) return std::unexpected(bytes.error());
-  if (bytes->size() != N) {
+  const auto bytes = RARARODAR_TRY(reader.read_byte_list());
+  if (bytes.size() != N) {
     return json_record_error(JsonRecordErrorKind::InvalidLength,
-                             "expected " + std::to_string(N) + " bytes, got " + std::to_string(bytes->size()));
+                             "expected " + std::to_string(N) + " bytes, got " + std::to_string(bytes.size()));
   }
-  std::copy(bytes->begin(), bytes->end(), target.begin());
+  std::copy(bytes.begin(), bytes.end(), target.begin());
   return {};
 }
 
@@ -125,8 +125,7 @@ template <size_t N>
       .field("sessionId", peer.session_id)
       .field("userSid", peer.user_sid)
       .field("imageSha256", peer.image_sha256);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return peer;
 }
 
@@ -138,8 +137,7 @@ template <size_t N>
       .field_with("file_id", [&] { return read_fixed_bytes(reader, exe.file_id); })
       .field_with("sha256", [&] { return read_fixed_bytes(reader, exe.sha256); })
       .undeclared_keys(UndeclaredKeys::Skipped);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return exe;
 }
 
@@ -152,8 +150,7 @@ template <size_t N>
       .field("memory_bytes", limits.memory_bytes)
       .field("cpu_time_ms", limits.cpu_time_ms)
       .undeclared_keys(UndeclaredKeys::Skipped);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return limits;
 }
 
@@ -170,8 +167,7 @@ template <size_t N>
       .field("active_process_limit", policy.active_process_limit)
       .field("concurrent_broker_limit", policy.concurrent_broker_limit)
       .undeclared_keys(UndeclaredKeys::Skipped);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return policy;
 }
 
@@ -181,18 +177,17 @@ template <size_t N>
     if (first == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "exit code list expected");
     return json_record_error(JsonRecordErrorKind::InvalidType, "exit code list expected");
   }
-  if (auto ok = reader.open('['); !ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(reader.open('['));
   std::set<int32_t> codes;
   if (reader.peek() != ']') {
     while (true) {
-      auto code = reader.read_i32();
-      if (!code) return std::unexpected(code.error());
-      codes.insert(*code);
+      auto code = RARARODAR_TRY(reader.read_i32());
+      codes.insert(code);
       if (reader.peek() != ',') break;
-      if (auto ok = reader.expect(','); !ok) return std::unexpected(ok.error());
+      RARARODAR_TRY(reader.expect(','));
     }
   }
-  if (auto ok = reader.expect(']'); !ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(reader.expect(']'));
   reader.close_level();
   return codes;
 }
@@ -206,8 +201,7 @@ template <size_t N>
       .field("limits", request.limits, read_process_limits)
       .field("allowed_exit_codes", request.allowed_exit_codes, read_exit_codes)
       .undeclared_keys(UndeclaredKeys::Skipped);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return request;
 }
 
@@ -224,8 +218,7 @@ template <size_t N>
       .field("expires_at_monotonic_ms", e.expires_at_monotonic_ms)
       .field("execution_deadline_monotonic_ms", e.execution_deadline_monotonic_ms)
       .undeclared_keys(UndeclaredKeys::Skipped);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return e;
 }
 
@@ -235,8 +228,7 @@ template <size_t N>
   map.field("request", wire.request, read_process_request)
       .field("envelope", wire.envelope, read_broker_envelope)
       .field("security", wire.security, read_security_policy);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return wire;
 }
 
@@ -250,8 +242,7 @@ template <size_t N>
       .field("canonicalRequestSha256", frame.canonical_request_sha256)
       .field("bindingSha256", frame.binding_sha256)
       .field("expiresAtMonotonicMs", frame.expires_at_monotonic_ms);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return frame;
 }
 
@@ -277,8 +268,7 @@ template <size_t N>
       .field("cancelled", r.cancelled)
       .field("output_overflow", r.output_overflow)
       .undeclared_keys(UndeclaredKeys::Skipped);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return r;
 }
 
@@ -288,8 +278,7 @@ template <size_t N>
   map.field("schema", packet.schema)
       .field("challengeHex", packet.challenge_hex)
       .field("readyAtMonotonicMs", packet.ready_at_monotonic_ms);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return packet;
 }
 
@@ -297,8 +286,7 @@ template <size_t N>
   RequestPacket packet;
   JsonRecordMap map(reader, "RequestPacket");
   map.field("auth", packet.auth, read_auth_frame).field("execution", packet.execution, read_execution_wire);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return packet;
 }
 
@@ -308,8 +296,7 @@ template <size_t N>
   map.field("schema", packet.schema)
       .field("canonicalRequestSha256", packet.canonical_request_sha256)
       .field("cancel", packet.cancel);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return packet;
 }
 
@@ -320,8 +307,7 @@ template <size_t N>
       .field("canonicalRequestSha256", packet.canonical_request_sha256)
       .field("receipt", packet.receipt, read_receipt, FieldPresence::Optional)
       .field("errorCode", packet.error_code, FieldPresence::Optional);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return packet;
 }
 

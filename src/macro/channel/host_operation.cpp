@@ -1,5 +1,6 @@
 #include "macro/channel/host_operation.h"
 
+#include "common/try.h"
 #include "macro/network_policy/network_destination_policy.h"
 
 #include "common/display_text.h"
@@ -126,19 +127,16 @@ void serialize_host_operation(std::string& out, const HostOperation& operation) 
 JsonRecordResult<MessagePayload> read_message_payload(JsonRecordReader& reader) {
   MessagePayload payload;
   const JsonRecordShape shape{"MessagePayload", kPayloadKeys};
-  auto ok = read_record(reader, shape, [&](size_t index) -> JsonRecordResult<void> {
+  RARARODAR_TRY(read_record(reader, shape, [&](size_t index) -> JsonRecordResult<void> {
     if (index == 2) {
-      auto buttons = read_message_buttons(reader);
-      if (!buttons) return std::unexpected(buttons.error());
-      payload.buttons = *buttons;
+      auto buttons = RARARODAR_TRY(read_message_buttons(reader));
+      payload.buttons = buttons;
       return {};
     }
-    auto text = reader.read_string();
-    if (!text) return std::unexpected(text.error());
-    (index == 0 ? payload.text : payload.title) = std::move(*text);
+    auto text = RARARODAR_TRY(reader.read_string());
+    (index == 0 ? payload.text : payload.title) = std::move(text);
     return {};
-  });
-  if (!ok) return std::unexpected(ok.error());
+  }));
   return payload;
 }
 
@@ -156,34 +154,29 @@ namespace {
     const ArgKey& key = layout.keys[index];
     switch (key.slot) {
       case ArgSlot::Text: {
-        auto text = reader.read_string();
-        if (!text) return std::unexpected(text.error());
-        operation.text = std::move(*text);
+        auto text = RARARODAR_TRY(reader.read_string());
+        operation.text = std::move(text);
         return {};
       }
       case ArgSlot::SecondText: {
         if (key.nullable) return read_optional_string(reader, operation.second_text);
-        auto text = reader.read_string();
-        if (!text) return std::unexpected(text.error());
-        operation.second_text = std::move(*text);
+        auto text = RARARODAR_TRY(reader.read_string());
+        operation.second_text = std::move(text);
         return {};
       }
       case ArgSlot::Texts: {
-        auto texts = reader.read_string_list();
-        if (!texts) return std::unexpected(texts.error());
-        operation.texts = std::move(*texts);
+        auto texts = RARARODAR_TRY(reader.read_string_list());
+        operation.texts = std::move(texts);
         return {};
       }
       case ArgSlot::Timeout: {
-        auto timeout = reader.read_u64();
-        if (!timeout) return std::unexpected(timeout.error());
-        operation.timeout_ms = *timeout;
+        auto timeout = RARARODAR_TRY(reader.read_u64());
+        operation.timeout_ms = timeout;
         return {};
       }
       case ArgSlot::Payload: {
-        auto payload = read_message_payload(reader);
-        if (!payload) return std::unexpected(payload.error());
-        operation.payload = std::move(*payload);
+        auto payload = RARARODAR_TRY(read_message_payload(reader));
+        operation.payload = std::move(payload);
         return {};
       }
     }
@@ -218,35 +211,31 @@ JsonRecordResult<HostOperation> deserialize_host_operation(JsonRecordReader& rea
   const char first = reader.peek();
   if (first == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "operation expected");
   if (first == '"') {
-    auto name = reader.read_string();
-    if (!name) return std::unexpected(name.error());
-    auto kind = host_operation_variant_index(*name);
-    if (!kind) return std::unexpected(kind.error());
-    if (host_operation_has_arguments(*kind)) {
-      return json_record_error(JsonRecordErrorKind::InvalidType, "operation `" + *name + "` needs its arguments");
+    auto name = RARARODAR_TRY(reader.read_string());
+    auto kind = RARARODAR_TRY(host_operation_variant_index(name));
+    if (host_operation_has_arguments(kind)) {
+      return json_record_error(JsonRecordErrorKind::InvalidType, "operation `" + name + "` needs its arguments");
     }
-    operation.kind = *kind;
+    operation.kind = kind;
     return operation;
   }
   if (first != '{') return json_record_error(JsonRecordErrorKind::InvalidType, "operation expected");
-  if (auto ok = reader.open('{'); !ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(reader.open('{'));
   const char key_start = reader.peek();
   if (key_start == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "operation object ends early");
   if (key_start != '"') return json_record_error(JsonRecordErrorKind::Syntax, "expected an operation name");
-  auto name = reader.read_string();
-  if (!name) return std::unexpected(name.error());
-  auto kind = host_operation_variant_index(*name);
-  if (!kind) return std::unexpected(kind.error());
-  operation.kind = *kind;
-  if (auto ok = reader.expect(':'); !ok) return std::unexpected(ok.error());
-  if (host_operation_has_arguments(*kind)) {
+  auto name = RARARODAR_TRY(reader.read_string());
+  auto kind = RARARODAR_TRY(host_operation_variant_index(name));
+  operation.kind = kind;
+  RARARODAR_TRY(reader.expect(':'));
+  if (host_operation_has_arguments(kind)) {
     if (reader.peek() == 'n')
       return json_record_error(JsonRecordErrorKind::InvalidType, "operation arguments expected");
-    if (auto ok = read_arguments(reader, operation); !ok) return std::unexpected(ok.error());
-  } else if (auto ok = reader.read_null(); !ok) {
-    return std::unexpected(ok.error());
+    RARARODAR_TRY(read_arguments(reader, operation));
+  } else {
+    RARARODAR_TRY(reader.read_null());
   }
-  if (auto ok = reader.expect('}'); !ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(reader.expect('}'));
   reader.close_level();
   return operation;
 }

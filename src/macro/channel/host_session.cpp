@@ -2,6 +2,7 @@
 
 #include "common/hex.h"
 #include "common/secret_buffer.h"
+#include "common/try.h"
 #include "macro/channel/wire_names.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ HostCallAuthorization authorize_host_call(HostRpcSession& session, const HostCal
     if (capability_from_name(name) && !frame.binding.declared_capabilities.contains(std::string(name))) {
       return refuse(HostCallRefusal::CapabilityMissing);
     }
-    if (auto answer = check(frame.binding, name); !answer) return answer;
+    RARARODAR_TRY(check(frame.binding, name));
   }
   if (frame.call_id == std::numeric_limits<uint64_t>::max()) return refuse(HostCallRefusal::OutOfSequence);
   session.next_call_id = frame.call_id + 1;

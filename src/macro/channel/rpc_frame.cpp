@@ -5,6 +5,7 @@
 #include "common/json.h"
 #include "common/json_writing.h"
 #include "common/secret_buffer.h"
+#include "common/try.h"
 
 namespace rararodar {
 
@@ -223,8 +224,7 @@ JsonRecordResult<HostBinding> read_host_binding(JsonRecordReader& reader) {
       .field("consentEpoch", binding.consent_epoch)
       .field("declaredCapabilities", binding.declared_capabilities)
       .field("deadlineMonotonicMs", binding.deadline_monotonic_ms);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return binding;
 }
 
@@ -233,21 +233,18 @@ namespace {
 [[nodiscard]] JsonRecordResult<void> read_value_of_kind(JsonRecordReader& reader, HostValue& value) {
   switch (value.kind) {
     case HostValueKind::Text: {
-      auto text = reader.read_string();
-      if (!text) return std::unexpected(text.error());
-      value.text = std::move(*text);
+      auto text = RARARODAR_TRY(reader.read_string());
+      value.text = std::move(text);
       return {};
     }
     case HostValueKind::TextArray: {
-      auto texts = reader.read_string_list();
-      if (!texts) return std::unexpected(texts.error());
-      value.texts = std::move(*texts);
+      auto texts = RARARODAR_TRY(reader.read_string_list());
+      value.texts = std::move(texts);
       return {};
     }
     case HostValueKind::Bool: {
-      auto flag = reader.read_bool();
-      if (!flag) return std::unexpected(flag.error());
-      value.flag = *flag;
+      auto flag = RARARODAR_TRY(reader.read_bool());
+      value.flag = flag;
       return {};
     }
   }
@@ -269,8 +266,7 @@ JsonRecordResult<HostValue> read_host_value(JsonRecordReader& reader) {
                      return assign(read_host_value_kind(reader), value.kind);
                    })
         .field_with("value", [&] { return read_value_of_kind(reader, value); });
-    auto ok = map.read();
-    if (!ok) return std::unexpected(ok.error());
+    RARARODAR_TRY(map.read());
     return value;
   }
   // Object form: "value" may come before "kind"; it is then read once the kind is known.
@@ -279,9 +275,8 @@ JsonRecordResult<HostValue> read_host_value(JsonRecordReader& reader) {
   JsonRecordMap map(reader, "HostValue");
   map.field_with("kind",
                  [&]() -> JsonRecordResult<void> {
-                   auto kind = read_host_value_kind(reader);
-                   if (!kind) return std::unexpected(kind.error());
-                   value.kind = *kind;
+                   auto kind = RARARODAR_TRY(read_host_value_kind(reader));
+                   value.kind = kind;
                    kind_seen = true;
                    return {};
                  })
@@ -291,11 +286,10 @@ JsonRecordResult<HostValue> read_host_value(JsonRecordReader& reader) {
         pending_value = reader.position();
         return reader.skip_value();
       });
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   if (pending_value) {
     JsonRecordReader later(reader.text().substr(*pending_value));
-    if (auto read = read_value_of_kind(later, value); !read) return std::unexpected(read.error());
+    RARARODAR_TRY(read_value_of_kind(later, value));
   }
   return value;
 }
@@ -312,8 +306,7 @@ namespace {
       .field("binding", frame.binding, read_host_binding)
       .field("operation", frame.operation, deserialize_host_operation)
       .field("mac", frame.mac);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return frame;
 }
 
@@ -327,8 +320,7 @@ namespace {
       .field("value", frame.value, read_host_value, FieldPresence::Optional)
       .field("errorCode", frame.error_code, FieldPresence::Optional)
       .field("mac", frame.mac);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return frame;
 }
 
@@ -339,8 +331,7 @@ namespace {
       .field("launchId", frame.launch_id)
       .field("role", frame.role, read_host_role)
       .field("mac", frame.mac);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return frame;
 }
 

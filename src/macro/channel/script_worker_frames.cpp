@@ -2,6 +2,7 @@
 
 #include "common/json_writing.h"
 #include "common/secret_buffer.h"
+#include "common/try.h"
 #include "macro/channel/host_session.h"
 
 namespace rararodar {
@@ -18,8 +19,7 @@ namespace {
       .field("requestId", rpc.request_id)
       .field("parentProcessId", rpc.parent_process_id)
       .field("binding", rpc.binding, read_host_binding);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return rpc;
 }
 
@@ -32,8 +32,7 @@ namespace {
       .field("input", request.input)
       .field("rpcBootstrap", request.rpc_bootstrap, read_rpc_bootstrap, FieldPresence::Optional)
       .array_elements_at_least(4);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return request;
 }
 
@@ -43,8 +42,7 @@ namespace {
   map.field("schema", frame.schema)
       .field("request", frame.request, read_script_request)
       .field("rpc", frame.rpc, read_rpc_bootstrap);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return frame;
 }
 
@@ -55,8 +53,7 @@ namespace {
       .field("requestId", response.request_id)
       .field("text", response.text, FieldPresence::Optional)
       .field("errorCode", response.error_code, FieldPresence::Optional);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return response;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json_record.h"
+#include "common/try.h"
 #include "macro/channel/capability.h"
 #include "store/asset_ledger_state.h"
 
@@ -52,9 +53,8 @@ std::optional<Capability> capability_from_name(std::string_view name);
 template <typename Enum, size_t N>
 [[nodiscard]] JsonRecordResult<Enum> read_wire_enum(JsonRecordReader& reader, const std::array<std::string_view, N>& names,
                                       std::string_view enumeration) {
-  auto index = read_enum_name(reader, names, enumeration);
-  if (!index) return std::unexpected(std::move(index.error()));
-  return static_cast<Enum>(*index);
+  auto index = RARARODAR_TRY(read_enum_name(reader, names, enumeration));
+  return static_cast<Enum>(index);
 }
 [[nodiscard]] inline JsonRecordResult<Capability> read_capability(JsonRecordReader& r) {
   return read_wire_enum<Capability>(r, kCapabilityNames, "Capability");

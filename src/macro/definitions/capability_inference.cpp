@@ -1,6 +1,7 @@
 #include "macro/definitions/capability_inference.h"
 
 #include "common/text_trim.h"
+#include "common/try.h"
 
 #include <algorithm>
 #include <array>
@@ -99,9 +100,8 @@ size_t utf8_length(unsigned char lead) {
       while (j < text.size() && depth > 0) {
         char d = text[j];
         if (d == '"' || d == '\'') {
-          auto literal = read_string_literal(text, j);
-          if (!literal) return std::unexpected(literal.error());
-          j = literal->second;
+          auto literal = RARARODAR_TRY(read_string_literal(text, j));
+          j = literal.second;
           continue;
         }
         if (d == '{') ++depth;
@@ -109,8 +109,7 @@ size_t utf8_length(unsigned char lead) {
         ++j;
       }
       if (depth != 0) return std::unexpected(unterminated());
-      auto inner = tokenize_into(text.substr(expression_start, j - 1 - expression_start), out);
-      if (!inner) return std::unexpected(inner.error());
+      RARARODAR_TRY(tokenize_into(text.substr(expression_start, j - 1 - expression_start), out));
       i = j;
       continue;
     }
@@ -124,10 +123,9 @@ size_t utf8_length(unsigned char lead) {
   while (i < text.size()) {
     char c = text[i];
     if (c == '"' || c == '\'') {
-      auto literal = read_string_literal(text, i);
-      if (!literal) return std::unexpected(literal.error());
-      out.push_back({Kind::StringLiteral, std::move(literal->first)});
-      i = literal->second;
+      auto literal = RARARODAR_TRY(read_string_literal(text, i));
+      out.push_back({Kind::StringLiteral, std::move(literal.first)});
+      i = literal.second;
     } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
       auto end = text.find('\n', i + 2);
       i = end == std::string_view::npos ? text.size() : end + 1;
@@ -136,9 +134,8 @@ size_t utf8_length(unsigned char lead) {
       if (end == std::string_view::npos) return std::unexpected(unterminated());
       i = end + 2;
     } else if (c == '`') {
-      auto next = scan_template(text, i, out);
-      if (!next) return std::unexpected(next.error());
-      i = *next;
+      auto next = RARARODAR_TRY(scan_template(text, i, out));
+      i = next;
     } else if (is_identifier_start(c)) {
       size_t end = i + 1;
       while (end < text.size() && is_identifier_part(text[end])) ++end;
@@ -171,8 +168,7 @@ bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
 
 std::expected<std::vector<ScriptToken>, ScriptAnalysisError> tokenize_script(std::string_view text) {
   std::vector<Token> tokens;
-  auto result = tokenize_into(text, tokens);
-  if (!result) return std::unexpected(result.error());
+  RARARODAR_TRY(tokenize_into(text, tokens));
   return tokens;
 }
 
@@ -226,9 +222,8 @@ std::expected<ScriptAnalysis, ScriptAnalysisError> infer_script_capabilities(std
   if (script.size() > max_script_bytes) {
     return std::unexpected(ScriptAnalysisError{ScriptAnalysisError::Kind::ScriptTooLarge, {}});
   }
-  auto tokens = tokenize_script(script);
-  if (!tokens) return std::unexpected(tokens.error());
-  const auto& t = *tokens;
+  auto tokens = RARARODAR_TRY(tokenize_script(script));
+  const auto& t = tokens;
 
   ScriptAnalysis analysis;
   for (size_t i = 0; i + 1 < t.size(); ++i) {

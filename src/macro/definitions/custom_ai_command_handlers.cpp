@@ -2,15 +2,15 @@
 
 #include "common/random.h"
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "macro/definitions/definitions_startup.h"
 #include "transform/transformation_registry.h"
 
 namespace rararodar {
 
 std::expected<std::string, std::error_code> new_definition_guid() {
-  auto uuid = new_uuid_v4();
-  if (!uuid) return std::unexpected(uuid.error());
-  return format_uuid_lower(*uuid);
+  auto uuid = RARARODAR_TRY(new_uuid_v4());
+  return format_uuid_lower(uuid);
 }
 
 void publish_custom_ai_definitions(const RuntimeDefinitions& definitions, TransformationRegistry& registry) {

@@ -1,6 +1,7 @@
 #include "macro/definitions/custom_ai_command_store.h"
 
 #include "common/atomic_file.h"
+#include "common/try.h"
 #include "macro/definitions/definition_rules.h"
 #include "macro/definitions/definitions_file.h"
 
@@ -27,9 +28,8 @@ std::expected<CustomAiCommandStore, CustomAiStoreError> CustomAiCommandStore::op
     return std::unexpected(bytes.error() == DefinitionsFileError::Invalid ? CustomAiStoreError::Invalid
                                                                           : CustomAiStoreError::Io);
   }
-  auto stored = read_custom_ai_commands_document(*bytes);
-  if (!stored) return std::unexpected(stored.error());
-  store.stored_ = std::move(*stored);
+  auto stored = RARARODAR_TRY(read_custom_ai_commands_document(*bytes));
+  store.stored_ = std::move(stored);
   store.last_known_bytes_ = std::move(*bytes);
   return store;
 }

@@ -2,6 +2,7 @@
 
 #include "common/json_writing.h"
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "macro/definitions/definition_rules.h"
 
@@ -80,10 +81,9 @@ std::expected<StoredCustomAiCommands, CustomAiStoreError> read_custom_ai_command
   }
   StoredCustomAiCommands stored;
   for (const auto& command : document->commands) {
-    auto valid = validate_custom_ai_command(command);
-    if (!valid) return std::unexpected(valid.error());
-    std::string id = valid->id;
-    if (!stored.commands.emplace(std::move(id), std::move(*valid)).second) {
+    auto valid = RARARODAR_TRY(validate_custom_ai_command(command));
+    std::string id = valid.id;
+    if (!stored.commands.emplace(std::move(id), std::move(valid)).second) {
       return std::unexpected(CustomAiStoreError::DuplicateId);
     }
   }

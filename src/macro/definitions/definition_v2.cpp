@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/json_writing.h"
+#include "common/try.h"
 
 #include <algorithm>
 
@@ -76,8 +77,7 @@ std::expected<InterpretedDefinition, MacroDefinitionInvalid> parse_definition_v2
     out.source = LegacyStepsSource{*source.legacy_steps};
   }
   if (wire.trust != reviewed_trust) return std::unexpected(MacroDefinitionInvalid{});
-  auto declared = parse_declared_capabilities(wire.declared_capabilities);
-  if (!declared) return std::unexpected(declared.error());
+  auto declared = RARARODAR_TRY(parse_declared_capabilities(wire.declared_capabilities));
   auto runtime = parse_capability_name(wire.runtime_capability);
   auto launch = parse_launch_kind_name(wire.launch_kind);
   if (!runtime || !launch) return std::unexpected(MacroDefinitionInvalid{});
@@ -88,7 +88,7 @@ std::expected<InterpretedDefinition, MacroDefinitionInvalid> parse_definition_v2
   out.input_type = wire.input_type;
   out.output_type = wire.output_type;
   out.risk_level = wire.risk_level;
-  out.declared_capabilities = std::move(*declared);
+  out.declared_capabilities = std::move(declared);
   out.runtime_capability = *runtime;
   out.launch_kind = *launch;
   return out;

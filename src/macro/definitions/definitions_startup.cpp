@@ -1,5 +1,6 @@
 #include "macro/definitions/definitions_startup.h"
 
+#include "common/try.h"
 #include "macro/definitions/legacy_macro_import.h"
 #include "macro/definitions/legacy_migration.h"
 
@@ -45,9 +46,8 @@ RuntimeDefinitions with_approval_store(RuntimeDefinitions definitions, const fs:
 
 [[nodiscard]] std::expected<RuntimeDefinitions, RuntimeDefinitionsError> load_or_migrate(const fs::path& settings_path,
                                                                           const fs::path& data_folder) {
-  auto loaded = load_runtime_transformations(data_folder);
-  if (!loaded) return std::unexpected(loaded.error());
-  if (*loaded) return std::move(**loaded);
+  auto loaded = RARARODAR_TRY(load_runtime_transformations(data_folder));
+  if (loaded) return std::move(*loaded);
   if (!has_legacy_source(settings_path)) return empty_definitions(data_folder);
   auto migrated = run_legacy_runtime_migration(settings_path, data_folder);
   if (!migrated) {
@@ -66,9 +66,8 @@ std::expected<RuntimeDefinitions, RuntimeDefinitionsError> compose_runtime_defin
     const NativeMacroStore* native_store) {
   RuntimeDefinitions out = loaded;
   if (custom_ai_store) {
-    auto registered = register_custom_ai_definitions(*custom_ai_store, out);
-    if (!registered) return std::unexpected(registered.error());
-    out = std::move(*registered);
+    auto registered = RARARODAR_TRY(register_custom_ai_definitions(*custom_ai_store, out));
+    out = std::move(registered);
   }
   if (native_store) {
     for (const auto& entry : native_store->list()) {

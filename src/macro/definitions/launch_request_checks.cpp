@@ -1,5 +1,6 @@
 #include "macro/definitions/launch_request_checks.h"
 
+#include "common/try.h"
 #include "macro/channel/broker_digest.h"
 #include "macro/channel/process_request_bounds.h"
 
@@ -29,15 +30,14 @@ std::expected<ExecutionWire, MacroErrorCode> verify_launch_request(const Executi
   if (timeout > UINT64_MAX - received_ms) return bad;
   uint64_t deadline = std::min(received_ms + timeout, envelope.expires_at_monotonic_ms);
   if (deadline <= received_ms || envelope.execution_deadline_monotonic_ms != deadline) return bad;
-  if (auto shape = check_process_request(launch.request); !shape) return std::unexpected(shape.error());
+  RARARODAR_TRY(check_process_request(launch.request));
   if (envelope.protocol_version != 1 || envelope.capability != capability_of(envelope.launch_kind) ||
       !is_lower_hex_digest(envelope.definition_hash) || all_zero(envelope.consent_epoch) || all_zero(envelope.nonce) ||
       envelope.expires_at_monotonic_ms < deadline) {
     return bad;
   }
-  auto expected_hash = canonical_request_digest(envelope.launch_kind, launch.request);
-  if (!expected_hash) return std::unexpected(expected_hash.error());
-  if (*expected_hash != envelope.request_hash) return bad;
+  auto expected_hash = RARARODAR_TRY(canonical_request_digest(envelope.launch_kind, launch.request));
+  if (expected_hash != envelope.request_hash) return bad;
   if (launch.security != security_policy_for(envelope.launch_kind)) return bad;
   return launch;
 }

@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 #include "common/json.h"
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "macro/definitions/legacy_macro_script.h"
 #include "macro/definitions/legacy_migration.h"
@@ -117,15 +118,14 @@ std::expected<IdSet, MigrationError> import_legacy_macros(const fs::path& data_f
                                                           const RuntimeDefinitions& definitions,
                                                           NativeMacroStore& store) {
   fs::path ids_path = data_folder / imported_ids_file_name;
-  auto recorded = read_imported_ids(ids_path);
-  if (!recorded) return std::unexpected(recorded.error());
+  auto recorded = RARARODAR_TRY(read_imported_ids(ids_path));
   IdSet store_ids;
   for (const auto& entry : store.list()) store_ids.insert(entry.id);
 
   for (const auto& [id, macro] : definitions.macros) {
-    if (!macro.needs_review || recorded->contains(id)) continue;
+    if (!macro.needs_review || recorded.contains(id)) continue;
     if (store_ids.contains(id)) {
-      if (auto r = record_id(ids_path, data_folder, *recorded, id); !r) return std::unexpected(r.error());
+      RARARODAR_TRY(record_id(ids_path, data_folder, recorded, id));
       continue;
     }
     auto input = migrated_macro_to_native_input(macro.definition_path, id);
@@ -134,9 +134,9 @@ std::expected<IdSet, MigrationError> import_legacy_macros(const fs::path& data_f
     // A full store leaves the macro unrecorded for a later start rather than stopping this one.
     if (store.size() >= max_native_macros) break;
     if (!store.add(*input)) return fail(MigrationErrorCode::IoFailure);
-    if (auto r = record_id(ids_path, data_folder, *recorded, id); !r) return std::unexpected(r.error());
+    RARARODAR_TRY(record_id(ids_path, data_folder, recorded, id));
   }
-  return std::move(*recorded);
+  return recorded;
 }
 
 }  // namespace rararodar

@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 #include "common/file_descriptor.h"
 #include "common/json.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "macro/definitions/definition_rules.h"
 #include "macro/definitions/migrated_macro_definition.h"
@@ -56,10 +57,10 @@ fs::path without_trailing_separator(fs::path path) {
 // An earlier run's files must be exactly what this plan would write.
 [[nodiscard]] std::expected<void, MigrationError> verify_plan_on_disk(const MigrationPlan& plan, const MigrationOutcome& outcome,
                                                         const fs::path& data_folder) {
-  if (auto same = verify_file_equals(outcome.runtime_path, plan.runtime_bytes); !same) return same;
-  if (auto same = verify_file_equals(outcome.marker_path, plan.marker_bytes); !same) return same;
+  RARARODAR_TRY(verify_file_equals(outcome.runtime_path, plan.runtime_bytes));
+  RARARODAR_TRY(verify_file_equals(outcome.marker_path, plan.marker_bytes));
   for (const auto& [name, bytes] : plan.definitions) {
-    if (auto same = verify_file_equals(data_folder / name, bytes); !same) return same;
+    RARARODAR_TRY(verify_file_equals(data_folder / name, bytes));
   }
   return {};
 }
@@ -101,27 +102,24 @@ std::expected<MigrationPlan, MigrationError> build_migration_plan(std::string_vi
   auto settings = parse_legacy_json(settings_bytes, max_legacy_settings_bytes);
   if (!settings) return fail(MigrationErrorCode::JsonFailure);
   if (!settings->is_object()) return fail(MigrationErrorCode::SourceNotObject);
-  auto commands = legacy_list(*settings, "CustomCommands");
-  if (!commands) return std::unexpected(commands.error());
-  auto macros = legacy_list(*settings, "ClipboardMacros");
-  if (!macros) return std::unexpected(macros.error());
+  auto commands = RARARODAR_TRY(legacy_list(*settings, "CustomCommands"));
+  auto macros = RARARODAR_TRY(legacy_list(*settings, "ClipboardMacros"));
   // The verifier accepts at most this many definitions; refuse before anything is written.
-  if (macros->size() > max_migrated_macros) return fail(MigrationErrorCode::OutputTooLarge);
+  if (macros.size() > max_migrated_macros) return fail(MigrationErrorCode::OutputTooLarge);
 
   std::set<std::string> seen;
   MigrationPlan plan;
   nlohmann::json custom_ai = nlohmann::json::array();
-  for (const auto& command : *commands) {
-    auto converted = convert_legacy_custom_command(command);
-    if (!converted) return std::unexpected(converted.error());
-    const auto& id = (*converted)["id"];
+  for (const auto& command : commands) {
+    auto converted = RARARODAR_TRY(convert_legacy_custom_command(command));
+    const auto& id = converted["id"];
     if (!id.is_string()) return fail(MigrationErrorCode::IdInvalid);
     if (!seen.insert(id.get<std::string>()).second) return fail(MigrationErrorCode::IdDuplicate);
-    custom_ai.push_back(std::move(*converted));
+    custom_ai.push_back(std::move(converted));
   }
 
   nlohmann::json runtime_macros = nlohmann::json::array();
-  for (const auto& macro : *macros) {
+  for (const auto& macro : macros) {
     if (!macro.is_object()) return fail(MigrationErrorCode::FieldInvalid, "ClipboardMacros");
     auto id = macro.find("Id");
     if (id == macro.end() || !id->is_string()) return fail(MigrationErrorCode::FieldInvalid, "field");
@@ -160,8 +158,8 @@ std::expected<MigrationPlan, MigrationError> build_migration_plan(std::string_vi
   marker.schema = migration_marker_schema;
   marker.migration_version = 1;
   marker.source_sha256 = sha256_text(settings_bytes);
-  marker.source_custom_count = commands->size();
-  marker.source_macro_count = macros->size();
+  marker.source_custom_count = commands.size();
+  marker.source_macro_count = macros.size();
   marker.runtime_transformations_sha256 = sha256_text(plan.runtime_bytes);
   for (const auto& [name, bytes] : plan.definitions) marker.macro_definition_sha256[name] = sha256_text(bytes);
   plan.marker_bytes = write_migration_marker(marker);
@@ -179,17 +177,15 @@ std::expected<MigrationOutcome, MigrationError> run_legacy_runtime_migration(con
       has_parent_component(settings_path, data_folder)) {
     return fail(MigrationErrorCode::PathUnsafe);
   }
-  if (auto safe = reject_reparse_points(settings_path); !safe) return std::unexpected(safe.error());
-  auto source = read_settings(settings_path);
-  if (!source) return std::unexpected(source.error());
-  auto plan = build_migration_plan(*source);
-  if (!plan) return std::unexpected(plan.error());
+  RARARODAR_TRY(reject_reparse_points(settings_path));
+  auto source = RARARODAR_TRY(read_settings(settings_path));
+  auto plan = RARARODAR_TRY(build_migration_plan(source));
 
   MigrationOutcome outcome{data_folder / runtime_transformations_file_name, data_folder / migration_marker_file_name,
-                           plan->source_digest, plan->definitions.size(), false};
+                           plan.source_digest, plan.definitions.size(), false};
   struct stat marker_status {};
   if (::stat(outcome.marker_path.c_str(), &marker_status) == 0) {
-    if (auto same = verify_plan_on_disk(*plan, outcome, data_folder); !same) return std::unexpected(same.error());
+    RARARODAR_TRY(verify_plan_on_disk(plan, outcome, data_folder));
     outcome.already_migrated = true;
     return outcome;
   }
@@ -197,24 +193,23 @@ std::expected<MigrationOutcome, MigrationError> run_legacy_runtime_migration(con
   std::error_code created;
   fs::create_directories(data_folder, created);
   if (created) return fail(MigrationErrorCode::IoFailure);
-  if (auto safe = reject_reparse_points(data_folder); !safe) return std::unexpected(safe.error());
-  for (const auto& [name, bytes] : plan->definitions) {
-    if (auto written = write_new_migration_file(data_folder / name, bytes); !written) return std::unexpected(written.error());
+  RARARODAR_TRY(reject_reparse_points(data_folder));
+  for (const auto& [name, bytes] : plan.definitions) {
+    RARARODAR_TRY(write_new_migration_file(data_folder / name, bytes));
   }
   if (hooks.after_definitions_written) hooks.after_definitions_written();
   // The source must not have moved under the files just written, or the marker would vouch for a mixture.
-  if (auto safe = reject_reparse_points(settings_path); !safe) return std::unexpected(safe.error());
-  auto again = read_settings(settings_path);
-  if (!again) return std::unexpected(again.error());
-  if (*again != *source) return fail(MigrationErrorCode::SourceChanged);
+  RARARODAR_TRY(reject_reparse_points(settings_path));
+  auto again = RARARODAR_TRY(read_settings(settings_path));
+  if (again != source) return fail(MigrationErrorCode::SourceChanged);
   // The marker goes last, so it never exists without what it vouches for.
-  for (const auto& [path, bytes] : {std::pair{outcome.runtime_path, plan->runtime_bytes},
-                                    std::pair{outcome.marker_path, plan->marker_bytes}}) {
-    if (auto written = write_new_migration_file(path, bytes); !written) return std::unexpected(written.error());
+  for (const auto& [path, bytes] : {std::pair{outcome.runtime_path, plan.runtime_bytes},
+                                    std::pair{outcome.marker_path, plan.marker_bytes}}) {
+    RARARODAR_TRY(write_new_migration_file(path, bytes));
   }
-  for (const auto& [path, bytes] : {std::pair{outcome.runtime_path, plan->runtime_bytes},
-                                    std::pair{outcome.marker_path, plan->marker_bytes}}) {
-    if (auto same = verify_file_equals(path, bytes); !same) return std::unexpected(same.error());
+  for (const auto& [path, bytes] : {std::pair{outcome.runtime_path, plan.runtime_bytes},
+                                    std::pair{outcome.marker_path, plan.marker_bytes}}) {
+    RARARODAR_TRY(verify_file_equals(path, bytes));
   }
   return outcome;
 }
@@ -225,7 +220,7 @@ std::expected<std::string, MigrationError> verify_legacy_migration(const fs::pat
     return [file](MigrationError error) { return MigrationError{error.code, std::string(file)}; };
   };
   if (!is_absolute_without_parent_steps(data_folder)) return fail(MigrationErrorCode::PathUnsafe);
-  if (auto safe = reject_reparse_points(data_folder); !safe) return std::unexpected(safe.error());
+  RARARODAR_TRY(reject_reparse_points(data_folder));
   FileDescriptor folder(::open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (folder.get() < 0) return fail(MigrationErrorCode::PathUnsafe);
 

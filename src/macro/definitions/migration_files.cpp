@@ -1,6 +1,7 @@
 #include "macro/definitions/migration_files.h"
 
 #include "common/file_descriptor.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "macro/definitions/migrated_macro_definition.h"
 
@@ -53,12 +54,12 @@ std::expected<void, MigrationError> write_all(int fd, std::string_view bytes) {
   {
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) return fail(MigrationErrorCode::IoFailure);
-    if (auto written = write_all(fd.get(), bytes); !written) return written;
+    RARARODAR_TRY(write_all(fd.get(), bytes));
     if (::fsync(fd.get()) != 0) return fail(MigrationErrorCode::IoFailure);
   }
-  if (auto safe = reject_reparse_points(parent); !safe) return safe;
+  RARARODAR_TRY(reject_reparse_points(parent));
   if (exists_following_links(target)) {
-    if (auto safe = reject_reparse_points(target); !safe) return safe;
+    RARARODAR_TRY(reject_reparse_points(target));
   }
   if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
     if (!exists_following_links(target)) return fail(MigrationErrorCode::IoFailure);
@@ -99,28 +100,25 @@ std::expected<void, MigrationError> reject_reparse_points(const fs::path& path) 
 }
 
 std::expected<void, MigrationError> verify_file_equals(const fs::path& path, std::string_view bytes) {
-  if (auto safe = reject_reparse_points(path); !safe) return safe;
-  auto content = read_whole(path);
-  if (!content) return std::unexpected(content.error());
-  if (*content != bytes) return fail(MigrationErrorCode::ContentMismatch);
+  RARARODAR_TRY(reject_reparse_points(path));
+  auto content = RARARODAR_TRY(read_whole(path));
+  if (content != bytes) return fail(MigrationErrorCode::ContentMismatch);
   return {};
 }
 
 std::expected<std::string, MigrationError> read_limited_file(const fs::path& path) {
-  if (auto safe = reject_reparse_points(path); !safe) return std::unexpected(safe.error());
+  RARARODAR_TRY(reject_reparse_points(path));
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(MigrationErrorCode::ContentMismatch);
   if (static_cast<uint64_t>(st.st_size) > max_migrated_file_bytes) return fail(MigrationErrorCode::ContentMismatch);
-  auto bytes = read_whole(path);
-  if (!bytes) return bytes;
-  if (bytes->size() > max_migrated_file_bytes) return fail(MigrationErrorCode::ContentMismatch);
+  auto bytes = RARARODAR_TRY(read_whole(path));
+  if (bytes.size() > max_migrated_file_bytes) return fail(MigrationErrorCode::ContentMismatch);
   return bytes;
 }
 
 std::expected<void, MigrationError> verify_file_digest(const fs::path& path, std::string_view digest_text) {
-  auto bytes = read_limited_file(path);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (sha256_text(*bytes) != digest_text) return fail(MigrationErrorCode::ContentMismatch);
+  auto bytes = RARARODAR_TRY(read_limited_file(path));
+  if (sha256_text(bytes) != digest_text) return fail(MigrationErrorCode::ContentMismatch);
   return {};
 }
 
@@ -128,7 +126,7 @@ std::expected<void, MigrationError> write_new_migration_file(const fs::path& tar
   if (exists_following_links(target)) return verify_file_equals(target, bytes);
   fs::path parent = target.parent_path();
   if (parent.empty() || !target.has_filename()) return fail(MigrationErrorCode::PathUnsafe);
-  if (auto safe = reject_reparse_points(parent); !safe) return safe;
+  RARARODAR_TRY(reject_reparse_points(parent));
   // Held open so the folder stays where it is while the file is written.
   FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (folder.get() < 0) return fail(MigrationErrorCode::PathUnsafe);

@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 #include "common/random.h"
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "macro/definitions/capability_inference.h"
 #include "macro/definitions/definition_v2.h"
@@ -93,9 +94,8 @@ std::expected<std::map<std::string, NativeMacroEntry, std::less<>>, MacroStoreEr
 }
 
 std::expected<NativeMacroCheck, MacroStoreError> check_native_macro_input(const NativeMacroInput& input) {
-  auto entry = validate_native_macro(input);
-  if (!entry) return std::unexpected(entry.error());
-  return NativeMacroCheck{entry->risk_level, name_set(entry->capabilities)};
+  auto entry = RARARODAR_TRY(validate_native_macro(input));
+  return NativeMacroCheck{entry.risk_level, name_set(entry.capabilities)};
 }
 
 std::expected<NativeMacroStore, MacroStoreError> NativeMacroStore::load(const fs::path& data_folder) {
@@ -107,13 +107,11 @@ std::expected<NativeMacroStore, MacroStoreError> NativeMacroStore::load(const fs
     if (bytes.error() == DefinitionsFileError::NotFound) return store;
     return fail(bytes.error() == DefinitionsFileError::Invalid ? MacroStoreError::Invalid : MacroStoreError::Io);
   }
-  auto entries = parse_macro_commands(*bytes);
-  if (!entries) return std::unexpected(entries.error());
-  for (const auto& [id, stored] : *entries) {
-    auto fresh = validate_native_macro(entry_to_macro_input(stored));
-    if (!fresh) return std::unexpected(fresh.error());
-    if (fresh->name != stored.name || fresh->description != stored.description || fresh->script != stored.script ||
-        fresh->capabilities != stored.capabilities || fresh->risk_level != stored.risk_level) {
+  auto entries = RARARODAR_TRY(parse_macro_commands(*bytes));
+  for (const auto& [id, stored] : entries) {
+    auto fresh = RARARODAR_TRY(validate_native_macro(entry_to_macro_input(stored)));
+    if (fresh.name != stored.name || fresh.description != stored.description || fresh.script != stored.script ||
+        fresh.capabilities != stored.capabilities || fresh.risk_level != stored.risk_level) {
       return fail(MacroStoreError::Invalid);
     }
     auto definition = read_definitions_file(data_folder / stored.definition_file);
@@ -121,7 +119,7 @@ std::expected<NativeMacroStore, MacroStoreError> NativeMacroStore::load(const fs
     auto authored = author_macro_definition(stored, stored.risk_level, name_set(stored.capabilities));
     if (!authored || *authored != *definition) return fail(MacroStoreError::Invalid);
   }
-  store.entries_ = std::move(*entries);
+  store.entries_ = std::move(entries);
   store.last_known_bytes_ = std::move(*bytes);
   return store;
 }
@@ -159,40 +157,37 @@ std::expected<void, MacroStoreError> NativeMacroStore::write_document(const Entr
   if (!write_file_atomically(store_path_, text, data_folder_)) return fail(MacroStoreError::WriteFailed);
   auto back = read_store_file(store_path_);
   if (!back || *back != text) return fail(MacroStoreError::WriteFailed);
-  auto parsed = parse_macro_commands(*back);
-  if (!parsed) return std::unexpected(parsed.error());
-  if (!std::ranges::equal(*parsed, entries)) return fail(MacroStoreError::WriteFailed);
+  auto parsed = RARARODAR_TRY(parse_macro_commands(*back));
+  if (!std::ranges::equal(parsed, entries)) return fail(MacroStoreError::WriteFailed);
   last_known_bytes_ = std::move(text);
   return {};
 }
 
 std::expected<void, MacroStoreError> NativeMacroStore::save(const NativeMacroInput& input, bool is_update) {
-  if (auto unchanged = verify_unchanged(); !unchanged) return unchanged;
-  auto entry = validate_native_macro(input);
-  if (!entry) return std::unexpected(entry.error());
-  bool exists = entries_.contains(entry->id);
+  RARARODAR_TRY(verify_unchanged());
+  auto entry = RARARODAR_TRY(validate_native_macro(input));
+  bool exists = entries_.contains(entry.id);
   if (!is_update && exists) return fail(MacroStoreError::DuplicateId);
   if (is_update && !exists) return fail(MacroStoreError::NotFound);
 
   if (!ensure_private_folder(data_folder_)) return fail(MacroStoreError::WriteFailed);
   auto uuid = new_uuid_v4();
   if (!uuid) return fail(MacroStoreError::WriteFailed);
-  entry->definition_file = std::string(definition_prefix) + entry->id + "-" + format_uuid_lower(*uuid) + ".json";
-  auto definition = author_macro_definition(*entry, entry->risk_level, name_set(entry->capabilities));
-  if (!definition) return std::unexpected(definition.error());
-  fs::path definition_path = data_folder_ / entry->definition_file;
-  if (!write_file_atomically(definition_path, *definition, data_folder_)) return fail(MacroStoreError::WriteFailed);
+  entry.definition_file = std::string(definition_prefix) + entry.id + "-" + format_uuid_lower(*uuid) + ".json";
+  auto definition = RARARODAR_TRY(author_macro_definition(entry, entry.risk_level, name_set(entry.capabilities)));
+  fs::path definition_path = data_folder_ / entry.definition_file;
+  if (!write_file_atomically(definition_path, definition, data_folder_)) return fail(MacroStoreError::WriteFailed);
   auto back = read_store_file(definition_path);
-  if (!back || *back != *definition) return fail(MacroStoreError::WriteFailed);
+  if (!back || *back != definition) return fail(MacroStoreError::WriteFailed);
 
   Entries copy = entries_;
   std::optional<std::string> replaced_file;
-  if (auto it = copy.find(entry->id); it != copy.end()) {
+  if (auto it = copy.find(entry.id); it != copy.end()) {
     replaced_file = it->second.definition_file;
     copy.erase(it);
   }
-  std::string id = entry->id;
-  copy.emplace(std::move(id), std::move(*entry));
+  std::string id = entry.id;
+  copy.emplace(std::move(id), std::move(entry));
   if (auto written = write_document(copy); !written) {
     remove_ignoring_errors(definition_path);
     return written;
@@ -215,13 +210,13 @@ std::expected<void, MacroStoreError> NativeMacroStore::update(const NativeMacroI
 
 std::expected<void, MacroStoreError> NativeMacroStore::remove(std::string_view id) {
   if (!is_definition_id(id)) return fail(MacroStoreError::InvalidId);
-  if (auto unchanged = verify_unchanged(); !unchanged) return unchanged;
+  RARARODAR_TRY(verify_unchanged());
   Entries copy = entries_;
   auto it = copy.find(id);
   if (it == copy.end()) return fail(MacroStoreError::NotFound);
   std::string removed_file = it->second.definition_file;
   copy.erase(it);
-  if (auto written = write_document(copy); !written) return written;
+  RARARODAR_TRY(write_document(copy));
   entries_ = std::move(copy);
   remove_ignoring_errors(data_folder_ / removed_file);
   return {};

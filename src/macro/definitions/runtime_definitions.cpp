@@ -1,6 +1,7 @@
 #include "macro/definitions/runtime_definitions.h"
 
 #include "common/json.h"
+#include "common/try.h"
 #include "macro/definitions/definition_rules.h"
 #include "macro/definitions/definitions_file.h"
 #include "macro/definitions/legacy_migration.h"
@@ -108,22 +109,19 @@ RuntimeDefinitionsLoad read_runtime_transformations_file(const fs::path& path) {
       case DefinitionsFileError::Io: return fail(unavailable);
     }
   }
-  auto document = parse_runtime_transformations(*bytes);
-  if (!document) return std::unexpected(document.error());
-  auto built = build_runtime_definitions(path, *document);
-  if (!built) return std::unexpected(built.error());
+  auto document = RARARODAR_TRY(parse_runtime_transformations(*bytes));
+  auto built = RARARODAR_TRY(build_runtime_definitions(path, document));
   // A migrated document counts only behind its marker.
-  if (document->schema == schema_v2) return std::optional<RuntimeDefinitions>();
-  return std::optional<RuntimeDefinitions>(std::move(*built));
+  if (document.schema == schema_v2) return std::optional<RuntimeDefinitions>();
+  return std::optional<RuntimeDefinitions>(std::move(built));
 }
 
 RuntimeDefinitionsLoad load_runtime_transformations(const fs::path& data_folder) {
   struct stat st {};
   fs::path marker = data_folder / migration_marker_file_name;
   if (::lstat(marker.c_str(), &st) == 0) {
-    auto migrated = load_migrated_runtime_transformations(data_folder);
-    if (!migrated) return std::unexpected(migrated.error());
-    return std::optional<RuntimeDefinitions>(std::move(*migrated));
+    auto migrated = RARARODAR_TRY(load_migrated_runtime_transformations(data_folder));
+    return std::optional<RuntimeDefinitions>(std::move(migrated));
   }
   if (errno != ENOENT && errno != ENOTDIR) return fail(not_verified, std::string(migration_marker_file_name));
   auto loaded = read_runtime_transformations_file(data_folder / runtime_transformations_file_name);
@@ -141,9 +139,8 @@ std::expected<RuntimeDefinitions, RuntimeDefinitionsError> load_migrated_runtime
   auto value = read_json(*bytes, options);
   if (!value) return fail(not_verified);
   heal_reviewed_custom_commands(*value);
-  auto document = parse_runtime_transformations(write_json_compact(*value));
-  if (!document) return std::unexpected(document.error());
-  return build_runtime_definitions(data_folder / runtime_transformations_file_name, *document);
+  auto document = RARARODAR_TRY(parse_runtime_transformations(write_json_compact(*value)));
+  return build_runtime_definitions(data_folder / runtime_transformations_file_name, document);
 }
 
 std::vector<std::string> runtime_definitions_iter(const RuntimeDefinitions& definitions) {

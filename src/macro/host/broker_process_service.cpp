@@ -4,6 +4,7 @@
 #include "common/json.h"
 #include "common/random.h"
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "macro/channel/broker_digest.h"
 #include "macro/broker/brokered_run.h"
@@ -457,9 +458,8 @@ std::expected<std::optional<HostValue>, ProcessOpError> BrokerProcessService::di
   };
   switch (operation.kind) {
     case HostOperationKind::ProcessRunAdvanced: {
-      const auto program = locate_target(operation.text);
-      if (!program) return std::unexpected(program.error());
-      const auto output = run_advanced_process(*program, operation.texts, operation.second_text, operation.timeout_ms);
+      const auto program = RARARODAR_TRY(locate_target(operation.text));
+      const auto output = run_advanced_process(program, operation.texts, operation.second_text, operation.timeout_ms);
       if (!output) return failed(output.error());
       if (output->exit_code != 0 || output->text.size() > kOutputLimit || contains_nul_byte(output->text)) {
         return std::unexpected(ProcessOpError::Failed);
@@ -468,10 +468,10 @@ std::expected<std::optional<HostValue>, ProcessOpError> BrokerProcessService::di
       return HostValue{HostValueKind::Text, output->text, {}, false};
     }
     case HostOperationKind::ProcessOpenAdvanced: {
-      const auto target = is_desktop_url(operation.text) ? std::expected<std::string, ProcessOpError>(operation.text)
-                                                         : locate_target(operation.text);
-      if (!target) return std::unexpected(target.error());
-      const auto opened = open_advanced_target(*target, operation.texts);
+      const auto target =
+          RARARODAR_TRY((is_desktop_url(operation.text) ? std::expected<std::string, ProcessOpError>(operation.text)
+                                                        : locate_target(operation.text)));
+      const auto opened = open_advanced_target(target, operation.texts);
       if (!opened) return failed(opened.error());
       if (!*opened) return std::unexpected(ProcessOpError::Failed);
       return HostValue{HostValueKind::Bool, {}, {}, true};

@@ -1,6 +1,7 @@
 #include "macro/host/launch_approval_record.h"
 
 #include "common/hex.h"
+#include "common/try.h"
 
 #include <algorithm>
 
@@ -54,11 +55,10 @@ std::expected<void, LaunchRecordError> record_launch_approval(const ApprovalStor
     loaded = load_approval_store(store, now);
     if (!loaded) return fail_for(loaded.error());
   }
-  const auto others = other_recorded_files(*loaded, query);
-  if (!others) return std::unexpected(others.error());
+  const auto others = RARARODAR_TRY(other_recorded_files(*loaded, query));
   // A record never outlives the consent it was given under.
   const uint64_t expires = std::min(now + kLaunchApprovalLifetimeMs, loaded->payload.consent_expires_at_ms);
-  if (!add_macro_approval(store, *loaded, query, {query.executable}, expires, *others)) return unavailable;
+  if (!add_macro_approval(store, *loaded, query, {query.executable}, expires, others)) return unavailable;
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/hex.h"
 #include "common/random.h"
+#include "common/try.h"
 #include "macro/definitions/capability_inference.h"
 #include "macro/definitions/definition_rules.h"
 
@@ -275,8 +276,7 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascrip
   if (!authorized && std::ranges::any_of(analysis->capabilities, is_network)) {
     return std::unexpected(E::AdvancedDisabled);
   }
-  const auto epoch = run_consent_epoch(definition, uses_consent_bound);
-  if (!epoch) return std::unexpected(epoch.error());
+  const auto epoch = RARARODAR_TRY(run_consent_epoch(definition, uses_consent_bound));
   if (!cancel) cancel = std::make_shared<CancelFlagByte>(0);
 
   std::expected<std::string, ScriptErrorCode> result;
@@ -289,7 +289,7 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascrip
         return std::unexpected(E::AuthorizationInvalid);
       }
     }
-    const std::string epoch_text = hex_encode_lower(*epoch);
+    const std::string epoch_text = hex_encode_lower(epoch);
     HostBinding binding{.definition_hash = std::string(definition_hash),
                         .consent_epoch = epoch_text,
                         .declared_capabilities = {},
@@ -324,7 +324,7 @@ std::expected<std::string, MacroErrorCode> MacroDefinitionRuntime::run_javascrip
       if (!authorized || !register_advanced_run(cancel)) return std::unexpected(E::AdvancedDisabled);
       if (process_factory_) {
         services.process = process_factory_(AdvancedRunTicket{definition.macro_id, std::string(definition_hash),
-                                                              *epoch, cancel, generation_, generation_->load()});
+                                                              epoch, cancel, generation_, generation_->load()});
       }
     } else if (uses_process) {
       services.process = std::make_unique<ProcessServiceWithoutBroker>(notes.process_run_refused);

@@ -1,6 +1,7 @@
 #include "macro/trust/approval_matching.h"
 
 #include "common/hex.h"
+#include "common/try.h"
 #include "common/utf.h"
 
 #include <algorithm>
@@ -41,10 +42,9 @@ std::string epoch_text(const ConsentEpoch& epoch) { return hex_encode_lower(epoc
 template <typename Change>
 [[nodiscard]] ApprovalResult<Sha256Digest> change_and_save(const ApprovalStore& store, const LoadedApprovals& snapshot,
                                              Change change) {
-  auto next = next_revision(snapshot);
-  if (!next) return std::unexpected(next.error());
-  change(*next);
-  return save_approval_payload(store, snapshot.base_digest, *next);
+  auto next = RARARODAR_TRY(next_revision(snapshot));
+  change(next);
+  return save_approval_payload(store, snapshot.base_digest, next);
 }
 
 bool same_key(const ApprovalRecord& record, std::string_view macro_id, std::string_view capability,
@@ -116,16 +116,15 @@ ApprovalResult<Sha256Digest> add_macro_approval(const ApprovalStore& store, cons
                  now < payload.consent_expires_at_ms && !identities.empty() && epoch == payload.consent_epoch &&
                  query.approval_contract_version == 1 && (std::ranges::find(identities, query.executable) != identities.end());
   if (!allowed) return std::unexpected(ApprovalStoreError::ConsentRejected);
-  auto next = next_revision(snapshot);
-  if (!next) return std::unexpected(next.error());
+  auto next = RARARODAR_TRY(next_revision(snapshot));
 
   std::string_view capability = wire_name(query.capability);
   std::string_view launch_kind = wire_name(query.launch_kind);
-  std::erase_if(next->approvals,
+  std::erase_if(next.approvals,
                 [&](const ApprovalRecord& record) { return same_key(record, query.macro_id, capability, launch_kind); });
-  if (next->approvals.size() >= kMaxApprovalRecords) {
-    std::erase_if(next->approvals, [&](const ApprovalRecord& record) { return record.expires_at_ms <= now; });
-    if (next->approvals.size() >= kMaxApprovalRecords) return std::unexpected(ApprovalStoreError::InvalidPayload);
+  if (next.approvals.size() >= kMaxApprovalRecords) {
+    std::erase_if(next.approvals, [&](const ApprovalRecord& record) { return record.expires_at_ms <= now; });
+    if (next.approvals.size() >= kMaxApprovalRecords) return std::unexpected(ApprovalStoreError::InvalidPayload);
   }
 
   ApprovalRecord record;
@@ -144,11 +143,11 @@ ApprovalResult<Sha256Digest> add_macro_approval(const ApprovalStore& store, cons
       record.executable_identities.push_back(identity);
     }
   }
-  next->approvals.push_back(std::move(record));
-  std::ranges::stable_sort(next->approvals, [](const ApprovalRecord& a, const ApprovalRecord& b) {
+  next.approvals.push_back(std::move(record));
+  std::ranges::stable_sort(next.approvals, [](const ApprovalRecord& a, const ApprovalRecord& b) {
     return std::tie(a.macro_id, a.capability, a.launch_kind) < std::tie(b.macro_id, b.capability, b.launch_kind);
   });
-  return save_approval_payload(store, snapshot.base_digest, *next);
+  return save_approval_payload(store, snapshot.base_digest, next);
 }
 
 bool consent_is_current(const LoadedApprovals& snapshot, const ConsentEpoch& epoch) {

@@ -4,6 +4,7 @@
 #include "common/atomic_file.h"
 #include "common/json_record.h"
 #include "common/json_writing.h"
+#include "common/try.h"
 #include "macro/definitions/store_path_utilities.h"
 #include "macro/trust/trust_lock_file.h"
 
@@ -21,8 +22,7 @@ namespace {
       .field("volumeSerial", identity.volume_serial)
       .field("fileId", identity.file_id)
       .field("sha256", identity.sha256);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return identity;
 }
 
@@ -39,8 +39,7 @@ namespace {
       .field_with("executableIdentities", [&] {
         return assign(read_list<StoredIdentity>(reader, read_stored_identity), record.executable_identities);
       });
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return record;
 }
 
@@ -54,8 +53,7 @@ namespace {
       .field("consentExpiresAtMs", payload.consent_expires_at_ms)
       .field_with("approvals",
                   [&] { return assign(read_list<ApprovalRecord>(reader, read_approval_record), payload.approvals); });
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return payload;
 }
 
@@ -68,8 +66,7 @@ struct Envelope {
   Envelope envelope;
   JsonRecordMap map(reader, "ApprovalEnvelope");
   map.field("schema", envelope.schema).field("protectedPayload", envelope.protected_payload);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return envelope;
 }
 
@@ -198,25 +195,24 @@ ApprovalResult<void> validate_approval_payload(const ApprovalPayload& payload) {
   }
   std::set<std::tuple<std::string_view, std::string_view, std::string_view>> keys;
   for (const ApprovalRecord& record : payload.approvals) {
-    if (auto ok = validate_record(payload, record); !ok) return ok;
+    RARARODAR_TRY(validate_record(payload, record));
     if (!keys.emplace(record.macro_id, record.capability, record.launch_kind).second) return invalid;
   }
   return {};
 }
 
 ApprovalResult<LoadedApprovals> load_approval_store(const ApprovalStore& store, uint64_t now_ms) {
-  auto bytes = read_whole_file(store.path);
-  if (!bytes) return std::unexpected(bytes.error());
+  auto bytes = RARARODAR_TRY(read_whole_file(store.path));
   LoadedApprovals loaded;
-  loaded.base_digest = sha256(*bytes);
+  loaded.base_digest = sha256(bytes);
   loaded.loaded_at_ms = now_ms;
-  auto sealed = read_approval_envelope(*bytes);
+  auto sealed = read_approval_envelope(bytes);
   if (!sealed) return std::unexpected(ApprovalStoreError::InvalidEnvelope);
   auto plain = store.protector->unprotect(*sealed);
   if (!plain) return std::unexpected(ApprovalStoreError::SealFailed);
   auto payload = read_approval_payload(plain->view());
   if (!payload) return std::unexpected(ApprovalStoreError::InvalidPayload);
-  if (auto valid = validate_approval_payload(*payload); !valid) return std::unexpected(valid.error());
+  RARARODAR_TRY(validate_approval_payload(*payload));
   loaded.payload = std::move(*payload);
   return loaded;
 }
@@ -228,11 +224,10 @@ bool is_damaged_store_error(ApprovalStoreError error) {
 
 ApprovalResult<Sha256Digest> replace_damaged_approval_store(const ApprovalStore& store, const ApprovalPayload& payload,
                                                             uint64_t now_ms) {
-  auto bytes = read_whole_file(store.path);
-  if (!bytes) return std::unexpected(bytes.error());
+  auto bytes = RARARODAR_TRY(read_whole_file(store.path));
   const auto loaded = load_approval_store(store, now_ms);
   if (loaded || !is_damaged_store_error(loaded.error())) return std::unexpected(ApprovalStoreError::Conflict);
-  return save_approval_payload(store, sha256(*bytes), payload);
+  return save_approval_payload(store, sha256(bytes), payload);
 }
 
 ApprovalResult<Sha256Digest> save_approval_payload(const ApprovalStore& store, const Sha256Digest& base_digest,
@@ -246,9 +241,7 @@ ApprovalResult<Sha256Digest> save_approval_payload(const ApprovalStore& store, c
   object.field("protectedPayload", *sealed);
   object.close();
   if (envelope.size() > kMaxApprovalFileBytes) return std::unexpected(ApprovalStoreError::InvalidEnvelope);
-  if (auto saved = save_under_store_lock(store.path, base_digest, envelope); !saved) {
-    return std::unexpected(saved.error());
-  }
+  RARARODAR_TRY(save_under_store_lock(store.path, base_digest, envelope));
   return sha256(envelope);
 }
 

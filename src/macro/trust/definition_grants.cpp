@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 #include "common/json_record.h"
 #include "common/json_writing.h"
+#include "common/try.h"
 #include "macro/trust/approval_store.h"
 
 
@@ -17,8 +18,7 @@ constexpr size_t kMaxNesting = 128;
   map.field("macroId", grant.macro_id)
       .field("definitionHash", grant.definition_hash)
       .field("consentEpoch", grant.consent_epoch);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return grant;
 }
 
@@ -32,8 +32,7 @@ struct Document {
   Document document;
   JsonRecordMap map(reader, "DefinitionGrantsEnvelope");
   map.field("schema", document.schema).field("protectedPayload", document.protected_payload);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return document;
 }
 
@@ -43,8 +42,7 @@ struct Document {
   map.field("schema", document.schema).field("grants", document.grants, [](JsonRecordReader& r) {
     return read_list<DefinitionGrant>(r, read_grant);
   });
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return document;
 }
 
@@ -129,20 +127,18 @@ GrantsResult<void> save_definition_grants(const DefinitionGrantsFile& file, std:
 GrantsResult<void> add_definition_grant(const DefinitionGrantsFile& file, const DefinitionGrant& grant) {
   if (!is_valid_definition_grant(grant)) return std::unexpected(GrantsFailure{});
   std::lock_guard lock(*file.lock);
-  auto grants = load_unlocked(file);
-  if (!grants) return std::unexpected(grants.error());
-  std::erase_if(*grants, [&](const DefinitionGrant& stored) { return stored.macro_id == grant.macro_id; });
-  if (grants->size() >= kMaxDefinitionGrants) return std::unexpected(GrantsFailure{});
-  grants->push_back(grant);
-  return save_unlocked(file, *grants);
+  auto grants = RARARODAR_TRY(load_unlocked(file));
+  std::erase_if(grants, [&](const DefinitionGrant& stored) { return stored.macro_id == grant.macro_id; });
+  if (grants.size() >= kMaxDefinitionGrants) return std::unexpected(GrantsFailure{});
+  grants.push_back(grant);
+  return save_unlocked(file, grants);
 }
 
 GrantsResult<void> remove_definition_grants(const DefinitionGrantsFile& file, std::string_view macro_id) {
   std::lock_guard lock(*file.lock);
-  auto grants = load_unlocked(file);
-  if (!grants) return std::unexpected(grants.error());
-  std::erase_if(*grants, [&](const DefinitionGrant& stored) { return stored.macro_id == macro_id; });
-  return save_unlocked(file, *grants);
+  auto grants = RARARODAR_TRY(load_unlocked(file));
+  std::erase_if(grants, [&](const DefinitionGrant& stored) { return stored.macro_id == macro_id; });
+  return save_unlocked(file, grants);
 }
 
 GrantLookup has_definition_grant(const DefinitionGrantsFile& file, std::string_view macro_id,

@@ -2,6 +2,7 @@
 
 #include "common/ascii.h"
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "net/address_policy.h"
 #include "net/pinned_connection.h"
@@ -145,13 +146,11 @@ NetResult<FetchConnector::Connection> NetworkFetchConnector::connect(const Macro
                                                                      std::span<const ResolvedAddress> pinned,
                                                                      uint64_t deadline_ms, const CancelCheck& cancel) {
   if (target.scheme == "https") {
-    auto tls = connect_pinned_tls(make_policy_(), target.host, target.port, pinned, deadline_ms, cancel);
-    if (!tls) return std::unexpected(tls.error());
-    return Connection{std::move(tls->info), std::move(tls->stream)};
+    auto tls = RARARODAR_TRY(connect_pinned_tls(make_policy_(), target.host, target.port, pinned, deadline_ms, cancel));
+    return Connection{std::move(tls.info), std::move(tls.stream)};
   }
-  auto plain = connect_pinned_addresses(target.host, target.port, pinned, deadline_ms, cancel);
-  if (!plain) return std::unexpected(plain.error());
-  return Connection{std::move(plain->info), std::move(plain->stream)};
+  auto plain = RARARODAR_TRY(connect_pinned_addresses(target.host, target.port, pinned, deadline_ms, cancel));
+  return Connection{std::move(plain.info), std::move(plain.stream)};
 }
 
 FetchResult<FetchResponse> send_fetch_request(FetchConnector& connector, const MacroFetchTarget& target,
@@ -160,9 +159,7 @@ FetchResult<FetchResponse> send_fetch_request(FetchConnector& connector, const M
   const uint64_t deadline = monotonic_deadline_of(step_deadline_tick_ms);
   auto connection = connector.connect(target, pinned, deadline, cancel);
   if (!connection) return std::unexpected(fetch_error_of(connection.error()));
-  if (auto pinned_ok = check_connection(connection->info, target, pinned); !pinned_ok) {
-    return std::unexpected(pinned_ok.error());
-  }
+  RARARODAR_TRY(check_connection(connection->info, target, pinned));
   std::string request = build_fetch_request(target);
   if (auto sent = connection->stream->write_all(as_bytes_view(request), deadline, cancel); !sent) {
     return std::unexpected(fetch_error_of(sent.error()));
@@ -182,7 +179,7 @@ FetchResult<std::vector<ResolvedAddress>> MacroNetworkFetcher::resolve_checked(c
   if (!answer) return std::unexpected(fetch_error_of(answer.error()));
   auto addresses = collect_fetch_addresses(*answer);
   if (!addresses) return std::unexpected(MacroFetchError::AddressRefused);
-  if (auto timely = check_time(step_deadline, cancel); !timely) return std::unexpected(timely.error());
+  RARARODAR_TRY(check_time(step_deadline, cancel));
   if (!check_fetch_address_set(loopback_only, *addresses)) {
     return std::unexpected(MacroFetchError::AddressRefused);
   }
@@ -191,7 +188,7 @@ FetchResult<std::vector<ResolvedAddress>> MacroNetworkFetcher::resolve_checked(c
 
 FetchResult<std::string> MacroNetworkFetcher::fetch_macro_url(std::string_view url, bool loopback_only,
                                                               uint64_t deadline_tick_ms, const CancelCheck& cancel) {
-  if (auto timely = check_time(deadline_tick_ms, cancel); !timely) return std::unexpected(timely.error());
+  RARARODAR_TRY(check_time(deadline_tick_ms, cancel));
   auto target = check_macro_fetch_url(url);
   if (!target) return std::unexpected(MacroFetchError::UrlRefused);
   uint64_t now = tick_count_now_ms();
@@ -201,19 +198,16 @@ FetchResult<std::string> MacroNetworkFetcher::fetch_macro_url(std::string_view u
   const uint64_t step_deadline = std::min(now + kFetchStepLimitMs, deadline_tick_ms);
   if (!is_fetch_host(target->host)) return std::unexpected(MacroFetchError::AddressRefused);
 
-  auto pinned = resolve_checked(target->host, loopback_only, step_deadline, cancel);
-  if (!pinned) return std::unexpected(pinned.error());
-  auto response = send_fetch_request(*connector_, *target, *pinned, step_deadline, cancel);
-  if (!response) return std::unexpected(response.error());
-  if (auto timely = check_time(step_deadline, cancel); !timely) return std::unexpected(timely.error());
-  if (auto acceptable = check_fetch_response(*response); !acceptable) return std::unexpected(acceptable.error());
+  auto pinned = RARARODAR_TRY(resolve_checked(target->host, loopback_only, step_deadline, cancel));
+  auto response = RARARODAR_TRY(send_fetch_request(*connector_, *target, pinned, step_deadline, cancel));
+  RARARODAR_TRY(check_time(step_deadline, cancel));
+  RARARODAR_TRY(check_fetch_response(response));
 
   // A name that now points elsewhere may have been swapped under the connection.
-  auto again = resolve_checked(target->host, loopback_only, step_deadline, cancel);
-  if (!again) return std::unexpected(again.error());
-  if (*again != *pinned) return std::unexpected(MacroFetchError::NotPinned);
-  if (!is_valid_utf8(response->body)) return std::unexpected(MacroFetchError::Malformed);
-  return std::move(response->body);
+  auto again = RARARODAR_TRY(resolve_checked(target->host, loopback_only, step_deadline, cancel));
+  if (again != pinned) return std::unexpected(MacroFetchError::NotPinned);
+  if (!is_valid_utf8(response.body)) return std::unexpected(MacroFetchError::Malformed);
+  return std::move(response.body);
 }
 
 MacroNetworkFetcher system_macro_fetcher() {

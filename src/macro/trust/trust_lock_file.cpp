@@ -3,6 +3,7 @@
 #include "common/file_descriptor.h"
 #include "common/json_record.h"
 #include "common/json_writing.h"
+#include "common/try.h"
 #include "macro/definitions/store_path_utilities.h"
 
 #include <fcntl.h>
@@ -43,8 +44,7 @@ std::atomic<uint64_t> marker_counter{0};
       .field("ownerPid", marker.owner_pid)
       .field("ownerNonce", marker.owner_nonce)
       .field("createdAtUnixMs", marker.created_at_unix_ms);
-  auto ok = map.read();
-  if (!ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(map.read());
   return marker;
 }
 
@@ -179,8 +179,7 @@ ApprovalResult<void> save_under_store_lock_at(const std::filesystem::path& store
     return kIo;
   }
   auto replaced = replace_store_if_unchanged(store_path, base_digest, bytes);
-  auto released = release_lock(lock.get(), marker);
-  if (!released) return released;
+  RARARODAR_TRY(release_lock(lock.get(), marker));
   if (!replaced) return std::unexpected(approval_error_of(replaced.error()));
   return {};
 }

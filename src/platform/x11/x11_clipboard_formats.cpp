@@ -2,6 +2,7 @@
 
 #include "common/ascii.h"
 #include "common/endian.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "formats/cf_dib.h"
 #include "formats/cf_hdrop.h"
@@ -182,10 +183,9 @@ std::expected<std::vector<OfferedTarget>, FormatConversionError> offered_targets
   const std::string_view bytes = *data;
   switch (format) {
     case CF_UNICODETEXT: {
-      auto utf8 = utf8_from_windows_text(bytes);
-      if (!utf8) return std::unexpected(utf8.error());
-      auto latin1 = share(latin1_from_utf8(*utf8));
-      auto shared = share(std::move(*utf8));
+      auto utf8 = RARARODAR_TRY(utf8_from_windows_text(bytes));
+      auto latin1 = share(latin1_from_utf8(utf8));
+      auto shared = share(std::move(utf8));
       return std::vector<OfferedTarget>{{"UTF8_STRING", "UTF8_STRING", shared},
                                         {"text/plain;charset=utf-8", "", shared},
                                         {"STRING", "STRING", latin1}};
@@ -196,17 +196,15 @@ std::expected<std::vector<OfferedTarget>, FormatConversionError> offered_targets
       return std::vector<OfferedTarget>{{"STRING", "STRING", share(std::move(latin1))}};
     }
     case CF_HDROP: {
-      auto paths = paths_from_drop_files(bytes);
-      if (!paths) return std::unexpected(paths.error());
+      auto paths = RARARODAR_TRY(paths_from_drop_files(bytes));
       return std::vector<OfferedTarget>{
-          {"text/uri-list", "", share(uri_list_from_paths(*paths))},
-          {"x-special/gnome-copied-files", "", share(gnome_copied_files_from_paths(*paths))}};
+          {"text/uri-list", "", share(uri_list_from_paths(paths))},
+          {"x-special/gnome-copied-files", "", share(gnome_copied_files_from_paths(paths))}};
     }
     case CF_DIB:
     case CF_DIBV5: {
-      auto bmp = bmp_from_dib(bytes);
-      if (!bmp) return std::unexpected(bmp.error());
-      return std::vector<OfferedTarget>{{"image/bmp", "", share(std::move(*bmp))},
+      auto bmp = RARARODAR_TRY(bmp_from_dib(bytes));
+      return std::vector<OfferedTarget>{{"image/bmp", "", share(std::move(bmp))},
                                         {"image/png", "", nullptr, [data] { return png_from_dib(*data); }}};
     }
     default: break;
@@ -368,29 +366,27 @@ std::expected<std::string, FormatConversionError> dib_from_bmp(std::string_view 
     return std::unexpected(FormatConversionError::Malformed);
   }
   const std::string_view dib = bmp.substr(bmp_file_header_bytes);
-  auto packed = packed_dib_pixel_offset(dib);
-  if (!packed) return std::unexpected(packed.error());
+  auto packed = RARARODAR_TRY(packed_dib_pixel_offset(dib));
   const std::uint64_t pixels_at = read_le32(bmp, 10);
-  const std::uint64_t packed_at = bmp_file_header_bytes + *packed;
+  const std::uint64_t packed_at = bmp_file_header_bytes + packed;
   if (pixels_at == packed_at || pixels_at == 0) return std::string(dib);
   // Writers may leave a gap before the pixels; a DIB in memory has none.
   if (pixels_at < packed_at || pixels_at > bmp.size()) return std::unexpected(FormatConversionError::Malformed);
-  std::string out(dib.substr(0, *packed));
+  std::string out(dib.substr(0, packed));
   out.append(bmp.substr(pixels_at));
   return out;
 }
 
 std::expected<std::string, FormatConversionError> bmp_from_dib(std::string_view dib) {
-  auto packed = packed_dib_pixel_offset(dib);
-  if (!packed) return std::unexpected(packed.error());
-  if (*packed > dib.size()) return std::unexpected(FormatConversionError::Malformed);
+  auto packed = RARARODAR_TRY(packed_dib_pixel_offset(dib));
+  if (packed > dib.size()) return std::unexpected(FormatConversionError::Malformed);
   const std::uint64_t file_size = bmp_file_header_bytes + dib.size();
   if (file_size > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(FormatConversionError::TooLarge);
   std::string bmp = "BM";
   bmp.reserve(file_size);
   append_le32(bmp, static_cast<std::uint32_t>(file_size));
   append_le32(bmp, 0);
-  append_le32(bmp, static_cast<std::uint32_t>(bmp_file_header_bytes + *packed));
+  append_le32(bmp, static_cast<std::uint32_t>(bmp_file_header_bytes + packed));
   bmp.append(dib);
   return bmp;
 }

@@ -1,5 +1,7 @@
 #include "platform/x11/x11_clipboard_session.h"
 
+#include "common/try.h"
+
 #include <algorithm>
 
 namespace rararodar {
@@ -71,10 +73,9 @@ std::expected<X11ClipboardSnapshot*, ClipboardSystemError> X11ClipboardSession::
     }
     if (snapshot_) return &*snapshot_;
   }
-  auto built = build();
-  if (!built) return std::unexpected(built.error());
+  auto built = RARARODAR_TRY(build());
   std::lock_guard lock(mutex_);
-  snapshot_ = std::move(*built);
+  snapshot_ = std::move(built);
   return &*snapshot_;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_clipboard_system.h"
 
+#include "common/try.h"
 #include "platform/x11/x11_clipboard_formats.h"
 #include "platform/x11/x11_clipboard_handoff.h"
 #include "platform/x11/x11_clipboard_ownership.h"
@@ -75,7 +76,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   std::expected<OpenedContent, ClipboardSystemError> open_change(std::uint32_t sequence) {
     // The owner's answers are awaited before the clipboard is opened, so other holders are not kept waiting.
     kept_.wait_until_settled(sequence);
-    if (auto opened = open(); !opened) return std::unexpected(opened.error());
+    RARARODAR_TRY(open());
     auto kept = kept_.take(sequence);
     if (!kept) return OpenedContent::Current;
     session_.use_snapshot(snapshots_.kept(std::move(kept)));
@@ -90,10 +91,9 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   }
 
   std::expected<std::vector<ClipboardFormat>, ClipboardSystemError> enumerate_formats() {
-    auto snapshot = current_snapshot();
-    if (!snapshot) return std::unexpected(snapshot.error());
-    if ((*snapshot)->targets_error) return std::unexpected(*(*snapshot)->targets_error);
-    return (*snapshot)->offered.formats;
+    auto snapshot = RARARODAR_TRY(current_snapshot());
+    if (snapshot->targets_error) return std::unexpected(*snapshot->targets_error);
+    return snapshot->offered.formats;
   }
 
   bool format_available(ClipboardFormat format) {
@@ -103,9 +103,8 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
 
   std::expected<std::vector<std::byte>, ClipboardSystemError> read_format(ClipboardFormat format,
                                                                           std::uint64_t max_bytes) {
-    auto snapshot = current_snapshot();
-    if (!snapshot) return std::unexpected(snapshot.error());
-    return snapshots_.read_format(**snapshot, format, max_bytes);
+    auto snapshot = RARARODAR_TRY(current_snapshot());
+    return snapshots_.read_format(*snapshot, format, max_bytes);
   }
 
   std::optional<std::string> format_name(ClipboardFormat format) { return registry_.name(format); }
@@ -116,9 +115,8 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
 
   std::expected<void, ClipboardSystemError> empty() {
     if (!session_.opened_here()) return std::unexpected(ClipboardSystemError::NotOpen);
-    auto taken = ownership_.take();
-    if (!taken) return std::unexpected(taken.error());
-    session_.begin_writing(taken->owned_since);
+    auto taken = RARARODAR_TRY(ownership_.take());
+    session_.begin_writing(taken.owned_since);
     return {};
   }
 

@@ -1,5 +1,7 @@
 #include "platform/x11/x11_snapshot_reader.h"
 
+#include "common/try.h"
+
 #include <algorithm>
 
 namespace rararodar {
@@ -35,10 +37,9 @@ std::expected<std::vector<std::byte>, ClipboardSystemError> X11SnapshotReader::r
     return std::unexpected(ClipboardSystemError::NotOffered);
   }
   if (snapshot.own) {
-    auto own = ownership_.own_bytes(format);
-    if (!own) return std::unexpected(own.error());
-    if ((*own)->size() > max_bytes) return std::unexpected(ClipboardSystemError::TooLarge);
-    return to_bytes(**own);
+    auto own = RARARODAR_TRY(ownership_.own_bytes(format));
+    if (own->size() > max_bytes) return std::unexpected(ClipboardSystemError::TooLarge);
+    return to_bytes(*own);
   }
   if (snapshot.kept) return kept_format_bytes(*snapshot.kept, snapshot.offered.candidates.at(format), max_bytes);
   // An owner that let one read time out is not asked again while the clipboard stays open: a reader that

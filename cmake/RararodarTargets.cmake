@@ -16,6 +16,13 @@ function(rararodar_add_library name)
   rararodar_warnings(${name})
 endfunction()
 
+# rararodar_readable_values(target): every source of a test program sees tests/support/readable_values.h, so its
+# failure messages name the enumerators and expected values they compare.
+function(rararodar_readable_values target)
+  target_compile_options(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/readable_values.h>")
+endfunction()
+
 # rararodar_add_test(name SOURCES ... DEPS ... LABELS ... [RUN_SERIAL]): one GoogleTest program registered with
 # CTest. Tests labelled x11 need a display; scripts/test provides one. RUN_SERIAL keeps every other test off the
 # machine meanwhile, for tests that race other programs in real time.
@@ -29,6 +36,7 @@ function(rararodar_add_test name)
     RARARODAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     RARARODAR_BINARY_DIR="${PROJECT_BINARY_DIR}")
   rararodar_warnings(${name})
+  rararodar_readable_values(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

@@ -1,9 +1,10 @@
 #pragma once
 
 // Failure messages name the values they compare: a scoped enumerator of the program prints as
-// "UpdateErrorKind::TooManyRedirects" (a value without a name as "UpdateErrorKind(7)"), and a
-// std::expected or std::unexpected over the program's types prints its value or its error. GoogleTest finds
-// these printers by argument-dependent lookup in every file that includes this header.
+// "UpdateErrorKind::TooManyRedirects" (a value without a name as "UpdateErrorKind(7)"), an enumerator Qt
+// describes (Q_ENUM, Q_ENUM_NS) as "Role::Button", and a std::expected or std::unexpected over the program's
+// types prints its value or its error. GoogleTest finds these printers by argument-dependent lookup; every
+// test program's sources include this header (rararodar_readable_values in cmake/RararodarTargets.cmake).
 
 #include <gtest/gtest-printers.h>
 
@@ -125,3 +126,39 @@ void PrintTo(const std::unexpected<E>& failure, std::ostream* out) {
 }
 
 }  // namespace rararodar
+
+// Qt's enumerations print by the names its meta-object keeps, where the test program uses Qt.
+#if __has_include(<QMetaEnum>)
+#include <QMetaEnum>
+
+namespace rararodar::test {
+
+template <typename E>
+concept DescribedQtEnum = std::is_enum_v<E> && bool(QtPrivate::IsQEnumHelper<E>::Value);
+
+// "Scope::Enumerator", or "Scope(number)" for a value without a name.
+template <DescribedQtEnum E>
+std::string qt_enumerator_name(E value) {
+  const QMetaEnum meta = QMetaEnum::fromType<E>();
+  const auto number = static_cast<int>(value);
+  if (const char* key = meta.valueToKey(number)) return std::string(meta.enumName()) + "::" + key;
+  return std::string(meta.enumName()) + "(" + std::to_string(number) + ")";
+}
+
+}  // namespace rararodar::test
+
+// The enumerations of Qt's classes: argument-dependent lookup looks in the namespace of the class, the global one.
+template <rararodar::test::DescribedQtEnum E>
+void PrintTo(const E& value, std::ostream* out) {
+  *out << rararodar::test::qt_enumerator_name(value);
+}
+
+namespace Qt {
+
+template <rararodar::test::DescribedQtEnum E>
+void PrintTo(const E& value, std::ostream* out) {
+  *out << rararodar::test::qt_enumerator_name(value);
+}
+
+}  // namespace Qt
+#endif

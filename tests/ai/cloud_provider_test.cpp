@@ -93,7 +93,7 @@ TEST_F(CloudProviderTest, AConsentedRequestGoesOverVerifiedTlsWithItsKey) {
 
   ASSERT_TRUE(ai->set_consent(kPurpose, true).has_value());
   auto answer = ai->generate_text(kPurpose, "hello");
-  ASSERT_TRUE(answer.has_value()) << static_cast<int>(answer.error());
+  ASSERT_TRUE(answer.has_value()) << testing::PrintToString(answer.error());
   EXPECT_EQ(*answer, "Hello! How can I assist you today?");
   ASSERT_EQ(server_->requests().size(), 1u);
   const std::string request = server_->requests()[0];
@@ -191,7 +191,7 @@ TEST_F(CloudProviderTest, PagedListingsStopAtTheirLimits) {
       ASSERT_FALSE(catalog.has_value());
       EXPECT_EQ(catalog.error(), *c.kind_expected);
     } else {
-      ASSERT_TRUE(catalog.has_value()) << static_cast<int>(catalog.error());
+      ASSERT_TRUE(catalog.has_value()) << testing::PrintToString(catalog.error());
       EXPECT_EQ(catalog->size(), c.models);
     }
   }

@@ -51,7 +51,7 @@ void serve_models(test::FakeProviderServer& server, int count,
 TEST_F(OllamaCatalogTest, TheConfiguredModelIsAskedAboutFirstAndOnly32AreAsked) {
   serve_models(server_, 40, [](const std::string&) { return R"({"capabilities":["completion","vision"]})"; });
   auto catalog = fetch("m40");  // matches "m40:latest"
-  ASSERT_TRUE(catalog.has_value()) << static_cast<int>(catalog.error());
+  ASSERT_TRUE(catalog.has_value()) << testing::PrintToString(catalog.error());
   ASSERT_EQ(catalog->size(), 40u);
   EXPECT_EQ(catalog->front().id, "m1:latest") << "the list keeps the server's order";
 

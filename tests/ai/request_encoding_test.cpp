@@ -42,7 +42,7 @@ TEST(RequestEncoding, TextBodiesOfEveryProvider) {
       {Kind::Ollama, R"({"model":"m-1","prompt":"Hi","stream":false})"},
   };
   for (const auto& [kind, golden] : goldens) {
-    SCOPED_TRACE(static_cast<int>(kind));
+    SCOPED_TRACE(testing::PrintToString(kind));
     EXPECT_EQ(encode_text_request(configuration_for(kind), "Hi"), golden);
   }
 }
@@ -59,7 +59,7 @@ TEST(RequestEncoding, VisionBodiesOfEveryProviderKeepTheirPartOrder) {
       {Kind::Ollama, R"({"images":["UE5H"],"model":"m-1","prompt":"Hi","stream":false})"},
   };
   for (const auto& [kind, golden] : goldens) {
-    SCOPED_TRACE(static_cast<int>(kind));
+    SCOPED_TRACE(testing::PrintToString(kind));
     EXPECT_EQ(encode_vision_request_with_png(configuration_for(kind), "Hi", bytes("PNG")), golden);
   }
 }

@@ -189,7 +189,7 @@ TEST(HttpResponse, ReadsAndParsesATableOfRawResponses) {
       ASSERT_FALSE(raw);
       EXPECT_EQ(raw.error(), *c.read_error);
     } else {
-      ASSERT_TRUE(raw) << static_cast<int>(raw.error());
+      ASSERT_TRUE(raw) << testing::PrintToString(raw.error());
       EXPECT_EQ(*raw, joined(c.pieces));
     }
     auto parsed = parse_http_response(joined(c.pieces), c.limit);
@@ -197,7 +197,7 @@ TEST(HttpResponse, ReadsAndParsesATableOfRawResponses) {
       ASSERT_FALSE(parsed);
       EXPECT_EQ(parsed.error(), *c.parse_error);
     } else {
-      ASSERT_TRUE(parsed) << static_cast<int>(parsed.error());
+      ASSERT_TRUE(parsed) << testing::PrintToString(parsed.error());
       EXPECT_EQ(parsed->status, c.status);
       EXPECT_EQ(parsed->body, c.body);
     }

@@ -265,7 +265,7 @@ TEST(SystemNameResolver, ResolvesANameFromTheHostsFile) {
   MonotonicClock clock;
   auto addresses =
       system_name_resolver().resolve_validated_host("localhost", monotonic_now_ms() + 10000, clock, NeverCancelled{});
-  ASSERT_TRUE(addresses) << static_cast<int>(addresses.error());
+  ASSERT_TRUE(addresses) << testing::PrintToString(addresses.error());
   ASSERT_FALSE(addresses->empty());
   for (const ResolvedAddress& address : *addresses) {
     EXPECT_TRUE(address.to_string() == "::1" || address.to_string().starts_with("127.")) << address.to_string();

@@ -47,7 +47,7 @@ TEST(PinnedConnection, TakesTheAddressThatAnswersWhileAnEarlierOneHangs) {
   int before = count_open_descriptors();
   std::vector<ResolvedAddress> addresses{ResolvedAddress::ipv4({127, 0, 0, 2}), loopback_v4()};
   auto connection = connect_pinned_addresses("local.test", answering.port(), addresses, in_ms(5000), NeverCancelled{});
-  ASSERT_TRUE(connection) << static_cast<int>(connection.error());
+  ASSERT_TRUE(connection) << testing::PrintToString(connection.error());
   EXPECT_EQ(connection->info.peer, loopback_v4());
   EXPECT_EQ(connection->info.host, "local.test");
   EXPECT_FALSE(connection->info.tls_used);

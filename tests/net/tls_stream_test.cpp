@@ -66,7 +66,7 @@ TEST(TlsSession, ReportsTheNegotiatedVersionAndCarriesDataBothWays) {
                            answer_with_length(session, kRequest);
                          });
     auto connection = connect_tls(server.port());
-    ASSERT_TRUE(connection) << static_cast<int>(connection.error());
+    ASSERT_TRUE(connection) << testing::PrintToString(connection.error());
     EXPECT_TRUE(connection->info.tls_used);
     EXPECT_TRUE(connection->info.certificate_verified);
     EXPECT_TRUE(connection->info.tls_version_known);
@@ -77,7 +77,7 @@ TEST(TlsSession, ReportsTheNegotiatedVersionAndCarriesDataBothWays) {
     TransportStream& stream = *connection->stream;
     ASSERT_TRUE(stream.write_all(as_bytes_view(std::string(kRequest, 'q')), kFar, NeverCancelled{}));
     auto answer = stream.read_to_limit(100, kFar, NeverCancelled{});
-    ASSERT_TRUE(answer) << static_cast<int>(answer.error());
+    ASSERT_TRUE(answer) << testing::PrintToString(answer.error());
     EXPECT_EQ(text_of(*answer), "40000");
     // After the server's closure alert: no more bytes, and nothing may be written.
     EXPECT_TRUE(stream.read(10, kFar, NeverCancelled{})->empty());
@@ -93,7 +93,7 @@ TEST(TlsSession, AcceptsAnAddressLiteralNamedInTheCertificateWithoutSendingItAsS
     test::send_then_close(session, "hi");
   });
   auto connection = connect_tls(server.port(), "127.0.0.1");
-  ASSERT_TRUE(connection) << static_cast<int>(connection.error());
+  ASSERT_TRUE(connection) << testing::PrintToString(connection.error());
   EXPECT_EQ(text_of(*connection->stream->read_to_limit(10, kFar, NeverCancelled{})), "hi");
   EXPECT_FALSE(server_name_sent);
 }

@@ -128,7 +128,7 @@ TEST(UpdateBodyReader, TransportFailuresMapToUpdateKinds) {
   };
   for (auto [network, update] : cases) {
     Download download("", {}, 3, network);
-    EXPECT_EQ(download.next().error(), update) << static_cast<int>(network);
+    EXPECT_EQ(download.next().error(), update) << testing::PrintToString(network);
   }
 }
 

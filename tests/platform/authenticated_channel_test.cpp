@@ -107,7 +107,7 @@ TEST_F(ChannelTest, AFolderTooLongForASocketAddressIsServedAndChecked) {
   const auto path = *channel_socket_path(long_folder, name_);
   ASSERT_GE(path.native().size(), sizeof(sockaddr_un{}.sun_path));
   auto server = create_authenticated_pipe_server(long_folder, name_);
-  ASSERT_TRUE(server) << static_cast<int>(server.error());
+  ASSERT_TRUE(server) << testing::PrintToString(server.error());
   struct stat st {};
   ASSERT_EQ(::lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
@@ -117,7 +117,7 @@ TEST_F(ChannelTest, AFolderTooLongForASocketAddressIsServedAndChecked) {
   Child child({kHelper, "connect", long_folder.string(), name_, std::to_string(::getpid()), "send:1000"});
   auto pipe =
       accept_verified_pipe_client(std::move(*server), read_process_identity(child.pid()).value(), in(10s), nullptr);
-  ASSERT_TRUE(pipe) << static_cast<int>(pipe.error());
+  ASSERT_TRUE(pipe) << testing::PrintToString(pipe.error());
   std::vector<std::byte> buffer(1000);
   ASSERT_TRUE(pipe_read_until(*pipe, buffer, in(10s)));
   EXPECT_EQ(buffer, pattern(1000));
@@ -271,7 +271,7 @@ TEST_F(TwoProcessChannel, TheExpectedClientIsAcceptedAndMessagesCross) {
   const auto expected = read_process_identity(child.pid());
   ASSERT_TRUE(expected);
   auto pipe = accept_verified_pipe_client(std::move(*server), *expected, in(10s), nullptr);
-  ASSERT_TRUE(pipe) << static_cast<int>(pipe.error());
+  ASSERT_TRUE(pipe) << testing::PrintToString(pipe.error());
   EXPECT_EQ(pipe->peer, *expected);
   EXPECT_TRUE(pipe->connected);
   std::vector<std::byte> buffer(524288);
@@ -336,7 +336,7 @@ TEST_F(TwoProcessChannel, AClientRefusesAServerOfAnotherExecutableAndWaitsForALa
   const auto server_identity = read_process_identity(server.pid()).value();
   // Started before the server has bound its socket: the connect retries until it is there.
   auto pipe = connect_authenticated_pipe_client(folder_, name_, server_identity, in(10s));
-  ASSERT_TRUE(pipe) << static_cast<int>(pipe.error());
+  ASSERT_TRUE(pipe) << testing::PrintToString(pipe.error());
   EXPECT_FALSE(pipe->connected);
   const auto message = pattern(1000);
   ASSERT_TRUE(pipe_write_until(*pipe, message, in(10s)));

@@ -33,7 +33,7 @@ TEST(ResidentStateMachine, EveryStateAndCommand) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(apply_resident_command(c.before, c.command), c.after)
-        << "state " << int(c.before) << " command " << int(c.command);
+        << "state " << testing::PrintToString(c.before) << " command " << int(c.command);
   }
 }
 

@@ -26,14 +26,14 @@ TEST(ClipboardChangeCompletion, StatusLineForEachOutcome) {
       {static_cast<ClipboardCaptureStatus>(7), "Clipboard update was not saved."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(clipboard_change_status_text(with_status(c.status)), c.text) << static_cast<int>(c.status);
+    EXPECT_EQ(clipboard_change_status_text(with_status(c.status)), c.text) << testing::PrintToString(c.status);
   }
   // The history told what became of the write itself (a changed history.json merged, a copy not kept): its
   // message on the status line stays.
   for (const auto status : {ClipboardCaptureStatus::Saved, ClipboardCaptureStatus::NotSaved}) {
     auto told = with_status(status);
     told.history_told = true;
-    EXPECT_EQ(clipboard_change_status_text(told), std::nullopt) << static_cast<int>(status);
+    EXPECT_EQ(clipboard_change_status_text(told), std::nullopt) << testing::PrintToString(status);
   }
 }
 

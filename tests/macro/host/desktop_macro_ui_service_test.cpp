@@ -32,7 +32,7 @@ TEST(DesktopMacroUiService, AMessageWaitsInTheSlotForTheButtonTheUserPressed) {
     EXPECT_EQ(pending->key, (MacroMessageKey{kIdentity.launch_id, 3, 4}));
     EXPECT_EQ(pending->message, payload);
     ASSERT_TRUE(slot->answer(pending->key, pending->sequence, {false, code}));
-    EXPECT_EQ(shown.get(), expected) << int(code);
+    EXPECT_EQ(shown.get(), expected) << testing::PrintToString(code);
   }
   EXPECT_EQ(service.show_message(kIdentity, payload, [] { return UserInteractionVerdict::CallGone; }), std::nullopt);
   EXPECT_FALSE(slot->pending());

@@ -210,7 +210,7 @@ TEST(MacroFetch, TheRequestLineCarriesThePathTheAllowListMatched) {
   }
   EXPECT_EQ(fetch.lookups->started, 0);
   auto body = gate.get(origin + "/api/v1/./%2E%2E/items?page=%2e%2e");
-  ASSERT_TRUE(body) << static_cast<int>(body.error());
+  ASSERT_TRUE(body) << testing::PrintToString(body.error());
   EXPECT_EQ(*body, "items");
   EXPECT_TRUE(server.request().starts_with("GET /api/items?page=%2e%2e HTTP/1.1\r\n")) << server.request();
 }
@@ -285,7 +285,7 @@ TEST(MacroFetch, OverTlsToACertifiedName) {
     test::TlsTestServer server(test::test_pki().server, chain, {}, serve);
     Fetch fetch({{"127.0.0.1"}}, test_roots);
     auto body = fetch.get("https://" + std::string(test::kServerHost) + ":" + std::to_string(server.port()) + "/s");
-    ASSERT_TRUE(body) << static_cast<int>(body.error());
+    ASSERT_TRUE(body) << testing::PrintToString(body.error());
     EXPECT_EQ(*body, "secure");
   }
   EXPECT_TRUE(request.starts_with("GET /s HTTP/1.1\r\nHost: server.test:")) << request;

@@ -18,18 +18,19 @@ class Reported(unittest.TestCase):
     def test_forwards(self):
         cases = {
             "one line": ("src/macro/a/f.cpp", "  auto r = g();\n  if (!r) return std::unexpected(r.error());", "r"),
-            "moved error": ("src/store/f.cpp", "  auto r = g();\n  if (!r) return std::unexpected(std::move(r).error());",
-                            "r"),
+            "moved error": ("src/store/f.cpp",
+                            "  auto r = g();\n  if (!r) return std::unexpected(std::move(r).error());", "r"),
             "error moved": ("src/ai/f.cpp", "  auto r = g();\n  if (!r) return std::unexpected(std::move(r.error()));",
                             "r"),
-            "braced": ("src/platform/f.cpp", "  auto r = g();\n  if (!r) {\n    return std::unexpected(r.error());\n  }",
-                       "r"),
+            "braced": ("src/platform/f.cpp",
+                       "  auto r = g();\n  if (!r) {\n    return std::unexpected(r.error());\n  }", "r"),
             "init-statement": ("src/platform/x11/f.h", "  if (auto ok = g(); !ok) return std::unexpected(ok.error());",
                                "ok"),
-            "declared further up": ("src/ai/f.cpp", "  auto r = g();\n  h();\n  if (!r) return std::unexpected(r.error());",
-                                    "r"),
+            "declared further up": ("src/ai/f.cpp",
+                                    "  auto r = g();\n  h();\n  if (!r) return std::unexpected(r.error());", "r"),
             "result returned after its declaration": ("src/store/f.cpp", "  auto r = g();\n  if (!r) return r;", "r"),
-            "result returned from the init-statement": ("src/macro/f.cpp", "  if (auto r = g(1, 2); !r) return r;", "r"),
+            "result returned from the init-statement": ("src/macro/f.cpp", "  if (auto r = g(1, 2); !r) return r;",
+                                                        "r"),
         }
         for label, (path, body, name) in cases.items():
             with self.subTest(label):

@@ -33,9 +33,8 @@ std::string hotkey_save_refusal_text(const RuntimeRefusal::HotkeyGrab& refusal, 
   }
   if (const auto holder = slot_still_holding(refusal.slot, key, stored)) {
     const std::string holder_caption = quoted(hotkey_slot_entry(*holder).caption);
-    return "保存できません。ホットキー " + key + " はまだ" + holder_caption + "に登録されているため、" + caption +
-           "に移せません。先に" + holder_caption + "のホットキーを変えて保存してから、" + caption +
-           "に設定してください。";
+    return "保存できません。ホットキー " + key + " はまだ" + holder_caption + "が使っているため、" + caption +
+           "に移せません。先に" + holder_caption + "を変えて保存してください。";
   }
   return "保存できません。" + caption + "のホットキー " + key +
          " は他のプログラムに使われています。別の組み合わせを選んでください。";

@@ -57,14 +57,10 @@ static_assert(hotkey_slot_table_is_ordered_and_keyed(), "each slot sits at its n
 
 const std::string& hotkey_slot_text(const AppSettings& settings, HotkeySlot slot);
 std::string& hotkey_slot_text(AppSettings& settings, HotkeySlot slot);
-// The slot's text in a record of defaults.
-std::string hotkey_slot_default(HotkeySlot slot);
 // The four texts of a record, in slot order.
 PerHotkeySlot<std::string> hotkey_slot_texts(const AppSettings& settings);
 
-// The slot of a number, a settings key or a recording field; nothing for anything else.
-std::optional<HotkeySlot> hotkey_slot_of_number(size_t number);
-std::optional<HotkeySlot> hotkey_slot_of_key(std::string_view key);
+// The slot a recording field of the settings page records; nothing for another field.
 std::optional<HotkeySlot> hotkey_slot_of_capture_field(std::string_view field);
 
 }  // namespace rararodar

@@ -11,30 +11,26 @@
 namespace rararodar {
 namespace {
 
-TEST(HotkeySlots, EachSlotIsFoundAgainByItsNumberKeyAndFieldAndEveryHotkeyKeyIsASlots) {
+TEST(HotkeySlots, EveryHotkeyKeyIsOneSlotsAndEachRecordingFieldFindsItsSlot) {
+  std::set<std::string_view> slot_keys;
   for (const HotkeySlotEntry& entry : kHotkeySlots) {
-    SCOPED_TRACE(std::string(entry.caption));
-    EXPECT_EQ(hotkey_slot_of_number(slot_index(entry.slot)), entry.slot);
-    EXPECT_EQ(hotkey_slot_of_key(hotkey_slot_key(entry.slot)), entry.slot);
-    EXPECT_EQ(hotkey_slot_of_capture_field(entry.capture_field), entry.slot);
+    slot_keys.insert(hotkey_slot_key(entry.slot));
+    EXPECT_EQ(hotkey_slot_of_capture_field(entry.capture_field), entry.slot) << entry.capture_field;
   }
-  std::set<HotkeySlot> keyed;
+  std::set<std::string_view> hotkey_keys;
   for (const SettingsKeyInfo& key : app_settings_keys()) {
-    if (key.group != SettingsChange::Hotkeys) continue;
-    const auto slot = hotkey_slot_of_key(key.key);
-    ASSERT_TRUE(slot.has_value()) << key.key;
-    keyed.insert(*slot);
+    if (key.group == SettingsChange::Hotkeys) hotkey_keys.insert(key.key);
   }
-  EXPECT_EQ(keyed.size(), kHotkeySlotCount);
-  EXPECT_EQ(hotkey_slot_of_number(kHotkeySlotCount), std::nullopt);
-  EXPECT_EQ(hotkey_slot_of_key("uihotkey"), std::nullopt);
-  EXPECT_EQ(hotkey_slot_of_key("ThemeMode"), std::nullopt);
+  EXPECT_EQ(slot_keys, hotkey_keys);
+  EXPECT_EQ(slot_keys.size(), kHotkeySlotCount);
   EXPECT_EQ(hotkey_slot_of_capture_field("hotkey-main"), std::nullopt);
+  EXPECT_EQ(hotkey_slot_of_capture_field(""), std::nullopt);
 }
 
 TEST(HotkeySlots, EachSlotsTextIsWrittenUnderItsKeyAloneAndReadBack) {
   const auto empty = load_settings_bytes("{}");
   ASSERT_TRUE(empty);
+  const AppSettings defaults = default_settings();
   for (const HotkeySlotEntry& entry : kHotkeySlots) {
     SCOPED_TRACE(std::string(entry.caption));
     AppSettings settings;
@@ -42,8 +38,7 @@ TEST(HotkeySlots, EachSlotsTextIsWrittenUnderItsKeyAloneAndReadBack) {
     const auto written = write_settings_json(*empty, settings);
     ASSERT_TRUE(written);
     for (const HotkeySlotEntry& other : kHotkeySlots) {
-      const std::string expected = other.slot == entry.slot ? hotkey_slot_text(settings, entry.slot)
-                                                            : hotkey_slot_default(other.slot);
+      const std::string& expected = hotkey_slot_text(other.slot == entry.slot ? settings : defaults, other.slot);
       EXPECT_EQ(written->root.at(std::string(hotkey_slot_key(other.slot))), expected);
     }
     const auto read = parse_and_validate_settings(*written);
@@ -55,10 +50,11 @@ TEST(HotkeySlots, EachSlotsTextIsWrittenUnderItsKeyAloneAndReadBack) {
 TEST(HotkeySlots, TheDefaultsAreWhatAFirstStartWritesAndFourDistinctHotkeys) {
   const auto document = build_default_settings_document();
   ASSERT_TRUE(document);
+  const AppSettings defaults = default_settings();
   std::set<std::string> triggers;
   for (const HotkeySlotEntry& entry : kHotkeySlots) {
     SCOPED_TRACE(std::string(entry.caption));
-    const std::string initial = hotkey_slot_default(entry.slot);
+    const std::string& initial = hotkey_slot_text(defaults, entry.slot);
     EXPECT_EQ(document->root.at(std::string(hotkey_slot_key(entry.slot))), initial);
     const auto trigger = hotkey_comparison_key(initial);
     ASSERT_TRUE(trigger.has_value());

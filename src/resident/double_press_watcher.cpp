@@ -17,12 +17,12 @@ bool same_entry(const HotkeyTrigger& a, const HotkeyTrigger& b) {
 
 }  // namespace
 
-std::vector<uint8_t> DoublePressDetector::observe(uint64_t now_ms, const HotkeyConfig& config,
-                                                  const ModifierKeysDown& keys) {
-  std::vector<uint8_t> fired;
-  for (size_t slot = 0; slot < config.size(); ++slot) {
-    const HotkeyTrigger& entry = config[slot];
-    SlotState& state = slots_[slot];
+std::vector<HotkeySlot> DoublePressDetector::observe(uint64_t now_ms, const HotkeyConfig& config,
+                                                     const ModifierKeysDown& keys) {
+  std::vector<HotkeySlot> fired;
+  for (const HotkeySlotEntry& slot : kHotkeySlots) {
+    const HotkeyTrigger& entry = config[slot_index(slot.slot)];
+    SlotState& state = slots_[slot_index(slot.slot)];
     if (!same_entry(entry, state.last_seen)) {
       // A press armed under the old trigger must not combine with a press of the new one.
       state = SlotState{};
@@ -38,7 +38,7 @@ std::vector<uint8_t> DoublePressDetector::observe(uint64_t now_ms, const HotkeyC
     state.down = true;
     const bool was_armed = std::exchange(state.armed, false);
     if (was_armed && now_ms >= state.armed_at && now_ms - state.armed_at < kDoublePressWindowMs) {
-      fired.push_back(static_cast<uint8_t>(slot));
+      fired.push_back(slot.slot);
     } else {
       state.armed = true;
       state.armed_at = now_ms;
@@ -81,7 +81,7 @@ std::unique_ptr<DoublePressWatcher> DoublePressWatcher::start(const HotkeyConfig
               config, [](const HotkeyTrigger& trigger) { return trigger.kind == HotkeyTriggerKind::DoublePress; });
           // An unreadable keyboard counts as no key down, so a press then is simply not seen.
           const ModifierKeysDown down = watched ? keys->read().value_or(ModifierKeysDown{}) : ModifierKeysDown{};
-          for (uint8_t slot : detector.observe(now_ms, config, down)) {
+          for (HotkeySlot slot : detector.observe(now_ms, config, down)) {
             sender.send(hotkey_show_command(generation->current(), slot));
           }
         }

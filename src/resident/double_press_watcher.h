@@ -23,7 +23,7 @@ inline constexpr uint64_t kDoublePressWindowMs = 400;
 class DoublePressDetector {
  public:
   // The slots whose second press is seen at this poll (`now_ms` counts from the watcher's start).
-  std::vector<uint8_t> observe(uint64_t now_ms, const HotkeyConfig& config, const ModifierKeysDown& keys);
+  std::vector<HotkeySlot> observe(uint64_t now_ms, const HotkeyConfig& config, const ModifierKeysDown& keys);
 
  private:
   struct SlotState {
@@ -32,7 +32,7 @@ class DoublePressDetector {
     bool down = false;
     HotkeyTrigger last_seen;
   };
-  std::array<SlotState, 4> slots_;
+  PerHotkeySlot<SlotState> slots_;
 };
 
 class DoublePressWatcher {

@@ -11,8 +11,10 @@ bool same_registration(const HotkeyTrigger& a, const HotkeyTrigger& b) {
   return !is_combination(a) && !is_combination(b);
 }
 
-uint32_t other_bank_id(uint32_t id, size_t slot) {
-  return id < kHotkeyBankB ? kHotkeyBankB + static_cast<uint32_t>(slot) : kHotkeyBankA + static_cast<uint32_t>(slot);
+uint32_t bank_id(uint32_t bank, HotkeySlot slot) { return bank + static_cast<uint32_t>(slot_index(slot)); }
+
+uint32_t other_bank_id(uint32_t id, HotkeySlot slot) {
+  return bank_id(id < kHotkeyBankB ? kHotkeyBankB : kHotkeyBankA, slot);
 }
 
 ResidentError registration_error(HotkeyGrabError error) {
@@ -20,7 +22,7 @@ ResidentError registration_error(HotkeyGrabError error) {
                                                    : ResidentError::HotkeyRegistrationFailed;
 }
 
-bool changed(uint8_t mask, size_t slot) { return (mask & (1u << slot)) != 0; }
+bool changed(uint8_t mask, HotkeySlot slot) { return (mask & slot_bit(slot)) != 0; }
 
 // The guard as an optional, so a step can let go of the lock early; nothing when the lock is poisoned.
 template <typename T>
@@ -68,8 +70,11 @@ void DoublePressConfigCell::wait_for_change_beyond(uint64_t seen, std::optional<
 }
 
 HotkeyConfig parse_hotkey_config(const AppSettings& settings) {
-  return {parse_double_tap_trigger(settings.ui_hot_key), parse_double_tap_trigger(settings.ui_hot_key2),
-          parse_double_tap_trigger(settings.snippet_hot_key), parse_double_tap_trigger(settings.command_palette_hot_key)};
+  HotkeyConfig config;
+  for (const HotkeySlotEntry& entry : kHotkeySlots) {
+    config[slot_index(entry.slot)] = parse_double_tap_trigger(settings.*entry.text);
+  }
+  return config;
 }
 
 bool hotkey_config_is_valid(const HotkeyConfig& config) {
@@ -89,53 +94,62 @@ std::expected<void, ResidentError> HotkeyTable::grab(uint32_t id, const HotkeyTr
   return {};
 }
 
-std::expected<void, HotkeyStartFailure> HotkeyTable::register_initial(const HotkeyConfig& config) {
+std::expected<void, HotkeyGrabFailure> HotkeyTable::register_initial(const HotkeyConfig& config) {
   uint8_t registered = 0;
-  for (size_t slot = 0; slot < config.size(); ++slot) {
-    if (!is_combination(config[slot])) continue;
-    auto grabbed = grab(kHotkeyBankA + static_cast<uint32_t>(slot), config[slot]);
+  HotkeyIds ids;
+  for (const HotkeySlotEntry& entry : kHotkeySlots) {
+    const HotkeySlot slot = entry.slot;
+    ids[slot_index(slot)] = bank_id(kHotkeyBankA, slot);
+    if (!is_combination(config[slot_index(slot)])) continue;
+    auto grabbed = grab(ids[slot_index(slot)], config[slot_index(slot)]);
     if (!grabbed) {
-      for (size_t done = 0; done < slot; ++done) {
-        if (changed(registered, done)) keys_.release(kHotkeyBankA + static_cast<uint32_t>(done));
+      for (const HotkeySlotEntry& done : kHotkeySlots) {
+        if (changed(registered, done.slot)) keys_.release(bank_id(kHotkeyBankA, done.slot));
       }
-      return std::unexpected(HotkeyStartFailure{grabbed.error(), static_cast<uint8_t>(slot)});
+      return std::unexpected(HotkeyGrabFailure{grabbed.error(), slot});
     }
-    registered |= static_cast<uint8_t>(1u << slot);
+    registered |= slot_bit(slot);
   }
   auto fields = fields_.try_lock_tolerant();
-  if (!fields) return std::unexpected(HotkeyStartFailure{});
+  if (!fields) return std::unexpected(HotkeyGrabFailure{});
   generation_->set(1);
-  **fields = Fields{false, 0, config, {kHotkeyBankA, kHotkeyBankA + 1, kHotkeyBankA + 2, kHotkeyBankA + 3}, 1, false};
+  **fields = Fields{false, 0, config, ids, 1, false};
   return {};
 }
 
-uint8_t HotkeyTable::slot_for_id(uint32_t id) {
+std::optional<HotkeySlot> HotkeyTable::slot_for_id(uint32_t id) {
   auto fields = fields_.try_lock_tolerant();
-  if (!fields || (*fields)->broken) return kNoSlot;
-  for (size_t slot = 0; slot < (*fields)->ids.size(); ++slot) {
-    if ((*fields)->ids[slot] == id) return static_cast<uint8_t>(slot);
+  if (!fields || (*fields)->broken) return std::nullopt;
+  for (const HotkeySlotEntry& entry : kHotkeySlots) {
+    if ((*fields)->ids[slot_index(entry.slot)] == id) return entry.slot;
   }
-  return kNoSlot;
+  return std::nullopt;
 }
 
-std::expected<HotkeyChangeRecord, ResidentError> HotkeyTable::prepare(const HotkeyConfig& config, uint64_t request_id) {
+std::expected<HotkeyChangeRecord, HotkeyGrabFailure> HotkeyTable::prepare(const HotkeyConfig& config,
+                                                                          uint64_t request_id) {
   auto fields = fields_.try_lock_tolerant();
-  if (!fields) return std::unexpected(ResidentError::HotkeyRegistrationFailed);
+  if (!fields) return std::unexpected(HotkeyGrabFailure{});
   Fields& table = **fields;
-  if (table.broken || table.pending || !table.config) return std::unexpected(ResidentError::HotkeyRegistrationFailed);
+  if (table.broken || table.pending || !table.config) return std::unexpected(HotkeyGrabFailure{});
 
   HotkeyChangeRecord record{*table.config, config, request_id, table.ids, table.ids, table.epoch, 0};
-  for (size_t slot = 0; slot < config.size(); ++slot) {
-    if (same_registration((*table.config)[slot], config[slot])) continue;
-    record.changed_mask |= static_cast<uint8_t>(1u << slot);
-    record.new_ids[slot] = other_bank_id(table.ids[slot], slot);
-    if (!is_combination(config[slot])) continue;
-    auto grabbed = grab(record.new_ids[slot], config[slot]);
+  for (const HotkeySlotEntry& entry : kHotkeySlots) {
+    const HotkeySlot slot = entry.slot;
+    const size_t i = slot_index(slot);
+    if (same_registration((*table.config)[i], config[i])) continue;
+    record.changed_mask |= slot_bit(slot);
+    record.new_ids[i] = other_bank_id(table.ids[i], slot);
+    if (!is_combination(config[i])) continue;
+    auto grabbed = grab(record.new_ids[i], config[i]);
     if (!grabbed) {
-      for (size_t earlier = 0; earlier < slot; ++earlier) {
-        if (changed(record.changed_mask, earlier) && is_combination(config[earlier])) keys_.release(record.new_ids[earlier]);
+      // The slots before this one are the only ones grabbed yet.
+      for (const HotkeySlotEntry& earlier : kHotkeySlots) {
+        if (earlier.slot == slot) break;
+        const size_t e = slot_index(earlier.slot);
+        if (changed(record.changed_mask, earlier.slot) && is_combination(config[e])) keys_.release(record.new_ids[e]);
       }
-      return std::unexpected(grabbed.error());
+      return std::unexpected(HotkeyGrabFailure{grabbed.error(), slot});
     }
   }
   table.pending = true;
@@ -161,20 +175,22 @@ ResidentResult HotkeyTable::commit(const HotkeyChangeRecord& record) {
 
   uint8_t released = 0;
   bool release_failed = false;
-  for (size_t slot = 0; slot < 4; ++slot) {
-    if (!changed(record.changed_mask, slot) || !is_combination(record.old_config[slot])) continue;
-    if (!keys_.release(record.old_ids[slot])) {
+  for (const HotkeySlotEntry& entry : kHotkeySlots) {
+    const size_t i = slot_index(entry.slot);
+    if (!changed(record.changed_mask, entry.slot) || !is_combination(record.old_config[i])) continue;
+    if (!keys_.release(record.old_ids[i])) {
       release_failed = true;
       break;
     }
-    released |= static_cast<uint8_t>(1u << slot);
+    released |= slot_bit(entry.slot);
   }
   if (release_failed) {
     bool undo_failed = false;
-    for (size_t slot = 0; slot < 4; ++slot) {
-      if (changed(released, slot) && !grab(record.old_ids[slot], record.old_config[slot])) undo_failed = true;
-      if (changed(record.changed_mask, slot) && is_combination(record.new_config[slot]) &&
-          !keys_.release(record.new_ids[slot])) {
+    for (const HotkeySlotEntry& entry : kHotkeySlots) {
+      const size_t i = slot_index(entry.slot);
+      if (changed(released, entry.slot) && !grab(record.old_ids[i], record.old_config[i])) undo_failed = true;
+      if (changed(record.changed_mask, entry.slot) && is_combination(record.new_config[i]) &&
+          !keys_.release(record.new_ids[i])) {
         undo_failed = true;
       }
     }
@@ -205,12 +221,13 @@ ResidentResult HotkeyTable::rollback(const HotkeyChangeRecord& record) {
   Fields& table = **fields;
   if (table.pending && table.pending_request_id == record.request_id) {
     bool failed = false;
-    for (size_t slot = 0; slot < 4; ++slot) {
-      if (!changed(record.changed_mask, slot) || record.new_ids[slot] == table.ids[slot] ||
-          !is_combination(record.new_config[slot])) {
+    for (const HotkeySlotEntry& entry : kHotkeySlots) {
+      const size_t i = slot_index(entry.slot);
+      if (!changed(record.changed_mask, entry.slot) || record.new_ids[i] == table.ids[i] ||
+          !is_combination(record.new_config[i])) {
         continue;
       }
-      if (!keys_.release(record.new_ids[slot])) failed = true;
+      if (!keys_.release(record.new_ids[i])) failed = true;
     }
     table.pending = false;
     if (!failed) return {};

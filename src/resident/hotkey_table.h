@@ -8,6 +8,7 @@
 #include "platform/global_hotkeys.h"
 #include "resident/resident_command.h"
 #include "settings/app_settings.h"
+#include "settings/hotkey_slots.h"
 #include "settings/hotkey_text.h"
 
 #include <array>
@@ -21,8 +22,7 @@
 
 namespace rararodar {
 
-// Slot order: main (home page), second (history), snippets, command palette.
-using HotkeyConfig = std::array<HotkeyTrigger, 4>;
+using HotkeyConfig = PerHotkeySlot<HotkeyTrigger>;
 
 HotkeyConfig parse_hotkey_config(const AppSettings& settings);
 bool hotkey_config_is_valid(const HotkeyConfig& config);
@@ -33,21 +33,20 @@ enum class ResidentError : uint8_t {
   ResidentWindowFailed = 6,
 };
 using ResidentResult = std::expected<void, ResidentError>;
-inline constexpr uint8_t kNoSlot = 255;
 
-// Why the hotkeys of a start could not all be grabbed, and the slot of the one refused (kNoSlot when the
-// refusal was no single slot's).
-struct HotkeyStartFailure {
+// Why the hotkeys of a start or a change could not all be grabbed, and the slot whose grab was refused
+// (none when the refusal was no single slot's).
+struct HotkeyGrabFailure {
   ResidentError reason = ResidentError::HotkeyRegistrationFailed;
-  uint8_t slot = kNoSlot;
+  std::optional<HotkeySlot> slot;
 
-  friend bool operator==(const HotkeyStartFailure&, const HotkeyStartFailure&) = default;
+  friend bool operator==(const HotkeyGrabFailure&, const HotkeyGrabFailure&) = default;
 };
 
 inline constexpr uint32_t kHotkeyBankA = 17228;
 inline constexpr uint32_t kHotkeyBankB = 17232;
 
-using HotkeyIds = std::array<uint32_t, 4>;
+using HotkeyIds = PerHotkeySlot<uint32_t>;
 
 struct HotkeyChangeRecord {
   HotkeyConfig old_config;
@@ -86,10 +85,12 @@ class HotkeyTable {
               std::shared_ptr<DoublePressConfigCell> double_press);
 
   // Grabs every combination of `config` under bank A; the first failure releases what was grabbed.
-  [[nodiscard]] std::expected<void, HotkeyStartFailure> register_initial(const HotkeyConfig& config);
-  // The slot whose current id is `id`, or kNoSlot (also once the table is broken).
-  uint8_t slot_for_id(uint32_t id);
-  [[nodiscard]] std::expected<HotkeyChangeRecord, ResidentError> prepare(const HotkeyConfig& config, uint64_t request_id);
+  [[nodiscard]] std::expected<void, HotkeyGrabFailure> register_initial(const HotkeyConfig& config);
+  // The slot whose current id is `id`; none for another id and once the table is broken.
+  std::optional<HotkeySlot> slot_for_id(uint32_t id);
+  // Grabs the changed combinations under the other bank; a refused grab names its slot.
+  [[nodiscard]] std::expected<HotkeyChangeRecord, HotkeyGrabFailure> prepare(const HotkeyConfig& config,
+                                                                            uint64_t request_id);
   [[nodiscard]] ResidentResult commit(const HotkeyChangeRecord& record);
   [[nodiscard]] ResidentResult rollback(const HotkeyChangeRecord& record);
   // At the end of the resident thread: lets go of the current ids.

@@ -7,12 +7,17 @@ namespace {
 constexpr size_t kCommandCapacity = 256;
 }  // namespace
 
-ResidentCommand hotkey_show_command(uint64_t generation, uint8_t slot) {
+static_assert(slot_index(HotkeySlot::Main) == kPageHome && slot_index(HotkeySlot::History) == kPageHistory &&
+                  slot_index(HotkeySlot::Snippets) == kPageSnippets &&
+                  slot_index(HotkeySlot::CommandPalette) == kPageCommandPalette,
+              "a slot's show opens the page of its number");
+
+ResidentCommand hotkey_show_command(uint64_t generation, HotkeySlot slot) {
   ResidentCommand command;
   command.generation = generation;
   command.from_hotkey = 1;
   command.command = kResidentShow;
-  command.page = slot;
+  command.page = static_cast<uint8_t>(slot_index(slot));
   return command;
 }
 

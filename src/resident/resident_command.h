@@ -5,6 +5,7 @@
 
 #include "common/bounded_queue.h"
 #include "resident/one_slot_channel.h"
+#include "settings/hotkey_slots.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,7 +21,7 @@ inline constexpr uint8_t kResidentHide = 2;
 inline constexpr uint8_t kResidentExit = 3;
 inline constexpr uint8_t kResidentFinish = 4;
 
-// Page bytes of a show; a hotkey sends its slot number, which is the page of the slot.
+// Page bytes of a show; a hotkey's show opens the page of its slot's number.
 inline constexpr uint8_t kPageHome = 0;
 inline constexpr uint8_t kPageHistory = 1;
 inline constexpr uint8_t kPageSnippets = 2;
@@ -51,7 +52,7 @@ struct ResidentCommand {
   uint8_t page = kPageHome;
 };
 
-ResidentCommand hotkey_show_command(uint64_t generation, uint8_t slot);
+ResidentCommand hotkey_show_command(uint64_t generation, HotkeySlot slot);
 ResidentCommand plain_resident_command(uint8_t command, uint8_t page = kPageHome);
 
 // True for a command without generation, else only for one of the current generation.

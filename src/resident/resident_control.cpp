@@ -50,13 +50,13 @@ std::optional<T> ResidentControl::wait_answer(OneSlotReceiver<T>& answer, Contro
   return std::move(*late);
 }
 
-std::expected<HotkeyChangeRecord, ResidentError> ResidentControl::prepare(const HotkeyConfig& config) {
-  auto [sender, receiver] = make_one_slot_channel<std::expected<HotkeyChangeRecord, ResidentError>>();
+std::expected<HotkeyChangeRecord, HotkeyGrabFailure> ResidentControl::prepare(const HotkeyConfig& config) {
+  auto [sender, receiver] = make_one_slot_channel<std::expected<HotkeyChangeRecord, HotkeyGrabFailure>>();
   Request request{kPrepare, config, 0, 0, nullptr, std::move(sender), std::nullopt};
   auto cell = submit(std::move(request));
-  if (!cell) return std::unexpected(cell.error());
+  if (!cell) return std::unexpected(HotkeyGrabFailure{cell.error()});
   auto answer = wait_answer(receiver, **cell);
-  if (!answer) return std::unexpected(ResidentError::HotkeyRegistrationFailed);
+  if (!answer) return std::unexpected(HotkeyGrabFailure{});
   return std::move(*answer);
 }
 
@@ -106,7 +106,7 @@ void ResidentControl::execute(Request& request) {
                        request.id <= last_executed_id_;
   if (refused) {
     **state = ControlReplyState::Abandoned;
-    if (request.record_answer) request.record_answer->send(std::unexpected(ResidentError::HotkeyRegistrationFailed));
+    if (request.record_answer) request.record_answer->send(std::unexpected(HotkeyGrabFailure{}));
     if (request.status_answer) request.status_answer->send(kFailed);
     return;
   }
@@ -126,8 +126,8 @@ void ResidentControl::execute(Request& request) {
   **state = ControlReplyState::Done;
 }
 
-std::expected<PendingHotkeyChange, ResidentError> PendingHotkeyChange::begin(ResidentControl& control,
-                                                                             const HotkeyConfig& config) {
+std::expected<PendingHotkeyChange, HotkeyGrabFailure> PendingHotkeyChange::begin(ResidentControl& control,
+                                                                                 const HotkeyConfig& config) {
   auto record = control.prepare(config);
   if (!record) return std::unexpected(record.error());
   return PendingHotkeyChange(control, std::move(*record));

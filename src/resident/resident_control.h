@@ -36,7 +36,8 @@ class ResidentControl {
                   ResidentControlTimings timings = {});
 
   // Requester side, any thread but the resident one.
-  [[nodiscard]] std::expected<HotkeyChangeRecord, ResidentError> prepare(const HotkeyConfig& config);
+  // A refused grab names its slot; a request that never ran names none.
+  [[nodiscard]] std::expected<HotkeyChangeRecord, HotkeyGrabFailure> prepare(const HotkeyConfig& config);
   [[nodiscard]] ResidentResult commit(const HotkeyChangeRecord& record);
   [[nodiscard]] ResidentResult rollback(const HotkeyChangeRecord& record);
   // Queues a rollback that needs no answer. It takes no turn in the one-request slot and has no deadline, so
@@ -53,7 +54,7 @@ class ResidentControl {
     uint64_t id;
     uint64_t deadline_ms;
     std::shared_ptr<ControlReplyCell> reply_cell;
-    std::optional<OneSlotSender<std::expected<HotkeyChangeRecord, ResidentError>>> record_answer;
+    std::optional<OneSlotSender<std::expected<HotkeyChangeRecord, HotkeyGrabFailure>>> record_answer;
     std::optional<OneSlotSender<ResidentResult>> status_answer;
   };
 
@@ -75,7 +76,8 @@ class ResidentControl {
 // A prepared hotkey change that the requester must commit or abort; one left open is rolled back when it goes.
 class PendingHotkeyChange {
  public:
-  [[nodiscard]] static std::expected<PendingHotkeyChange, ResidentError> begin(ResidentControl& control, const HotkeyConfig& config);
+  [[nodiscard]] static std::expected<PendingHotkeyChange, HotkeyGrabFailure> begin(ResidentControl& control,
+                                                                                    const HotkeyConfig& config);
   PendingHotkeyChange(PendingHotkeyChange&& other) noexcept;
   PendingHotkeyChange& operator=(PendingHotkeyChange&&) = delete;
   PendingHotkeyChange(const PendingHotkeyChange&) = delete;

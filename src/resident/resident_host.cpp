@@ -4,14 +4,14 @@
 
 namespace rararodar {
 
-std::expected<std::unique_ptr<ResidentHost>, HotkeyStartFailure> ResidentHost::start(
+std::expected<std::unique_ptr<ResidentHost>, HotkeyGrabFailure> ResidentHost::start(
     const HotkeyConfig& config, ResidentCommandSender sender, std::shared_ptr<HotkeyGeneration> generation,
     ResidentHostOptions options) {
-  if (!hotkey_config_is_valid(config)) return std::unexpected(HotkeyStartFailure{});
+  if (!hotkey_config_is_valid(config)) return std::unexpected(HotkeyGrabFailure{});
   std::unique_ptr<ResidentHost> host(new ResidentHost());
   host->generation_ = generation;
   // A host that never ran has nothing to stop: its parts end with it.
-  const auto fail = [&host](HotkeyStartFailure failure) {
+  const auto fail = [&host](HotkeyGrabFailure failure) {
     host->stopped_ = true;
     return std::unexpected(failure);
   };
@@ -27,14 +27,14 @@ std::expected<std::unique_ptr<ResidentHost>, HotkeyStartFailure> ResidentHost::s
 
   ResidentHost* self = host.get();
   auto registered =
-      self->thread_->call([self, &config, &sender, generation, cell]() -> std::expected<void, HotkeyStartFailure> {
+      self->thread_->call([self, &config, &sender, generation, cell]() -> std::expected<void, HotkeyGrabFailure> {
         self->table_ = std::make_unique<HotkeyTable>(self->thread_->open_grabs(), generation, cell);
         auto result = self->table_->register_initial(config);
         if (result) {
           self->thread_->receive_presses([table = self->table_.get(), sender, generation](std::uint32_t id) {
-            const uint8_t slot = table->slot_for_id(id);
-            if (slot == kNoSlot) return;  // an id of a prepared change, or of a bank just let go
-            sender.send(hotkey_show_command(generation->current(), slot));
+            const std::optional<HotkeySlot> slot = table->slot_for_id(id);
+            if (!slot) return;  // an id of a prepared change, or of a bank just let go
+            sender.send(hotkey_show_command(generation->current(), *slot));
           });
         } else {
           self->table_.reset();
@@ -44,7 +44,7 @@ std::expected<std::unique_ptr<ResidentHost>, HotkeyStartFailure> ResidentHost::s
       });
   if (!registered || !*registered) {
     self->thread_->stop();
-    return fail(registered ? registered->error() : HotkeyStartFailure{ResidentError::ResidentWindowFailed});
+    return fail(registered ? registered->error() : HotkeyGrabFailure{ResidentError::ResidentWindowFailed});
   }
   std::weak_ptr<HotkeyThread> thread = self->thread_;
   self->control_ = std::make_shared<ResidentControl>(

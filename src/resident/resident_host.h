@@ -24,7 +24,7 @@ class ResidentHost {
  public:
   // Grabs the combinations of `config` and starts watching the double presses. A combination another
   // client holds gives HotkeyAlreadyRegistered with its slot, and nothing stays grabbed.
-  [[nodiscard]] static std::expected<std::unique_ptr<ResidentHost>, HotkeyStartFailure> start(const HotkeyConfig& config,
+  [[nodiscard]] static std::expected<std::unique_ptr<ResidentHost>, HotkeyGrabFailure> start(const HotkeyConfig& config,
                                                                            ResidentCommandSender sender,
                                                                            std::shared_ptr<HotkeyGeneration> generation,
                                                                            ResidentHostOptions options = {});

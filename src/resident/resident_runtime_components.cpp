@@ -36,11 +36,22 @@ class PreparedHotkeyChange final : public PreparedRuntimeChange {
 
 std::unique_ptr<PreparedRuntimeChange> HotkeyRuntimeComponent::apply(const AppSettings& old_settings,
                                                                      const AppSettings& new_settings,
-                                                                     const SettingsChangeSet&) {
+                                                                     const SettingsChangeSet& changes) {
+  auto prepared = prepare(old_settings, new_settings, changes);
+  return prepared ? std::move(*prepared) : nullptr;
+}
+
+std::expected<std::unique_ptr<PreparedRuntimeChange>, RuntimeRefusal> HotkeyRuntimeComponent::prepare(
+    const AppSettings& old_settings, const AppSettings& new_settings, const SettingsChangeSet&) {
   const HotkeyConfig config = parse_hotkey_config(new_settings);
-  if (!hotkey_config_is_valid(config)) return nullptr;
+  if (!hotkey_config_is_valid(config)) return std::unexpected(RuntimeRefusal{});
   auto pending = PendingHotkeyChange::begin(*control_, config);
-  if (!pending) return nullptr;
+  if (!pending) {
+    const HotkeyGrabFailure& failure = pending.error();
+    if (!failure.slot) return std::unexpected(RuntimeRefusal{});
+    return std::unexpected(RuntimeRefusal{
+        RuntimeRefusal::HotkeyGrab{*failure.slot, failure.reason == ResidentError::HotkeyAlreadyRegistered}});
+  }
   return std::make_unique<PreparedHotkeyChange>(control_, std::move(*pending), parse_hotkey_config(old_settings));
 }
 

@@ -23,6 +23,9 @@ class HotkeyRuntimeComponent final : public RuntimeComponent {
   bool watches_protected_fields() const override { return false; }
   std::unique_ptr<PreparedRuntimeChange> apply(const AppSettings& old_settings, const AppSettings& new_settings,
                                                const SettingsChangeSet& changes) override;
+  // A refused grab names its slot.
+  [[nodiscard]] std::expected<std::unique_ptr<PreparedRuntimeChange>, RuntimeRefusal> prepare(
+      const AppSettings& old_settings, const AppSettings& new_settings, const SettingsChangeSet& changes) override;
 
  private:
   std::shared_ptr<ResidentControl> control_;

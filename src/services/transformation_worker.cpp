@@ -113,7 +113,7 @@ struct PlanRunner {
     if (!request.macro_runtime) return fail(TRANSFORM_REJECTED);
     auto runnable = request.macro_runtime->check_macro_runnable(plan.macro_definition_id);
     if (!runnable.allowed) {
-      return fail(runnable.refusal_reason == MACRO_REFUSED_ADVANCED_OFF ? MACRO_ADVANCED_DISABLED : TRANSFORM_REJECTED);
+      return fail(runnable.refusal_reason == MacroRefusal::AdvancedModeOff ? MACRO_ADVANCED_DISABLED : TRANSFORM_REJECTED);
     }
     if (runnable.awaiting_approval) return fail(MACRO_APPROVAL_REQUIRED);
     auto result = request.macro_runtime->run_macro_definition(plan.macro_definition_id, input, false);

@@ -79,12 +79,15 @@ struct CustomAiRunDefinitions {
 };
 std::optional<CustomAiRunDefinition> find_enabled_custom_ai_run(const CustomAiRunDefinitions& definitions, std::string_view id);
 
+// Why a macro may not run: the advanced mode being off has its own message.
+enum class MacroRefusal : uint8_t { Other, AdvancedModeOff };
+
 // What the macro subsystem offers the worker.
 class MacroRuntime {
  public:
   struct Runnable {
     bool allowed = false;
-    uint8_t refusal_reason = 0;  // when refused: 6 means the advanced mode is off
+    MacroRefusal refusal_reason = MacroRefusal::Other;  // why, when not allowed
     bool awaiting_approval = false;
   };
   struct NoResult {};
@@ -105,7 +108,6 @@ class MacroRuntime {
   virtual RunResult run_macro_definition(std::string_view macro_definition_id, const ClipboardData& input,
                                          bool from_host) = 0;
 };
-inline constexpr uint8_t MACRO_REFUSED_ADVANCED_OFF = 6;
 
 // Sends the paste keystrokes to the window that had the focus when the request was made.
 struct PasteTarget {

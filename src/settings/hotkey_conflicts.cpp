@@ -7,11 +7,15 @@
 #include "settings/settings_update.h"
 #include "settings/settings_value_text.h"
 
+#include <utility>
+
 namespace rararodar {
 
-std::array<std::expected<std::string, SettingsError>, 4> normalize_hotkey_fields(const HotkeyFields& fields) {
-  return {normalize_hotkey_text(fields[0]), normalize_hotkey_text(fields[1]), normalize_hotkey_text(fields[2]),
-          normalize_hotkey_text(fields[3])};
+PerHotkeySlot<std::expected<std::string, SettingsError>> normalize_hotkey_fields(const HotkeyFields& fields) {
+  auto normalized = [&fields]<size_t... slot>(std::index_sequence<slot...>) {
+    return PerHotkeySlot<std::expected<std::string, SettingsError>>{normalize_hotkey_text(fields[slot])...};
+  };
+  return normalized(std::make_index_sequence<kHotkeySlotCount>{});
 }
 
 HotkeyFieldMessages validate_hotkey_conflicts(const HotkeyFields& fields) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/app_settings.h"
+#include "settings/hotkey_slots.h"
 #include "settings/settings_error.h"
 #include "settings/settings_file.h"
 
@@ -12,16 +13,16 @@
 
 namespace rararodar {
 
-// The four hotkey fields as typed: UiHotKey, UiHotKey2, SnippetHotKey, CommandPaletteHotKey.
-using HotkeyFields = std::array<std::string, 4>;
+// The four hotkey fields as typed, in slot order.
+using HotkeyFields = PerHotkeySlot<std::string>;
 // The message under each field; none when the field is fine.
-using HotkeyFieldMessages = std::array<std::optional<std::string>, 4>;
+using HotkeyFieldMessages = PerHotkeySlot<std::optional<std::string>>;
 
 inline constexpr std::string_view kHotkeyInvalidMessage =
     "Use an empty value, a supported key combination, or a modifier double press.";
 inline constexpr std::string_view kHotkeyConflictMessage = "This hotkey conflicts with another action.";
 
-std::array<std::expected<std::string, SettingsError>, 4> normalize_hotkey_fields(const HotkeyFields& fields);
+PerHotkeySlot<std::expected<std::string, SettingsError>> normalize_hotkey_fields(const HotkeyFields& fields);
 HotkeyFieldMessages validate_hotkey_conflicts(const HotkeyFields& fields);
 
 // What the general settings page shows at start-up.

@@ -96,10 +96,14 @@ std::expected<SettingsTransactionOutcome, SettingsTransactionError> save_setting
     if (std::ranges::any_of(relevant, [&](SettingsChange change) { return contains(covered, change); })) {
       return std::unexpected(failure(kMalformedComponents, roll_back(prepared)));
     }
-    auto change = component->apply(*current, updated, changes);
-    if (!change) return std::unexpected(failure(kApplyFailed, roll_back(prepared)));
+    auto change = component->prepare(*current, updated, changes);
+    if (!change) {
+      SettingsTransactionError error = failure(kApplyFailed, roll_back(prepared));
+      error.refusal = change.error();
+      return std::unexpected(error);
+    }
     covered.insert(covered.end(), relevant.begin(), relevant.end());
-    prepared.push_back(std::move(change));
+    prepared.push_back(std::move(*change));
   }
   std::ranges::sort(covered);
   if (covered != changes) return std::unexpected(failure(kMalformedComponents, roll_back(prepared)));

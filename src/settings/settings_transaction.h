@@ -2,6 +2,7 @@
 
 #include "platform/secret_sealing.h"
 #include "settings/app_settings.h"
+#include "settings/hotkey_slots.h"
 #include "settings/protected_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_file_access.h"
@@ -12,6 +13,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +34,18 @@ class PreparedRuntimeChange {
   virtual bool rollback() = 0;
 };
 
+// Why a component could not prepare its change, when it can say more than that it could not.
+struct RuntimeRefusal {
+  // The hotkey slot whose new combination could not be taken, and whether something else holds it.
+  struct HotkeyGrab {
+    HotkeySlot slot;
+    bool held_elsewhere = false;
+    friend bool operator==(const HotkeyGrab&, const HotkeyGrab&) = default;
+  };
+  std::optional<HotkeyGrab> hotkey;
+  friend bool operator==(const RuntimeRefusal&, const RuntimeRefusal&) = default;
+};
+
 // A part of the running program that follows some settings groups.
 class RuntimeComponent {
  public:
@@ -44,6 +58,13 @@ class RuntimeComponent {
   virtual std::unique_ptr<PreparedRuntimeChange> apply(const AppSettings& old_settings,
                                                        const AppSettings& new_settings,
                                                        const SettingsChangeSet& changes) = 0;
+  // `apply` with the reason of a refusal; a component that knows why it refuses says it here.
+  [[nodiscard]] virtual std::expected<std::unique_ptr<PreparedRuntimeChange>, RuntimeRefusal> prepare(
+      const AppSettings& old_settings, const AppSettings& new_settings, const SettingsChangeSet& changes) {
+    auto change = apply(old_settings, new_settings, changes);
+    if (!change) return std::unexpected(RuntimeRefusal{});
+    return change;
+  }
 };
 
 // A prepared change made of two one-shot actions captured at `apply`: the commit action holds the new
@@ -92,6 +113,7 @@ struct SettingsTransactionError {
   uint8_t kind = 0;
   bool rollback_incomplete = false;
   bool restore_failed = false;
+  RuntimeRefusal refusal;  // kind 3: why the component refused
 };
 
 // The five updates in the order of kProtectedFieldOrder.

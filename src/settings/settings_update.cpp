@@ -2,6 +2,7 @@
 
 #include "common/try.h"
 
+#include "settings/hotkey_slots.h"
 #include "settings/hotkey_text.h"
 #include "settings/settings_field_validation.h"
 #include "settings/settings_reader.h"
@@ -9,23 +10,9 @@
 #include "common/text_trim.h"
 #include "common/utf.h"
 
-#include <array>
-
 namespace rararodar {
 
 namespace {
-
-struct HotkeySlot {
-  std::string_view key;
-  std::string AppSettings::*field;
-};
-
-constexpr std::array<HotkeySlot, 4> kHotkeySlots{{
-    {"UiHotKey", &AppSettings::ui_hot_key},
-    {"UiHotKey2", &AppSettings::ui_hot_key2},
-    {"SnippetHotKey", &AppSettings::snippet_hot_key},
-    {"CommandPaletteHotKey", &AppSettings::command_palette_hot_key},
-}};
 
 bool is_blank(std::string_view text) { return !is_valid_utf8(text) || trim_unicode_whitespace(text).empty(); }
 
@@ -52,14 +39,14 @@ std::expected<void, SettingsError> validate_settings_update(const SettingsDocume
   }
   if (auto fields = validate_settings_fields(settings); !fields) return fields;
 
-  for (const auto& slot : kHotkeySlots) {
-    const std::string& text = settings.*slot.field;
-    if (text == current.*slot.field) continue;
+  for (const HotkeySlotEntry& slot : kHotkeySlots) {
+    const std::string& text = settings.*slot.text;
+    if (text == current.*slot.text) continue;
     auto normalized = normalize_hotkey_text(text);
-    if (!normalized) return std::unexpected(SettingsError::invalid_value(std::string(slot.key)));
-    for (const auto& other : kHotkeySlots) {
-      if (other.key == slot.key) continue;
-      auto other_key = hotkey_comparison_key(settings.*other.field);
+    if (!normalized) return std::unexpected(SettingsError::invalid_value(std::string(hotkey_slot_key(slot.slot))));
+    for (const HotkeySlotEntry& other : kHotkeySlots) {
+      if (other.slot == slot.slot) continue;
+      auto other_key = hotkey_comparison_key(settings.*other.text);
       if (other_key && *other_key == *normalized) {
         return std::unexpected(SettingsError::invalid_value("HotkeyDuplicate"));
       }
@@ -89,8 +76,9 @@ std::expected<SettingsDocument, SettingsError> apply_general_preferences(const S
   const auto normalized = RARARODAR_TRY(normalize_hotkey_text(general.ui_hot_key));
 
   if (document.root.is_object()) {
-    for (std::string_view key : {"UiHotKey2", "SnippetHotKey", "CommandPaletteHotKey"}) {
-      const auto text = RARARODAR_TRY(read_settings_string(document.root, key));
+    for (const HotkeySlotEntry& other : kHotkeySlots) {
+      if (other.slot == HotkeySlot::Main) continue;
+      const auto text = RARARODAR_TRY(read_settings_string(document.root, hotkey_slot_key(other.slot)));
       if (!text || is_blank(*text)) continue;
       auto comparison = hotkey_comparison_key(*text);
       if (comparison && *comparison == normalized) {

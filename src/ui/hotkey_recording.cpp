@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "settings/hotkey_slots.h"
 #include "ui/key_text.h"
 
 namespace rararodar {
@@ -32,9 +33,6 @@ constexpr std::array<std::pair<int, char32_t>, 9> kQtSpecialKeys{{
     {Qt::Key_Menu, 0xF735},
     {Qt::Key_Return, 0x0A},
 }};
-
-constexpr std::array<std::string_view, 4> kHotkeyFields{"hotkey", "hotkey-secondary", "hotkey-snippets",
-                                                         "hotkey-command-palette"};
 
 QString text_of(char32_t code) { return QString::fromUcs4(&code, 1); }
 
@@ -69,12 +67,7 @@ QString hotkey_raw_key_text(int key, Qt::KeyboardModifiers modifiers, const QStr
   return normalize_key(key, modifiers, event_text, false).text;
 }
 
-bool is_hotkey_field(std::string_view field_id) {
-  for (const std::string_view field : kHotkeyFields) {
-    if (field == field_id) return true;
-  }
-  return false;
-}
+bool is_hotkey_field(std::string_view field_id) { return hotkey_slot_of_capture_field(field_id).has_value(); }
 
 HotkeyRecordingOutcome record_hotkey_key(std::string_view raw_key_utf8, HotkeyModifiers held,
                                          std::string_view capture_field,

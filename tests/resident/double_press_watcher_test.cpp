@@ -40,8 +40,8 @@ std::vector<uint64_t> fired_at(const HotkeyConfig& config, const std::vector<Pol
   std::vector<uint64_t> times;
   for (const Poll& poll : polls) {
     const HotkeyConfig& current = changed_from && poll.at_ms < change_at ? *changed_from : config;
-    for (uint8_t slot : detector.observe(poll.at_ms, current, ModifierKeysDown{poll.ctrl, poll.shift, false})) {
-      if (slot == 0) times.push_back(poll.at_ms);
+    for (HotkeySlot slot : detector.observe(poll.at_ms, current, ModifierKeysDown{poll.ctrl, poll.shift, false})) {
+      if (slot == HotkeySlot::Main) times.push_back(poll.at_ms);
     }
   }
   return times;

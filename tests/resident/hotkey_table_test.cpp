@@ -32,9 +32,9 @@ TEST(HotkeyTable, StartsOnBankAAndMatchesOnlyCurrentIds) {
   EXPECT_EQ(rig.keys.grabbed(), (Grabs{{17228, {kModControl | kModShift, 'V'}}, {17231, {kModAlt, 112}}}));
   EXPECT_EQ(rig.generation->current(), 1u);
   EXPECT_EQ(rig.fields().epoch, 1u);
-  EXPECT_EQ(rig.table.slot_for_id(17228), 0);
-  EXPECT_EQ(rig.table.slot_for_id(17231), 3);
-  EXPECT_EQ(rig.table.slot_for_id(17232), kNoSlot);
+  EXPECT_EQ(rig.table.slot_for_id(17228), HotkeySlot::Main);
+  EXPECT_EQ(rig.table.slot_for_id(17231), HotkeySlot::CommandPalette);
+  EXPECT_EQ(rig.table.slot_for_id(17232), std::nullopt);
 }
 
 // Refuses one key for a reason other than a holder, as a server does for a key missing from the keyboard.
@@ -59,7 +59,7 @@ TEST(HotkeyTable, AStartThatMeetsATakenCombinationKeepsNothing) {
     auto result = rig.table.register_initial(kDefaults);
     ASSERT_FALSE(result.has_value());
     // The refusal names the slot that holds the taken combination (the snippets' one).
-    EXPECT_EQ(result.error(), (HotkeyStartFailure{ResidentError::HotkeyAlreadyRegistered, 2}));
+    EXPECT_EQ(result.error(), (HotkeyGrabFailure{ResidentError::HotkeyAlreadyRegistered, HotkeySlot::Snippets}));
     EXPECT_TRUE(rig.keys.grabbed().empty());
     EXPECT_EQ(rig.generation->current(), 0u);
   }
@@ -69,7 +69,7 @@ TEST(HotkeyTable, AStartThatMeetsATakenCombinationKeepsNothing) {
     HotkeyTable table(refusing, rig.generation, rig.double_press);
     auto result = table.register_initial(kDefaults);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), (HotkeyStartFailure{ResidentError::HotkeyRegistrationFailed, 2}));
+    EXPECT_EQ(result.error(), (HotkeyGrabFailure{ResidentError::HotkeyRegistrationFailed, HotkeySlot::Snippets}));
     EXPECT_TRUE(rig.keys.grabbed().empty());
   }
 }
@@ -87,14 +87,14 @@ TEST(HotkeyTable, AChangedCombinationMovesToTheOtherBankAndBack) {
   // Both combinations are held; the new one matches no slot before the commit.
   EXPECT_TRUE(rig.keys.grabbed().contains(17228));
   EXPECT_TRUE(rig.keys.grabbed().contains(17232));
-  EXPECT_EQ(rig.table.slot_for_id(17232), kNoSlot);
-  EXPECT_EQ(rig.table.slot_for_id(17228), 0);
+  EXPECT_EQ(rig.table.slot_for_id(17232), std::nullopt);
+  EXPECT_EQ(rig.table.slot_for_id(17228), HotkeySlot::Main);
   // One change at a time.
-  EXPECT_EQ(rig.table.prepare(kDefaults, 8).error(), ResidentError::HotkeyRegistrationFailed);
+  EXPECT_EQ(rig.table.prepare(kDefaults, 8).error(), HotkeyGrabFailure{});
 
   EXPECT_EQ(rig.table.commit(*record), ResidentResult{});
   EXPECT_FALSE(rig.keys.grabbed().contains(17228));
-  EXPECT_EQ(rig.table.slot_for_id(17232), 0);
+  EXPECT_EQ(rig.table.slot_for_id(17232), HotkeySlot::Main);
   EXPECT_EQ(rig.generation->current(), 2u);
   EXPECT_EQ(**rig.double_press->lock(), changed);
   // Rolling back a change that is in force answers success and lets nothing go.
@@ -105,7 +105,7 @@ TEST(HotkeyTable, AChangedCombinationMovesToTheOtherBankAndBack) {
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->new_ids[0], 17228u);
   EXPECT_EQ(rig.table.commit(*back), ResidentResult{});
-  EXPECT_EQ(rig.table.slot_for_id(17228), 0);
+  EXPECT_EQ(rig.table.slot_for_id(17228), HotkeySlot::Main);
   EXPECT_EQ(rig.fields().epoch, 3u);
   EXPECT_EQ(rig.keys.grabbed().size(), 4u);
 }
@@ -118,7 +118,8 @@ TEST(HotkeyTable, SwappingTwoSlotsIsRefusedAndChangesNothing) {
   const Grabs before = rig.keys.grabbed();
   auto record = rig.table.prepare(swapped, 5);
   ASSERT_FALSE(record.has_value());
-  EXPECT_EQ(record.error(), ResidentError::HotkeyAlreadyRegistered);
+  // The first slot to take the other's combination is refused, while the other still holds it.
+  EXPECT_EQ(record.error(), (HotkeyGrabFailure{ResidentError::HotkeyAlreadyRegistered, HotkeySlot::Snippets}));
   EXPECT_EQ(rig.keys.grabbed(), before);
   EXPECT_FALSE(rig.fields().pending);
 }
@@ -181,8 +182,8 @@ TEST(HotkeyTable, AFailedCommitThatCannotBeUndoneSwitchesEveryHotkeyOff) {
   EXPECT_TRUE(rig.fields().broken);
   EXPECT_FALSE(rig.fields().pending);
   EXPECT_TRUE(rig.keys.grabbed().empty());
-  EXPECT_EQ(rig.table.slot_for_id(17229), kNoSlot);
-  EXPECT_EQ(rig.table.prepare(kDefaults, 2).error(), ResidentError::HotkeyRegistrationFailed);
+  EXPECT_EQ(rig.table.slot_for_id(17229), std::nullopt);
+  EXPECT_EQ(rig.table.prepare(kDefaults, 2).error(), HotkeyGrabFailure{});
 }
 
 TEST(HotkeyTable, AFailedCommitThatIsUndoneKeepsTheOldHotkeys) {
@@ -195,7 +196,7 @@ TEST(HotkeyTable, AFailedCommitThatIsUndoneKeepsTheOldHotkeys) {
   rig.keys.fail_next_releases(1);
   EXPECT_EQ(rig.table.commit(*record), kFailed);
   EXPECT_FALSE(rig.fields().broken);
-  EXPECT_EQ(rig.table.slot_for_id(17228), 0);
+  EXPECT_EQ(rig.table.slot_for_id(17228), HotkeySlot::Main);
   EXPECT_FALSE(rig.keys.grabbed().contains(17232));
   EXPECT_EQ(rig.generation->current(), 1u);
 }
@@ -207,7 +208,7 @@ TEST(HotkeyTable, APrepareThatFailsHalfwayLetsItsEarlierGrabsGo) {
   const Grabs before = rig.keys.grabbed();
   auto record = rig.table.prepare(config_of("Ctrl+Alt+V", "Ctrl+Alt+H", "Ctrl+Alt+S", "Ctrl+Shift+P"), 1);
   ASSERT_FALSE(record.has_value());
-  EXPECT_EQ(record.error(), ResidentError::HotkeyAlreadyRegistered);
+  EXPECT_EQ(record.error(), (HotkeyGrabFailure{ResidentError::HotkeyAlreadyRegistered, HotkeySlot::Snippets}));
   EXPECT_EQ(rig.keys.grabbed(), before);
   EXPECT_FALSE(rig.fields().pending);
 }

@@ -101,9 +101,9 @@ TEST(ResidentBridge, AnswersAndActsAsTheStateMachineSays) {
   std::thread bridge = start_resident_bridge(std::move(receiver), rig.parts());
 
   // A press from before the last hotkey change is dropped and does not touch the paste target.
-  EXPECT_EQ(send_and_wait(sender, hotkey_show_command(3, 1)), 0);
+  EXPECT_EQ(send_and_wait(sender, hotkey_show_command(3, HotkeySlot::History)), 0);
   EXPECT_EQ(send_and_wait(sender, plain_resident_command(kResidentHide)), 0);  // hidden already
-  EXPECT_EQ(send_and_wait(sender, hotkey_show_command(4, 2)), 1);
+  EXPECT_EQ(send_and_wait(sender, hotkey_show_command(4, HotkeySlot::Snippets)), 1);
   EXPECT_EQ(send_and_wait(sender, plain_resident_command(kResidentShow, kPageSettings)), 1);
   EXPECT_EQ(send_and_wait(sender, plain_resident_command(kResidentHide)), 1);
   EXPECT_EQ(send_and_wait(sender, plain_resident_command(kResidentExit)), 1);
@@ -125,11 +125,11 @@ TEST(ResidentBridge, AShowAskedForBeforeTheWindowIsReadyComesOnceItIs) {
   std::thread bridge = start_resident_bridge(std::move(receiver), rig.parts());
 
   auto [first_reply, first_answer] = make_one_slot_channel<uint8_t>();
-  auto first = hotkey_show_command(4, 1);
+  auto first = hotkey_show_command(4, HotkeySlot::History);
   first.reply = std::move(first_reply);
   ASSERT_TRUE(sender.send(std::move(first)));
   auto [kept_reply, kept_answer] = make_one_slot_channel<uint8_t>();
-  auto kept = hotkey_show_command(4, 2);
+  auto kept = hotkey_show_command(4, HotkeySlot::Snippets);
   kept.reply = std::move(kept_reply);
   ASSERT_TRUE(sender.send(std::move(kept)));
   // Only the last one is kept; the earlier one is answered as ignored.
@@ -159,7 +159,7 @@ TEST(ResidentBridge, IgnoresEverythingBeforeTheWindowIsReadyAndAfterTheGateStops
   *rig.state->lock() = Shown;
   ASSERT_TRUE(lifecycle_gate_begin_shutdown(*rig.gate).has_value());
   const size_t paste_events = rig.paste->events.size();
-  EXPECT_EQ(send_and_wait(sender, hotkey_show_command(4, 0)), 0);
+  EXPECT_EQ(send_and_wait(sender, hotkey_show_command(4, HotkeySlot::Main)), 0);
   EXPECT_EQ(send_and_wait(sender, plain_resident_command(kResidentExit)), 0);
 
   { auto dropped = std::move(sender); }  // the last sender goes: the bridge ends
@@ -174,7 +174,7 @@ TEST(ResidentBridge, HotkeyWithoutAutoPasteLeavesNoTarget) {
   rig.auto_paste->store(false);
   auto [sender, receiver] = make_resident_command_channel();
   std::thread bridge = start_resident_bridge(std::move(receiver), rig.parts());
-  EXPECT_EQ(send_and_wait(sender, hotkey_show_command(4, 0)), 1);
+  EXPECT_EQ(send_and_wait(sender, hotkey_show_command(4, HotkeySlot::Main)), 1);
   { auto dropped = std::move(sender); }
   bridge.join();
   EXPECT_EQ(rig.paste->events, (std::vector<std::string>{"clear"}));

@@ -94,11 +94,11 @@ TEST(ResidentControl, PrepareAndCommitRunOnTheResidentThread) {
   rig.thread.wait_for_tasks(1);
   rig.thread.run_all();
   EXPECT_EQ(committed.get(), ResidentResult{});
-  EXPECT_EQ(rig.table.slot_for_id(17232), 0);
+  EXPECT_EQ(rig.table.slot_for_id(17232), HotkeySlot::Main);
   // A committed change sends nothing more when it goes.
   { auto gone = std::move(*pending); }
   rig.thread.run_all();
-  EXPECT_EQ(rig.table.slot_for_id(17232), 0);
+  EXPECT_EQ(rig.table.slot_for_id(17232), HotkeySlot::Main);
   EXPECT_TRUE(rig.keys.grabbed().contains(17232));
 }
 
@@ -119,7 +119,7 @@ TEST(ResidentControl, ASecondRequestWhileOneIsQueuedFailsAtOnce) {
   rig.thread.wait_for_tasks(1);
   auto second = rig.control.prepare(with_main("Ctrl+Alt+W"));
   ASSERT_FALSE(second.has_value());
-  EXPECT_EQ(second.error(), ResidentError::HotkeyRegistrationFailed);
+  EXPECT_EQ(second.error(), HotkeyGrabFailure{});
   rig.thread.run_all();
   EXPECT_TRUE(first.get().has_value());
 }
@@ -140,14 +140,14 @@ TEST(ResidentControl, ACommitTakenUpAfterItsDeadlineIsRefusedAndTheNewGrabsGo) {
   rig.thread.run_all();  // the rollback the failed commit queued
   EXPECT_FALSE(rig.pending());
   EXPECT_FALSE(rig.keys.grabbed().contains(17232));
-  EXPECT_EQ(rig.table.slot_for_id(17228), 0);
+  EXPECT_EQ(rig.table.slot_for_id(17228), HotkeySlot::Main);
 }
 
 TEST(ResidentControl, ARequestItsRequesterGaveUpOnIsNotRun) {
   ControlRig rig({2000ms, 20ms});
   auto prepared = rig.control.prepare(with_main("Ctrl+Alt+V"));
   ASSERT_FALSE(prepared.has_value());
-  EXPECT_EQ(prepared.error(), ResidentError::HotkeyRegistrationFailed);
+  EXPECT_EQ(prepared.error(), HotkeyGrabFailure{});
   rig.thread.run_all();
   EXPECT_EQ(rig.keys.grab_calls(), 4);  // only the start's grabs
   EXPECT_FALSE(rig.pending());

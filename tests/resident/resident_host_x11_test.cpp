@@ -77,7 +77,7 @@ TEST(ResidentHostX11, ACombinationAnotherClientHoldsFailsTheStartAndLeavesNothin
   HostRig rig;
   auto host = ResidentHost::start(kDefaults, rig.channel.first, rig.generation);
   ASSERT_FALSE(host.has_value());
-  EXPECT_EQ(host.error(), (HotkeyStartFailure{ResidentError::HotkeyAlreadyRegistered, 2}));
+  EXPECT_EQ(host.error(), (HotkeyGrabFailure{ResidentError::HotkeyAlreadyRegistered, HotkeySlot::Snippets}));
   // The slots grabbed before the refused one were let go.
   auto checker = other_client();
   EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V'));
@@ -181,7 +181,7 @@ TEST(ResidentHostX11, AHotkeyChangeHoldsBothUntilTheCommitThenOnlyTheNewOne) {
   taken[1] = parse_double_tap_trigger("Ctrl+Alt+H");
   auto refused = PendingHotkeyChange::begin(host->control(), taken);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), ResidentError::HotkeyAlreadyRegistered);
+  EXPECT_EQ(refused.error(), (HotkeyGrabFailure{ResidentError::HotkeyAlreadyRegistered, HotkeySlot::History}));
   EXPECT_EQ(host->stop(), ResidentResult{});
 }
 
@@ -197,7 +197,7 @@ TEST(ResidentHostX11, StopLetsEveryCombinationGoAndMakesQueuedPressesStale) {
   host.reset();
   auto late = PendingHotkeyChange::begin(*control, kDefaults);
   ASSERT_FALSE(late.has_value());
-  EXPECT_EQ(late.error(), ResidentError::HotkeyRegistrationFailed);
+  EXPECT_EQ(late.error(), HotkeyGrabFailure{});
   auto checker = other_client();
   EXPECT_TRUE(checker->grab_key(kCtrlShift, 'V'));
   EXPECT_TRUE(checker->grab_key(kCtrlShift, 'P', LockKey::CapsLock));
@@ -232,7 +232,7 @@ TEST(ResidentHostX11, SuspendedHotkeysLetTheirKeysPassAndComeBackWithAChangeMade
   HotkeyConfig taken = config_of("Ctrl+Alt+H", "Ctrl+Shift+Alt+V", "ctrl*2", "Ctrl+Shift+P");
   auto refused = PendingHotkeyChange::begin(host->control(), taken);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), ResidentError::HotkeyAlreadyRegistered);
+  EXPECT_EQ(refused.error(), (HotkeyGrabFailure{ResidentError::HotkeyAlreadyRegistered, HotkeySlot::Main}));
   HotkeyConfig changed = config_of("Ctrl+Alt+V", "Ctrl+Shift+Alt+V", "ctrl*2", "Ctrl+Shift+P");
   auto pending = PendingHotkeyChange::begin(host->control(), changed);
   ASSERT_TRUE(pending.has_value());

@@ -94,11 +94,11 @@ TEST(HotkeyRuntime, CommitPutsTheNewHotkeysInForceAndALaterRollbackPutsTheOldOne
   ASSERT_TRUE(change->commit());
   EXPECT_FALSE(change->commit());
   EXPECT_FALSE(rig.grabs(kModControl | kModShift, 'V'));
-  EXPECT_EQ(rig.table.slot_for_id(17232), 0);
+  EXPECT_EQ(rig.table.slot_for_id(17232), HotkeySlot::Main);
 
   ASSERT_TRUE(change->rollback());
   EXPECT_EQ(rig.combinations(), before);
-  EXPECT_EQ(rig.table.slot_for_id(17228), 0);
+  EXPECT_EQ(rig.table.slot_for_id(17228), HotkeySlot::Main);
   EXPECT_TRUE(change->rollback());  // once only
 }
 

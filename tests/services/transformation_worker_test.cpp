@@ -39,7 +39,7 @@ class ScriptedAi final : public test::RequestOnlyAiService {
 
 class ScriptedMacros final : public MacroRuntime {
  public:
-  Runnable runnable{true, 0, false};
+  Runnable runnable{true, MacroRefusal::Other, false};
   RunResult result = OutputText{"macro output"};
   int runs = 0;
   Runnable check_macro_runnable(std::string_view) override { return runnable; }
@@ -152,17 +152,17 @@ TEST_F(TransformationWorkerTest, FailuresBecomeOneOutcomeCodeAndPublishNothing) 
       {"text.image.generate.ai", nullptr, "ai_request_failed"},
       {"Macro::m1",
        [](auto& t) {
-         t.macros_->runnable = {false, MACRO_REFUSED_ADVANCED_OFF, false};
+         t.macros_->runnable = {false, MacroRefusal::AdvancedModeOff, false};
        },
        "macro_advanced_disabled"},
       {"Macro::m1",
        [](auto& t) {
-         t.macros_->runnable = {true, 0, true};
+         t.macros_->runnable = {true, MacroRefusal::Other, true};
        },
        "macro_approval_required"},
       {"Macro::m1",
        [](auto& t) {
-         t.macros_->runnable = {false, 2, false};
+         t.macros_->runnable = {false, MacroRefusal::Other, false};
        },
        "transform_rejected"},
       {"Macro::m1", [](auto& t) { t.macros_->result = MacroRuntime::ErrorCode{"macro_process_timed_out"}; },
@@ -190,13 +190,13 @@ TEST_F(TransformationWorkerTest, ConsentAndApprovalQuestionsGetTheirDetails) {
   ASSERT_TRUE(ai.consent_payload.has_value());
   EXPECT_FALSE(ai.consent_payload->image);
   EXPECT_EQ(ai.consent_payload->bytes, ai.prompt->size());
-  macros_->runnable = {true, 0, true};
+  macros_->runnable = {true, MacroRefusal::Other, true};
   auto macro = run("Macro::m1", text("x"));
   EXPECT_EQ(macro.macro_definition_id, "m1");
   EXPECT_FALSE(macro.consent_payload.has_value());
 
   // A macro that stopped at its prompt for want of consent asks the same question, with what it would send.
-  macros_->runnable = {true, 0, false};
+  macros_->runnable = {true, MacroRefusal::Other, false};
   macros_->result = MacroRuntime::ErrorCode{"ai_consent_required", {}, "macro-ai-prompt", 31};
   auto prompting = run("Macro::m1", text("four"));
   ASSERT_FALSE(prompting.outcome.has_value());

@@ -1,7 +1,7 @@
 #pragma once
 
 // The live settings of a program made by hand: the shared state and whichever of the other targets a test
-// gives; never the resident part's hotkeys, an auto-start entry or a temporary cache.
+// gives; never an auto-start entry or a temporary cache.
 
 #include <memory>
 #include <optional>
@@ -36,12 +36,14 @@ struct LiveSettingsParts {
   std::shared_ptr<AdvancedModeRuntime> advanced_mode;
   AutoStartRepair repair_autostart;
   WindowPlacer place_main_window;
+  std::shared_ptr<RuntimeComponent> hotkey_component;  // none: the save only keeps the hotkey texts
 };
 
 inline std::shared_ptr<const LiveSettingsTargets> live_settings(LiveSettingsParts parts = {}) {
   return std::make_shared<const LiveSettingsTargets>(
       std::move(parts.state), std::move(parts.history_limit_holder), std::move(parts.floating_widget_follower),
-      std::move(parts.advanced_mode), nullptr, nullptr, std::move(parts.repair_autostart), nullptr,
+      std::move(parts.advanced_mode), std::move(parts.hotkey_component), nullptr, std::move(parts.repair_autostart),
+      nullptr,
       std::move(parts.place_main_window));
 }
 

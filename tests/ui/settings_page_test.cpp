@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "offscreen_window.h"
+#include "settings/hotkey_slots.h"
 #include "settings_page_fixture.h"
 
 namespace rararodar {
@@ -43,6 +44,24 @@ TEST(SettingsPage, BuiltOnEveryVisitFromTheTopWithTheWindowsValues) {
   page.main.facade().set_settings_status_text("");
   settle();
   EXPECT_GE(page.item("settings-state")->height(), 16);
+}
+
+TEST(SettingsPage, EachHotkeyFieldIsCaptionedWithItsSlotsName) {
+  Page page;
+  std::vector<QQuickItem*> items;
+  const auto collect = [&items](auto& self, QQuickItem* item) -> void {
+    items.push_back(item);
+    for (QQuickItem* child : item->childItems()) self(self, child);
+  };
+  collect(collect, page.main.window().contentItem());
+  for (const HotkeySlotEntry& entry : kHotkeySlots) {
+    SCOPED_TRACE(std::string(entry.capture_field));
+    const auto row = std::ranges::find_if(items, [&](const QQuickItem* item) {
+      return item->property("capture_id").toString() == QString::fromUtf8(entry.capture_field);
+    });
+    ASSERT_NE(row, items.end());
+    EXPECT_EQ((*row)->property("caption").toString(), QString::fromUtf8(entry.caption));
+  }
 }
 
 TEST(SettingsPage, LinksRoundTripAndTheLogicStillReachesAnEditedControl) {

@@ -38,10 +38,11 @@ class WiredTransformationMacros final : public MacroRuntime {
   Runnable check_macro_runnable(std::string_view macro_definition_id) override {
     const auto required = wiring_->approvals()->macro_requires_approval(macro_definition_id);
     if (!required) {
-      return {false, required.error() == MacroErrorCode::AdvancedDisabled ? MACRO_REFUSED_ADVANCED_OFF : uint8_t{0},
+      return {false,
+              required.error() == MacroErrorCode::AdvancedDisabled ? MacroRefusal::AdvancedModeOff : MacroRefusal::Other,
               false};
     }
-    return {true, 0, *required};
+    return {true, MacroRefusal::Other, *required};
   }
 
   RunResult run_macro_definition(std::string_view macro_definition_id, const ClipboardData& input,

@@ -3,6 +3,7 @@
 #include "app/settings_form/settings_form_values.h"
 
 #include "app/settings_form/general_settings_form.h"
+#include "app/settings_page/hotkey_save_refusal.h"
 
 #include <algorithm>
 #include <expected>
@@ -27,10 +28,11 @@ struct StoredResult {
 };
 
 void write_hotkey_errors(SettingsPage& w, const HotkeyFieldMessages& messages) {
-  w.set_hotkey_main_error(messages[0].value_or(""));
-  w.set_hotkey_history_error(messages[1].value_or(""));
-  w.set_hotkey_snippets_error(messages[2].value_or(""));
-  w.set_hotkey_command_palette_error(messages[3].value_or(""));
+  auto message = [&messages](HotkeySlot slot) { return messages[slot_index(slot)].value_or(""); };
+  w.set_hotkey_main_error(message(HotkeySlot::Main));
+  w.set_hotkey_history_error(message(HotkeySlot::History));
+  w.set_hotkey_snippets_error(message(HotkeySlot::Snippets));
+  w.set_hotkey_command_palette_error(message(HotkeySlot::CommandPalette));
 }
 
 // The saved copies and the form fields from the stored record.
@@ -117,6 +119,9 @@ void handle_save_settings_requested(SettingsPage& page, const SettingsPageServic
     }
     const auto components = general_settings_components(*save.live, identity);
     auto saved = save_settings_with_secrets(*store, updated, secrets, *save.sealer, components);
+    if (!saved && saved.error().refusal.hotkey) {
+      return show_status(hotkey_save_refusal_text(*saved.error().refusal.hotkey, *current, updated));
+    }
     if (!saved) return fail();
     // The file now holds `updated`: when it cannot be read back, the form follows what was written.
     auto read_back = parse_and_validate_settings(store->document);

@@ -6,21 +6,12 @@
 
 #include <optional>
 
-#include "app/startup/startup_hotkeys.h"
+#include "settings/hotkey_slots.h"
 #include "settings/hotkey_text.h"
 
 namespace rararodar {
 
 namespace {
-
-const std::string& slot_text(const AppSettings& settings, uint8_t slot) {
-  switch (slot) {
-    case 0: return settings.ui_hot_key;
-    case 1: return settings.ui_hot_key2;
-    case 2: return settings.snippet_hot_key;
-    default: return settings.command_palette_hot_key;
-  }
-}
 
 HotkeyRefusalText without_slot(ResidentError reason) {
   switch (reason) {
@@ -35,15 +26,11 @@ HotkeyRefusalText without_slot(ResidentError reason) {
 
 }  // namespace
 
-std::string hotkey_setting_name(uint8_t slot) {
-  return slot < kHotkeySlotSettings.size() ? kHotkeySlotSettings[slot] : "";
-}
-
-HotkeyRefusalText hotkey_refusal_text(const HotkeyStartFailure& failure, const AppSettings& settings,
+HotkeyRefusalText hotkey_refusal_text(const HotkeyGrabFailure& failure, const AppSettings& settings,
                                       const std::filesystem::path& settings_path) {
-  const std::string setting = hotkey_setting_name(failure.slot);
-  if (setting.empty() || failure.reason == ResidentError::ResidentWindowFailed) return without_slot(failure.reason);
-  const std::string key = remove_spaces(slot_text(settings, failure.slot));
+  if (!failure.slot || failure.reason == ResidentError::ResidentWindowFailed) return without_slot(failure.reason);
+  const std::string setting(hotkey_slot_key(*failure.slot));
+  const std::string key = remove_spaces(hotkey_slot_text(settings, *failure.slot));
   const std::string file = settings_path.string();
   const std::string quoted = "\"" + setting + "\"";
   if (failure.reason == ResidentError::HotkeyAlreadyRegistered) {

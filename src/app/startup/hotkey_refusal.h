@@ -18,11 +18,7 @@ struct HotkeyRefusalText {
   std::string japanese;
 };
 
-// The settings key of a hotkey slot ("UiHotKey", "UiHotKey2", "SnippetHotKey", "CommandPaletteHotKey"); empty
-// for kNoSlot.
-std::string hotkey_setting_name(uint8_t slot);
-
-HotkeyRefusalText hotkey_refusal_text(const HotkeyStartFailure& failure, const AppSettings& settings,
+HotkeyRefusalText hotkey_refusal_text(const HotkeyGrabFailure& failure, const AppSettings& settings,
                                       const std::filesystem::path& settings_path);
 
 // Shows the refusal in a small message window and waits until it is closed, or until `termination` (may be

@@ -79,7 +79,7 @@ struct RefusedStart {
 
 // Said on standard error in both languages, and in a window for a start from the session, which has no terminal.
 // Until the window closes, a later start hears that this one waits rather than finding nobody to answer.
-int refuse_hotkeys(const HotkeyStartFailure& failure, const StartupSettingsView& view, RefusedStart refused) {
+int refuse_hotkeys(const HotkeyGrabFailure& failure, const StartupSettingsView& view, RefusedStart refused) {
   const HotkeyRefusalText text = hotkey_refusal_text(failure, view.settings, view.settings_path);
   report("start-up failed: " + text.english);
   report("起動できませんでした: " + text.japanese);

@@ -60,9 +60,7 @@ std::shared_ptr<RuntimeComponent> cell_component(std::string name, SettingsChang
                                                 std::move(store));
 }
 
-HotkeyRuntimeState hotkeys_of(const AppSettings& s) {
-  return {s.ui_hot_key, s.ui_hot_key2, s.snippet_hot_key, s.command_palette_hot_key};
-}
+HotkeyRuntimeState hotkeys_of(const AppSettings& s) { return {hotkey_slot_texts(s)}; }
 WindowRuntimeState window_of(const AppSettings& s) { return {s.window_width, s.window_height, s.enable_compact_mode}; }
 FloatingWidgetRuntimeState widget_of(const AppSettings& s) {
   return {s.floating_widget_width,          s.floating_widget_height,         s.floating_widget_display_duration_ms,

@@ -14,6 +14,7 @@
 
 #include "common/named_mutex.h"
 #include "settings/app_settings.h"
+#include "settings/hotkey_slots.h"
 #include "settings/protected_settings.h"
 #include "settings/settings_transaction.h"
 
@@ -34,7 +35,7 @@ struct FloatingWidgetRuntimeState {
 };
 
 struct HotkeyRuntimeState {
-  std::string main, history, snippets, command_palette;
+  PerHotkeySlot<std::string> texts;
   friend bool operator==(const HotkeyRuntimeState&, const HotkeyRuntimeState&) = default;
 };
 

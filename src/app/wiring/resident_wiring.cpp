@@ -111,7 +111,7 @@ std::string resident_page_name(uint8_t page) {
   }
 }
 
-std::expected<std::unique_ptr<ResidentWiring>, HotkeyStartFailure> ResidentWiring::start(
+std::expected<std::unique_ptr<ResidentWiring>, HotkeyGrabFailure> ResidentWiring::start(
     ResidentCommandSender sender, ResidentCommandReceiver& receiver, ResidentWiringParts parts) {
   std::unique_ptr<ResidentWiring> wiring(new ResidentWiring());
   wiring->generation_ = std::make_shared<HotkeyGeneration>();

@@ -49,7 +49,7 @@ class ResidentWiring {
  public:
   // On the UI thread, after the application object exists. The error says which hotkey slot was refused;
   // `receiver` is taken only by a start that succeeds, so a refused start can still answer with it.
-  [[nodiscard]] static std::expected<std::unique_ptr<ResidentWiring>, HotkeyStartFailure> start(
+  [[nodiscard]] static std::expected<std::unique_ptr<ResidentWiring>, HotkeyGrabFailure> start(
       ResidentCommandSender sender, ResidentCommandReceiver& receiver, ResidentWiringParts parts);
   ~ResidentWiring();
   ResidentWiring(const ResidentWiring&) = delete;

@@ -194,10 +194,10 @@ TEST(MacroWiring, TransformationRefusalsSayWhy) {
   const std::string failing = f.save("throw new Error('no')");
   const auto macros = transformation_macros(f.wiring);
   EXPECT_FALSE(macros->check_macro_runnable("absent").allowed);
-  EXPECT_NE(macros->check_macro_runnable("absent").refusal_reason, MACRO_REFUSED_ADVANCED_OFF);
+  EXPECT_NE(macros->check_macro_runnable("absent").refusal_reason, MacroRefusal::AdvancedModeOff);
   const auto fetch = macros->check_macro_runnable(fetching);
   EXPECT_FALSE(fetch.allowed);
-  EXPECT_EQ(fetch.refusal_reason, MACRO_REFUSED_ADVANCED_OFF);
+  EXPECT_EQ(fetch.refusal_reason, MacroRefusal::AdvancedModeOff);
   const auto failed = macros->run_macro_definition(failing, text_input("abc"), false);
   ASSERT_TRUE(std::holds_alternative<MacroRuntime::ErrorCode>(failed));
   EXPECT_EQ(std::get<MacroRuntime::ErrorCode>(failed).code, "macro_process_boundary_invalid");
@@ -361,7 +361,7 @@ TEST(MacroWiring, TheApprovalsListIsTheRuntimesGrantsFile) {
   ASSERT_TRUE(f.editor->runs->approve(id, question->definition_hash));
   ASSERT_TRUE(apply_saved_advanced_mode(*f.wiring, false, std::nullopt));
   EXPECT_TRUE(admin->list()->empty());
-  EXPECT_EQ(transformation_macros(f.wiring)->check_macro_runnable(id).refusal_reason, MACRO_REFUSED_ADVANCED_OFF);
+  EXPECT_EQ(transformation_macros(f.wiring)->check_macro_runnable(id).refusal_reason, MacroRefusal::AdvancedModeOff);
   ASSERT_TRUE(apply_saved_advanced_mode(*f.wiring, true, Bytes16{std::byte{8}}));
   EXPECT_TRUE(transformation_macros(f.wiring)->check_macro_runnable(id).awaiting_approval);
 

@@ -12,6 +12,8 @@
 #include "app/startup/initial_window_state.h"
 #include "app/settings_page/settings_save_handler.h"
 #include "app/startup/startup_settings_file.h"
+#include "platform/memory/memory_global_hotkeys.h"
+#include "resident/resident_runtime_components.h"
 #include "settings/protected_settings.h"
 #include "settings/settings_reader.h"
 #include "support/live_settings.h"
@@ -45,7 +47,8 @@ class SettingsSave : public ::testing::Test {
          .floating_widget_follower = [this] { followed.push_back(**runtime.floating_widget->try_lock_tolerant()); },
          .advanced_mode = macros,
          .repair_autostart = [this](bool auto_start) { repaired.push_back(auto_start); },
-         .place_main_window = [this](double w, double h) { placements.emplace_back(w, h); }});
+         .place_main_window = [this](double w, double h) { placements.emplace_back(w, h); },
+         .hotkey_component = hotkey_component});
     parts.emplace(&main.window(), std::this_thread::get_id(), std::move(gate),
                   std::make_shared<NamedMutex<SettingsStore>>("settings store", opened->view.store),
                   std::make_shared<KeyFolderSecretProtector>(root.path() / "key"), std::move(live));
@@ -78,7 +81,28 @@ class SettingsSave : public ::testing::Test {
   std::vector<FloatingWidgetRuntimeState> followed;  // the card's switches as each save told them
   std::vector<bool> repaired;                        // the AutoStart each save checked the entry against
   std::vector<std::pair<double, double>> placements;
+  std::shared_ptr<RuntimeComponent> hotkey_component;  // none: the save only keeps the hotkey texts
   std::optional<SettingsSaveServices> parts;
+};
+
+// The save with the resident part's hotkeys, grabbed from the default settings; each control request runs
+// as it is posted.
+class SettingsSaveWithHotkeys : public SettingsSave {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(table.register_initial(parse_hotkey_config(AppSettings{})).has_value());
+    hotkey_component = std::make_shared<HotkeyRuntimeComponent>(control);
+    SettingsSave::SetUp();
+  }
+
+  MemoryGlobalHotkeys keys;
+  HotkeyTable table{keys, std::make_shared<HotkeyGeneration>(), std::make_shared<DoublePressConfigCell>("double press")};
+  std::shared_ptr<ResidentControl> control = std::make_shared<ResidentControl>(
+      [](const std::function<void()>& task) {
+        task();
+        return true;
+      },
+      table, std::make_shared<MonotonicClock>());
 };
 
 TEST_F(SettingsSave, FormEdgesSaveOrRefuseAsATable) {
@@ -338,6 +362,52 @@ TEST_F(SettingsSave, EqualHotkeysAreMarkedAndNothingIsSaved) {
   EXPECT_EQ(main.facade().settings_page().get_hotkey_history_error(), "");
   EXPECT_EQ(main.facade().get_settings_status_text(), kHotkeyFieldsNotSavedText);
   EXPECT_EQ(read_file_text(path), before);
+}
+
+TEST_F(SettingsSaveWithHotkeys, ARefusedGrabNamesTheSlotAndTheKey) {
+  keys.hold_elsewhere(kModControl | kModAlt, 'S');
+  struct Case {
+    const char* name;
+    std::function<void(SaveSettingsRequest&)> edit;
+    const char* status;
+  } cases[] = {
+      {"the palette's key given to the main slot",
+       [](auto& r) {
+         r.main_hotkey = "Ctrl + Shift + P";
+         r.palette_hotkey = "Ctrl + Shift + Q";
+       },
+       "保存できません。ホットキー Ctrl + Shift + P はまだ「コマンドパレット (ホットキー)」が使っているため、"
+       "「メインウィンドウ表示 (ホットキー 1: 変換)」に移せません。先に「コマンドパレット (ホットキー)」を変えて"
+       "保存してください。"},
+      {"the main key given to the history slot",
+       [](auto& r) {
+         r.main_hotkey = "";
+         r.history_hotkey = "ctrl+shift+v";
+       },
+       "保存できません。ホットキー ctrl+shift+v はまだ「メインウィンドウ表示 (ホットキー 1: 変換)」が使っているため、"
+       "「メインウィンドウ表示 (ホットキー 2: 履歴)」に移せません。先に「メインウィンドウ表示 (ホットキー 1: 変換)」を"
+       "変えて保存してください。"},
+      {"a key another program holds", [](auto& r) { r.snippet_hotkey = "Ctrl + Alt + S"; },
+       "保存できません。「定型文メニュー (ホットキー)」のホットキー Ctrl + Alt + S は他のプログラムに使われています。"
+       "別の組み合わせを選んでください。"},
+  };
+  const auto grabs = keys.grabbed();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = read_file_text(path);
+    save(c.edit);
+    EXPECT_EQ(main.facade().get_settings_status_text(), c.status);
+    EXPECT_EQ(read_file_text(path), before);
+    EXPECT_EQ(keys.grabbed(), grabs);
+  }
+}
+
+TEST_F(SettingsSaveWithHotkeys, AKeyMovedInTwoSavesIsTaken) {
+  save([](auto& r) { r.palette_hotkey = "Ctrl + Shift + Q"; });
+  save([](auto& r) { r.main_hotkey = "Ctrl + Shift + P"; });
+  EXPECT_EQ(main.facade().get_settings_status_text(), kSettingsSavedText);
+  EXPECT_EQ(stored().ui_hot_key, "Ctrl + Shift + P");
+  EXPECT_EQ(table.slot_for_id(kHotkeyBankB + 0), HotkeySlot::Main);
 }
 
 TEST_F(SettingsSave, StoppingGateSavesNothing) {

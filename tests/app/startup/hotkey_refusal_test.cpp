@@ -11,14 +11,14 @@ TEST(HotkeyRefusal, ATakenHotkeyNamesItsKeySettingFileAndTheWayOut) {
   settings.snippet_hot_key = "Alt + F9";
   const std::filesystem::path file = "/home/u/.local/share/Rararodar/settings.json";
   struct Case {
-    uint8_t slot;
+    HotkeySlot slot;
     const char* key;
     const char* setting;
   } cases[] = {
-      {0, "Ctrl+Shift+V", "UiHotKey"},
-      {1, "Ctrl+Shift+Alt+V", "UiHotKey2"},
-      {2, "Alt+F9", "SnippetHotKey"},
-      {3, "Ctrl+Shift+P", "CommandPaletteHotKey"},
+      {HotkeySlot::Main, "Ctrl+Shift+V", "UiHotKey"},
+      {HotkeySlot::History, "Ctrl+Shift+Alt+V", "UiHotKey2"},
+      {HotkeySlot::Snippets, "Alt+F9", "SnippetHotKey"},
+      {HotkeySlot::CommandPalette, "Ctrl+Shift+P", "CommandPaletteHotKey"},
   };
   for (const auto& c : cases) {
     const auto text = hotkey_refusal_text({ResidentError::HotkeyAlreadyRegistered, c.slot}, settings, file);
@@ -36,11 +36,11 @@ TEST(HotkeyRefusal, ATakenHotkeyNamesItsKeySettingFileAndTheWayOut) {
 
 TEST(HotkeyRefusal, AFailureOfNoSlotKeepsItsGeneralText) {
   const AppSettings settings;
-  EXPECT_EQ(hotkey_refusal_text({ResidentError::HotkeyAlreadyRegistered, kNoSlot}, settings, "/s.json").english,
+  EXPECT_EQ(hotkey_refusal_text({ResidentError::HotkeyAlreadyRegistered, std::nullopt}, settings, "/s.json").english,
             "a hotkey is already taken by another program");
-  EXPECT_EQ(hotkey_refusal_text({ResidentError::ResidentWindowFailed, 1}, settings, "/s.json").english,
+  EXPECT_EQ(hotkey_refusal_text({ResidentError::ResidentWindowFailed, HotkeySlot::History}, settings, "/s.json").english,
             "the resident window could not be started");
-  const auto failed = hotkey_refusal_text({ResidentError::HotkeyRegistrationFailed, 3}, settings, "/s.json");
+  const auto failed = hotkey_refusal_text({ResidentError::HotkeyRegistrationFailed, HotkeySlot::CommandPalette}, settings, "/s.json");
   EXPECT_EQ(failed.english.find("the hotkey Ctrl+Shift+P (CommandPaletteHotKey) could not be registered"), 0u)
       << failed.english;
 }

@@ -13,13 +13,7 @@ TextArea {
     placeholderTextColor: palette_record.palette_editor_placeholder
     selectionColor: palette_record.palette_accent
     selectedTextColor: palette_record.palette_accent_foreground
-    background: Rectangle {
-        implicitWidth: 120
-        implicitHeight: 24
-        radius: 2
-        color: area.palette_record.palette_editor_field
-        border.color: area.activeFocus ? area.palette_record.palette_editor_focus : area.palette_record.palette_editor_border
-    }
+    background: TextFieldBox { control: area }
     TextEditMenu { field: area }
     Keys.onPressed: (event) => {
         if (!tab_moves_focus || (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab))

@@ -12,12 +12,6 @@ TextField {
     placeholderTextColor: palette_record.palette_editor_placeholder
     selectionColor: palette_record.palette_accent
     selectedTextColor: palette_record.palette_accent_foreground
-    background: Rectangle {
-        implicitWidth: 120
-        implicitHeight: 24
-        radius: 2
-        color: field.palette_record.palette_editor_field
-        border.color: field.activeFocus ? field.palette_record.palette_editor_focus : field.palette_record.palette_editor_border
-    }
+    background: TextFieldBox { control: field }
     TextEditMenu { field: field }
 }

@@ -1,8 +1,8 @@
 // The real program at a screen scale of 2 on a 1600x1000 screen, where the main window gets only 800x500
 // logical pixels: the snippet editor's form scrolls and its buttons stay in the panel, the AI setup wizard
 // fits the screen and shows the bar of its scrolled page, the home preview keeps inside its card with its
-// summary field, and the quick action card is laid out in the room its text needs. Each check reads where the program drew its controls; the screenshots are kept
-// where RARARODAR_SCREENSHOT_DIR says, for a look.
+// summary field, and the quick action card is laid out in the room its text needs. Each check reads where
+// the program drew its controls; the screenshots are kept where RARARODAR_SCREENSHOT_DIR says, for a look.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

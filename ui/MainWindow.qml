@@ -71,6 +71,7 @@ MainWindowBase {
     // The modal frames open now, oldest first (ModalFrame.qml): the newest holds the keys.
     property var open_modal_frames: []
     open_modal_frame_count: open_modal_frames.length
+    editor_dialog_open: open_modal_frames.some(frame => !frame.keys_known_to_window)
 
     // Keeps the pending item and gives the focus back to its row's delete button once the dialog is gone.
     function cancel_settings_delete() {

@@ -34,11 +34,11 @@ enum class PaletteRole {
   warning_surface,     // the fill of a disclosure box
   info,                // the frame of an information block
   backdrop,            // the dimming behind a modal dialog
-  editor_field,        // the editors' text boxes keep the toolkit's light look in both schemes
-  editor_text,
-  editor_border,
-  editor_focus,
-  editor_placeholder,
+  editor_field,        // a text field's or text area's box: light in the light scheme, dark in the dark one
+  editor_text,         // the text typed into it
+  editor_border,       // its frame at rest
+  editor_focus,        // its frame while it has the focus
+  editor_placeholder,  // its placeholder text
   syntax_string,       // a JSON value's colour by its kind, the same in both schemes
   syntax_number,
   syntax_keyword,

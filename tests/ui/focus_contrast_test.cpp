@@ -177,5 +177,40 @@ TEST(FocusContrast, TextsAndIconsOnTheAccentFillKeepTheirContrast) {
   }
 }
 
+// The text fields and areas follow the scheme: in the dark one a field is dark under the dialog's light texts,
+// in both its text keeps 4.5:1 on its box. Each field holds a few letters at its left; its box is sampled
+// at its right end, clear of them.
+TEST(FocusContrast, TextFieldsFollowTheSchemeAndTheirTextReads) {
+  const struct {
+    const char* opening;  // the property that opens the dialog
+    std::vector<const char*> fields;
+  } dialogs[] = {
+      {"snippet_editor_visible",
+       {"snippet-title-input", "snippet-group-input", "snippet-content-input", "snippet-memo-input"}},
+      {"custom_ai_editor_visible", {"custom-ai-name", "custom-ai-description", "custom-ai-prompt"}},
+  };
+  for (const auto scheme : {SystemColorScheme::light, SystemColorScheme::dark}) {
+    const bool dark = scheme == SystemColorScheme::dark;
+    SCOPED_TRACE(dark ? "dark" : "light");
+    for (const auto& dialog : dialogs) {
+      SCOPED_TRACE(dialog.opening);
+      Window w(scheme, "snippets");
+      w.main.set_root_property(dialog.opening, true);
+      w.main.settle_with_frame();
+      for (const char* name : dialog.fields) w.main.item(QString::fromUtf8(name))->setProperty("text", "Abc");
+      const QImage image = w.render();
+      for (const char* name : dialog.fields) {
+        SCOPED_TRACE(name);
+        const QRect field = w.rect_of(name);
+        ASSERT_FALSE(field.isEmpty());
+        const QColor box = image.pixelColor(field.right() - 6, field.top() + 6);
+        EXPECT_EQ(box.lightnessF() < 0.3, dark) << "the box is " << box.name().toStdString();
+        EXPECT_GE(strongest_contrast(image, QRect(field.left() + 3, field.top() + 3, 40, field.height() - 6), box), 4.5)
+            << "text on " << box.name().toStdString();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -1,6 +1,7 @@
 // The main window's QML on the offscreen platform: bindings, slots, geometry, timers and input.
 #include <gtest/gtest.h>
 
+#include <QQmlComponent>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -135,8 +136,9 @@ TEST(MainWindowQml, AggregateFlagsReachTheLogic) {
   const std::vector<Case> cases = {
       {"license_dialog_visible", true, true, false},       {"policy_delete_kind", "network", true, false},
       {"macro_delete_target_id", "m", true, false},        {"snippet_preview_visible", true, false, true},
-      {"snippet_input_dialog_visible", true, false, true}, {"approval_revoke_confirm_target", "all", false, false},
+      {"snippet_input_dialog_visible", true, false, true}, {"snippet_delete_target_id", "s", false, false},
       {"history_confirm_mode", "clear", false, false},     {"command_palette_visible", true, false, false},
+      {"json_markdown_preview_visible", true, true, false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.property);
@@ -146,6 +148,30 @@ TEST(MainWindowQml, AggregateFlagsReachTheLogic) {
     EXPECT_TRUE(main.facade().get_modal_overlay_open());
     EXPECT_EQ(main.root_property("editor_dialog_open").toBool(), test.editor);
     EXPECT_EQ(main.root_property("snippet_dialog_open").toBool(), test.snippet);
+  }
+}
+
+// The flags count the modal frames that are open, not dialogs by name: one made here, which no list
+// could know, counts while it lives; so does one whose keys the key layer knows, but only as a surface.
+TEST(MainWindowQml, AnyOpenModalFrameCountsAsAnOverlay) {
+  for (const bool keys_known : {false, true}) {
+    SCOPED_TRACE(keys_known ? "keys known to the window" : "keys unknown to the window");
+    OffscreenMainWindow main;
+    QQmlComponent component(main.engine.get());
+    component.setData(QByteArrayLiteral("import QtQuick\nimport \"dialogs\"\nModalFrame {}\n"),
+                      QUrl(QStringLiteral("qrc:/ui/ModalFrameProbe.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    QObject* frame = component.createWithInitialProperties(
+        {{QStringLiteral("main_window"), QVariant::fromValue<QObject*>(&main.window())},
+         {QStringLiteral("keys_known_to_window"), keys_known}});
+    ASSERT_NE(frame, nullptr) << component.errorString().toStdString();
+    qobject_cast<QQuickItem*>(frame)->setParentItem(main.window().contentItem());
+    EXPECT_TRUE(main.facade().get_modal_overlay_open());
+    EXPECT_TRUE(main.facade().get_surface_holds_keys());
+    EXPECT_EQ(main.root_property("editor_dialog_open").toBool(), !keys_known);
+    delete frame;
+    EXPECT_FALSE(main.facade().get_modal_overlay_open());
+    EXPECT_FALSE(main.root_property("editor_dialog_open").toBool());
   }
 }
 

@@ -156,7 +156,7 @@ TEST(UiPalette, EveryRoleTheInterfaceReadsExists) {
   EXPECT_GT(reads, 100) << "the interface was not found";
 }
 
-// Texts keep 4.5:1 on every fill they are drawn on, in both schemes.
+// Texts keep 4.5:1 on every fill they are drawn on, and a field's frame 3:1 on its box, in both schemes.
 TEST(PaletteColors, TextRolesKeepTheirContrastOnTheirFills) {
   application();
   const struct {
@@ -180,6 +180,11 @@ TEST(PaletteColors, TextRolesKeepTheirContrastOnTheirFills) {
       EXPECT_GE(test::contrast_ratio(text, fill), 4.5)
           << palette_shades()[static_cast<std::size_t>(pair.text)].name << " on "
           << palette_shades()[static_cast<std::size_t>(pair.fill)].name;
+    }
+    // A field's frame, at rest and with the focus, marks its box out at 3:1.
+    for (const PaletteRole frame : {PaletteRole::editor_border, PaletteRole::editor_focus}) {
+      EXPECT_GE(test::contrast_ratio(palette_color(frame, dark), palette_color(PaletteRole::editor_field, dark)), 3.0)
+          << palette_shades()[static_cast<std::size_t>(frame)].name;
     }
     // The accent's foreground on the accent, also one taken from the system.
     FixedColorSchemeProvider provider(dark ? SystemColorScheme::dark : SystemColorScheme::light);

@@ -13,6 +13,7 @@ ModalFrame {
     required property AiConsentDialogProperties page
 
     card_name: "ai-consent-dialog"
+    keys_known_to_window: true
     card_label: "AI送信の確認"
     card_width: Math.min(width - 32, 680)
     card_height: Math.min(height - 32, 360)

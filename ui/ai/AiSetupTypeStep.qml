@@ -60,6 +60,7 @@ Item {
             }
         }
         Text {
+            objectName: "ai_setup_cloud_note"
             Layout.fillWidth: true
             text: "Google (Gemini) や OpenAI の高性能なAIを使用します。\n※各サービスのAPIキー取得が必要です。"
             wrapMode: Text.Wrap

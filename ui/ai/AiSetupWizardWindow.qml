@@ -72,10 +72,18 @@ AiSetupWizardWindowBase {
                 // The pages never scroll sideways; a horizontal bar, unseen, would still take the clicks on the strip
                 // along the view's lower edge.
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-                // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
-                // on the strip along the right edge.
-                ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
-                ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                // The vertical bar is there only while the page runs past the view (unseen, it would take the clicks on
+                // the strip along the right edge), and then it stays drawn: a page cut at the view's lower edge with no
+                // bar beside it, as the style's bar is until it is used, reads as a wizard drawn wrong.
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "ai_setup_scroll_bar"
+                    parent: scroll
+                    x: scroll.mirrored ? 0 : scroll.width - width
+                    y: scroll.topPadding
+                    height: scroll.availableHeight
+                    visible: size < 1
+                    policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
                 contentWidth: availableWidth
 
                 ColumnLayout {

@@ -1,11 +1,19 @@
 import QtQuick
 import QtQuick.Controls
+import Rararodar.Ui
 
-// The program's multi-line text area: the toolkit's, with the text context menu. An area for prose sets
-// `tab_moves_focus`: Tab and Shift+Tab then move along the focus chain instead of typing a tab character.
+// The program's multi-line text area: the toolkit's, with the text context menu, drawn in the window's
+// field colours like AppTextField. An area for prose sets `tab_moves_focus`: Tab and Shift+Tab then move along
+// the focus chain instead of typing a tab character.
 TextArea {
     id: area
     property bool tab_moves_focus: false
+    readonly property UiPalette palette_record: WindowPalette.of(Window.window)
+    color: enabled ? palette_record.palette_editor_text : palette_record.palette_disabled_text
+    placeholderTextColor: palette_record.palette_editor_placeholder
+    selectionColor: palette_record.palette_accent
+    selectedTextColor: palette_record.palette_accent_foreground
+    background: TextFieldBox { control: area }
     TextEditMenu { field: area }
     Keys.onPressed: (event) => {
         if (!tab_moves_focus || (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab))

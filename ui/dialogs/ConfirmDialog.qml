@@ -30,6 +30,7 @@ ModalFrame {
     ], frame_height, 22, 16)
 
     card_name: frame_id
+    keys_known_to_window: true
     card_label: frame_label
     card_x: frame_rect.x
     card_y: frame_rect.y

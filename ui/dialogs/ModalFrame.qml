@@ -29,6 +29,9 @@ Item {
     property bool catches_pointer: true
     // What takes the focus when the frame opens; the first control of the Tab order when null.
     property Item first_focus: null
+    // True for a surface whose keys the window's key layer has rules for (the palette's rows, Escape answering a
+    // question); while any other frame is open the layer swallows every key that reaches it.
+    property bool keys_known_to_window: false
     default property alias content: key_scope.data
     readonly property alias card: card
     readonly property bool dark: main_window.ui_palette.palette_dark

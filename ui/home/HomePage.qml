@@ -125,7 +125,9 @@ HomePageBase {
                         Layout.fillHeight: true
                         Layout.leftMargin: 10
                         Layout.rightMargin: 10
-                        Layout.minimumHeight: 92
+                        // The preview scrolls its content, so it is the row that gives way in a low card: the rows
+                        // around it (the bars, the summary field, the swatch) keep their heights and stay in the card.
+                        Layout.minimumHeight: 0
                         Layout.preferredHeight: 0
                         sourceComponent: ClipboardTextPreview { page: home }
                     }
@@ -151,7 +153,8 @@ HomePageBase {
                         Layout.fillHeight: true
                         Layout.leftMargin: 10
                         Layout.rightMargin: 10
-                        Layout.minimumHeight: 92
+                        // Gives way in a low card, as the text preview does.
+                        Layout.minimumHeight: 0
                         Layout.preferredHeight: 0
                         sourceComponent: ClipboardImagePreview { page: home }
                     }

@@ -13,6 +13,7 @@ ModalFrame {
     readonly property bool window_alive: main_window !== null && page !== null
 
     card_name: "macro-definition-approval-dialog"
+    keys_known_to_window: true
     card_label: "マクロの初回承認"
     card_width: Math.min(width - 32, 680)
     card_height: Math.min(height - 32, 340)

@@ -15,6 +15,7 @@ ModalFrame {
     readonly property string heading: window_alive && page.snippet_editor_id !== "" ? "定型文の編集" : "新しい定型文"
 
     card_name: "snippet-form-dialog"
+    keys_known_to_window: true
     card_label: heading
     card_x: (width - card_width) * 0.5
     card_y: (height - card_height) * 0.5

@@ -13,6 +13,7 @@ ModalFrame {
     readonly property bool window_alive: main_window !== null
 
     card_name: "snippet-input-dialog"
+    keys_known_to_window: true
     card_label: "スニペット入力"
     card_x: (width - card_width) * 0.5
     card_y: (height - 210) * 0.5

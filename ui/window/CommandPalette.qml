@@ -63,6 +63,7 @@ ModalFrame {
     height: area_height
     backdrop_shown: false
     card_name: "command-palette-panel"
+    keys_known_to_window: true
     card_label: "Command palette commands"
     card_x: (area_width - panel_width) * 0.5
     card_y: (area_height - panel_height) * 0.5

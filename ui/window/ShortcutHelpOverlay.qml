@@ -65,6 +65,7 @@ ModalFrame {
     backdrop_shown: false
     catches_pointer: false
     card_name: "shortcut_help_panel"
+    keys_known_to_window: true
     card_x: (area_width - panel_width) * 0.5
     card_y: (area_height - panel_height) * 0.5
     card_width: panel_width

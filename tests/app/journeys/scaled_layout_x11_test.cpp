@@ -1,8 +1,8 @@
 // The real program at a screen scale of 2 on a 1600x1000 screen, where the main window gets only 800x500
 // logical pixels: the snippet editor's form scrolls and its buttons stay in the panel, the AI setup wizard
-// fits the screen, the home preview keeps inside its card, and the quick action card is laid out in the
-// room its text needs. Each check reads where the program drew its controls; the screenshots are kept
-// where RARARODAR_SCREENSHOT_DIR says, for a look.
+// fits the screen and shows the bar of its scrolled page, the home preview keeps inside its card with its
+// summary field, and the quick action card is laid out in the room its text needs. Each check reads where
+// the program drew its controls; the screenshots are kept where RARARODAR_SCREENSHOT_DIR says, for a look.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -196,6 +196,9 @@ TEST_F(ScaledLayout, TheHomePreviewStaysInsideItsCard) {
         << *control << " spills out of the card " << card->rect;
     EXPECT_FALSE(control->in_view() && overlap(control->rect, label->rect)) << *control << " covers " << *label;
   }
+  // The text gives way in the low card, not the summary field under it.
+  ASSERT_NO_FATAL_FAILURE(expect_seen_whole("clipboard-detail"));
+  EXPECT_TRUE(inside(control_rect("clipboard-detail")->rect, card->rect)) << "outside the card " << card->rect;
 }
 
 // The card is 180x72 logical: 360x144 device pixels at scale 2, with the copied text laid out in it.
@@ -216,8 +219,8 @@ TEST_F(ScaledLayout, TheQuickActionCardGrowsWithTheScale) {
   EXPECT_GE(preview->rect.height, 40) << *preview;
 }
 
-// The wizard's 520 logical pixels do not fit a 500 high screen: it takes what the screen leaves, and its
-// buttons stay on the screen.
+// The wizard's 520 logical pixels do not fit a 500 high screen: it takes what the screen leaves, its buttons
+// stay on the screen, and its page scrolls with its bar shown.
 TEST_F(ScaledLayout, TheAiSetupWizardFitsTheScreen) {
   ASSERT_NO_FATAL_FAILURE(start_program());
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
@@ -228,6 +231,30 @@ TEST_F(ScaledLayout, TheAiSetupWizardFitsTheScreen) {
   screenshot("ai-setup-wizard");
   ASSERT_NO_FATAL_FAILURE(expect_seen_whole("settings-ai-setup-cancel"));
   ASSERT_NO_FATAL_FAILURE(expect_seen_whole("ai_setup_heading"));
+
+  // The first page runs past its view here. Its bar is drawn beside it from the start (the wizard is white,
+  // the bar's handle is not), and the wheel brings the last line whole into view above キャンセル.
+  auto note = settled("ai_setup_cloud_note");
+  ASSERT_TRUE(note);
+  ASSERT_FALSE(inside(note->rect, note->view)) << "the page fits its view, nothing here needs a scroll: " << *note;
+  const auto bar = settled("ai_setup_scroll_bar");
+  ASSERT_TRUE(bar && bar->visible) << "no scroll bar beside the page";
+  const auto shot = screenshot("ai-setup-wizard-bar");
+  const Point handle = bar->rect.centre();
+  const auto pixel = run({"convert", shot.string(), "-format",
+                          "%[fx:int(255*p{" + std::to_string(handle.x) + "," + std::to_string(handle.y) + "}.intensity)]",
+                          "info:"});
+  ASSERT_TRUE(pixel && pixel->exit_status == 0);
+  EXPECT_LT(std::stoi(pixel->output), 230) << "the bar at " << bar->rect << " is not drawn";
+  for (int notch = 0; notch < 10 && !inside(note->rect, note->view); ++notch) {
+    const Point over = note->view.centre();
+    (void)run({"xdotool", "mousemove", std::to_string(over.x), std::to_string(over.y), "click", "5"});
+    note = settled("ai_setup_cloud_note");
+    ASSERT_TRUE(note);
+  }
+  screenshot("ai-setup-wizard-scrolled");
+  ASSERT_NO_FATAL_FAILURE(expect_seen_whole("ai_setup_cloud_note"));
+  EXPECT_LE(note->rect.y + note->rect.height, control_rect("settings-ai-setup-cancel")->rect.y) << *note;
 }
 
 }  // namespace

@@ -18,9 +18,9 @@
 #include "machine_load.h"
 #include "platform/global_hotkeys.h"
 #include "platform/x11/x11_desktop_test_client.h"
+#include "platform/x11/x11_screen_changes.h"
 #include "prepared_history.h"
 #include "resident_program.h"
-#include "screen_pixels.h"
 #include "support/socket_line.h"
 #include "support/xclip_runner.h"
 #include "store/history_full_store.h"
@@ -179,6 +179,10 @@ constexpr int kRounds = 3;
 // A list whose pixels stay so long has settled: its rows are laid out and drawn.
 constexpr auto kSettled = 300ms;
 
+struct ScreenRectangle {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 // A named control of the running program, as its test build's control socket answers.
 struct ProgramControl {
   ScreenRectangle rect;
@@ -203,17 +207,17 @@ bool control_has_keys(const ResidentProgram& program, const std::string& name) {
 
 class ScreenRemovals {
  public:
-  ScreenRemovals(ResidentProgram& program, X11DesktopTestClient& keyboard, ScreenPixels& screen, ScreenRectangle list)
+  ScreenRemovals(ResidentProgram& program, X11DesktopTestClient& keyboard, X11ScreenChanges& screen, ScreenRectangle list)
       : program_(program), keyboard_(keyboard), screen_(screen), list_(list) {}
 
   // The list's pixels once they stayed the same for kSettled; nothing when they did not within 10 s.
   std::optional<std::vector<uint8_t>> settled_list() {
-    auto last = screen_.read(list_);
+    auto last = list_pixels();
     auto same_since = Clock::now();
     const auto deadline = same_since + 10s;
     while (last && Clock::now() < deadline) {
       std::this_thread::sleep_for(20ms);
-      auto now = screen_.read(list_);
+      auto now = list_pixels();
       if (!now) return std::nullopt;
       if (*now != *last) {
         last = std::move(now);
@@ -232,18 +236,19 @@ class ScreenRemovals {
     const auto pressed = Clock::now();
     if (!keyboard_.tap(modifiers, key)) return -1;
     while (Clock::now() - pressed < 10s) {
-      const auto pixels = screen_.read(list_);
+      const auto pixels = list_pixels();
       if (!pixels) return -1;
       if (std::ranges::find(earlier, *pixels) == earlier.end()) return milliseconds_since(pressed);
     }
     return -1;
   }
 
-  // Opens the confirmation with `open`, moves to its accept button and times its Return.
-  double confirmed(const std::function<bool()>& open) {
+  // Opens the confirmation with `key`, moves to its accept button and times its Return. The list's pixels are
+  // taken before the key, once what moved the keys to the opener was drawn.
+  double confirmed(uint32_t key) {
     const auto before = settled_list();
-    if (!before || !open() || !control_has_keys(program_, "history-confirm-cancel") || !keyboard_.tap(0, kTabKey) ||
-        !control_has_keys(program_, "history-confirm-accept")) {
+    if (!before || !keyboard_.tap(0, key) || !control_has_keys(program_, "history-confirm-cancel") ||
+        !keyboard_.tap(0, kTabKey) || !control_has_keys(program_, "history-confirm-accept")) {
       return -1;
     }
     const auto dimmed = settled_list();
@@ -254,19 +259,17 @@ class ScreenRemovals {
 
   double deleted() {
     // Down takes the keys from the search field to the list, whose Delete asks to delete the selected row.
-    return confirmed([&] { return keyboard_.tap(0, kDownKey) && keyboard_.tap(0, kDeleteKey); });
+    return keyboard_.tap(0, kDownKey) ? confirmed(kDeleteKey) : -1;
   }
 
   double cleared() {
-    return confirmed([&] {
-      for (int step = 0; step < 10; ++step) {
-        const auto button = program_control(program_, "history-clear-request");
-        if (button && button->focus) return keyboard_.tap(0, kReturnKey);
-        if (!keyboard_.tap(0, kTabKey)) return false;
-        std::this_thread::sleep_for(100ms);
-      }
-      return false;
-    });
+    for (int step = 0; step < 10; ++step) {
+      const auto button = program_control(program_, "history-clear-request");
+      if (button && button->focus) return confirmed(kReturnKey);
+      if (!keyboard_.tap(0, kTabKey)) return -1;
+      std::this_thread::sleep_for(100ms);
+    }
+    return -1;
   }
 
   double undone() {
@@ -275,9 +278,13 @@ class ScreenRemovals {
   }
 
  private:
+  std::optional<std::vector<uint8_t>> list_pixels() {
+    return screen_.pixels_in(list_.x, list_.y, list_.width, list_.height);
+  }
+
   ResidentProgram& program_;
   X11DesktopTestClient& keyboard_;
-  ScreenPixels& screen_;
+  X11ScreenChanges& screen_;
   ScreenRectangle list_;
 };
 
@@ -292,7 +299,7 @@ void BM_HistoryRemovalOnScreen(benchmark::State& state) {
   const LargeTextKind& kind = kLargeTextKinds[state.range(0)];
   std::this_thread::sleep_for(3s);  // a display whose clients just left can refuse new ones for a moment
   auto keyboard = X11DesktopTestClient::open();
-  auto screen = ScreenPixels::open();
+  auto screen = X11ScreenChanges::watch();
   if (!test::xclip_copy("before the program starts") || window_shown() || !keyboard || !screen) {
     return state.SkipWithError("no X display for xclip and the keys, or a window of ours is shown");
   }

@@ -4,15 +4,17 @@
 //   program of ours on it; xclip must be installed) on a prepared data folder, its history page shown. Each is
 //   timed from the key that does it (the confirmation's accept for a delete and a clear, Ctrl+Z for an undo)
 //   until the pixels of the history list on the screen show something else than before the key and than the
-//   dimmed list behind the confirmation. Each starts from a program at rest, and once more the undo of a delete
-//   pressed as soon as the list showed it, while the delete's write of history.json still runs. Printed beside
-//   the goal: the slowest of each, and the machine's load.
+//   dimmed list behind the confirmation. The delete, the clear and the undo of the clear each start from a
+//   program at rest; the undo of the delete is pressed once the list showed the delete (0.3 s without a change),
+//   while its write of history.json still runs. Printed beside the goal: the slowest of each (the median beside
+//   it as a counter), and the machine's load.
 // - BM_HistoryRemovalShown: the history page's handlers over the shared history, as the program wires them, in
 //   this process. Each is timed from the request until the page's list model shows its result (its rows
 //   changed), with the UI thread taking the posted steps as they come; the write of history.json it starts runs
 //   on the page's change thread. It leaves out the drawing the screen figure includes.
 #include "app/history_page/history_handlers.h"
 #include "app/history_page/history_list.h"
+#include "bench/support/history_page_handlers.h"
 #include "bench/support/large_text.h"
 #include "goal_line.h"
 #include "machine_load.h"
@@ -31,9 +33,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <optional>
-#include <vector>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,9 +40,11 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #ifndef RARARODAR_PROGRAM
 #error "RARARODAR_PROGRAM names the program"
@@ -88,22 +89,6 @@ class BenchFolder {
 double milliseconds_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-struct HistoryPageHandlers {
-  explicit HistoryPageHandlers(std::shared_ptr<SharedHistory> history) {
-    context.gate = LifecycleGate::create();
-    (void)lifecycle_gate_start(*context.gate);
-    context.entries = std::make_shared<HistoryEntryList>("history");
-    context.service = std::make_shared<ClipboardHistoryService>(std::move(history), nullptr);
-    context.show_status = [this](std::string_view text) { status = text; };
-    context.search_text = [] { return std::string(); };
-  }
-  const std::vector<HistoryRowData>& rows() { return properties.history_rows_rows().rows(); }
-  HistoryPageProperties properties;
-  HistoryPage page{&properties};
-  std::string status;
-  HistoryHandlerContext context;  // last: its change thread ends before the rest goes
-};
 
 // Milliseconds from the request until `shown` holds with the UI thread taking what is posted; then the request is
 // let finish. Below zero when it did not show or did not end with `status`.
@@ -164,7 +149,6 @@ void BM_HistoryRemovalShown(benchmark::State& state) {
   report_against_goal(state, prefix + "undo_shown_ms", slowest_undo, kGoalShownMs, "ms");
 }
 BENCHMARK(BM_HistoryRemovalShown)->DenseRange(0, 2)->Iterations(4)->Unit(benchmark::kMillisecond);
-
 
 // The on-screen figures.
 
@@ -324,8 +308,7 @@ void BM_HistoryRemovalOnScreen(benchmark::State& state) {
     std::vector<double> deletes, clears, undos, undos_during_write;
     const auto quiet = [&] { return program.wait_until_quiet(500ms, 60s); };
     for (int round = 0; round < kRounds; ++round) {
-      // Each from a program at rest, but for the undo a user presses at once after a delete, while its write
-      // of history.json still runs.
+      // Each from a program at rest, but for the undo a user presses at once after a delete.
       if (!quiet()) return state.SkipWithError("the program did not come to rest");
       deletes.push_back(removals.deleted());
       undos_during_write.push_back(removals.undone());

@@ -7,7 +7,8 @@
 // - BM_ShowAndHide: the time from the main hotkey to the window's first change on the screen for the first
 //   show and for later ones (the median and the slowest of five, each after the content was let go), beside
 //   the time to the program's own frame line (`_log_ms`), which comes before the frame is on the screen; and
-//   RSS, PSS and anonymous memory 30 s after the window was shown and hidden.
+//   RSS, PSS and anonymous memory 30 s after the window was shown and hidden, the anonymous figure beside the
+//   one before the show.
 // - BM_IdleMemoryWithTray: RSS, PSS and anonymous memory 20 s after the start with a tray host on the display
 //   (trayer is started when none runs), so the tray icon and the start-up balloon are shown, the window never.
 // The anonymous figure stands beside RSS because, once idle pages are let go, RSS is mostly file pages that
@@ -49,7 +50,7 @@ constexpr int kCopies = 1000;
 constexpr double kGoalIdleRssMb = 48;
 constexpr double kGoalIdleWithTrayRssMb = 48;
 constexpr double kGoalBackAfterHideMb = 10;
-// What one show of a large history may leave in anonymous memory once the window is hidden and its content let go.
+// What one show may leave in anonymous memory once the window is hidden and its content let go.
 constexpr double kGoalBackAfterShowMb = 4;
 constexpr double kGoalFirstShowMs = 150;
 constexpr double kGoalLaterShowMs = 50;
@@ -228,7 +229,8 @@ void BM_ShowAndHide(benchmark::State& state) {
     state.counters["idle_anon_mb"] = idle->anonymous_mb;
     report_against_goal(state, "hidden_30s_rss_mb", after_hide->rss_mb, idle->rss_mb + kGoalBackAfterHideMb, "MB");
     state.counters["hidden_30s_pss_mb"] = after_hide->pss_mb;
-    state.counters["hidden_30s_anon_mb"] = after_hide->anonymous_mb;
+    report_against_goal(state, "hidden_30s_anon_mb", after_hide->anonymous_mb,
+                        idle->anonymous_mb + kGoalBackAfterShowMb, "MB");
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
   }
 }

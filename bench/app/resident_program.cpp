@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -100,6 +102,45 @@ bool ResidentProgram::running() {
   int status = 0;
   if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
   pid_ = -1;
+  return false;
+}
+
+namespace {
+
+// The processor time process `pid` used so far, in clock ticks; nothing when it is gone.
+std::optional<unsigned long long> processor_ticks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // The name in parentheses may hold spaces; the fields after it are plain. utime and stime are the 12th and
+  // 13th after it.
+  std::istringstream fields(line.substr(line.rfind(')') + 1));
+  std::string field;
+  for (int skipped = 0; skipped < 11; ++skipped) fields >> field;
+  unsigned long long user = 0, system = 0;
+  if (!(fields >> user >> system)) return std::nullopt;
+  return user + system;
+}
+
+}  // namespace
+
+bool ResidentProgram::wait_until_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  // A tick (10 ms) in the span is a timer's wake, not work.
+  constexpr unsigned long long kWakeTicks = 1;
+  auto since = processor_ticks(pid_);
+  auto span_start = Clock::now();
+  const auto deadline = span_start + limit;
+  while (since && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto now = processor_ticks(pid_);
+    if (!now) return false;
+    if (*now - *since > kWakeTicks) {
+      since = now;
+      span_start = Clock::now();
+    } else if (Clock::now() - span_start >= quiet) {
+      return true;
+    }
+  }
   return false;
 }
 

@@ -59,6 +59,9 @@ class ResidentProgram {
   bool running();
   // What it wrote on standard error besides the frame lines.
   std::string messages();
+  // Waits until the program has used next to no processor time for `quiet` (its threads finished what a step
+  // started, a write of the history among them); false when it did not within `limit` or has ended.
+  bool wait_until_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
   // The time the first frame drawn after `since` was reported; nothing when none came within `limit`.
   std::optional<Clock::time_point> wait_for_frame_after(Clock::time_point since, std::chrono::milliseconds limit);
 

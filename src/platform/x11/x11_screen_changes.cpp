@@ -90,6 +90,7 @@ struct X11ScreenChanges::State {
   }
 
   xcb_connection_t* connection;
+  xcb_window_t root = XCB_WINDOW_NONE;
   uint8_t damage_event;
   std::mutex mutex;
   std::vector<Change> changes;
@@ -121,8 +122,9 @@ std::unique_ptr<X11ScreenChanges> X11ScreenChanges::watch() {
   CreateRequest create{0, 0, 0, xcb_generate_id(connection), screens.data->root, kReportRawRectangles, {}};
   send(connection, create, kCreate, false);
   xcb_flush(connection);
-  return std::unique_ptr<X11ScreenChanges>(
-      new X11ScreenChanges(std::make_unique<State>(connection, extension->first_event)));
+  auto state = std::make_unique<State>(connection, extension->first_event);
+  state->root = screens.data->root;
+  return std::unique_ptr<X11ScreenChanges>(new X11ScreenChanges(std::move(state)));
 }
 
 X11ScreenChanges::X11ScreenChanges(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -198,6 +200,19 @@ std::optional<X11ScreenChanges::Clock::time_point> X11ScreenChanges::settled_in(
     if (now > deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+std::optional<std::vector<uint8_t>> X11ScreenChanges::pixels_in(int x, int y, int width, int height) {
+  // The root window's image holds what every window on it shows, as the user sees the screen.
+  const auto cookie = xcb_get_image(state_->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, state_->root, static_cast<int16_t>(x),
+                                    static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                                    static_cast<uint16_t>(height), ~0u);
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(state_->connection, cookie, nullptr);
+  if (reply == nullptr) return std::nullopt;
+  const uint8_t* data = xcb_get_image_data(reply);
+  std::vector<uint8_t> pixels(data, data + xcb_get_image_data_length(reply));
+  std::free(reply);
+  return pixels;
 }
 
 }  // namespace rararodar

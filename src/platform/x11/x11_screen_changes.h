@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace rararodar {
 
@@ -29,6 +30,10 @@ class X11ScreenChanges {
   // within `quiet`. Nothing when the window is not on the screen or its pixels did not settle within `limit`.
   std::optional<Clock::time_point> settled_in(uint32_t window, Clock::time_point since,
                                               std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+  // The pixels the screen shows now in the rectangle at (`x`, `y`) of `width` by `height`, as the server reads
+  // them back: damage reports say something was drawn there, the pixels say whether it shows something else.
+  // Nothing when the server refused the read.
+  std::optional<std::vector<uint8_t>> pixels_in(int x, int y, int width, int height);
 
  private:
   struct State;

@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +25,7 @@
 
 #include "platform/x11/x11_paste_desktop.h"
 #include "support/private_session_bus.h"
+#include "support/socket_line.h"
 #include "support/temp_folder.h"
 #include "support/window_manager.h"
 #include "platform/x11/x11_test_peer.h"
@@ -101,30 +99,7 @@ inline std::ostream& operator<<(std::ostream& out, const ControlRect& c) {
   return out << c.rect << " seen through " << c.view << (c.visible ? "" : ", hidden") << (c.enabled ? "" : ", disabled");
 }
 
-// One request line to a Unix socket and the line that answers it; empty when nothing answers in time.
-inline std::string ask_socket(const std::filesystem::path& path, const std::string& line) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.string().size() >= sizeof(address.sun_path)) return "";
-  path.string().copy(address.sun_path, sizeof(address.sun_path) - 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return "";
-  std::string answer;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      ::send(fd, (line + "\n").data(), line.size() + 1, MSG_NOSIGNAL) == static_cast<ssize_t>(line.size() + 1)) {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    char buffer[512];
-    while (answer.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd ready{fd, POLLIN, 0};
-      if (::poll(&ready, 1, 100) <= 0) continue;
-      const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
-      if (got <= 0) break;
-      answer.append(buffer, static_cast<size_t>(got));
-    }
-  }
-  ::close(fd);
-  return answer.find('\n') == std::string::npos ? "" : answer.substr(0, answer.find('\n'));
-}
+using test::ask_socket;
 
 class ProgramJourney : public ::testing::Test {
  protected:

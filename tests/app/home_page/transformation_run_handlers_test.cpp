@@ -129,7 +129,7 @@ class RunHandlers : public testing::Test {
   MainWindowProperties properties_;
   MainWindow window_{&properties_};
   HomePage page_ = window_.home_page();
-  HomePageServices services_ = home_page_services(window_);
+  HomePageServices services_ = HomePageServices(window_);
 };
 
 TEST_F(RunHandlers, RunOnTheLoadedContentPublishesAndShowsTheResult) {
@@ -214,7 +214,7 @@ TEST_F(RunHandlers, CompletionAfterTheWindowIsGoneChangesNothing) {
   *context_->snapshot->lock() = text("hello");
   auto properties = std::make_unique<MainWindowProperties>();
   MainWindow doomed(properties.get());
-  run_transformation_requested(doomed.home_page(), home_page_services(doomed), context_, "text.case.upper", "", true);
+  run_transformation_requested(doomed.home_page(), HomePageServices(doomed), context_, "text.case.upper", "", true);
   while (!workers_.empty()) {
     workers_.front()();
     workers_.pop_front();

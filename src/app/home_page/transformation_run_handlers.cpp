@@ -93,12 +93,14 @@ void show_approval_question(const HomePageServices& services, TransformationRunC
 void show_produced_item(HomePage page, const HomePageServices& services, TransformationRunContext& context,
                         const ClipboardData& produced) {
   *context.snapshot->lock() = produced;
-  if (context.load_transform_page_content) context.load_transform_page_content(page, produced);
-  if (context.refresh_list) {
-    auto pinned = context.pinned->lock();
-    context.refresh_list(page, "", &produced, *pinned);
+  if (context.pages) {
+    context.pages->show_content(page, produced);
+    {
+      auto pinned = context.pinned->lock();
+      context.pages->refresh_list(page, "", &produced, *pinned);
+    }
+    context.pages->reload_history(services.history_page());
   }
-  if (context.refresh_history) context.refresh_history(services.history_page());
   services.show_status("Transformation completed and copied.");
 }
 
@@ -253,15 +255,15 @@ void toggle_transformation_pin_requested(HomePage page, const HomePageServices& 
     auto pinned = context.pinned->lock();
     toggled = toggled_pinned_ids(*pinned, transformation_id);
   }
-  if (!context.save_pins || !context.save_pins(toggled)) {
+  if (!context.pages || !context.pages->save_pins(toggled)) {
     services.show_status("Transformation pin was not saved.");
     return;
   }
   *context.pinned->lock() = toggled;
   const std::optional<ClipboardData> input = current_transform_page_input(page, *context.snapshot);
-  if (context.refresh_list) {
+  {
     auto pinned = context.pinned->lock();
-    context.refresh_list(page, services.search_text(), input ? &*input : nullptr, *pinned);
+    context.pages->refresh_list(page, services.search_text(), input ? &*input : nullptr, *pinned);
   }
   services.show_status("Transformation pin saved.");
 }

@@ -75,6 +75,14 @@ class NoMacros final : public MacroRuntime {
   RunResult run_macro_definition(std::string_view, const ClipboardData&, bool) override { return NoResult{}; }
 };
 
+class NoPages final : public RunPages {
+ public:
+  void refresh_list(HomePage, std::string_view, const ClipboardData*, std::span<const std::string>) override {}
+  void show_content(HomePage, const ClipboardData&) override {}
+  void reload_history(HistoryPage) override {}
+  bool save_pins(std::span<const std::string>) override { return true; }
+};
+
 // A run context with every late slot filled.
 TransformationRunContext bound_run_context() {
   TransformationRunContext run;
@@ -82,10 +90,8 @@ TransformationRunContext bound_run_context() {
   run.worker_template.runtime_definitions = std::make_shared<CustomAiRunDefinitions>();
   run.wait_for_shown_consent_question = [](AiConsentDialog, std::move_only_function<void()>) { return false; };
   run.post_to_ui = [](std::move_only_function<void()>) { return true; };
-  run.refresh_list = [](HomePage, std::string_view, const ClipboardData*, std::span<const std::string>) {};
-  run.load_transform_page_content = [](HomePage, const ClipboardData&) {};
-  run.refresh_history = [](HistoryPage) {};
-  run.save_pins = [](std::span<const std::string>) { return true; };
+  static NoPages pages;
+  run.pages = &pages;
   run.ask_macro_approval = [](MacroApprovalDialog, const std::function<void(std::string_view)>&, const std::string&,
                               const std::string&, const std::string&, bool) {};
   return run;

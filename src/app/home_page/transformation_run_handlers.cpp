@@ -75,10 +75,10 @@ void show_consent_question(const HomePageServices& services, TransformationRunCo
 void show_approval_question(const HomePageServices& services, TransformationRunContext& context,
                             const TransformationCompletion& completion) {
   if (!completion.macro_definition_id) return;
-  if (context.ask_macro_approval) {
-    context.ask_macro_approval(services.approval_dialog(), [&services](std::string_view text) { services.show_status(text); },
-                               *completion.macro_definition_id,
-                               completion.transformation_id, completion.companion_text, completion.use_loaded_content);
+  if (context.approval_question) {
+    context.approval_question->ask_before_run(services.approval_dialog(), services, *completion.macro_definition_id,
+                                              completion.transformation_id, completion.companion_text,
+                                              completion.use_loaded_content);
     return;
   }
   MacroApprovalDialog dialog = services.approval_dialog();

@@ -16,6 +16,7 @@
 
 #include "app/home_page/clipboard_snapshot.h"
 #include "app/home_page/home_page_services.h"
+#include "app/home_page/macro_approval_question.h"
 #include "app/home_page/run_pages.h"
 #include "app/window/late_slots.h"
 #include "runtime/lifecycle_gate.h"
@@ -47,13 +48,6 @@ class ConsentTargetPort {
 
 using PinnedTransformations = NamedMutex<std::vector<std::string>>;  // "pinned transformations"
 
-// Asks for a macro's first-run approval (definition id, the run to repeat) in the dialog, answering on the
-// status line.
-using MacroApprovalAsk =
-    std::function<void(MacroApprovalDialog, const std::function<void(std::string_view)>& show_status,
-                       const std::string& definition_id, const std::string& transformation_id,
-                       const std::string& argument, bool use_loaded_content)>;
-
 // Starts the worker's thread; false when no thread could be started (the work is dropped unrun).
 using WorkerThreadStarter = std::function<bool(std::move_only_function<void()>)>;
 WorkerThreadStarter detached_thread_starter();
@@ -76,7 +70,7 @@ struct TransformationRunContext {
   // The pages a run changes once done; the page wiring, which owns this context and outlives its runs.
   RunPages* pages = nullptr;
   // Absent: the approval dialog is filled directly.
-  MacroApprovalAsk ask_macro_approval;
+  std::shared_ptr<MacroApprovalQuestion> approval_question;
 };
 
 // The page wiring makes the context from parts made before it (app/wiring/run_sources.h), so none can be
@@ -88,7 +82,7 @@ inline LateSlots late_slots(const TransformationRunContext& run) {
           {"run.wait_for_shown_consent_question", bool(run.wait_for_shown_consent_question)},
           {"run.post_to_ui", bool(run.post_to_ui)},
           {"run.pages", run.pages != nullptr},
-          {"run.ask_macro_approval", bool(run.ask_macro_approval)}};
+          {"run.approval_question", run.approval_question != nullptr}};
 }
 
 // run_transformation_requested(id, text, use loaded content).

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/home_page/macro_approval_question.h"
 #include "app/macro_editor/macro_run_port.h"
 #include "ui/macro_approval_dialog.h"
 #include "ui/main_window.h"
@@ -43,9 +44,13 @@ struct MacroApprovalServices {
 // The services on one window.
 MacroApprovalServices macro_approval_services(MainWindow window);
 
-class MacroApprovalPrompt {
+class MacroApprovalPrompt final : public MacroApprovalQuestion {
  public:
   explicit MacroApprovalPrompt(std::shared_ptr<MacroRunPort> runs) : runs_(std::move(runs)) {}
+  // A home page run's question, answered on the home page's status line.
+  void ask_before_run(MacroApprovalDialog dialog, const HomePageServices& services, const std::string& definition_id,
+                      const std::string& transformation_id, const std::string& argument,
+                      bool use_loaded_content) override;
 
   // Shows the question, or queues it behind the one shown; a repeat for the shown definition only
   // replaces the run to repeat.

@@ -72,7 +72,7 @@ PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerCont
   run_->worker_template.registry = registry_;
   run_->worker_template.runtime_definitions = std::move(run.custom_ai_runs);
   run_->worker_template.macro_runtime = std::move(run.macro_runtime);
-  run_->ask_macro_approval = std::move(run.ask_macro_approval);
+  run_->approval_question = std::move(run.approval_question);
   run_->worker_template.ai_service = parts_.ai_service;
   run_->consent = parts_.consent;
   if (parts_.consent_question) {

@@ -67,7 +67,8 @@ struct TransformationRunContext {
   WorkerThreadStarter start_thread = detached_thread_starter();
   // Hands a closure to the UI thread; false when the event loop cannot take it.
   std::function<bool(std::move_only_function<void()>)> post_to_ui;
-  // The pages a run changes once done; the page wiring, which owns this context and outlives its runs.
+  // The pages a run changes once done: the page wiring that owns this context. None: a run changes only the
+  // home page's own lines.
   RunPages* pages = nullptr;
   // Absent: the approval dialog is filled directly.
   std::shared_ptr<MacroApprovalQuestion> approval_question;

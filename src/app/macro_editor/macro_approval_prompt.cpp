@@ -72,7 +72,10 @@ void MacroApprovalPrompt::approve(MacroApprovalDialog dialog, const MacroApprova
   dialog.set_macro_approval_capabilities("");
   dialog.set_macro_approval_dialog_visible(false);
   if (after.refresh_approvals) after.refresh_approvals();
-  if (after.run) after.run(transformation.empty() ? "Macro::" + definition_id : transformation, argument, use_loaded_content);
+  if (after.run) {
+    after.run->repeat_run(transformation.empty() ? "Macro::" + definition_id : transformation, argument,
+                          use_loaded_content);
+  }
 }
 
 void install_macro_approval_prompt(MacroApprovalDialog dialog, MacroApprovalServices services,

@@ -314,6 +314,22 @@ void install_generate_macro_row(MainWindow& window, const HandlerContext& contex
   install_generate_macro_handler(window, context.macro_editor, std::move(ask_consent));
 }
 
+// The run an approval repeats: the home page's, on the window's services.
+class HomePageRunRepeat final : public ApprovedRunRepeat {
+ public:
+  HomePageRunRepeat(std::shared_ptr<TransformationRunContext> run, MainWindow& window)
+      : run_(std::move(run)), page_(window.home_page()), services_(window) {}
+  void repeat_run(const std::string& transformation_id, const std::string& argument,
+                  bool use_loaded_content) override {
+    run_transformation_requested(page_, services_, run_, transformation_id, argument, use_loaded_content);
+  }
+
+ private:
+  std::shared_ptr<TransformationRunContext> run_;
+  HomePage page_;
+  HomePageServices services_;
+};
+
 // An approval reads the settings page's approvals again and repeats the waiting run on the home page.
 void install_macro_approval_row(MainWindow& window, const HandlerContext& context) {
   if (!context.macro_approval) return;
@@ -323,12 +339,7 @@ void install_macro_approval_row(MainWindow& window, const HandlerContext& contex
       refresh_approvals_handler(macro_page, *approvals);
     };
   }
-  if (context.pages) {
-    after.run = [run = context.pages->run_context(), page = window.home_page(), services = HomePageServices(window)](
-                    const std::string& id, const std::string& argument, bool use_loaded_content) {
-      run_transformation_requested(page, services, run, id, argument, use_loaded_content);
-    };
-  }
+  if (context.pages) after.run = std::make_shared<HomePageRunRepeat>(context.pages->run_context(), window);
   install_macro_approval_prompt(window.macro_approval_dialog(), macro_approval_services(window),
                                 context.macro_approval, std::move(after));
 }

@@ -25,31 +25,34 @@ Control {
     component FileSlot: Loader {
         property string file: ""
         property QtObject page_model: null
+        // The window as the loader's scope names it, typed so that the slots' reads of it are checked.
+        readonly property MainWindow main_window: root // qmllint disable unqualified
         Component.onCompleted: if (file !== "")
-            setSource(file, page_model ? {main_window: root, page: page_model} : {main_window: root})
+            setSource(file, page_model ? {main_window: main_window, page: page_model} : {main_window: main_window})
     }
 
     // A slot drawn above the root scope but part of the window's keyboard: the keys its controls leave
     // reach the window-wide layer as if the root scope had them.
     component KeySlot: FileSlot {
-        Keys.onPressed: (event) => root.main_window_key_pressed(event)
+        Keys.onPressed: (event) => main_window.main_window_key_pressed(event)
     }
 
     component PageSlot: FileSlot {
-        readonly property int cache_position: root.page_cache_position(this)
+        readonly property int cache_position: main_window.page_cache_position(this)
         x: 12
-        width: root.page_area_width - 24
-        y: cache_position >= 0 && root.page_layout_cache.length > 2 * cache_position + 1
-           ? root.page_layout_cache[2 * cache_position] : 0
-        height: cache_position >= 0 && root.page_layout_cache.length > 2 * cache_position + 1
-                ? root.page_layout_cache[2 * cache_position + 1] : 0
+        width: main_window.page_area_width - 24
+        y: cache_position >= 0 && main_window.page_layout_cache.length > 2 * cache_position + 1
+           ? main_window.page_layout_cache[2 * cache_position] : 0
+        height: cache_position >= 0 && main_window.page_layout_cache.length > 2 * cache_position + 1
+                ? main_window.page_layout_cache[2 * cache_position + 1] : 0
     }
 
     // The resize border: edges and corners hand the resize to the window system.
     component ResizeEdge: MouseArea {
         required property int edges
+        readonly property MainWindow main_window: root // qmllint disable unqualified
         acceptedButtons: Qt.LeftButton
-        onPressed: root.startSystemResize(edges)
+        onPressed: main_window.startSystemResize(edges)
     }
 
     // The row context menu's popup, placed at the window's right side; it holds the keyboard focus while
@@ -58,9 +61,10 @@ Control {
         id: popup
         objectName: "row_context_menu_popup"
         parent: Overlay.overlay
-        x: root.context_menu_x
-        y: root.context_menu_y
-        font.family: root.content_font_family
+        readonly property MainWindow main_window: root // qmllint disable unqualified
+        x: popup.main_window.context_menu_x
+        y: popup.main_window.context_menu_y
+        font.family: popup.main_window.content_font_family
         font.pixelSize: 14
         padding: 0
         modal: false
@@ -76,14 +80,14 @@ Control {
                 id: menu_loader
                 objectName: "row_context_menu"
                 width: parent.width
-                sourceComponent: root.row_context_menu ? root.row_context_menu : default_row_context_menu
+                sourceComponent: popup.main_window.row_context_menu ? popup.main_window.row_context_menu : default_row_context_menu
                 focus: true
             }
         }
         onClosed: {
-            if (root.row_context_popup === popup) {
-                root.row_context_popup = null
-                root.context_menu_open = false
+            if (popup.main_window.row_context_popup === popup) {
+                popup.main_window.row_context_popup = null
+                popup.main_window.context_menu_open = false
             }
             popup.destroy()
         }
@@ -91,7 +95,7 @@ Control {
     readonly property Component row_context_popup_component: Component { RowContextPopup {} }
     Component {
         id: default_row_context_menu
-        RowContextMenu { main_window: root }
+        RowContextMenu { main_window: content.main_window }
     }
 
     readonly property Item focus_scope: root_focus_scope
@@ -127,7 +131,7 @@ Control {
             height: 1
             text: content.main_window.localize_text(content.main_window.status_text)
             textFormat: Text.PlainText
-            color: root.ui_palette.palette_text
+            color: content.main_window.ui_palette.palette_text
             // The accessible id is the object name. Qt 6.4 has no live regions: each new text is
             // announced through a name-changed event.
             Accessible.role: Accessible.StaticText
@@ -183,7 +187,7 @@ Control {
                 y: 0
                 width: content.main_window.width
                 height: 24
-                color: root.ui_palette.palette_surface
+                color: content.main_window.ui_palette.palette_surface
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "ドラッグしてウィンドウを移動"
 
@@ -193,7 +197,7 @@ Control {
                     y: 3
                     size: 18
                     path: Icons.move_grip
-                    stroke_color: root.ui_palette.palette_text
+                    stroke_color: content.main_window.ui_palette.palette_text
                 }
 
                 MouseArea {

@@ -78,6 +78,7 @@ TEST_P(MacroDialogsLook, MessageWindowMatchesItsGolden) {
   const bool dark = GetParam();
   test::ensure_offscreen_application();
   QQmlEngine engine;
+  test::fail_on_program_qml_warnings(engine);
   FixedColorSchemeProvider provider{dark ? SystemColorScheme::dark : SystemColorScheme::light};
   auto slot = std::make_shared<MacroMessageSlot>();
   MacroMessageDriver driver(

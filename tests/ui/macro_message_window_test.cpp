@@ -37,6 +37,7 @@ struct ApplicationFirst {
 
 struct Driven : ApplicationFirst {
   Driven() {
+    test::fail_on_program_qml_warnings(engine);
     driver = std::make_unique<MacroMessageDriver>(
         slot,
         [this] {

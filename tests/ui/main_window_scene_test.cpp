@@ -29,6 +29,7 @@ struct DeferredMainWindow {
   DeferredMainWindow() {
     test::ensure_offscreen_application();
     engine = std::make_unique<QQmlEngine>();
+    test::fail_on_program_qml_warnings(*engine);
     QString errors;
     auto result = load_main_window(*engine, provider, &errors, MainWindowContent::deferred);
     if (!result) {

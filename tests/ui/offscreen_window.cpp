@@ -42,9 +42,19 @@ void ensure_offscreen_application() {
 #endif
 }
 
+void fail_on_program_qml_warnings(QQmlEngine& engine) {
+  QObject::connect(&engine, &QQmlEngine::warnings, &engine, [](const QList<QQmlError>& warnings) {
+    for (const QQmlError& warning : warnings) {
+      if (warning.url().toString().startsWith(QStringLiteral("qrc:/ui/")))
+        ADD_FAILURE() << "the program's QML warned: " << warning.toString().toStdString();
+    }
+  });
+}
+
 OffscreenMainWindow::OffscreenMainWindow(SystemColorScheme scheme, int width, int height) : provider(scheme) {
   ensure_offscreen_application();
   engine = std::make_unique<QQmlEngine>();
+  fail_on_program_qml_warnings(*engine);
   QString errors;
   auto result = load_main_window(*engine, provider, &errors);
   if (!result) {

@@ -19,7 +19,13 @@ namespace rararodar::test {
 // render the same way on every run and need no display.
 void ensure_offscreen_application();
 
-// The main window built from its QML with a provider the test controls, shown offscreen.
+// Fails the running test on each warning the engine reports from the program's own QML (qrc:/ui/): a
+// misspelt member read into a typed property, a type error or a binding loop there is a fault even when
+// the test's own checks pass. The test's fixtures, read from files, may warn.
+void fail_on_program_qml_warnings(QQmlEngine& engine);
+
+// The main window built from its QML with a provider the test controls, shown offscreen; its engine
+// fails the test on the program's QML warnings.
 struct OffscreenMainWindow {
   explicit OffscreenMainWindow(SystemColorScheme scheme = SystemColorScheme::light, int width = 1000,
                                int height = 760);

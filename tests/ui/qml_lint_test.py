@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Runs scripts/qml-lint with a fixture that reads the window as the pages do, and the wizard and the pages
-as their parts do: as written the fixture passes, and each misspelt read in it fails the lint, which names
-the read."""
+"""Runs scripts/qml-lint with a fixture that reads the window as the pages do, the wizard and the pages
+as their parts do, and outer ids as the controls do: as written the fixture passes, and each misspelt or
+unqualified read in it fails the lint, which names the read."""
 import pathlib
 import subprocess
 import sys
@@ -47,14 +47,19 @@ class WindowReads(unittest.TestCase):
                                                            "home_page.preview_pane_hieght"),
             "a settings page property, as its sections read it": ("settings_page.controls_enabled",
                                                                   "settings_page.controls_enabeld"),
+            "a property read through an outer id inside a component": ("button.trailing_text",
+                                                                       "button.trailing_txet"),
+            # Unqualified: the names nothing checks, found only in the file that loads this one or on the root.
+            "the loading file's id": ("reader.main_window.status_text", "root.status_text", "root"),
+            "the root's function, from a nested object": ("reader.close_menu()", "close_menu()", "close_menu"),
         }
         source = fixture.read_text()
-        for name, (right, wrong) in cases.items():
+        for name, (right, wrong, *named) in cases.items():
             with self.subTest(name):
                 self.assertIn(right, source)
                 status, warnings = lint(source.replace(right, wrong))
                 self.assertNotEqual(status, 0)
-                member = wrong.rstrip("()").rsplit(".", 1)[1]
+                member = named[0] if named else wrong.rstrip("()").rsplit(".", 1)[1]
                 self.assertTrue(any('"%s"' % member in line for line in warnings), warnings)
 
 

@@ -26,6 +26,7 @@ class QuickActionWindowTest : public ::testing::Test {
   void SetUp() override {
     test::ensure_offscreen_application();
     engine_ = std::make_unique<QQmlEngine>();
+    test::fail_on_program_qml_warnings(*engine_);
     auto result = load_quick_action_window(*engine_, provider_);
     ASSERT_TRUE(result) << result.error().toStdString();
     loaded_ = std::move(*result);

@@ -5,6 +5,7 @@ import ".."
 // window was hidden shows the view where the user left it; `restored` follows once the view is back there.
 // The window forgets the positions when the page changes, as a page shown anew starts at its top.
 QtObject {
+    id: position
     required property Flickable flickable
     required property string key
     property bool restoring: true
@@ -31,10 +32,10 @@ QtObject {
     property Timer restore_timer: Timer {
         interval: 1
         running: true
-        onTriggered: restore()
+        onTriggered: position.restore()
     }
     property Connections scrolled: Connections {
-        target: flickable
-        function onContentYChanged() { save() }
+        target: position.flickable
+        function onContentYChanged() { position.save() }
     }
 }

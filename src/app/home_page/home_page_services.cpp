@@ -2,14 +2,11 @@
 
 namespace rararodar {
 
-HomePageServices home_page_services(MainWindow window) {
-  return {.show_status = [window](std::string_view text) mutable { window.set_status_text(text); },
-          .show_ai_status = [window](std::string_view text) mutable { window.set_ai_status_text(text); },
-          .show_ai_result = [window](std::string_view text) mutable { window.set_ai_result_text(text); },
-          .search_text = [window] { return window.get_search_text(); },
-          .consent_dialog = window.ai_consent_dialog(),
-          .approval_dialog = window.macro_approval_dialog(),
-          .history_page = window.history_page()};
-}
+// The window is a handle: a copy writes the same window.
+void HomePageServices::show_status(std::string_view text) const { MainWindow(window_).set_status_text(text); }
+
+void HomePageServices::show_ai_status(std::string_view text) const { MainWindow(window_).set_ai_status_text(text); }
+
+void HomePageServices::show_ai_result(std::string_view text) const { MainWindow(window_).set_ai_result_text(text); }
 
 }  // namespace rararodar

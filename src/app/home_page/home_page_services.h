@@ -4,7 +4,6 @@
 // on, the consent and approval questions a run may open, the history page a finished run adds to, and
 // the search text the list is filtered with when a pin turns.
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,19 +14,23 @@
 
 namespace rararodar {
 
-struct HomePageServices {
-  std::function<void(std::string_view)> show_status;
-  std::function<void(std::string_view)> show_ai_status;
-  // The text an AI request answered with; cleared when a request starts.
-  std::function<void(std::string_view)> show_ai_result;
-  // The window's search text (the history and snippets search field).
-  std::function<std::string()> search_text;
-  AiConsentDialog consent_dialog;
-  MacroApprovalDialog approval_dialog;
-  HistoryPage history_page;
-};
-
 // The services on one window; a window that is gone takes nothing.
-HomePageServices home_page_services(MainWindow window);
+class HomePageServices {
+ public:
+  explicit HomePageServices(MainWindow window) : window_(window) {}
+
+  void show_status(std::string_view text) const;
+  void show_ai_status(std::string_view text) const;
+  // The text an AI request answered with; cleared when a request starts.
+  void show_ai_result(std::string_view text) const;
+  // The window's search text (the history and snippets search field).
+  std::string search_text() const { return window_.get_search_text(); }
+  AiConsentDialog consent_dialog() const { return window_.ai_consent_dialog(); }
+  MacroApprovalDialog approval_dialog() const { return window_.macro_approval_dialog(); }
+  HistoryPage history_page() const { return window_.history_page(); }
+
+ private:
+  MainWindow window_;
+};
 
 }  // namespace rararodar

@@ -33,7 +33,7 @@ struct ConsentQuestion {
 };
 
 void open_consent_question(const HomePageServices& services, ConsentQuestion question) {
-  AiConsentDialog dialog = services.consent_dialog;
+  AiConsentDialog dialog = services.consent_dialog();
   if (!dialog.alive()) return;
   // Capturing now would replace the target the shown question is to record.
   if (question.wait_for_shown && dialog.get_ai_consent_dialog_visible()) {
@@ -75,12 +75,13 @@ void show_consent_question(const HomePageServices& services, TransformationRunCo
 void show_approval_question(const HomePageServices& services, TransformationRunContext& context,
                             const TransformationCompletion& completion) {
   if (!completion.macro_definition_id) return;
-  if (context.ask_macro_approval) {
-    context.ask_macro_approval(services.approval_dialog, services.show_status, *completion.macro_definition_id,
-                               completion.transformation_id, completion.companion_text, completion.use_loaded_content);
+  if (context.approval_question) {
+    context.approval_question->ask_before_run(services.approval_dialog(), services, *completion.macro_definition_id,
+                                              completion.transformation_id, completion.companion_text,
+                                              completion.use_loaded_content);
     return;
   }
-  MacroApprovalDialog dialog = services.approval_dialog;
+  MacroApprovalDialog dialog = services.approval_dialog();
   dialog.set_macro_approval_definition_id(*completion.macro_definition_id);
   dialog.set_macro_approval_pending_transformation_id(completion.transformation_id);
   dialog.set_macro_approval_pending_argument(completion.companion_text);
@@ -92,12 +93,14 @@ void show_approval_question(const HomePageServices& services, TransformationRunC
 void show_produced_item(HomePage page, const HomePageServices& services, TransformationRunContext& context,
                         const ClipboardData& produced) {
   *context.snapshot->lock() = produced;
-  if (context.load_transform_page_content) context.load_transform_page_content(page, produced);
-  if (context.refresh_list) {
-    auto pinned = context.pinned->lock();
-    context.refresh_list(page, "", &produced, *pinned);
+  if (context.pages) {
+    context.pages->show_content(page, produced);
+    {
+      auto pinned = context.pinned->lock();
+      context.pages->refresh_list(page, "", &produced, *pinned);
+    }
+    context.pages->reload_history(services.history_page());
   }
-  if (context.refresh_history) context.refresh_history(services.history_page);
   services.show_status("Transformation completed and copied.");
 }
 
@@ -201,7 +204,7 @@ void complete_ai_request(const HomePageServices& services, const std::expected<s
   }
   switch (result.error()) {
     case NetworkErrorKind::ConsentNotGranted: {
-      AiConsentDialog dialog = services.consent_dialog;
+      AiConsentDialog dialog = services.consent_dialog();
       dialog.set_ai_consent_granted(false);
       services.show_ai_status("AI consent is required for the current binding.");
       return;
@@ -252,22 +255,22 @@ void toggle_transformation_pin_requested(HomePage page, const HomePageServices& 
     auto pinned = context.pinned->lock();
     toggled = toggled_pinned_ids(*pinned, transformation_id);
   }
-  if (!context.save_pins || !context.save_pins(toggled)) {
+  if (!context.pages || !context.pages->save_pins(toggled)) {
     services.show_status("Transformation pin was not saved.");
     return;
   }
   *context.pinned->lock() = toggled;
   const std::optional<ClipboardData> input = current_transform_page_input(page, *context.snapshot);
-  if (context.refresh_list) {
+  {
     auto pinned = context.pinned->lock();
-    context.refresh_list(page, services.search_text(), input ? &*input : nullptr, *pinned);
+    context.pages->refresh_list(page, services.search_text(), input ? &*input : nullptr, *pinned);
   }
   services.show_status("Transformation pin saved.");
 }
 
 void install_run_transformation_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
   window.home_page().on_run_transformation_requested(
-      [page = window.home_page(), services = home_page_services(window), context](
+      [page = window.home_page(), services = HomePageServices(window), context](
           const std::string& id, const std::string& text, bool use_loaded_content) {
         run_transformation_requested(page, services, context, id, text, use_loaded_content);
       });
@@ -275,14 +278,14 @@ void install_run_transformation_handler(MainWindow& window, const std::shared_pt
 
 void install_transformation_pin_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
   window.home_page().on_toggle_transformation_pin_requested(
-      [page = window.home_page(), services = home_page_services(window), context](const std::string& id) {
+      [page = window.home_page(), services = HomePageServices(window), context](const std::string& id) {
         toggle_transformation_pin_requested(page, services, *context, id);
       });
 }
 
 void install_generate_image_handler(MainWindow& window, const std::shared_ptr<TransformationRunContext>& context) {
   window.on_generate_image_requested(
-      [services = home_page_services(window), context](const std::string& purpose, const std::string& prompt) {
+      [services = HomePageServices(window), context](const std::string& purpose, const std::string& prompt) {
         generate_image_requested(services, context, purpose, prompt);
       });
 }

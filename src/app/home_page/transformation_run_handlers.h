@@ -16,6 +16,8 @@
 
 #include "app/home_page/clipboard_snapshot.h"
 #include "app/home_page/home_page_services.h"
+#include "app/home_page/macro_approval_question.h"
+#include "app/home_page/run_pages.h"
 #include "app/window/late_slots.h"
 #include "runtime/lifecycle_gate.h"
 #include "clipboard/clipboard_data.h"
@@ -46,13 +48,6 @@ class ConsentTargetPort {
 
 using PinnedTransformations = NamedMutex<std::vector<std::string>>;  // "pinned transformations"
 
-// Asks for a macro's first-run approval (definition id, the run to repeat) in the dialog, answering on the
-// status line.
-using MacroApprovalAsk =
-    std::function<void(MacroApprovalDialog, const std::function<void(std::string_view)>& show_status,
-                       const std::string& definition_id, const std::string& transformation_id,
-                       const std::string& argument, bool use_loaded_content)>;
-
 // Starts the worker's thread; false when no thread could be started (the work is dropped unrun).
 using WorkerThreadStarter = std::function<bool(std::move_only_function<void()>)>;
 WorkerThreadStarter detached_thread_starter();
@@ -72,18 +67,11 @@ struct TransformationRunContext {
   WorkerThreadStarter start_thread = detached_thread_starter();
   // Hands a closure to the UI thread; false when the event loop cannot take it.
   std::function<bool(std::move_only_function<void()>)> post_to_ui;
-  // Rebuilds the transformation list for an input with the pinned set (the caller holds its lock).
-  std::function<void(HomePage, std::string_view search_text, const ClipboardData* input,
-                     std::span<const std::string> pinned)>
-      refresh_list;
-  // Shows new content on the transform page.
-  std::function<void(HomePage, const ClipboardData&)> load_transform_page_content;
-  // Re-reads the history list after a run added to it; absent without a history store.
-  std::function<void(HistoryPage)> refresh_history;
-  // Saves the pinned set with the settings; false when the store is closed or the save failed.
-  std::function<bool(std::span<const std::string>)> save_pins;
+  // The pages a run changes once done: the page wiring that owns this context. None: a run changes only the
+  // home page's own lines.
+  RunPages* pages = nullptr;
   // Absent: the approval dialog is filled directly.
-  MacroApprovalAsk ask_macro_approval;
+  std::shared_ptr<MacroApprovalQuestion> approval_question;
 };
 
 // The page wiring makes the context from parts made before it (app/wiring/run_sources.h), so none can be
@@ -94,11 +82,8 @@ inline LateSlots late_slots(const TransformationRunContext& run) {
           {"run.worker_template.runtime_definitions", run.worker_template.runtime_definitions != nullptr},
           {"run.wait_for_shown_consent_question", bool(run.wait_for_shown_consent_question)},
           {"run.post_to_ui", bool(run.post_to_ui)},
-          {"run.refresh_list", bool(run.refresh_list)},
-          {"run.load_transform_page_content", bool(run.load_transform_page_content)},
-          {"run.refresh_history", bool(run.refresh_history)},
-          {"run.save_pins", bool(run.save_pins)},
-          {"run.ask_macro_approval", bool(run.ask_macro_approval)}};
+          {"run.pages", run.pages != nullptr},
+          {"run.approval_question", run.approval_question != nullptr}};
 }
 
 // run_transformation_requested(id, text, use loaded content).

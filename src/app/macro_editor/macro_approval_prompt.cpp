@@ -27,6 +27,13 @@ void MacroApprovalPrompt::ask(MacroApprovalDialog dialog, const MacroApprovalSer
   queue_.push_back(std::move(request));
 }
 
+void MacroApprovalPrompt::ask_before_run(MacroApprovalDialog dialog, const HomePageServices& services,
+                                         const std::string& definition_id, const std::string& transformation_id,
+                                         const std::string& argument, bool use_loaded_content) {
+  ask(dialog, {.show_status = [services](std::string_view text) { services.show_status(text); }},
+      {definition_id, transformation_id, argument, use_loaded_content});
+}
+
 void MacroApprovalPrompt::dialog_closed(MacroApprovalDialog dialog, const MacroApprovalServices& services) {
   if (queue_.empty() || dialog.get_macro_approval_dialog_visible()) return;
   MacroApprovalRequest next = std::move(queue_.front());
@@ -65,7 +72,10 @@ void MacroApprovalPrompt::approve(MacroApprovalDialog dialog, const MacroApprova
   dialog.set_macro_approval_capabilities("");
   dialog.set_macro_approval_dialog_visible(false);
   if (after.refresh_approvals) after.refresh_approvals();
-  if (after.run) after.run(transformation.empty() ? "Macro::" + definition_id : transformation, argument, use_loaded_content);
+  if (after.run) {
+    after.run->repeat_run(transformation.empty() ? "Macro::" + definition_id : transformation, argument,
+                          use_loaded_content);
+  }
 }
 
 void install_macro_approval_prompt(MacroApprovalDialog dialog, MacroApprovalServices services,

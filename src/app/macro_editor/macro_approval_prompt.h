@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/home_page/macro_approval_question.h"
 #include "app/macro_editor/macro_run_port.h"
 #include "ui/macro_approval_dialog.h"
 #include "ui/main_window.h"
@@ -26,13 +27,20 @@ struct MacroApprovalRequest {
 inline constexpr std::string_view kApprovalTargetChangedText = "承認対象が変更されたため実行を中止しました。";
 inline constexpr std::string_view kApprovalNotStoredText = "マクロ定義の承認を保存できませんでした。";
 
+// Repeats the run that waited for an approval; the wiring's is the home page's run on its window
+// (app/wiring/handler_table.cpp: HomePageRunRepeat).
+class ApprovedRunRepeat {
+ public:
+  virtual ~ApprovedRunRepeat() = default;
+  virtual void repeat_run(const std::string& transformation_id, const std::string& argument,
+                          bool use_loaded_content) = 0;
+};
+
 // What follows an approval. Their handlers live above this folder (the settings page's approvals list, the
 // home page's runs), so the wiring hands them in; an empty one is skipped.
 struct MacroApprovalFollowUp {
   std::function<void()> refresh_approvals;
-  // Repeats the run that waited for the approval.
-  std::function<void(const std::string& transformation_id, const std::string& argument, bool use_loaded_content)>
-      run;
+  std::shared_ptr<ApprovedRunRepeat> run;
 };
 
 // What the prompt uses besides the dialog's model: the window's status line.
@@ -43,9 +51,13 @@ struct MacroApprovalServices {
 // The services on one window.
 MacroApprovalServices macro_approval_services(MainWindow window);
 
-class MacroApprovalPrompt {
+class MacroApprovalPrompt final : public MacroApprovalQuestion {
  public:
   explicit MacroApprovalPrompt(std::shared_ptr<MacroRunPort> runs) : runs_(std::move(runs)) {}
+  // A home page run's question, answered on the home page's status line.
+  void ask_before_run(MacroApprovalDialog dialog, const HomePageServices& services, const std::string& definition_id,
+                      const std::string& transformation_id, const std::string& argument,
+                      bool use_loaded_content) override;
 
   // Shows the question, or queues it behind the one shown; a repeat for the shown definition only
   // replaces the run to repeat.

@@ -190,15 +190,6 @@ std::shared_ptr<MacroApprovalPrompt> start_macro_approval(const MacroEditorConte
   return std::make_shared<MacroApprovalPrompt>(editor.runs);
 }
 
-MacroApprovalAsk macro_approval_ask(std::shared_ptr<MacroApprovalPrompt> prompt) {
-  return [prompt = std::move(prompt)](MacroApprovalDialog dialog,
-                                      const std::function<void(std::string_view)>& show_status, const std::string& id,
-                                      const std::string& transformation, const std::string& argument,
-                                      bool use_loaded_content) {
-    prompt->ask(dialog, {.show_status = show_status}, {id, transformation, argument, use_loaded_content});
-  };
-}
-
 std::shared_ptr<AiSettingsContext> start_ai_settings(const AiSettingsStart& start) {
   const AiWiring& ai = start.ai;
   auto ai_settings = std::make_shared<AiSettingsContext>();

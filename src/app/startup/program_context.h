@@ -136,7 +136,6 @@ MacroRoad start_macros(MacroRoadParts parts, const std::shared_ptr<Transformatio
 // A run on the home page waits on the approval dialog for a macro not approved yet; the editor's runs are
 // connected first (connect_macro_editor_runs).
 std::shared_ptr<MacroApprovalPrompt> start_macro_approval(const MacroEditorContext& editor);
-MacroApprovalAsk macro_approval_ask(std::shared_ptr<MacroApprovalPrompt> prompt);
 
 // The AI settings section and its setup wizard; a transport that comes or goes reaches the pages. The consent
 // question's confirm records the Smart Actions consent through it (app/wiring/handler_table.cpp).

@@ -279,7 +279,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   auto pages = start_pages({store, stores, window, facade, ai.ai, recommendation, consent, shell, history, paste},
                            RunSources{registry, custom_ai->run_definitions, custom_ai->list_entries,
                                       transformation_macros(macros.macros.wiring), macro_list_source(macros.macros),
-                                      macro_approval_ask(macro_approval)},
+                                      macro_approval},
                            quick_action_presenter.get());
   auto ai_settings = start_ai_settings({ai.ai, view, pages, recommendation, store.settings, engine, scheme_provider});
   // New content the home page loads asks for its Smart Actions recommendation (follow_clipboard_change).

@@ -42,8 +42,7 @@ const EditableField* editable_field(std::string_view id) {
   return nullptr;
 }
 
-std::string_view screen_capture_start_text(const ScreenCaptureCommands& capture) {
-  if (!capture.start) return kCaptureStartFailedText;
+std::string_view screen_capture_start_text(ScreenCaptureCommands& capture) {
   const auto started = capture.start();
   if (started) return kCaptureStartedText;
   return started.error() == kScreenClipToolMissing ? kCaptureToolMissingText : kCaptureStartFailedText;
@@ -51,9 +50,8 @@ std::string_view screen_capture_start_text(const ScreenCaptureCommands& capture)
 
 }  // namespace
 
-void run_palette_command(MainWindow& window, std::string_view command, const ScreenCaptureCommands& capture,
-                         const PalettePageCall& pages) {
-  using Kind = PalettePageRequest::Kind;
+void run_palette_command(MainWindow& window, std::string_view command, ScreenCaptureCommands& capture,
+                         PalettePages& pages) {
   const PaletteCommand parsed = parse_palette_command(command);
   switch (parsed.kind) {
     case PaletteCommandKind::unknown:
@@ -61,11 +59,11 @@ void run_palette_command(MainWindow& window, std::string_view command, const Scr
       return;
     case PaletteCommandKind::navigate:
       window.set_current_page(parsed.argument);
-      if (parsed.argument == "settings") pages(window, {.kind = Kind::open_settings});
+      if (parsed.argument == "settings") pages.open_settings(window);
       break;
     case PaletteCommandKind::switch_theme: {
       const QString theme = next_theme(QString::fromStdString(window.get_theme_mode()));
-      pages(window, {.kind = Kind::save_settings, .settings = saved_settings_with_theme(window, theme.toStdString())});
+      pages.save_settings(window, saved_settings_with_theme(window, theme.toStdString()));
       break;
     }
     case PaletteCommandKind::show_shortcut_help:
@@ -76,25 +74,26 @@ void run_palette_command(MainWindow& window, std::string_view command, const Scr
       window.set_status_text(screen_capture_start_text(capture));
       break;
     case PaletteCommandKind::cancel_screen_capture:
-      window.set_status_text(capture.cancel && capture.cancel() ? kCaptureCancelledText : kCaptureNotWaitingText);
+      window.set_status_text(capture.cancel() ? kCaptureCancelledText : kCaptureNotWaitingText);
       break;
     case PaletteCommandKind::run_transformation:
-      pages(window, {.kind = Kind::run_transformation, .id = parsed.argument});
+      pages.run_transformation(window, parsed.argument);
       break;
     case PaletteCommandKind::copy_snippet:
-      pages(window, {.kind = Kind::copy_snippet, .id = parsed.argument});
+      pages.copy_snippet(window, parsed.argument);
       break;
   }
   window.command_palette().set_command_palette_visible(false);
 }
 
 void install_execute_command_handler(MainWindow& window, std::shared_ptr<LifecycleGate> gate,
-                                     std::thread::id ui_thread, ScreenCaptureCommands capture, PalettePageCall pages) {
+                                     std::thread::id ui_thread, std::shared_ptr<ScreenCaptureCommands> capture,
+                                     std::shared_ptr<PalettePages> pages) {
   window.on_execute_command_requested([window, gate = std::move(gate), ui_thread, capture = std::move(capture),
                                        pages = std::move(pages)](const std::string& command) mutable {
     auto token = lifecycle_gate_enter(gate);
     if (!token || std::this_thread::get_id() != ui_thread || !window.alive()) return;
-    run_palette_command(window, command, capture, pages);
+    run_palette_command(window, command, *capture, *pages);
   });
 }
 

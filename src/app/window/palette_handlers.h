@@ -26,30 +26,37 @@ inline constexpr std::string_view kCaptureStartedText =
 inline constexpr std::string_view kCaptureCancelledText = "画面キャプチャの待機をキャンセルしました。";
 inline constexpr std::string_view kCaptureNotWaitingText = "画面キャプチャは待機していません。";
 
-// What the screen-capture commands need of the capture workflow.
-struct ScreenCaptureCommands {
+// What the screen-capture commands need of the capture workflow (app/wiring/screen_capture_commands.h).
+class ScreenCaptureCommands {
+ public:
+  virtual ~ScreenCaptureCommands() = default;
   // Nothing when the clip started and its wait (and timeout) is armed, else the launcher's error text.
-  std::function<std::expected<void, std::string>()> start;
-  std::function<bool()> cancel;  // true when a wait was open and is now cancelled
+  [[nodiscard]] virtual std::expected<void, std::string> start() = 0;
+  // true when a wait was open and is now cancelled.
+  virtual bool cancel() = 0;
 };
 
-// What a palette command asks of a page. The pages' handlers live above this folder, so the caller
-// hands the request to them (app/wiring/palette_page_requests.h).
-struct PalettePageRequest {
-  enum class Kind { open_settings, save_settings, run_transformation, copy_snippet };
-  Kind kind = Kind::open_settings;
-  std::string id;                // run_transformation, copy_snippet: the transformation or snippet
-  SaveSettingsRequest settings;  // save_settings: the saved values with only the theme turned
+// What a palette command asks of the pages. Their handlers live above this folder, so the wiring hands
+// them in (app/wiring/palette_page_requests.h: PalettePageRequests).
+class PalettePages {
+ public:
+  virtual ~PalettePages() = default;
+  virtual void open_settings(MainWindow& window) = 0;
+  // `settings` holds the saved values with only the theme turned.
+  virtual void save_settings(MainWindow& window, const SaveSettingsRequest& settings) = 0;
+  // Runs the transformation or macro on the home page's input.
+  virtual void run_transformation(MainWindow& window, const std::string& transformation_id) = 0;
+  virtual void copy_snippet(MainWindow& window, const std::string& snippet_id) = 0;
 };
-using PalettePageCall = std::function<void(MainWindow&, const PalettePageRequest&)>;
 
 // Runs one palette command; a page's part goes to `pages` before the palette closes. A recognised command
 // closes the palette; an unknown one leaves it open with the rejection in the status line.
-void run_palette_command(MainWindow& window, std::string_view command, const ScreenCaptureCommands& capture,
-                         const PalettePageCall& pages);
+void run_palette_command(MainWindow& window, std::string_view command, ScreenCaptureCommands& capture,
+                         PalettePages& pages);
 
 void install_execute_command_handler(MainWindow& window, std::shared_ptr<LifecycleGate> gate,
-                                     std::thread::id ui_thread, ScreenCaptureCommands capture, PalettePageCall pages);
+                                     std::thread::id ui_thread, std::shared_ptr<ScreenCaptureCommands> capture,
+                                     std::shared_ptr<PalettePages> pages);
 
 // Commits the open edit of a settings field, then opens `field_id` for editing.
 void commit_and_begin_settings_field(SettingsPage& page, std::string_view field_id);

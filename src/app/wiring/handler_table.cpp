@@ -181,7 +181,7 @@ void install_shortcut_keys(MainWindow& window, const HandlerContext& context) {
     if (window.get_surface_holds_keys()) return false;
     const std::string page = window.get_current_page();
     if (page == "home")
-      return run && home_key_pressed(run, window.home_page(), home_page_services(window), key, ctrl, alt);
+      return run && home_key_pressed(run, window.home_page(), HomePageServices(window), key, ctrl, alt);
     if (page == "history") return history && history_key_pressed(*history, window, key, ctrl);
     if (page == "snippets") return snippets && snippet_key_pressed(*snippets, snippets_page, key, ctrl);
     return false;
@@ -220,23 +220,21 @@ std::function<void()> smart_actions_switch_off(MainWindow& window, const Handler
 
 // The screen-capture commands wait on the capture road; without the pages they report that nothing started.
 void install_palette_command_handler(MainWindow& window, const HandlerContext& context) {
-  ScreenCaptureCommands capture;
+  std::function<std::shared_ptr<ClipboardCaptureContext>()> capture_road;
   if (context.pages) {
-    capture = screen_capture_commands(
-        [pages = std::weak_ptr(context.pages)] {
-          auto held = pages.lock();
-          return held ? held->capture_context() : nullptr;
-        },
-        std::make_shared<DesktopScreenClipLauncher>(), window);
+    capture_road = [pages = std::weak_ptr(context.pages)] {
+      auto held = pages.lock();
+      return held ? held->capture_context() : nullptr;
+    };
   }
-  PalettePageHandlers pages{.open_settings = settings_page_refresh(context),
-                            .settings_save = context.settings_save,
-                            .run = context.pages ? context.pages->run_context() : nullptr,
-                            .snippets = context.snippets};
-  install_execute_command_handler(window, context.gate, context.ui_thread, std::move(capture),
-                                  [pages = std::move(pages)](MainWindow& shown, const PalettePageRequest& request) {
-                                    run_palette_page_request(shown, pages, request);
-                                  });
+  auto capture = std::make_shared<CaptureRoadScreenCapture>(std::move(capture_road),
+                                                           std::make_shared<DesktopScreenClipLauncher>(), window);
+  auto pages = std::make_shared<PalettePageRequests>(
+      PalettePageHandlers{.open_settings = settings_page_refresh(context),
+                          .settings_save = context.settings_save,
+                          .run = context.pages ? context.pages->run_context() : nullptr,
+                          .snippets = context.snippets});
+  install_execute_command_handler(window, context.gate, context.ui_thread, std::move(capture), std::move(pages));
 }
 
 // The autosave's note for every settings road: the general save and the AI apply are the pages' own
@@ -316,6 +314,22 @@ void install_generate_macro_row(MainWindow& window, const HandlerContext& contex
   install_generate_macro_handler(window, context.macro_editor, std::move(ask_consent));
 }
 
+// The run an approval repeats: the home page's, on the window's services.
+class HomePageRunRepeat final : public ApprovedRunRepeat {
+ public:
+  HomePageRunRepeat(std::shared_ptr<TransformationRunContext> run, MainWindow& window)
+      : run_(std::move(run)), page_(window.home_page()), services_(window) {}
+  void repeat_run(const std::string& transformation_id, const std::string& argument,
+                  bool use_loaded_content) override {
+    run_transformation_requested(page_, services_, run_, transformation_id, argument, use_loaded_content);
+  }
+
+ private:
+  std::shared_ptr<TransformationRunContext> run_;
+  HomePage page_;
+  HomePageServices services_;
+};
+
 // An approval reads the settings page's approvals again and repeats the waiting run on the home page.
 void install_macro_approval_row(MainWindow& window, const HandlerContext& context) {
   if (!context.macro_approval) return;
@@ -325,12 +339,7 @@ void install_macro_approval_row(MainWindow& window, const HandlerContext& contex
       refresh_approvals_handler(macro_page, *approvals);
     };
   }
-  if (context.pages) {
-    after.run = [run = context.pages->run_context(), page = window.home_page(), services = home_page_services(window)](
-                    const std::string& id, const std::string& argument, bool use_loaded_content) {
-      run_transformation_requested(page, services, run, id, argument, use_loaded_content);
-    };
-  }
+  if (context.pages) after.run = std::make_shared<HomePageRunRepeat>(context.pages->run_context(), window);
   install_macro_approval_prompt(window.macro_approval_dialog(), macro_approval_services(window),
                                 context.macro_approval, std::move(after));
 }

@@ -68,14 +68,11 @@ PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerCont
   if (parts_.settings) {
     // A stored list that breaks the limits is ignored as a whole: the page starts without pins.
     if (auto stored = read_pinned_transformation_ids(parts_.settings->lock()->document)) *run_->pinned->lock() = *stored;
-    run_->save_pins = [settings = parts_.settings](std::span<const std::string> ids) {
-      return save_pinned_transformations(*settings->lock(), ids).has_value();
-    };
   }
   run_->worker_template.registry = registry_;
   run_->worker_template.runtime_definitions = std::move(run.custom_ai_runs);
   run_->worker_template.macro_runtime = std::move(run.macro_runtime);
-  run_->ask_macro_approval = std::move(run.ask_macro_approval);
+  run_->approval_question = std::move(run.approval_question);
   run_->worker_template.ai_service = parts_.ai_service;
   run_->consent = parts_.consent;
   if (parts_.consent_question) {
@@ -91,28 +88,15 @@ PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerCont
   run_->worker_template.paste_target = paste.worker_target;
   run_->worker_template.paste_executor = paste.worker_executor;
   run_->post_to_ui = [](std::move_only_function<void()> closure) { return post_to_ui_thread(std::move(closure)); };
-  run_->refresh_list = [this](HomePage page, std::string_view search, const ClipboardData* input,
-                              std::span<const std::string> pinned) {
-    if (!registry_) return;
-    const std::vector<CustomAiListEntry> custom_ai = custom_ai_list();
-    const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
-    refresh_transformation_list(page, TransformationListSources{*registry_, custom_ai, macros, {}}, search, input,
-                                pinned);
-  };
-  run_->load_transform_page_content = [this](HomePage page, const ClipboardData& content) {
-    preview_pending_ = false;
-    load_transform_page_content(page, content);
-  };
+  run_->pages = this;
   if (parts_.window) {
     preview_on_show_ = QObject::connect(parts_.window, &QWindow::visibleChanged, parts_.window, [this](bool visible) {
       if (visible) show_pending_preview();
     });
   }
-  // The run's result was recorded by its publish, which the capture skips: the list is read again.
-  run_->refresh_history = [this](HistoryPage page) { reload_history_list(*history_, page); };
   history_->load_transform_page = [this](const ClipboardData& content) {
     stop_recommendation_for_loaded_content(parts_.recommendation, parts_.facade);
-    run_->load_transform_page_content(parts_.facade.home_page(), content);
+    show_content(parts_.facade.home_page(), content);
     refresh_transformations(&content);
   };
 
@@ -128,7 +112,7 @@ PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerCont
   snippets_->copy.snapshot_text = [this] { return shown_text(); };
   snippets_->copy.after_copy = [this](const ClipboardData& content) {
     *history_->snapshot->lock() = content;
-    run_->load_transform_page_content(parts_.facade.home_page(), content);
+    show_content(parts_.facade.home_page(), content);
     refresh_transformations(&content);
   };
   snippets_->copy.paste = [history = history_](const ClipboardData&) -> std::optional<bool> {
@@ -212,7 +196,7 @@ const ClipboardData* PageWiring::clipboard_changed(const ClipboardChangeCompleti
       load_transform_page_content(parts_.facade.home_page(), *completion.new_clipboard_content, ContentPreview::Deferred);
       preview_pending_ = true;
     } else {
-      run_->load_transform_page_content(parts_.facade.home_page(), *completion.new_clipboard_content);
+      show_content(parts_.facade.home_page(), *completion.new_clipboard_content);
     }
     refresh_transformations(&*completion.new_clipboard_content);
     loaded = &*completion.new_clipboard_content;
@@ -229,7 +213,7 @@ void PageWiring::show_pending_preview() {
 
 void PageWiring::refresh_transformations(const ClipboardData* input) {
   auto pinned = run_->pinned->lock();
-  run_->refresh_list(parts_.facade.home_page(), "", input, *pinned);
+  refresh_list(parts_.facade.home_page(), "", input, *pinned);
 }
 
 std::optional<std::string> PageWiring::shown_text() const {
@@ -265,7 +249,7 @@ void PageWiring::transformation_query_changed(std::string_view query) {
   HomePage page = parts_.facade.home_page();
   const std::optional<ClipboardData> input = current_transform_page_input(page, *history_->snapshot);
   auto pinned = run_->pinned->lock();
-  run_->refresh_list(page, query, input ? &*input : nullptr, *pinned);
+  refresh_list(page, query, input ? &*input : nullptr, *pinned);
 }
 
 void PageWiring::ai_service_changed(std::shared_ptr<AiService> service, std::shared_ptr<ConsentTargetPort> consent) {
@@ -273,6 +257,27 @@ void PageWiring::ai_service_changed(std::shared_ptr<AiService> service, std::sha
   run_->worker_template.ai_service = std::move(service);
   run_->consent = std::move(consent);
   transformation_query_changed("");
+}
+
+void PageWiring::refresh_list(HomePage page, std::string_view search_text, const ClipboardData* input,
+                              std::span<const std::string> pinned) {
+  if (!registry_) return;
+  const std::vector<CustomAiListEntry> custom_ai = custom_ai_list();
+  const auto macros = macros_ ? macros_() : std::vector<RuntimeMacroListEntry>{};
+  refresh_transformation_list(page, TransformationListSources{*registry_, custom_ai, macros, {}}, search_text, input,
+                              pinned);
+}
+
+void PageWiring::show_content(HomePage page, const ClipboardData& content) {
+  preview_pending_ = false;
+  load_transform_page_content(page, content);
+}
+
+// The run's result was recorded by its publish, which the capture skips: the list is read again.
+void PageWiring::reload_history(HistoryPage page) { reload_history_list(*history_, page); }
+
+bool PageWiring::save_pins(std::span<const std::string> ids) {
+  return parts_.settings && save_pinned_transformations(*parts_.settings->lock(), ids).has_value();
 }
 
 void PageWiring::refresh_history() {

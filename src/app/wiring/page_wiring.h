@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ai/smart_action_state.h"
+#include "app/home_page/run_pages.h"
 #include "app/wiring/armed_paste.h"
 #include "app/wiring/run_sources.h"
 #include "common/named_mutex.h"
@@ -73,12 +75,13 @@ std::shared_ptr<HistoryHandlerContext> make_history_context(std::shared_ptr<Life
                                                             std::shared_ptr<std::atomic<bool>> auto_paste_enabled,
                                                             const ArmedPaste& paste);
 
-class PageWiring {
+// The pages a home page run changes are these (RunPages), over the sources held here.
+class PageWiring : private RunPages {
  public:
   // `quick_action` is the card shown for new copies made in other programs; none shows no card.
   PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerContext> history, const ArmedPaste& paste,
              RunSources run, QuickActionPresenter* quick_action);
-  ~PageWiring();
+  ~PageWiring() override;
   PageWiring(const PageWiring&) = delete;
   PageWiring& operator=(const PageWiring&) = delete;
 
@@ -149,6 +152,12 @@ class PageWiring {
   std::optional<std::string> shown_text() const;
   std::vector<CustomAiListEntry> custom_ai_list() const;
   void refresh_transformations(const ClipboardData* input);
+
+  void refresh_list(HomePage page, std::string_view search_text, const ClipboardData* input,
+                    std::span<const std::string> pinned) override;
+  void show_content(HomePage page, const ClipboardData& content) override;
+  void reload_history(HistoryPage page) override;
+  [[nodiscard]] bool save_pins(std::span<const std::string> ids) override;
 };
 
 // The run context's, which it lists itself.

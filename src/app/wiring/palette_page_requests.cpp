@@ -6,29 +6,23 @@
 
 namespace rararodar {
 
-void run_palette_page_request(MainWindow& window, const PalettePageHandlers& pages, const PalettePageRequest& request) {
-  using Kind = PalettePageRequest::Kind;
-  switch (request.kind) {
-    case Kind::open_settings:
-      open_settings_page(window, pages.open_settings);
-      return;
-    case Kind::save_settings:
-      if (pages.settings_save) save_general_settings(window, request.settings, *pages.settings_save);
-      return;
-    case Kind::run_transformation:
-      if (pages.run) {
-        const HomePage page = window.home_page();
-        run_transformation_requested(page, home_page_services(window), pages.run, request.id,
-                                     page.get_transform_input_text(), page.get_transform_input_from_clipboard());
-      }
-      return;
-    case Kind::copy_snippet:
-      if (pages.snippets) {
-        SnippetsPage page = window.snippets_page();
-        copy_snippet_requested(*pages.snippets, page, request.id, true);
-      }
-      return;
-  }
+void PalettePageRequests::open_settings(MainWindow& window) { open_settings_page(window, handlers_.open_settings); }
+
+void PalettePageRequests::save_settings(MainWindow& window, const SaveSettingsRequest& settings) {
+  if (handlers_.settings_save) save_general_settings(window, settings, *handlers_.settings_save);
+}
+
+void PalettePageRequests::run_transformation(MainWindow& window, const std::string& transformation_id) {
+  if (!handlers_.run) return;
+  const HomePage page = window.home_page();
+  run_transformation_requested(page, HomePageServices(window), handlers_.run, transformation_id,
+                               page.get_transform_input_text(), page.get_transform_input_from_clipboard());
+}
+
+void PalettePageRequests::copy_snippet(MainWindow& window, const std::string& snippet_id) {
+  if (!handlers_.snippets) return;
+  SnippetsPage page = window.snippets_page();
+  copy_snippet_requested(*handlers_.snippets, page, snippet_id, true);
 }
 
 }  // namespace rararodar

@@ -23,20 +23,21 @@ using MacroListSource = std::function<std::vector<RuntimeMacroListEntry>()>;
 struct RunSources {
   RunSources(std::shared_ptr<TransformationRegistry> registry, std::shared_ptr<CustomAiRunDefinitions> custom_ai_runs,
              std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> custom_ai_entries,
-             std::shared_ptr<MacroRuntime> macro_runtime, MacroListSource macros, MacroApprovalAsk ask_macro_approval)
+             std::shared_ptr<MacroRuntime> macro_runtime, MacroListSource macros,
+             std::shared_ptr<MacroApprovalQuestion> approval_question)
       : registry(std::move(registry)),
         custom_ai_runs(std::move(custom_ai_runs)),
         custom_ai_entries(std::move(custom_ai_entries)),
         macro_runtime(std::move(macro_runtime)),
         macros(std::move(macros)),
-        ask_macro_approval(std::move(ask_macro_approval)) {}
+        approval_question(std::move(approval_question)) {}
 
   std::shared_ptr<TransformationRegistry> registry;  // none when it could not be made: no list, no runs
   std::shared_ptr<CustomAiRunDefinitions> custom_ai_runs;
   std::shared_ptr<NamedMutex<std::vector<CustomAiListEntry>>> custom_ai_entries;
   std::shared_ptr<MacroRuntime> macro_runtime;
   MacroListSource macros;
-  MacroApprovalAsk ask_macro_approval;
+  std::shared_ptr<MacroApprovalQuestion> approval_question;
 };
 
 // The registry of the built-in transformations on the local time zone; none when it cannot be made.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "runtime/ui_thread_dispatch.h"
 #include "transform/screen_capture_start.h"
@@ -23,33 +24,37 @@ void arm_capture_timeout(std::shared_ptr<ClipboardCaptureContext> context, uint6
 
 }  // namespace
 
-ScreenCaptureCommands screen_capture_commands(std::function<std::shared_ptr<ClipboardCaptureContext>()> capture,
-                                              std::shared_ptr<ScreenClipLauncher> launcher, MainWindow window) {
-  ScreenCaptureCommands commands;
-  commands.start = [capture, launcher = std::move(launcher), window]() -> std::expected<void, std::string> {
-    auto context = capture ? capture() : nullptr;
-    if (!context || !context->pending_screen_capture || !context->clipboard_system || !context->clock) {
-      return std::unexpected(std::string("screen_capture_launch_failed"));
-    }
-    std::expected<uint64_t, std::string> generation = std::unexpected(std::string("screen_capture_launch_failed"));
-    if (auto pending = context->pending_screen_capture->try_lock_tolerant()) {
-      generation = begin_screen_capture(**pending, context->clipboard_system->sequence_number(), *launcher,
-                                        context->clock->now_ms());
-    }
-    if (!generation) return std::unexpected(generation.error());
-    arm_capture_timeout(context, *generation, window);
-    return {};
-  };
-  commands.cancel = [capture] {
-    auto context = capture ? capture() : nullptr;
-    if (!context || !context->pending_screen_capture) return false;
-    auto pending = context->pending_screen_capture->try_lock_tolerant();
-    if (!pending || !(**pending).deadline_ms) return false;
-    (**pending).deadline_ms.reset();
-    cancel_named_timer(kCaptureWaitTimer);
-    return true;
-  };
-  return commands;
+CaptureRoadScreenCapture::CaptureRoadScreenCapture(std::function<std::shared_ptr<ClipboardCaptureContext>()> capture,
+                                                   std::shared_ptr<ScreenClipLauncher> launcher, MainWindow window)
+    : capture_(std::move(capture)), launcher_(std::move(launcher)), window_(window) {}
+
+std::shared_ptr<ClipboardCaptureContext> CaptureRoadScreenCapture::context() const {
+  return capture_ ? capture_() : nullptr;
+}
+
+std::expected<void, std::string> CaptureRoadScreenCapture::start() {
+  auto context = this->context();
+  if (!context || !context->pending_screen_capture || !context->clipboard_system || !context->clock) {
+    return std::unexpected(std::string("screen_capture_launch_failed"));
+  }
+  std::expected<uint64_t, std::string> generation = std::unexpected(std::string("screen_capture_launch_failed"));
+  if (auto pending = context->pending_screen_capture->try_lock_tolerant()) {
+    generation = begin_screen_capture(**pending, context->clipboard_system->sequence_number(), *launcher_,
+                                      context->clock->now_ms());
+  }
+  if (!generation) return std::unexpected(generation.error());
+  arm_capture_timeout(context, *generation, window_);
+  return {};
+}
+
+bool CaptureRoadScreenCapture::cancel() {
+  auto context = this->context();
+  if (!context || !context->pending_screen_capture) return false;
+  auto pending = context->pending_screen_capture->try_lock_tolerant();
+  if (!pending || !(**pending).deadline_ms) return false;
+  (**pending).deadline_ms.reset();
+  cancel_named_timer(kCaptureWaitTimer);
+  return true;
 }
 
 }  // namespace rararodar

@@ -54,6 +54,31 @@ class ScriptedAi final : public test::RequestOnlyAiService {
   }
 };
 
+// The pages a run changes, recording each change; the pins' save answers as told.
+class RecordingRunPages final : public RunPages {
+ public:
+  struct Refresh {
+    std::string search, input;
+    std::vector<std::string> pinned;
+  };
+  void refresh_list(HomePage, std::string_view search, const ClipboardData* input,
+                    std::span<const std::string> pinned) override {
+    refreshes.push_back({std::string(search), input && input->text() ? *input->text() : "<none>",
+                         std::vector<std::string>(pinned.begin(), pinned.end())});
+  }
+  void show_content(HomePage, const ClipboardData& content) override { loaded.push_back(content.text().value_or("")); }
+  void reload_history(HistoryPage) override { ++history_refreshes; }
+  bool save_pins(std::span<const std::string> ids) override {
+    saved.emplace_back(ids.begin(), ids.end());
+    return save_succeeds;
+  }
+  std::vector<Refresh> refreshes;
+  std::vector<std::string> loaded;
+  int history_refreshes = 0;
+  std::vector<std::vector<std::string>> saved;
+  bool save_succeeds = false;
+};
+
 class RunHandlers : public testing::Test {
  protected:
   void SetUp() override {
@@ -84,15 +109,7 @@ class RunHandlers : public testing::Test {
       ui_queue_.push_back(std::move(closure));
       return true;
     };
-    context_->refresh_list = [this](HomePage, std::string_view search, const ClipboardData* input,
-                                    std::span<const std::string> pinned) {
-      refreshes_.push_back({std::string(search), input && input->text() ? *input->text() : "<none>",
-                            std::vector<std::string>(pinned.begin(), pinned.end())});
-    };
-    context_->load_transform_page_content = [this](HomePage, const ClipboardData& content) {
-      loaded_.push_back(content.text().value_or(""));
-    };
-    context_->refresh_history = [this](HistoryPage) { ++history_refreshes_; };
+    context_->pages = &pages_;
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -110,11 +127,6 @@ class RunHandlers : public testing::Test {
   }
   uint64_t active_operations() { return context_->gate->lock().lock_ignoring_poison()->active; }
 
-  struct Refresh {
-    std::string search, input;
-    std::vector<std::string> pinned;
-  };
-
   fs::path root_;
   std::shared_ptr<SharedHistory> history_;
   std::shared_ptr<MemoryClipboardSystem> system_;
@@ -123,13 +135,11 @@ class RunHandlers : public testing::Test {
   std::shared_ptr<TransformationRunContext> context_;
   std::deque<std::move_only_function<void()>> workers_;
   std::deque<std::move_only_function<void()>> ui_queue_;
-  std::vector<Refresh> refreshes_;
-  std::vector<std::string> loaded_;
-  int history_refreshes_ = 0;
+  RecordingRunPages pages_;
   MainWindowProperties properties_;
   MainWindow window_{&properties_};
   HomePage page_ = window_.home_page();
-  HomePageServices services_ = home_page_services(window_);
+  HomePageServices services_ = HomePageServices(window_);
 };
 
 TEST_F(RunHandlers, RunOnTheLoadedContentPublishesAndShowsTheResult) {
@@ -146,12 +156,12 @@ TEST_F(RunHandlers, RunOnTheLoadedContentPublishesAndShowsTheResult) {
   EXPECT_EQ(active_operations(), 0u);  // the token went with the completion
   EXPECT_EQ(*read_clipboard_via_port(*service_)->text(), "HELLO");
   EXPECT_EQ(*context_->snapshot->lock()->value().text(), "HELLO");
-  EXPECT_EQ(loaded_, std::vector<std::string>{"HELLO"});
-  ASSERT_EQ(refreshes_.size(), 1u);
-  EXPECT_EQ(refreshes_[0].search, "");
-  EXPECT_EQ(refreshes_[0].input, "HELLO");
-  EXPECT_EQ(refreshes_[0].pinned, std::vector<std::string>{"text.case.upper"});
-  EXPECT_EQ(history_refreshes_, 1);
+  EXPECT_EQ(pages_.loaded, std::vector<std::string>{"HELLO"});
+  ASSERT_EQ(pages_.refreshes.size(), 1u);
+  EXPECT_EQ(pages_.refreshes[0].search, "");
+  EXPECT_EQ(pages_.refreshes[0].input, "HELLO");
+  EXPECT_EQ(pages_.refreshes[0].pinned, std::vector<std::string>{"text.case.upper"});
+  EXPECT_EQ(pages_.history_refreshes, 1);
   EXPECT_EQ(list_history_entries_locked(*history_)->size(), 1u);  // recorded once
 }
 
@@ -214,7 +224,7 @@ TEST_F(RunHandlers, CompletionAfterTheWindowIsGoneChangesNothing) {
   *context_->snapshot->lock() = text("hello");
   auto properties = std::make_unique<MainWindowProperties>();
   MainWindow doomed(properties.get());
-  run_transformation_requested(doomed.home_page(), home_page_services(doomed), context_, "text.case.upper", "", true);
+  run_transformation_requested(doomed.home_page(), HomePageServices(doomed), context_, "text.case.upper", "", true);
   while (!workers_.empty()) {
     workers_.front()();
     workers_.pop_front();
@@ -222,7 +232,7 @@ TEST_F(RunHandlers, CompletionAfterTheWindowIsGoneChangesNothing) {
   properties.reset();
   run_workers_and_ui();
   EXPECT_EQ(*context_->snapshot->lock()->value().text(), "hello");
-  EXPECT_TRUE(refreshes_.empty());
+  EXPECT_TRUE(pages_.refreshes.empty());
   EXPECT_EQ(active_operations(), 0u);
 }
 
@@ -427,28 +437,22 @@ TEST_F(RunHandlers, ApprovalQuestionOnlyWithADefinition) {
 }
 
 TEST_F(RunHandlers, PinToggleSavesThenRebuildsTheList) {
-  std::vector<std::vector<std::string>> saved;
-  bool save_succeeds = false;
-  context_->save_pins = [&](std::span<const std::string> ids) {
-    saved.emplace_back(ids.begin(), ids.end());
-    return save_succeeds;
-  };
   *context_->pinned->lock() = {"b.x"};
   toggle_transformation_pin_requested(page_, services_, *context_, "a.x");
   EXPECT_EQ(window_.get_status_text(), "Transformation pin was not saved.");
   EXPECT_EQ(*context_->pinned->lock(), std::vector<std::string>{"b.x"});
-  EXPECT_TRUE(refreshes_.empty());
+  EXPECT_TRUE(pages_.refreshes.empty());
 
-  save_succeeds = true;
+  pages_.save_succeeds = true;
   window_.set_search_text("find");
   window_.home_page().set_transform_input_text("page");
   toggle_transformation_pin_requested(page_, services_, *context_, "a.x");
-  EXPECT_EQ(saved.back(), (std::vector<std::string>{"a.x", "b.x"}));
+  EXPECT_EQ(pages_.saved.back(), (std::vector<std::string>{"a.x", "b.x"}));
   EXPECT_EQ(*context_->pinned->lock(), (std::vector<std::string>{"a.x", "b.x"}));
-  ASSERT_EQ(refreshes_.size(), 1u);
-  EXPECT_EQ(refreshes_[0].search, "find");
-  EXPECT_EQ(refreshes_[0].input, "page");
-  EXPECT_EQ(refreshes_[0].pinned, (std::vector<std::string>{"a.x", "b.x"}));
+  ASSERT_EQ(pages_.refreshes.size(), 1u);
+  EXPECT_EQ(pages_.refreshes[0].search, "find");
+  EXPECT_EQ(pages_.refreshes[0].input, "page");
+  EXPECT_EQ(pages_.refreshes[0].pinned, (std::vector<std::string>{"a.x", "b.x"}));
   EXPECT_EQ(window_.get_status_text(), "Transformation pin saved.");
 }
 
@@ -477,17 +481,17 @@ TEST_F(RunHandlers, KeysSelectRunAndPinThroughTheHandlers) {
   EXPECT_TRUE(context_->running->load()) << "the digit ran the transformation";
   run_workers_and_ui();
   EXPECT_EQ(window_.get_status_text(), "Transformation completed and copied.");
-  ASSERT_FALSE(loaded_.empty());
-  EXPECT_EQ(loaded_.back(), "big_word");
+  ASSERT_FALSE(pages_.loaded.empty());
+  EXPECT_EQ(pages_.loaded.back(), "big_word");
 
   EXPECT_TRUE(press("m", false, true));
   EXPECT_EQ(window_.home_page().get_selected_transformation_id(), "text.case.upper");
   EXPECT_FALSE(context_->running->load()) << "Alt+M only selects";
   EXPECT_TRUE(press("enter"));
   run_workers_and_ui();
-  EXPECT_EQ(loaded_.back(), "BIG_WORD");  // the page text in upper case, words joined as the case rules join them
+  EXPECT_EQ(pages_.loaded.back(), "BIG_WORD");  // the page text in upper case, words joined as the case rules join them
 
-  context_->save_pins = [](std::span<const std::string>) { return true; };
+  pages_.save_succeeds = true;
   EXPECT_TRUE(press("P", true));
   EXPECT_EQ(*context_->pinned->lock(), std::vector<std::string>{"text.case.upper"});
   EXPECT_FALSE(press("q"));

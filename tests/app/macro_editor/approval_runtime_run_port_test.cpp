@@ -8,6 +8,7 @@
 #include "app/macro_editor/macro_approval_prompt.h"
 #include "macro/definitions/definition_v2.h"
 #include "macro/trust/trust_test_support.h"
+#include "support/recorded_run_repeat.h"
 
 namespace rararodar {
 namespace {
@@ -33,10 +34,7 @@ struct Fixture {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     runtime.definitions_value.approval_file = folder.path() / "approvals.json";
-    install_macro_approval_prompt(dialog, macro_approval_services(window), prompt,
-                                  {.run = [this](const std::string& id, const std::string&, bool) {
-                                    repeated.push_back(id);
-                                  }});
+    install_macro_approval_prompt(dialog, macro_approval_services(window), prompt, {.run = repeats});
   }
   // Writes the macro's definition file as the store does and names it in the definitions.
   void store_macro(const std::string& id, const std::string& script) {
@@ -60,7 +58,7 @@ struct Fixture {
   MainWindowProperties properties;
   MainWindow window{&properties};
   MacroApprovalDialog dialog = window.macro_approval_dialog();
-  std::vector<std::string> repeated;
+  std::shared_ptr<test::RecordedRunRepeat> repeats = std::make_shared<test::RecordedRunRepeat>();
 };
 
 TEST(ApprovalRuntimeRunPort, ApprovesExactlyTheDefinitionTheDialogShowed) {
@@ -76,7 +74,7 @@ TEST(ApprovalRuntimeRunPort, ApprovesExactlyTheDefinitionTheDialogShowed) {
   f.dialog.raise_approve_macro_definition_requested("fetcher");
   EXPECT_EQ(f.window.get_status_text(), std::string(kApprovalTargetChangedText));
   EXPECT_EQ(f.grants(), 0u);
-  EXPECT_TRUE(f.repeated.empty());
+  EXPECT_TRUE(f.repeats->repeated.empty());
 
   // Asked again, the edited definition is what is shown and granted.
   f.dialog.set_macro_approval_dialog_visible(false);
@@ -85,7 +83,7 @@ TEST(ApprovalRuntimeRunPort, ApprovesExactlyTheDefinitionTheDialogShowed) {
   f.dialog.raise_approve_macro_definition_requested("fetcher");
   EXPECT_EQ(f.grants(), 1u);
   EXPECT_EQ(f.approvals->macro_requires_approval("fetcher"), false);
-  EXPECT_EQ(f.repeated, std::vector<std::string>{"Macro::fetcher"});
+  EXPECT_EQ(f.repeats->repeated, std::vector<std::string>{"Macro::fetcher|in"});
   EXPECT_FALSE(f.dialog.get_macro_approval_dialog_visible());
 }
 

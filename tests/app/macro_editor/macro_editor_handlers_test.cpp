@@ -12,6 +12,7 @@
 #include "app/macro_editor/macro_approval_prompt.h"
 #include "app/macro_editor/macro_editor_handlers.h"
 #include "app/macro_editor/macro_form_rules.h"
+#include "support/recorded_run_repeat.h"
 #include "support/request_only_ai_service.h"
 #include "support/temp_folder.h"
 
@@ -366,10 +367,7 @@ struct ApprovalFixture {
     runs->definitions["lower"] = {"sha256:" + std::string(64, 'b'), "ProcessExecuteAdvanced"};
     install_macro_approval_prompt(
         dialog, services, prompt,
-        {.refresh_approvals = [this] { ++approval_refreshes; },
-         .run = [this](const std::string& id, const std::string& text, bool paste) {
-           repeated.push_back(id + "|" + text + (paste ? "|paste" : ""));
-         }});
+        {.refresh_approvals = [this] { ++approval_refreshes; }, .run = repeats});
   }
 
   std::shared_ptr<RecordingRuns> runs = std::make_shared<RecordingRuns>();
@@ -378,7 +376,7 @@ struct ApprovalFixture {
   MainWindow window{&properties};
   MacroApprovalDialog dialog = window.macro_approval_dialog();
   MacroApprovalServices services = macro_approval_services(window);
-  std::vector<std::string> repeated;
+  std::shared_ptr<test::RecordedRunRepeat> repeats = std::make_shared<test::RecordedRunRepeat>();
   int approval_refreshes = 0;
 };
 
@@ -394,7 +392,7 @@ TEST(MacroApproval, QuestionsQueueAndApprovingRepeatsTheWaitingRun) {
 
   f.dialog.raise_approve_macro_definition_requested("upper");
   EXPECT_EQ(f.runs->approvals, std::vector<std::string>{"upper sha256:" + std::string(64, 'a')});
-  EXPECT_EQ(f.repeated, std::vector<std::string>{"Macro::upper|abcd|paste"});
+  EXPECT_EQ(f.repeats->repeated, std::vector<std::string>{"Macro::upper|abcd|paste"});
   EXPECT_EQ(f.approval_refreshes, 1);
   // The queued question follows at once.
   EXPECT_TRUE(f.dialog.get_macro_approval_dialog_visible());
@@ -405,7 +403,7 @@ TEST(MacroApproval, QuestionsQueueAndApprovingRepeatsTheWaitingRun) {
   f.dialog.set_macro_approval_dialog_visible(false);
   f.dialog.set_macro_approval_definition_id("");
   EXPECT_FALSE(f.dialog.get_macro_approval_dialog_visible());
-  EXPECT_EQ(f.repeated.size(), 1u);
+  EXPECT_EQ(f.repeats->repeated.size(), 1u);
 }
 
 TEST(MacroApproval, GrantsOnlyTheDefinitionTheUserSaw) {
@@ -426,7 +424,7 @@ TEST(MacroApproval, GrantsOnlyTheDefinitionTheUserSaw) {
   f.dialog.raise_approve_macro_definition_requested("upper");
   EXPECT_EQ(f.window.get_status_text(), std::string(kApprovalNotStoredText));
   EXPECT_TRUE(f.dialog.get_macro_approval_dialog_visible());
-  EXPECT_TRUE(f.repeated.empty());
+  EXPECT_TRUE(f.repeats->repeated.empty());
 
   f.dialog.set_macro_approval_dialog_visible(false);
   f.prompt->ask(f.dialog, f.services, {"missing", "Macro::missing", "", false});

@@ -65,7 +65,7 @@ TEST(UnboundSlots, APartLeftHalfFilledNamesItsEmptySlots) {
   EXPECT_TRUE(names(unbound, "ai_settings.wizard.new_wizard"));
   EXPECT_TRUE(names(unbound, "macro_editor.ai_ready"));
   EXPECT_FALSE(std::ranges::any_of(late_slots(TransformationRunContext{}), [](const LateSlot& slot) {
-    return slot.name == "run.ask_macro_approval" && slot.bound;
+    return slot.name == "run.approval_question" && slot.bound;
   }));
 }
 
@@ -75,6 +75,20 @@ class NoMacros final : public MacroRuntime {
   RunResult run_macro_definition(std::string_view, const ClipboardData&, bool) override { return NoResult{}; }
 };
 
+class NoPages final : public RunPages {
+ public:
+  void refresh_list(HomePage, std::string_view, const ClipboardData*, std::span<const std::string>) override {}
+  void show_content(HomePage, const ClipboardData&) override {}
+  void reload_history(HistoryPage) override {}
+  bool save_pins(std::span<const std::string>) override { return true; }
+};
+
+class NoApprovalQuestion final : public MacroApprovalQuestion {
+ public:
+  void ask_before_run(MacroApprovalDialog, const HomePageServices&, const std::string&, const std::string&,
+                      const std::string&, bool) override {}
+};
+
 // A run context with every late slot filled.
 TransformationRunContext bound_run_context() {
   TransformationRunContext run;
@@ -82,12 +96,9 @@ TransformationRunContext bound_run_context() {
   run.worker_template.runtime_definitions = std::make_shared<CustomAiRunDefinitions>();
   run.wait_for_shown_consent_question = [](AiConsentDialog, std::move_only_function<void()>) { return false; };
   run.post_to_ui = [](std::move_only_function<void()>) { return true; };
-  run.refresh_list = [](HomePage, std::string_view, const ClipboardData*, std::span<const std::string>) {};
-  run.load_transform_page_content = [](HomePage, const ClipboardData&) {};
-  run.refresh_history = [](HistoryPage) {};
-  run.save_pins = [](std::span<const std::string>) { return true; };
-  run.ask_macro_approval = [](MacroApprovalDialog, const std::function<void(std::string_view)>&, const std::string&,
-                              const std::string&, const std::string&, bool) {};
+  static NoPages pages;
+  run.pages = &pages;
+  run.approval_question = std::make_shared<NoApprovalQuestion>();
   return run;
 }
 
@@ -110,7 +121,7 @@ TEST(UnboundSlots, ARunContextNamesEachWorkerPartLeftEmpty) {
        [](TransformationRunContext& run) { run.worker_template.macro_runtime = nullptr; }},
       {"run.worker_template.runtime_definitions",
        [](TransformationRunContext& run) { run.worker_template.runtime_definitions = nullptr; }},
-      {"run.ask_macro_approval", [](TransformationRunContext& run) { run.ask_macro_approval = nullptr; }},
+      {"run.approval_question", [](TransformationRunContext& run) { run.approval_question = nullptr; }},
   };
   for (const auto& c : cases) {
     TransformationRunContext run = bound_run_context();

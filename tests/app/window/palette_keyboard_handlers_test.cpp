@@ -24,6 +24,31 @@
 namespace rararodar {
 namespace {
 
+// The pages' side of a command, as the wiring would hand it on.
+class RecordingPages final : public PalettePages {
+ public:
+  void open_settings(MainWindow&) override { calls.emplace_back("open settings"); }
+  void save_settings(MainWindow&, const SaveSettingsRequest& settings) override { saves.push_back(settings); }
+  void run_transformation(MainWindow&, const std::string& id) override { calls.push_back("run " + id); }
+  void copy_snippet(MainWindow&, const std::string& id) override { calls.push_back("snippet " + id); }
+  std::vector<std::string> calls;
+  std::vector<SaveSettingsRequest> saves;
+};
+
+// A capture workflow that answers as it is told.
+class ScriptedCapture final : public ScreenCaptureCommands {
+ public:
+  explicit ScriptedCapture(std::expected<void, std::string> started = std::unexpected(std::string("unused")),
+                           bool cancelled = false)
+      : started_(std::move(started)), cancelled_(cancelled) {}
+  std::expected<void, std::string> start() override { return started_; }
+  bool cancel() override { return cancelled_; }
+
+ private:
+  std::expected<void, std::string> started_;
+  bool cancelled_;
+};
+
 struct RecordingWindow {
   RecordingWindow() {
     window.home_page().set_transform_input_text("input");
@@ -33,21 +58,11 @@ struct RecordingWindow {
   MainWindowProperties properties;
   MainWindow window{&properties};
   std::vector<std::string> calls;
-  std::vector<SaveSettingsRequest> saves;
   // The settings' side of a change, as the wiring would hand it on.
   SettingsChangeNote note = [this](MainWindow&, std::string_view group) { calls.push_back("changed " + std::string(group)); };
   SettingsPage page = window.settings_page();
   std::function<void()> note_general = [this] { note(window, "general"); };
-  // The pages' side of a command, as the wiring would hand it on.
-  PalettePageCall pages = [this](MainWindow&, const PalettePageRequest& request) {
-    using Kind = PalettePageRequest::Kind;
-    switch (request.kind) {
-      case Kind::open_settings: calls.emplace_back("open settings"); break;
-      case Kind::save_settings: saves.push_back(request.settings); break;
-      case Kind::run_transformation: calls.push_back("run " + request.id); break;
-      case Kind::copy_snippet: calls.push_back("snippet " + request.id); break;
-    }
-  };
+  RecordingPages pages;
 };
 
 TEST(PaletteCommandDispatch, EachCommandItsEffectAndThePaletteCloses) {
@@ -73,11 +88,9 @@ TEST(PaletteCommandDispatch, EachCommandItsEffectAndThePaletteCloses) {
   for (const Case& c : cases) {
     RecordingWindow w;
     w.window.set_current_page("home");
-    const ScreenCaptureCommands capture{
-        []() -> std::expected<void, std::string> { return std::unexpected(std::string("screen_capture_launch_failed")); },
-        [] { return true; }};
+    ScriptedCapture capture(std::unexpected(std::string("screen_capture_launch_failed")), true);
     run_palette_command(w.window, c.command, capture, w.pages);
-    EXPECT_EQ(w.calls, c.calls) << c.command;
+    EXPECT_EQ(w.pages.calls, c.calls) << c.command;
     EXPECT_EQ(w.window.get_current_page(), c.page) << c.command;
     EXPECT_EQ(w.window.get_status_text(), c.status) << c.command;
     EXPECT_EQ(w.window.command_palette().get_command_palette_visible(), c.palette_open) << c.command;
@@ -86,19 +99,20 @@ TEST(PaletteCommandDispatch, EachCommandItsEffectAndThePaletteCloses) {
 
 TEST(PaletteCommandDispatch, HelpRemembersThePaletteAndCaptureReportsItsOutcome) {
   RecordingWindow w;
-  run_palette_command(w.window, "system:shortcut-help", {}, w.pages);
+  ScriptedCapture unused;
+  run_palette_command(w.window, "system:shortcut-help", unused, w.pages);
   EXPECT_TRUE(w.window.get_shortcut_help_visible());
   EXPECT_TRUE(w.window.get_shortcut_help_from_palette());
 
-  run_palette_command(w.window, "system:screen-capture", {[] { return std::expected<void, std::string>(); }, {}},
-                      w.pages);
+  ScriptedCapture started{std::expected<void, std::string>()};
+  run_palette_command(w.window, "system:screen-capture", started, w.pages);
   EXPECT_EQ(w.window.get_status_text(), "範囲を選択してください。画像がクリップボードに入ると変換候補を表示します。");
   // No tool installed: the line names what to install.
-  run_palette_command(w.window, "system:screen-capture",
-                      {[] { return std::expected<void, std::string>(std::unexpect, std::string(kScreenClipToolMissing)); }, {}},
-                      w.pages);
+  ScriptedCapture no_tool{std::unexpected(std::string(kScreenClipToolMissing))};
+  run_palette_command(w.window, "system:screen-capture", no_tool, w.pages);
   EXPECT_EQ(w.window.get_status_text(), kCaptureToolMissingText);
-  run_palette_command(w.window, "system:screen-capture-cancel", {{}, [] { return false; }}, w.pages);
+  ScriptedCapture not_waiting;
+  run_palette_command(w.window, "system:screen-capture-cancel", not_waiting, w.pages);
   EXPECT_EQ(w.window.get_status_text(), "画面キャプチャは待機していません。");
 }
 
@@ -117,16 +131,17 @@ TEST(PaletteCommandDispatch, ThemeSwitchSavesTheSavedValuesWithOnlyTheThemeTurne
       SaveSettingsRequest r = read_settings_save_request(w.window.settings_page());
       return r;
     }();
-    run_palette_command(w.window, "system:theme", {}, w.pages);
-    ASSERT_EQ(w.saves.size(), 1u) << mode;
-    EXPECT_EQ(w.saves[0].theme, expected);
-    EXPECT_EQ(w.saves[0].max_history, w.window.settings_page().get_saved_max_history_text());
-    EXPECT_EQ(w.saves[0].main_hotkey, w.window.settings_page().get_saved_hotkey_main_text());
-    EXPECT_NE(w.saves[0].max_history, saved_form.max_history);
-    EXPECT_EQ(w.saves[0].palette_hotkey, "Ctrl+K");
-    EXPECT_TRUE(w.saves[0].widget_for_image);
-    EXPECT_EQ(w.saves[0].window_height, "700");
-    EXPECT_EQ(w.saves[0].font_family, "Noto Sans");
+    ScriptedCapture unused;
+    run_palette_command(w.window, "system:theme", unused, w.pages);
+    ASSERT_EQ(w.pages.saves.size(), 1u) << mode;
+    EXPECT_EQ(w.pages.saves[0].theme, expected);
+    EXPECT_EQ(w.pages.saves[0].max_history, w.window.settings_page().get_saved_max_history_text());
+    EXPECT_EQ(w.pages.saves[0].main_hotkey, w.window.settings_page().get_saved_hotkey_main_text());
+    EXPECT_NE(w.pages.saves[0].max_history, saved_form.max_history);
+    EXPECT_EQ(w.pages.saves[0].palette_hotkey, "Ctrl+K");
+    EXPECT_TRUE(w.pages.saves[0].widget_for_image);
+    EXPECT_EQ(w.pages.saves[0].window_height, "700");
+    EXPECT_EQ(w.pages.saves[0].font_family, "Noto Sans");
   }
 }
 

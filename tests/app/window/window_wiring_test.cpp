@@ -139,10 +139,7 @@ TEST_F(WindowWiring, SettingsPageAndWindowHandlersAnswerTheQmlRaiser) {
   const std::pair<const char*, std::function<void()>> roads[] = {
       {"a navigation bar", [&] { raise("open_settings_requested"); }},
       {"the palette",
-       [&] {
-         run_palette_page_request(w, {.open_settings = settings_page_refresh(context)},
-                                  {.kind = PalettePageRequest::Kind::open_settings});
-       }},
+       [&] { PalettePageRequests({.open_settings = settings_page_refresh(context)}).open_settings(w); }},
       {"the tray", [&] { settings_page_opener(context)(w); }},
   };
   int listed = 0;

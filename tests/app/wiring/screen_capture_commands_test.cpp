@@ -12,7 +12,13 @@ namespace rararodar {
 namespace {
 
 // The capture commands ask no page for anything.
-const PalettePageCall no_page_request = [](MainWindow&, const PalettePageRequest&) { ADD_FAILURE(); };
+class NoPageRequest final : public PalettePages {
+ public:
+  void open_settings(MainWindow&) override { ADD_FAILURE(); }
+  void save_settings(MainWindow&, const SaveSettingsRequest&) override { ADD_FAILURE(); }
+  void run_transformation(MainWindow&, const std::string&) override { ADD_FAILURE(); }
+  void copy_snippet(MainWindow&, const std::string&) override { ADD_FAILURE(); }
+};
 
 class ManualClock final : public Clock {
  public:
@@ -40,9 +46,9 @@ class ScreenCaptureCommandsTest : public ::testing::Test {
     context->clock = clock;
   }
   void TearDown() override { reset_ui_thread_registry(); }
-  ScreenCaptureCommands commands(bool capture_runs = true) {
+  CaptureRoadScreenCapture commands(bool capture_runs = true) {
     auto given = capture_runs ? context : nullptr;
-    return screen_capture_commands([given] { return given; }, launcher, MainWindow(&properties));
+    return CaptureRoadScreenCapture([given] { return given; }, launcher, MainWindow(&properties));
   }
   PendingScreenCapture pending() { return **context->pending_screen_capture->try_lock_tolerant(); }
 
@@ -54,7 +60,7 @@ class ScreenCaptureCommandsTest : public ::testing::Test {
 };
 
 TEST_F(ScreenCaptureCommandsTest, AStartWaitsThirtySecondsForAnImageAfterTheCurrentClipboard) {
-  const ScreenCaptureCommands capture = commands();
+  CaptureRoadScreenCapture capture = commands();
   ASSERT_TRUE(capture.start());
   EXPECT_EQ(launcher->launches, 1);
   EXPECT_EQ(pending().deadline_ms, std::optional<uint64_t>(5000 + kScreenCaptureWaitMs));
@@ -71,22 +77,25 @@ TEST_F(ScreenCaptureCommandsTest, AStartWaitsThirtySecondsForAnImageAfterTheCurr
 TEST_F(ScreenCaptureCommandsTest, AFailedOrImpossibleStartLeavesNothingWaiting) {
   launcher->answer = std::unexpected(std::string(kScreenClipToolMissing));
   MainWindow window(&properties);
-  run_palette_command(window, "system:screen-capture", commands(), no_page_request);
+  NoPageRequest no_page_request;
+  CaptureRoadScreenCapture capture = commands();
+  run_palette_command(window, "system:screen-capture", capture, no_page_request);
   EXPECT_EQ(window.get_status_text(), kCaptureToolMissingText);
   EXPECT_FALSE(pending().deadline_ms.has_value());
   EXPECT_FALSE(has_named_timer(kCaptureWaitTimer));
 
   launcher->answer = std::unexpected(std::string("screen_capture_launch_failed"));
-  run_palette_command(window, "system:screen-capture", commands(), no_page_request);
+  run_palette_command(window, "system:screen-capture", capture, no_page_request);
   EXPECT_EQ(window.get_status_text(), kCaptureStartFailedText);
 
   // Before the capture road runs no tool is started: nothing could take its image.
   launcher->answer = {};
   const int launched = launcher->launches;
-  run_palette_command(window, "system:screen-capture", commands(false), no_page_request);
+  CaptureRoadScreenCapture before_the_road = commands(false);
+  run_palette_command(window, "system:screen-capture", before_the_road, no_page_request);
   EXPECT_EQ(window.get_status_text(), kCaptureStartFailedText);
   EXPECT_EQ(launcher->launches, launched);
-  EXPECT_FALSE(commands(false).cancel());
+  EXPECT_FALSE(before_the_road.cancel());
 }
 
 }  // namespace

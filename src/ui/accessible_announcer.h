@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QQuickItem>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 namespace rararodar {
 
 // Qt 6.4 has no live regions: an element whose text must be read out when it changes (the status
-// line) raises a name-changed event itself, and screen readers announce it. Nor does it tell that the rows of
-// a scrolled view moved: the view's content moves, not the rows, and only the rows are accessible.
+// line) raises a name-changed event itself, and screen readers announce it.
 class AccessibleAnnouncer final : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -17,9 +15,6 @@ class AccessibleAnnouncer final : public QObject {
  public:
   using QObject::QObject;
   Q_INVOKABLE void name_changed(QObject* element);
-  // Each shown accessible element under `content` reports its new place; nothing while no assistive
-  // technology listens.
-  Q_INVOKABLE void content_moved(QQuickItem* content);
 
  signals:
   // After each event; lets a test see the announcements where no screen reader listens.

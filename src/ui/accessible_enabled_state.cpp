@@ -34,6 +34,21 @@ class EnabledAwareQuickItem final : public QAccessibleQuickItem {
     }
     return state;
   }
+
+  // The bar a scroll view makes for itself is read by the name of the nearest named element around it,
+  // where a screen reader would otherwise read an unnamed bar.
+  QString text(QAccessible::Text kind) const override {
+    QString text = QAccessibleQuickItem::text(kind);
+    if (kind != QAccessible::Name || !text.isEmpty() || role() != QAccessible::ScrollBar) return text;
+    for (QQuickItem* around = item()->parentItem(); around != nullptr; around = around->parentItem()) {
+      if (!QQuickItemPrivate::get(around)->isAccessible) continue;
+      QAccessibleInterface* named = QAccessible::queryAccessibleInterface(around);
+      if (named == nullptr || named->role() == QAccessible::Window) break;
+      text = named->text(QAccessible::Name);
+      if (!text.isEmpty()) break;
+    }
+    return text;
+  }
 };
 
 // The toolkit's interface of a window, disabled while its content is (a window that another one's question

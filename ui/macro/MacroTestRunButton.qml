@@ -1,11 +1,11 @@
 import QtQuick
 import ".."
 
-// For test automation only: runs the macro saved last through the accessible press action. It draws nothing,
-// and stays opaque: an element of opacity 0 is left out of the accessibility tree.
+// For test automation only: runs the macro saved last through the accessible press action.
 Item {
     width: 1
     height: 1
+    opacity: 0
     Item {
         objectName: "macro-execute-button"
         width: 1

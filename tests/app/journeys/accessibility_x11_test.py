@@ -246,6 +246,7 @@ def check_macro_editor(program, failures):
                 if name not in combos:
                     failures.append("the custom AI editor has no combo box named %r; named: %s" % (name, sorted(combos)))
             seen_custom_ai.append(True)
+            check_dialog(program, failures, "the custom AI editor", "新しいAIコマンド")
         key("Escape")
     if not card:
         app = program.application()
@@ -260,7 +261,22 @@ def check_macro_editor(program, failures):
     for name in ("マクロ名", "説明", "入力チェック", "リスク", "AI に作らせる指示"):
         if name not in names:
             failures.append("the macro editor has no text field named %r; named: %s" % (name, sorted(names)))
+    editor = check_dialog(program, failures, "the macro editor", "クリップボード・マクロ")
+    if editor is None:
+        return
+    # A change left unsaved asks before the editor closes.
+    typed = type_into(program, editor, "マクロ名", "a11y")
+    if not typed:
+        failures.append("the macro editor's name field cannot be typed into")
+    if press(program, "Host API リファレンスを開く"):
+        check_dialog(program, failures, "the host API reference", "Host API リファレンス")
+        key("Escape")
+        wait_for(lambda: not find_frame(program, "Host API リファレンス", 0), 5)
+    else:
+        failures.append("the macro editor has no button that opens the host API reference")
     key("Escape")
+    if typed and check_dialog(program, failures, "the discard question", "変更の破棄") is not None:
+        press(program, "破棄して閉じる")
     wait_for(lambda: not program.find("panel", "クリップボード・マクロ"), 5)
 
 
@@ -318,6 +334,52 @@ def check_dialog(program, failures, label, frame_name):
     return found[0]
 
 
+def within(program, container, role, name):
+    for node, _ in program.shown(container, 0, True):
+        if node.getRoleName() == role and node.name == name:
+            return node
+    return None
+
+
+# Types into the named field of `container` as a user would: a click on it, then the keys.
+def type_into(program, container, name, text):
+    field = within(program, container, "text", name)
+    if field is None:
+        return False
+    x, y, width, height = extents(field)
+    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=False,
+                   timeout=10)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=False, timeout=20)
+    time.sleep(0.3)
+    return text in text_value(field)
+
+
+def check_destination_dialogs(program, failures):
+    """The destination editor, and the question that deletes a saved destination."""
+    if not press(program, "追加"):
+        failures.append("no button opens the destination editor")
+        return
+    editor = check_dialog(program, failures, "the destination editor", "許可済み通信先")
+    if editor is None:
+        return
+    typed = type_into(program, editor, "表示名", "Example") and \
+        type_into(program, editor, "URL パターン", "https://example.com/*")
+    save = within(program, editor, "push button", "保存")
+    if not typed or save is None:
+        failures.append("the destination editor cannot be filled in and saved")
+        key("Escape")
+        return
+    save.queryAction().doAction(0)
+    wait_for(lambda: not find_frame(program, "許可済み通信先", 0), 5)
+    if not press(program, "Exampleを削除"):
+        failures.append("the saved destination has no delete button")
+        return
+    check_dialog(program, failures, "the destination delete question", "削除の確認")
+    key("Escape")
+    wait_for(lambda: not find_frame(program, "削除の確認", 0), 5)
+
+
 def press(program, name, role="push button"):
     node = wait_for(lambda: program.find(role, name, True), 10)
     if node:
@@ -354,7 +416,6 @@ DIALOGS = (
     ("the snippet editor", open_by_press("新規作成"), "新しい定型文", "Escape"),
     ("the settings page", go_to("Settings"), None, None),
     ("the licence notices", open_by_press("ライセンス情報を表示"), "ライセンス情報", "Escape"),
-    ("the destination editor", open_by_press("追加"), "許可済み通信先", "Escape"),
 )
 
 
@@ -574,6 +635,7 @@ def run(executable):
                 check_hotkey_buttons(program, failures)
                 check_scroll_bars(program, failures, "the settings page")
                 check_setup_wizard(program, failures)
+                check_destination_dialogs(program, failures)
                 check_macro_editor(program, failures)
                 check_dialogs(program, failures)
     finally:

@@ -268,7 +268,7 @@ def check_macro_editor(program, failures):
     typed = type_into(program, editor, "マクロ名", "a11y")
     if not typed:
         failures.append("the macro editor's name field cannot be typed into")
-    if press(program, "Host API リファレンスを開く"):
+    if press_button(program, "Host API リファレンスを開く"):
         check_dialog(program, failures, "the host API reference", "Host API リファレンス")
         key("Escape")
         wait_for(lambda: not find_frame(program, "Host API リファレンス", 0), 5)
@@ -276,7 +276,7 @@ def check_macro_editor(program, failures):
         failures.append("the macro editor has no button that opens the host API reference")
     key("Escape")
     if typed and check_dialog(program, failures, "the discard question", "変更の破棄") is not None:
-        press(program, "破棄して閉じる")
+        press_button(program, "破棄して閉じる")
     wait_for(lambda: not program.find("panel", "クリップボード・マクロ"), 5)
 
 
@@ -334,6 +334,13 @@ def check_dialog(program, failures, label, frame_name):
     return found[0]
 
 
+def press_button(program, name, role="push button"):
+    button = wait_for(lambda: program.find(role, name, True), 10)
+    if button:
+        button[0].queryAction().doAction(0)
+    return bool(button)
+
+
 def within(program, container, role, name):
     for node, _ in program.shown(container, 0, True):
         if node.getRoleName() == role and node.name == name:
@@ -355,9 +362,39 @@ def type_into(program, container, name, text):
     return text in text_value(field)
 
 
+def check_snippet_dialogs(program, failures):
+    """The snippet editor, and the question that deletes a saved snippet (its row's Delete key)."""
+    if not press_button(program, "新規作成"):
+        failures.append("no button opens the snippet editor")
+        return
+    editor = check_dialog(program, failures, "the snippet editor", "新しい定型文")
+    if editor is None:
+        return
+    typed = type_into(program, editor, "Snippet title", "a11y") and type_into(program, editor, "Snippet content", "kept")
+    save = within(program, editor, "push button", "保存")
+    if not typed or save is None:
+        failures.append("the snippet editor cannot be filled in and saved")
+        key("Escape")
+        return
+    save.queryAction().doAction(0)
+    wait_for(lambda: not find_frame(program, "新しい定型文", 0), 5)
+    row = wait_for(lambda: next((n for n, _ in program.shown(program.application())
+                                 if n.getRoleName() == "list item" and n.name.startswith("a11y")), None), 5)
+    if row is None:
+        failures.append("the saved snippet has no row")
+        return
+    x, y, width, height = extents(row)
+    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=False,
+                   timeout=10)
+    key("Delete")
+    check_dialog(program, failures, "the snippet delete question", "Confirm deleting snippet")
+    key("Escape")
+    wait_for(lambda: not find_frame(program, "Confirm deleting snippet", 0), 5)
+
+
 def check_destination_dialogs(program, failures):
     """The destination editor, and the question that deletes a saved destination."""
-    if not press(program, "追加"):
+    if not press_button(program, "追加"):
         failures.append("no button opens the destination editor")
         return
     editor = check_dialog(program, failures, "the destination editor", "許可済み通信先")
@@ -372,7 +409,7 @@ def check_destination_dialogs(program, failures):
         return
     save.queryAction().doAction(0)
     wait_for(lambda: not find_frame(program, "許可済み通信先", 0), 5)
-    if not press(program, "Exampleを削除"):
+    if not press_button(program, "Exampleを削除"):
         failures.append("the saved destination has no delete button")
         return
     check_dialog(program, failures, "the destination delete question", "削除の確認")
@@ -380,14 +417,7 @@ def check_destination_dialogs(program, failures):
     wait_for(lambda: not find_frame(program, "削除の確認", 0), 5)
 
 
-def press(program, name, role="push button"):
-    node = wait_for(lambda: program.find(role, name, True), 10)
-    if node:
-        node[0].queryAction().doAction(0)
-    return bool(node)
-
-
-def open_by_keys(*names):
+def by_keys(*names):
     def opener(program):
         for name in names:
             key(name)
@@ -395,42 +425,45 @@ def open_by_keys(*names):
     return opener
 
 
-def open_by_press(name, role="push button"):
-    return lambda program: press(program, name, role)
+def by_press(name):
+    return lambda program: press_button(program, name)
 
 
-def go_to(page):
-    return open_by_press(page)
+def dialog(label, opener, frame_name):
+    """A step that opens the dialog, checks it and closes it by Esc."""
+    def step(program, failures):
+        if not opener(program):
+            failures.append("%s could not be opened" % label)
+            return
+        check_dialog(program, failures, label, frame_name)
+        key("Escape")
+        wait_for(lambda: not find_frame(program, frame_name, 0), 5)
+    return step
 
 
-# Each dialog of the program in turn: (what it is, how it opens, the name of its frame, how it closes). A
-# step without a frame name only leads to the next one.
-DIALOGS = (
-    ("the shortcut help", open_by_keys("question"), "キーボードショートカット", "Escape"),
-    ("the command palette", open_by_keys("ctrl+shift+p"), "Command palette commands", "Escape"),
-    ("the JSON preview", open_by_press("JSONツリー"), "JSON tree preview", "Escape"),
-    ("the history page", go_to("History"), None, None),
-    ("the history clearing question", open_by_press("Clear unpinned history"), "Confirm clearing unpinned history",
-     "Escape"),
-    ("the snippets page", go_to("Snippets"), None, None),
-    ("the snippet editor", open_by_press("新規作成"), "新しい定型文", "Escape"),
-    ("the settings page", go_to("Settings"), None, None),
-    ("the licence notices", open_by_press("ライセンス情報を表示"), "ライセンス情報", "Escape"),
+def page(name):
+    def step(program, failures):
+        if not press_button(program, name):
+            failures.append("no button leads to the %s page" % name)
+        time.sleep(0.5)
+    return step
+
+
+# The dialogs of the pages in turn, each opened as a user would from where the step before left the window.
+DIALOG_STEPS = (
+    dialog("the shortcut help", by_keys("question"), "キーボードショートカット"),
+    dialog("the command palette", by_keys("ctrl+shift+p"), "Command palette commands"),
+    dialog("the JSON preview", by_press("JSONツリー"), "JSON tree preview"),
+    page("History"),
+    dialog("the history clearing question", by_press("Clear unpinned history"), "Confirm clearing unpinned history"),
+    page("Snippets"),
+    check_snippet_dialogs,
 )
 
 
 def check_every_dialog(program, failures):
-    for label, opener, frame_name, closer in DIALOGS:
-        if not opener(program):
-            failures.append("%s could not be opened" % label)
-            continue
-        time.sleep(0.5)
-        if frame_name is None:
-            continue
-        check_dialog(program, failures, label, frame_name)
-        if closer:
-            key(closer)
-            wait_for(lambda: not find_frame(program, frame_name, 0), 5)
+    for step in DIALOG_STEPS:
+        step(program, failures)
 
 
 def check_combo_boxes(program, failures):
@@ -511,7 +544,7 @@ def check_setup_wizard(program, failures):
     main = "Rararodar Native"
     if frame_enabled(program, main) is not True:
         failures.append("the main window's frame reports itself disabled before the wizard opens")
-    if not press(program, "かんたんセットアップ"):
+    if not press_button(program, "かんたんセットアップ"):
         failures.append("no button opens the setup wizard")
         return
     wizard = check_dialog(program, failures, "the setup wizard", "AI セットアップウィザード")
@@ -578,25 +611,20 @@ def check_dialog_focus(program, failures, dialog_name, tabs=3):
     print("%s holds the focus: %s" % (dialog_name, program.describe(focused[0])))
 
 
-def press_button(program, name):
-    button = wait_for(lambda: program.find("push button", name, True), 10)
-    if button:
-        button[0].queryAction().doAction(0)
-    return bool(button)
-
-
 def check_dialogs(program, failures):
     """On the settings page the licence notices hold the focus, then the history page's delete confirmation
     (opened by keys)."""
     if not press_button(program, "ライセンス情報を表示"):
         failures.append("no licence button to press")
     else:
+        check_dialog(program, failures, "the licence notices", "ライセンス情報")
         check_dialog_focus(program, failures, "ライセンス情報")
         key("Escape")
     key("ctrl+shift+alt+v")
     time.sleep(1.0)
     key("Down")
     key("Delete")
+    check_dialog(program, failures, "the history delete question", "Confirm deleting history item")
     check_dialog_focus(program, failures, "Confirm deleting history item")
     key("Escape")
 

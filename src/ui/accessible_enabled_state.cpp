@@ -35,8 +35,8 @@ class EnabledAwareQuickItem final : public QAccessibleQuickItem {
     return state;
   }
 
-  // The bar a scroll view makes for itself is read by the name of the nearest named element around it,
-  // where a screen reader would otherwise read an unnamed bar.
+  // A scroll bar is read by the name of the nearest named element around it: the list it scrolls, or the
+  // group of a scroll view, where a screen reader would otherwise read an unnamed bar.
   QString text(QAccessible::Text kind) const override {
     QString text = QAccessibleQuickItem::text(kind);
     if (kind != QAccessible::Name || !text.isEmpty() || role() != QAccessible::ScrollBar) return text;

@@ -1,11 +1,14 @@
 #include "resident/resident_tray.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 #include <array>
@@ -25,6 +28,18 @@ constexpr int kBalloonShownMs = 10000;
 // When the pages it was drawn with are let go: once it has been drawn (its glyphs stay cached for a redraw), and
 // again once it is gone, for a balloon that a busy machine drew late.
 constexpr std::array<int, 2> kBalloonPagesDelaysMs{2000, kBalloonShownMs + 2000};
+
+// The toolkit's balloon closes by a button that shows only a cross: a screen reader would read it unnamed.
+void name_balloon_close_buttons() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->inherits("QBalloonTip")) continue;
+    for (QAbstractButton* button : widget->findChildren<QAbstractButton*>()) {
+      if (button->accessibleName().isEmpty() && button->text().isEmpty()) {
+        button->setAccessibleName(QString::fromUtf8("閉じる"));
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -114,6 +129,7 @@ bool ResidentTray::show_passing_notice(std::string_view message) {
 bool ResidentTray::show_message(const QString& message) {
   if (!visible() || !QSystemTrayIcon::supportsMessages()) return false;
   icon_->showMessage(QStringLiteral("Rararodar"), message, QSystemTrayIcon::Information, kBalloonShownMs);
+  name_balloon_close_buttons();
   // The balloon's text is drawn from the CJK font files with the widget style's code, whose pages would
   // otherwise stay in memory while the window is never shown. If the release fails, the pages just stay.
   for (const int delay : kBalloonPagesDelaysMs) {

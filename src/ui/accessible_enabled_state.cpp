@@ -2,9 +2,11 @@
 
 #include <QAccessible>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qaccessiblequickview_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 
 namespace rararodar {
@@ -32,12 +34,54 @@ class EnabledAwareQuickItem final : public QAccessibleQuickItem {
     }
     return state;
   }
+
+  // A scroll bar is read by the name of the nearest named element around it: the list it scrolls, or the
+  // group of a scroll view, where a screen reader would otherwise read an unnamed bar.
+  QString text(QAccessible::Text kind) const override {
+    QString text = QAccessibleQuickItem::text(kind);
+    if (kind != QAccessible::Name || !text.isEmpty() || role() != QAccessible::ScrollBar) return text;
+    for (QQuickItem* around = item()->parentItem(); around != nullptr; around = around->parentItem()) {
+      if (!QQuickItemPrivate::get(around)->isAccessible) continue;
+      QAccessibleInterface* named = QAccessible::queryAccessibleInterface(around);
+      if (named == nullptr || named->role() == QAccessible::Window) break;
+      text = named->text(QAccessible::Name);
+      if (!text.isEmpty()) break;
+    }
+    return text;
+  }
 };
 
-// Asked from the most derived class up; answers where the toolkit's own factory does, at the element's
-// base class, for the elements that take part in accessibility.
+// The toolkit's interface of a window, disabled while its content is (a window that another one's question
+// holds back, as the setup wizard holds the main window).
+class EnabledAwareQuickWindow final : public QAccessibleQuickWindow {
+ public:
+  explicit EnabledAwareQuickWindow(QQuickWindow* window) : QAccessibleQuickWindow(window) {
+    QQuickItem* content = window->contentItem();
+    QObject::connect(content, &QQuickItem::enabledChanged, window, [window] {
+      QAccessible::State changed;
+      changed.disabled = true;
+      QAccessibleStateChangeEvent event(window, changed);
+      QAccessible::updateAccessibility(&event);
+    });
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleQuickWindow::state();
+    const auto* window = qobject_cast<const QQuickWindow*>(object());
+    if (window && !window->contentItem()->isEnabled()) state.disabled = true;
+    return state;
+  }
+};
+
+// Asked from the most derived class up; answers where the toolkit's own factory does, at the window's and the
+// element's base classes, for the elements that take part in accessibility.
 QAccessibleInterface* enabled_aware_factory(const QString& class_name, QObject* object) {
-  if (class_name != QLatin1String("QQuickItem") || object == nullptr || !object->isQuickItemType()) return nullptr;
+  if (object == nullptr) return nullptr;
+  if (class_name == QLatin1String("QQuickWindow")) {
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    return window != nullptr ? new EnabledAwareQuickWindow(window) : nullptr;
+  }
+  if (class_name != QLatin1String("QQuickItem") || !object->isQuickItemType()) return nullptr;
   auto* item = static_cast<QQuickItem*>(object);
   if (!QQuickItemPrivate::get(item)->isAccessible) return nullptr;
   return new EnabledAwareQuickItem(item);

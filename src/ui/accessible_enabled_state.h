@@ -1,8 +1,9 @@
 #pragma once
 
-// Assistive technology sees a disabled Qt Quick element as disabled: the toolkit's own interface reports
-// every element enabled, whatever it draws. Install once, after the application exists and before the
-// first window is built.
+// Assistive technology sees a disabled Qt Quick element or window as disabled: the toolkit's own interfaces
+// report every element enabled, whatever it draws, and every window enabled, its content disabled or not.
+// A scroll bar without a name of its own is read by the name of the view around it.
+// Install once, after the application exists and before the first window is built.
 
 namespace rararodar {
 

@@ -5,6 +5,8 @@
 #include "support/window_manager.h"
 #include "x11_desktop.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -243,6 +245,19 @@ QString balloon_text() {
   return {};
 }
 
+// The names a screen reader reads for the buttons of the shown balloon.
+QStringList balloon_button_names() {
+  QStringList names;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->inherits("QBalloonTip") || !widget->isVisible()) continue;
+    for (QAbstractButton* button : widget->findChildren<QAbstractButton*>()) {
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+      names.push_back(accessible != nullptr ? accessible->text(QAccessible::Name) : QString());
+    }
+  }
+  return names;
+}
+
 // Closed as a click closes it: the balloon goes for good (a hidden one may be shown again as it is mapped).
 void close_balloon() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -262,6 +277,8 @@ TEST(ResidentTrayX11, ANoticeIsShownOnceAndStaysInTheTooltip) {
   ASSERT_TRUE(tray.visible());
   ASSERT_TRUE(tray.show_balloon("Ctrl+Shift+V"));
   ASSERT_TRUE(process_until([] { return !balloon_text().isEmpty(); }));
+  // Its close button, a bare cross, is read by a name.
+  EXPECT_EQ(balloon_button_names(), QStringList{QString::fromUtf8("閉じる")});
   close_balloon();
 
   tray.set_notice("履歴を保存できません。", true);

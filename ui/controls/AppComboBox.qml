@@ -13,6 +13,18 @@ ComboBox {
     // The focus frame and the list's highlighted row in the window's accent, readable in either theme.
     palette.highlight: WindowPalette.of(Window.window).palette_accent
     palette.highlightedText: WindowPalette.of(Window.window).palette_accent_foreground
+    // The text field that shows the value is the box's own part: a screen reader reads the value from the box,
+    // so a box that cannot be typed into keeps the field out of its tree, and one that can names it as itself.
+    Binding {
+        target: box.contentItem.Accessible
+        property: "ignored"
+        value: !box.editable
+    }
+    Binding {
+        target: box.contentItem.Accessible
+        property: "name"
+        value: box.Accessible.name
+    }
     FocusRing {
         frame: box.background
         visible: box.visualFocus

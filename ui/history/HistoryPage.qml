@@ -196,6 +196,7 @@ Rectangle {
         highlightFollowsCurrentItem: false
         ScrollBar.vertical: OverflowScrollBar {}
         Accessible.role: Accessible.List
+        Accessible.name: "History items"
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
                 event.accepted = history_page.tab_through_rows(event.key === Qt.Key_Tab

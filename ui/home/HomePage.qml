@@ -230,6 +230,7 @@ HomePageBase {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: OverflowScrollBar { policy: ScrollBar.AsNeeded }
             Accessible.role: Accessible.Grouping
+            Accessible.name: "Actions"
             WheelHandler {
                 target: null
                 onWheel: (event) => {
@@ -295,6 +296,7 @@ HomePageBase {
                     cacheBuffer: 0
                     model: home.connected ? home.page.transformation_choices : null
                     Accessible.role: Accessible.List
+                    Accessible.name: "Transformations"
                     ScrollBar.vertical: OverflowScrollBar { policy: ScrollBar.AsNeeded }
                     WheelHandler {
                         target: null

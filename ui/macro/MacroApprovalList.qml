@@ -53,6 +53,7 @@ Column {
         model: list.macro_page.approval_rows
         ScrollBar.vertical: OverflowScrollBar {}
         Accessible.role: Accessible.List
+        Accessible.name: "Macro approvals"
 
         delegate: Rectangle {
             id: approval_row

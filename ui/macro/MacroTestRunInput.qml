@@ -14,6 +14,7 @@ Item {
         readOnly: true
         text: Window.window ? (Window.window as MainWindow).macro_editor_page.macro_test_run_id : ""
         Accessible.role: Accessible.EditableText
+        Accessible.name: "保存したマクロの定義 ID"
         Accessible.readOnly: true
     }
 }

@@ -51,6 +51,9 @@ FocusScope {
             enabled: row.settings_page.controls_enabled
             text: row.recording ? "キーを入力してください..."
                   : row.page[row.text_property] === "" ? "クリックして設定" : row.page[row.text_property]
+            // Read by what the key is for; the key itself, which changes, is the description.
+            accessible_label: row.caption + "を記録"
+            Accessible.description: text
             onClicked: {
                 row.page.hotkey_capture_field = row.capture_id
                 row.page.hotkey_recording = true

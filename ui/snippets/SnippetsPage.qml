@@ -228,6 +228,7 @@ Rectangle {
             model: snippets_page.window_alive ? snippets_page.page.snippet_rows : null
             ScrollBar.vertical: OverflowScrollBar { policy: ScrollBar.AsNeeded }
             Accessible.role: Accessible.List
+            Accessible.name: "Snippets"
             delegate: SnippetRow {
                 required property var model
                 required property int index

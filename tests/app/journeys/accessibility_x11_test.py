@@ -3,13 +3,18 @@
 
 Tabbing through the home page lands, each time, on one control that reports itself focused and has a
 name; on the settings page the Smart Actions switch, drawn disabled until consent is given, reports
-itself disabled while the consent box beside it reports itself enabled; an open dialog (the licence
-notices, the delete confirmation) holds the one focused control, Tab after Tab.
+itself disabled while the consent box beside it reports itself enabled; every dialog, opened in turn,
+is one named frame whose controls are all named, and not by the value they show; the licence notices
+and the delete confirmation hold the one focused control, Tab after Tab. Combo boxes hold no unnamed
+text, scroll bars are named after their lists, the rows of a scrolled list report where they went,
+the tray balloon's close button is named, the main window reports itself disabled while the setup
+wizard holds it back, and the test-run controls of the test build can be reached.
 
 Usage: accessibility_x11_test.py PROGRAM. Needs DISPLAY. Exits 77 (skipped) only when no AT-SPI bus can
 be started."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -55,6 +60,11 @@ def window_manager_running():
     return check is not None and supporting_window("-id", check) == check
 
 
+def tray_shown():
+    shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^panel$"], capture_output=True, timeout=10)
+    return shown.returncode == 0
+
+
 class Program:
     def __init__(self, executable):
         import pyatspi
@@ -67,8 +77,10 @@ class Program:
         env.update({"XDG_DATA_HOME": os.path.join(self.home, "data"),
                     "XDG_RUNTIME_DIR": os.path.join(self.home, "run"),
                     "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
-                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                    "RARARODAR_TEST_OWNED_ROOT": "1"})
         self.window_manager = None
+        self.tray_host = None
         self.owner = None
         self.process = None
         try:
@@ -83,16 +95,22 @@ class Program:
             self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             wait_for(window_manager_running, 30)
-        # Copied text, so the home page's detail field has the text it is named by.
+        # A tray, so the first start tells its hotkey in the tray's balloon.
+        if shutil.which("trayer"):
+            self.tray_host = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                               "--height", "32", "--SetDockType", "true"], env=env,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(tray_shown, 15)
+        # Copied JSON, so the home page's detail field has text and the JSON preview can open.
         self.owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.owner.stdin.write("a copied line".encode())
+        self.owner.stdin.write('{"copied": ["a line", 2]}'.encode())
         self.owner.stdin.close()
         time.sleep(0.5)
         self.process = subprocess.Popen([executable], env=env)
 
     def close(self):
-        for child in (self.process, self.owner, self.window_manager):
+        for child in (self.process, self.owner, self.tray_host, self.window_manager):
             if child is not None and child.poll() is None:
                 child.terminate()
                 try:
@@ -182,7 +200,8 @@ def check_tabbing(program, failures):
 def check_settings_states(program, failures):
     """The switch drawn disabled reports disabled; the consent box beside it reports enabled."""
     pyatspi = program.pyatspi
-    settings = wait_for(lambda: program.find("push button", "Settings"), 10)
+    settings = wait_for(lambda: program.find("push button", "Settings")
+                        or program.find("push button", "Settings, selected"), 10)
     if not settings:
         failures.append("no Settings button to press")
         return
@@ -227,6 +246,7 @@ def check_macro_editor(program, failures):
                 if name not in combos:
                     failures.append("the custom AI editor has no combo box named %r; named: %s" % (name, sorted(combos)))
             seen_custom_ai.append(True)
+            check_dialog(program, failures, "the custom AI editor", "新しいAIコマンド")
         key("Escape")
     if not card:
         app = program.application()
@@ -241,9 +261,322 @@ def check_macro_editor(program, failures):
     for name in ("マクロ名", "説明", "入力チェック", "リスク", "AI に作らせる指示"):
         if name not in names:
             failures.append("the macro editor has no text field named %r; named: %s" % (name, sorted(names)))
+    editor = check_dialog(program, failures, "the macro editor", "クリップボード・マクロ")
+    if editor is None:
+        return
+    # A change left unsaved asks before the editor closes.
+    typed = type_into(program, editor, "マクロ名", "a11y")
+    if not typed:
+        failures.append("the macro editor's name field cannot be typed into")
+    if press_button(program, "Host API リファレンスを開く"):
+        check_dialog(program, failures, "the host API reference", "Host API リファレンス")
+        key("Escape")
+        wait_for(lambda: not find_frame(program, "Host API リファレンス", 0), 5)
+    else:
+        failures.append("the macro editor has no button that opens the host API reference")
     key("Escape")
+    if typed and check_dialog(program, failures, "the discard question", "変更の破棄") is not None:
+        press_button(program, "破棄して閉じる")
     wait_for(lambda: not program.find("panel", "クリップボード・マクロ"), 5)
 
+
+FRAME_ROLES = ("panel", "grouping", "dialog", "frame", "window", "filler")
+# Roles whose name is what a screen reader says for a control; a bar is read by the list it scrolls.
+NAMED_ROLES = CONTROL_ROLES | {"scroll bar"}
+TEXT_ROLES = {"text", "entry", "password text"}
+
+
+def text_value(node):
+    try:
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+    except Exception:
+        return ""
+
+
+def unnamed_or_value_named(program, container):
+    """The shown controls under `container` read without a name, or by the value they show."""
+    faults = []
+    for node, _ in program.shown(container):
+        role = node.getRoleName()
+        if role not in NAMED_ROLES:
+            continue
+        name = node.name.strip()
+        if not name:
+            faults.append("unnamed %s" % role)
+        elif role in TEXT_ROLES and name == text_value(node).strip():
+            faults.append("%s named by its value %r" % (role, name))
+    return faults
+
+
+def find_frame(program, name, limit=10):
+    def found():
+        for role in FRAME_ROLES:
+            hit = program.find(role, name)
+            if hit:
+                return hit
+        return None
+    return wait_for(found, limit)
+
+
+def check_dialog(program, failures, label, frame_name):
+    """The dialog is one named frame whose shown controls are named, and not by their values."""
+    found = find_frame(program, frame_name)
+    if not found:
+        app = program.application()
+        frames = [program.describe(n) for n, _ in program.shown(app) if n.getRoleName() in FRAME_ROLES and n.name] \
+            if app else []
+        failures.append("%s: no frame named %r is shown; named frames: %s" % (label, frame_name, frames))
+        return None
+    for fault in sorted(set(unnamed_or_value_named(program, found[0]))):
+        failures.append("%s (%s): %s" % (label, frame_name, fault))
+    print("checked the names of %s" % label)
+    return found[0]
+
+
+def press_button(program, name, role="push button"):
+    button = wait_for(lambda: program.find(role, name, True), 10)
+    if button:
+        button[0].queryAction().doAction(0)
+    return bool(button)
+
+
+def within(program, container, role, name):
+    for node, _ in program.shown(container, 0, True):
+        if node.getRoleName() == role and node.name == name:
+            return node
+    return None
+
+
+# Types into the named field of `container` as a user would: a click on it, then the keys.
+def type_into(program, container, name, text):
+    field = within(program, container, "text", name)
+    if field is None:
+        return False
+    x, y, width, height = extents(field)
+    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=False,
+                   timeout=10)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=False, timeout=20)
+    time.sleep(0.3)
+    return text in text_value(field)
+
+
+def check_snippet_dialogs(program, failures):
+    """The snippet editor, and the question that deletes a saved snippet (its row's Delete key)."""
+    if not press_button(program, "新規作成"):
+        failures.append("no button opens the snippet editor")
+        return
+    editor = check_dialog(program, failures, "the snippet editor", "新しい定型文")
+    if editor is None:
+        return
+    typed = type_into(program, editor, "Snippet title", "a11y") and type_into(program, editor, "Snippet content", "kept")
+    save = within(program, editor, "push button", "保存")
+    if not typed or save is None:
+        failures.append("the snippet editor cannot be filled in and saved")
+        key("Escape")
+        return
+    save.queryAction().doAction(0)
+    wait_for(lambda: not find_frame(program, "新しい定型文", 0), 5)
+    row = wait_for(lambda: next((n for n, _ in program.shown(program.application())
+                                 if n.getRoleName() == "list item" and n.name.startswith("a11y")), None), 5)
+    if row is None:
+        failures.append("the saved snippet has no row")
+        return
+    x, y, width, height = extents(row)
+    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=False,
+                   timeout=10)
+    key("Delete")
+    check_dialog(program, failures, "the snippet delete question", "Confirm deleting snippet")
+    key("Escape")
+    wait_for(lambda: not find_frame(program, "Confirm deleting snippet", 0), 5)
+
+
+def check_destination_dialogs(program, failures):
+    """The destination editor, and the question that deletes a saved destination."""
+    if not press_button(program, "追加"):
+        failures.append("no button opens the destination editor")
+        return
+    editor = check_dialog(program, failures, "the destination editor", "許可済み通信先")
+    if editor is None:
+        return
+    typed = type_into(program, editor, "表示名", "Example") and \
+        type_into(program, editor, "URL パターン", "https://example.com/*")
+    save = within(program, editor, "push button", "保存")
+    if not typed or save is None:
+        failures.append("the destination editor cannot be filled in and saved")
+        key("Escape")
+        return
+    save.queryAction().doAction(0)
+    wait_for(lambda: not find_frame(program, "許可済み通信先", 0), 5)
+    if not press_button(program, "Exampleを削除"):
+        failures.append("the saved destination has no delete button")
+        return
+    check_dialog(program, failures, "the destination delete question", "削除の確認")
+    key("Escape")
+    wait_for(lambda: not find_frame(program, "削除の確認", 0), 5)
+
+
+def by_keys(*names):
+    def opener(program):
+        for name in names:
+            key(name)
+        return True
+    return opener
+
+
+def by_press(name):
+    return lambda program: press_button(program, name)
+
+
+def dialog(label, opener, frame_name):
+    """A step that opens the dialog, checks it and closes it by Esc."""
+    def step(program, failures):
+        if not opener(program):
+            failures.append("%s could not be opened" % label)
+            return
+        check_dialog(program, failures, label, frame_name)
+        key("Escape")
+        wait_for(lambda: not find_frame(program, frame_name, 0), 5)
+    return step
+
+
+def page(name):
+    def step(program, failures):
+        if not press_button(program, name):
+            failures.append("no button leads to the %s page" % name)
+        time.sleep(0.5)
+    return step
+
+
+# The dialogs of the pages in turn, each opened as a user would from where the step before left the window.
+DIALOG_STEPS = (
+    dialog("the shortcut help", by_keys("question"), "キーボードショートカット"),
+    dialog("the command palette", by_keys("ctrl+shift+p"), "Command palette commands"),
+    dialog("the JSON preview", by_press("JSONツリー"), "JSON tree preview"),
+    page("History"),
+    dialog("the history clearing question", by_press("Clear unpinned history"), "Confirm clearing unpinned history"),
+    page("Snippets"),
+    check_snippet_dialogs,
+)
+
+
+def check_every_dialog(program, failures):
+    for step in DIALOG_STEPS:
+        step(program, failures)
+
+
+def check_combo_boxes(program, failures):
+    """A combo box holds no text a screen reader would read unnamed: its value is read from the box."""
+    app = program.application()
+    combos = [n for n, _ in program.shown(app, 0, True) if n.getRoleName() == "combo box"] if app else []
+    if not combos:
+        failures.append("the settings page shows no combo box")
+    for combo in combos:
+        for node, _ in program.shown(combo, 0, True):
+            if node != combo and node.getRoleName() in TEXT_ROLES and not node.name.strip():
+                failures.append("the combo box %r holds an unnamed %s" % (combo.name, node.getRoleName()))
+
+
+def check_hotkey_buttons(program, failures):
+    """The buttons that record a hotkey are read by what the key is for, not by the key they show."""
+    app = program.application()
+    buttons = [n for n, _ in program.shown(app, 0, True) if n.getRoleName() == "push button"] if app else []
+    recorders = [n for n in buttons if n.name.endswith("を記録")]
+    if not recorders:
+        failures.append("the settings page has no button that records a hotkey by name")
+    for node in buttons:
+        if re.match(r"^(Ctrl|Shift|Alt)( \+ |$)", node.name):
+            failures.append("a button is named by the hotkey it shows: %r" % node.name)
+
+
+def check_scroll_bars(program, failures, where):
+    """Every shown scroll bar is named after the view it scrolls."""
+    app = program.application()
+    for node, _ in (program.shown(app) if app else []):
+        if node.getRoleName() == "scroll bar":
+            view = node.parent
+            if not node.name.strip() or (view is not None and view.name and node.name != view.name):
+                failures.append("on %s a scroll bar is named %r in the view %r" % (
+                    where, node.name, view.name if view is not None else None))
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(0)  # screen coordinates
+    return box.x, box.y, box.width, box.height
+
+
+def check_scrolled_rows(program, failures):
+    """The rows a scroll moves report where they went: each row still in view moved by the same step, and the
+    rows are placed inside the list."""
+    found = program.find("list", "Transformations")
+    if not found:
+        failures.append("the transformation list is not exposed by its name")
+        return
+    rows = found[0]
+    before = {n.name: extents(n) for n, _ in program.shown(rows) if n.getRoleName() == "push button"}
+    x, y, width, height = extents(rows)
+    subprocess.run(["xdotool", "mousemove", str(x + width // 3), str(y + height // 2)], check=False, timeout=10)
+    for _ in range(3):
+        subprocess.run(["xdotool", "click", "5"], check=False, timeout=10)
+        time.sleep(0.1)
+    time.sleep(1.0)
+    after = {n.name: extents(n) for n, _ in program.shown(rows, 0, True) if n.getRoleName() == "push button"}
+    steps = {after[name][1] - before[name][1] for name in before if name in after}
+    if not steps or steps == {0}:
+        failures.append("the wheel moved no row of the transformation list")
+    elif len(steps) != 1:
+        failures.append("the rows of the scrolled transformation list moved by different steps: %s" % sorted(steps))
+    if not any(y <= box[1] < y + height for box in after.values()):
+        failures.append("no row of the scrolled transformation list reports a place inside it: %s" % after)
+
+
+def frame_enabled(program, name):
+    found = find_frame(program, name, 0)
+    if not found:
+        return None
+    state = found[1]
+    return state.contains(program.pyatspi.STATE_ENABLED) and state.contains(program.pyatspi.STATE_SENSITIVE)
+
+
+def check_setup_wizard(program, failures):
+    """While the setup wizard is open the main window's frame reports itself disabled; enabled after."""
+    main = "Rararodar Native"
+    if frame_enabled(program, main) is not True:
+        failures.append("the main window's frame reports itself disabled before the wizard opens")
+    if not press_button(program, "かんたんセットアップ"):
+        failures.append("no button opens the setup wizard")
+        return
+    wizard = check_dialog(program, failures, "the setup wizard", "AI セットアップウィザード")
+    if wizard is not None and wait_for(lambda: frame_enabled(program, main) is False, 5) is not True:
+        failures.append("the main window's frame reports itself enabled while the setup wizard holds it back")
+    key("Escape")
+    if not wait_for(lambda: frame_enabled(program, main) is True, 10):
+        failures.append("the main window's frame does not report itself enabled once the wizard is closed")
+
+
+def check_test_run_controls(program, failures):
+    """In the test build the test-run controls can be reached while shown."""
+    for role, name in (("push button", "保存したマクロをテスト実行"), ("text", "保存したマクロの定義 ID")):
+        if not program.find(role, name):
+            failures.append("the test-run %s %r is not reachable" % (role, name))
+
+
+def check_balloon(program, failures):
+    """The tray balloon's close button is named."""
+    app = program.application()
+    # The balloon is a window of its own beside the main one.
+    balloons = [app.getChildAtIndex(i) for i in range(app.childCount)] if app else []
+    balloons = [n for n in balloons if n is not None and n.name != "Rararodar Native"]
+    buttons = [n for balloon in balloons for n, _ in program.shown(balloon, 0, True)
+               if n.getRoleName() == "push button"]
+    if not buttons:
+        failures.append("the tray is there but no balloon with a button is exposed: %s" % [
+            program.describe(app.getChildAtIndex(i)) for i in range(app.childCount)])
+        return
+    for button in buttons:
+        if not button.name.strip():
+            failures.append("the tray balloon has an unnamed button")
 
 def inside(node, container):
     for _ in range(80):
@@ -278,25 +611,20 @@ def check_dialog_focus(program, failures, dialog_name, tabs=3):
     print("%s holds the focus: %s" % (dialog_name, program.describe(focused[0])))
 
 
-def press_button(program, name):
-    button = wait_for(lambda: program.find("push button", name, True), 10)
-    if button:
-        button[0].queryAction().doAction(0)
-    return bool(button)
-
-
 def check_dialogs(program, failures):
     """On the settings page the licence notices hold the focus, then the history page's delete confirmation
     (opened by keys)."""
     if not press_button(program, "ライセンス情報を表示"):
         failures.append("no licence button to press")
     else:
+        check_dialog(program, failures, "the licence notices", "ライセンス情報")
         check_dialog_focus(program, failures, "ライセンス情報")
         key("Escape")
     key("ctrl+shift+alt+v")
     time.sleep(1.0)
     key("Down")
     key("Delete")
+    check_dialog(program, failures, "the history delete question", "Confirm deleting history item")
     check_dialog_focus(program, failures, "Confirm deleting history item")
     key("Escape")
 
@@ -317,6 +645,8 @@ def run(executable):
             failures.append("the program never appeared on the accessibility bus")
         else:
             time.sleep(1.0)
+            if program.tray_host is not None and tray_shown():
+                check_balloon(program, failures)
             key("ctrl+shift+v")
             if not wait_for(lambda: program.find("push button", "History"), 20):
                 failures.append("the main window's navigation is not exposed")
@@ -324,7 +654,16 @@ def run(executable):
                 subprocess.run(["import", "-window", "root", os.path.join(
                     os.environ.get("RARARODAR_SCREENSHOT_DIR", program.home), "a11y-home.png")], check=False)
                 check_tabbing(program, failures)
+                check_scroll_bars(program, failures, "the home page")
+                check_scrolled_rows(program, failures)
+                check_test_run_controls(program, failures)
+                check_every_dialog(program, failures)
                 check_settings_states(program, failures)
+                check_combo_boxes(program, failures)
+                check_hotkey_buttons(program, failures)
+                check_scroll_bars(program, failures, "the settings page")
+                check_setup_wizard(program, failures)
+                check_destination_dialogs(program, failures)
                 check_macro_editor(program, failures)
                 check_dialogs(program, failures)
     finally:

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <string_view>
 
 namespace rararodar {
 namespace {
@@ -23,13 +25,13 @@ bool is_compact(const nlohmann::json& value) {
   return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == kCompactTextSubtype;
 }
 
-size_t compact_size(const nlohmann::json::binary_t& bytes) {
+size_t compact_size(std::span<const uint8_t> bytes) {
   size_t size = 0;
   for (size_t index = 0; index < kSizeBytes; ++index) size |= size_t{bytes[index]} << (8 * index);
   return size;
 }
 
-std::optional<nlohmann::json> compacted(const std::string& text) {
+std::optional<nlohmann::json::binary_t::container_type> compacted_bytes(std::string_view text) {
   if (text.size() < kCompactTextFromBytes || text.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   nlohmann::json::binary_t::container_type bytes(kHeaderBytes + compressBound(static_cast<uLong>(text.size())));
   for (size_t index = 0; index < kSizeBytes; ++index) bytes[index] = static_cast<uint8_t>(text.size() >> (8 * index));
@@ -46,11 +48,17 @@ std::optional<nlohmann::json> compacted(const std::string& text) {
     bytes.insert(bytes.end(), text.begin(), text.end());
   }
   bytes.shrink_to_fit();
-  return nlohmann::json::binary(std::move(bytes), kCompactTextSubtype);
+  return bytes;
+}
+
+std::optional<nlohmann::json> compacted(const std::string& text) {
+  auto bytes = compacted_bytes(text);
+  if (!bytes) return std::nullopt;
+  return nlohmann::json::binary(std::move(*bytes), kCompactTextSubtype);
 }
 
 // At most `most` bytes of the text; none when its bytes are damaged.
-std::optional<std::string> inflated(const nlohmann::json::binary_t& bytes, size_t most) {
+std::optional<std::string> inflated(std::span<const uint8_t> bytes, size_t most) {
   if (bytes.size() < kHeaderBytes) return std::nullopt;
   const size_t size = compact_size(bytes);
   const auto* data = bytes.data() + kHeaderBytes;
@@ -90,7 +98,32 @@ void for_each_text_field(Json& item, auto&& visit) {
   }
 }
 
+std::span<const uint8_t> byte_span(std::string_view bytes) {
+  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
+
 }  // namespace
+
+std::optional<std::string> compact_text_bytes(std::string_view text) {
+  auto bytes = compacted_bytes(text);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+nlohmann::json compact_text_value(std::string_view bytes) {
+  const auto span = byte_span(bytes);
+  return nlohmann::json::binary(nlohmann::json::binary_t::container_type(span.begin(), span.end()), kCompactTextSubtype);
+}
+
+std::optional<std::string> compact_bytes_of(const nlohmann::json& value) {
+  if (!is_compact(value)) return std::nullopt;
+  const auto& bytes = value.get_binary();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<std::string> inflated_compact_text(std::string_view bytes) {
+  return inflated(byte_span(bytes), std::numeric_limits<size_t>::max());
+}
 
 bool compact_item_texts(nlohmann::json& item) {
   bool any = false;

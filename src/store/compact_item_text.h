@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rararodar {
@@ -25,6 +26,14 @@ bool has_compact_texts(const nlohmann::json& item);
 nlohmann::json expanded_item(const nlohmann::json& item);
 // What a writer writes for `item`: the item itself, or its expanded copy made in `scratch`.
 const nlohmann::json& item_as_written(const nlohmann::json& item, std::optional<nlohmann::json>& scratch);
+
+// The compact form of a long text, as bytes; none when the text is too short to be held compact.
+std::optional<std::string> compact_text_bytes(std::string_view text);
+// The field value of compact bytes, and back; none when the value holds no compact text.
+nlohmann::json compact_text_value(std::string_view bytes);
+std::optional<std::string> compact_bytes_of(const nlohmann::json& value);
+// The whole text of compact bytes; none when they are damaged.
+std::optional<std::string> inflated_compact_text(std::string_view bytes);
 
 // A record's text field: a JSON string, or a text held compact.
 bool is_stored_text(const nlohmann::json& value);

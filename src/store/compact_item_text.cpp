@@ -137,15 +137,6 @@ bool compact_item_texts(nlohmann::json& item) {
   return any;
 }
 
-size_t compact_items_texts(std::vector<nlohmann::json>& items, size_t most) {
-  size_t compacted_items = 0;
-  for (auto& item : items) {
-    if (compacted_items == most) break;
-    compacted_items += compact_item_texts(item) ? 1 : 0;
-  }
-  return compacted_items;
-}
-
 bool has_compact_texts(const nlohmann::json& item) {
   bool any = false;
   for_each_text_field(item, [&any](const nlohmann::json& field) {

@@ -19,8 +19,6 @@ inline constexpr size_t kCompactTextFromBytes = 2048;
 
 // Holds the item's long texts compact; false when it held none as a string. Idempotent.
 bool compact_item_texts(nlohmann::json& item);
-// Compacts the first `most` items that hold a long text as a string; how many there were.
-size_t compact_items_texts(std::vector<nlohmann::json>& items, size_t most);
 bool has_compact_texts(const nlohmann::json& item);
 // The item as its files hold it: every compact text back as its string.
 nlohmann::json expanded_item(const nlohmann::json& item);

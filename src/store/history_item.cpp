@@ -303,6 +303,11 @@ void HistoryItem::set_pinned(bool pinned) {
   pinned_ = {KnownSlot::Value, pinned};
 }
 
+bool HistoryItem::has_other_keys() const {
+  return !other_.is_null() || (original_.holds_value() && !original_.value.other.is_null()) ||
+         (result_ && !result_->other.is_null());
+}
+
 bool HistoryItem::compact_texts() {
   bool any = original_.holds_value() && compact_record(original_.value);
   if (result_) any = compact_record(*result_) || any;

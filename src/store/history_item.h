@@ -112,6 +112,9 @@ class HistoryItem {
   const StoredRecordFields* original() const { return original_.holds_value() ? &original_.value : nullptr; }
   const StoredRecordFields* result() const { return result_ ? result_.get() : nullptr; }
 
+  // Holds keys (or values of known keys) outside the typed fields, at any level.
+  bool has_other_keys() const;
+
   void set_timestamp(std::string timestamp);
   void set_pinned(bool pinned);
   // Holds the long texts of both records compact; false when there was none to compact.

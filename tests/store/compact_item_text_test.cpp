@@ -46,6 +46,7 @@ json item_with(const std::string& text, const std::string& html) {
 }
 
 const json& original_text_of(const json& item) { return item["OriginalClipboardData"]["TextData"]; }
+json original_text_of(const HistoryItem& item) { return item.json()["OriginalClipboardData"]["TextData"]; }
 
 TEST(CompactItemText, LongTextsAreHeldCompactAndComeBackWhole) {
   struct Case {
@@ -172,7 +173,7 @@ TEST(CompactItemText, TheStoreWritesAndReadsBackTheLongTextsItHoldsCompact) {
   EXPECT_TRUE(compact_store_texts(*store, 1));
   EXPECT_FALSE(compact_store_texts(*store, 1));
   ASSERT_TRUE(original_text_of(store->items.front()).is_binary());
-  auto data = read_stored_clipboard_data(store->items.front()["OriginalClipboardData"], store->images_dir);
+  auto data = read_stored_clipboard_data(store->items.front().json()["OriginalClipboardData"], store->images_dir);
   ASSERT_TRUE(data);
   EXPECT_EQ(data->text(), long_text);
   auto entries = list_entries(*store);

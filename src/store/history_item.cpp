@@ -11,28 +11,29 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Takes `key` out of `rest` into `field` when its value has the field's shape (`read` gives the value, none when
-// it has another); a value of any other shape stays in `rest`.
+// Reads a known key's `value` into `field` when it has the field's shape (`read` gives the value, none when it has
+// another); false when the value belongs among the other keys. Every text is copied: the parsed document is let go
+// whole afterwards, and nothing of it may stay pinned between the pages it held.
 template <typename T, typename Read>
-void take_known(Json& rest, const char* key, KnownField<T>& field, Read read, bool empty_array_counts = false) {
-  const auto found = rest.find(key);
-  if (found == rest.end()) return;
-  if (found->is_null()) {
+bool read_known(const Json& value, KnownField<T>& field, Read read, bool empty_array_counts = false) {
+  if (value.is_null()) {
     field.slot = KnownSlot::Null;
-  } else if (empty_array_counts && found->is_array() && found->empty()) {
-    field.slot = KnownSlot::EmptyArray;
-  } else if (auto value = read(*found)) {
-    field.slot = KnownSlot::Value;
-    field.value = std::move(*value);
-  } else {
-    return;
+    return true;
   }
-  rest.erase(found);
+  if (empty_array_counts && value.is_array() && value.empty()) {
+    field.slot = KnownSlot::EmptyArray;
+    return true;
+  }
+  auto read_value = read(value);
+  if (!read_value) return false;
+  field.slot = KnownSlot::Value;
+  field.value = std::move(*read_value);
+  return true;
 }
 
-std::optional<std::string> read_string(Json& value) {
+std::optional<std::string> read_string(const Json& value) {
   if (!value.is_string()) return std::nullopt;
-  return std::move(value.get_ref<std::string&>());
+  return std::string(value.get_ref<const std::string&>());
 }
 
 std::optional<KnownInteger> read_integer(const Json& value) {
@@ -50,28 +51,41 @@ std::optional<bool> read_boolean(const Json& value) {
   return value.get<bool>();
 }
 
+std::optional<StoredText> read_text(const Json& value) { return StoredText::of(value); }
+
 // Only null or an empty array is held here; a list with elements stays among the other keys.
-KnownSlot take_empty_list(Json& rest, const char* key) {
+bool read_empty_list(const Json& value, KnownSlot& slot) {
   KnownField<bool> field;
-  take_known(rest, key, field, [](const Json&) { return std::optional<bool>(); }, true);
-  return field.slot;
+  if (!read_known(value, field, [](const Json&) { return std::optional<bool>(); }, true)) return false;
+  slot = field.slot;
+  return true;
+}
+
+void keep_other(Json& other, const std::string& key, const Json& value) {
+  if (other.is_null()) other = Json::object();
+  other[key] = value;
+}
+
+std::optional<StoredRecordFields> read_record(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  StoredRecordFields record;
+  for (auto member = value.begin(); member != value.end(); ++member) {
+    const std::string& key = member.key();
+    const Json& field = member.value();
+    const bool known = key == "DataType"        ? read_known(field, record.data_type, read_integer)
+                       : key == "Formats"       ? read_known(field, record.formats, read_integer)
+                       : key == "TextData"      ? read_known(field, record.text, read_text)
+                       : key == "HtmlData"      ? read_known(field, record.html, read_text)
+                       : key == "ImageFilePath" ? read_known(field, record.image_file_path, read_string)
+                       : key == "FilePathsData" ? read_empty_list(field, record.file_paths)
+                       : key == "UnknownFormats" ? read_empty_list(field, record.unknown_formats)
+                                                 : false;
+    if (!known) keep_other(record.other, key, field);
+  }
+  return record;
 }
 
 Json other_keys(const Json& object) { return object.empty() ? Json(nullptr) : object; }
-
-std::optional<StoredRecordFields> read_record(Json& value) {
-  if (!value.is_object()) return std::nullopt;
-  StoredRecordFields record;
-  take_known(value, "DataType", record.data_type, read_integer);
-  take_known(value, "Formats", record.formats, read_integer);
-  take_known(value, "TextData", record.text, [](const Json& field) { return StoredText::of(field); });
-  take_known(value, "HtmlData", record.html, [](const Json& field) { return StoredText::of(field); });
-  take_known(value, "ImageFilePath", record.image_file_path, read_string);
-  record.file_paths = take_empty_list(value, "FilePathsData");
-  record.unknown_formats = take_empty_list(value, "UnknownFormats");
-  record.other = other_keys(value);
-  return record;
-}
 
 template <typename T, typename Write>
 void put_known(Json& object, const char* key, const KnownField<T>& field, Write write) {
@@ -159,28 +173,32 @@ Json StoredText::written() const {
   return compact_text_value(bytes_);
 }
 
-HistoryItem::HistoryItem(Json item) {
+HistoryItem::HistoryItem(const Json& item) {
   if (!item.is_object()) {
     is_object_ = false;
-    other_ = std::move(item);
+    other_ = item;
     content_digest_ = digest_of_content();
     return;
   }
-  Json rest = std::move(item);
-  take_known(rest, "Id", id_, read_string);
-  take_known(rest, "Timestamp", timestamp_, read_string);
-  take_known(rest, "TransformationName", transformation_name_, read_string);
-  take_known(rest, "ContentHash", content_hash_, read_string);
-  take_known(rest, "ContentHashVersion", content_hash_version_, read_integer);
-  take_known(rest, "OriginalDataType", original_data_type_, read_integer);
-  take_known(rest, "ResultDataType", result_data_type_, read_integer);
-  take_known(rest, "IsPinned", pinned_, read_boolean);
-  take_known(rest, "OriginalClipboardData", original_, read_record);
   KnownField<StoredRecordFields> result;
-  take_known(rest, "ResultClipboardData", result, read_record);
+  for (auto member = item.begin(); member != item.end(); ++member) {
+    const std::string& key = member.key();
+    const Json& value = member.value();
+    const bool known = key == "Id"                      ? read_known(value, id_, read_string)
+                       : key == "Timestamp"             ? read_known(value, timestamp_, read_string)
+                       : key == "TransformationName"    ? read_known(value, transformation_name_, read_string)
+                       : key == "ContentHash"           ? read_known(value, content_hash_, read_string)
+                       : key == "ContentHashVersion"    ? read_known(value, content_hash_version_, read_integer)
+                       : key == "OriginalDataType"      ? read_known(value, original_data_type_, read_integer)
+                       : key == "ResultDataType"        ? read_known(value, result_data_type_, read_integer)
+                       : key == "IsPinned"              ? read_known(value, pinned_, read_boolean)
+                       : key == "OriginalClipboardData" ? read_known(value, original_, read_record)
+                       : key == "ResultClipboardData"   ? read_known(value, result, read_record)
+                                                        : false;
+    if (!known) keep_other(other_, key, value);
+  }
   result_slot_ = result.slot;
   if (result.holds_value()) result_ = std::make_unique<StoredRecordFields>(std::move(result.value));
-  other_ = other_keys(rest);
   content_digest_ = digest_of_content();
 }
 

@@ -82,7 +82,7 @@ class HistoryItem {
  public:
   HistoryItem() = default;
   // Any JSON value: a value that is not an object is kept whole and given back as it was.
-  explicit HistoryItem(nlohmann::json item);
+  explicit HistoryItem(const nlohmann::json& item);
   HistoryItem(const HistoryItem& other);
   HistoryItem& operator=(const HistoryItem& other);
   HistoryItem(HistoryItem&&) noexcept = default;

@@ -18,8 +18,6 @@ constexpr std::uint64_t kCompactTextSubtype = 0x54;
 constexpr size_t kSizeBytes = 4;
 constexpr size_t kHeaderBytes = kSizeBytes + 1;
 enum class Form : uint8_t { Stored = 0, Deflated = 1 };
-constexpr std::array<const char*, 2> kRecords = {"OriginalClipboardData", "ResultClipboardData"};
-constexpr std::array<const char*, 2> kTextFields = {"TextData", "HtmlData"};
 
 bool is_compact(const nlohmann::json& value) {
   return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == kCompactTextSubtype;
@@ -51,12 +49,6 @@ std::optional<nlohmann::json::binary_t::container_type> compacted_bytes(std::str
   return bytes;
 }
 
-std::optional<nlohmann::json> compacted(const std::string& text) {
-  auto bytes = compacted_bytes(text);
-  if (!bytes) return std::nullopt;
-  return nlohmann::json::binary(std::move(*bytes), kCompactTextSubtype);
-}
-
 // At most `most` bytes of the text; none when its bytes are damaged.
 std::optional<std::string> inflated(std::span<const uint8_t> bytes, size_t most) {
   if (bytes.size() < kHeaderBytes) return std::nullopt;
@@ -85,19 +77,6 @@ std::optional<std::string> inflated(std::span<const uint8_t> bytes, size_t most)
   return text;
 }
 
-template <typename Json>
-void for_each_text_field(Json& item, auto&& visit) {
-  if (!item.is_object()) return;
-  for (const char* record_key : kRecords) {
-    auto record = item.find(record_key);
-    if (record == item.end() || !record->is_object()) continue;
-    for (const char* field_key : kTextFields) {
-      auto field = record->find(field_key);
-      if (field != record->end()) visit(*field);
-    }
-  }
-}
-
 std::span<const uint8_t> byte_span(std::string_view bytes) {
   return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
@@ -123,41 +102,6 @@ std::optional<std::string> compact_bytes_of(const nlohmann::json& value) {
 
 std::optional<std::string> inflated_compact_text(std::string_view bytes) {
   return inflated(byte_span(bytes), std::numeric_limits<size_t>::max());
-}
-
-bool compact_item_texts(nlohmann::json& item) {
-  bool any = false;
-  for_each_text_field(item, [&any](nlohmann::json& field) {
-    if (!field.is_string()) return;
-    if (auto compact = compacted(field.get_ref<const std::string&>())) {
-      field = std::move(*compact);
-      any = true;
-    }
-  });
-  return any;
-}
-
-bool has_compact_texts(const nlohmann::json& item) {
-  bool any = false;
-  for_each_text_field(item, [&any](const nlohmann::json& field) {
-    any = any || is_compact(field);
-  });
-  return any;
-}
-
-nlohmann::json expanded_item(const nlohmann::json& item) {
-  nlohmann::json copy = item;
-  for_each_text_field(copy, [](nlohmann::json& field) {
-    if (!is_compact(field)) return;
-    // A compact text that no longer inflates stays binary: writers refuse it rather than lose the text quietly.
-    if (auto text = stored_text(field)) field = std::move(*text);
-  });
-  return copy;
-}
-
-const nlohmann::json& item_as_written(const nlohmann::json& item, std::optional<nlohmann::json>& scratch) {
-  if (!has_compact_texts(item)) return item;
-  return scratch.emplace(expanded_item(item));
 }
 
 bool is_stored_text(const nlohmann::json& value) { return value.is_string() || is_compact(value); }

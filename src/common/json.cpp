@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <ranges>
 #include <vector>
@@ -212,8 +212,9 @@ std::string write_json_pretty_array(size_t count, size_t expected_bytes,
                                     const std::function<nlohmann::json(size_t index)>& element_at) {
   std::string out;
   out.reserve(expected_bytes);
-  write_json_array(out, std::views::iota(size_t{0}, count), pretty_json,
-                   [&](std::string& text, size_t index, JsonLayout inner) { write_value(text, element_at(index), inner); });
+  write_json_array(
+      out, std::views::iota(size_t{0}, count), pretty_json,
+      [&](std::string& text, size_t index, JsonLayout inner) { write_value(text, element_at(index), inner); });
   return out;
 }
 std::string write_json_compact(const nlohmann::json& value) { return write(value, JsonLayout{}, false); }

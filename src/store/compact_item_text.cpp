@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -91,7 +90,8 @@ std::optional<std::string> compact_text_bytes(std::string_view text) {
 
 nlohmann::json compact_text_value(std::string_view bytes) {
   const auto span = byte_span(bytes);
-  return nlohmann::json::binary(nlohmann::json::binary_t::container_type(span.begin(), span.end()), kCompactTextSubtype);
+  return nlohmann::json::binary(nlohmann::json::binary_t::container_type(span.begin(), span.end()),
+                                kCompactTextSubtype);
 }
 
 std::optional<std::string> compact_bytes_of(const nlohmann::json& value) {

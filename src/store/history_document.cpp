@@ -113,8 +113,8 @@ std::vector<std::expected<HistoryEntry, HistoryStoreError>> read_each_item(std::
 
 // The strict rules over items already parsed: the entries, or the first fault.
 template <typename Element>
-[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_items_strictly(std::span<const Element> items,
-                                                                                ItemTexts texts) {
+[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_items_strictly(
+    std::span<const Element> items, ItemTexts texts) {
   if (items.size() > kHistoryMaxItems) return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::TooManyItems));
   auto results = read_each_item<Element>(items, texts);
   std::vector<HistoryEntry> entries;

@@ -32,9 +32,7 @@ std::set<std::string> lower_ids(const std::vector<HistoryItem>& items) {
 
 const std::string* timestamp_of(const HistoryItem& item) { return item.timestamp(); }
 
-bool same_timestamp(const std::string* a, const std::string* b) {
-  return a != nullptr && b != nullptr && *a == *b;
-}
+bool same_timestamp(const std::string* a, const std::string* b) { return a != nullptr && b != nullptr && *a == *b; }
 
 // The held items that another program removed from `file_items`, with the time each was held with. The store's
 // items run newest first, and an item's Timestamp is the time it came or came again to the top. So a held item
@@ -43,7 +41,7 @@ bool same_timestamp(const std::string* a, const std::string* b) {
 // may have come after the file was made, and is kept. Items the store removed itself and brought back by an
 // undo are left alone: the file may lack them for the store's own removal.
 std::map<std::string, const std::string*> removed_elsewhere(const HistoryFullStore& store,
-                                                               const std::vector<HistoryItem>& file_items) {
+                                                            const std::vector<HistoryItem>& file_items) {
   std::unordered_map<std::string, const std::string*> in_file;
   in_file.reserve(file_items.size());
   for (const auto& item : file_items) {
@@ -77,8 +75,7 @@ void keep_brought_back(std::map<std::string, const std::string*>& removed, const
   }
 }
 
-void drop_removed_elsewhere(std::vector<HistoryItem>& items,
-                            const std::map<std::string, const std::string*>& removed) {
+void drop_removed_elsewhere(std::vector<HistoryItem>& items, const std::map<std::string, const std::string*>& removed) {
   if (removed.empty()) return;
   std::erase_if(items, [&](const HistoryItem& item) {
     auto id = lower_id_of(item);

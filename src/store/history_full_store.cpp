@@ -143,8 +143,8 @@ void save_removals(HistoryFullStore& store) {
 
 // The text that will be written, checked by the strict reader's rules. The items are checked as values:
 // the writer's text reads back as the same values, so parsing it again would only repeat the work.
-[[nodiscard]] std::expected<std::string, HistoryFullStoreError> serialize_checked(
-    const std::vector<HistoryItem>& items, size_t expected_bytes = 0) {
+[[nodiscard]] std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::vector<HistoryItem>& items,
+                                                                                  size_t expected_bytes = 0) {
   auto bytes = serialize_history_items(items, expected_bytes);
   if (!bytes) return bytes;
   if (bytes->size() > kHistoryDocumentMaxBytes || !check_history_items_strict(items)) {
@@ -180,9 +180,10 @@ std::set<std::string> image_references_of(const std::vector<HistoryItem>& items)
 }
 
 std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<HistoryItem>& items,
-                                                                         size_t expected_bytes) {
+                                                                          size_t expected_bytes) {
   try {
-    return write_json_pretty_array(items.size(), expected_bytes, [&items](size_t index) { return items[index].written(); });
+    return write_json_pretty_array(items.size(), expected_bytes,
+                                   [&items](size_t index) { return items[index].written(); });
   } catch (const nlohmann::json::exception& error) {
     return std::unexpected(HistoryFullStoreError::json(error.what()));
   }

@@ -155,7 +155,8 @@ bool compact_store_texts(HistoryFullStore& store, size_t most);
 // changed by another program is taken in first (take_in_changed_document), never overwritten unread; one
 // changed while the write is under way, up to the moment of the rename, is taken in and the write goes again
 // (a few times at most).
-[[nodiscard]] std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<HistoryItem> new_items);
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store,
+                                                                        std::vector<HistoryItem> new_items);
 
 // As write_document, for a change made to the store's own items in place through `edits`. On failure the edits
 // are undone and the store holds its items as before; only a file changed by another program, once taken in,
@@ -203,8 +204,10 @@ struct HistoryJournalRewrite {
 void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& error);
 
 // Writes the undo copy, then the document; the undo copy is put back when the document write fails.
-[[nodiscard]] std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<HistoryItem> new_items,
-                                                            std::vector<HistoryItem> undo_items, uint64_t undo_count);
+[[nodiscard]] std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store,
+                                                                          std::vector<HistoryItem> new_items,
+                                                                          std::vector<HistoryItem> undo_items,
+                                                                          uint64_t undo_count);
 
 // The undo list with the number of its items missing from `items` (exact Id comparison), or none.
 std::optional<std::pair<std::vector<HistoryItem>, uint64_t>> count_restorable_undo_items(

@@ -49,7 +49,7 @@ bool valid_append_arguments(std::string_view id, std::string_view timestamp, std
 }  // namespace
 
 std::pair<std::vector<HistoryItem>, uint64_t> merge_missing_items(const std::vector<HistoryItem>& current,
-                                                                     const std::vector<HistoryItem>& snapshot) {
+                                                                  const std::vector<HistoryItem>& snapshot) {
   std::unordered_map<std::string, size_t> current_positions;
   for (size_t index = 0; index < current.size(); ++index) {
     if (auto id = lower_id(current[index])) current_positions.emplace(std::move(*id), index);

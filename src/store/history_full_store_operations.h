@@ -79,7 +79,7 @@ using HistoryAppendResult = std::expected<HistoryAppendOutcome, HistoryFullStore
 // first item that followed it in the snapshot and is in `current`, those without such a follower to the end.
 // Also gives how many were put in.
 std::pair<std::vector<HistoryItem>, uint64_t> merge_missing_items(const std::vector<HistoryItem>& current,
-                                                                     const std::vector<HistoryItem>& snapshot);
+                                                                  const std::vector<HistoryItem>& snapshot);
 
 const HistoryItem* find_item_by_id(const std::vector<HistoryItem>& items, std::string_view id);
 std::optional<size_t> find_item_by_content_hash(const std::vector<HistoryItem>& items, std::string_view hash);

@@ -56,7 +56,9 @@ std::optional<StoredText> read_text(const Json& value) { return StoredText::of(v
 // Only null or an empty array is held here; a list with elements stays among the other keys.
 bool read_empty_list(const Json& value, KnownSlot& slot) {
   KnownField<bool> field;
-  if (!read_known(value, field, [](const Json&) { return std::optional<bool>(); }, true)) return false;
+  if (!read_known(
+          value, field, [](const Json&) { return std::optional<bool>(); }, true))
+    return false;
   slot = field.slot;
   return true;
 }
@@ -72,12 +74,12 @@ std::optional<StoredRecordFields> read_record(const Json& value) {
   for (auto member = value.begin(); member != value.end(); ++member) {
     const std::string& key = member.key();
     const Json& field = member.value();
-    const bool known = key == "DataType"        ? read_known(field, record.data_type, read_integer)
-                       : key == "Formats"       ? read_known(field, record.formats, read_integer)
-                       : key == "TextData"      ? read_known(field, record.text, read_text)
-                       : key == "HtmlData"      ? read_known(field, record.html, read_text)
-                       : key == "ImageFilePath" ? read_known(field, record.image_file_path, read_string)
-                       : key == "FilePathsData" ? read_empty_list(field, record.file_paths)
+    const bool known = key == "DataType"         ? read_known(field, record.data_type, read_integer)
+                       : key == "Formats"        ? read_known(field, record.formats, read_integer)
+                       : key == "TextData"       ? read_known(field, record.text, read_text)
+                       : key == "HtmlData"       ? read_known(field, record.html, read_text)
+                       : key == "ImageFilePath"  ? read_known(field, record.image_file_path, read_string)
+                       : key == "FilePathsData"  ? read_empty_list(field, record.file_paths)
                        : key == "UnknownFormats" ? read_empty_list(field, record.unknown_formats)
                                                  : false;
     if (!known) keep_other(record.other, key, field);
@@ -90,17 +92,10 @@ Json other_keys(const Json& object) { return object.empty() ? Json(nullptr) : ob
 template <typename T, typename Write>
 void put_known(Json& object, const char* key, const KnownField<T>& field, Write write) {
   switch (field.slot) {
-    case KnownSlot::Absent:
-      return;
-    case KnownSlot::Null:
-      object[key] = nullptr;
-      return;
-    case KnownSlot::EmptyArray:
-      object[key] = Json::array();
-      return;
-    case KnownSlot::Value:
-      object[key] = write(field.value);
-      return;
+    case KnownSlot::Absent: return;
+    case KnownSlot::Null: object[key] = nullptr; return;
+    case KnownSlot::EmptyArray: object[key] = Json::array(); return;
+    case KnownSlot::Value: object[key] = write(field.value); return;
   }
 }
 
@@ -344,8 +339,8 @@ bool operator==(const HistoryItem& left, const HistoryItem& right) {
          left.transformation_name_ == right.transformation_name_ && left.content_hash_ == right.content_hash_ &&
          left.content_hash_version_ == right.content_hash_version_ &&
          left.original_data_type_ == right.original_data_type_ && left.result_data_type_ == right.result_data_type_ &&
-         left.pinned_ == right.pinned_ && left.original_ == right.original_ && left.result_slot_ == right.result_slot_ &&
-         left.other_ == right.other_ && left.is_object_ == right.is_object_;
+         left.pinned_ == right.pinned_ && left.original_ == right.original_ &&
+         left.result_slot_ == right.result_slot_ && left.other_ == right.other_ && left.is_object_ == right.is_object_;
 }
 
 }  // namespace rararodar

@@ -71,7 +71,7 @@ struct StoredRecordFields {
   KnownField<StoredText> text;
   KnownField<StoredText> html;
   KnownField<std::string> image_file_path;
-  KnownSlot file_paths = KnownSlot::Absent;      // Value is never used: a non-empty list stays in `other`
+  KnownSlot file_paths = KnownSlot::Absent;       // Value is never used: a non-empty list stays in `other`
   KnownSlot unknown_formats = KnownSlot::Absent;  // the same
   nlohmann::json other;                           // null, or an object of the other keys
 

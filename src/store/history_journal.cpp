@@ -338,9 +338,8 @@ bool take_in_records(std::vector<HistoryItem>& items, const std::vector<std::vec
   HistoryItemEdits edits(items);
   for (auto& item : left) {
     const nlohmann::json id = id_of(item);
-    auto same = id.is_string()
-                    ? std::ranges::find_if(items, [&](const HistoryItem& held) { return id_of(held) == id; })
-                    : items.end();
+    auto same = id.is_string() ? std::ranges::find_if(items, [&](const HistoryItem& held) { return id_of(held) == id; })
+                               : items.end();
     if (same != items.end()) {
       const auto index = static_cast<size_t>(same - items.begin());
       edits.erase(index);

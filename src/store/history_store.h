@@ -34,6 +34,6 @@ enum class HistoryDeleteResult { Deleted, NotFound };
 [[nodiscard]] std::expected<uint64_t, HistoryStoreError> clear_unpinned_history(HistoryStore& store);
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> list_history_entries(const HistoryStore& store);
 [[nodiscard]] std::expected<void, HistoryStoreError> write_history_document(HistoryStore& store,
-                                                              std::vector<HistoryItem> new_document);
+                                                                            std::vector<HistoryItem> new_document);
 
 }  // namespace rararodar

@@ -52,14 +52,19 @@ TEST(HistoryChangeSetOfItems, TellsEachKindOfChangeAndLeavesTheEntriesAFreshList
   const Case cases[] = {
       {"nothing", [](auto&) {}, {}, {}, {}},
       {"a delete", [](auto& items) { items.erase(items.begin() + 2); }, {test_id(3)}, {}, {}},
-      {"a clear", [](auto& items) { std::erase_if(items, [](const json& i) { return !i["IsPinned"].get<bool>(); }); },
-       {test_id(1), test_id(3), test_id(4)}, {}, {}},
+      {"a clear",
+       [](auto& items) { std::erase_if(items, [](const json& i) { return !i["IsPinned"].get<bool>(); }); },
+       {test_id(1), test_id(3), test_id(4)},
+       {},
+       {}},
       {"a copy, the oldest trimmed",
        [](auto& items) {
          items.pop_back();
          items.insert(items.begin(), stored_item(test_id(5), "five"));
        },
-       {test_id(4)}, {test_id(5)}, {}},
+       {test_id(4)},
+       {test_id(5)},
+       {}},
       {"a pin", [](auto& items) { items[0]["IsPinned"] = true; }, {}, {}, {test_id(1)}},
       {"an equal copy moved to the top",
        [](auto& items) {
@@ -68,13 +73,20 @@ TEST(HistoryChangeSetOfItems, TellsEachKindOfChangeAndLeavesTheEntriesAFreshList
          items.erase(items.begin() + 3);
          items.insert(items.begin(), std::move(moved));
        },
-       {}, {}, {test_id(4)}},
+       {},
+       {},
+       {test_id(4)}},
       {"another name", [](auto& items) { items[2]["TransformationName"] = "upper"; }, {}, {}, {test_id(3)}},
       // Another program edited history.json: the same Id and Timestamp, another content.
-      {"another text", [](auto& items) { items[1]["OriginalClipboardData"]["TextData"] = "TWO"; }, {}, {},
+      {"another text",
+       [](auto& items) { items[1]["OriginalClipboardData"]["TextData"] = "TWO"; },
+       {},
+       {},
        {test_id(2)}},
       {"a result added",
-       [](auto& items) { items[3]["ResultClipboardData"] = items[3]["OriginalClipboardData"]; }, {}, {},
+       [](auto& items) { items[3]["ResultClipboardData"] = items[3]["OriginalClipboardData"]; },
+       {},
+       {},
        {test_id(4)}},
       {"a key of its own", [](auto& items) { items[0]["Note"] = "kept"; }, {}, {}, {test_id(1)}},
   };

@@ -359,8 +359,8 @@ TEST(HistoryListHelpers, OriginalImagePath) {
 }
 
 TEST(HistoryItemHelpers, RemoveByIdAndPinFilters) {
-  const auto items = test::held_items({stored_item("ABCDEF00-0000-4000-8000-000000000001", "a", true),
-                                       stored_item(test_id(2)), json{{"NoId", true}}});
+  const auto items = test::held_items(
+      {stored_item("ABCDEF00-0000-4000-8000-000000000001", "a", true), stored_item(test_id(2)), json{{"NoId", true}}});
   auto kept = remove_items_by_id(items, "abcdef00-0000-4000-8000-000000000001");
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(*kept[0].id(), test_id(2));

@@ -91,6 +91,32 @@ TEST_F(HistoryFullStoreTest, FirstWriteCreatesTheSafetyCopyWithTheSameBytes) {
   EXPECT_EQ(read_file(store_.backup_path()), written);
 }
 
+// Items another program wrote, with keys of its own at every level and known keys in shapes of their own, are written
+// back byte for byte by a change to another item; a long text compact in memory is written whole.
+TEST_F(HistoryFullStoreTest, AWriteKeepsEveryItemAsItWasWritten) {
+  json foreign = stored_item(test_id(1), "from another program");
+  foreign["Source"] = {{"App", "notes"}, {"Window", 7}};
+  foreign["OriginalClipboardData"]["Rtf"] = "{\\rtf1 x}";
+  foreign["OriginalClipboardData"]["DataType"] = "Text";
+  foreign["OriginalClipboardData"]["UnknownFormats"] = {{{"format_id", 49}, {"name", "Notes"}, {"bytes", "AAA="}}};
+  foreign["ResultDataType"] = 1;
+  foreign["ResultClipboardData"] = {{"TextData", "FROM ANOTHER PROGRAM"}, {"Kept", true}};
+  foreign["ContentHashVersion"] = 3;
+  json long_text = stored_item(test_id(2), std::string(8 * 1024, 'x'));
+  long_text.erase("IsPinned");
+  const json plain = stored_item(test_id(3));
+  write_file(history_path(), write_json_pretty(json{foreign, long_text, plain}));
+  reopen();
+  ASSERT_EQ(store_.items.size(), 3u);
+  compact_store_texts(store_, 3);
+  ASSERT_TRUE(store_.items[1].has_compact_texts());
+
+  pin(3);
+  json pinned = plain;
+  pinned["IsPinned"] = true;
+  EXPECT_EQ(read_file(history_path()), write_json_pretty(json{foreign, long_text, pinned}));
+}
+
 TEST_F(HistoryFullStoreTest, OpeningKeepsGoodItemsAndRestorableUndo) {
   auto bad = stored_item(test_id(9));
   bad["IsPinned"] = nullptr;
@@ -295,7 +321,8 @@ TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedStayRemoved) {
     const std::string older = read_file(history_path());
     std::vector<json> left;
     for (int number : c.file) {
-      left.push_back(std::ranges::find(store_.items, test_id(number), [](const HistoryItem& item) { return *item.id(); })->json());
+      left.push_back(
+          std::ranges::find(store_.items, test_id(number), [](const HistoryItem& item) { return *item.id(); })->json());
     }
     write_file(history_path(), write_json_pretty(json(left)));
     store_.events.clear();

@@ -20,15 +20,25 @@ std::string prose(size_t bytes) {
 }
 
 json text_record(json text) {
-  return {{"DataType", 1}, {"FilePathsData", json::array()}, {"Formats", 1}, {"HtmlData", nullptr},
-          {"ImageFilePath", nullptr}, {"TextData", std::move(text)}, {"UnknownFormats", json::array()}};
+  return {{"DataType", 1},
+          {"FilePathsData", json::array()},
+          {"Formats", 1},
+          {"HtmlData", nullptr},
+          {"ImageFilePath", nullptr},
+          {"TextData", std::move(text)},
+          {"UnknownFormats", json::array()}};
 }
 
 json text_item(json text) {
-  return {{"Id", "3f2504e0-4f89-41d3-9a0c-0305e82c3301"}, {"Timestamp", "2024-05-01T12:34:56.789"},
-          {"TransformationName", "Clipboard"}, {"OriginalDataType", 1},
-          {"OriginalClipboardData", text_record(std::move(text))}, {"ResultDataType", nullptr},
-          {"ResultClipboardData", nullptr}, {"IsPinned", false}, {"ContentHash", std::string(64, 'a')},
+  return {{"Id", "3f2504e0-4f89-41d3-9a0c-0305e82c3301"},
+          {"Timestamp", "2024-05-01T12:34:56.789"},
+          {"TransformationName", "Clipboard"},
+          {"OriginalDataType", 1},
+          {"OriginalClipboardData", text_record(std::move(text))},
+          {"ResultDataType", nullptr},
+          {"ResultClipboardData", nullptr},
+          {"IsPinned", false},
+          {"ContentHash", std::string(64, 'a')},
           {"ContentHashVersion", 2}};
 }
 

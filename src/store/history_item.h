@@ -5,8 +5,8 @@
 // another program wrote goes back to the file unchanged. A long text is held compact in a member that gives the
 // text only whole; nothing can take the compact form for a missing text.
 //
-// The JSON object of a history item holds one map node for every key at every level; ten thousand small items
-// cost tens of MB that way, this record about a third of that.
+// The JSON object of a history item holds one map node for every key at every level: ten thousand small items cost
+// tens of MB that way, and this record less than half of that.
 
 #include <nlohmann/json.hpp>
 

@@ -7,6 +7,8 @@
 // - BM_HistoryRoadSmallCopySaved: 10,000 texts of 200 B (MaxHistoryItems 10000); 20 copies by another program,
 //   each timed from the copy until its text is on disk (in history.json or its journal): the slowest and the
 //   mean.
+// - BM_HistoryRoadSmallTextsMemory: 10,000 texts of 200 B (MaxHistoryItems 10000), the window never shown;
+//   anonymous memory beside RSS once the program is idle, and what each item costs beside a history of one.
 // Each goal is printed beside its figure. RARARODAR_BENCH_PROGRAM names another build of the program to measure,
 // for a figure before and after a change.
 
@@ -18,12 +20,14 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/support/large_text.h"
+#include "goal_line.h"
 #include "history_on_disk.h"
 #include "prepared_history.h"
 #include "resident_program.h"
@@ -42,6 +46,7 @@ using nlohmann::json;
 
 constexpr double kGoalLargeTextsAnonymousMb = 75;
 constexpr double kGoalSmallCopySavedMs = 50;
+constexpr double kGoalSmallTextsAnonymousMb = 30;
 constexpr int kCopies = 20;
 
 // Starts the program on the prepared home and waits until a first copy is saved. False (with the reason on
@@ -122,6 +127,35 @@ void BM_HistoryRoadSmallCopySaved(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HistoryRoadSmallCopySaved)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The program's memory once it is idle with `items` texts of 200 B; none (with the reason on `state`) when it
+// did not start.
+std::optional<ProcessMemory> idle_memory_with_small_texts(benchmark::State& state, int items) {
+  ResidentProgram program;
+  if (!start_ready(program, state, history_of(items, 200))) return std::nullopt;
+  // Start-up lets go of its idle pages 2 s and 12 s after it is ready.
+  std::this_thread::sleep_for(20s);
+  auto memory = process_memory(program.pid());
+  if (!memory) state.SkipWithError("the program's memory could not be read");
+  return memory;
+}
+
+void BM_HistoryRoadSmallTextsMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto one = idle_memory_with_small_texts(state, 1);
+    if (!one) return;
+    const auto full = idle_memory_with_small_texts(state, 10'000);
+    if (!full) return;
+    report_against_goal(state, "small_texts_anon_mb", full->anonymous_mb, kGoalSmallTextsAnonymousMb, "MB");
+    state.counters["small_texts_rss_mb"] = full->rss_mb;
+    state.counters["one_text_anon_mb"] = one->anonymous_mb;
+    const double per_item_bytes = (full->anonymous_mb - one->anonymous_mb) * 1024 * 1024 / 9'999;
+    state.counters["anon_bytes_per_item"] = per_item_bytes;
+    std::printf("10,000 x 200 B: anonymous %.1f MB (RSS %.1f MB; one item: anonymous %.1f MB, so %.0f B an item)\n",
+                full->anonymous_mb, full->rss_mb, one->anonymous_mb, per_item_bytes);
+  }
+}
+BENCHMARK(BM_HistoryRoadSmallTextsMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace rararodar::bench

@@ -5,9 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <ranges>
 #include <vector>
 
 namespace rararodar {
@@ -200,19 +201,20 @@ std::string write_json_pretty(const nlohmann::ordered_json& value, bool final_li
   return write(value, pretty_json, final_line_feed);
 }
 std::string write_json_pretty_array(std::span<const nlohmann::json> elements, size_t expected_bytes) {
-  return write_json_pretty_array(elements, expected_bytes,
-                                 [](const nlohmann::json& element, std::optional<nlohmann::json>&) -> const nlohmann::json& {
-                                   return element;
-                                 });
-}
-std::string write_json_pretty_array(std::span<const nlohmann::json> elements, size_t expected_bytes,
-                                    const JsonWrittenForm& written_form) {
   std::string out;
   out.reserve(expected_bytes);
-  write_json_array(out, elements, pretty_json, [&](std::string& text, const nlohmann::json& element, JsonLayout inner) {
-    std::optional<nlohmann::json> scratch;
-    write_value(text, written_form(element, scratch), inner);
+  write_json_array(out, elements, pretty_json, [](std::string& text, const nlohmann::json& element, JsonLayout inner) {
+    write_value(text, element, inner);
   });
+  return out;
+}
+std::string write_json_pretty_array(size_t count, size_t expected_bytes,
+                                    const std::function<nlohmann::json(size_t index)>& element_at) {
+  std::string out;
+  out.reserve(expected_bytes);
+  write_json_array(
+      out, std::views::iota(size_t{0}, count), pretty_json,
+      [&](std::string& text, size_t index, JsonLayout inner) { write_value(text, element_at(index), inner); });
   return out;
 }
 std::string write_json_compact(const nlohmann::json& value) { return write(value, JsonLayout{}, false); }

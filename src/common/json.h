@@ -50,11 +50,9 @@ std::string write_json_pretty(const nlohmann::ordered_json& value, bool final_li
 // The pretty text of an array of these elements, as write_json_pretty gives it, without first copying them
 // into one array value; `expected_bytes` is reserved for the text.
 std::string write_json_pretty_array(std::span<const nlohmann::json> elements, size_t expected_bytes = 0);
-// What is written for an element: the element itself, or a value made for it in `scratch`.
-using JsonWrittenForm =
-    std::function<const nlohmann::json&(const nlohmann::json& element, std::optional<nlohmann::json>& scratch)>;
-std::string write_json_pretty_array(std::span<const nlohmann::json> elements, size_t expected_bytes,
-                                    const JsonWrittenForm& written_form);
+// The same for `count` elements, each made by `element_at(index)` only as it is written.
+std::string write_json_pretty_array(size_t count, size_t expected_bytes,
+                                    const std::function<nlohmann::json(size_t index)>& element_at);
 std::string write_json_compact(const nlohmann::json& value);
 std::string write_json_compact(const nlohmann::ordered_json& value);
 

@@ -3,9 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <string_view>
 
 namespace rararodar {
 namespace {
@@ -16,20 +17,18 @@ constexpr std::uint64_t kCompactTextSubtype = 0x54;
 constexpr size_t kSizeBytes = 4;
 constexpr size_t kHeaderBytes = kSizeBytes + 1;
 enum class Form : uint8_t { Stored = 0, Deflated = 1 };
-constexpr std::array<const char*, 2> kRecords = {"OriginalClipboardData", "ResultClipboardData"};
-constexpr std::array<const char*, 2> kTextFields = {"TextData", "HtmlData"};
 
 bool is_compact(const nlohmann::json& value) {
   return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == kCompactTextSubtype;
 }
 
-size_t compact_size(const nlohmann::json::binary_t& bytes) {
+size_t compact_size(std::span<const uint8_t> bytes) {
   size_t size = 0;
   for (size_t index = 0; index < kSizeBytes; ++index) size |= size_t{bytes[index]} << (8 * index);
   return size;
 }
 
-std::optional<nlohmann::json> compacted(const std::string& text) {
+std::optional<nlohmann::json::binary_t::container_type> compacted_bytes(std::string_view text) {
   if (text.size() < kCompactTextFromBytes || text.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   nlohmann::json::binary_t::container_type bytes(kHeaderBytes + compressBound(static_cast<uLong>(text.size())));
   for (size_t index = 0; index < kSizeBytes; ++index) bytes[index] = static_cast<uint8_t>(text.size() >> (8 * index));
@@ -46,11 +45,11 @@ std::optional<nlohmann::json> compacted(const std::string& text) {
     bytes.insert(bytes.end(), text.begin(), text.end());
   }
   bytes.shrink_to_fit();
-  return nlohmann::json::binary(std::move(bytes), kCompactTextSubtype);
+  return bytes;
 }
 
 // At most `most` bytes of the text; none when its bytes are damaged.
-std::optional<std::string> inflated(const nlohmann::json::binary_t& bytes, size_t most) {
+std::optional<std::string> inflated(std::span<const uint8_t> bytes, size_t most) {
   if (bytes.size() < kHeaderBytes) return std::nullopt;
   const size_t size = compact_size(bytes);
   const auto* data = bytes.data() + kHeaderBytes;
@@ -77,63 +76,32 @@ std::optional<std::string> inflated(const nlohmann::json::binary_t& bytes, size_
   return text;
 }
 
-template <typename Json>
-void for_each_text_field(Json& item, auto&& visit) {
-  if (!item.is_object()) return;
-  for (const char* record_key : kRecords) {
-    auto record = item.find(record_key);
-    if (record == item.end() || !record->is_object()) continue;
-    for (const char* field_key : kTextFields) {
-      auto field = record->find(field_key);
-      if (field != record->end()) visit(*field);
-    }
-  }
+std::span<const uint8_t> byte_span(std::string_view bytes) {
+  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace
 
-bool compact_item_texts(nlohmann::json& item) {
-  bool any = false;
-  for_each_text_field(item, [&any](nlohmann::json& field) {
-    if (!field.is_string()) return;
-    if (auto compact = compacted(field.get_ref<const std::string&>())) {
-      field = std::move(*compact);
-      any = true;
-    }
-  });
-  return any;
+std::optional<std::string> compact_text_bytes(std::string_view text) {
+  auto bytes = compacted_bytes(text);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
-size_t compact_items_texts(std::vector<nlohmann::json>& items, size_t most) {
-  size_t compacted_items = 0;
-  for (auto& item : items) {
-    if (compacted_items == most) break;
-    compacted_items += compact_item_texts(item) ? 1 : 0;
-  }
-  return compacted_items;
+nlohmann::json compact_text_value(std::string_view bytes) {
+  const auto span = byte_span(bytes);
+  return nlohmann::json::binary(nlohmann::json::binary_t::container_type(span.begin(), span.end()),
+                                kCompactTextSubtype);
 }
 
-bool has_compact_texts(const nlohmann::json& item) {
-  bool any = false;
-  for_each_text_field(item, [&any](const nlohmann::json& field) {
-    any = any || is_compact(field);
-  });
-  return any;
+std::optional<std::string> compact_bytes_of(const nlohmann::json& value) {
+  if (!is_compact(value)) return std::nullopt;
+  const auto& bytes = value.get_binary();
+  return std::string(bytes.begin(), bytes.end());
 }
 
-nlohmann::json expanded_item(const nlohmann::json& item) {
-  nlohmann::json copy = item;
-  for_each_text_field(copy, [](nlohmann::json& field) {
-    if (!is_compact(field)) return;
-    // A compact text that no longer inflates stays binary: writers refuse it rather than lose the text quietly.
-    if (auto text = stored_text(field)) field = std::move(*text);
-  });
-  return copy;
-}
-
-const nlohmann::json& item_as_written(const nlohmann::json& item, std::optional<nlohmann::json>& scratch) {
-  if (!has_compact_texts(item)) return item;
-  return scratch.emplace(expanded_item(item));
+std::optional<std::string> inflated_compact_text(std::string_view bytes) {
+  return inflated(byte_span(bytes), std::numeric_limits<size_t>::max());
 }
 
 bool is_stored_text(const nlohmann::json& value) { return value.is_string() || is_compact(value); }

@@ -5,26 +5,24 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace rararodar {
 
 // The history holds every item in memory while the program runs, and a long text is read whole only when its
 // item is pasted, shown or written out. So in the store's memory the long texts of an item's records
-// ("TextData", "HtmlData") are held compact: deflated, or as they are when they would not shrink by a quarter, in a
-// JSON binary value of their own subtype that no JSON text can hold. The files always hold them as strings
-// (item_as_written).
+// ("TextData", "HtmlData") are held compact (StoredText in history_item.h): deflated, or as they are when they would
+// not shrink by a quarter. The readers of an item's JSON value see such a text as a JSON binary value of its own
+// subtype, which no JSON text can hold; the files always hold the strings.
 inline constexpr size_t kCompactTextFromBytes = 2048;
 
-// Holds the item's long texts compact; false when it held none as a string. Idempotent.
-bool compact_item_texts(nlohmann::json& item);
-// Compacts the first `most` items that hold a long text as a string; how many there were.
-size_t compact_items_texts(std::vector<nlohmann::json>& items, size_t most);
-bool has_compact_texts(const nlohmann::json& item);
-// The item as its files hold it: every compact text back as its string.
-nlohmann::json expanded_item(const nlohmann::json& item);
-// What a writer writes for `item`: the item itself, or its expanded copy made in `scratch`.
-const nlohmann::json& item_as_written(const nlohmann::json& item, std::optional<nlohmann::json>& scratch);
+// The compact form of a long text, as bytes; none when the text is too short to be held compact.
+std::optional<std::string> compact_text_bytes(std::string_view text);
+// The field value of compact bytes, and back; none when the value holds no compact text.
+nlohmann::json compact_text_value(std::string_view bytes);
+std::optional<std::string> compact_bytes_of(const nlohmann::json& value);
+// The whole text of compact bytes; none when they are damaged.
+std::optional<std::string> inflated_compact_text(std::string_view bytes);
 
 // A record's text field: a JSON string, or a text held compact.
 bool is_stored_text(const nlohmann::json& value);

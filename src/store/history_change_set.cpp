@@ -8,28 +8,17 @@
 namespace rararodar {
 namespace {
 
-const std::string* string_member(const nlohmann::json& item, const char* key) {
-  if (!item.is_object()) return nullptr;
-  const auto found = item.find(key);
-  if (found == item.end() || !found->is_string()) return nullptr;
-  return &found->get_ref<const std::string&>();
-}
-
-bool pinned_member(const nlohmann::json& item) {
-  const auto found = item.find("IsPinned");
-  return found != item.end() && found->is_boolean() && found->get<bool>();
-}
-
-// Whether the entry shows the item as it is, judged by the fields that change in a listed item.
-bool shows_item(const HistoryEntry& entry, const nlohmann::json& item) {
-  const std::string* timestamp = string_member(item, "Timestamp");
-  const std::string* name = string_member(item, "TransformationName");
+// Whether the entry shows the item as it is: the fields the store changes in a listed item, and the digest of the
+// rest, which another program may change.
+bool shows_item(const HistoryEntry& entry, const HistoryItem& item) {
+  const std::string* timestamp = item.timestamp();
+  const std::string* name = item.transformation_name();
   return timestamp && name && *timestamp == entry.timestamp && *name == entry.transformation_name &&
-         pinned_member(item) == entry.is_pinned;
+         item.is_pinned() == entry.is_pinned && item.content_digest() == entry.item_digest;
 }
 
-[[nodiscard]] std::expected<HistoryEntry, HistoryStoreError> entry_of(const nlohmann::json& item) {
-  auto entries = list_history_items_strict(std::span<const nlohmann::json>(&item, 1));
+[[nodiscard]] std::expected<HistoryEntry, HistoryStoreError> entry_of(const HistoryItem& item) {
+  auto entries = list_history_items_strict(std::span<const HistoryItem>(&item, 1));
   if (!entries) return std::unexpected(std::move(entries.error()));
   return std::move(entries->front());
 }
@@ -56,16 +45,17 @@ bool same_history_entry(const HistoryEntry& left, const HistoryEntry& right) {
          left.kind_label == right.kind_label && left.original_text == right.original_text &&
          left.has_text == right.has_text && left.has_html == right.has_html && left.has_image == right.has_image &&
          left.has_file_paths == right.has_file_paths && left.is_pinned == right.is_pinned &&
-         left.original_restorable == right.original_restorable && left.result_restorable == right.result_restorable;
+         left.original_restorable == right.original_restorable && left.result_restorable == right.result_restorable &&
+         left.item_digest == right.item_digest;
 }
 
 std::expected<HistoryChangeSet, HistoryStoreError> history_change_set(std::span<const HistoryEntry> listed,
-                                                                      std::span<const nlohmann::json> items) {
+                                                                      std::span<const HistoryItem> items) {
   HistoryChangeSet change;
   const auto positions = positions_by_id(listed);
   std::vector<bool> seen(listed.size(), false);
   for (const auto& item : items) {
-    const std::string* id = string_member(item, "Id");
+    const std::string* id = item.id();
     const auto found = id ? positions.find(*id) : positions.end();
     if (found != positions.end()) {
       seen[found->second] = true;
@@ -112,16 +102,16 @@ HistoryChangeSet unpinned_removal_change_set(std::span<const HistoryEntry> liste
   return change;
 }
 
-std::expected<HistoryChangeSet, HistoryStoreError> restored_change_set(std::span<const nlohmann::json> items,
-                                                                       std::span<const nlohmann::json> undo_items) {
+std::expected<HistoryChangeSet, HistoryStoreError> restored_change_set(std::span<const HistoryItem> items,
+                                                                       std::span<const HistoryItem> undo_items) {
   std::unordered_set<std::string> present;
   present.reserve(items.size());
   for (const auto& item : items) {
-    if (const std::string* id = string_member(item, "Id")) present.insert(ascii_lowercase(*id));
+    if (const std::string* id = item.id()) present.insert(ascii_lowercase(*id));
   }
   HistoryChangeSet change;
   for (const auto& item : undo_items) {
-    const std::string* id = string_member(item, "Id");
+    const std::string* id = item.id();
     if (!id || present.contains(ascii_lowercase(*id))) continue;
     auto entry = entry_of(item);
     if (!entry) return std::unexpected(std::move(entry.error()));

@@ -6,8 +6,6 @@
 
 #include "store/history_document.h"
 
-#include <nlohmann/json.hpp>
-
 #include <expected>
 #include <span>
 #include <string>
@@ -26,11 +24,12 @@ struct HistoryChangeSet {
 
 bool same_history_entry(const HistoryEntry& left, const HistoryEntry& right);
 
-// The step from `listed` to the store's `items`. An item whose Id, Timestamp, TransformationName and IsPinned an
-// entry already shows is taken as shown without being read again (a listed item changes in no other field);
-// the others are read as list_history_items_strict reads them. Fails when one of them cannot be read.
+// The step from `listed` to the store's `items`. An item whose Id, Timestamp, TransformationName, IsPinned and
+// content digest an entry already shows is taken as shown without being read again; the others (an item another
+// program changed in any field among them) are read as list_history_items_strict reads them. Fails when one of
+// them cannot be read.
 [[nodiscard]] std::expected<HistoryChangeSet, HistoryStoreError> history_change_set(
-    std::span<const HistoryEntry> listed, std::span<const nlohmann::json> items);
+    std::span<const HistoryEntry> listed, std::span<const HistoryItem> items);
 
 // The step from `listed` to `entries`, compared field by field.
 HistoryChangeSet history_change_set(std::span<const HistoryEntry> listed, std::span<const HistoryEntry> entries);
@@ -41,7 +40,7 @@ HistoryChangeSet removal_change_set(std::span<const HistoryEntry> listed, std::s
 HistoryChangeSet unpinned_removal_change_set(std::span<const HistoryEntry> listed);
 // The step an undo takes: the items of the undo copy whose Id (ASCII letters in any case) `items` lacks come back.
 [[nodiscard]] std::expected<HistoryChangeSet, HistoryStoreError> restored_change_set(
-    std::span<const nlohmann::json> items, std::span<const nlohmann::json> undo_items);
+    std::span<const HistoryItem> items, std::span<const HistoryItem> undo_items);
 
 // `listed` after the step: removed and changed entries go, then the inserted and the changed ones come first, as
 // the store puts a new copy first.

@@ -84,8 +84,16 @@ enum class ItemTexts : uint8_t { Kept, Left };
 
 [[nodiscard]] std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const nlohmann::json& value, ItemTexts texts);
 
+[[nodiscard]] std::expected<HistoryEntry, HistoryStoreError> read_item(uint64_t index, const HistoryItem& item,
+                                                                       ItemTexts texts) {
+  auto entry = read_item(index, item.json(), texts);
+  if (entry) entry->item_digest = item.content_digest();
+  return entry;
+}
+
 // Each element read on its own (the reader is pure), on a few threads for long lists.
-std::vector<std::expected<HistoryEntry, HistoryStoreError>> read_each_item(std::span<const nlohmann::json> elements,
+template <typename Element>
+std::vector<std::expected<HistoryEntry, HistoryStoreError>> read_each_item(std::span<const Element> elements,
                                                                            ItemTexts texts = ItemTexts::Kept) {
   std::vector<std::expected<HistoryEntry, HistoryStoreError>> results(
       elements.size(), std::unexpected(HistoryStoreError::invalid_item(0)));
@@ -104,10 +112,11 @@ std::vector<std::expected<HistoryEntry, HistoryStoreError>> read_each_item(std::
 }
 
 // The strict rules over items already parsed: the entries, or the first fault.
-[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_items_strictly(std::span<const nlohmann::json> items,
-                                                                                ItemTexts texts) {
+template <typename Element>
+[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_items_strictly(
+    std::span<const Element> items, ItemTexts texts) {
   if (items.size() > kHistoryMaxItems) return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::TooManyItems));
-  auto results = read_each_item(items, texts);
+  auto results = read_each_item<Element>(items, texts);
   std::vector<HistoryEntry> entries;
   entries.reserve(results.size());
   for (auto& result : results) {
@@ -235,12 +244,17 @@ std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_s
   return read_items_strictly(items, ItemTexts::Kept);
 }
 
+std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_strict(
+    std::span<const HistoryItem> items) {
+  return read_items_strictly(items, ItemTexts::Kept);
+}
+
 std::expected<std::vector<HistoryEntry>, HistoryStoreError> list_history_items_strict(
-    std::span<const nlohmann::json> items) {
+    std::span<const HistoryItem> items) {
   return read_items_strictly(items, ItemTexts::Left);
 }
 
-std::expected<void, HistoryStoreError> check_history_items_strict(std::span<const nlohmann::json> items) {
+std::expected<void, HistoryStoreError> check_history_items_strict(std::span<const HistoryItem> items) {
   if (auto read = read_items_strictly(items, ItemTexts::Left); !read) return std::unexpected(std::move(read.error()));
   return {};
 }
@@ -264,7 +278,7 @@ std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_l
   std::unordered_set<std::string> seen;
   seen.reserve(elements.size());
   std::optional<HistoryStoreError> first_failure;
-  auto results = read_each_item(elements, ItemTexts::Left);
+  auto results = read_each_item<nlohmann::json>(elements, ItemTexts::Left);
   for (size_t index = 0; index < elements.size(); ++index) {
     auto& entry = results[index];
     if (entry && !seen.insert(lower_ascii(entry->id)).second) entry = std::unexpected(HistoryStoreError::invalid_item(index));
@@ -273,15 +287,16 @@ std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_l
       continue;
     }
     document.entries.push_back(std::move(*entry));
-    document.items.push_back(std::move(elements[index]));
+    document.items.emplace_back(std::move(elements[index]));
   }
   if (!elements.empty() && document.entries.empty()) return std::unexpected(std::move(*first_failure));
   return document;
 }
 
-std::optional<std::string> history_item_detail_text(std::span<const nlohmann::json> items, std::string_view id) {
-  for (const auto& item : items) {
-    if (!item_id_matches(item, id)) continue;
+std::optional<std::string> history_item_detail_text(std::span<const HistoryItem> items, std::string_view id) {
+  for (const auto& held : items) {
+    if (!item_id_matches(held, id)) continue;
+    const nlohmann::json item = held.json();
     const auto* original = find_member(item, "OriginalClipboardData");
     if (original == nullptr) return std::string();
     return capped_detail_text(render_clipboard_detail_text(*original));
@@ -289,21 +304,12 @@ std::optional<std::string> history_item_detail_text(std::span<const nlohmann::js
   return std::nullopt;
 }
 
-bool is_pinned_item(const nlohmann::json& item) {
-  if (!item.is_object()) return false;
-  auto found = item.find("IsPinned");
-  return found != item.end() && found->is_boolean() && found->get<bool>();
+bool item_id_matches(const HistoryItem& item, std::string_view id) {
+  return item.id() != nullptr && equals_ignoring_ascii_case(*item.id(), id);
 }
 
-bool item_id_matches(const nlohmann::json& item, std::string_view id) {
-  if (!item.is_object()) return false;
-  auto found = item.find("Id");
-  return found != item.end() && found->is_string() &&
-         equals_ignoring_ascii_case(found->get_ref<const std::string&>(), id);
-}
-
-std::vector<nlohmann::json> remove_items_by_id(const std::vector<nlohmann::json>& items, std::string_view id) {
-  std::vector<nlohmann::json> kept;
+std::vector<HistoryItem> remove_items_by_id(const std::vector<HistoryItem>& items, std::string_view id) {
+  std::vector<HistoryItem> kept;
   kept.reserve(items.size());
   for (const auto& item : items) {
     if (!item_id_matches(item, id)) kept.push_back(item);
@@ -311,16 +317,16 @@ std::vector<nlohmann::json> remove_items_by_id(const std::vector<nlohmann::json>
   return kept;
 }
 
-std::vector<nlohmann::json> pinned_items(const std::vector<nlohmann::json>& items) {
-  std::vector<nlohmann::json> pinned;
+std::vector<HistoryItem> pinned_items(const std::vector<HistoryItem>& items) {
+  std::vector<HistoryItem> pinned;
   for (const auto& item : items) {
     if (is_pinned_item(item)) pinned.push_back(item);
   }
   return pinned;
 }
 
-std::vector<nlohmann::json> unpinned_items(const std::vector<nlohmann::json>& items) {
-  std::vector<nlohmann::json> unpinned;
+std::vector<HistoryItem> unpinned_items(const std::vector<HistoryItem>& items) {
+  std::vector<HistoryItem> unpinned;
   for (const auto& item : items) {
     if (!is_pinned_item(item)) unpinned.push_back(item);
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/history_item.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -38,6 +40,8 @@ struct HistoryEntry {
   bool is_pinned = false;
   bool original_restorable = false;
   bool result_restorable = false;
+  // The content digest of the item it shows (HistoryItem::content_digest); 0 for an entry read from a document.
+  uint64_t item_digest = 0;
 };
 
 enum class HistoryStoreErrorKind {
@@ -84,20 +88,24 @@ struct HistoryStoreError {
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_strict(
     std::span<const nlohmann::json> items);
 
-// The same rules; the entries leave each item's whole text in the item (`original_text` is none), for a list
-// that holds the items beside it.
+// The same rules over the store's items, the entries with their texts and digests.
+[[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_items_strict(
+    std::span<const HistoryItem> items);
+
+// The same rules over the store's items; the entries leave each item's whole text in the item (`original_text` is
+// none), for a list that holds the items beside it, and carry each item's digest.
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> list_history_items_strict(
-    std::span<const nlohmann::json> items);
+    std::span<const HistoryItem> items);
 
 // The same rules without building the entries' copies of the items' texts.
-[[nodiscard]] std::expected<void, HistoryStoreError> check_history_items_strict(std::span<const nlohmann::json> items);
+[[nodiscard]] std::expected<void, HistoryStoreError> check_history_items_strict(std::span<const HistoryItem> items);
 
 // Strict: the whole document, or the first fault (including an Id repeated in any ASCII letter case).
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_entries(std::string_view bytes);
 
 struct LenientHistoryDocument {
   std::vector<HistoryEntry> entries;  // without the items' texts (`original_text`)
-  std::vector<nlohmann::json> items;  // the accepted items, same order and length as `entries`
+  std::vector<HistoryItem> items;     // the accepted items, same order and length as `entries`
   size_t element_count = 0;           // elements in the document, accepted or not
 };
 
@@ -107,14 +115,14 @@ struct LenientHistoryDocument {
 // The detail text the history tooltip shows for the item with this id (ASCII letters in any case): at most
 // kHistoryDetailTextLimit UTF-16 units, then "…". None when no item has the id. Made when it is asked for, so that
 // no list holds a copy of every item's.
-std::optional<std::string> history_item_detail_text(std::span<const nlohmann::json> items, std::string_view id);
+std::optional<std::string> history_item_detail_text(std::span<const HistoryItem> items, std::string_view id);
 
 // Item list helpers.
-bool is_pinned_item(const nlohmann::json& item);
+inline bool is_pinned_item(const HistoryItem& item) { return item.is_pinned(); }
 // True when the item's `Id` is a string equal to `id` ignoring ASCII letter case.
-bool item_id_matches(const nlohmann::json& item, std::string_view id);
-std::vector<nlohmann::json> remove_items_by_id(const std::vector<nlohmann::json>& items, std::string_view id);
-std::vector<nlohmann::json> pinned_items(const std::vector<nlohmann::json>& items);
-std::vector<nlohmann::json> unpinned_items(const std::vector<nlohmann::json>& items);
+bool item_id_matches(const HistoryItem& item, std::string_view id);
+std::vector<HistoryItem> remove_items_by_id(const std::vector<HistoryItem>& items, std::string_view id);
+std::vector<HistoryItem> pinned_items(const std::vector<HistoryItem>& items);
+std::vector<HistoryItem> unpinned_items(const std::vector<HistoryItem>& items);
 
 }  // namespace rararodar

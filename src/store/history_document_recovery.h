@@ -19,7 +19,7 @@ namespace rararodar {
 // history.json as opening found it, after any repair.
 struct LoadedHistoryDocument {
   std::optional<std::string> bytes;  // what history.json holds now; none when there is no file
-  std::vector<nlohmann::json> items;  // the items the lenient reader accepted
+  std::vector<HistoryItem> items;    // the items the lenient reader accepted
   size_t rejected = 0;               // elements it refused
   std::vector<std::string> notices;  // what was found and done, one line each, for standard error
   std::vector<HistoryStoreEvent> events;  // the same for the screen: a damaged file set aside

@@ -17,14 +17,12 @@ namespace rararodar {
 
 namespace {
 
-std::optional<std::string> lower_id_of(const nlohmann::json& item) {
-  if (!item.is_object()) return std::nullopt;
-  auto found = item.find("Id");
-  if (found == item.end() || !found->is_string()) return std::nullopt;
-  return ascii_lowercase(found->get_ref<const std::string&>());
+std::optional<std::string> lower_id_of(const HistoryItem& item) {
+  if (item.id() == nullptr) return std::nullopt;
+  return ascii_lowercase(*item.id());
 }
 
-std::set<std::string> lower_ids(const std::vector<nlohmann::json>& items) {
+std::set<std::string> lower_ids(const std::vector<HistoryItem>& items) {
   std::set<std::string> ids;
   for (const auto& item : items) {
     if (auto id = lower_id_of(item)) ids.insert(std::move(*id));
@@ -32,14 +30,9 @@ std::set<std::string> lower_ids(const std::vector<nlohmann::json>& items) {
   return ids;
 }
 
-const nlohmann::json* timestamp_of(const nlohmann::json& item) {
-  auto found = item.find("Timestamp");
-  return found == item.end() ? nullptr : &*found;
-}
+const std::string* timestamp_of(const HistoryItem& item) { return item.timestamp(); }
 
-bool same_timestamp(const nlohmann::json* a, const nlohmann::json* b) {
-  return a != nullptr && b != nullptr && *a == *b;
-}
+bool same_timestamp(const std::string* a, const std::string* b) { return a != nullptr && b != nullptr && *a == *b; }
 
 // The held items that another program removed from `file_items`, with the time each was held with. The store's
 // items run newest first, and an item's Timestamp is the time it came or came again to the top. So a held item
@@ -47,19 +40,19 @@ bool same_timestamp(const nlohmann::json* a, const nlohmann::json* b) {
 // item already existed then, and one the file lacks was removed there. A held item newer than every such item
 // may have come after the file was made, and is kept. Items the store removed itself and brought back by an
 // undo are left alone: the file may lack them for the store's own removal.
-std::map<std::string, const nlohmann::json*> removed_elsewhere(const HistoryFullStore& store,
-                                                               const std::vector<nlohmann::json>& file_items) {
-  std::unordered_map<std::string, const nlohmann::json*> in_file;
+std::map<std::string, const std::string*> removed_elsewhere(const HistoryFullStore& store,
+                                                            const std::vector<HistoryItem>& file_items) {
+  std::unordered_map<std::string, const std::string*> in_file;
   in_file.reserve(file_items.size());
   for (const auto& item : file_items) {
     if (auto id = lower_id_of(item)) in_file.emplace(std::move(*id), timestamp_of(item));
   }
-  std::map<std::string, const nlohmann::json*> removed;
+  std::map<std::string, const std::string*> removed;
   bool file_made_later = false;
   for (const auto& item : store.items) {
     auto id = lower_id_of(item);
     if (!id) continue;
-    const nlohmann::json* held_time = timestamp_of(item);
+    const std::string* held_time = timestamp_of(item);
     auto found = in_file.find(*id);
     if (found != in_file.end()) {
       file_made_later = file_made_later || same_timestamp(found->second, held_time);
@@ -72,7 +65,7 @@ std::map<std::string, const nlohmann::json*> removed_elsewhere(const HistoryFull
 
 // A row removed elsewhere that this change brought to the top again (a new copy of the same content) is a new
 // copy: it stays.
-void keep_brought_back(std::map<std::string, const nlohmann::json*>& removed, const std::vector<nlohmann::json>& items) {
+void keep_brought_back(std::map<std::string, const std::string*>& removed, const std::vector<HistoryItem>& items) {
   if (removed.empty()) return;
   for (const auto& item : items) {
     auto id = lower_id_of(item);
@@ -82,10 +75,9 @@ void keep_brought_back(std::map<std::string, const nlohmann::json*>& removed, co
   }
 }
 
-void drop_removed_elsewhere(std::vector<nlohmann::json>& items,
-                            const std::map<std::string, const nlohmann::json*>& removed) {
+void drop_removed_elsewhere(std::vector<HistoryItem>& items, const std::map<std::string, const std::string*>& removed) {
   if (removed.empty()) return;
-  std::erase_if(items, [&](const nlohmann::json& item) {
+  std::erase_if(items, [&](const HistoryItem& item) {
     auto id = lower_id_of(item);
     return id && removed.contains(*id);
   });
@@ -93,7 +85,7 @@ void drop_removed_elsewhere(std::vector<nlohmann::json>& items,
 
 }  // namespace
 
-std::vector<std::string> item_ids_of(const std::vector<nlohmann::json>& items) {
+std::vector<std::string> item_ids_of(const std::vector<HistoryItem>& items) {
   std::vector<std::string> ids;
   ids.reserve(items.size());
   for (const auto& item : items) {
@@ -103,7 +95,7 @@ std::vector<std::string> item_ids_of(const std::vector<nlohmann::json>& items) {
 }
 
 void note_removed_items(HistoryFullStore& store, const std::vector<std::string>& before_ids,
-                        const std::vector<nlohmann::json>& after) {
+                        const std::vector<HistoryItem>& after) {
   std::unordered_set<std::string> remaining;
   remaining.reserve(after.size());
   for (const auto& item : after) {
@@ -114,8 +106,8 @@ void note_removed_items(HistoryFullStore& store, const std::vector<std::string>&
   }
 }
 
-void note_removed_items(HistoryFullStore& store, const std::vector<nlohmann::json>& before,
-                        const std::vector<nlohmann::json>& after) {
+void note_removed_items(HistoryFullStore& store, const std::vector<HistoryItem>& before,
+                        const std::vector<HistoryItem>& after) {
   note_removed_items(store, item_ids_of(before), after);
 }
 
@@ -131,12 +123,12 @@ void note_removed_items(HistoryFullStore& store, const HistoryItemEdits& edits) 
   }
 }
 
-std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_changed_document(
-    HistoryFullStore& store, std::vector<nlohmann::json> new_items) {
+std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_document(
+    HistoryFullStore& store, std::vector<HistoryItem> new_items) {
   auto reading = read_history_document_file(store.path);
   if (!reading) return std::unexpected(reading.error());
   HistoryStoreEvent event{HistoryStoreEventKind::ChangedFileMerged, store.path, {}, {}, 0, 0};
-  std::vector<nlohmann::json> file_items;
+  std::vector<HistoryItem> file_items;
   std::optional<DocumentFingerprint> file_fingerprint;
   std::optional<std::string> file_bytes;
   size_t rejected = 0;
@@ -162,7 +154,7 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_change
   auto removed_outside = removed_elsewhere(store, file_items);
   keep_brought_back(removed_outside, new_items);
   drop_removed_elsewhere(new_items, removed_outside);
-  std::optional<std::vector<nlohmann::json>> held_left;
+  std::optional<std::vector<HistoryItem>> held_left;
   if (!removed_outside.empty()) {
     held_left = store.items;
     drop_removed_elsewhere(*held_left, removed_outside);
@@ -170,8 +162,8 @@ std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_change
 
   const std::set<std::string> held = lower_ids(store.items);
   const std::set<std::string> kept = lower_ids(new_items);
-  std::vector<nlohmann::json> still_held;
-  std::vector<nlohmann::json> placed;
+  std::vector<HistoryItem> still_held;
+  std::vector<HistoryItem> placed;
   for (auto& item : file_items) {
     auto id = lower_id_of(item);
     if (id && !held.contains(*id) && store.removed_ids.contains(*id)) continue;

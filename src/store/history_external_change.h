@@ -6,7 +6,7 @@
 #include "store/history_full_store_error.h"
 #include "store/history_item_edits.h"
 
-#include <nlohmann/json.hpp>
+#include "store/history_item.h"
 
 #include <expected>
 #include <string>
@@ -21,16 +21,16 @@ namespace rararodar {
 // limits as an append trims. What the store removed (this change, or earlier: `removed_ids`) stays removed when
 // the file still holds it. A damaged file is set aside first and counts as none; a link or a failed read is an
 // error and changes nothing. Reports what it did as an event.
-[[nodiscard]] std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> take_in_changed_document(
-    HistoryFullStore& store, std::vector<nlohmann::json> new_items);
+[[nodiscard]] std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_document(
+    HistoryFullStore& store, std::vector<HistoryItem> new_items);
 
 // Notes in `removed_ids` the items of `before` that `after` lacks.
-void note_removed_items(HistoryFullStore& store, const std::vector<nlohmann::json>& before,
-                        const std::vector<nlohmann::json>& after);
+void note_removed_items(HistoryFullStore& store, const std::vector<HistoryItem>& before,
+                        const std::vector<HistoryItem>& after);
 // The same with the Ids of `before` only (item_ids_of), where the items themselves are not kept.
 void note_removed_items(HistoryFullStore& store, const std::vector<std::string>& before_ids,
-                        const std::vector<nlohmann::json>& after);
-std::vector<std::string> item_ids_of(const std::vector<nlohmann::json>& items);
+                        const std::vector<HistoryItem>& after);
+std::vector<std::string> item_ids_of(const std::vector<HistoryItem>& items);
 // The same for a change made through `edits`: the items it erased and did not insert again.
 void note_removed_items(HistoryFullStore& store, const HistoryItemEdits& edits);
 

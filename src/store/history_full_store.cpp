@@ -29,15 +29,23 @@ HistoryFullStoreError restored(HistoryFullStoreErrorKind kind, bool backup_resto
 }
 
 // The Id used for exact comparison; items without a string Id share one key.
-std::optional<std::string> exact_id(const nlohmann::json& item) {
-  if (!item.is_object()) return std::nullopt;
-  auto found = item.find("Id");
-  if (found == item.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
+std::optional<std::string> exact_id(const HistoryItem& item) {
+  if (item.id() == nullptr) return std::nullopt;
+  return *item.id();
+}
+
+// Compacts the first `most` items that hold a long text as a string; how many there were.
+size_t compact_items_texts(std::vector<HistoryItem>& items, size_t most) {
+  size_t compacted_items = 0;
+  for (auto& item : items) {
+    if (compacted_items == most) break;
+    compacted_items += item.compact_texts() ? 1 : 0;
+  }
+  return compacted_items;
 }
 
 // The accepted items; the file's image references are remembered when every element was accepted.
-[[nodiscard]] std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> read_lenient_items(
+[[nodiscard]] std::expected<std::vector<HistoryItem>, HistoryFullStoreError> read_lenient_items(
     const HistoryFullStore& store, const fs::path& path, const std::string& bytes) {
   auto document = read_history_document_lenient(bytes);
   if (!document) return std::unexpected(HistoryFullStoreError::invalid());
@@ -59,7 +67,10 @@ void note_removed_by_last_write(HistoryFullStore& store) {
   std::set<std::string> references;
   collect_image_file_paths(*document, references);
   store.reference_cache[store.backup_path()] = {fingerprint_text(fingerprint_of(**bytes)), std::move(references), false};
-  note_removed_items(store, document->get_ref<const nlohmann::json::array_t&>(), store.items);
+  std::vector<HistoryItem> backup_items;
+  backup_items.reserve(document->size());
+  for (auto& element : document->get_ref<nlohmann::json::array_t&>()) backup_items.emplace_back(std::move(element));
+  note_removed_items(store, backup_items, store.items);
 }
 
 // Before the first rewrite drops the items the reader refused, the document as it was is kept aside.
@@ -86,8 +97,8 @@ void note_removed_by_last_write(HistoryFullStore& store) {
 // Step 1 with recovery: a history.json that another program changed is taken in, and the items to write get
 // the file's items the store never held. Refused are only a file the store may not touch (a link) and a
 // failed read.
-[[nodiscard]] std::expected<std::vector<nlohmann::json>, HistoryFullStoreError> settle_with_file(
-    HistoryFullStore& store, std::vector<nlohmann::json> items) {
+[[nodiscard]] std::expected<std::vector<HistoryItem>, HistoryFullStoreError> settle_with_file(
+    HistoryFullStore& store, std::vector<HistoryItem> items) {
   auto unchanged = check_unchanged(store);
   if (unchanged) return items;
   if (unchanged.error().kind != HistoryFullStoreErrorKind::Conflict) return std::unexpected(unchanged.error());
@@ -132,8 +143,8 @@ void save_removals(HistoryFullStore& store) {
 
 // The text that will be written, checked by the strict reader's rules. The items are checked as values:
 // the writer's text reads back as the same values, so parsing it again would only repeat the work.
-[[nodiscard]] std::expected<std::string, HistoryFullStoreError> serialize_checked(
-    const std::vector<nlohmann::json>& items, size_t expected_bytes = 0) {
+[[nodiscard]] std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::vector<HistoryItem>& items,
+                                                                                  size_t expected_bytes = 0) {
   auto bytes = serialize_history_items(items, expected_bytes);
   if (!bytes) return bytes;
   if (bytes->size() > kHistoryDocumentMaxBytes || !check_history_items_strict(items)) {
@@ -153,23 +164,33 @@ void save_removals(HistoryFullStore& store) {
 
 }  // namespace
 
-std::set<std::string> image_references_of(const std::vector<nlohmann::json>& items) {
+std::set<std::string> image_references_of(const std::vector<HistoryItem>& items) {
   std::set<std::string> references;
-  for (const auto& item : items) collect_image_file_paths(item, references);
+  for (const auto& item : items) {
+    // Anywhere in an item another program wrote.
+    if (item.has_other_keys()) {
+      collect_image_file_paths(item.json(), references);
+      continue;
+    }
+    for (const auto* record : {item.original(), item.result()}) {
+      if (record != nullptr && record->image_file_path.holds_value()) references.insert(record->image_file_path.value);
+    }
+  }
   return references;
 }
 
-std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<nlohmann::json>& items,
-                                                                         size_t expected_bytes) {
+std::expected<std::string, HistoryFullStoreError> serialize_history_items(const std::vector<HistoryItem>& items,
+                                                                          size_t expected_bytes) {
   try {
-    return write_json_pretty_array(items, expected_bytes, item_as_written);
+    return write_json_pretty_array(items.size(), expected_bytes,
+                                   [&items](size_t index) { return items[index].written(); });
   } catch (const nlohmann::json::exception& error) {
     return std::unexpected(HistoryFullStoreError::json(error.what()));
   }
 }
 
-std::optional<std::pair<std::vector<nlohmann::json>, uint64_t>> count_restorable_undo_items(
-    const std::vector<nlohmann::json>& items, std::optional<std::vector<nlohmann::json>> undo) {
+std::optional<std::pair<std::vector<HistoryItem>, uint64_t>> count_restorable_undo_items(
+    const std::vector<HistoryItem>& items, std::optional<std::vector<HistoryItem>> undo) {
   if (!undo || undo->empty()) return std::nullopt;
   if (items.empty()) {
     auto count = undo->size();
@@ -330,7 +351,7 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
 // The steps after the check of history.json: `new_items` written through the safety copy, and on success
 // the new document recorded (the items themselves are left to the caller).
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_settled_items(
-    HistoryFullStore& store, const std::vector<nlohmann::json>& new_items) {
+    HistoryFullStore& store, const std::vector<HistoryItem>& new_items) {
   if (auto kept = keep_rejected_items(store); !kept) return kept;
   // A change adds or drops a few items: the text is about as long as the one it replaces.
   const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
@@ -391,7 +412,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
 }
 
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store,
-                                                                             std::vector<nlohmann::json> items) {
+                                                                             std::vector<HistoryItem> items) {
   for (int attempt = 1;; ++attempt) {
     auto settled = settle_with_file(store, std::move(items));
     if (!settled) return std::unexpected(settled.error());
@@ -430,18 +451,18 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
     }
   }
   // Taking the file in needs the items as they were beside the changed ones: only here are they copied.
-  std::vector<nlohmann::json> changed = store.items;
+  std::vector<HistoryItem> changed = store.items;
   edits.undo();
   return write_document_once(store, std::move(changed));
 }
 
 [[nodiscard]] std::expected<void, HistoryFullStoreError> commit_with_undo_once(HistoryFullStore& store,
-                                                                               std::vector<nlohmann::json> items,
-                                                                               std::vector<nlohmann::json> undo_items,
+                                                                               std::vector<HistoryItem> items,
+                                                                               std::vector<HistoryItem> undo_items,
                                                                                uint64_t undo_count) {
   auto settled = settle_with_file(store, std::move(items));
   if (!settled) return std::unexpected(settled.error());
-  std::vector<nlohmann::json> new_items = std::move(*settled);
+  std::vector<HistoryItem> new_items = std::move(*settled);
   const fs::path undo = store.undo_path();
   const fs::path root = store.data_folder();
   auto previous = read_history_file_limited(undo, root);
@@ -496,7 +517,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
 
 }  // namespace
 
-std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items) {
+std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<HistoryItem> new_items) {
   return noted(store, write_document_once(store, std::move(new_items)));
 }
 
@@ -549,7 +570,7 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
     if (!bytes) return std::unexpected(bytes.error());
     auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(*bytes); });
     rewrite.references = image_references_of(rewrite.items);
-    std::vector<nlohmann::json>().swap(rewrite.items);
+    std::vector<HistoryItem>().swap(rewrite.items);
     auto prepared = prepare_file_atomically(rewrite.path, *bytes, rewrite.data_folder);
     rewrite.written = hashing.get();
     if (prepared) {
@@ -571,8 +592,8 @@ std::expected<void, HistoryFullStoreError> finish_journal_rewrite(HistoryFullSto
   return finished;
 }
 
-std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<nlohmann::json> new_items,
-                                                            std::vector<nlohmann::json> undo_items, uint64_t undo_count) {
+std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<HistoryItem> new_items,
+                                                            std::vector<HistoryItem> undo_items, uint64_t undo_count) {
   return noted(store, commit_with_undo_once(store, std::move(new_items), std::move(undo_items), undo_count));
 }
 

@@ -95,12 +95,12 @@ struct HistoryFullStore {
   std::filesystem::path path;
   std::filesystem::path images_dir;
   std::filesystem::path ledger_dir;
-  std::vector<nlohmann::json> items;
+  std::vector<HistoryItem> items;
   // history.json as last read or written; none when there was none.
   std::optional<DocumentFingerprint> document;
   // `document` is this store's own writing of `items`: its size is the written size of the items.
   bool document_written_here = false;
-  std::optional<std::vector<nlohmann::json>> undo_items;
+  std::optional<std::vector<HistoryItem>> undo_items;
   uint64_t undo_count = 0;
   std::function<void(HistoryWriteStep)> step_observer;
   // What opening found and did (a damaged file set aside, items that could not be read, damaged images),
@@ -155,7 +155,8 @@ bool compact_store_texts(HistoryFullStore& store, size_t most);
 // changed by another program is taken in first (take_in_changed_document), never overwritten unread; one
 // changed while the write is under way, up to the moment of the rename, is taken in and the write goes again
 // (a few times at most).
-[[nodiscard]] std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<nlohmann::json> new_items);
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store,
+                                                                        std::vector<HistoryItem> new_items);
 
 // As write_document, for a change made to the store's own items in place through `edits`. On failure the edits
 // are undone and the store holds its items as before; only a file changed by another program, once taken in,
@@ -173,7 +174,7 @@ bool compact_store_texts(HistoryFullStore& store, size_t most);
 struct HistoryJournalRewrite {
   std::filesystem::path path;
   std::filesystem::path data_folder;
-  std::vector<nlohmann::json> items;  // taken so far; given up once written
+  std::vector<HistoryItem> items;  // taken so far; given up once written
   size_t item_count = 0;
   DocumentFingerprint from;     // history.json when the items were taken
   HistoryJournalState journal;  // the journal then
@@ -203,19 +204,21 @@ struct HistoryJournalRewrite {
 void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& error);
 
 // Writes the undo copy, then the document; the undo copy is put back when the document write fails.
-[[nodiscard]] std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store, std::vector<nlohmann::json> new_items,
-                                                            std::vector<nlohmann::json> undo_items, uint64_t undo_count);
+[[nodiscard]] std::expected<void, HistoryFullStoreError> commit_with_undo(HistoryFullStore& store,
+                                                                          std::vector<HistoryItem> new_items,
+                                                                          std::vector<HistoryItem> undo_items,
+                                                                          uint64_t undo_count);
 
 // The undo list with the number of its items missing from `items` (exact Id comparison), or none.
-std::optional<std::pair<std::vector<nlohmann::json>, uint64_t>> count_restorable_undo_items(
-    const std::vector<nlohmann::json>& items, std::optional<std::vector<nlohmann::json>> undo);
+std::optional<std::pair<std::vector<HistoryItem>, uint64_t>> count_restorable_undo_items(
+    const std::vector<HistoryItem>& items, std::optional<std::vector<HistoryItem>> undo);
 
 // Every `ImageFilePath` string in the items, at any depth.
-std::set<std::string> image_references_of(const std::vector<nlohmann::json>& items);
+std::set<std::string> image_references_of(const std::vector<HistoryItem>& items);
 
 // The document text written for a list of items: pretty, sorted keys, no final line feed. `expected_bytes` is
 // reserved for it.
 [[nodiscard]] std::expected<std::string, HistoryFullStoreError> serialize_history_items(
-    const std::vector<nlohmann::json>& items, size_t expected_bytes = 0);
+    const std::vector<HistoryItem>& items, size_t expected_bytes = 0);
 
 }  // namespace rararodar

@@ -1,7 +1,6 @@
 #include "store/history_full_store_operations.h"
 
 #include "common/utf.h"
-#include "store/compact_item_text.h"
 #include "store/content_hash.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_files.h"
@@ -32,11 +31,9 @@ std::string lower_ascii(std::string_view text) {
   return lowered;
 }
 
-std::optional<std::string> lower_id(const nlohmann::json& item) {
-  if (!item.is_object()) return std::nullopt;
-  auto found = item.find("Id");
-  if (found == item.end() || !found->is_string()) return std::nullopt;
-  return lower_ascii(found->get_ref<const std::string&>());
+std::optional<std::string> lower_id(const HistoryItem& item) {
+  if (item.id() == nullptr) return std::nullopt;
+  return lower_ascii(*item.id());
 }
 
 HistoryChangeResult finish_change(const HistoryFullStore& store, uint64_t count, bool maintenance_failed = false) {
@@ -51,14 +48,14 @@ bool valid_append_arguments(std::string_view id, std::string_view timestamp, std
 
 }  // namespace
 
-std::pair<std::vector<nlohmann::json>, uint64_t> merge_missing_items(const std::vector<nlohmann::json>& current,
-                                                                     const std::vector<nlohmann::json>& snapshot) {
+std::pair<std::vector<HistoryItem>, uint64_t> merge_missing_items(const std::vector<HistoryItem>& current,
+                                                                  const std::vector<HistoryItem>& snapshot) {
   std::unordered_map<std::string, size_t> current_positions;
   for (size_t index = 0; index < current.size(); ++index) {
     if (auto id = lower_id(current[index])) current_positions.emplace(std::move(*id), index);
   }
-  std::vector<std::vector<const nlohmann::json*>> restored_before(current.size() + 1);
-  std::vector<std::pair<size_t, const nlohmann::json*>> restored;
+  std::vector<std::vector<const HistoryItem*>> restored_before(current.size() + 1);
+  std::vector<std::pair<size_t, const HistoryItem*>> restored;
   size_t anchor = current.size();
   for (size_t index = snapshot.size(); index-- > 0;) {
     auto id = lower_id(snapshot[index]);
@@ -70,7 +67,7 @@ std::pair<std::vector<nlohmann::json>, uint64_t> merge_missing_items(const std::
     }
   }
   for (auto it = restored.rbegin(); it != restored.rend(); ++it) restored_before[it->first].push_back(it->second);
-  std::vector<nlohmann::json> merged;
+  std::vector<HistoryItem> merged;
   merged.reserve(current.size() + restored.size());
   for (size_t index = 0; index <= current.size(); ++index) {
     for (const auto* item : restored_before[index]) merged.push_back(*item);
@@ -79,21 +76,18 @@ std::pair<std::vector<nlohmann::json>, uint64_t> merge_missing_items(const std::
   return {std::move(merged), restored.size()};
 }
 
-const nlohmann::json* find_item_by_id(const std::vector<nlohmann::json>& items, std::string_view id) {
+const HistoryItem* find_item_by_id(const std::vector<HistoryItem>& items, std::string_view id) {
   for (const auto& item : items) {
     if (item_id_matches(item, id)) return &item;
   }
   return nullptr;
 }
 
-std::optional<size_t> find_item_by_content_hash(const std::vector<nlohmann::json>& items, std::string_view hash) {
+std::optional<size_t> find_item_by_content_hash(const std::vector<HistoryItem>& items, std::string_view hash) {
   for (size_t index = 0; index < items.size(); ++index) {
     const auto& item = items[index];
-    if (!item.is_object()) continue;
-    auto version = item.find("ContentHashVersion");
-    if (version == item.end() || !version->is_number_integer() || version->get<int64_t>() != kContentHashVersion) continue;
-    auto stored = item.find("ContentHash");
-    if (stored != item.end() && stored->is_string() && stored->get_ref<const std::string&>() == hash) return index;
+    if (item.content_hash_version() != kContentHashVersion) continue;
+    if (item.content_hash() != nullptr && *item.content_hash() == hash) return index;
   }
   return std::nullopt;
 }
@@ -125,7 +119,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
 
   // Changed in place; undone when nothing is written or the write fails.
   HistoryItemEdits edits(store.items);
-  const std::vector<nlohmann::json>& items = store.items;
+  const std::vector<HistoryItem>& items = store.items;
   size_t inserted = 0;
   // Mostly the first item tells: a scan of a long history for each copy would keep the copy waiting.
   bool any_unpinned = std::ranges::any_of(items, [](const auto& item) { return !is_pinned_item(item); });
@@ -140,8 +134,8 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     if (request.transformation_name == kCaptureTransformationName) {
       // An equal earlier capture goes to the front with the new time instead.
       if (auto position = find_item_by_content_hash(items, hash)) {
-        nlohmann::json item = edits.erase(*position);
-        item["Timestamp"] = std::string(request.timestamp);
+        HistoryItem item = edits.erase(*position);
+        item.set_timestamp(std::string(request.timestamp));
         edits.insert(0, std::move(item));
         pending[index].change = Change::Refreshed;
         continue;
@@ -174,8 +168,9 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     item["IsPinned"] = false;
     item["ContentHash"] = hash;
     item["ContentHashVersion"] = kContentHashVersion;
-    compact_item_texts(item);
-    edits.insert(0, std::move(item));
+    HistoryItem held(std::move(item));
+    held.compact_texts();
+    edits.insert(0, std::move(held));
     // The only unpinned item past the limit is what its own append's trimming drops.
     if (!any_unpinned && items.size() > effective_history_limit(max_items)) {
       edits.erase(0);
@@ -270,9 +265,8 @@ std::expected<HistoryChangeResult, HistoryFullStoreError> toggle_pin(HistoryFull
   for (size_t index = 0; index < store.items.size(); ++index) {
     if (!item_id_matches(store.items[index], id)) continue;
     HistoryItemEdits edits(store.items);
-    nlohmann::json item = edits.erase(index);
-    auto pinned = item.find("IsPinned");
-    item["IsPinned"] = pinned != item.end() && pinned->is_boolean() ? !pinned->get<bool>() : true;
+    HistoryItem item = edits.erase(index);
+    item.set_pinned(item.has_pin_flag() ? !item.is_pinned() : true);
     edits.insert(index, std::move(item));
     if (auto written = write_edited_items(store, edits); !written) return std::unexpected(written.error());
     return finish_change(store, 1);
@@ -315,10 +309,11 @@ std::expected<HistoryChangeResult, HistoryFullStoreError> undo_removal(HistoryFu
 
 std::expected<std::optional<ClipboardData>, HistoryFullStoreError> read_item_clipboard_data(
     const HistoryFullStore& store, std::string_view id, std::string_view key) {
-  const auto* item = find_item_by_id(store.items, id);
-  if (item == nullptr) return std::optional<ClipboardData>();
-  auto value = item->find(std::string(key));
-  if (value == item->end() || value->is_null()) return std::optional<ClipboardData>();
+  const auto* held = find_item_by_id(store.items, id);
+  if (held == nullptr) return std::optional<ClipboardData>();
+  const nlohmann::json item = held->json();
+  auto value = item.find(std::string(key));
+  if (value == item.end() || value->is_null()) return std::optional<ClipboardData>();
   auto data = read_stored_clipboard_data(*value, store.images_dir);
   if (!data) return std::unexpected(data.error());
   return std::optional<ClipboardData>(std::move(*data));
@@ -346,7 +341,8 @@ std::expected<std::optional<Bgra8Image>, HistoryFullStoreError> read_history_ite
   if (!document) return std::unexpected(HistoryFullStoreError::invalid());
   const auto* item = find_item_by_id(document->items, id);
   if (item == nullptr) return std::optional<Bgra8Image>();
-  auto reference = original_data_image_path(*item);
+  const nlohmann::json item_value = item->json();
+  auto reference = original_data_image_path(item_value);
   if (!reference) return std::optional<Bgra8Image>();
 
   const fs::path asset{std::string(*reference)};

@@ -78,10 +78,10 @@ using HistoryAppendResult = std::expected<HistoryAppendOutcome, HistoryFullStore
 // The items of `snapshot` whose Id (ignoring ASCII case) is not in `current`, put into it: each goes before the
 // first item that followed it in the snapshot and is in `current`, those without such a follower to the end.
 // Also gives how many were put in.
-std::pair<std::vector<nlohmann::json>, uint64_t> merge_missing_items(const std::vector<nlohmann::json>& current,
-                                                                     const std::vector<nlohmann::json>& snapshot);
+std::pair<std::vector<HistoryItem>, uint64_t> merge_missing_items(const std::vector<HistoryItem>& current,
+                                                                  const std::vector<HistoryItem>& snapshot);
 
-const nlohmann::json* find_item_by_id(const std::vector<nlohmann::json>& items, std::string_view id);
-std::optional<size_t> find_item_by_content_hash(const std::vector<nlohmann::json>& items, std::string_view hash);
+const HistoryItem* find_item_by_id(const std::vector<HistoryItem>& items, std::string_view id);
+std::optional<size_t> find_item_by_content_hash(const std::vector<HistoryItem>& items, std::string_view hash);
 
 }  // namespace rararodar

@@ -2,12 +2,12 @@
 
 namespace rararodar {
 
-void HistoryItemEdits::insert(size_t index, nlohmann::json item) {
+void HistoryItemEdits::insert(size_t index, HistoryItem item) {
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
   edits_.push_back({index, std::nullopt});
 }
 
-const nlohmann::json& HistoryItemEdits::erase(size_t index) {
+const HistoryItem& HistoryItemEdits::erase(size_t index) {
   auto position = items_.begin() + static_cast<std::ptrdiff_t>(index);
   edits_.push_back({index, std::move(*position)});
   items_.erase(position);
@@ -37,7 +37,7 @@ std::vector<HistoryItemEdits::Change> HistoryItemEdits::changes() const {
     }
     // An inserted item is where the later changes moved it, or in the log of the change that erased it.
     size_t position = edit.index;
-    const nlohmann::json* item = nullptr;
+    const HistoryItem* item = nullptr;
     for (size_t later = made + 1; later < edits_.size() && item == nullptr; ++later) {
       const Edit& next = edits_[later];
       if (!next.erased) {

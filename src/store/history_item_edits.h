@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "store/history_item.h"
 
 #include <cstddef>
 #include <optional>
@@ -13,15 +13,15 @@ namespace rararodar {
 // history). What is not kept is undone when the log goes out of scope.
 class HistoryItemEdits {
  public:
-  explicit HistoryItemEdits(std::vector<nlohmann::json>& items) : items_(items) {}
+  explicit HistoryItemEdits(std::vector<HistoryItem>& items) : items_(items) {}
   ~HistoryItemEdits() { undo(); }
   HistoryItemEdits(const HistoryItemEdits&) = delete;
   HistoryItemEdits& operator=(const HistoryItemEdits&) = delete;
 
-  const std::vector<nlohmann::json>& items() const { return items_; }
-  void insert(size_t index, nlohmann::json item);
+  const std::vector<HistoryItem>& items() const { return items_; }
+  void insert(size_t index, HistoryItem item);
   // The removed item stays in the log until it is kept or undone.
-  const nlohmann::json& erase(size_t index);
+  const HistoryItem& erase(size_t index);
   // The changes stay; the removed items are let go.
   void keep() { edits_.clear(); }
   // The list as it was before the changes.
@@ -30,8 +30,8 @@ class HistoryItemEdits {
   // One change in the order made: an insert at `index` of `inserted`, or an erase at `index` of `erased`.
   struct Change {
     size_t index;
-    const nlohmann::json* erased;    // null for an insert
-    const nlohmann::json* inserted;  // null for an erase
+    const HistoryItem* erased;    // null for an insert
+    const HistoryItem* inserted;  // null for an erase
   };
   // The changes made, each with its item, valid until the list or the log changes again.
   std::vector<Change> changes() const;
@@ -39,9 +39,9 @@ class HistoryItemEdits {
  private:
   struct Edit {
     size_t index;
-    std::optional<nlohmann::json> erased;  // none: an item was inserted at `index`
+    std::optional<HistoryItem> erased;  // none: an item was inserted at `index`
   };
-  std::vector<nlohmann::json>& items_;
+  std::vector<HistoryItem>& items_;
   std::vector<Edit> edits_;
 };
 

@@ -47,15 +47,13 @@ std::string header_line(const std::string& document) {
   return journal_line(payload);
 }
 
-nlohmann::json id_of(const nlohmann::json& item) {
-  if (!item.is_object()) return nullptr;
-  auto found = item.find("Id");
-  if (found == item.end() || !found->is_string()) return nullptr;
-  return *found;
+nlohmann::json id_of(const HistoryItem& item) {
+  if (item.id() == nullptr) return nullptr;
+  return *item.id();
 }
 
-std::vector<nlohmann::json> inserted_items(const std::vector<HistoryItemEdits::Change>& changes) {
-  std::vector<nlohmann::json> items;
+std::vector<HistoryItem> inserted_items(const std::vector<HistoryItemEdits::Change>& changes) {
+  std::vector<HistoryItem> items;
   for (const auto& change : changes) {
     if (change.inserted != nullptr) items.push_back(*change.inserted);
   }
@@ -77,8 +75,7 @@ std::string record_line(const std::vector<HistoryItemEdits::Change>& changes) {
       });
     } else {
       edit.field("Insert", change.index).field_with("Item", [&](std::string& out) {
-        std::optional<nlohmann::json> expanded;
-        out += write_json_compact(item_as_written(*change.inserted, expanded));
+        out += write_json_compact(change.inserted->written());
       });
     }
     edit.close();
@@ -156,7 +153,7 @@ struct JournalEdit {
   bool insert = false;
   size_t index = 0;
   nlohmann::json id;    // Erase: the erased item's Id, null when it had none
-  nlohmann::json item;  // Insert
+  HistoryItem item;     // Insert
 };
 
 // An edit is an insert when it names an "Insert" index, whatever else it holds.
@@ -194,10 +191,10 @@ struct JournalEdit {
   if (auto ok = map.read(); !ok) return std::unexpected(std::move(ok.error()));
   if (insert) {
     if (!item) return json_record_error(JsonRecordErrorKind::MissingField, "an insert without its item");
-    return JournalEdit{true, static_cast<size_t>(*insert), nullptr, std::move(*item)};
+    return JournalEdit{true, static_cast<size_t>(*insert), nullptr, HistoryItem(std::move(*item))};
   }
   if (!erase || !id) return json_record_error(JsonRecordErrorKind::MissingField, "an erase without its index or Id");
-  return JournalEdit{false, static_cast<size_t>(*erase), std::move(*id), nullptr};
+  return JournalEdit{false, static_cast<size_t>(*erase), std::move(*id), HistoryItem()};
 }
 
 // A rewrite of history.json from the first `records` records: the later ones apply to that document.
@@ -228,7 +225,7 @@ std::optional<JournalRecord> read_record(std::string_view payload) {
     return JournalRecord{std::nullopt, JournalRewrite{std::move(*rewritten), static_cast<size_t>(*records)}};
   }
   if (!edits) return std::nullopt;
-  std::vector<nlohmann::json> items;
+  std::vector<HistoryItem> items;
   for (const auto& edit : *edits) {
     if (edit.insert) items.push_back(edit.item);
   }
@@ -297,10 +294,10 @@ std::optional<ReadJournal> read_journal(std::string_view bytes) {
 
 // The replayed list is one the document's strict reader takes: anything else would stop every later listing and
 // rewrite of the history.
-bool fits_document(const std::vector<nlohmann::json>& items) { return check_history_items_strict(items).has_value(); }
+bool fits_document(const std::vector<HistoryItem>& items) { return check_history_items_strict(items).has_value(); }
 
 // The records as made, onto the very document they were written against.
-bool replay_exactly(std::vector<nlohmann::json>& items, const std::vector<std::vector<JournalEdit>>& records,
+bool replay_exactly(std::vector<HistoryItem>& items, const std::vector<std::vector<JournalEdit>>& records,
                     size_t first = 0) {
   HistoryItemEdits edits(items);
   for (const auto& record : records | std::views::drop(first)) {
@@ -322,11 +319,11 @@ bool replay_exactly(std::vector<nlohmann::json>& items, const std::vector<std::v
 // The records' items onto a document written without them: what they left inserted replaces the document's
 // item of the same Id or goes first; what they erased of the document stays. False, with the items as they were,
 // when the list would not fit the document.
-bool take_in_records(std::vector<nlohmann::json>& items, const std::vector<std::vector<JournalEdit>>& records) {
-  std::vector<nlohmann::json> left;
+bool take_in_records(std::vector<HistoryItem>& items, const std::vector<std::vector<JournalEdit>>& records) {
+  std::vector<HistoryItem> left;
   auto forget = [&left](const nlohmann::json& id) {
     if (!id.is_string()) return;
-    std::erase_if(left, [&](const nlohmann::json& item) { return id_of(item) == id; });
+    std::erase_if(left, [&](const HistoryItem& item) { return id_of(item) == id; });
   };
   for (const auto& record : records) {
     for (const auto& edit : record) {
@@ -341,9 +338,8 @@ bool take_in_records(std::vector<nlohmann::json>& items, const std::vector<std::
   HistoryItemEdits edits(items);
   for (auto& item : left) {
     const nlohmann::json id = id_of(item);
-    auto same = id.is_string()
-                    ? std::ranges::find_if(items, [&](const nlohmann::json& held) { return id_of(held) == id; })
-                    : items.end();
+    auto same = id.is_string() ? std::ranges::find_if(items, [&](const HistoryItem& held) { return id_of(held) == id; })
+                               : items.end();
     if (same != items.end()) {
       const auto index = static_cast<size_t>(same - items.begin());
       edits.erase(index);
@@ -392,8 +388,8 @@ bool journal_can_take(const HistoryFullStore& store, const HistoryItemEdits& edi
   if (store.journal && store.journal->document.empty()) return false;
   auto changes = edits.changes();
   if (changes.empty()) return false;
-  std::vector<nlohmann::json> erased;
-  std::vector<nlohmann::json> inserted;
+  std::vector<HistoryItem> erased;
+  std::vector<HistoryItem> inserted;
   for (const auto& change : changes) {
     if (change.erased != nullptr) erased.push_back(*change.erased);
     if (change.inserted != nullptr) inserted.push_back(*change.inserted);

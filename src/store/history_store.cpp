@@ -30,7 +30,7 @@ std::unexpected<HistoryStoreError> error_of(HistoryStoreErrorKind kind) {
   return std::unexpected(HistoryStoreError::of(kind));
 }
 
-nlohmann::json plain_capture_item(std::string_view text, std::string_view id, std::string_view timestamp) {
+HistoryItem plain_capture_item(std::string_view text, std::string_view id, std::string_view timestamp) {
   nlohmann::json original = nlohmann::json::object();
   original["Formats"] = 1;
   original["TextData"] = std::string(text);
@@ -47,25 +47,22 @@ nlohmann::json plain_capture_item(std::string_view text, std::string_view id, st
   item["ResultDataType"] = nullptr;
   item["ResultClipboardData"] = nullptr;
   item["IsPinned"] = false;
-  return item;
+  return HistoryItem(std::move(item));
 }
 
-bool is_earlier_capture_of(const nlohmann::json& item, std::string_view text) {
-  if (!item.is_object()) return false;
-  auto name = item.find("TransformationName");
-  if (name == item.end() || !name->is_string() || name->get_ref<const std::string&>() != kCaptureTransformationName) {
-    return false;
-  }
-  auto original = item.find("OriginalClipboardData");
-  if (original == item.end() || !original->is_object()) return false;
-  auto stored = original->find("TextData");
-  return stored != original->end() && stored->is_string() && stored->get_ref<const std::string&>() == text;
+bool is_earlier_capture_of(const HistoryItem& item, std::string_view text) {
+  const std::string* name = item.transformation_name();
+  if (name == nullptr || *name != kCaptureTransformationName || item.original() == nullptr) return false;
+  const auto& stored = item.original()->text;
+  if (!stored.holds_value()) return false;
+  const auto whole = stored.value.text();
+  return whole && *whole == text;
 }
 
 }  // namespace
 
 std::expected<void, HistoryStoreError> write_history_document(HistoryStore& store,
-                                                              std::vector<nlohmann::json> new_document) {
+                                                              std::vector<HistoryItem> new_document) {
   auto current = read_file_bounded(store.path, kHistoryDocumentMaxBytes + 1);
   if (current) {
     if (!store.persisted_bytes || *current != *store.persisted_bytes) return error_of(HistoryStoreErrorKind::ExternalChange);
@@ -79,7 +76,8 @@ std::expected<void, HistoryStoreError> write_history_document(HistoryStore& stor
 
   std::string bytes;
   try {
-    bytes = write_json_pretty(nlohmann::json(new_document), false);
+    bytes = write_json_pretty_array(new_document.size(), 0,
+                                    [&new_document](size_t index) { return new_document[index].written(); });
   } catch (const nlohmann::json::exception& failure) {
     auto error = HistoryStoreError::of(HistoryStoreErrorKind::Serialize);
     error.message = failure.what();
@@ -109,7 +107,7 @@ std::expected<bool, HistoryStoreError> append_history_item(HistoryStore& store, 
     if (!is_earlier_capture_of(document[index], text)) continue;
     auto item = std::move(document[index]);
     document.erase(document.begin() + static_cast<std::ptrdiff_t>(index));
-    item["Timestamp"] = std::string(timestamp);
+    item.set_timestamp(std::string(timestamp));
     document.insert(document.begin(), std::move(item));
     refreshed = true;
     break;
@@ -117,8 +115,7 @@ std::expected<bool, HistoryStoreError> append_history_item(HistoryStore& store, 
   if (!refreshed) document.insert(document.begin(), plain_capture_item(text, id, timestamp));
   trim_history_items(document, max_items, store.persisted_bytes ? store.persisted_bytes->size() : 0,
                      refreshed ? std::vector<std::string>{} : std::vector<std::string>{std::string(id)});
-  if (!refreshed && (document.empty() || !document.front().is_object() ||
-                     document.front().value("Id", std::string()) != id)) {
+  if (!refreshed && (document.empty() || document.front().id() == nullptr || *document.front().id() != id)) {
     return error_of(HistoryStoreErrorKind::ItemNotKept);
   }
   if (auto written = write_history_document(store, std::move(document)); !written) return std::unexpected(written.error());
@@ -130,8 +127,7 @@ std::expected<HistoryToggleResult, HistoryStoreError> toggle_history_pin(History
   auto document = store.document;
   for (auto& item : document) {
     if (!item_id_matches(item, id)) continue;
-    auto pinned = item.find("IsPinned");
-    item["IsPinned"] = pinned != item.end() && pinned->is_boolean() ? !pinned->get<bool>() : true;
+    item.set_pinned(item.has_pin_flag() ? !item.is_pinned() : true);
     if (auto written = write_history_document(store, std::move(document)); !written) return std::unexpected(written.error());
     return HistoryToggleResult::Toggled;
   }

@@ -2,8 +2,6 @@
 
 #include "store/history_document.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -19,7 +17,7 @@ namespace rararodar {
 // someone else is never overwritten (ExternalChange).
 struct HistoryStore {
   std::filesystem::path path;
-  std::vector<nlohmann::json> document;
+  std::vector<HistoryItem> document;
   std::optional<std::string> persisted_bytes;
 };
 
@@ -36,6 +34,6 @@ enum class HistoryDeleteResult { Deleted, NotFound };
 [[nodiscard]] std::expected<uint64_t, HistoryStoreError> clear_unpinned_history(HistoryStore& store);
 [[nodiscard]] std::expected<std::vector<HistoryEntry>, HistoryStoreError> list_history_entries(const HistoryStore& store);
 [[nodiscard]] std::expected<void, HistoryStoreError> write_history_document(HistoryStore& store,
-                                                              std::vector<nlohmann::json> new_document);
+                                                                            std::vector<HistoryItem> new_document);
 
 }  // namespace rararodar

@@ -1,7 +1,6 @@
 #include "store/history_trimming.h"
 
 #include "common/json.h"
-#include "store/compact_item_text.h"
 #include "store/history_document.h"
 #include "store/history_item_edits.h"
 
@@ -13,14 +12,14 @@ namespace rararodar {
 namespace {
 
 // Position of the unpinned item nearest the end; none when every item is pinned.
-std::optional<size_t> oldest_unpinned(const std::vector<nlohmann::json>& items) {
+std::optional<size_t> oldest_unpinned(const std::vector<HistoryItem>& items) {
   for (size_t index = items.size(); index-- > 0;) {
     if (!is_pinned_item(items[index])) return index;
   }
   return std::nullopt;
 }
 
-bool is_new_item(const nlohmann::json& item, const std::vector<std::string>& new_ids) {
+bool is_new_item(const HistoryItem& item, const std::vector<std::string>& new_ids) {
   return std::ranges::any_of(new_ids, [&](const std::string& id) { return item_id_matches(item, id); });
 }
 
@@ -30,9 +29,8 @@ uint64_t effective_history_limit(uint64_t maximum) {
   return std::clamp<uint64_t>(maximum, 1, kHistoryMaxItems);
 }
 
-size_t written_item_bytes(const nlohmann::json& item) {
-  std::optional<nlohmann::json> expanded;
-  auto pretty = write_json_pretty(item_as_written(item, expanded), false);
+size_t written_item_bytes(const HistoryItem& item) {
+  auto pretty = write_json_pretty(item.written(), false);
   size_t lines = static_cast<size_t>(std::count(pretty.begin(), pretty.end(), '\n')) + 1;
   return pretty.size() + 2 * lines + 2;
 }
@@ -41,7 +39,7 @@ namespace {
 
 // The trimming itself; `erase` removes the item at an index from `items`.
 template <class Erase>
-void trim_items_to_history_limit(const std::vector<nlohmann::json>& items, uint64_t maximum, Erase erase) {
+void trim_items_to_history_limit(const std::vector<HistoryItem>& items, uint64_t maximum, Erase erase) {
   const uint64_t limit = effective_history_limit(maximum);
   while (items.size() > limit) {
     auto index = oldest_unpinned(items);
@@ -52,7 +50,7 @@ void trim_items_to_history_limit(const std::vector<nlohmann::json>& items, uint6
 
 // Each item's written size; a long list is measured on a few threads (the first change after opening a
 // large history measures every item).
-std::vector<size_t> written_sizes(const std::vector<nlohmann::json>& items) {
+std::vector<size_t> written_sizes(const std::vector<HistoryItem>& items) {
   std::vector<size_t> sizes(items.size());
   const size_t threads = items.size() < 1000 ? 1 : std::min<size_t>(6, std::thread::hardware_concurrency());
   auto measure_share = [&](size_t share) {
@@ -67,7 +65,7 @@ std::vector<size_t> written_sizes(const std::vector<nlohmann::json>& items) {
 }
 
 template <class Erase>
-std::vector<std::string> trim_items_to_document_limit(const std::vector<nlohmann::json>& items,
+std::vector<std::string> trim_items_to_document_limit(const std::vector<HistoryItem>& items,
                                                       size_t previous_document_bytes,
                                                       const std::vector<std::string>& new_ids,
                                                       bool previous_written_here, Erase erase) {
@@ -116,7 +114,7 @@ std::vector<std::string> trim_items_to_document_limit(const std::vector<nlohmann
     if (!is_new[index]) continue;
     if (pinned_total + sizes[index] > kHistoryDocumentMaxBytes || !make_room(sizes[index])) {
       dropped[index] = true;
-      refused.push_back(items[index].value("Id", std::string()));
+      refused.push_back(items[index].id() != nullptr ? *items[index].id() : std::string());
       continue;
     }
     present[index] = true;
@@ -128,7 +126,7 @@ std::vector<std::string> trim_items_to_document_limit(const std::vector<nlohmann
   return refused;
 }
 
-auto erasing_from(std::vector<nlohmann::json>& items) {
+auto erasing_from(std::vector<HistoryItem>& items) {
   return [&items](size_t index) { items.erase(items.begin() + static_cast<std::ptrdiff_t>(index)); };
 }
 
@@ -138,7 +136,7 @@ auto erasing_through(HistoryItemEdits& edits) {
 
 }  // namespace
 
-void trim_to_history_limit(std::vector<nlohmann::json>& items, uint64_t maximum) {
+void trim_to_history_limit(std::vector<HistoryItem>& items, uint64_t maximum) {
   trim_items_to_history_limit(items, maximum, erasing_from(items));
 }
 
@@ -146,7 +144,7 @@ void trim_to_history_limit(HistoryItemEdits& edits, uint64_t maximum) {
   trim_items_to_history_limit(edits.items(), maximum, erasing_through(edits));
 }
 
-std::vector<std::string> trim_to_document_limit(std::vector<nlohmann::json>& items, size_t previous_document_bytes,
+std::vector<std::string> trim_to_document_limit(std::vector<HistoryItem>& items, size_t previous_document_bytes,
                                                 const std::vector<std::string>& new_ids, bool previous_written_here) {
   return trim_items_to_document_limit(items, previous_document_bytes, new_ids, previous_written_here,
                                       erasing_from(items));
@@ -158,7 +156,7 @@ std::vector<std::string> trim_to_document_limit(HistoryItemEdits& edits, size_t 
                                       erasing_through(edits));
 }
 
-std::vector<std::string> trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum,
+std::vector<std::string> trim_history_items(std::vector<HistoryItem>& items, uint64_t maximum,
                                             size_t previous_document_bytes, const std::vector<std::string>& new_ids,
                                             bool previous_written_here) {
   auto too_large = trim_to_document_limit(items, previous_document_bytes, new_ids, previous_written_here);

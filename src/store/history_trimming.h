@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "store/history_item.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@ uint64_t effective_history_limit(uint64_t maximum);
 
 // Removes the oldest unpinned items until at most `effective_history_limit(maximum)` remain; when every item
 // is pinned, they all stay.
-void trim_to_history_limit(std::vector<nlohmann::json>& items, uint64_t maximum);
+void trim_to_history_limit(std::vector<HistoryItem>& items, uint64_t maximum);
 
 // Keeps the written document within the 64 MiB document limit, as the item limit is kept: the items that the
 // change added (their ids in `new_ids`), oldest first, each as if it had its own write, push out the oldest
@@ -27,7 +27,7 @@ void trim_to_history_limit(std::vector<nlohmann::json>& items, uint64_t maximum)
 // measuring every item. When the previous document is this program's own writing of the other items
 // (`previous_written_here`), its size is theirs exactly, and a large document is measured only when the
 // change may take it past the limit.
-[[nodiscard]] std::vector<std::string> trim_to_document_limit(std::vector<nlohmann::json>& items,
+[[nodiscard]] std::vector<std::string> trim_to_document_limit(std::vector<HistoryItem>& items,
                                                               size_t previous_document_bytes,
                                                               const std::vector<std::string>& new_ids,
                                                               bool previous_written_here = false);
@@ -40,11 +40,11 @@ void trim_to_history_limit(HistoryItemEdits& edits, uint64_t maximum);
 
 // Both, the document limit first (an added item it refuses takes no place under the item limit); gives the added
 // items not kept for their size.
-std::vector<std::string> trim_history_items(std::vector<nlohmann::json>& items, uint64_t maximum,
+std::vector<std::string> trim_history_items(std::vector<HistoryItem>& items, uint64_t maximum,
                                             size_t previous_document_bytes, const std::vector<std::string>& new_ids,
                                             bool previous_written_here = false);
 
 // Bytes one item takes inside the written document (its pretty form one level deep plus the separator).
-size_t written_item_bytes(const nlohmann::json& item);
+size_t written_item_bytes(const HistoryItem& item);
 
 }  // namespace rararodar

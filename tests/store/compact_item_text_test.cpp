@@ -3,6 +3,7 @@
 #include "store/history_document.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
+#include "store/history_item.h"
 #include "store/stored_clipboard_data.h"
 #include "store_test_support.h"
 
@@ -46,6 +47,14 @@ json item_with(const std::string& text, const std::string& html) {
 }
 
 const json& original_text_of(const json& item) { return item["OriginalClipboardData"]["TextData"]; }
+// The item as the store holds it, its long texts compact, in the form the readers see.
+json compacted(const json& plain) {
+  HistoryItem item(plain);
+  item.compact_texts();
+  return item.json();
+}
+
+json original_text_of(const HistoryItem& item) { return item.json()["OriginalClipboardData"]["TextData"]; }
 
 TEST(CompactItemText, LongTextsAreHeldCompactAndComeBackWhole) {
   struct Case {
@@ -65,8 +74,7 @@ TEST(CompactItemText, LongTextsAreHeldCompactAndComeBackWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const json plain = item_with(c.text, c.text);
-    json item = plain;
-    compact_item_texts(item);
+    const json item = compacted(plain);
     for (const char* record : {"OriginalClipboardData", "ResultClipboardData"}) {
       for (const char* field : {"TextData", "HtmlData"}) {
         const json& value = item[record][field];
@@ -78,21 +86,18 @@ TEST(CompactItemText, LongTextsAreHeldCompactAndComeBackWhole) {
         EXPECT_EQ(stored_text(value), c.text);
       }
     }
-    EXPECT_EQ(has_compact_texts(item), c.compact);
-    EXPECT_EQ(expanded_item(item), plain);
-    std::optional<json> scratch;
-    EXPECT_EQ(write_json_pretty(item_as_written(item, scratch)), write_json_pretty(plain));
-
-    json again = item;
-    EXPECT_FALSE(compact_item_texts(again));
-    EXPECT_EQ(again, item);
+    HistoryItem held(item);
+    EXPECT_EQ(held.has_compact_texts(), c.compact);
+    EXPECT_EQ(held.written(), plain);
+    EXPECT_EQ(write_json_pretty(held.written()), write_json_pretty(plain));
+    EXPECT_FALSE(held.compact_texts());
+    EXPECT_EQ(held.json(), item);
   }
 }
 
 TEST(CompactItemText, APrefixEndsOnAWholeCharacterAndSaysWhenItIsTheWholeText) {
   const std::string text = lines_of_text(6 * 1024, "東京の資料");
-  json item = item_with(text, text);
-  compact_item_texts(item);
+  const json item = compacted(item_with(text, text));
   const json& value = original_text_of(item);
   ASSERT_TRUE(value.is_binary());
   for (size_t bytes : {size_t{0}, size_t{1}, size_t{20}, size_t{21}, size_t{22}, size_t{4096}, text.size() - 1,
@@ -120,9 +125,9 @@ TEST(CompactItemText, ACompactTextDescribesAsItsString) {
       lines_of_text(3 * 1024, "資料") + std::string(3000, ' '),
   };
   for (const auto& text : texts) {
-    json item = item_with(text, "<b>" + text + "</b>");
-    const json record = item["OriginalClipboardData"];
-    compact_item_texts(item);
+    const json plain = item_with(text, "<b>" + text + "</b>");
+    const json record = plain["OriginalClipboardData"];
+    json item = compacted(plain);
     ASSERT_TRUE(original_text_of(item).is_binary());
     EXPECT_EQ(describe_clipboard_content(item["OriginalClipboardData"], kHistoryDescriptionLimit),
               describe_clipboard_content(record, kHistoryDescriptionLimit));
@@ -133,8 +138,7 @@ TEST(CompactItemText, ACompactTextDescribesAsItsString) {
 }
 
 TEST(CompactItemText, AWriterRefusesABinaryValueInsteadOfWritingItAsNull) {
-  json item = item_with(lines_of_text(8 * 1024), "");
-  compact_item_texts(item);
+  const json item = compacted(item_with(lines_of_text(8 * 1024), ""));
   EXPECT_THROW(write_json_compact(item), json::exception);
   EXPECT_THROW(write_json_pretty(item), json::exception);
 }
@@ -172,7 +176,7 @@ TEST(CompactItemText, TheStoreWritesAndReadsBackTheLongTextsItHoldsCompact) {
   EXPECT_TRUE(compact_store_texts(*store, 1));
   EXPECT_FALSE(compact_store_texts(*store, 1));
   ASSERT_TRUE(original_text_of(store->items.front()).is_binary());
-  auto data = read_stored_clipboard_data(store->items.front()["OriginalClipboardData"], store->images_dir);
+  auto data = read_stored_clipboard_data(store->items.front().json()["OriginalClipboardData"], store->images_dir);
   ASSERT_TRUE(data);
   EXPECT_EQ(data->text(), long_text);
   auto entries = list_entries(*store);

@@ -16,7 +16,9 @@ using nlohmann::json;
 using test::stored_item;
 using test::test_id;
 
-std::vector<HistoryEntry> listed_of(const std::vector<json>& items) { return *list_history_items_strict(items); }
+std::vector<HistoryEntry> listed_of(const std::vector<json>& items) {
+  return *list_history_items_strict(test::held_items(items));
+}
 
 std::vector<std::string> ids_of(const std::vector<HistoryEntry>& entries) {
   std::vector<std::string> ids;
@@ -50,14 +52,19 @@ TEST(HistoryChangeSetOfItems, TellsEachKindOfChangeAndLeavesTheEntriesAFreshList
   const Case cases[] = {
       {"nothing", [](auto&) {}, {}, {}, {}},
       {"a delete", [](auto& items) { items.erase(items.begin() + 2); }, {test_id(3)}, {}, {}},
-      {"a clear", [](auto& items) { std::erase_if(items, [](const json& i) { return !i["IsPinned"].get<bool>(); }); },
-       {test_id(1), test_id(3), test_id(4)}, {}, {}},
+      {"a clear",
+       [](auto& items) { std::erase_if(items, [](const json& i) { return !i["IsPinned"].get<bool>(); }); },
+       {test_id(1), test_id(3), test_id(4)},
+       {},
+       {}},
       {"a copy, the oldest trimmed",
        [](auto& items) {
          items.pop_back();
          items.insert(items.begin(), stored_item(test_id(5), "five"));
        },
-       {test_id(4)}, {test_id(5)}, {}},
+       {test_id(4)},
+       {test_id(5)},
+       {}},
       {"a pin", [](auto& items) { items[0]["IsPinned"] = true; }, {}, {}, {test_id(1)}},
       {"an equal copy moved to the top",
        [](auto& items) {
@@ -66,15 +73,29 @@ TEST(HistoryChangeSetOfItems, TellsEachKindOfChangeAndLeavesTheEntriesAFreshList
          items.erase(items.begin() + 3);
          items.insert(items.begin(), std::move(moved));
        },
-       {}, {}, {test_id(4)}},
+       {},
+       {},
+       {test_id(4)}},
       {"another name", [](auto& items) { items[2]["TransformationName"] = "upper"; }, {}, {}, {test_id(3)}},
+      // Another program edited history.json: the same Id and Timestamp, another content.
+      {"another text",
+       [](auto& items) { items[1]["OriginalClipboardData"]["TextData"] = "TWO"; },
+       {},
+       {},
+       {test_id(2)}},
+      {"a result added",
+       [](auto& items) { items[3]["ResultClipboardData"] = items[3]["OriginalClipboardData"]; },
+       {},
+       {},
+       {test_id(4)}},
+      {"a key of its own", [](auto& items) { items[0]["Note"] = "kept"; }, {}, {}, {test_id(1)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto listed = listed_of(before);
     auto after = before;
     c.change(after);
-    const auto change = history_change_set(listed, after);
+    const auto change = history_change_set(listed, test::held_items(after));
     ASSERT_TRUE(change.has_value());
     EXPECT_EQ(change->removed, c.removed);
     EXPECT_EQ(ids_of(change->inserted), c.inserted);
@@ -82,7 +103,7 @@ TEST(HistoryChangeSetOfItems, TellsEachKindOfChangeAndLeavesTheEntriesAFreshList
     apply_history_change_set(listed, *change);
     expect_same_entries(listed, listed_of(after));
     // Taken again, the step is empty.
-    EXPECT_TRUE(history_change_set(listed, after)->empty());
+    EXPECT_TRUE(history_change_set(listed, test::held_items(after))->empty());
   }
 }
 
@@ -91,7 +112,7 @@ TEST(HistoryChangeSetOfItems, ANewItemThatCannotBeListedFailsTheStep) {
   auto after = before;
   after.push_back(stored_item("not a guid"));
   const auto listed = listed_of(before);
-  EXPECT_FALSE(history_change_set(listed, after).has_value());
+  EXPECT_FALSE(history_change_set(listed, test::held_items(after)).has_value());
 }
 
 TEST(HistoryChangeSetPredictions, RemovalsAndRestoresFollowTheStoresIdRules) {
@@ -107,10 +128,10 @@ TEST(HistoryChangeSetPredictions, RemovalsAndRestoresFollowTheStoresIdRules) {
   // An undo brings back only the items the store lacks, an Id in another case counting as present.
   const std::vector<json> current = {items[1]};
   const std::vector<json> undo = {stored_item(upper), stored_item(test_id(3)), items[1]};
-  auto restored = restored_change_set(items, undo);
+  auto restored = restored_change_set(test::held_items(items), test::held_items(undo));
   ASSERT_TRUE(restored.has_value());
   EXPECT_EQ(ids_of(restored->inserted), std::vector<std::string>{test_id(3)});
-  restored = restored_change_set(current, undo);
+  restored = restored_change_set(test::held_items(current), test::held_items(undo));
   ASSERT_TRUE(restored.has_value());
   EXPECT_EQ(ids_of(restored->inserted), (std::vector<std::string>{upper, test_id(3)}));
   EXPECT_TRUE(restored->removed.empty());

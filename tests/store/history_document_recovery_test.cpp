@@ -40,7 +40,7 @@ std::vector<std::string> names_starting(const fs::path& folder, std::string_view
 
 std::vector<std::string> ids_of(const HistoryFullStore& store) {
   std::vector<std::string> ids;
-  for (const auto& item : store.items) ids.push_back(item["Id"]);
+  for (const auto& item : store.items) ids.push_back(*item.id());
   return ids;
 }
 
@@ -122,7 +122,9 @@ TEST(HistoryDocumentRecovery, ALoneSurrogateInOneItemIsReadAsAReplacementCharact
   auto store = open_history_full_store(history);
   ASSERT_TRUE(store) << describe(store.error());
   ASSERT_EQ(store->items.size(), 200u);
-  EXPECT_EQ(store->items[99]["OriginalClipboardData"]["TextData"], "item \xEF\xBF\xBD" "100");
+  EXPECT_EQ(store->items[99].json()["OriginalClipboardData"]["TextData"],
+            "item \xEF\xBF\xBD"
+            "100");
   EXPECT_TRUE(store->notices.empty());
   EXPECT_TRUE(names_starting(folder.path(), "history.json.corrupt.").empty());
   EXPECT_EQ(read_file(history), text);

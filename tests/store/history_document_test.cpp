@@ -61,7 +61,7 @@ TEST(HistoryDocumentReaders, StrictAndLenientDisagreeOnlyAboutBadItems) {
     ASSERT_EQ(lenient->items.size(), c.lenient_ids.size());
     for (size_t i = 0; i < c.lenient_ids.size(); ++i) {
       EXPECT_EQ(lenient->entries[i].id, c.lenient_ids[i]);
-      EXPECT_EQ(lenient->items[i]["Id"], c.lenient_ids[i]);
+      EXPECT_EQ(*lenient->items[i].id(), c.lenient_ids[i]);
     }
   }
 }
@@ -204,12 +204,12 @@ TEST(HistoryItemReader, DetailTextIsCutWhereTheTooltipCutsIt) {
       {"several-byte characters", std::string(room, 'x') + "東京", heading + std::string(room, 'x') + "\u2026"},
   };
   for (const auto& c : cases) {
-    const std::vector<json> items = {stored_item(test_id(2), "other"), stored_item(test_id(1), c.text)};
+    const auto items = test::held_items({stored_item(test_id(2), "other"), stored_item(test_id(1), c.text)});
     EXPECT_EQ(history_item_detail_text(items, test_id(1)), c.detail) << c.name;
   }
   std::string upper_id = test_id(1);
   for (auto& c : upper_id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const std::vector<json> items = {stored_item(test_id(1), "one")};
+  const auto items = test::held_items({stored_item(test_id(1), "one")});
   EXPECT_EQ(history_item_detail_text(items, upper_id), "--- Text ---\none");
   EXPECT_EQ(history_item_detail_text(items, test_id(3)), std::nullopt);
 }
@@ -359,11 +359,11 @@ TEST(HistoryListHelpers, OriginalImagePath) {
 }
 
 TEST(HistoryItemHelpers, RemoveByIdAndPinFilters) {
-  std::vector<json> items = {stored_item("ABCDEF00-0000-4000-8000-000000000001", "a", true), stored_item(test_id(2)),
-                             json{{"NoId", true}}};
+  const auto items = test::held_items(
+      {stored_item("ABCDEF00-0000-4000-8000-000000000001", "a", true), stored_item(test_id(2)), json{{"NoId", true}}});
   auto kept = remove_items_by_id(items, "abcdef00-0000-4000-8000-000000000001");
   ASSERT_EQ(kept.size(), 2u);
-  EXPECT_EQ(kept[0]["Id"], test_id(2));
+  EXPECT_EQ(*kept[0].id(), test_id(2));
   EXPECT_EQ(pinned_items(items).size(), 1u);
   EXPECT_EQ(unpinned_items(items).size(), 2u);
 }

@@ -69,7 +69,7 @@ class HistoryFullStoreTest : public ::testing::Test {
 
   std::vector<std::string> ids() const {
     std::vector<std::string> out;
-    for (const auto& item : store_.items) out.push_back(item["Id"]);
+    for (const auto& item : store_.items) out.push_back(*item.id());
     return out;
   }
 
@@ -89,6 +89,32 @@ TEST_F(HistoryFullStoreTest, FirstWriteCreatesTheSafetyCopyWithTheSameBytes) {
   EXPECT_NE(written.find("\n  {\n    \"ContentHash\": "), std::string::npos);  // sorted keys, two-space indent
   EXPECT_EQ(capture(2, test::text_data("second")), HistoryAppendOutcome::Appended);
   EXPECT_EQ(read_file(store_.backup_path()), written);
+}
+
+// Items another program wrote, with keys of its own at every level and known keys in shapes of their own, are written
+// back byte for byte by a change to another item; a long text compact in memory is written whole.
+TEST_F(HistoryFullStoreTest, AWriteKeepsEveryItemAsItWasWritten) {
+  json foreign = stored_item(test_id(1), "from another program");
+  foreign["Source"] = {{"App", "notes"}, {"Window", 7}};
+  foreign["OriginalClipboardData"]["Rtf"] = "{\\rtf1 x}";
+  foreign["OriginalClipboardData"]["DataType"] = "Text";
+  foreign["OriginalClipboardData"]["UnknownFormats"] = {{{"format_id", 49}, {"name", "Notes"}, {"bytes", "AAA="}}};
+  foreign["ResultDataType"] = 1;
+  foreign["ResultClipboardData"] = {{"TextData", "FROM ANOTHER PROGRAM"}, {"Kept", true}};
+  foreign["ContentHashVersion"] = 3;
+  json long_text = stored_item(test_id(2), std::string(8 * 1024, 'x'));
+  long_text.erase("IsPinned");
+  const json plain = stored_item(test_id(3));
+  write_file(history_path(), write_json_pretty(json{foreign, long_text, plain}));
+  reopen();
+  ASSERT_EQ(store_.items.size(), 3u);
+  compact_store_texts(store_, 3);
+  ASSERT_TRUE(store_.items[1].has_compact_texts());
+
+  pin(3);
+  json pinned = plain;
+  pinned["IsPinned"] = true;
+  EXPECT_EQ(read_file(history_path()), write_json_pretty(json{foreign, long_text, pinned}));
 }
 
 TEST_F(HistoryFullStoreTest, OpeningKeepsGoodItemsAndRestorableUndo) {
@@ -156,7 +182,7 @@ TEST_F(HistoryFullStoreTest, OutsideChangesAreTakenInWithoutLosingAnItem) {
     start_afresh();
     capture(1, test::text_data("one"));
     capture(2, test::text_data("two"));
-    const std::string outside = json(c.file(store_.items)).dump();  // compact: other bytes
+    const std::string outside = json(c.file(test::item_values(store_.items))).dump();  // compact: other bytes
     write_file(history_path(), outside);
     fs::permissions(history_path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                         fs::perms::others_read);
@@ -182,12 +208,13 @@ TEST_F(HistoryFullStoreTest, OutsideChangesAreTakenInWithoutLosingAnItem) {
 TEST_F(HistoryFullStoreTest, RemovalsOverAnOutsideChangeKeepWhatItAdded) {
   capture(1, test::text_data("one"));
   capture(2, test::text_data("two"));
-  write_file(history_path(), json{stored_item(test_id(7)), store_.items[0], store_.items[1]}.dump());
+  write_file(history_path(), json{stored_item(test_id(7)), store_.items[0].json(), store_.items[1].json()}.dump());
   ASSERT_TRUE(delete_item(store_, test_id(1)));
   EXPECT_EQ(ids(), (std::vector<std::string>{test_id(7), test_id(2)}));
   EXPECT_EQ(ids_of(read_file(history_path())), ids());
 
-  write_file(history_path(), json{stored_item(test_id(8), "eight", true), store_.items[0], store_.items[1]}.dump());
+  write_file(history_path(),
+             json{stored_item(test_id(8), "eight", true), store_.items[0].json(), store_.items[1].json()}.dump());
   ASSERT_TRUE(clear_unpinned(store_));
   EXPECT_EQ(ids(), (std::vector<std::string>{test_id(8)}));
   ASSERT_TRUE(undo_removal(store_));
@@ -293,7 +320,10 @@ TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedStayRemoved) {
     for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
     const std::string older = read_file(history_path());
     std::vector<json> left;
-    for (int number : c.file) left.push_back(*std::ranges::find(store_.items, json(test_id(number)), [](const json& item) { return item["Id"]; }));
+    for (int number : c.file) {
+      left.push_back(
+          std::ranges::find(store_.items, test_id(number), [](const HistoryItem& item) { return *item.id(); })->json());
+    }
     write_file(history_path(), write_json_pretty(json(left)));
     store_.events.clear();
 
@@ -427,7 +457,7 @@ TEST_F(HistoryFullStoreTest, DamagedDeletedOrLinkedDocumentsAreNeverOverwritten)
 // The shared history hands what the store reported to its sink, after the operation.
 TEST_F(HistoryFullStoreTest, SharedHistoryPassesTheStoresEventsOn) {
   capture(1, test::text_data("one"));
-  write_file(history_path(), json(store_.items).dump());
+  write_file(history_path(), json(test::item_values(store_.items)).dump());
   auto shared = new_shared_history(std::move(store_), 100);
   std::vector<HistoryStoreEvent> seen;
   set_history_event_sink(*shared, [&](HistoryStoreEvent event) {
@@ -531,7 +561,8 @@ TEST_F(HistoryFullStoreTest, AWriteThatKeepsMeetingChangesGivesUpAndRestoresTheS
     if (!left.empty()) {
       EXPECT_EQ(read_file(history_path()), left);
     }
-    EXPECT_FALSE(store_.items[1].value("IsPinned", true));
+    EXPECT_TRUE(store_.items[1].has_pin_flag());
+    EXPECT_FALSE(store_.items[1].is_pinned());
     std::error_code ignored;
     fs::remove_all(history_path(), ignored);
     write_file(history_path(), document_before);
@@ -545,14 +576,14 @@ TEST_F(HistoryFullStoreTest, CapturesOfEqualContentAreRefreshed) {
   pin(1);
   EXPECT_EQ(capture(3, test::text_data("same")), HistoryAppendOutcome::Refreshed);
   EXPECT_EQ(ids(), (std::vector<std::string>{test_id(1), test_id(2)}));
-  EXPECT_TRUE(store_.items[0]["IsPinned"].get<bool>());
+  EXPECT_TRUE(store_.items[0].is_pinned());
 
   // The same content as a transformation result is a new item.
   auto text = test::text_data("same");
   ASSERT_TRUE(append_item(store_, test_id(4), kTime, text, nullptr, "Upper", 100));
   EXPECT_EQ(store_.items.size(), 3u);
   // An item whose hash is of another version never counts as equal.
-  store_.items[1]["ContentHashVersion"] = 1;
+  test::edit_item(store_.items[1], [](json& item) { item["ContentHashVersion"] = 1; });
   ASSERT_TRUE(write_document(store_, store_.items));
   EXPECT_EQ(capture(5, test::text_data("same")), HistoryAppendOutcome::Appended);
 }
@@ -571,7 +602,7 @@ TEST_F(HistoryFullStoreTest, BadArgumentsAndTakenIdsRollBackTheAssets) {
       {"empty name", test_id(2), std::string(kTime), ""},
       {"control character in name", test_id(2), std::string(kTime), "a\x7F"},
   };
-  store_.items[0]["Id"] = "00000000-0000-4000-8000-00000000000a";
+  test::edit_item(store_.items[0], [](json& item) { item["Id"] = "00000000-0000-4000-8000-00000000000a"; });
   ASSERT_TRUE(write_document(store_, store_.items));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -676,7 +707,7 @@ TEST_F(HistoryFullStoreTest, GroupOfAppendsWritesOnceAndEndsAsAppendsOneByOne) {
   EXPECT_EQ(results[2].error().kind, HistoryFullStoreErrorKind::Invalid);
   EXPECT_EQ(results[4], HistoryAppendOutcome::Refreshed);
   EXPECT_EQ(ids(), (std::vector<std::string>{test_id(6), test_id(2), test_id(4)}));
-  EXPECT_EQ(store_.items[1]["Timestamp"], "2024-05-02T08:00:00.000");
+  EXPECT_EQ(*store_.items[1].timestamp(), "2024-05-02T08:00:00.000");
   EXPECT_EQ(read_file(history_path()), read_file(one_by_one->path));
   EXPECT_TRUE(file_names(store_.images_dir).empty());  // the pushed-out image left nothing behind
   EXPECT_TRUE(file_names(store_.ledger_dir).empty());
@@ -738,7 +769,7 @@ TEST_F(HistoryFullStoreTest, FailedWriteOfAGroupLeavesTheStoreAsItWas) {
     SCOPED_TRACE(c.name);
     start_afresh();
     fill(store_);
-    const std::vector<json> items_before = store_.items;
+    const std::vector<HistoryItem> items_before = store_.items;
     const std::string document_before = read_file(history_path());
     c.before_write();
     store_.step_observer = [&](HistoryWriteStep step) {
@@ -768,8 +799,8 @@ TEST_F(HistoryFullStoreTest, MaximumAboveTheDocumentLimitTrimsToTenThousand) {
   reopen();
   EXPECT_EQ(capture(20'000, test::text_data("new"), 50'000), HistoryAppendOutcome::Appended);
   EXPECT_EQ(store_.items.size(), 10'000u);
-  EXPECT_EQ(store_.items.front()["Id"], test_id(20'000));
-  EXPECT_EQ(store_.items.back()["Id"], test_id(9'999));
+  EXPECT_EQ(*store_.items.front().id(), test_id(20'000));
+  EXPECT_EQ(*store_.items.back().id(), test_id(9'999));
 }
 
 // history.json is known by the digests of its 1 MiB pieces: a change anywhere, of any size, is seen.
@@ -858,11 +889,11 @@ TEST(HistoryFileFingerprint, ARememberedStampNeverHidesAWrite) {
 // alone are too large for a document (the readers would refuse every later write) lose their oldest too.
 TEST(HistoryTrimming, TheDocumentLimitPushesOutTheOldestUnpinnedForANewItem) {
   // The measure of each item adds up to the written document exactly.
-  std::vector<json> small = {stored_item(test_id(1), "a\nb"), stored_item(test_id(2), "c", true)};
+  const auto small = test::held_items({stored_item(test_id(1), "a\nb"), stored_item(test_id(2), "c", true)});
   EXPECT_EQ(2 + written_item_bytes(small[0]) + written_item_bytes(small[1]), serialize_history_items(small)->size());
 
   const std::string big(4'000'000, 'x');
-  const size_t each = written_item_bytes(stored_item(test_id(0), big));
+  const size_t each = written_item_bytes(HistoryItem(stored_item(test_id(0), big)));
   struct Case {
     const char* name;
     int older;          // older items of 4 MB: 16 fit a document, 17 do not
@@ -888,12 +919,14 @@ TEST(HistoryTrimming, TheDocumentLimitPushesOutTheOldestUnpinnedForANewItem) {
   for (const Case& c : cases) {
     for (const bool written_here : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (written_here ? ", previous document written here" : ""));
-      std::vector<json> items;
-      for (int i = 0; i <= c.older; ++i) items.push_back(stored_item(test_id(i), big, i > 0 && (c.older_pinned || i == c.older)));
+      std::vector<HistoryItem> items;
+      for (int i = 0; i <= c.older; ++i) {
+        items.emplace_back(stored_item(test_id(i), big, i > 0 && (c.older_pinned || i == c.older)));
+      }
       const size_t previous = written_here ? 2 + each * static_cast<size_t>(c.older) : kHistoryDocumentMaxBytes;
       const auto refused = trim_history_items(items, 100, previous, {test_id(0)}, written_here);
       std::vector<std::string> kept;
-      for (const auto& item : items) kept.push_back(item["Id"].get<std::string>());
+      for (const auto& item : items) kept.push_back(*item.id());
       std::vector<std::string> expected;
       for (int number : c.kept) expected.push_back(test_id(number));
       EXPECT_EQ(kept, expected);
@@ -952,11 +985,11 @@ TEST_F(HistoryFullStoreTest, CopiesAtTheDocumentLimitPushOutTheOldestOrAreRefuse
 TEST_F(HistoryFullStoreTest, PinDeleteClear) {
   capture(1, test::text_data("a"));
   capture(2, test::text_data("b"));
-  store_.items[0].erase("IsPinned");
+  test::edit_item(store_.items[0], [](json& item) { item.erase("IsPinned"); });
   ASSERT_TRUE(write_document(store_, store_.items));
   auto toggled = toggle_pin(store_, "00000000-0000-4000-8000-000000000002");
   EXPECT_EQ(*toggled, (HistoryChangeResult{1, true, false}));
-  EXPECT_TRUE(store_.items[0]["IsPinned"].get<bool>());
+  EXPECT_TRUE(store_.items[0].is_pinned());
 
   const auto document = read_file(history_path());
   EXPECT_EQ(*toggle_pin(store_, test_id(7)), HistoryChangeResult{});
@@ -992,7 +1025,7 @@ TEST_F(HistoryFullStoreTest, UndoKeepsItemsAddedSinceTheRemoval) {
   EXPECT_EQ(store_.undo_count, 4u);
   EXPECT_EQ(*undo_removal(store_), (HistoryChangeResult{4, true, false}));
   EXPECT_EQ(ids(), (std::vector<std::string>{test_id(6), test_id(1), test_id(2), test_id(3), test_id(4), test_id(5)}));
-  EXPECT_FALSE(store_.items[3]["IsPinned"].get<bool>());
+  EXPECT_FALSE(store_.items[3].is_pinned());
 }
 
 TEST_F(HistoryFullStoreTest, ReadsStoredDataAndImages) {
@@ -1014,7 +1047,8 @@ TEST_F(HistoryFullStoreTest, ReadsStoredDataAndImages) {
 
   // A record pointing outside the images folder is refused.
   test::write_file(folder_.path() / "elsewhere.bmp", read_file(store_.images_dir / file_names(store_.images_dir)[0]));
-  store_.items[1]["OriginalClipboardData"]["ImageFilePath"] = (folder_.path() / "elsewhere.bmp").string();
+  const std::string elsewhere = (folder_.path() / "elsewhere.bmp").string();
+  test::edit_item(store_.items[1], [&](json& item) { item["OriginalClipboardData"]["ImageFilePath"] = elsewhere; });
   ASSERT_TRUE(write_document(store_, store_.items));
   EXPECT_EQ(read_history_item_image(history_path(), test_id(1)).error().kind, HistoryFullStoreErrorKind::Invalid);
 

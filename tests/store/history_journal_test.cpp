@@ -41,6 +41,8 @@ std::vector<std::string> ids_of(const std::vector<json>& items) {
   return ids;
 }
 
+std::vector<std::string> ids_of(const std::vector<HistoryItem>& items) { return ids_of(test::item_values(items)); }
+
 std::vector<std::string> ids_in_file(const fs::path& history) {
   auto items = read_json(read_file(history), JsonReadOptions{.max_bytes = size_t{64} << 20});
   EXPECT_TRUE(items) << history;
@@ -71,9 +73,9 @@ bool append(HistoryFullStore& store, int number, uint64_t max_items = 100) {
       .has_value();
 }
 
-bool pinned(const std::vector<json>& items, int number) {
-  auto found = std::ranges::find_if(items, [&](const json& item) { return item.at("Id") == test_id(number); });
-  return found != items.end() && found->at("IsPinned") == true;
+bool pinned(const std::vector<HistoryItem>& items, int number) {
+  auto found = std::ranges::find_if(items, [&](const HistoryItem& item) { return *item.id() == test_id(number); });
+  return found != items.end() && found->is_pinned();
 }
 
 // history.json with items 1..3, a store that recorded copies 10 and 11 and the pin of item 2 in its journal.
@@ -82,7 +84,7 @@ struct JournaledHistory {
   fs::path history = folder.path() / "history.json";
   fs::path journal = folder.path() / "history.json.journal";
   std::string document;
-  std::vector<json> items;
+  std::vector<HistoryItem> items;
 
   JournaledHistory() {
     document = write_json_pretty(json{stored_item(test_id(1)), stored_item(test_id(2)), stored_item(test_id(3))});
@@ -184,7 +186,7 @@ TEST(HistoryJournal, RecordsThatDoNotFitTheDocumentAreSetAsideUntaken) {
                    line(write_json_compact(json{{"Edits", {{{"Insert", 0}, {"Item", stored_item(c.inserted_id, "again")}}}}})));
 
     auto store = open_journaling(history);
-    EXPECT_EQ(store.items, items.get<std::vector<json>>());
+    EXPECT_EQ(test::item_values(store.items), items.get<std::vector<json>>());
     EXPECT_FALSE(store.journal.has_value());
     EXPECT_EQ(names_starting(folder.path(), "history.json.journal.corrupt.").size(), 1u);
     ASSERT_EQ(store.notices.size(), 1u);
@@ -265,7 +267,7 @@ TEST(HistoryJournal, AnImageNamedOnlyByTheJournalIsKept) {
   ASSERT_TRUE(
       append_item(store, test_id(31), "2024-05-02T00:00:00.000", test::image_data(4, 4, 9), nullptr, kCapture, 100));
   ASSERT_TRUE(fs::exists(made.journal));
-  const std::string image = store.items.front()["OriginalClipboardData"]["ImageFilePath"];
+  const std::string image = store.items.front().json()["OriginalClipboardData"]["ImageFilePath"];
   write_file(made.history, read_file(made.folder.path() / "history.json.bak"));
 
   auto reopened = open_journaling(made.history);
@@ -321,7 +323,7 @@ TEST(HistoryJournal, ACopyGoesToTheJournalOnceHistoryJsonReachesAQuarterMiB) {
     EXPECT_EQ(read_file(history) == document, check.journaled);
     auto reopened = open_history_full_store(history);
     ASSERT_TRUE(reopened);
-    EXPECT_EQ(reopened->items.front().at("Id"), test_id(9000));
+    EXPECT_EQ(*reopened->items.front().id(), test_id(9000));
   }
 }
 
@@ -600,9 +602,9 @@ TEST(HistoryJournal, JournalLinesKeepTheirWrittenForm) {
     ASSERT_TRUE(mark_journal_rewrite(store, fingerprint_of(document), 1));
     ASSERT_EQ(ids_of(store.items), (std::vector<std::string>{test_id(10), test_id(1), test_id(2), test_id(3)}));
     EXPECT_EQ(read_file(folder.path() / "history.json.journal"),
-              header(named) + insert(0, store.items[0]) +
+              header(named) + insert(0, store.items[0].written()) +
                   line(R"({"Edits":[{"Erase":2,"Id":")" + test_id(2) + R"("},{"Insert":2,"Item":)" +
-                       write_json_compact(store.items[2]) + "}]}") +
+                       write_json_compact(store.items[2].written()) + "}]}") +
                   line(R"({"Records":1,"Rewritten":")" + named + R"("})"));
   }
 }

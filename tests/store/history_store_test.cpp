@@ -28,7 +28,7 @@ class HistoryStoreTest : public ::testing::Test {
 
   std::vector<std::string> ids() const {
     std::vector<std::string> out;
-    for (const auto& item : store_.document) out.push_back(item["Id"]);
+    for (const auto& item : store_.document) out.push_back(*item.id());
     return out;
   }
 
@@ -43,11 +43,13 @@ TEST_F(HistoryStoreTest, CapturesAreInsertedOrRefreshed) {
   auto refreshed = append_history_item(store_, "same", test_id(3), "2025-01-01T00:00:00", 100);
   EXPECT_TRUE(*refreshed);
   EXPECT_EQ(ids(), (std::vector<std::string>{test_id(1), test_id(2)}));
-  EXPECT_EQ(store_.document[0]["Timestamp"], "2025-01-01T00:00:00");
-  EXPECT_TRUE(store_.document[0]["IsPinned"].get<bool>());
+  EXPECT_EQ(*store_.document[0].timestamp(), "2025-01-01T00:00:00");
+  EXPECT_TRUE(store_.document[0].is_pinned());
 
   // Equal to the text of a transformation item: a new item.
-  store_.document[1]["TransformationName"] = "Upper";
+  json renamed = store_.document[1].json();
+  renamed["TransformationName"] = "Upper";
+  store_.document[1] = HistoryItem(renamed);
   ASSERT_TRUE(write_history_document(store_, store_.document));
   EXPECT_FALSE(append("other", 4));
   EXPECT_EQ(store_.document.size(), 3u);
@@ -115,10 +117,12 @@ TEST_F(HistoryStoreTest, TrimmingAndPinnedItems) {
 
 TEST_F(HistoryStoreTest, PinDeleteClearAndOutsideChanges) {
   for (int id : {3, 2, 1}) append("item " + std::to_string(id), id);
-  store_.document[0].erase("IsPinned");
+  json unflagged = store_.document[0].json();
+  unflagged.erase("IsPinned");
+  store_.document[0] = HistoryItem(unflagged);
   ASSERT_TRUE(write_history_document(store_, store_.document));
   EXPECT_EQ(*toggle_history_pin(store_, "00000000-0000-4000-8000-000000000001"), HistoryToggleResult::Toggled);
-  EXPECT_TRUE(store_.document[0]["IsPinned"].get<bool>());
+  EXPECT_TRUE(store_.document[0].is_pinned());
   EXPECT_EQ(*toggle_history_pin(store_, test_id(9)), HistoryToggleResult::NotFound);
   EXPECT_EQ(*delete_history_item(store_, test_id(9)), HistoryDeleteResult::NotFound);
   EXPECT_EQ(*delete_history_item(store_, test_id(2)), HistoryDeleteResult::Deleted);
@@ -141,10 +145,10 @@ TEST_F(HistoryStoreTest, PinDeleteClearAndOutsideChanges) {
 TEST_F(HistoryStoreTest, MaximumAboveTheDocumentLimit) {
   std::vector<json> items;
   for (int i = 1; i <= 10'000; ++i) items.push_back(test::stored_item(test_id(i), "t" + std::to_string(i)));
-  ASSERT_TRUE(write_history_document(store_, items));
+  ASSERT_TRUE(write_history_document(store_, test::held_items(items)));
   EXPECT_FALSE(append("new", 20'000, 20'000));
   EXPECT_EQ(store_.document.size(), 10'000u);
-  EXPECT_EQ(store_.document.back()["Id"], test_id(9'999));
+  EXPECT_EQ(*store_.document.back().id(), test_id(9'999));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "support/temp_folder.h"
 
 #include "clipboard/clipboard_data.h"
+#include "store/history_item.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,28 @@ inline std::string read_file(const std::filesystem::path& path) {
 inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// JSON values as the store's items, and its items as the JSON values its readers see.
+inline std::vector<HistoryItem> held_items(std::vector<nlohmann::json> values) {
+  std::vector<HistoryItem> items;
+  items.reserve(values.size());
+  for (auto& value : values) items.emplace_back(std::move(value));
+  return items;
+}
+inline std::vector<nlohmann::json> item_values(const std::vector<HistoryItem>& items) {
+  std::vector<nlohmann::json> values;
+  values.reserve(items.size());
+  for (const auto& item : items) values.push_back(item.json());
+  return values;
+}
+
+// The item after `edit` changed its JSON value, as another program would.
+template <typename Edit>
+void edit_item(HistoryItem& item, Edit edit) {
+  nlohmann::json value = item.json();
+  edit(value);
+  item = HistoryItem(std::move(value));
 }
 
 inline ClipboardData text_data(std::string text) {

@@ -1,0 +1,346 @@
+#include "store/history_item.h"
+
+#include "store/compact_item_text.h"
+
+#include <functional>
+#include <limits>
+#include <string_view>
+
+namespace rararodar {
+namespace {
+
+using Json = nlohmann::json;
+
+// Reads a known key's `value` into `field` when it has the field's shape (`read` gives the value, none when it has
+// another); false when the value belongs among the other keys. Every text is copied: the parsed document is let go
+// whole afterwards, and nothing of it may stay pinned between the pages it held.
+template <typename T, typename Read>
+bool read_known(const Json& value, KnownField<T>& field, Read read, bool empty_array_counts = false) {
+  if (value.is_null()) {
+    field.slot = KnownSlot::Null;
+    return true;
+  }
+  if (empty_array_counts && value.is_array() && value.empty()) {
+    field.slot = KnownSlot::EmptyArray;
+    return true;
+  }
+  auto read_value = read(value);
+  if (!read_value) return false;
+  field.slot = KnownSlot::Value;
+  field.value = std::move(*read_value);
+  return true;
+}
+
+std::optional<std::string> read_string(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  return std::string(value.get_ref<const std::string&>());
+}
+
+std::optional<KnownInteger> read_integer(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<uint64_t>();
+    if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    return KnownInteger{static_cast<int64_t>(number), true};
+  }
+  if (value.is_number_integer()) return KnownInteger{value.get<int64_t>(), false};
+  return std::nullopt;
+}
+
+std::optional<bool> read_boolean(const Json& value) {
+  if (!value.is_boolean()) return std::nullopt;
+  return value.get<bool>();
+}
+
+std::optional<StoredText> read_text(const Json& value) { return StoredText::of(value); }
+
+// Only null or an empty array is held here; a list with elements stays among the other keys.
+bool read_empty_list(const Json& value, KnownSlot& slot) {
+  KnownField<bool> field;
+  if (!read_known(
+          value, field, [](const Json&) { return std::optional<bool>(); }, true))
+    return false;
+  slot = field.slot;
+  return true;
+}
+
+void keep_other(Json& other, const std::string& key, const Json& value) {
+  if (other.is_null()) other = Json::object();
+  other[key] = value;
+}
+
+std::optional<StoredRecordFields> read_record(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  StoredRecordFields record;
+  for (auto member = value.begin(); member != value.end(); ++member) {
+    const std::string& key = member.key();
+    const Json& field = member.value();
+    const bool known = key == "DataType"         ? read_known(field, record.data_type, read_integer)
+                       : key == "Formats"        ? read_known(field, record.formats, read_integer)
+                       : key == "TextData"       ? read_known(field, record.text, read_text)
+                       : key == "HtmlData"       ? read_known(field, record.html, read_text)
+                       : key == "ImageFilePath"  ? read_known(field, record.image_file_path, read_string)
+                       : key == "FilePathsData"  ? read_empty_list(field, record.file_paths)
+                       : key == "UnknownFormats" ? read_empty_list(field, record.unknown_formats)
+                                                 : false;
+    if (!known) keep_other(record.other, key, field);
+  }
+  return record;
+}
+
+Json other_keys(const Json& object) { return object.empty() ? Json(nullptr) : object; }
+
+template <typename T, typename Write>
+void put_known(Json& object, const char* key, const KnownField<T>& field, Write write) {
+  switch (field.slot) {
+    case KnownSlot::Absent: return;
+    case KnownSlot::Null: object[key] = nullptr; return;
+    case KnownSlot::EmptyArray: object[key] = Json::array(); return;
+    case KnownSlot::Value: object[key] = write(field.value); return;
+  }
+}
+
+void put_slot(Json& object, const char* key, KnownSlot slot) {
+  put_known(object, key, KnownField<bool>{slot, false}, [](bool) { return Json(); });
+}
+
+Json integer_json(const KnownInteger& number) {
+  return number.is_unsigned ? Json(static_cast<uint64_t>(number.value)) : Json(number.value);
+}
+
+Json string_json(const std::string& text) { return Json(text); }
+
+Json record_json(const StoredRecordFields& record, bool as_written) {
+  Json object = record.other.is_object() ? record.other : Json::object();
+  const auto text_json = [as_written](const StoredText& text) { return as_written ? text.written() : text.json(); };
+  put_known(object, "DataType", record.data_type, integer_json);
+  put_known(object, "Formats", record.formats, integer_json);
+  put_known(object, "TextData", record.text, text_json);
+  put_known(object, "HtmlData", record.html, text_json);
+  put_known(object, "ImageFilePath", record.image_file_path, string_json);
+  put_slot(object, "FilePathsData", record.file_paths);
+  put_slot(object, "UnknownFormats", record.unknown_formats);
+  return object;
+}
+
+bool compact_record(StoredRecordFields& record) {
+  bool any = false;
+  if (record.text.holds_value()) any = record.text.value.compact() || any;
+  if (record.html.holds_value()) any = record.html.value.compact() || any;
+  return any;
+}
+
+bool record_has_compact_texts(const StoredRecordFields& record) {
+  return (record.text.holds_value() && record.text.value.is_compact()) ||
+         (record.html.holds_value() && record.html.value.is_compact());
+}
+
+}  // namespace
+
+std::optional<StoredText> StoredText::of(const Json& value) {
+  if (value.is_string()) return StoredText(value.get<std::string>());
+  auto bytes = compact_bytes_of(value);
+  if (!bytes) return std::nullopt;
+  StoredText text(std::move(*bytes));
+  text.compact_ = true;
+  return text;
+}
+
+bool StoredText::compact() {
+  if (compact_) return false;
+  auto bytes = compact_text_bytes(bytes_);
+  if (!bytes) return false;
+  bytes_ = std::move(*bytes);
+  compact_ = true;
+  return true;
+}
+
+std::optional<std::string> StoredText::text() const {
+  if (!compact_) return bytes_;
+  return inflated_compact_text(bytes_);
+}
+
+Json StoredText::json() const { return compact_ ? compact_text_value(bytes_) : nlohmann::json(bytes_); }
+
+Json StoredText::written() const {
+  if (!compact_) return nlohmann::json(bytes_);
+  // A compact text that no longer inflates stays binary: writers refuse it rather than lose the text quietly.
+  if (auto whole = text()) return nlohmann::json(std::move(*whole));
+  return compact_text_value(bytes_);
+}
+
+HistoryItem::HistoryItem(const Json& item) {
+  if (!item.is_object()) {
+    is_object_ = false;
+    other_ = item;
+    content_digest_ = digest_of_content();
+    return;
+  }
+  KnownField<StoredRecordFields> result;
+  for (auto member = item.begin(); member != item.end(); ++member) {
+    const std::string& key = member.key();
+    const Json& value = member.value();
+    const bool known = key == "Id"                      ? read_known(value, id_, read_string)
+                       : key == "Timestamp"             ? read_known(value, timestamp_, read_string)
+                       : key == "TransformationName"    ? read_known(value, transformation_name_, read_string)
+                       : key == "ContentHash"           ? read_known(value, content_hash_, read_string)
+                       : key == "ContentHashVersion"    ? read_known(value, content_hash_version_, read_integer)
+                       : key == "OriginalDataType"      ? read_known(value, original_data_type_, read_integer)
+                       : key == "ResultDataType"        ? read_known(value, result_data_type_, read_integer)
+                       : key == "IsPinned"              ? read_known(value, pinned_, read_boolean)
+                       : key == "OriginalClipboardData" ? read_known(value, original_, read_record)
+                       : key == "ResultClipboardData"   ? read_known(value, result, read_record)
+                                                        : false;
+    if (!known) keep_other(other_, key, value);
+  }
+  result_slot_ = result.slot;
+  if (result.holds_value()) result_ = std::make_unique<StoredRecordFields>(std::move(result.value));
+  content_digest_ = digest_of_content();
+}
+
+uint64_t HistoryItem::digest_of_content() const {
+  uint64_t digest = 0;
+  const auto add = [&digest](std::string_view bytes) {
+    // Each part's length goes in too, so that bytes moved from one part to the next change it.
+    digest = (digest ^ std::hash<std::string_view>{}(bytes)) * 0x100000001b3ULL + bytes.size();
+  };
+  const auto add_slot = [&add](KnownSlot slot) {
+    const char byte = static_cast<char>(slot);
+    add(std::string_view(&byte, 1));
+  };
+  const auto add_string = [&](const KnownField<std::string>& field) {
+    add_slot(field.slot);
+    add(field.value);
+  };
+  const auto add_integer = [&](const KnownField<KnownInteger>& field) {
+    add_slot(field.slot);
+    add(std::to_string(field.value.value));
+  };
+  const auto add_text = [&](const KnownField<StoredText>& field) {
+    add_slot(field.slot);
+    if (field.holds_value()) add(field.value.text().value_or(std::string()));
+  };
+  const auto add_other = [&add](const Json& other) { add(other.is_null() ? std::string() : other.dump()); };
+  const auto add_record = [&](const StoredRecordFields& record) {
+    add_integer(record.data_type);
+    add_integer(record.formats);
+    add_text(record.text);
+    add_text(record.html);
+    add_string(record.image_file_path);
+    add_slot(record.file_paths);
+    add_slot(record.unknown_formats);
+    add_other(record.other);
+  };
+  add_slot(is_object_ ? KnownSlot::Value : KnownSlot::Absent);
+  add_string(id_);
+  add_string(transformation_name_);
+  add_string(content_hash_);
+  add_integer(content_hash_version_);
+  add_integer(original_data_type_);
+  add_integer(result_data_type_);
+  add_slot(original_.slot);
+  if (original_.holds_value()) add_record(original_.value);
+  add_slot(result_slot_);
+  if (result_) add_record(*result_);
+  add_other(other_);
+  return digest;
+}
+
+HistoryItem::HistoryItem(const HistoryItem& other)
+    : id_(other.id_),
+      timestamp_(other.timestamp_),
+      transformation_name_(other.transformation_name_),
+      content_hash_(other.content_hash_),
+      content_hash_version_(other.content_hash_version_),
+      original_data_type_(other.original_data_type_),
+      result_data_type_(other.result_data_type_),
+      pinned_(other.pinned_),
+      original_(other.original_),
+      result_(other.result_ ? std::make_unique<StoredRecordFields>(*other.result_) : nullptr),
+      result_slot_(other.result_slot_),
+      other_(other.other_),
+      is_object_(other.is_object_),
+      content_digest_(other.content_digest_) {}
+
+HistoryItem& HistoryItem::operator=(const HistoryItem& other) {
+  if (this != &other) *this = HistoryItem(other);
+  return *this;
+}
+
+HistoryItem::~HistoryItem() = default;
+
+Json HistoryItem::json_of(bool as_written) const {
+  if (!is_object_) return other_;
+  Json object = other_.is_object() ? other_ : Json::object();
+  put_known(object, "Id", id_, string_json);
+  put_known(object, "Timestamp", timestamp_, string_json);
+  put_known(object, "TransformationName", transformation_name_, string_json);
+  put_known(object, "ContentHash", content_hash_, string_json);
+  put_known(object, "ContentHashVersion", content_hash_version_, integer_json);
+  put_known(object, "OriginalDataType", original_data_type_, integer_json);
+  put_known(object, "ResultDataType", result_data_type_, integer_json);
+  put_known(object, "IsPinned", pinned_, [](bool pinned) { return Json(pinned); });
+  put_known(object, "OriginalClipboardData", original_,
+            [as_written](const StoredRecordFields& record) { return record_json(record, as_written); });
+  if (result_) {
+    object["ResultClipboardData"] = record_json(*result_, as_written);
+  } else {
+    put_slot(object, "ResultClipboardData", result_slot_);
+  }
+  return object;
+}
+
+Json HistoryItem::json() const { return json_of(false); }
+
+Json HistoryItem::written() const { return json_of(true); }
+
+std::optional<int64_t> HistoryItem::content_hash_version() const {
+  if (!content_hash_version_.holds_value()) return std::nullopt;
+  return content_hash_version_.value.value;
+}
+
+void HistoryItem::forget_other_key(const char* key) {
+  if (!other_.is_object()) return;
+  other_.erase(key);
+  other_ = other_keys(other_);
+}
+
+void HistoryItem::set_timestamp(std::string timestamp) {
+  if (!is_object_) return;
+  forget_other_key("Timestamp");
+  timestamp_ = {KnownSlot::Value, std::move(timestamp)};
+}
+
+void HistoryItem::set_pinned(bool pinned) {
+  if (!is_object_) return;
+  forget_other_key("IsPinned");
+  pinned_ = {KnownSlot::Value, pinned};
+}
+
+bool HistoryItem::has_other_keys() const {
+  return !other_.is_null() || (original_.holds_value() && !original_.value.other.is_null()) ||
+         (result_ && !result_->other.is_null());
+}
+
+bool HistoryItem::compact_texts() {
+  bool any = original_.holds_value() && compact_record(original_.value);
+  if (result_) any = compact_record(*result_) || any;
+  return any;
+}
+
+bool HistoryItem::has_compact_texts() const {
+  return (original_.holds_value() && record_has_compact_texts(original_.value)) ||
+         (result_ && record_has_compact_texts(*result_));
+}
+
+bool operator==(const HistoryItem& left, const HistoryItem& right) {
+  const bool results_equal =
+      left.result_ && right.result_ ? *left.result_ == *right.result_ : !left.result_ && !right.result_;
+  return results_equal && left.id_ == right.id_ && left.timestamp_ == right.timestamp_ &&
+         left.transformation_name_ == right.transformation_name_ && left.content_hash_ == right.content_hash_ &&
+         left.content_hash_version_ == right.content_hash_version_ &&
+         left.original_data_type_ == right.original_data_type_ && left.result_data_type_ == right.result_data_type_ &&
+         left.pinned_ == right.pinned_ && left.original_ == right.original_ &&
+         left.result_slot_ == right.result_slot_ && left.other_ == right.other_ && left.is_object_ == right.is_object_;
+}
+
+}  // namespace rararodar

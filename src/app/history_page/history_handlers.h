@@ -11,6 +11,7 @@
 #include "app/home_page/clipboard_snapshot.h"
 #include "app/history_page/history_change_queue.h"
 #include "app/history_page/history_row_table.h"
+#include "app/history_page/history_undo_forecast.h"
 #include "clipboard/clipboard_data.h"
 #include "common/named_mutex.h"
 #include "platform/clipboard_system.h"
@@ -66,6 +67,8 @@ struct HistoryHandlerContext {
   bool history_available = true;
   // The list's rows between search keystrokes (used on the UI thread only).
   HistoryRowTable rows;
+  // What the next undo will bring back, shown on its key (used on the UI thread only).
+  HistoryUndoForecast undo_forecast;
   // Where the steps of the entries go; none: to this context's rows on the page the handler was given.
   HistoryChangePoster post_change;
   // Where the list changes run. The context is its only holder and is not copied: a change's result finds the

@@ -82,6 +82,13 @@ Rectangle {
     readonly property string shown_item_id: row_data.item_id
     onShown_item_idChanged: release_tooltip()
     Component.onDestruction: release_tooltip()
+    // The list keeps a row it no longer shows for the next row it needs (an undo brings back every row at once):
+    // kept, it is hidden, so that neither the keys nor assistive technology find it.
+    ListView.onPooled: {
+        release_tooltip()
+        visible = false
+    }
+    ListView.onReused: visible = true
     function release_tooltip() {
         if (tooltip_item_id !== "" && window)
             window.release_history_tooltip(tooltip_item_id)

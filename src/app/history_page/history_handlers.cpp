@@ -204,7 +204,7 @@ bool undo_shown_removal(const HistorySources& sources, std::span<const HistoryEn
   auto& history = sources.service->history();
   auto listed = sources.entries->lock();
   auto restored = undo_change_set_locked(history);
-  // The undo cannot be told now: the rows shown go until the store says what it holds after the undo.
+  // A store that cannot tell its undo now has the rows shown go: its answer after the undo brings back its own.
   const HistoryChangeSet taken = restored ? std::move(*restored) : HistoryChangeSet{};
   HistoryChangeSet correction = forecast_correction(*listed, shown, taken);
   apply_history_change_set(*listed, taken);

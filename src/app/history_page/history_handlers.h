@@ -5,7 +5,8 @@
 // to the transform page, and filter the list. Each handler runs on the UI thread and reports its outcome in
 // the window's status line. The list changes (delete, pin, clear, undo) rewrite history.json, which on a large
 // history takes too long for the UI thread: they run on the context's change thread in the order asked, and
-// their new list and outcome are shown once back on the UI thread. The others finish before they return.
+// their new list and outcome are shown once back on the UI thread; an undo that the page can foretell shows its
+// rows on the key, before the writes it waits for. The others finish before they return.
 // The handlers take the page's own model; what they use of the window around it comes through the context.
 
 #include "app/home_page/clipboard_snapshot.h"

@@ -83,8 +83,8 @@ Rectangle {
     onShown_item_idChanged: release_tooltip()
     Component.onDestruction: release_tooltip()
     // The list keeps a row it no longer shows for the next row it needs (an undo brings back every row at once).
-    // Kept so, the row is hidden from the keys and assistive technology, and lets go of the item's preview,
-    // thumbnail and name: the item may be gone for good, a secret removed from the history.
+    // Kept so, the row is hidden from the keys and assistive technology, and lets go of the item's id, preview
+    // and thumbnail: the item may be gone for good, a secret removed from the history.
     property bool pooled: false
     readonly property string listed_id: pooled ? "" : row_data.item_id
     visible: !pooled

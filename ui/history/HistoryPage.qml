@@ -194,6 +194,7 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         currentIndex: history_page.page.history_selected_index
         highlightFollowsCurrentItem: false
+        reuseItems: true
         ScrollBar.vertical: OverflowScrollBar {}
         Accessible.role: Accessible.List
         Accessible.name: "History items"

@@ -37,7 +37,7 @@ Rectangle {
     Accessible.role: Accessible.ListItem
     Accessible.name: row_data.title + " (" + row_data.kind_label + "): " + row_data.preview_text
                      + (is_selected ? ", selected" : "")
-    objectName: "history-row-" + row_data.item_id
+    objectName: "history-row-" + listed_id
 
     // The row's first and last controls in the Tab order, for the list that walks the rows by Tab.
     readonly property Item first_control: pin_button
@@ -82,6 +82,17 @@ Rectangle {
     readonly property string shown_item_id: row_data.item_id
     onShown_item_idChanged: release_tooltip()
     Component.onDestruction: release_tooltip()
+    // The list keeps a row it no longer shows for the next row it needs (an undo brings back every row at once).
+    // Kept so, the row is hidden from the keys and assistive technology, and lets go of the item's id, preview
+    // and thumbnail: the item may be gone for good, a secret removed from the history.
+    property bool pooled: false
+    readonly property string listed_id: pooled ? "" : row_data.item_id
+    visible: !pooled
+    ListView.onPooled: {
+        release_tooltip()
+        pooled = true
+    }
+    ListView.onReused: pooled = false
     function release_tooltip() {
         if (tooltip_item_id !== "" && window)
             window.release_history_tooltip(tooltip_item_id)
@@ -90,7 +101,7 @@ Rectangle {
 
     HistoryRowPointerArea {
         id: row_hit_area
-        objectName: "history-row-hit-" + row.row_data.item_id
+        objectName: "history-row-hit-" + row.listed_id
         anchors.fill: parent
         row_index: row.row_data.index
         row_item_id: row.row_data.item_id
@@ -102,7 +113,7 @@ Rectangle {
 
     AppButton {
         id: pin_button
-        objectName: "history-pin-" + row.row_data.item_id
+        objectName: "history-pin-" + row.listed_id
         x: 4
         y: 2
         width: 30
@@ -123,7 +134,7 @@ Rectangle {
 
     Row {
         id: format_icons
-        objectName: "history-format-icons-" + row.row_data.item_id
+        objectName: "history-format-icons-" + row.listed_id
         x: 40
         y: 2
         width: 84
@@ -161,7 +172,7 @@ Rectangle {
 
     Item {
         id: content_area
-        objectName: "history-content-" + row.row_data.item_id
+        objectName: "history-content-" + row.listed_id
         x: 130
         y: 2
         width: row.content_width
@@ -170,19 +181,20 @@ Rectangle {
         // The thumbnail slot: the picture once it is ready, a state text while it is pending or when
         // there is none to show; absent for items without an image.
         Loader {
-            active: row.row_data.thumbnail_state === "ready"
+            active: !row.pooled && row.row_data.thumbnail_state === "ready"
             x: 8
             sourceComponent: HistoryThumbnail { history_row: row }
         }
         Loader {
-            active: row.row_data.thumbnail_state === "pending" || row.row_data.thumbnail_state === "unavailable"
+            active: !row.pooled
+                    && (row.row_data.thumbnail_state === "pending" || row.row_data.thumbnail_state === "unavailable")
             x: 8
             sourceComponent: HistoryThumbnailState { history_row: row }
         }
 
         Item {
             id: preview_area
-            objectName: "history-preview-" + row.row_data.item_id
+            objectName: "history-preview-" + row.listed_id
             x: row.thumbnail_part_shown ? 40 : 8
             y: 8
             width: Math.max(0, content_area.width - x - 8)
@@ -191,12 +203,12 @@ Rectangle {
             Accessible.name: row.row_data.preview_text
             Text {
                 id: preview_label
-                objectName: "history-preview-text-" + row.row_data.item_id
+                objectName: "history-preview-text-" + row.listed_id
                 x: 4
                 y: -10
                 width: Math.max(0, preview_area.width - 8)
                 height: 30
-                text: row.row_data.preview_text
+                text: row.pooled ? "" : row.row_data.preview_text
                 textFormat: Text.PlainText
                 font.pixelSize: 14
                 verticalAlignment: Text.AlignVCenter
@@ -210,7 +222,7 @@ Rectangle {
 
     Item {
         id: timestamp_area
-        objectName: "history-timestamp-" + row.row_data.item_id
+        objectName: "history-timestamp-" + row.listed_id
         x: row.list_width - 4 - 32 - 6 - 92
         y: 2
         width: 92
@@ -230,7 +242,7 @@ Rectangle {
 
     AppButton {
         id: menu_button
-        objectName: "history-menu-" + row.row_data.item_id
+        objectName: "history-menu-" + row.listed_id
         x: row.list_width - 4 - 32
         y: 2
         width: 32

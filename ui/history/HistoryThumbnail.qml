@@ -6,7 +6,7 @@ Item {
     id: thumbnail
     required property var history_row
 
-    objectName: "history-thumbnail-" + history_row.row_data.item_id
+    objectName: "history-thumbnail-" + history_row.listed_id
     width: 26
     height: 26
     Accessible.role: Accessible.Graphic

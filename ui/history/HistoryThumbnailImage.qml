@@ -6,7 +6,7 @@ import Rararodar.Ui
 ImageView {
     required property var history_row
 
-    objectName: "history-thumbnail-picture-" + history_row.row_data.item_id
+    objectName: "history-thumbnail-picture-" + history_row.listed_id
     width: 26
     height: 26
     cover: true

@@ -7,7 +7,7 @@ Item {
     required property var history_row
     readonly property bool pending: history_row.row_data.thumbnail_state === "pending"
 
-    objectName: "history-thumbnail-state-" + history_row.row_data.item_id
+    objectName: "history-thumbnail-state-" + history_row.listed_id
     width: 26
     height: 26
     Accessible.role: Accessible.StaticText
@@ -16,7 +16,7 @@ Item {
     // Centred on the square and allowed past its sides: at 10 px the longer text still ends before the
     // preview starts.
     Text {
-        objectName: "history-thumbnail-state-text-" + slot.history_row.row_data.item_id
+        objectName: "history-thumbnail-state-text-" + slot.history_row.listed_id
         anchors.centerIn: parent
         text: slot.pending ? "読込中" : "画像なし"
         textFormat: Text.PlainText

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace rararodar {
 namespace {
@@ -66,6 +67,8 @@ struct HistorySources {
   std::shared_ptr<ClipboardWorkflow> workflow;
   std::shared_ptr<HistoryEntryList> entries;
   HistoryChangePoster post;
+  // Given the entries a removal's step takes from the list, before its write.
+  std::function<void(std::vector<HistoryEntry> taken)> took;
 };
 
 // A list change on the change thread, which also brings the entries to what the history then holds and posts
@@ -76,21 +79,42 @@ using ListChange = std::move_only_function<bool(const HistorySources&)>;
 // they come, and the UI thread then shows `success` or, when the change failed, `failure`. The token is held
 // until the change has run, so that the ordered exit waits for it; a page or a window gone meanwhile is left
 // alone.
+// `number`: the change's number in the context's undo forecast, whose entries taken it is told of; none for an
+// undo.
 void run_list_change(HistoryHandlerContext& context, HistoryPage page, LifecycleToken token, ListChange change,
-                     std::string_view success, std::string_view failure) {
+                     std::string_view success, std::string_view failure, std::optional<std::uint64_t> number) {
   std::weak_ptr<HistoryChangeQueue> queue = context.changes;
+  HistorySources sources{context.service, context.workflow, context.entries, history_change_poster(context, page), {}};
+  if (number) {
+    sources.took = [&context, queue, number = *number](std::vector<HistoryEntry> taken) {
+      (void)post_to_ui_thread([&context, queue, number, taken = std::move(taken)]() mutable {
+        if (!queue.expired()) context.undo_forecast.removed(number, std::move(taken));
+      });
+    };
+  }
   context.changes->push([&context, queue, page, token = std::move(token), change = std::move(change),
-                         sources = HistorySources{context.service, context.workflow, context.entries,
-                                                  history_change_poster(context, page)},
-                         success, failure]() mutable {
+                         sources = std::move(sources), success, failure, number]() mutable {
     const bool changed = change(sources);
     token.release();
-    (void)post_to_ui_thread([&context, queue, page, changed, success, failure] {
+    (void)post_to_ui_thread([&context, queue, page, changed, success, failure, number] {
       // The context goes with its queue: a change done as the queue ended finds neither.
-      if (queue.expired() || !page.alive()) return;
+      if (queue.expired()) return;
+      if (!changed && number) context.undo_forecast.failed(*number);
+      if (!page.alive()) return;
       show_status(context, changed ? success : failure);
     });
   });
+}
+
+// The entries of `listed` that `step` removes.
+std::vector<HistoryEntry> removed_entries(std::span<const HistoryEntry> listed, const HistoryChangeSet& step) {
+  std::vector<HistoryEntry> taken;
+  if (step.removed.empty()) return taken;
+  const std::unordered_set<std::string_view> leaving(step.removed.begin(), step.removed.end());
+  for (const auto& entry : listed) {
+    if (leaving.contains(entry.id)) taken.push_back(entry);
+  }
+  return taken;
 }
 
 // A change through the full store. The step it will take is shown first when it can be told before the write
@@ -101,7 +125,10 @@ template <class Predict, class Change>
 bool change_store(const HistorySources& sources, Predict&& predict, Change&& change) {
   auto& history = sources.service->history();
   auto listed = sources.entries->lock();
-  if (auto step = predict(history, std::as_const(*listed))) publish_history_change(*listed, std::move(*step), sources.post);
+  if (auto step = predict(history, std::as_const(*listed))) {
+    if (sources.took) sources.took(removed_entries(*listed, *step));
+    publish_history_change(*listed, std::move(*step), sources.post);
+  }
   const bool changed = change(history);
   (void)follow_history_store(history, *listed, sources.post);
   return changed;
@@ -163,7 +190,28 @@ void run_item_change(HistoryHandlerContext& context, HistoryPage page, std::stri
       [id = std::string(id), store_change, document_change, prediction](const HistorySources& sources) {
         return change_item(sources, id, store_change, document_change, prediction);
       },
-      success, failure);
+      success, failure, context.undo_forecast.asked());
+}
+
+bool undo_store(SharedHistory& history) {
+  auto undone = undo_history_locked(history);
+  return undone && undone->changed;
+}
+
+// An undo whose rows the list already shows: the entries take the store's step as it stands once the changes
+// asked before have run, and the list only what tells the two apart. Then the store's undo, as any change.
+bool undo_shown_removal(const HistorySources& sources, std::span<const HistoryEntry> shown) {
+  auto& history = sources.service->history();
+  auto listed = sources.entries->lock();
+  auto restored = undo_change_set_locked(history);
+  // A store that cannot tell its undo now has the rows shown go: its answer after the undo brings back its own.
+  const HistoryChangeSet taken = restored ? std::move(*restored) : HistoryChangeSet{};
+  HistoryChangeSet correction = forecast_correction(*listed, shown, taken);
+  apply_history_change_set(*listed, taken);
+  if (!correction.empty() && sources.post) sources.post(std::move(correction));
+  const bool changed = undo_store(history);
+  (void)follow_history_store(history, *listed, sources.post);
+  return changed;
 }
 
 bool undo_last_removal(const HistorySources& sources) {
@@ -175,10 +223,7 @@ bool undo_last_removal(const HistorySources& sources) {
         if (!restored) return std::nullopt;
         return std::move(*restored);
       },
-      [](SharedHistory& history) {
-        auto undone = undo_history_locked(history);
-        return undone && undone->changed;
-      });
+      &undo_store);
 }
 
 bool clear_unpinned_items(const HistorySources& sources) {
@@ -306,14 +351,25 @@ void history_search_changed(HistoryHandlerContext& context, HistoryPage page, st
 void undo_history_delete_requested(HistoryHandlerContext& context, HistoryPage page) {
   auto token = enter_handler(context, page);
   if (!token) return;
-  // Without the full store there is nothing to undo; the answer still comes after the changes asked before.
-  run_list_change(context, page, std::move(*token), &undo_last_removal, UNDONE, NOT_UNDONE);
+  auto forecast = context.undo_forecast.undo_asked();
+  if (!forecast || forecast->empty() || !context.service) {
+    // Without the full store there is nothing to undo; the answer still comes after the changes asked before.
+    run_list_change(context, page, std::move(*token), &undo_last_removal, UNDONE, NOT_UNDONE, std::nullopt);
+    return;
+  }
+  // The rows come back on the key; the store's undo waits behind the writes asked before it.
+  history_change_poster(context, page)(HistoryChangeSet{{}, *forecast, {}});
+  run_list_change(
+      context, page, std::move(*token),
+      [shown = std::move(*forecast)](const HistorySources& sources) { return undo_shown_removal(sources, shown); },
+      UNDONE, NOT_UNDONE, std::nullopt);
 }
 
 void clear_unpinned_history_requested(HistoryHandlerContext& context, HistoryPage page) {
   auto token = enter_handler(context, page);
   if (!token) return;
-  run_list_change(context, page, std::move(*token), &clear_unpinned_items, CLEARED, NOT_CLEARED);
+  run_list_change(context, page, std::move(*token), &clear_unpinned_items, CLEARED, NOT_CLEARED,
+                  context.undo_forecast.asked());
 }
 
 void reload_history_list(HistoryHandlerContext& context, HistoryPage page) {

@@ -5,12 +5,14 @@
 // to the transform page, and filter the list. Each handler runs on the UI thread and reports its outcome in
 // the window's status line. The list changes (delete, pin, clear, undo) rewrite history.json, which on a large
 // history takes too long for the UI thread: they run on the context's change thread in the order asked, and
-// their new list and outcome are shown once back on the UI thread. The others finish before they return.
+// their new list and outcome are shown once back on the UI thread; an undo that the page can foretell shows its
+// rows on the key, before the writes it waits for. The others finish before they return.
 // The handlers take the page's own model; what they use of the window around it comes through the context.
 
 #include "app/home_page/clipboard_snapshot.h"
 #include "app/history_page/history_change_queue.h"
 #include "app/history_page/history_row_table.h"
+#include "app/history_page/history_undo_forecast.h"
 #include "clipboard/clipboard_data.h"
 #include "common/named_mutex.h"
 #include "platform/clipboard_system.h"
@@ -66,6 +68,8 @@ struct HistoryHandlerContext {
   bool history_available = true;
   // The list's rows between search keystrokes (used on the UI thread only).
   HistoryRowTable rows;
+  // What the next undo will bring back, shown on its key (used on the UI thread only).
+  HistoryUndoForecast undo_forecast;
   // Where the steps of the entries go; none: to this context's rows on the page the handler was given.
   HistoryChangePoster post_change;
   // Where the list changes run. The context is its only holder and is not copied: a change's result finds the

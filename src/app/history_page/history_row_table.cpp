@@ -73,6 +73,8 @@ void HistoryRowTable::apply(const HistoryChangeSet& change) {
   position_of_entry_.clear();  // the step's rows are not in it
   std::unordered_set<std::string_view> leaving(change.removed.begin(), change.removed.end());
   for (const auto& entry : change.changed) leaving.insert(entry.id);
+  // A row shown ahead of its change (an undo's rows) is in the list when its step comes: it is built again.
+  for (const auto& entry : change.inserted) leaving.insert(entry.id);
   std::vector<HistoryRowData> fresh;
   fresh.reserve(change.inserted.size() + change.changed.size());
   for (const auto& entry : change.inserted) fresh.push_back(history_row_of(entry, 0));

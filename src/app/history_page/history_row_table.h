@@ -21,6 +21,7 @@ class HistoryRowTable {
   void update(const std::vector<HistoryEntry>& entries);
   // Takes one step of the history: removed and changed rows go, new and changed rows are built and placed in
   // display order (before the rows they tie with, as a copy the store puts first); the other rows stay as they are.
+  // A new row whose item is already listed takes the place of that row.
   void apply(const HistoryChangeSet& change);
 
   // The display positions of the rows whose entry matches the search, in display order (pinned first,

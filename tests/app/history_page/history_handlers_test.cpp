@@ -14,7 +14,9 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -568,6 +570,71 @@ TEST_F(HistoryHandlersTest, RemovalsAndUndoReachTheListBeforeTheStoreChanges) {
   settle();
   EXPECT_EQ(posted.size(), 3u);
   EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
+}
+
+// Stops the history's writes at the safety copy: the next one is held until let go, the one after a fail makes
+// fail (history.json is then a folder).
+struct WriteStops {
+  std::atomic<bool> hold = false;
+  std::atomic<bool> fail = false;
+  std::promise<void> held, released;
+};
+
+// An undo pressed while the delete it undoes is still being written shows its rows at once, and the store's undo
+// runs once the write is done; an undo whose write fails takes the rows it showed away again.
+TEST_F(HistoryHandlersTest, AnUndoShowsItsRowsBeforeTheWriteItWaitsForAndAFailedOneTakesThemBack) {
+  auto stops = std::make_shared<WriteStops>();
+  {
+    std::filesystem::create_directories(folder_.path() / "stopped");
+    auto store = open_history_full_store(folder_.path() / "stopped" / "history.json");
+    ASSERT_TRUE(store.has_value());
+    store->step_observer = [stops, path = store->path](HistoryWriteStep step) {
+      if (step != HistoryWriteStep::BackupWritten) return;
+      if (stops->hold.exchange(false)) {
+        stops->held.set_value();
+        stops->released.get_future().wait();
+      }
+      if (stops->fail.exchange(false)) {
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+      }
+    };
+    history_ = new_shared_history(std::move(*store), 100);
+    context_.service = std::make_shared<ClipboardHistoryService>(history_, port_);
+  }
+  const auto first = add("first");
+  add("second");
+  reload();
+  std::vector<std::string> statuses;
+  context_.show_status = [&](std::string_view text) { statuses.emplace_back(text); };
+
+  stops->hold = true;
+  delete_history_item_requested(context_, page_, first);
+  ASSERT_EQ(stops->held.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"second"}));
+  undo_history_delete_requested(context_, page_);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"second", "first"})) << "the undo waited for the write";
+  EXPECT_TRUE(statuses.empty());
+  stops->released.set_value();
+  settle();
+  EXPECT_EQ(statuses, (std::vector<std::string>{"History item deleted.", "Last history delete or clear was undone."}));
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"second", "first"}));
+  EXPECT_EQ(list_history_entries_locked(*history_)->size(), 2u);
+  EXPECT_EQ(context_.entries->lock()->size(), 2u);
+
+  delete_history_item_requested(context_, page_, first);
+  settle();
+  stops->fail = true;
+  undo_history_delete_requested(context_, page_);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"second", "first"})) << "the undo waited for its write";
+  settle();
+  EXPECT_EQ(statuses.back(), "No history operation was undone.");
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"second"}));
+  EXPECT_EQ(list_history_entries_locked(*history_)->size(), 1u);
+  EXPECT_EQ(context_.entries->lock()->size(), 1u);
 }
 
 TEST(HistoryChangeQueue, RunsEachChangeOnceInOrderAndFinishesThemWhenItEnds) {

@@ -1,6 +1,7 @@
 #include "app/history_page/history_list.h"
 
 #include "app/history_page/history_time_text.h"
+#include "app/history_page/history_undo_forecast.h"
 
 #include <gtest/gtest.h>
 
@@ -408,6 +409,85 @@ TEST(HistoryListSteps, EachStepLeavesTheRowsAFullRebuildShows) {
     }
     EXPECT_EQ(page.get_history_selected_index(), expected_selection);
   }
+}
+
+// An undo's rows are shown before its step comes: the step's rows take their places instead of coming twice.
+TEST(HistoryListSteps, ARowShownAheadOfItsStepIsListedOnce) {
+  HistoryRowTable table;
+  table.update({entry("a", "2024-01-01T00:02:00"), entry("b", "2024-01-01T00:01:00")});
+  table.apply(HistoryChangeSet{{"a"}, {}, {}});
+  const HistoryChangeSet undo{{}, {entry("a", "2024-01-01T00:02:00", true)}, {}};
+  table.apply(undo);
+  table.apply(undo);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.row(0).item_id, "a");
+  EXPECT_TRUE(table.row(0).is_pinned);
+  EXPECT_EQ(table.row(1).item_id, "b");
+}
+
+// What the list needs once the store's own step is known, after an undo's rows were shown ahead of it.
+TEST(HistoryUndoForecast, TheCorrectionTurnsTheShownRowsIntoTheStoresStep) {
+  const auto a = entry("a", "2024-01-01T00:03:00");
+  const auto b = entry("b", "2024-01-01T00:02:00");
+  const auto c = entry("c", "2024-01-01T00:01:00");
+  auto a_pinned = a;
+  a_pinned.is_pinned = true;
+  const auto ids = [](const std::vector<HistoryEntry>& entries) {
+    std::vector<std::string> listed;
+    for (const auto& e : entries) listed.push_back(e.id);
+    return listed;
+  };
+  struct Case {
+    const char* name;
+    std::vector<HistoryEntry> listed, shown;
+    HistoryChangeSet taken;
+    std::vector<std::string> removed, inserted, changed;
+  };
+  const Case cases[] = {
+      {"the forecast was right", {c}, {a, b}, {{}, {a, b}, {}}, {}, {}, {}},
+      {"the store brings back more", {c}, {a}, {{}, {a, b}, {}}, {}, {"b"}, {}},
+      {"the store brings back nothing", {c}, {a, b}, {}, {"a", "b"}, {}, {}},
+      {"the store brings back one of them", {c}, {a, b}, {{}, {b}, {}}, {"a"}, {}, {}},
+      {"a shown row came back meanwhile", {a, c}, {a, b}, {{}, {b}, {}}, {}, {}, {}},
+      {"it came back otherwise", {a_pinned, c}, {a}, {}, {}, {}, {"a"}},
+      {"the store's row differs", {c}, {a}, {{}, {a_pinned}, {}}, {}, {}, {"a"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const auto correction = forecast_correction(test.listed, test.shown, test.taken);
+    EXPECT_EQ(correction.removed, test.removed);
+    EXPECT_EQ(ids(correction.inserted), test.inserted);
+    EXPECT_EQ(ids(correction.changed), test.changed);
+    if (!correction.changed.empty()) {
+      EXPECT_TRUE(correction.changed[0].is_pinned);
+    }
+  }
+}
+
+// The forecast is told only while the removal it knows of is the last list change asked for.
+TEST(HistoryUndoForecast, AnUndoIsForeseenOnlyRightAfterTheRemovalItKnows) {
+  const std::vector<HistoryEntry> taken{entry("a", "2024-01-01T00:03:00")};
+  const auto foreseen = [](HistoryUndoForecast& forecast) {
+    auto restored = forecast.undo_asked();
+    return restored ? static_cast<int>(restored->size()) : -1;
+  };
+  HistoryUndoForecast forecast;
+  EXPECT_EQ(foreseen(forecast), -1) << "nothing removed yet";
+  forecast.removed(forecast.asked(), taken);
+  EXPECT_EQ(foreseen(forecast), 1);
+  EXPECT_EQ(foreseen(forecast), -1) << "the undo was used";
+
+  const auto removal = forecast.asked();
+  const auto later = forecast.asked();  // asked before the removal's step came
+  forecast.removed(removal, taken);
+  EXPECT_EQ(foreseen(forecast), -1);
+  forecast.removed(later, taken);
+  EXPECT_EQ(foreseen(forecast), -1) << "an undo was asked after it";
+
+  const auto failed = forecast.asked();
+  forecast.removed(failed, taken);
+  forecast.failed(failed);
+  EXPECT_EQ(foreseen(forecast), -1) << "the store kept its older undo";
 }
 
 TEST(HistoryThumbnailWindow, ClampsCountAndStart) {

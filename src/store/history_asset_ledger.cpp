@@ -6,6 +6,7 @@
 #include "common/display_text.h"
 #include "common/json.h"
 #include "common/random.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "store/history_document.h"
 #include "store/history_files.h"
@@ -159,9 +160,7 @@ void collect_kept_aside_names(const HistoryFullStore& store, std::set<std::strin
   if (ledger->schema != kAssetLedgerSchema || !is_plain_file_name(ledger->asset) || !is_plain_file_name(ledger->temp)) {
     return std::unexpected(HistoryFullStoreError::invalid());
   }
-  if (auto removed = remove_file_if_present(store.images_dir / ledger->temp); !removed) {
-    return std::unexpected(removed.error());
-  }
+  RARARODAR_TRY(remove_file_if_present(store.images_dir / ledger->temp));
   const fs::path asset_path = store.images_dir / ledger->asset;
   const bool asset_exists = file_entry_exists(asset_path);
   const bool referenced = asset_names.contains(ledger->asset);
@@ -187,9 +186,9 @@ void collect_kept_aside_names(const HistoryFullStore& store, std::set<std::strin
   }
   if (kept_aside.contains(ledger->asset)) return {};
   if (asset_exists) {
-    if (auto removed = remove_file_if_present(asset_path); !removed) return std::unexpected(removed.error());
+    RARARODAR_TRY(remove_file_if_present(asset_path));
   }
-  if (auto removed = remove_file_if_present(ledger_path); !removed) return std::unexpected(removed.error());
+  RARARODAR_TRY(remove_file_if_present(ledger_path));
   return {};
 }
 
@@ -251,7 +250,7 @@ std::expected<std::string, HistoryFullStoreError> publish_image_asset(const Hist
   AssetLedger ledger{std::string(kAssetLedgerSchema), guid + ".bmp", "." + guid + ".bmp." + guid + ".tmp",
                      sha256_hex(*bitmap), AssetLedgerState::Prepared};
   const fs::path ledger_path = store.ledger_dir / (guid + ".json");
-  if (auto written = write_asset_ledger(ledger_path, ledger); !written) return std::unexpected(written.error());
+  RARARODAR_TRY(write_asset_ledger(ledger_path, ledger));
   pending_ledgers.push_back(ledger_path);
   store.reached(HistoryWriteStep::LedgerPrepared);
 
@@ -261,13 +260,11 @@ std::expected<std::string, HistoryFullStoreError> publish_image_asset(const Hist
       !is_valid_utf8(ledger.temp) || file_entry_exists(asset_path)) {
     return std::unexpected(HistoryFullStoreError::conflict());
   }
-  if (auto written = write_new_file(temp_path, *bitmap); !written) return std::unexpected(written.error());
+  RARARODAR_TRY(write_new_file(temp_path, *bitmap));
   store.reached(HistoryWriteStep::TempFileWritten);
-  if (auto moved = move_without_replacing(temp_path, asset_path); !moved) return std::unexpected(moved.error());
+  RARARODAR_TRY(move_without_replacing(temp_path, asset_path));
   store.reached(HistoryWriteStep::AssetMoved);
-  if (auto advanced = set_asset_ledger_state(ledger_path, AssetLedgerState::AssetPublished); !advanced) {
-    return std::unexpected(advanced.error());
-  }
+  RARARODAR_TRY(set_asset_ledger_state(ledger_path, AssetLedgerState::AssetPublished));
   store.reached(HistoryWriteStep::AssetPublished);
   return fs::absolute(asset_path).string();
 }
@@ -297,7 +294,7 @@ std::expected<std::vector<std::string>, HistoryFullStoreError> reconcile_history
   std::sort(ledgers.begin(), ledgers.end());
 
   std::set<std::string> references;
-  if (auto collected = collect_references(store, references); !collected) return std::unexpected(collected.error());
+  RARARODAR_TRY(collect_references(store, references));
   std::set<std::string> asset_names;
   for (const auto& reference : references) {
     if (auto name = asset_name_in_images_folder(reference, store.images_dir)) asset_names.insert(std::move(*name));
@@ -306,9 +303,7 @@ std::expected<std::vector<std::string>, HistoryFullStoreError> reconcile_history
   collect_kept_aside_names(store, kept_aside);
 
   for (const auto& ledger_path : ledgers) {
-    if (auto handled = reconcile_one(store, ledger_path, asset_names, kept_aside, findings); !handled) {
-      return std::unexpected(handled.error());
-    }
+    RARARODAR_TRY(reconcile_one(store, ledger_path, asset_names, kept_aside, findings));
   }
   return findings;
 }

@@ -2,6 +2,7 @@
 
 #include "common/file_descriptor.h"
 #include "common/random.h"
+#include "common/try.h"
 #include "store/history_files.h"
 
 #include <cerrno>
@@ -55,7 +56,7 @@ std::expected<SwappedBackup, HistoryFullStoreError> link_document_as_backup(cons
   if (file_entry_exists(backup)) {
     auto aside = temporary_name_of(backup);
     if (!aside) return std::unexpected(aside.error());
-    if (auto linked = link_to(backup, *aside); !linked) return std::unexpected(linked.error());
+    RARARODAR_TRY(link_to(backup, *aside));
     swapped.aside = std::move(*aside);
   }
   auto fail = [&](HistoryFullStoreError error) -> std::expected<SwappedBackup, HistoryFullStoreError> {

@@ -1,6 +1,7 @@
 #include "store/history_change_set.h"
 
 #include "common/ascii.h"
+#include "common/try.h"
 
 #include <unordered_map>
 #include <unordered_set>

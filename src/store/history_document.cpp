@@ -1,6 +1,7 @@
 #include "store/history_document.h"
 
 #include "common/json.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "store/clipboard_content_description.h"
 #include "store/compact_item_text.h"
@@ -255,7 +256,7 @@ std::expected<std::vector<HistoryEntry>, HistoryStoreError> list_history_items_s
 }
 
 std::expected<void, HistoryStoreError> check_history_items_strict(std::span<const HistoryItem> items) {
-  if (auto read = read_items_strictly(items, ItemTexts::Left); !read) return std::unexpected(std::move(read.error()));
+  RARARODAR_TRY(read_items_strictly(items, ItemTexts::Left));
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include "common/digest.h"
 #include "common/display_text.h"
 #include "common/random.h"
+#include "common/try.h"
 #include "store/history_files.h"
 #include "store/item_text_checks.h"
 
@@ -132,7 +133,7 @@ std::string describe_history_damage(const HistoryStoreError& error, std::string_
 
 std::expected<HistoryFileReading, HistoryFullStoreError> read_history_document_file(const fs::path& path) {
   // Links are refused, never followed nor moved: someone else may have placed them.
-  if (auto checked = ensure_no_reparse_points(path, path.parent_path()); !checked) return std::unexpected(checked.error());
+  RARARODAR_TRY(ensure_no_reparse_points(path, path.parent_path()));
   HistoryFileReading reading;
   auto bytes = read_file_bounded(path, kHistoryDocumentMaxBytes);
   if (!bytes && bytes.error() == ReadFileError::NotFound) return reading;
@@ -155,7 +156,7 @@ std::expected<HistoryFileReading, HistoryFullStoreError> read_history_document_f
 
 std::expected<std::string, HistoryFullStoreError> set_damaged_document_aside(const fs::path& path) {
   const std::string aside = aside_name(path, "corrupt");
-  if (auto moved = move_without_replacing(path, path.parent_path() / aside); !moved) return std::unexpected(moved.error());
+  RARARODAR_TRY(move_without_replacing(path, path.parent_path() / aside));
   return aside;
 }
 
@@ -179,7 +180,7 @@ std::expected<LoadedHistoryDocument, HistoryFullStoreError> load_history_documen
 
   const fs::path backup = path.string() + ".bak";
   if (auto copy = valid_backup(backup)) {
-    if (auto written = write_store_file(path, copy->first, folder); !written) return std::unexpected(written.error());
+    RARARODAR_TRY(write_store_file(path, copy->first, folder));
     loaded.rejected = copy->second.element_count - copy->second.items.size();
     loaded.items = std::move(copy->second.items);
     loaded.bytes = std::move(copy->first);
@@ -196,10 +197,10 @@ std::expected<LoadedHistoryDocument, HistoryFullStoreError> load_history_documen
 std::expected<std::string, HistoryFullStoreError> keep_rejected_items_copy(const fs::path& path, std::string_view bytes) {
   const std::string name = path.filename().string() + ".rejected." + sha256_hex(bytes).substr(0, 16);
   const fs::path copy = path.parent_path() / name;
-  if (auto checked = ensure_no_reparse_points(copy, path.parent_path()); !checked) return std::unexpected(checked.error());
+  RARARODAR_TRY(ensure_no_reparse_points(copy, path.parent_path()));
   auto written = write_new_file(copy, bytes);
   if (written) {
-    if (auto synced = sync_folder(path.parent_path()); !synced) return std::unexpected(synced.error());
+    RARARODAR_TRY(sync_folder(path.parent_path()));
     return name;
   }
   // Kept at an earlier start: the same bytes give the same name.

@@ -1,6 +1,7 @@
 #include "store/history_external_change.h"
 
 #include "common/ascii.h"
+#include "common/try.h"
 #include "store/history_document.h"
 #include "store/history_document_recovery.h"
 #include "store/history_full_store_operations.h"

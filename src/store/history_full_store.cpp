@@ -2,6 +2,7 @@
 
 #include "common/atomic_file.h"
 #include "common/json.h"
+#include "common/try.h"
 #include "store/compact_item_text.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_backup_swap.h"
@@ -155,7 +156,7 @@ void save_removals(HistoryFullStore& store) {
 
 [[nodiscard]] std::expected<void, HistoryFullStoreError> prepare_folder(const fs::path& folder,
                                                                         const fs::path& data_folder) {
-  if (auto checked = ensure_no_reparse_points(folder, data_folder); !checked) return checked;
+  RARARODAR_TRY(ensure_no_reparse_points(folder, data_folder));
   if (auto made = ensure_private_folder(folder); !made) {
     return std::unexpected(HistoryFullStoreError::io(made.error().code, describe(made.error())));
   }
@@ -242,9 +243,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   // The removals kept by earlier runs, then what the journal's records removed from history.json's items and the
   // items the last write and the last delete or clear removed (kept late should the program have ended before):
   // a copy of history.json written back later must not bring them back.
-  if (auto read = read_history_removals(store.removals_path(), folder, store.removed_ids); !read) {
-    return std::unexpected(read.error());
-  }
+  RARARODAR_TRY(read_history_removals(store.removals_path(), folder, store.removed_ids));
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
@@ -254,7 +253,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   }
 
   // The safety copy is written at every change: a link there would refuse each of them.
-  if (auto checked = ensure_no_reparse_points(store.backup_path(), folder); !checked) return std::unexpected(checked.error());
+  RARARODAR_TRY(ensure_no_reparse_points(store.backup_path(), folder));
   auto undo_bytes = read_history_file_limited(store.undo_path(), folder);
   if (!undo_bytes) return std::unexpected(undo_bytes.error());
   if (*undo_bytes) {
@@ -269,8 +268,8 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   note_removed_by_last_write(store);
   save_removals(store);
 
-  if (auto prepared = prepare_folder(store.images_dir, folder); !prepared) return std::unexpected(prepared.error());
-  if (auto prepared = prepare_folder(store.ledger_dir, folder); !prepared) return std::unexpected(prepared.error());
+  RARARODAR_TRY(prepare_folder(store.images_dir, folder));
+  RARARODAR_TRY(prepare_folder(store.ledger_dir, folder));
   // After the link checks: only the store's own folders are swept.
   sweep_history_temporary_files(store.path, store.ledger_dir);
   auto findings = reconcile_history_assets(store);
@@ -303,7 +302,7 @@ struct ReplacedBackup {
   const fs::path backup = store.backup_path();
   const fs::path root = store.data_folder();
   if (store.document) {
-    if (auto checked = ensure_no_reparse_points(backup, root); !checked) return std::unexpected(checked.error());
+    RARARODAR_TRY(ensure_no_reparse_points(backup, root));
     if (auto swapped = link_document_as_backup(store.path, backup)) return ReplacedBackup{std::move(*swapped), {}};
   }
   auto previous = read_history_file_limited(backup, root);
@@ -319,7 +318,7 @@ struct ReplacedBackup {
     current = std::move(*read);
   }
   const std::string& backup_bytes = current ? *current : new_bytes;
-  if (auto written = write_store_file(backup, backup_bytes, root); !written) return std::unexpected(written.error());
+  RARARODAR_TRY(write_store_file(backup, backup_bytes, root));
   return ReplacedBackup{std::nullopt, std::move(*previous)};
 }
 
@@ -352,7 +351,7 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
 // the new document recorded (the items themselves are left to the caller).
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_settled_items(
     HistoryFullStore& store, const std::vector<HistoryItem>& new_items) {
-  if (auto kept = keep_rejected_items(store); !kept) return kept;
+  RARARODAR_TRY(keep_rejected_items(store));
   // A change adds or drops a few items: the text is about as long as the one it replaces.
   const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
   auto bytes = serialize_checked(new_items, expected_bytes);
@@ -469,7 +468,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   if (!previous) return std::unexpected(previous.error());
   auto undo_bytes = serialize_checked(undo_items);
   if (!undo_bytes) return std::unexpected(undo_bytes.error());
-  if (auto written = write_store_file(undo, *undo_bytes, root); !written) return written;
+  RARARODAR_TRY(write_store_file(undo, *undo_bytes, root));
   if (auto written = write_document_once(store, std::move(new_items)); !written) {
     restore_file_bytes(undo, *previous, root);
     return written;
@@ -489,7 +488,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
     return std::unexpected(HistoryFullStoreError::conflict());
   }
   const size_t records_end = store.journal->bytes;
-  if (auto marked = mark_journal_rewrite(store, rewrite.written, rewrite.journal.records); !marked) return marked;
+  RARARODAR_TRY(mark_journal_rewrite(store, rewrite.written, rewrite.journal.records));
   const fs::path backup = store.backup_path();
   const fs::path root = store.data_folder();
   auto replaced = replace_backup(store, std::string());

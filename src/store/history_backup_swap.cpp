@@ -54,10 +54,9 @@ std::expected<SwappedBackup, HistoryFullStoreError> link_document_as_backup(cons
                                                                             const fs::path& backup) {
   SwappedBackup swapped{backup, std::nullopt};
   if (file_entry_exists(backup)) {
-    auto aside = temporary_name_of(backup);
-    if (!aside) return std::unexpected(aside.error());
-    RARARODAR_TRY(link_to(backup, *aside));
-    swapped.aside = std::move(*aside);
+    auto aside = RARARODAR_TRY(temporary_name_of(backup));
+    RARARODAR_TRY(link_to(backup, aside));
+    swapped.aside = std::move(aside);
   }
   auto fail = [&](HistoryFullStoreError error) -> std::expected<SwappedBackup, HistoryFullStoreError> {
     if (swapped.aside) ::unlink(swapped.aside->c_str());

@@ -162,21 +162,19 @@ std::expected<std::string, HistoryFullStoreError> set_damaged_document_aside(con
 
 std::expected<LoadedHistoryDocument, HistoryFullStoreError> load_history_document(const fs::path& path) {
   const fs::path folder = path.parent_path();
-  auto reading = read_history_document_file(path);
-  if (!reading) return std::unexpected(reading.error());
+  auto reading = RARARODAR_TRY(read_history_document_file(path));
   LoadedHistoryDocument loaded;
-  if (reading->document) {
-    loaded.rejected = reading->document->element_count - reading->document->items.size();
-    loaded.items = std::move(reading->document->items);
-    loaded.bytes = std::move(reading->bytes);
+  if (reading.document) {
+    loaded.rejected = reading.document->element_count - reading.document->items.size();
+    loaded.items = std::move(reading.document->items);
+    loaded.bytes = std::move(reading.bytes);
     return loaded;
   }
-  if (reading->damage.empty()) return loaded;
+  if (reading.damage.empty()) return loaded;
 
   // Set aside, never deleted: the damaged file keeps whatever can still be saved by hand.
-  auto aside = set_damaged_document_aside(path);
-  if (!aside) return std::unexpected(aside.error());
-  std::string notice = path.filename().string() + " is damaged (" + reading->damage + "); it was set aside as " + *aside;
+  auto aside = RARARODAR_TRY(set_damaged_document_aside(path));
+  std::string notice = path.filename().string() + " is damaged (" + reading.damage + "); it was set aside as " + aside;
 
   const fs::path backup = path.string() + ".bak";
   if (auto copy = valid_backup(backup)) {
@@ -185,12 +183,12 @@ std::expected<LoadedHistoryDocument, HistoryFullStoreError> load_history_documen
     loaded.items = std::move(copy->second.items);
     loaded.bytes = std::move(copy->first);
     loaded.notices.push_back(notice + " and the safety copy " + backup.filename().string() + " was opened");
-    loaded.events.push_back({HistoryStoreEventKind::SetAsideAtOpen, path, reading->damage, *aside,
+    loaded.events.push_back({HistoryStoreEventKind::SetAsideAtOpen, path, reading.damage, aside,
                              loaded.items.size(), loaded.items.size()});
     return loaded;
   }
   loaded.notices.push_back(notice + "; there is no valid safety copy, so the history starts empty");
-  loaded.events.push_back({HistoryStoreEventKind::SetAsideAtOpen, path, reading->damage, *aside, 0, 0});
+  loaded.events.push_back({HistoryStoreEventKind::SetAsideAtOpen, path, reading.damage, aside, 0, 0});
   return loaded;
 }
 

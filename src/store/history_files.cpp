@@ -115,9 +115,8 @@ std::expected<std::optional<std::string>, HistoryFullStoreError> read_history_fi
   auto bytes = read_file_bounded(path, kHistoryDocumentMaxBytes);
   if (!bytes && bytes.error() == ReadFileError::NotFound) return std::optional<std::string>();
   if (!bytes) {
-    auto mapped = read_file_limited(path, kHistoryDocumentMaxBytes);
-    if (!mapped) return std::unexpected(mapped.error());
-    return std::optional<std::string>(std::move(*mapped));
+    auto mapped = RARARODAR_TRY(read_file_limited(path, kHistoryDocumentMaxBytes));
+    return std::optional<std::string>(std::move(mapped));
   }
   return std::optional<std::string>(std::move(*bytes));
 }

@@ -311,9 +311,8 @@ std::expected<std::optional<ClipboardData>, HistoryFullStoreError> read_item_cli
   const nlohmann::json item = held->json();
   auto value = item.find(std::string(key));
   if (value == item.end() || value->is_null()) return std::optional<ClipboardData>();
-  auto data = read_stored_clipboard_data(*value, store.images_dir);
-  if (!data) return std::unexpected(data.error());
-  return std::optional<ClipboardData>(std::move(*data));
+  auto data = RARARODAR_TRY(read_stored_clipboard_data(*value, store.images_dir));
+  return std::optional<ClipboardData>(std::move(data));
 }
 
 std::expected<std::vector<HistoryEntry>, HistoryFullStoreError> list_entries(const HistoryFullStore& store) {
@@ -331,10 +330,9 @@ std::expected<std::optional<Bgra8Image>, HistoryFullStoreError> read_history_ite
   RARARODAR_TRY(ensure_no_reparse_points(path, folder));
   RARARODAR_TRY(ensure_no_reparse_points(images_dir, folder));
 
-  auto before = read_history_file_limited(path, folder);
-  if (!before) return std::unexpected(before.error());
-  if (!*before) return std::optional<Bgra8Image>();
-  auto document = read_history_document_lenient(**before);
+  auto before = RARARODAR_TRY(read_history_file_limited(path, folder));
+  if (!before) return std::optional<Bgra8Image>();
+  auto document = read_history_document_lenient(*before);
   if (!document) return std::unexpected(HistoryFullStoreError::invalid());
   const auto* item = find_item_by_id(document->items, id);
   if (item == nullptr) return std::optional<Bgra8Image>();
@@ -347,14 +345,12 @@ std::expected<std::optional<Bgra8Image>, HistoryFullStoreError> read_history_ite
   if (asset.parent_path().lexically_normal() != images_dir) return std::unexpected(HistoryFullStoreError::invalid());
   const std::string name = asset.filename().string();
   if (!is_valid_utf8(name) || !is_plain_file_name(name)) return std::unexpected(HistoryFullStoreError::invalid());
-  auto bytes = read_file_in_folder(images_dir, name, kImageAssetMaxBytes);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto image = decode_image_asset(*bytes);
-  if (!image) return std::unexpected(image.error());
+  auto bytes = RARARODAR_TRY(read_file_in_folder(images_dir, name, kImageAssetMaxBytes));
+  auto image = RARARODAR_TRY(decode_image_asset(bytes));
 
   auto after = read_history_file_limited(path, folder);
-  if (!after || !*after || **after != **before) return std::unexpected(HistoryFullStoreError::conflict());
-  return std::optional<Bgra8Image>(std::move(*image));
+  if (!after || !*after || **after != *before) return std::unexpected(HistoryFullStoreError::conflict());
+  return std::optional<Bgra8Image>(std::move(image));
 }
 
 }  // namespace rararodar

@@ -178,10 +178,9 @@ struct JournalEdit {
       .field_with(
           "Item",
           [&]() -> JsonRecordResult<void> {
-            auto text = reader.read_value_text();
-            if (!text) return std::unexpected(std::move(text.error()));
+            auto text = RARARODAR_TRY(reader.read_value_text());
             // Items keep the shape history.json gives them, later duplicate keys winning.
-            auto value = read_json(*text, JsonReadOptions{.max_bytes = text->size()});
+            auto value = read_json(text, JsonReadOptions{.max_bytes = text.size()});
             if (!value) return json_record_error(JsonRecordErrorKind::Syntax, describe(value.error()));
             item = std::move(*value);
             return {};

@@ -6,6 +6,7 @@
 #include "common/display_text.h"
 #include "common/json.h"
 #include "common/random.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "store/history_document.h"
 #include "store/history_files.h"
@@ -75,10 +76,9 @@ bool is_ledger_file_name(const fs::path& name) {
 
 [[nodiscard]] std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullStore& store, std::set<std::string>& references) {
   for (const auto& file : {store.path, store.backup_path(), store.undo_path()}) {
-    auto bytes = read_history_file_limited(file, store.data_folder());
-    if (!bytes) return std::unexpected(bytes.error());
-    if (!bytes->has_value()) continue;
-    const DocumentFingerprint fingerprint = fingerprint_of(**bytes);
+    auto bytes = RARARODAR_TRY(read_history_file_limited(file, store.data_folder()));
+    if (!bytes.has_value()) continue;
+    const DocumentFingerprint fingerprint = fingerprint_of(*bytes);
     if (file == store.path && store.document == fingerprint) {
       // The bytes the store last read or wrote: their references were taken then.
       if (auto found = store.reference_cache.find(file);
@@ -90,7 +90,7 @@ bool is_ledger_file_name(const fs::path& name) {
     auto digest = fingerprint_text(fingerprint);
     auto& cached = store.reference_cache[file];
     if (cached.digest != digest) {
-      auto document = parse_history_json(**bytes);
+      auto document = parse_history_json(*bytes);
       if (!document) {
         store.reference_cache.erase(file);
         return json_error(file.filename().string() + ": " + document.error().message);
@@ -152,23 +152,19 @@ void collect_kept_aside_names(const HistoryFullStore& store, std::set<std::strin
                                                          const std::set<std::string>& asset_names,
                                                          const std::set<std::string>& kept_aside,
                                                          std::vector<std::string>& findings) {
-  auto bytes = read_file_limited(ledger_path, kLedgerMaxBytes);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto ledger = read_asset_ledger(*bytes);
-  if (!ledger) return std::unexpected(ledger.error());
-  if (ledger->schema != kAssetLedgerSchema || !is_plain_file_name(ledger->asset) || !is_plain_file_name(ledger->temp)) {
+  auto bytes = RARARODAR_TRY(read_file_limited(ledger_path, kLedgerMaxBytes));
+  auto ledger = RARARODAR_TRY(read_asset_ledger(bytes));
+  if (ledger.schema != kAssetLedgerSchema || !is_plain_file_name(ledger.asset) || !is_plain_file_name(ledger.temp)) {
     return std::unexpected(HistoryFullStoreError::invalid());
   }
-  if (auto removed = remove_file_if_present(store.images_dir / ledger->temp); !removed) {
-    return std::unexpected(removed.error());
-  }
-  const fs::path asset_path = store.images_dir / ledger->asset;
+  RARARODAR_TRY(remove_file_if_present(store.images_dir / ledger.temp));
+  const fs::path asset_path = store.images_dir / ledger.asset;
   const bool asset_exists = file_entry_exists(asset_path);
-  const bool referenced = asset_names.contains(ledger->asset);
-  const std::string shown = "Images/" + escape_for_display(ledger->asset);
+  const bool referenced = asset_names.contains(ledger.asset);
+  const std::string shown = "Images/" + escape_for_display(ledger.asset);
   if (asset_exists) {
-    auto asset = read_file_in_folder(store.images_dir, ledger->asset, kImageAssetMaxBytes);
-    if (!asset || sha256_hex(*asset) != ledger->hash) {
+    auto asset = read_file_in_folder(store.images_dir, ledger.asset, kImageAssetMaxBytes);
+    if (!asset || sha256_hex(*asset) != ledger.hash) {
       findings.push_back(shown + (referenced ? " is damaged: its item is kept without its image"
                                              : " is damaged and no item uses it: left in place"));
       return {};
@@ -179,17 +175,17 @@ void collect_kept_aside_names(const HistoryFullStore& store, std::set<std::strin
       findings.push_back(shown + " is missing: its item is kept without its image");
       return {};
     }
-    if (ledger->state != AssetLedgerState::DocumentCommitted) {
-      ledger->state = AssetLedgerState::DocumentCommitted;
-      return write_asset_ledger(ledger_path, *ledger);
+    if (ledger.state != AssetLedgerState::DocumentCommitted) {
+      ledger.state = AssetLedgerState::DocumentCommitted;
+      return write_asset_ledger(ledger_path, ledger);
     }
     return {};
   }
-  if (kept_aside.contains(ledger->asset)) return {};
+  if (kept_aside.contains(ledger.asset)) return {};
   if (asset_exists) {
-    if (auto removed = remove_file_if_present(asset_path); !removed) return std::unexpected(removed.error());
+    RARARODAR_TRY(remove_file_if_present(asset_path));
   }
-  if (auto removed = remove_file_if_present(ledger_path); !removed) return std::unexpected(removed.error());
+  RARARODAR_TRY(remove_file_if_present(ledger_path));
   return {};
 }
 
@@ -233,25 +229,22 @@ std::expected<AssetLedger, HistoryFullStoreError> read_asset_ledger(std::string_
 }
 
 std::expected<void, HistoryFullStoreError> set_asset_ledger_state(const fs::path& path, AssetLedgerState state) {
-  auto bytes = read_file_limited(path, kLedgerMaxBytes);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto ledger = read_asset_ledger(*bytes);
-  if (!ledger) return std::unexpected(ledger.error());
-  ledger->state = state;
-  return write_asset_ledger(path, *ledger);
+  auto bytes = RARARODAR_TRY(read_file_limited(path, kLedgerMaxBytes));
+  auto ledger = RARARODAR_TRY(read_asset_ledger(bytes));
+  ledger.state = state;
+  return write_asset_ledger(path, ledger);
 }
 
 std::expected<std::string, HistoryFullStoreError> publish_image_asset(const HistoryFullStore& store, const Bgra8Image& image,
                                                                      std::vector<fs::path>& pending_ledgers) {
-  auto bitmap = encode_image_asset(image);
-  if (!bitmap) return std::unexpected(bitmap.error());
+  auto bitmap = RARARODAR_TRY(encode_image_asset(image));
   auto uuid = new_uuid_v4();
   if (!uuid) return std::unexpected(HistoryFullStoreError::system_call(uuid.error(), "getrandom"));
   const std::string guid = format_uuid_upper(*uuid);
   AssetLedger ledger{std::string(kAssetLedgerSchema), guid + ".bmp", "." + guid + ".bmp." + guid + ".tmp",
-                     sha256_hex(*bitmap), AssetLedgerState::Prepared};
+                     sha256_hex(bitmap), AssetLedgerState::Prepared};
   const fs::path ledger_path = store.ledger_dir / (guid + ".json");
-  if (auto written = write_asset_ledger(ledger_path, ledger); !written) return std::unexpected(written.error());
+  RARARODAR_TRY(write_asset_ledger(ledger_path, ledger));
   pending_ledgers.push_back(ledger_path);
   store.reached(HistoryWriteStep::LedgerPrepared);
 
@@ -261,13 +254,11 @@ std::expected<std::string, HistoryFullStoreError> publish_image_asset(const Hist
       !is_valid_utf8(ledger.temp) || file_entry_exists(asset_path)) {
     return std::unexpected(HistoryFullStoreError::conflict());
   }
-  if (auto written = write_new_file(temp_path, *bitmap); !written) return std::unexpected(written.error());
+  RARARODAR_TRY(write_new_file(temp_path, bitmap));
   store.reached(HistoryWriteStep::TempFileWritten);
-  if (auto moved = move_without_replacing(temp_path, asset_path); !moved) return std::unexpected(moved.error());
+  RARARODAR_TRY(move_without_replacing(temp_path, asset_path));
   store.reached(HistoryWriteStep::AssetMoved);
-  if (auto advanced = set_asset_ledger_state(ledger_path, AssetLedgerState::AssetPublished); !advanced) {
-    return std::unexpected(advanced.error());
-  }
+  RARARODAR_TRY(set_asset_ledger_state(ledger_path, AssetLedgerState::AssetPublished));
   store.reached(HistoryWriteStep::AssetPublished);
   return fs::absolute(asset_path).string();
 }
@@ -297,7 +288,7 @@ std::expected<std::vector<std::string>, HistoryFullStoreError> reconcile_history
   std::sort(ledgers.begin(), ledgers.end());
 
   std::set<std::string> references;
-  if (auto collected = collect_references(store, references); !collected) return std::unexpected(collected.error());
+  RARARODAR_TRY(collect_references(store, references));
   std::set<std::string> asset_names;
   for (const auto& reference : references) {
     if (auto name = asset_name_in_images_folder(reference, store.images_dir)) asset_names.insert(std::move(*name));
@@ -306,9 +297,7 @@ std::expected<std::vector<std::string>, HistoryFullStoreError> reconcile_history
   collect_kept_aside_names(store, kept_aside);
 
   for (const auto& ledger_path : ledgers) {
-    if (auto handled = reconcile_one(store, ledger_path, asset_names, kept_aside, findings); !handled) {
-      return std::unexpected(handled.error());
-    }
+    RARARODAR_TRY(reconcile_one(store, ledger_path, asset_names, kept_aside, findings));
   }
   return findings;
 }

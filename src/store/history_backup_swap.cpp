@@ -2,6 +2,7 @@
 
 #include "common/file_descriptor.h"
 #include "common/random.h"
+#include "common/try.h"
 #include "store/history_files.h"
 
 #include <cerrno>
@@ -53,10 +54,9 @@ std::expected<SwappedBackup, HistoryFullStoreError> link_document_as_backup(cons
                                                                             const fs::path& backup) {
   SwappedBackup swapped{backup, std::nullopt};
   if (file_entry_exists(backup)) {
-    auto aside = temporary_name_of(backup);
-    if (!aside) return std::unexpected(aside.error());
-    if (auto linked = link_to(backup, *aside); !linked) return std::unexpected(linked.error());
-    swapped.aside = std::move(*aside);
+    auto aside = RARARODAR_TRY(temporary_name_of(backup));
+    RARARODAR_TRY(link_to(backup, aside));
+    swapped.aside = std::move(aside);
   }
   auto fail = [&](HistoryFullStoreError error) -> std::expected<SwappedBackup, HistoryFullStoreError> {
     if (swapped.aside) ::unlink(swapped.aside->c_str());

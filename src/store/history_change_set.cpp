@@ -1,6 +1,7 @@
 #include "store/history_change_set.h"
 
 #include "common/ascii.h"
+#include "common/try.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -18,9 +19,8 @@ bool shows_item(const HistoryEntry& entry, const HistoryItem& item) {
 }
 
 [[nodiscard]] std::expected<HistoryEntry, HistoryStoreError> entry_of(const HistoryItem& item) {
-  auto entries = list_history_items_strict(std::span<const HistoryItem>(&item, 1));
-  if (!entries) return std::unexpected(std::move(entries.error()));
-  return std::move(entries->front());
+  auto entries = RARARODAR_TRY(list_history_items_strict(std::span<const HistoryItem>(&item, 1)));
+  return std::move(entries.front());
 }
 
 std::unordered_map<std::string_view, std::size_t> positions_by_id(std::span<const HistoryEntry> listed) {
@@ -61,9 +61,8 @@ std::expected<HistoryChangeSet, HistoryStoreError> history_change_set(std::span<
       seen[found->second] = true;
       if (shows_item(listed[found->second], item)) continue;
     }
-    auto entry = entry_of(item);
-    if (!entry) return std::unexpected(std::move(entry.error()));
-    (found != positions.end() ? change.changed : change.inserted).push_back(std::move(*entry));
+    auto entry = RARARODAR_TRY(entry_of(item));
+    (found != positions.end() ? change.changed : change.inserted).push_back(std::move(entry));
   }
   add_unseen(change, listed, seen);
   return change;
@@ -113,9 +112,8 @@ std::expected<HistoryChangeSet, HistoryStoreError> restored_change_set(std::span
   for (const auto& item : undo_items) {
     const std::string* id = item.id();
     if (!id || present.contains(ascii_lowercase(*id))) continue;
-    auto entry = entry_of(item);
-    if (!entry) return std::unexpected(std::move(entry.error()));
-    change.inserted.push_back(std::move(*entry));
+    auto entry = RARARODAR_TRY(entry_of(item));
+    change.inserted.push_back(std::move(entry));
   }
   return change;
 }

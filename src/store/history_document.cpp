@@ -1,6 +1,7 @@
 #include "store/history_document.h"
 
 #include "common/json.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "store/clipboard_content_description.h"
 #include "store/compact_item_text.h"
@@ -70,9 +71,8 @@ std::string capped_detail_text(std::string text) {
 
 [[nodiscard]] std::expected<const nlohmann::json::array_t*, HistoryStoreError> parse_history_array(std::string_view bytes,
                                                                                        nlohmann::json& root) {
-  auto parsed = parse_history_json(bytes);
-  if (!parsed) return std::unexpected(parsed.error());
-  root = std::move(*parsed);
+  auto parsed = RARARODAR_TRY(parse_history_json(bytes));
+  root = std::move(parsed);
   if (!root.is_array()) return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::NotArray));
   const auto& array = root.get_ref<const nlohmann::json::array_t&>();
   if (array.size() > kHistoryMaxItems) return std::unexpected(HistoryStoreError::of(HistoryStoreErrorKind::TooManyItems));
@@ -119,10 +119,7 @@ template <typename Element>
   auto results = read_each_item<Element>(items, texts);
   std::vector<HistoryEntry> entries;
   entries.reserve(results.size());
-  for (auto& result : results) {
-    if (!result) return std::unexpected(std::move(result.error()));
-    entries.push_back(std::move(*result));
-  }
+  for (auto& result : results) entries.push_back(RARARODAR_TRY(std::move(result)));
   std::unordered_set<std::string> seen;
   seen.reserve(entries.size());
   for (size_t index = 0; index < entries.size(); ++index) {
@@ -255,21 +252,19 @@ std::expected<std::vector<HistoryEntry>, HistoryStoreError> list_history_items_s
 }
 
 std::expected<void, HistoryStoreError> check_history_items_strict(std::span<const HistoryItem> items) {
-  if (auto read = read_items_strictly(items, ItemTexts::Left); !read) return std::unexpected(std::move(read.error()));
+  RARARODAR_TRY(read_items_strictly(items, ItemTexts::Left));
   return {};
 }
 
 std::expected<std::vector<HistoryEntry>, HistoryStoreError> read_history_entries(std::string_view bytes) {
   nlohmann::json root;
-  auto array = parse_history_array(bytes, root);
-  if (!array) return std::unexpected(array.error());
-  return read_history_items_strict(**array);
+  auto array = RARARODAR_TRY(parse_history_array(bytes, root));
+  return read_history_items_strict(*array);
 }
 
 std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_lenient(std::string_view bytes) {
   nlohmann::json root;
-  auto array = parse_history_array(bytes, root);
-  if (!array) return std::unexpected(array.error());
+  RARARODAR_TRY(parse_history_array(bytes, root));
   auto& elements = root.get_ref<nlohmann::json::array_t&>();
   LenientHistoryDocument document;
   document.element_count = elements.size();

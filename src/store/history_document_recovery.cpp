@@ -4,6 +4,7 @@
 #include "common/digest.h"
 #include "common/display_text.h"
 #include "common/random.h"
+#include "common/try.h"
 #include "store/history_files.h"
 #include "store/item_text_checks.h"
 
@@ -132,7 +133,7 @@ std::string describe_history_damage(const HistoryStoreError& error, std::string_
 
 std::expected<HistoryFileReading, HistoryFullStoreError> read_history_document_file(const fs::path& path) {
   // Links are refused, never followed nor moved: someone else may have placed them.
-  if (auto checked = ensure_no_reparse_points(path, path.parent_path()); !checked) return std::unexpected(checked.error());
+  RARARODAR_TRY(ensure_no_reparse_points(path, path.parent_path()));
   HistoryFileReading reading;
   auto bytes = read_file_bounded(path, kHistoryDocumentMaxBytes);
   if (!bytes && bytes.error() == ReadFileError::NotFound) return reading;
@@ -155,51 +156,49 @@ std::expected<HistoryFileReading, HistoryFullStoreError> read_history_document_f
 
 std::expected<std::string, HistoryFullStoreError> set_damaged_document_aside(const fs::path& path) {
   const std::string aside = aside_name(path, "corrupt");
-  if (auto moved = move_without_replacing(path, path.parent_path() / aside); !moved) return std::unexpected(moved.error());
+  RARARODAR_TRY(move_without_replacing(path, path.parent_path() / aside));
   return aside;
 }
 
 std::expected<LoadedHistoryDocument, HistoryFullStoreError> load_history_document(const fs::path& path) {
   const fs::path folder = path.parent_path();
-  auto reading = read_history_document_file(path);
-  if (!reading) return std::unexpected(reading.error());
+  auto reading = RARARODAR_TRY(read_history_document_file(path));
   LoadedHistoryDocument loaded;
-  if (reading->document) {
-    loaded.rejected = reading->document->element_count - reading->document->items.size();
-    loaded.items = std::move(reading->document->items);
-    loaded.bytes = std::move(reading->bytes);
+  if (reading.document) {
+    loaded.rejected = reading.document->element_count - reading.document->items.size();
+    loaded.items = std::move(reading.document->items);
+    loaded.bytes = std::move(reading.bytes);
     return loaded;
   }
-  if (reading->damage.empty()) return loaded;
+  if (reading.damage.empty()) return loaded;
 
   // Set aside, never deleted: the damaged file keeps whatever can still be saved by hand.
-  auto aside = set_damaged_document_aside(path);
-  if (!aside) return std::unexpected(aside.error());
-  std::string notice = path.filename().string() + " is damaged (" + reading->damage + "); it was set aside as " + *aside;
+  auto aside = RARARODAR_TRY(set_damaged_document_aside(path));
+  std::string notice = path.filename().string() + " is damaged (" + reading.damage + "); it was set aside as " + aside;
 
   const fs::path backup = path.string() + ".bak";
   if (auto copy = valid_backup(backup)) {
-    if (auto written = write_store_file(path, copy->first, folder); !written) return std::unexpected(written.error());
+    RARARODAR_TRY(write_store_file(path, copy->first, folder));
     loaded.rejected = copy->second.element_count - copy->second.items.size();
     loaded.items = std::move(copy->second.items);
     loaded.bytes = std::move(copy->first);
     loaded.notices.push_back(notice + " and the safety copy " + backup.filename().string() + " was opened");
-    loaded.events.push_back({HistoryStoreEventKind::SetAsideAtOpen, path, reading->damage, *aside,
+    loaded.events.push_back({HistoryStoreEventKind::SetAsideAtOpen, path, reading.damage, aside,
                              loaded.items.size(), loaded.items.size()});
     return loaded;
   }
   loaded.notices.push_back(notice + "; there is no valid safety copy, so the history starts empty");
-  loaded.events.push_back({HistoryStoreEventKind::SetAsideAtOpen, path, reading->damage, *aside, 0, 0});
+  loaded.events.push_back({HistoryStoreEventKind::SetAsideAtOpen, path, reading.damage, aside, 0, 0});
   return loaded;
 }
 
 std::expected<std::string, HistoryFullStoreError> keep_rejected_items_copy(const fs::path& path, std::string_view bytes) {
   const std::string name = path.filename().string() + ".rejected." + sha256_hex(bytes).substr(0, 16);
   const fs::path copy = path.parent_path() / name;
-  if (auto checked = ensure_no_reparse_points(copy, path.parent_path()); !checked) return std::unexpected(checked.error());
+  RARARODAR_TRY(ensure_no_reparse_points(copy, path.parent_path()));
   auto written = write_new_file(copy, bytes);
   if (written) {
-    if (auto synced = sync_folder(path.parent_path()); !synced) return std::unexpected(synced.error());
+    RARARODAR_TRY(sync_folder(path.parent_path()));
     return name;
   }
   // Kept at an earlier start: the same bytes give the same name.

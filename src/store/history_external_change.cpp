@@ -1,6 +1,7 @@
 #include "store/history_external_change.h"
 
 #include "common/ascii.h"
+#include "common/try.h"
 #include "store/history_document.h"
 #include "store/history_document_recovery.h"
 #include "store/history_full_store_operations.h"
@@ -125,25 +126,23 @@ void note_removed_items(HistoryFullStore& store, const HistoryItemEdits& edits) 
 
 std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_document(
     HistoryFullStore& store, std::vector<HistoryItem> new_items) {
-  auto reading = read_history_document_file(store.path);
-  if (!reading) return std::unexpected(reading.error());
+  auto reading = RARARODAR_TRY(read_history_document_file(store.path));
   HistoryStoreEvent event{HistoryStoreEventKind::ChangedFileMerged, store.path, {}, {}, 0, 0};
   std::vector<HistoryItem> file_items;
   std::optional<DocumentFingerprint> file_fingerprint;
   std::optional<std::string> file_bytes;
   size_t rejected = 0;
-  if (reading->document) {
-    rejected = reading->document->element_count - reading->document->items.size();
-    file_items = std::move(reading->document->items);
-    if (reading->bytes) file_fingerprint = fingerprint_of(*reading->bytes);
-    if (rejected > 0) file_bytes = std::move(reading->bytes);
-  } else if (!reading->damage.empty()) {
+  if (reading.document) {
+    rejected = reading.document->element_count - reading.document->items.size();
+    file_items = std::move(reading.document->items);
+    if (reading.bytes) file_fingerprint = fingerprint_of(*reading.bytes);
+    if (rejected > 0) file_bytes = std::move(reading.bytes);
+  } else if (!reading.damage.empty()) {
     // Never overwritten: what the other program wrote stays beside the document.
-    auto aside = set_damaged_document_aside(store.path);
-    if (!aside) return std::unexpected(aside.error());
+    auto aside = RARARODAR_TRY(set_damaged_document_aside(store.path));
     event.kind = HistoryStoreEventKind::DamagedFileSetAside;
-    event.damage = std::move(reading->damage);
-    event.aside_name = std::move(*aside);
+    event.damage = std::move(reading.damage);
+    event.aside_name = std::move(aside);
   }
 
   // The file's items that this change removes from the store's (a delete, a clear, the trimming) stay removed, and

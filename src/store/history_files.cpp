@@ -4,6 +4,7 @@
 #include "common/file_descriptor.h"
 #include "common/file_writing.h"
 #include "common/hex.h"
+#include "common/try.h"
 #include "store/history_document.h"
 
 #include <algorithm>
@@ -110,13 +111,12 @@ std::expected<std::string, HistoryFullStoreError> read_file_limited(const fs::pa
 
 std::expected<std::optional<std::string>, HistoryFullStoreError> read_history_file_limited(const fs::path& path,
                                                                                           const fs::path& trusted_root) {
-  if (auto checked = ensure_no_reparse_points(path, trusted_root); !checked) return std::unexpected(checked.error());
+  RARARODAR_TRY(ensure_no_reparse_points(path, trusted_root));
   auto bytes = read_file_bounded(path, kHistoryDocumentMaxBytes);
   if (!bytes && bytes.error() == ReadFileError::NotFound) return std::optional<std::string>();
   if (!bytes) {
-    auto mapped = read_file_limited(path, kHistoryDocumentMaxBytes);
-    if (!mapped) return std::unexpected(mapped.error());
-    return std::optional<std::string>(std::move(*mapped));
+    auto mapped = RARARODAR_TRY(read_file_limited(path, kHistoryDocumentMaxBytes));
+    return std::optional<std::string>(std::move(mapped));
   }
   return std::optional<std::string>(std::move(*bytes));
 }
@@ -194,7 +194,7 @@ std::expected<bool, HistoryFullStoreError> history_file_holds(const fs::path& pa
                                                               const fs::path& trusted_root,
                                                               std::optional<VerifiedFileStamp>* verified,
                                                               std::chrono::milliseconds settle) {
-  if (auto checked = ensure_no_reparse_points(path, trusted_root); !checked) return std::unexpected(checked.error());
+  RARARODAR_TRY(ensure_no_reparse_points(path, trusted_root));
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return !fingerprint.has_value();
@@ -290,7 +290,7 @@ std::expected<std::string, HistoryFullStoreError> read_file_in_folder(const fs::
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
     return std::unexpected(HistoryFullStoreError::invalid());
   }
-  if (auto checked = ensure_no_reparse_points(folder, folder); !checked) return std::unexpected(checked.error());
+  RARARODAR_TRY(ensure_no_reparse_points(folder, folder));
   return read_file_limited(folder / fs::path(std::string(name)), limit);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/atomic_file.h"
 #include "common/json.h"
+#include "common/try.h"
 #include "store/compact_item_text.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_backup_swap.h"
@@ -76,21 +77,19 @@ void note_removed_by_last_write(HistoryFullStore& store) {
 // Before the first rewrite drops the items the reader refused, the document as it was is kept aside.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> keep_rejected_items(HistoryFullStore& store) {
   if (!store.rejected_items_unkept || !store.unkept_document_bytes) return {};
-  auto kept = keep_rejected_items_copy(store.path, *store.unkept_document_bytes);
-  if (!kept) return std::unexpected(kept.error());
+  auto kept = RARARODAR_TRY(keep_rejected_items_copy(store.path, *store.unkept_document_bytes));
   store.rejected_items_unkept = false;
   store.unkept_document_bytes.reset();
   store.notices.push_back(store.path.filename().string() + ": some items could not be read and will be dropped at " +
-                          "the next change; the document as it was is kept as " + *kept);
+                          "the next change; the document as it was is kept as " + kept);
   return {};
 }
 
 // Step 1 of every write: history.json is exactly what the store last read or wrote.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> check_unchanged(const HistoryFullStore& store) {
-  auto unchanged = history_file_holds(store.path, store.document, store.data_folder(), &store.document_stamp,
-                                      store.document_stamp_settle);
-  if (!unchanged) return std::unexpected(unchanged.error());
-  if (!*unchanged) return std::unexpected(HistoryFullStoreError::conflict());
+  auto unchanged = RARARODAR_TRY(history_file_holds(store.path, store.document, store.data_folder(),
+                                                    &store.document_stamp, store.document_stamp_settle));
+  if (!unchanged) return std::unexpected(HistoryFullStoreError::conflict());
   return {};
 }
 
@@ -145,9 +144,8 @@ void save_removals(HistoryFullStore& store) {
 // the writer's text reads back as the same values, so parsing it again would only repeat the work.
 [[nodiscard]] std::expected<std::string, HistoryFullStoreError> serialize_checked(const std::vector<HistoryItem>& items,
                                                                                   size_t expected_bytes = 0) {
-  auto bytes = serialize_history_items(items, expected_bytes);
-  if (!bytes) return bytes;
-  if (bytes->size() > kHistoryDocumentMaxBytes || !check_history_items_strict(items)) {
+  auto bytes = RARARODAR_TRY(serialize_history_items(items, expected_bytes));
+  if (bytes.size() > kHistoryDocumentMaxBytes || !check_history_items_strict(items)) {
     return std::unexpected(HistoryFullStoreError::invalid());
   }
   return bytes;
@@ -155,7 +153,7 @@ void save_removals(HistoryFullStore& store) {
 
 [[nodiscard]] std::expected<void, HistoryFullStoreError> prepare_folder(const fs::path& folder,
                                                                         const fs::path& data_folder) {
-  if (auto checked = ensure_no_reparse_points(folder, data_folder); !checked) return checked;
+  RARARODAR_TRY(ensure_no_reparse_points(folder, data_folder));
   if (auto made = ensure_private_folder(folder); !made) {
     return std::unexpected(HistoryFullStoreError::io(made.error().code, describe(made.error())));
   }
@@ -221,17 +219,16 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   store.images_dir = folder / "Images";
   store.ledger_dir = folder / "HistoryAssetLedger";
 
-  auto document = load_history_document(store.path);
-  if (!document) return std::unexpected(document.error());
-  store.notices = std::move(document->notices);
-  store.events = std::move(document->events);
-  if (document->bytes) {
+  auto document = RARARODAR_TRY(load_history_document(store.path));
+  store.notices = std::move(document.notices);
+  store.events = std::move(document.events);
+  if (document.bytes) {
     // history.json is recognised by its size and digest; the bytes are let go.
-    if (document->rejected == 0) store.reference_cache[store.path] = {std::string(), image_references_of(document->items), true};
-    store.items = std::move(document->items);
-    store.document = fingerprint_of(*document->bytes);
-    store.rejected_items_unkept = document->rejected > 0;
-    if (store.rejected_items_unkept) store.unkept_document_bytes = std::move(document->bytes);
+    if (document.rejected == 0) store.reference_cache[store.path] = {std::string(), image_references_of(document.items), true};
+    store.items = std::move(document.items);
+    store.document = fingerprint_of(*document.bytes);
+    store.rejected_items_unkept = document.rejected > 0;
+    if (store.rejected_items_unkept) store.unkept_document_bytes = std::move(document.bytes);
     if (auto kept = keep_rejected_items(store); !kept) {
       store.notices.push_back(store.path.filename().string() + ": some items could not be read, and a copy of the " +
                               "document could not be kept (" + describe(kept.error()) +
@@ -242,9 +239,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   // The removals kept by earlier runs, then what the journal's records removed from history.json's items and the
   // items the last write and the last delete or clear removed (kept late should the program have ended before):
   // a copy of history.json written back later must not bring them back.
-  if (auto read = read_history_removals(store.removals_path(), folder, store.removed_ids); !read) {
-    return std::unexpected(read.error());
-  }
+  RARARODAR_TRY(read_history_removals(store.removals_path(), folder, store.removed_ids));
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
@@ -254,13 +249,11 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   }
 
   // The safety copy is written at every change: a link there would refuse each of them.
-  if (auto checked = ensure_no_reparse_points(store.backup_path(), folder); !checked) return std::unexpected(checked.error());
-  auto undo_bytes = read_history_file_limited(store.undo_path(), folder);
-  if (!undo_bytes) return std::unexpected(undo_bytes.error());
-  if (*undo_bytes) {
-    auto undo_items = read_lenient_items(store, store.undo_path(), **undo_bytes);
-    if (!undo_items) return std::unexpected(undo_items.error());
-    if (auto restorable = count_restorable_undo_items(store.items, std::move(*undo_items))) {
+  RARARODAR_TRY(ensure_no_reparse_points(store.backup_path(), folder));
+  auto undo_bytes = RARARODAR_TRY(read_history_file_limited(store.undo_path(), folder));
+  if (undo_bytes) {
+    auto undo_items = RARARODAR_TRY(read_lenient_items(store, store.undo_path(), *undo_bytes));
+    if (auto restorable = count_restorable_undo_items(store.items, std::move(undo_items))) {
       store.undo_items = std::move(restorable->first);
       store.undo_count = restorable->second;
       note_removed_items(store, *store.undo_items, store.items);
@@ -269,13 +262,12 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   note_removed_by_last_write(store);
   save_removals(store);
 
-  if (auto prepared = prepare_folder(store.images_dir, folder); !prepared) return std::unexpected(prepared.error());
-  if (auto prepared = prepare_folder(store.ledger_dir, folder); !prepared) return std::unexpected(prepared.error());
+  RARARODAR_TRY(prepare_folder(store.images_dir, folder));
+  RARARODAR_TRY(prepare_folder(store.ledger_dir, folder));
   // After the link checks: only the store's own folders are swept.
   sweep_history_temporary_files(store.path, store.ledger_dir);
-  auto findings = reconcile_history_assets(store);
-  if (!findings) return std::unexpected(findings.error());
-  store.notices.insert(store.notices.end(), findings->begin(), findings->end());
+  auto findings = RARARODAR_TRY(reconcile_history_assets(store));
+  store.notices.insert(store.notices.end(), findings.begin(), findings.end());
   hand_back_freed_memory();
   return store;
 }
@@ -303,24 +295,22 @@ struct ReplacedBackup {
   const fs::path backup = store.backup_path();
   const fs::path root = store.data_folder();
   if (store.document) {
-    if (auto checked = ensure_no_reparse_points(backup, root); !checked) return std::unexpected(checked.error());
+    RARARODAR_TRY(ensure_no_reparse_points(backup, root));
     if (auto swapped = link_document_as_backup(store.path, backup)) return ReplacedBackup{std::move(*swapped), {}};
   }
-  auto previous = read_history_file_limited(backup, root);
-  if (!previous) return std::unexpected(previous.error());
+  auto previous = RARARODAR_TRY(read_history_file_limited(backup, root));
   std::optional<std::string> current;
   if (store.document) {
-    auto read = read_history_file_limited(store.path, root);
-    if (!read) return std::unexpected(read.error());
+    auto read = RARARODAR_TRY(read_history_file_limited(store.path, root));
     // Changed since the check: the .bak is not touched, and the write is refused as one met during the write.
-    if (!*read || fingerprint_of(**read) != *store.document) {
+    if (!read || fingerprint_of(*read) != *store.document) {
       return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, true));
     }
-    current = std::move(*read);
+    current = std::move(read);
   }
   const std::string& backup_bytes = current ? *current : new_bytes;
-  if (auto written = write_store_file(backup, backup_bytes, root); !written) return std::unexpected(written.error());
-  return ReplacedBackup{std::nullopt, std::move(*previous)};
+  RARARODAR_TRY(write_store_file(backup, backup_bytes, root));
+  return ReplacedBackup{std::nullopt, std::move(previous)};
 }
 
 bool put_backup_back(const ReplacedBackup& replaced, const fs::path& backup, const fs::path& root) {
@@ -352,13 +342,12 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
 // the new document recorded (the items themselves are left to the caller).
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_settled_items(
     HistoryFullStore& store, const std::vector<HistoryItem>& new_items) {
-  if (auto kept = keep_rejected_items(store); !kept) return kept;
+  RARARODAR_TRY(keep_rejected_items(store));
   // A change adds or drops a few items: the text is about as long as the one it replaces.
   const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
-  auto bytes = serialize_checked(new_items, expected_bytes);
-  if (!bytes) return std::unexpected(bytes.error());
+  auto bytes = RARARODAR_TRY(serialize_checked(new_items, expected_bytes));
   // Hashed beside the writing, which waits for the disk far longer.
-  auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(*bytes); });
+  auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
   std::optional<DocumentFingerprint> hashed;
   auto new_fingerprint = [&]() -> const DocumentFingerprint& {
     if (!hashed) hashed = hashing.get();
@@ -367,12 +356,11 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
 
   const fs::path backup = store.backup_path();
   const fs::path root = store.data_folder();
-  auto replaced = replace_backup(store, *bytes);
-  if (!replaced) return std::unexpected(replaced.error());
+  auto replaced = RARARODAR_TRY(replace_backup(store, bytes));
   store.reached(HistoryWriteStep::BackupWritten);
 
-  auto restore_backup = [&] { return put_backup_back(*replaced, backup, root); };
-  if (!replaced->swapped) {
+  auto restore_backup = [&] { return put_backup_back(replaced, backup, root); };
+  if (!replaced.swapped) {
     // These exact bytes were accepted before (read at opening or checked when written), so equal bytes
     // also pass the lenient reader.
     auto read_back = history_file_holds(backup, store.document ? *store.document : new_fingerprint(), root);
@@ -385,7 +373,7 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
   auto current = history_file_holds(store.path, store.document, root);
   if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
   if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
-  auto prepared = prepare_file_atomically(store.path, *bytes, root);
+  auto prepared = prepare_file_atomically(store.path, bytes, root);
   if (!prepared) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
   store.reached(HistoryWriteStep::DocumentPrepared);
   // Writing and flushing the new bytes takes a while: a file another program wrote meanwhile is taken in by the
@@ -396,7 +384,7 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
   if (!put_prepared_file_in_place(*prepared)) {
     return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
   }
-  if (replaced->swapped) drop_old_backup(*replaced->swapped);
+  if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
   note_document_written(store, image_references_of(new_items), new_fingerprint());
   // history.json now holds every item the journal's records gave.
@@ -414,18 +402,17 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store,
                                                                              std::vector<HistoryItem> items) {
   for (int attempt = 1;; ++attempt) {
-    auto settled = settle_with_file(store, std::move(items));
-    if (!settled) return std::unexpected(settled.error());
-    auto written = write_settled_items(store, *settled);
+    auto settled = RARARODAR_TRY(settle_with_file(store, std::move(items)));
+    auto written = write_settled_items(store, settled);
     if (written) {
-      note_removed_items(store, store.items, *settled);
-      store.items = std::move(*settled);
+      note_removed_items(store, store.items, settled);
+      store.items = std::move(settled);
       store.texts_to_compact = true;
       return {};
     }
     if (!changed_during_write(written) || attempt == kWriteAttempts) return written;
     // The next attempt finds the file changed and takes it in first.
-    items = std::move(*settled);
+    items = std::move(settled);
   }
 }
 
@@ -460,21 +447,18 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
                                                                                std::vector<HistoryItem> items,
                                                                                std::vector<HistoryItem> undo_items,
                                                                                uint64_t undo_count) {
-  auto settled = settle_with_file(store, std::move(items));
-  if (!settled) return std::unexpected(settled.error());
-  std::vector<HistoryItem> new_items = std::move(*settled);
+  auto settled = RARARODAR_TRY(settle_with_file(store, std::move(items)));
+  std::vector<HistoryItem> new_items = std::move(settled);
   const fs::path undo = store.undo_path();
   const fs::path root = store.data_folder();
-  auto previous = read_history_file_limited(undo, root);
-  if (!previous) return std::unexpected(previous.error());
-  auto undo_bytes = serialize_checked(undo_items);
-  if (!undo_bytes) return std::unexpected(undo_bytes.error());
-  if (auto written = write_store_file(undo, *undo_bytes, root); !written) return written;
+  auto previous = RARARODAR_TRY(read_history_file_limited(undo, root));
+  auto undo_bytes = RARARODAR_TRY(serialize_checked(undo_items));
+  RARARODAR_TRY(write_store_file(undo, undo_bytes, root));
   if (auto written = write_document_once(store, std::move(new_items)); !written) {
-    restore_file_bytes(undo, *previous, root);
+    restore_file_bytes(undo, previous, root);
     return written;
   }
-  store.reference_cache[undo] = {fingerprint_text(fingerprint_of(*undo_bytes)), image_references_of(undo_items)};
+  store.reference_cache[undo] = {fingerprint_text(fingerprint_of(undo_bytes)), image_references_of(undo_items)};
   store.undo_items = std::move(undo_items);
   store.texts_to_compact = true;
   store.undo_count = undo_count;
@@ -489,14 +473,13 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
     return std::unexpected(HistoryFullStoreError::conflict());
   }
   const size_t records_end = store.journal->bytes;
-  if (auto marked = mark_journal_rewrite(store, rewrite.written, rewrite.journal.records); !marked) return marked;
+  RARARODAR_TRY(mark_journal_rewrite(store, rewrite.written, rewrite.journal.records));
   const fs::path backup = store.backup_path();
   const fs::path root = store.data_folder();
-  auto replaced = replace_backup(store, std::string());
-  if (!replaced) return std::unexpected(replaced.error());
+  auto replaced = RARARODAR_TRY(replace_backup(store, std::string()));
   store.reached(HistoryWriteStep::BackupWritten);
-  auto restore_backup = [&] { return put_backup_back(*replaced, backup, root); };
-  if (!replaced->swapped) {
+  auto restore_backup = [&] { return put_backup_back(replaced, backup, root); };
+  if (!replaced.swapped) {
     auto read_back = history_file_holds(backup, *store.document, root);
     if (!read_back || !*read_back) {
       return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
@@ -508,7 +491,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   if (!put_prepared_file_in_place(*rewrite.file)) {
     return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
   }
-  if (replaced->swapped) drop_old_backup(*replaced->swapped);
+  if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
   note_document_written(store, std::move(rewrite.references), rewrite.written);
   rebase_history_journal(store, rewrite.journal, records_end);
@@ -566,12 +549,11 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
   if (!rewrite.items_taken()) return std::unexpected(HistoryFullStoreError::invalid());
   std::expected<void, HistoryFullStoreError> result;
   {
-    auto bytes = serialize_checked(rewrite.items, rewrite.expected_bytes);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(*bytes); });
+    auto bytes = RARARODAR_TRY(serialize_checked(rewrite.items, rewrite.expected_bytes));
+    auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
     rewrite.references = image_references_of(rewrite.items);
     std::vector<HistoryItem>().swap(rewrite.items);
-    auto prepared = prepare_file_atomically(rewrite.path, *bytes, rewrite.data_folder);
+    auto prepared = prepare_file_atomically(rewrite.path, bytes, rewrite.data_folder);
     rewrite.written = hashing.get();
     if (prepared) {
       rewrite.file.emplace(std::move(*prepared));

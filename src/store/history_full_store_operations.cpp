@@ -1,5 +1,6 @@
 #include "store/history_full_store_operations.h"
 
+#include "common/try.h"
 #include "common/utf.h"
 #include "store/content_hash.h"
 #include "store/history_asset_ledger.h"
@@ -268,7 +269,7 @@ std::expected<HistoryChangeResult, HistoryFullStoreError> toggle_pin(HistoryFull
     HistoryItem item = edits.erase(index);
     item.set_pinned(item.has_pin_flag() ? !item.is_pinned() : true);
     edits.insert(index, std::move(item));
-    if (auto written = write_edited_items(store, edits); !written) return std::unexpected(written.error());
+    RARARODAR_TRY(write_edited_items(store, edits));
     return finish_change(store, 1);
   }
   return HistoryChangeResult{};
@@ -277,9 +278,7 @@ std::expected<HistoryChangeResult, HistoryFullStoreError> toggle_pin(HistoryFull
 std::expected<HistoryChangeResult, HistoryFullStoreError> delete_item(HistoryFullStore& store, std::string_view id) {
   auto kept = remove_items_by_id(store.items, id);
   if (kept.size() == store.items.size()) return HistoryChangeResult{};
-  if (auto committed = commit_with_undo(store, std::move(kept), store.items, 1); !committed) {
-    return std::unexpected(committed.error());
-  }
+  RARARODAR_TRY(commit_with_undo(store, std::move(kept), store.items, 1));
   return finish_change(store, 1);
 }
 
@@ -287,9 +286,7 @@ std::expected<HistoryChangeResult, HistoryFullStoreError> clear_unpinned(History
   auto pinned = pinned_items(store.items);
   const uint64_t removed = store.items.size() - pinned.size();
   if (removed == 0) return HistoryChangeResult{};
-  if (auto committed = commit_with_undo(store, std::move(pinned), store.items, removed); !committed) {
-    return std::unexpected(committed.error());
-  }
+  RARARODAR_TRY(commit_with_undo(store, std::move(pinned), store.items, removed));
   return finish_change(store, removed);
 }
 
@@ -298,7 +295,7 @@ std::expected<HistoryChangeResult, HistoryFullStoreError> undo_removal(HistoryFu
   auto [merged, restored] = merge_missing_items(store.items, *store.undo_items);
   bool maintenance_failed = false;
   if (restored > 0) {
-    if (auto written = write_document(store, std::move(merged)); !written) return std::unexpected(written.error());
+    RARARODAR_TRY(write_document(store, std::move(merged)));
   }
   if (!remove_file_if_present(store.undo_path())) maintenance_failed = true;
   store.undo_items.reset();
@@ -314,9 +311,8 @@ std::expected<std::optional<ClipboardData>, HistoryFullStoreError> read_item_cli
   const nlohmann::json item = held->json();
   auto value = item.find(std::string(key));
   if (value == item.end() || value->is_null()) return std::optional<ClipboardData>();
-  auto data = read_stored_clipboard_data(*value, store.images_dir);
-  if (!data) return std::unexpected(data.error());
-  return std::optional<ClipboardData>(std::move(*data));
+  auto data = RARARODAR_TRY(read_stored_clipboard_data(*value, store.images_dir));
+  return std::optional<ClipboardData>(std::move(data));
 }
 
 std::expected<std::vector<HistoryEntry>, HistoryFullStoreError> list_entries(const HistoryFullStore& store) {
@@ -331,13 +327,12 @@ std::expected<std::optional<Bgra8Image>, HistoryFullStoreError> read_history_ite
   const fs::path path = fs::absolute(history_path).lexically_normal();
   const fs::path folder = path.parent_path();
   const fs::path images_dir = folder / "Images";
-  if (auto checked = ensure_no_reparse_points(path, folder); !checked) return std::unexpected(checked.error());
-  if (auto checked = ensure_no_reparse_points(images_dir, folder); !checked) return std::unexpected(checked.error());
+  RARARODAR_TRY(ensure_no_reparse_points(path, folder));
+  RARARODAR_TRY(ensure_no_reparse_points(images_dir, folder));
 
-  auto before = read_history_file_limited(path, folder);
-  if (!before) return std::unexpected(before.error());
-  if (!*before) return std::optional<Bgra8Image>();
-  auto document = read_history_document_lenient(**before);
+  auto before = RARARODAR_TRY(read_history_file_limited(path, folder));
+  if (!before) return std::optional<Bgra8Image>();
+  auto document = read_history_document_lenient(*before);
   if (!document) return std::unexpected(HistoryFullStoreError::invalid());
   const auto* item = find_item_by_id(document->items, id);
   if (item == nullptr) return std::optional<Bgra8Image>();
@@ -350,14 +345,12 @@ std::expected<std::optional<Bgra8Image>, HistoryFullStoreError> read_history_ite
   if (asset.parent_path().lexically_normal() != images_dir) return std::unexpected(HistoryFullStoreError::invalid());
   const std::string name = asset.filename().string();
   if (!is_valid_utf8(name) || !is_plain_file_name(name)) return std::unexpected(HistoryFullStoreError::invalid());
-  auto bytes = read_file_in_folder(images_dir, name, kImageAssetMaxBytes);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto image = decode_image_asset(*bytes);
-  if (!image) return std::unexpected(image.error());
+  auto bytes = RARARODAR_TRY(read_file_in_folder(images_dir, name, kImageAssetMaxBytes));
+  auto image = RARARODAR_TRY(decode_image_asset(bytes));
 
   auto after = read_history_file_limited(path, folder);
-  if (!after || !*after || **after != **before) return std::unexpected(HistoryFullStoreError::conflict());
-  return std::optional<Bgra8Image>(std::move(*image));
+  if (!after || !*after || **after != *before) return std::unexpected(HistoryFullStoreError::conflict());
+  return std::optional<Bgra8Image>(std::move(image));
 }
 
 }  // namespace rararodar

@@ -4,6 +4,7 @@
 #include "common/json.h"
 #include "common/json_record.h"
 #include "common/json_writing.h"
+#include "common/try.h"
 #include "store/compact_item_text.h"
 #include "store/history_document.h"
 #include "store/history_document_recovery.h"
@@ -169,7 +170,7 @@ struct JournalEdit {
           "Id",
           [&]() -> JsonRecordResult<void> {
             std::optional<std::string> text;
-            if (auto ok = read_optional_string(reader, text); !ok) return ok;
+            RARARODAR_TRY(read_optional_string(reader, text));
             id = text ? nlohmann::json(*text) : nlohmann::json(nullptr);
             return {};
           },
@@ -177,10 +178,9 @@ struct JournalEdit {
       .field_with(
           "Item",
           [&]() -> JsonRecordResult<void> {
-            auto text = reader.read_value_text();
-            if (!text) return std::unexpected(std::move(text.error()));
+            auto text = RARARODAR_TRY(reader.read_value_text());
             // Items keep the shape history.json gives them, later duplicate keys winning.
-            auto value = read_json(*text, JsonReadOptions{.max_bytes = text->size()});
+            auto value = read_json(text, JsonReadOptions{.max_bytes = text.size()});
             if (!value) return json_record_error(JsonRecordErrorKind::Syntax, describe(value.error()));
             item = std::move(*value);
             return {};
@@ -188,7 +188,7 @@ struct JournalEdit {
           FieldPresence::Optional)
       .undeclared_keys(UndeclaredKeys::Skipped)
       .object_form_only();
-  if (auto ok = map.read(); !ok) return std::unexpected(std::move(ok.error()));
+  RARARODAR_TRY(map.read());
   if (insert) {
     if (!item) return json_record_error(JsonRecordErrorKind::MissingField, "an insert without its item");
     return JournalEdit{true, static_cast<size_t>(*insert), nullptr, HistoryItem(std::move(*item))};
@@ -410,7 +410,7 @@ std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStor
   const std::string document = fingerprint_text(*store.document);
   const fs::path path = store.journal_path();
   const fs::path root = store.data_folder();
-  if (auto checked = ensure_no_reparse_points(path, root); !checked) return checked;
+  RARARODAR_TRY(ensure_no_reparse_points(path, root));
   if (store.journal && store.journal->document == document) {
     if (store.journal->bytes + line.size() > kHistoryJournalMaxBytes)
       return std::unexpected(HistoryFullStoreError::invalid());
@@ -427,7 +427,7 @@ std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStor
   // A new journal replaces whatever lies at its name whole, header and first record at once.
   std::string bytes = header_line(document) + line;
   if (bytes.size() > kHistoryJournalMaxBytes) return std::unexpected(HistoryFullStoreError::invalid());
-  if (auto written = write_store_file(path, bytes, root); !written) return written;
+  RARARODAR_TRY(write_store_file(path, bytes, root));
   store.journal = HistoryJournalState{document, bytes.size(), 1, added, ++store.journals_begun};
   return {};
 }
@@ -453,7 +453,7 @@ std::expected<void, HistoryFullStoreError> mark_journal_rewrite(HistoryFullStore
     return std::unexpected(HistoryFullStoreError::invalid());
   }
   const fs::path path = store.journal_path();
-  if (auto checked = ensure_no_reparse_points(path, store.data_folder()); !checked) return checked;
+  RARARODAR_TRY(ensure_no_reparse_points(path, store.data_folder()));
   if (auto appended = append_flushed(path, store.journal->bytes, line); !appended) {
     store.journal->document.clear();
     return appended;

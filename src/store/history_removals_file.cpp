@@ -1,5 +1,6 @@
 #include "store/history_removals_file.h"
 
+#include "common/try.h"
 #include "store/history_files.h"
 
 #include <nlohmann/json.hpp>
@@ -39,7 +40,7 @@ std::string key_text(uint64_t key) {
 std::expected<void, HistoryFullStoreError> read_history_removals(const std::filesystem::path& path,
                                                                 const std::filesystem::path& data_folder,
                                                                 RemovedItemIds& ids) {
-  if (auto checked = ensure_no_reparse_points(path, data_folder); !checked) return checked;
+  RARARODAR_TRY(ensure_no_reparse_points(path, data_folder));
   if (!file_entry_exists(path)) return {};
   auto bytes = read_file_limited(path, kRemovalsFileMaxBytes);
   if (!bytes) {
@@ -74,7 +75,7 @@ std::expected<void, HistoryFullStoreError> write_history_removals(const std::fil
     bytes += '"';
   }
   bytes += ']';
-  if (auto written = write_store_file(path, bytes, data_folder); !written) return written;
+  RARARODAR_TRY(write_store_file(path, bytes, data_folder));
   ids.mark_saved();
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include "common/atomic_file.h"
 #include "common/json.h"
+#include "common/try.h"
 #include "common/utf.h"
 #include "store/history_files.h"
 #include "store/history_trimming.h"
@@ -83,7 +84,7 @@ std::expected<void, HistoryStoreError> write_history_document(HistoryStore& stor
     error.message = failure.what();
     return std::unexpected(std::move(error));
   }
-  if (auto checked = read_history_entries(bytes); !checked) return std::unexpected(checked.error());
+  RARARODAR_TRY(read_history_entries(bytes));
   if (auto written = write_file_atomically(store.path, bytes, store.path.parent_path()); !written) {
     auto error = HistoryStoreError::of(is_replace_failure(written.error()) ? HistoryStoreErrorKind::WriteRejected
                                                                           : HistoryStoreErrorKind::Io);
@@ -118,7 +119,7 @@ std::expected<bool, HistoryStoreError> append_history_item(HistoryStore& store, 
   if (!refreshed && (document.empty() || document.front().id() == nullptr || *document.front().id() != id)) {
     return error_of(HistoryStoreErrorKind::ItemNotKept);
   }
-  if (auto written = write_history_document(store, std::move(document)); !written) return std::unexpected(written.error());
+  RARARODAR_TRY(write_history_document(store, std::move(document)));
   return refreshed;
 }
 
@@ -128,7 +129,7 @@ std::expected<HistoryToggleResult, HistoryStoreError> toggle_history_pin(History
   for (auto& item : document) {
     if (!item_id_matches(item, id)) continue;
     item.set_pinned(item.has_pin_flag() ? !item.is_pinned() : true);
-    if (auto written = write_history_document(store, std::move(document)); !written) return std::unexpected(written.error());
+    RARARODAR_TRY(write_history_document(store, std::move(document)));
     return HistoryToggleResult::Toggled;
   }
   return HistoryToggleResult::NotFound;
@@ -138,7 +139,7 @@ std::expected<HistoryDeleteResult, HistoryStoreError> delete_history_item(Histor
   if (!is_guid_text(id)) return error_of(HistoryStoreErrorKind::InvalidIdentity);
   auto kept = remove_items_by_id(store.document, id);
   if (kept.size() == store.document.size()) return HistoryDeleteResult::NotFound;
-  if (auto written = write_history_document(store, std::move(kept)); !written) return std::unexpected(written.error());
+  RARARODAR_TRY(write_history_document(store, std::move(kept)));
   return HistoryDeleteResult::Deleted;
 }
 
@@ -146,7 +147,7 @@ std::expected<uint64_t, HistoryStoreError> clear_unpinned_history(HistoryStore& 
   auto pinned = pinned_items(store.document);
   const uint64_t removed = store.document.size() - pinned.size();
   if (removed == 0) return uint64_t{0};
-  if (auto written = write_history_document(store, std::move(pinned)); !written) return std::unexpected(written.error());
+  RARARODAR_TRY(write_history_document(store, std::move(pinned)));
   return removed;
 }
 

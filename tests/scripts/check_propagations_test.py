@@ -31,6 +31,9 @@ class Reported(unittest.TestCase):
             "result returned after its declaration": ("src/store/f.cpp", "  auto r = g();\n  if (!r) return r;", "r"),
             "result returned from the init-statement": ("src/macro/f.cpp", "  if (auto r = g(1, 2); !r) return r;",
                                                         "r"),
+            "history store": ("src/store/history_full_store.cpp", "  if (auto r = g(); !r) return r;", "r"),
+            "shared history": ("src/store/shared_history.cpp",
+                               "  auto r = g();\n  if (!r) return std::unexpected(r.error());", "r"),
         }
         for label, (path, body, name) in cases.items():
             with self.subTest(label):
@@ -81,13 +84,11 @@ class LetPass(unittest.TestCase):
         })
         self.assertEqual((status, report), (0, ""))
 
-    def test_other_folders_and_the_history_files(self):
+    def test_other_folders(self):
         forward = in_function("  auto r = g();\n  if (!r) return std::unexpected(r.error());")
         status, report = check({
             "src/net/f.cpp": forward,
             "src/app/window/f.cpp": forward,
-            "src/store/history_full_store.cpp": forward,
-            "src/store/shared_history.cpp": forward,
         })
         self.assertEqual((status, report), (0, ""))
 

@@ -278,6 +278,40 @@ class ProgramJourney : public ::testing::Test {
     const auto history = home_.path() / "data" / "Rararodar" / "history.json";
     return wait_for([&] { return test::read_file_text(history).find(text) != std::string::npos; }, limit);
   }
+  // The texts of the stored history items, newest first; nothing while history.json cannot be read.
+  std::optional<std::vector<std::string>> stored_history_texts() {
+    const auto history = home_.path() / "data" / "Rararodar" / "history.json";
+    const auto items = nlohmann::json::parse(test::read_file_text(history), nullptr, false);
+    if (!items.is_array()) return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& item : items) texts.push_back(item["OriginalClipboardData"].value("TextData", ""));
+    return texts;
+  }
+  // Copies `text` with xclip and waits until the program has stored it as its newest history item. Call
+  // inside ASSERT_NO_FATAL_FAILURE.
+  void copy_and_wait(const std::string& text) {
+    ASSERT_TRUE(test::xclip_copy(text));
+    ASSERT_TRUE(wait_for([&] {
+      const auto texts = stored_history_texts();
+      return texts && !texts->empty() && texts->front() == text;
+    }, 20s)) << text << " is not stored first";
+  }
+  // Waits until the started program has its window and its UI thread answers: its start-up is done.
+  bool wait_for_started(std::chrono::milliseconds limit = 20s) {
+    return wait_for([&] { return !program_window_ids(false).empty(); }, limit) &&
+           wait_for([&] { return !ask_socket(control_socket(), "focused-control").empty(); }, limit);
+  }
+  // The object path of the control that holds the keys (for failure messages); empty when none does.
+  std::string focused_control_path() {
+    const auto answer = nlohmann::json::parse(ask_socket(control_socket(), "focused-control"), nullptr, false);
+    return answer.is_object() ? answer.value("object_path", "") : "";
+  }
+  // Waits until the program's shown window is the active one and one of its controls holds the keys: keys
+  // sent before that go elsewhere.
+  bool wait_for_keys(std::chrono::milliseconds limit = 20s) {
+    return wait_for_program_window_active(limit) &&
+           wait_for([&] { return control_rect("focused-control").has_value(); }, limit);
+  }
   std::string control_text(const std::string& name) {
     const auto answer = nlohmann::json::parse(ask_socket(control_socket(), name), nullptr, false);
     if (!answer.is_object() || answer.value("found", false) != true) return "";

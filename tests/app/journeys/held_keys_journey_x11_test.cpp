@@ -103,8 +103,7 @@ TEST_F(HeldKeysJourney, AHistoryRowMenuClosesWhenAHotkeyLeavesItsPageAndItsDelet
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
   for (const char* copied : {"alpha", "beta"}) {
-    ASSERT_TRUE(test::xclip_copy(copied));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait(copied));
   }
   std::string older;
   ASSERT_TRUE(wait_for([&] { return !(older = history_id_of("alpha")).empty(); })) << "alpha was not kept";
@@ -134,7 +133,7 @@ TEST_F(HeldKeysJourney, AHistoryRowMenuClosesWhenAHotkeyLeavesItsPageAndItsDelet
     (void)wait_for([&] { return !window_shown(); }, 5s);
     press("ctrl+shift+alt+v");
     ASSERT_TRUE(wait_for([&] { return window_shown(); }));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
     EXPECT_FALSE(shown("row-context-menu")) << shot("row-menu-back.png");
     EXPECT_FALSE(shown("history-confirm-dialog"));
     press("Escape");
@@ -146,12 +145,11 @@ TEST_F(HeldKeysJourney, AHistoryRowMenuClosesWhenAHotkeyLeavesItsPageAndItsDelet
 TEST_F(HeldKeysJourney, TabAndShiftTabStayInsideTheShortcutHelpAndThePaletteAndReturnPressesNothingBehind) {
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  ASSERT_TRUE(test::xclip_copy("words"));
-  std::this_thread::sleep_for(600ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("words"));
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
   window_ = first_line(program_window_ids(true));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
 
   for (const char* opener : {"question", "ctrl+shift+p"}) {
     SCOPED_TRACE(opener);
@@ -219,12 +217,11 @@ TEST_F(HeldKeysJourney, PageHotkeysUnderTheSaveDialogRaiseItAndLeaveTheHomePageB
       "\xeb\x47\xba\x92\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  ASSERT_TRUE(test::xclip_copy(std::string_view(kPixel, sizeof(kPixel) - 1), "image/png"));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait(std::string_view(kPixel, sizeof(kPixel) - 1), "image/png"));
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
   window_ = first_line(program_window_ids(true));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   palette("画像ファイルとして保存");
   // The dialog is the program's one visible window besides the main window.
   std::string dialog;

@@ -85,7 +85,7 @@ class HistoryFilesJourney : public ProgramJourney {
     const std::string id = control_text("history-selected-state");
     press("Delete");
     EXPECT_TRUE(wait_for([&] { return control_rect("history-confirm-accept").has_value(); })) << "no confirmation";
-    std::this_thread::sleep_for(600ms);  // the confirmation puts the focus on its cancel button first
+    EXPECT_TRUE(wait_for_focus("history-confirm-cancel")) << "the confirmation never took the keys";
     press("Tab");
     press("space");
     EXPECT_TRUE(wait_for([&] { return !control_rect("history-confirm-accept").has_value(); })) << "still asking";

@@ -136,7 +136,7 @@ TEST_F(ImageCopiesJourney, AQtImageIsOneImageInTheHistoryPushesNothingOutAndIsOf
   // Copied back from the history with the keyboard, the image is on the clipboard again.
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   press("Down");
   press("Return");
   ASSERT_TRUE(wait_for([] {
@@ -165,7 +165,7 @@ TEST_F(ImageCopiesJourney, AnImageCopiedBackFromTheHistoryIsOfferedAsAPngOfTheSa
 
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   press("Down");
   press("Return");
   // xclip offers only image/png: a BMP as well means the copy back is ours.

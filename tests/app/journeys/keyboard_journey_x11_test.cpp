@@ -51,9 +51,7 @@ class KeyboardJourney : public ProgramJourney {
   }
   // Types into the control that holds the keys and waits until it shows the text.
   void type(const std::string& text) {
-    (void)run({"xdotool", "type", "--delay", "30", text});
-    EXPECT_TRUE(wait_for([&] { return control_text("focused-control").find(text) != std::string::npos; }, 20s))
-        << "the focused control shows \"" << control_text("focused-control") << "\", not \"" << text << "\"";
+    EXPECT_TRUE(type_into_focus(text)) << "the focused control shows \"" << control_text("focused-control") << "\", not \"" << text << "\"";
   }
   std::string data_file(const std::string& name) {
     std::ifstream in(home_.path() / "data" / "Rararodar" / name);

@@ -21,6 +21,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -284,7 +285,11 @@ class ProgramJourney : public ::testing::Test {
     const auto items = nlohmann::json::parse(test::read_file_text(history), nullptr, false);
     if (!items.is_array()) return std::nullopt;
     std::vector<std::string> texts;
-    for (const auto& item : items) texts.push_back(item["OriginalClipboardData"].value("TextData", ""));
+    for (const auto& item : items) {
+      const auto data = item.value("OriginalClipboardData", nlohmann::json::object());
+      const auto text = data.is_object() ? data.value("TextData", nlohmann::json()) : nlohmann::json();
+      texts.push_back(text.is_string() ? text.get<std::string>() : "");  // an image or files: no text
+    }
     return texts;
   }
   // Copies `text` with xclip and waits until the program has stored it as its newest history item. Call
@@ -295,6 +300,23 @@ class ProgramJourney : public ::testing::Test {
       const auto texts = stored_history_texts();
       return texts && !texts->empty() && texts->front() == text;
     }, 20s)) << text << " is not stored first";
+  }
+  // Copies `data` as `target` (an image, a page) and waits until the program has stored a new newest item.
+  // Call inside ASSERT_NO_FATAL_FAILURE.
+  void copy_and_wait(std::string_view data, const std::string& target) {
+    const auto history = home_.path() / "data" / "Rararodar" / "history.json";
+    const auto newest_id = [&] {
+      const auto items = nlohmann::json::parse(test::read_file_text(history), nullptr, false);
+      return items.is_array() && !items.empty() ? items[0].value("Id", "") : std::string();
+    };
+    const std::string before = newest_id();
+    ASSERT_TRUE(test::xclip_copy(data, target));
+    ASSERT_TRUE(wait_for([&] { return newest_id() != before; }, 20s)) << "the " << target << " copy is not stored";
+  }
+  // Types `text` into the control that holds the keys and waits until it shows the text.
+  bool type_into_focus(const std::string& text) {
+    (void)run({"xdotool", "type", "--delay", "30", text});
+    return wait_for([&] { return control_text("focused-control").find(text) != std::string::npos; }, 20s);
   }
   // Waits until the started program has its window and its UI thread answers: its start-up is done.
   bool wait_for_started(std::chrono::milliseconds limit = 20s) {

@@ -152,6 +152,8 @@ TEST_F(ResultsJourney, ASessionsEndRunsTheOrderedExit) {
     program_ = start_child({RARARODAR_EXECUTABLE});
     ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
     ASSERT_TRUE(wait_for([&] { return sockets_in_runtime_folder() > 0; })) << "no endpoint";
+    // The program captures once its start is done, which a loaded machine makes later than the endpoint.
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait("copied while running " + std::to_string(signal)));
     const std::string copied = "copied before the end " + std::to_string(signal);
     // The X server reports the new owner before xclip returns; the signal follows at once, before the
     // program may have read the copy.

@@ -124,6 +124,8 @@ class AdvancedMacroJourney : public SettingsJourney {
   void run_and_confirm(const std::string& query) {
     run_until(query, [&] { return shown("macro-definition-approval-confirm"); });
     ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("no-approval-question.png");
+    // Open once it holds the keys; a click while it opens can be lost.
+    ASSERT_TRUE(wait_for_focus("macro-definition-approval-cancel")) << shot("approval-without-keys.png");
     ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
   }
   // Over a fresh copy of `copied`, runs the macro found by `query` and confirms its first-run approval.

@@ -38,7 +38,8 @@ namespace rararodar {
 
 using namespace std::chrono_literals;
 
-inline bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+// Generous by default: a loaded machine takes seconds for what a quiet one does at once.
+inline bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (condition()) return true;

@@ -319,7 +319,8 @@ class ProgramJourney : public ::testing::Test {
     (void)run({"xdotool", "type", "--delay", "30", text});
     return wait_for([&] { return control_text("focused-control").find(text) != std::string::npos; }, 20s);
   }
-  // Waits until the started program has its window and its UI thread answers: its start-up is done.
+  // Waits until the started program has its window and its UI thread answers. Its capture starts a moment
+  // later: copy_and_wait waits for that.
   bool wait_for_started(std::chrono::milliseconds limit = 20s) {
     return wait_for([&] { return !program_window_ids(false).empty(); }, limit) &&
            wait_for([&] { return !ask_socket(control_socket(), "focused-control").empty(); }, limit);

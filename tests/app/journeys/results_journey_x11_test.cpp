@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "app/journeys/program_journey.h"
 #include "macro/definitions/native_macro_store.h"
+#include "platform/x11/x11_test_peer.h"
 
 namespace rararodar {
 namespace {
@@ -155,9 +157,13 @@ TEST_F(ResultsJourney, ASessionsEndRunsTheOrderedExit) {
     // The program captures once its start is done, which a loaded machine makes later than the endpoint.
     ASSERT_NO_FATAL_FAILURE(copy_and_wait("copied while running " + std::to_string(signal)));
     const std::string copied = "copied before the end " + std::to_string(signal);
-    // The X server reports the new owner before xclip returns; the signal follows at once, before the
-    // program may have read the copy.
+    // xclip returns before its background half takes the clipboard: the signal follows as soon as the X
+    // server reports the new owner, before the program may have read the copy.
+    auto watcher = X11TestPeer::start();
+    ASSERT_NE(watcher, nullptr);
+    const std::uint64_t seen = watcher->clipboard_owner_changes();
     ASSERT_TRUE(test::xclip_copy(copied));
+    ASSERT_TRUE(watcher->wait_for_clipboard_owner_changes_beyond(seen, 20s)) << "xclip never took the clipboard";
     ASSERT_EQ(::kill(program_, signal), 0);
     int status = -1;
     ASSERT_TRUE(wait_for([&] { return ::waitpid(program_, &status, WNOHANG) == program_; }, 30s)) << "still running";

@@ -40,7 +40,7 @@ class HeldKeysJourney : public SettingsJourney {
   void hotkeys_only_raise(const std::string& holder, const std::string& behind) {
     for (const char* hotkey : kPageHotkeys) {
       press(hotkey);
-      std::this_thread::sleep_for(900ms);
+      std::this_thread::sleep_for(900ms);  // proves that the hotkey changes nothing behind
       ASSERT_TRUE(program_running()) << hotkey << " ended the program";
       EXPECT_TRUE(becomes_active(holder)) << hotkey << " left the keys elsewhere: " << shot("holder-not-active.png");
       EXPECT_TRUE(shown(behind)) << hotkey << " changed the page behind: " << shot("page-behind-changed.png");
@@ -112,7 +112,7 @@ TEST_F(HeldKeysJourney, AHistoryRowMenuClosesWhenAHotkeyLeavesItsPageAndItsDelet
     press("ctrl+shift+alt+v");
     ASSERT_TRUE(wait_for([&] { return window_shown() && shown("history-list"); })) << "no history page";
     window_ = first_line(program_window_ids(true));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
     ASSERT_TRUE(tab_to("history-menu-" + older, 40)) << shot("row-menu-button-not-reached.png");
     press("Return");
     ASSERT_TRUE(wait_for([&] { return shown("row-context-menu"); })) << shot("no-row-menu.png");
@@ -123,7 +123,7 @@ TEST_F(HeldKeysJourney, AHistoryRowMenuClosesWhenAHotkeyLeavesItsPageAndItsDelet
     // 削除 is the menu's last entry: Up from the first reaches it, Return would ask about the unseen row.
     press("Up");
     press("Return");
-    std::this_thread::sleep_for(600ms);
+    std::this_thread::sleep_for(600ms);  // proves that no question comes
     EXPECT_FALSE(shown("history-confirm-dialog")) << shot("stale-menu-delete.png");
     shot("after-leaving-row-menu.png");
     // Hidden and shown again: no menu comes back.

@@ -301,7 +301,7 @@ TEST_F(HistoryFilesJourney, LongRowsGoBackToTheClipboardWhole) {
   const auto copy_row_back = [&](const std::string& id, const std::string& text) {
     press("ctrl+shift+alt+v");
     EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(wait_for_keys()) << "the window did not take the keys";
     press("Home");
     for (int row = 0; row < 4 && control_text("history-selected-state") != id; ++row) press("Down");
     (void)run({"import", "-window", "root", (screenshot_folder() / ("history-long-row-" + id + ".png")).string()});

@@ -146,7 +146,7 @@ TEST_F(ImageCopiesJourney, AQtImageIsOneImageInTheHistoryPushesNothingOutAndIsOf
   const auto bmp = test::xclip_paste("image/bmp");
   ASSERT_TRUE(bmp.has_value());
   EXPECT_EQ(bmp->size(), 54u + 1920u * 1080u * 4u);
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1s);  // proves that the copy back adds no item
   EXPECT_EQ(history_items(), 7u);
 }
 
@@ -185,7 +185,7 @@ TEST_F(ImageCopiesJourney, AnImageCopiedBackFromTheHistoryIsOfferedAsAPngOfTheSa
   const auto decoded = pixels(*pasted);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_TRUE(*decoded == pixels(copied).value());
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1s);  // proves that the copy back adds no item
   EXPECT_EQ(history_items(), 2u);
 }
 

@@ -111,7 +111,7 @@ TEST_F(RunningProgramJourney, ScreenCaptureStartsTheRegionToolAndTakesTheImageIt
     return fs::exists(data / "Images", error) && !fs::is_empty(data / "Images", error);
   };
   EXPECT_TRUE(wait_for(image_kept)) << read_text(data / "history.json");
-  (void)wait_for([&] { return !control_text("notification_message").empty(); });  // for the screenshot
+  (void)wait_for([&] { return !control_text("notification_message").empty(); }, 10s);  // for the screenshot
   screenshot("screen-capture-taken");
   if (const std::string copier_pid = read_text(copier); !copier_pid.empty()) ::kill(std::stoi(copier_pid), SIGTERM);
 }

@@ -57,7 +57,7 @@ class SettingsJourney : public ProgramJourney {
     // A query the field never showed still ends in Return: the callers look for what it should have opened.
     (void)type_palette_query(query);
     press("Return");
-    (void)wait_for([&] { return !shown(kPaletteField); });  // what Return ran closed the palette
+    (void)wait_for([&] { return !shown(kPaletteField); }, 10s);  // what Return ran closed the palette
   }
   // Opens the settings page until the control named `name` is shown: from the navigation's button where it is
   // drawn, else from the palette. Typed text can lose its first character on a loaded machine ("定" alone finds

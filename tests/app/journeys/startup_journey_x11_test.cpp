@@ -186,7 +186,7 @@ TEST_F(StartupJourney, ATakenHotkeyIsNamedOnStandardErrorAndInAWindow) {
   (void)wait_for([&] {  // drawn, for the screenshot
     const auto attributes = run({"xwininfo", "-id", window});
     return attributes && attributes->output.find("IsViewable") != std::string::npos;
-  });
+  }, 10s);
   const auto shot = screenshot_folder() / "taken-hotkey.png";
   (void)run({"import", "-window", "root", shot.string()});
 

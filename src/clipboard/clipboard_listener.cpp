@@ -3,6 +3,7 @@
 #include "common/thread_name.h"
 
 #include <system_error>
+#include <utility>
 
 namespace rararodar {
 
@@ -279,6 +280,7 @@ std::expected<ClipboardListener, ClipboardListenerError> start_clipboard_listene
   }
 
   ClipboardListener listener;
+  listener.source_ = &source;
   listener.reports_ = std::move(reports);
   listener.window_ = std::move(*started);
   listener.thread_ = std::move(thread);
@@ -292,6 +294,7 @@ ClipboardListenerStopReport stop_clipboard_listener(ClipboardListener& listener,
     result.thread_joined = true;
     return result;
   }
+  if (listener.source_) listener.source_->catch_up();
   result.stop_message_posted = listener.window_->post(CLIPBOARD_LISTENER_STOP_MESSAGE, 0);
 
   ClipboardListenerReports& reports = *listener.reports_;
@@ -325,7 +328,8 @@ void drop_clipboard_listener(ClipboardListener& listener) {
 }
 
 ClipboardListener::ClipboardListener(ClipboardListener&& other) noexcept
-    : reports_(std::move(other.reports_)),
+    : source_(std::exchange(other.source_, nullptr)),
+      reports_(std::move(other.reports_)),
       window_(std::move(other.window_)),
       thread_(std::move(other.thread_)),
       sequence_receiver_(std::move(other.sequence_receiver_)) {

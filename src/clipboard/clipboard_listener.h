@@ -97,6 +97,7 @@ class ClipboardListener {
   friend void drop_clipboard_listener(ClipboardListener&);
   ClipboardListener() = default;
 
+  ClipboardUpdateSource* source_ = nullptr;
   std::shared_ptr<ClipboardListenerReports> reports_;
   std::shared_ptr<ClipboardListenerWindow> window_;
   std::unique_ptr<std::thread> thread_;
@@ -107,7 +108,9 @@ class ClipboardListener {
 [[nodiscard]] std::expected<ClipboardListener, ClipboardListenerError> start_clipboard_listener(
     ClipboardUpdateSource& source, std::chrono::milliseconds start_wait = clipboard_listener_start_wait);
 
-// Posts the stop message, waits at most `stop_wait` for the stop report and joins the thread when it cleaned up.
+// Has the source report what it has not reported yet, then posts the stop message: every change made before
+// the call is handed on before the thread stops. Waits at most `stop_wait` for the stop report and joins the
+// thread when it cleaned up.
 ClipboardListenerStopReport stop_clipboard_listener(
     ClipboardListener& listener, std::chrono::milliseconds stop_wait = clipboard_listener_stop_wait);
 

@@ -23,6 +23,9 @@ class ClipboardUpdateSource {
       std::function<void(std::uint32_t sequence)> on_update) = 0;
   // After a successful removal `on_update` is never called again.
   virtual bool remove_update_listener(ClipboardUpdateListenerId id) = 0;
+  // Returns once every change that happened before the call has been reported: a change the implementation
+  // was told of but had not read yet is reported now. For an exit, which must not lose the last copy.
+  virtual void catch_up() {}
 };
 
 }  // namespace rararodar

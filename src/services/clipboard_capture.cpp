@@ -241,6 +241,8 @@ ClipboardCaptureService::ClipboardCaptureService(ClipboardListener listener,
 ClipboardCaptureService::~ClipboardCaptureService() { stop(); }
 
 void ClipboardCaptureService::stop() {
+  // The listener first: it hands on every change made before the stop, which the capture thread then drains.
+  if (listener_) (void)stop_clipboard_listener(*listener_);
   stop_.store(true);
   if (wake_capture_) wake_capture_->wake();
   if (capture_thread_.joinable()) capture_thread_.join();

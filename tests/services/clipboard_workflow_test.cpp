@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "clipboard/clipboard_listener.h"
 #include "clipboard/system_clipboard_port.h"
@@ -275,6 +276,44 @@ TEST_F(ClipboardWorkflowTest, StoppedCaptureThreadTakesTheNumbersAlreadyReceived
   ASSERT_EQ(completions_.size(), 3u);
   EXPECT_EQ(completions_[0].status, ClipboardCaptureStatus::Saved);
   EXPECT_EQ(list_history_entries_locked(*history_)->front().description, "second");
+}
+
+// A copy the clipboard was told of but had not reported when the capture stops, as with an exit signal just
+// after a copy on a busy machine, is still stored.
+TEST_F(ClipboardWorkflowTest, StoppingCaptureStoresTheCopyTheClipboardHadNotReportedYet) {
+  use_history_service();
+  // Reports a change only when asked to catch up, like a clipboard thread that has not read its event yet.
+  class LateSource final : public ClipboardUpdateSource {
+   public:
+    uint32_t sequence_number() override { return 0; }
+    std::optional<ClipboardUpdateListenerId> add_update_listener(std::function<void(uint32_t)> on_update) override {
+      report = std::move(on_update);
+      return 1;
+    }
+    bool remove_update_listener(ClipboardUpdateListenerId) override { return true; }
+    void catch_up() override {
+      if (unread) report(*std::exchange(unread, std::nullopt));
+    }
+    std::function<void(uint32_t)> report;
+    std::optional<uint32_t> unread;
+  };
+  LateSource source;
+  copy_text_elsewhere("before");
+  auto listener = start_clipboard_listener(source);
+  ASSERT_TRUE(listener.has_value());
+  auto context = std::make_shared<ClipboardCaptureContext>(context_);
+  auto capture = start_clipboard_capture(std::move(*listener), context);
+  ASSERT_TRUE(capture.has_value()) << capture.error();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (listed_entries() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(listed_entries(), 1u) << "the content at the start was not stored";
+
+  source.unread = copy_text_elsewhere("just before the end");
+  (*capture)->stop();
+  ASSERT_EQ(listed_entries(), 2u);
+  EXPECT_EQ(list_history_entries_locked(*history_)->front().description, "just before the end");
 }
 
 TEST_F(ClipboardWorkflowTest, CompletionHoldsTheGateUntilItIsReleased) {

@@ -350,9 +350,8 @@ TEST(HistoryPage, ThumbnailArrivesWithoutResettingTheList) {
   QCoreApplication::processEvents();
   QQuickItem* list = page.item("history-list");
   list->setProperty("contentY", 600.0);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("history-row-r25") != nullptr; }, 5000));
   QQuickItem* before = page.item("history-row-r25");
-  ASSERT_NE(before, nullptr);
   EXPECT_NE(page.item("history-thumbnail-state-r25"), nullptr);
 
   rows[25].thumbnail_state = "ready";

@@ -253,9 +253,9 @@ TEST(MacroApprovals, RevokeAllNeedsTwoClicksAndTheArmExpires) {
   settle();
   timer->setProperty("interval", 30);
   page.click("macro-approvals-revoke-all");
-  QTest::qWait(80);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.ui("approval_revoke_scope") == QString(); }, 5000))
+      << page.ui("approval_revoke_scope").toStdString();
   settle();
-  EXPECT_EQ(page.ui("approval_revoke_scope"), QString());
   page.click("macro-approvals-revoke-all");
   EXPECT_EQ(page.revoked_all, 1);
 }

@@ -417,9 +417,8 @@ TEST(SettingsPage, TheFontFieldFollowsTheAppliedFamilyAndLeavingItClosesTheList)
   input->forceActiveFocus();
   input->setProperty("text", QStringLiteral("Mono"));
   page.click("settings-jump-ai");
-  QTest::qWait(80);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return input->property("text").toString() == QStringLiteral("Noto Sans"); }, 5000));
   settle();
-  EXPECT_EQ(input->property("text").toString(), QStringLiteral("Noto Sans"));
   EXPECT_FALSE(page.item("settings_page")->property("font_candidates_open").toBool());
 
   // Moving from the field to the toggle keeps the list and the typed text.
@@ -427,7 +426,7 @@ TEST(SettingsPage, TheFontFieldFollowsTheAppliedFamilyAndLeavingItClosesTheList)
   page.click("settings-font-open");
   input->setProperty("text", QStringLiteral("Mono"));
   page.item("settings-font-open")->forceActiveFocus();
-  QTest::qWait(80);
+  QTest::qWait(80);  // past the 50 ms check, which must leave the list and the text alone
   settle();
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("Mono"));
   EXPECT_TRUE(page.item("settings_page")->property("font_candidates_open").toBool());
@@ -713,9 +712,8 @@ TEST(SettingsFontCandidateList, ARowLosingTheFocusToElsewhereClosesTheList) {
   page.item("settings-font-option-0")->forceActiveFocus();
   settle();
   page.item("settings-jump-ai")->forceActiveFocus();
-  QTest::qWait(80);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.panel() == nullptr; }, 5000));
   settle();
-  EXPECT_EQ(page.panel(), nullptr);
   EXPECT_EQ(page.item("settings-font-input")->property("text").toString(), QStringLiteral("Cascadia Mono"));
   EXPECT_TRUE(page.changed.empty());
 

@@ -137,6 +137,7 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
   }
 
   bool remove_update_listener(ClipboardUpdateListenerId id) { return listeners_.remove(id); }
+  void catch_up() { (void)loop_.catch_up(); }
 
   // ---- the clipboard thread -------------------------------------------------------------------------------
 
@@ -282,5 +283,6 @@ std::optional<ClipboardUpdateListenerId> X11ClipboardSystem::add_update_listener
 bool X11ClipboardSystem::remove_update_listener(ClipboardUpdateListenerId id) {
   return impl_->remove_update_listener(id);
 }
+void X11ClipboardSystem::catch_up() { impl_->catch_up(); }
 
 }  // namespace rararodar

@@ -52,6 +52,7 @@ class X11ClipboardSystem final : public ClipboardSystem, public ClipboardUpdateS
   std::optional<ClipboardUpdateListenerId> add_update_listener(
       std::function<void(std::uint32_t sequence)> on_update) override;
   bool remove_update_listener(ClipboardUpdateListenerId id) override;
+  void catch_up() override;
 
   class Impl;
 

@@ -63,6 +63,18 @@ bool X11EventLoop::post(std::function<void()> task) {
   return true;
 }
 
+bool X11EventLoop::catch_up() {
+  // The server answers a request after every event it sent before it: once the answer is read, those
+  // events wait in the connection's queue.
+  return call([this] {
+    if (connection_lost_) return false;
+    xcb_connection_t* connection = connection_.raw();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    (void)drain_events();
+    return true;
+  }).value_or(false);
+}
+
 void X11EventLoop::wake() {
   const std::uint64_t one = 1;
   [[maybe_unused]] ssize_t written = ::write(wake_fd_, &one, sizeof one);

@@ -45,6 +45,9 @@ class X11EventLoop {
 
   // Queues `task` for the loop thread; false when the loop does not run.
   bool post(std::function<void()> task);
+  // Returns once the loop thread has handled every event the server sent before the call; false when the
+  // loop does not run or the connection is gone. Never call it from the loop thread itself.
+  bool catch_up();
 
   // Runs `task` on the loop thread and returns its result; nothing when the loop does not run. Never call it
   // from the loop thread itself.

@@ -124,12 +124,13 @@ class AdvancedMacroJourney : public SettingsJourney {
   void run_and_confirm(const std::string& query) {
     run_until(query, [&] { return shown("macro-definition-approval-confirm"); });
     ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("no-approval-question.png");
+    // Open once it holds the keys; a click while it opens can be lost.
+    ASSERT_TRUE(wait_for_focus("macro-definition-approval-cancel")) << shot("approval-without-keys.png");
     ASSERT_NO_FATAL_FAILURE(click_control("macro-definition-approval-confirm"));
   }
   // Over a fresh copy of `copied`, runs the macro found by `query` and confirms its first-run approval.
   void run_and_approve(const std::string& query, const std::string& copied) {
-    ASSERT_TRUE(test::xclip_copy(copied));
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait(copied));
     ASSERT_NO_FATAL_FAILURE(run_and_confirm(query));
   }
 
@@ -153,8 +154,7 @@ TEST_F(AdvancedMacroJourney, AnApprovedAdvancedRunGoesThroughTheBrokerAndItsAppr
   ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
 
   // The first run asks; the approval lets the program start. Outside the sandbox root's `id -un` says root.
-  ASSERT_TRUE(test::xclip_copy("first"));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("first"));
   run_until("Zebra", [&] { return shown("macro-definition-approval-confirm"); });
   ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("advanced-run-no-approval.png");
   EXPECT_TRUE(clipboard_is("first")) << "nothing runs before the approval";
@@ -182,8 +182,7 @@ TEST_F(AdvancedMacroJourney, AnApprovedAdvancedRunGoesThroughTheBrokerAndItsAppr
 
   // The next run asks again, and runs once approved.
   come_back();
-  ASSERT_TRUE(test::xclip_copy("second"));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("second"));
   run_until("Zebra", [&] { return shown("macro-definition-approval-confirm"); });
   ASSERT_TRUE(shown("macro-definition-approval-confirm")) << shot("advanced-revoked-no-approval.png");
   EXPECT_TRUE(clipboard_is("second"));
@@ -194,8 +193,7 @@ TEST_F(AdvancedMacroJourney, AnApprovedAdvancedRunGoesThroughTheBrokerAndItsAppr
   stop_child(program_);
   program_ = -1;
   ASSERT_NO_FATAL_FAILURE(start_and_show());
-  ASSERT_TRUE(test::xclip_copy("third"));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("third"));
   run_until("Zebra", [&] { return clipboard_is(output) || shown("macro-definition-approval-confirm"); });
   EXPECT_TRUE(clipboard_is(output)) << test::xclip_paste().value_or("<nothing>") << " "
                                     << shot("advanced-restart-run.png");
@@ -286,10 +284,7 @@ TEST_F(AdvancedMacroJourney, AnAdvancedRunReadsTheUsersFilesUnderTmp) {
 
   come_back();
   const auto png = std::filesystem::path(RARARODAR_SOURCE_DIR) / "tests/fixtures/ui/history_confirm_dark.png";
-  const auto copied = test::run_program({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", png.string()}, "",
-                                        false, 10s);
-  ASSERT_TRUE(copied && copied->exit_status == 0);
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait(test::read_file_text(png), "image/png"));
   ASSERT_NO_FATAL_FAILURE(run_and_confirm("Yak Image"));
   const std::string size = std::to_string(std::filesystem::file_size(png));
   if (::geteuid() != 0) {
@@ -368,8 +363,7 @@ TEST_F(AdvancedMacroJourney, AnOpenedScriptEditedAfterItsApprovalAsksAgain) {
   version("v2");
   std::filesystem::remove(marker);
   come_back();
-  ASSERT_TRUE(test::xclip_copy("again"));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("again"));
   run_until("Zebra Opener", [&] { return shown("macro-definition-approval-confirm"); });
   ASSERT_TRUE(shown("macro-definition-approval-confirm")) << said() << " " << shot("open-edited-no-question.png");
   EXPECT_TRUE(says("「" + script.string() + "」がこのマクロの承認の後に変わりました")) << said();
@@ -418,8 +412,7 @@ TEST_F(AdvancedMacroJourney, AdvancedFailuresNameTheirCause) {
   envelope["protectedPayload"] = sealed;
   std::ofstream(approvals) << envelope.dump();
   come_back();
-  ASSERT_TRUE(test::xclip_copy("damaged"));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("damaged"));
   run_until("Zebra Echo", [&] { return shown("macro-definition-approval-confirm"); });
   ASSERT_TRUE(shown("macro-definition-approval-confirm")) << said() << " " << shot("damaged-no-question.png");
   EXPECT_TRUE(says("承認の記録ファイル「" + approvals.string() + "」が壊れていて読めません")) << said();
@@ -521,17 +514,15 @@ TEST_F(AdvancedMacroJourney, AReviewedLegacyProcessStepRunsInTheIsolatedSandbox)
            text.find("Read-only file system") != std::string::npos && text.find("net: connected") == std::string::npos &&
            text.find("usr: written") == std::string::npos;
   };
-  ASSERT_TRUE(test::xclip_copy("anything"));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("anything"));
   run_until("legacy-probe", probed);
   EXPECT_TRUE(probed()) << test::xclip_paste().value_or("<nothing>") << " " << shot("legacy-run.png");
   EXPECT_FALSE(listener.was_reached()) << "the sandbox reached the host's loopback";
 
   // The macro awaiting review is not offered.
-  ASSERT_TRUE(test::xclip_copy("held"));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("held"));
   palette("legacy-held");
-  std::this_thread::sleep_for(3s);
+  std::this_thread::sleep_for(3s);  // proves that nothing runs
   EXPECT_TRUE(clipboard_is("held")) << shot("legacy-held-run.png");
 }
 

@@ -48,8 +48,7 @@ class ConsentJourney : public SettingsJourney {
     }
     ASSERT_NO_FATAL_FAILURE(start_and_show());
     ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
-    ASSERT_TRUE(test::xclip_copy("anything"));
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait("anything"));
   }
 
   std::atomic<int> served_ = 0;
@@ -80,7 +79,7 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
     if (attempt > 0) {
       shot("ai-provider-attempt-" + std::to_string(attempt) + ".png");
       press("Escape");  // a choice left open; with none the window hides and the hotkey shows it again
-      std::this_thread::sleep_for(500ms);
+      (void)wait_for([&] { return !window_shown(); }, 3s);
       if (!window_shown()) press("ctrl+shift+v");
       ASSERT_TRUE(wait_for([&] { return window_shown(); }));
     }
@@ -107,7 +106,7 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
 
   // Smart Actions: the box asks, the question names the fake, and agreeing saves the consent.
   ASSERT_NO_FATAL_FAILURE(click_control("settings-ai-smart-actions-consent"));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(settled_control("ai-consent-confirm", 20s)) << "no question: " << shot("ai-consent-none.png").string();
   shot("ai-consent-smart-actions.png");
   ASSERT_NO_FATAL_FAILURE(click_dialog_confirm(360, 150));
   EXPECT_TRUE(wait_for([&] { return setting_is("SmartActionsDataTransmissionConsent", true); }))
@@ -116,8 +115,7 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
   shot("ai-consent-smart-actions-saved.png");
 
   // An AI transformation on a copied text: the question, the agreement, and the request at the fake.
-  ASSERT_TRUE(test::xclip_copy("a text to be summarized"));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("a text to be summarized"));
   const auto question_shown = [&] {
     const auto confirm = control_rect("ai-consent-confirm");
     return confirm && confirm->visible;
@@ -164,7 +162,8 @@ TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvives
 
   // The macro from the palette: the first-run approval, then the fetch.
   palette("Zebra");
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(settled_control("macro-definition-approval-confirm", 20s))
+      << "no approval: " << shot("no-approval.png").string();
   EXPECT_EQ(server.connections(), 0) << "nothing is fetched before the approval";
   shot("advanced-approval.png");
   ASSERT_NO_FATAL_FAILURE(click_dialog_confirm(340, 180));
@@ -176,8 +175,7 @@ TEST_F(ConsentJourney, AdvancedModeTurnedOnLetsAnApprovedFetchThroughAndSurvives
   stop_child(program_);
   program_ = -1;
   ASSERT_NO_FATAL_FAILURE(start_and_show());
-  ASSERT_TRUE(test::xclip_copy("again"));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("again"));
   palette("Zebra");
   EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("fetched 2"); }, 20s))
       << test::xclip_paste().value_or("<nothing>") << " " << shot("advanced-restart-run.png");
@@ -250,10 +248,9 @@ TEST_F(ConsentJourney, AFailedFetchSaysWhyOnTheStatusLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
-    ASSERT_TRUE(test::xclip_copy("copied " + c.query));
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait("copied " + c.query));
     palette(c.query);
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(settled_control("macro-definition-approval-confirm", 20s)) << "no approval";
     ASSERT_NO_FATAL_FAILURE(click_dialog_confirm(340, 180));  // the first-run approval
     EXPECT_TRUE(wait_for([&] { return control_text("notification_message").find(c.says) != std::string::npos; }, 20s))
         << control_text("notification_message") << " " << shot(c.shot + ".failed.png");

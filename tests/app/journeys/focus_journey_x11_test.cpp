@@ -28,8 +28,7 @@ constexpr const char* kSnippetId = "00000001-0000-4000-8000-000000000001";
 class FocusJourney : public SettingsJourney {
  protected:
   void type(const std::string& text) {
-    (void)run({"xdotool", "type", "--delay", "40", text});
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(type_into_focus(text)) << "the focused control shows \"" << control_text("focused-control") << "\"";
   }
   // One text snippet that asks for an input before it is copied.
   void store_snippet() {
@@ -47,7 +46,7 @@ class FocusJourney : public SettingsJourney {
     activate();
     press(hotkey);
     ASSERT_TRUE(wait_for([&] { return shown(showing); }, 20s)) << hotkey << ": " << shot("page-not-shown.png");
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   }
   // The control that has the keys now, as the program reports it; `name` is the innermost name of the
   // program's own (not a part of a shared control, "app_...").
@@ -96,12 +95,11 @@ class FocusJourney : public SettingsJourney {
 TEST_F(FocusJourney, TheHistoryClearQuestionGivesTheKeysBackToItsButton) {
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  ASSERT_TRUE(test::xclip_copy("kept words"));
-  std::this_thread::sleep_for(600ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("kept words"));
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
   window_ = first_line(program_window_ids(true));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   ASSERT_NO_FATAL_FAILURE(opener_gets_keys_back("history-clear-request", "history-confirm-cancel", "Escape"));
 }
 
@@ -159,8 +157,7 @@ TEST_F(FocusJourney, NetworkDestinationDialogsGiveTheKeysBackToTheirOpeners) {
 TEST_F(FocusJourney, TabComesRoundToTheNavigationBarOnEveryPage) {
   ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
   for (const char* copied : {"first words", "second words"}) {
-    ASSERT_TRUE(test::xclip_copy(copied));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait(copied));
   }
   // After the page's last control the navigation bar comes next: its first button within a round of Tabs.
   const auto comes_round = [&](const std::string& page) {
@@ -206,14 +203,13 @@ TEST_F(FocusJourney, TabThroughThirtyHistoryRowsScrollsEachIntoView) {
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
   for (int copy = 1; copy <= 30; ++copy) {
-    ASSERT_TRUE(test::xclip_copy("row " + std::to_string(copy)));
-    std::this_thread::sleep_for(400ms);
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait("row " + std::to_string(copy)));
   }
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
   window_ = first_line(program_window_ids(true));
   (void)run({"xdotool", "windowsize", "--sync", window_, "1000", "700"});
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   ASSERT_TRUE(tab_to("history-undo", 10)) << shot("history-undo-not-reached.png");
   // Each row has its pin and its menu button.
   const auto names = keys_stay_in_view("Tab", 60);

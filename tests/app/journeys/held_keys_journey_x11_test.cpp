@@ -40,7 +40,7 @@ class HeldKeysJourney : public SettingsJourney {
   void hotkeys_only_raise(const std::string& holder, const std::string& behind) {
     for (const char* hotkey : kPageHotkeys) {
       press(hotkey);
-      std::this_thread::sleep_for(900ms);
+      std::this_thread::sleep_for(900ms);  // proves that the hotkey changes nothing behind
       ASSERT_TRUE(program_running()) << hotkey << " ended the program";
       EXPECT_TRUE(becomes_active(holder)) << hotkey << " left the keys elsewhere: " << shot("holder-not-active.png");
       EXPECT_TRUE(shown(behind)) << hotkey << " changed the page behind: " << shot("page-behind-changed.png");
@@ -103,8 +103,7 @@ TEST_F(HeldKeysJourney, AHistoryRowMenuClosesWhenAHotkeyLeavesItsPageAndItsDelet
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
   for (const char* copied : {"alpha", "beta"}) {
-    ASSERT_TRUE(test::xclip_copy(copied));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait(copied));
   }
   std::string older;
   ASSERT_TRUE(wait_for([&] { return !(older = history_id_of("alpha")).empty(); })) << "alpha was not kept";
@@ -113,7 +112,7 @@ TEST_F(HeldKeysJourney, AHistoryRowMenuClosesWhenAHotkeyLeavesItsPageAndItsDelet
     press("ctrl+shift+alt+v");
     ASSERT_TRUE(wait_for([&] { return window_shown() && shown("history-list"); })) << "no history page";
     window_ = first_line(program_window_ids(true));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
     ASSERT_TRUE(tab_to("history-menu-" + older, 40)) << shot("row-menu-button-not-reached.png");
     press("Return");
     ASSERT_TRUE(wait_for([&] { return shown("row-context-menu"); })) << shot("no-row-menu.png");
@@ -124,7 +123,7 @@ TEST_F(HeldKeysJourney, AHistoryRowMenuClosesWhenAHotkeyLeavesItsPageAndItsDelet
     // 削除 is the menu's last entry: Up from the first reaches it, Return would ask about the unseen row.
     press("Up");
     press("Return");
-    std::this_thread::sleep_for(600ms);
+    std::this_thread::sleep_for(600ms);  // proves that no question comes
     EXPECT_FALSE(shown("history-confirm-dialog")) << shot("stale-menu-delete.png");
     shot("after-leaving-row-menu.png");
     // Hidden and shown again: no menu comes back.
@@ -134,7 +133,7 @@ TEST_F(HeldKeysJourney, AHistoryRowMenuClosesWhenAHotkeyLeavesItsPageAndItsDelet
     (void)wait_for([&] { return !window_shown(); }, 5s);
     press("ctrl+shift+alt+v");
     ASSERT_TRUE(wait_for([&] { return window_shown(); }));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
     EXPECT_FALSE(shown("row-context-menu")) << shot("row-menu-back.png");
     EXPECT_FALSE(shown("history-confirm-dialog"));
     press("Escape");
@@ -146,12 +145,11 @@ TEST_F(HeldKeysJourney, AHistoryRowMenuClosesWhenAHotkeyLeavesItsPageAndItsDelet
 TEST_F(HeldKeysJourney, TabAndShiftTabStayInsideTheShortcutHelpAndThePaletteAndReturnPressesNothingBehind) {
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  ASSERT_TRUE(test::xclip_copy("words"));
-  std::this_thread::sleep_for(600ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("words"));
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
   window_ = first_line(program_window_ids(true));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
 
   for (const char* opener : {"question", "ctrl+shift+p"}) {
     SCOPED_TRACE(opener);
@@ -219,12 +217,11 @@ TEST_F(HeldKeysJourney, PageHotkeysUnderTheSaveDialogRaiseItAndLeaveTheHomePageB
       "\xeb\x47\xba\x92\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  ASSERT_TRUE(test::xclip_copy(std::string_view(kPixel, sizeof(kPixel) - 1), "image/png"));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait(std::string_view(kPixel, sizeof(kPixel) - 1), "image/png"));
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
   window_ = first_line(program_window_ids(true));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   palette("画像ファイルとして保存");
   // The dialog is the program's one visible window besides the main window.
   std::string dialog;

@@ -35,15 +35,6 @@ class HistoryFilesJourney : public ProgramJourney {
   fs::path data() const { return home_.path() / "data" / "Rararodar"; }
   fs::path history() const { return data() / "history.json"; }
 
-  // The texts of the stored items, newest first; none while the file is not a list.
-  std::optional<std::vector<std::string>> stored_texts() {
-    const auto items = nlohmann::json::parse(test::read_file_text(history()), nullptr, false);
-    if (!items.is_array()) return std::nullopt;
-    std::vector<std::string> texts;
-    for (const auto& item : items) texts.push_back(item["OriginalClipboardData"].value("TextData", ""));
-    return texts;
-  }
-
   static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
   // The text of the history page's notice once it shows one.
@@ -89,21 +80,12 @@ class HistoryFilesJourney : public ProgramJourney {
     return id;
   }
 
-  // Copies `text` and waits until history.json holds it first.
-  void copy_and_wait(const std::string& text) {
-    ASSERT_TRUE(test::xclip_copy(text));
-    ASSERT_TRUE(wait_for([&] {
-      const auto texts = stored_texts();
-      return texts && !texts->empty() && texts->front() == text;
-    })) << text << " is not stored first";
-  }
-
   // Deletes the selected row of the history page through its confirmation, with the keys; gives the row's id.
   std::string delete_selected_row() {
     const std::string id = control_text("history-selected-state");
     press("Delete");
     EXPECT_TRUE(wait_for([&] { return control_rect("history-confirm-accept").has_value(); })) << "no confirmation";
-    std::this_thread::sleep_for(600ms);  // the confirmation puts the focus on its cancel button first
+    EXPECT_TRUE(wait_for_focus("history-confirm-cancel")) << "the confirmation never took the keys";
     press("Tab");
     press("space");
     EXPECT_TRUE(wait_for([&] { return !control_rect("history-confirm-accept").has_value(); })) << "still asking";
@@ -152,14 +134,14 @@ TEST_F(HistoryFilesJourney, AnotherProgramRewritingTheHistoryCostsNoCopy) {
   // What the clipboard held when the program started is stored first: it stays below the copies made here.
   std::vector<std::string> before;
   ASSERT_TRUE(wait_for([&] {
-    auto texts = stored_texts();
+    auto texts = stored_history_texts();
     if (!texts || texts->empty() || texts->front() != "first copy") return false;
     before.assign(texts->begin() + 1, texts->end());
     return true;
   })) << test::read_file_text(history());
   const auto stored = [&](std::vector<std::string> texts) {
     texts.insert(texts.end(), before.begin(), before.end());
-    return stored_texts() == texts;
+    return stored_history_texts() == texts;
   };
 
   // Same items, other bytes: what a sync tool or an editor's save leaves.
@@ -319,7 +301,7 @@ TEST_F(HistoryFilesJourney, LongRowsGoBackToTheClipboardWhole) {
   const auto copy_row_back = [&](const std::string& id, const std::string& text) {
     press("ctrl+shift+alt+v");
     EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(wait_for_keys()) << "the window did not take the keys";
     press("Home");
     for (int row = 0; row < 4 && control_text("history-selected-state") != id; ++row) press("Down");
     (void)run({"import", "-window", "root", (screenshot_folder() / ("history-long-row-" + id + ".png")).string()});
@@ -336,7 +318,7 @@ TEST_F(HistoryFilesJourney, LongRowsGoBackToTheClipboardWhole) {
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(copy_row_back(large_history_id(1), stored)) << test::xclip_paste().value_or("<nothing>").substr(0, 80);
   EXPECT_TRUE(copy_row_back(id_of_stored(copied), copied)) << test::xclip_paste().value_or("<nothing>").substr(0, 80);
-  const auto texts = stored_texts();
+  const auto texts = stored_history_texts();
   ASSERT_TRUE(texts);
   EXPECT_NE(std::ranges::find(*texts, stored), texts->end());
   EXPECT_NE(std::ranges::find(*texts, copied), texts->end());
@@ -400,7 +382,7 @@ TEST_F(HistoryFilesJourney, HistoryNoticesReachTheTrayWhileTheWindowStaysHidden)
     ASSERT_NO_FATAL_FAILURE(start_program());
     ASSERT_TRUE(test::xclip_copy("first copy"));
     ASSERT_TRUE(wait_for([&] {
-      const auto texts = stored_texts();
+      const auto texts = stored_history_texts();
       return texts && !texts->empty() && texts->front() == "first copy";
     })) << test::read_file_text(history());
     const std::string document = test::read_file_text(history());
@@ -416,7 +398,7 @@ TEST_F(HistoryFilesJourney, HistoryNoticesReachTheTrayWhileTheWindowStaysHidden)
     write(history(), document);
     ASSERT_TRUE(test::xclip_copy("third copy"));
     EXPECT_TRUE(wait_for([&] {
-      const auto texts = stored_texts();
+      const auto texts = stored_history_texts();
       return texts && !texts->empty() && texts->front() == "third copy";
     })) << test::read_file_text(history());
     EXPECT_TRUE(wait_for([&] { return tooltip_text() == "Rararodar"; }, 20s));
@@ -462,7 +444,7 @@ TEST_F(HistoryFilesJourney, ACopyToALargeHistoryOutlivesAKillAndIsInHistoryJsonA
   ASSERT_NO_FATAL_FAILURE(start_program());
   // The journal left by the killed program goes into history.json once the history is left alone.
   EXPECT_TRUE(wait_for([&] {
-    auto texts = stored_texts();
+    auto texts = stored_history_texts();
     return texts && std::ranges::find(*texts, copied) != texts->end() && !fs::exists(journal);
   }, 30s)) << "the copy made before the kill is not in history.json";
 
@@ -471,7 +453,7 @@ TEST_F(HistoryFilesJourney, ACopyToALargeHistoryOutlivesAKillAndIsInHistoryJsonA
   ASSERT_TRUE(wait_for([&] { return journal_holds(last); })) << "the copy is not in the journal";
   stop_child(program_);
   program_ = -1;
-  const auto texts = stored_texts();
+  const auto texts = stored_history_texts();
   ASSERT_TRUE(texts);
   EXPECT_EQ(texts->front(), last);
   EXPECT_FALSE(fs::exists(journal));
@@ -511,7 +493,7 @@ TEST_F(HistoryFilesJourney, ADeleteOnALargeHistoryIsUndoneInOrderAndTheEndWaitsF
   ASSERT_EQ(deleted, large_history_id(5));
   stop_child(program_);
   program_ = -1;
-  const auto texts = stored_texts();
+  const auto texts = stored_history_texts();
   ASSERT_TRUE(texts) << "history.json is not a list";
   EXPECT_EQ(texts->size(), static_cast<size_t>(kLargeHistoryItems + 1));
   EXPECT_NE(std::ranges::find(*texts, copied), texts->end());
@@ -544,7 +526,7 @@ TEST_F(HistoryFilesJourney, ARowDeletedBeforeAnOlderHistoryIsWrittenBackStaysDel
 
   write(history(), older.dump(2));
   ASSERT_NO_FATAL_FAILURE(copy_and_wait("four"));
-  auto texts = stored_texts();
+  auto texts = stored_history_texts();
   ASSERT_TRUE(texts);
   EXPECT_EQ(std::ranges::count(*texts, "two"), 0) << "the deleted row came back";
   EXPECT_EQ(std::ranges::count(*texts, "added elsewhere"), 1) << "what the other program added was lost";
@@ -590,7 +572,7 @@ TEST_F(HistoryFilesJourney, RowsDeletedBeforeARestartStayDeletedWhenAnOlderHisto
     ASSERT_NO_FATAL_FAILURE(restart_program());
     write(history(), kept_by_the_tool);
     ASSERT_NO_FATAL_FAILURE(copy_and_wait(copy));
-    const auto stored = stored_texts();
+    const auto stored = stored_history_texts();
     ASSERT_TRUE(stored);
     EXPECT_EQ(std::ranges::count(*stored, "password 7Hq!x"), 0) << "the deleted password came back";
     EXPECT_EQ(std::ranges::count(*stored, "three"), 0) << "the row deleted second came back";
@@ -628,7 +610,7 @@ TEST_F(HistoryFilesJourney, ARowAnotherProgramRemovedIsNotWrittenBack) {
   write(history(), items.dump(2));
 
   ASSERT_NO_FATAL_FAILURE(copy_and_wait("four"));
-  const auto stored = stored_texts();
+  const auto stored = stored_history_texts();
   ASSERT_TRUE(stored);
   EXPECT_EQ(std::ranges::count(*stored, "secret 9Zp#w"), 0) << "the removed secret was written back";
   EXPECT_EQ(stored->size(), 4u) << test::read_file_text(history());
@@ -663,7 +645,7 @@ TEST_F(HistoryFilesJourney, AHistoryMergedFromAnotherProgramKeepsTheItemLimit) {
   write(history(), items.dump(2));
 
   ASSERT_NO_FATAL_FAILURE(copy_and_wait("three"));
-  const auto merged = stored_texts();
+  const auto merged = stored_history_texts();
   ASSERT_TRUE(merged);
   EXPECT_EQ(merged->size(), 3u) << test::read_file_text(history());
   EXPECT_EQ(std::ranges::count(*merged, "one"), 0) << "the oldest stayed";
@@ -673,7 +655,7 @@ TEST_F(HistoryFilesJourney, AHistoryMergedFromAnotherProgramKeepsTheItemLimit) {
   (void)run({"import", "-window", "root", (screenshot_folder() / "history-merged-within-the-limit.png").string()});
 
   ASSERT_NO_FATAL_FAILURE(copy_and_wait("four"));
-  EXPECT_EQ(stored_texts(), (std::vector<std::string>{"four", (*merged)[0], (*merged)[1]}));
+  EXPECT_EQ(stored_history_texts(), (std::vector<std::string>{"four", (*merged)[0], (*merged)[1]}));
 }
 
 // At the 64 MiB document limit a copy pushes out the oldest unpinned rows until it fits; beside pinned rows that
@@ -690,7 +672,7 @@ TEST_F(HistoryFilesJourney, ACopyAtTheDocumentLimitIsKeptOrRefusedOnScreen) {
   ASSERT_TRUE(test::xclip_copy(large));
   std::optional<std::vector<std::string>> texts;
   EXPECT_TRUE(wait_for([&] {
-    texts = stored_texts();
+    texts = stored_history_texts();
     return texts && !texts->empty() && texts->front().starts_with("a large copy ");
   }, 60s)) << "the copy is not first in history.json";
   ASSERT_TRUE(texts);
@@ -715,7 +697,7 @@ TEST_F(HistoryFilesJourney, ACopyAtTheDocumentLimitIsKeptOrRefusedOnScreen) {
   EXPECT_NE(status.find("64 MiB"), std::string::npos) << status;
   (void)run({"import", "-window", "root", (screenshot_folder() / "history-copy-too-large.png").string()});
   ASSERT_NO_FATAL_FAILURE(copy_and_wait("small " + home_.path().string()));
-  texts = stored_texts();
+  texts = stored_history_texts();
   ASSERT_TRUE(texts);
   EXPECT_EQ(holds_large(*texts), 0) << "a copy that cannot fit was kept";
   EXPECT_EQ(texts->size(), static_cast<size_t>(kItems + 2));  // every pinned row, "between" and the small copy

@@ -89,7 +89,7 @@ TEST_F(HistoryListJourney, ADeletedRowLeavesTheScreenBeforeTheHistoryIsRewritten
 
   press("Delete");
   ASSERT_TRUE(wait_for([&] { return control_rect("history-confirm-accept").has_value(); })) << "no confirmation";
-  std::this_thread::sleep_for(600ms);  // the confirmation puts the focus on its cancel button first
+  ASSERT_TRUE(wait_for_focus("history-confirm-cancel")) << "the confirmation never took the keys";
   press("Tab");
   press("space");
   ASSERT_TRUE(wait_for([&] { return !row_shown(item_id(0)); }, 20s)) << "the deleted row is still shown";

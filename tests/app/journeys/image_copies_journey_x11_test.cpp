@@ -136,7 +136,7 @@ TEST_F(ImageCopiesJourney, AQtImageIsOneImageInTheHistoryPushesNothingOutAndIsOf
   // Copied back from the history with the keyboard, the image is on the clipboard again.
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   press("Down");
   press("Return");
   ASSERT_TRUE(wait_for([] {
@@ -146,7 +146,7 @@ TEST_F(ImageCopiesJourney, AQtImageIsOneImageInTheHistoryPushesNothingOutAndIsOf
   const auto bmp = test::xclip_paste("image/bmp");
   ASSERT_TRUE(bmp.has_value());
   EXPECT_EQ(bmp->size(), 54u + 1920u * 1080u * 4u);
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1s);  // proves that the copy back adds no item
   EXPECT_EQ(history_items(), 7u);
 }
 
@@ -165,7 +165,7 @@ TEST_F(ImageCopiesJourney, AnImageCopiedBackFromTheHistoryIsOfferedAsAPngOfTheSa
 
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   press("Down");
   press("Return");
   // xclip offers only image/png: a BMP as well means the copy back is ours.
@@ -185,7 +185,7 @@ TEST_F(ImageCopiesJourney, AnImageCopiedBackFromTheHistoryIsOfferedAsAPngOfTheSa
   const auto decoded = pixels(*pasted);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_TRUE(*decoded == pixels(copied).value());
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1s);  // proves that the copy back adds no item
   EXPECT_EQ(history_items(), 2u);
 }
 

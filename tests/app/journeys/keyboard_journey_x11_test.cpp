@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/journeys/program_journey.h"
 
 namespace rararodar {
@@ -28,21 +30,17 @@ class KeyboardJourney : public ProgramJourney {
   void start_with_copies(const std::vector<std::string>& copies) {
     program_ = start_child({RARARODAR_EXECUTABLE});
     ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-    for (const std::string& text : copies) {
-      ASSERT_TRUE(test::xclip_copy(text));
-      std::this_thread::sleep_for(600ms);
-    }
+    for (const std::string& text : copies) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
   }
   void show_with(const std::string& hotkey) {
     press(hotkey);
     ASSERT_TRUE(wait_for([&] { return window_shown(); })) << hotkey << " showed nothing";
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(wait_for_keys()) << hotkey << " left the keys elsewhere";
   }
   void open_palette_with(const std::string& query) {
     press("ctrl+shift+p");
-    std::this_thread::sleep_for(500ms);
-    (void)run({"xdotool", "type", "--delay", "30", query});
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(wait_for_focus(kPaletteField)) << "the palette's field never had the focus";
+    ASSERT_TRUE(type_palette_query(query)) << "the palette's field shows \"" << control_text(kPaletteField) << "\"";
   }
   void screenshot(const std::string& name) {
     (void)run({"import", "-window", "root", (screenshot_folder() / (name + ".png")).string()});
@@ -51,9 +49,9 @@ class KeyboardJourney : public ProgramJourney {
     const auto control = control_rect(name);
     return control && control->visible;
   }
+  // Types into the control that holds the keys and waits until it shows the text.
   void type(const std::string& text) {
-    (void)run({"xdotool", "type", "--delay", "30", text});
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(type_into_focus(text)) << "the focused control shows \"" << control_text("focused-control") << "\", not \"" << text << "\"";
   }
   std::string data_file(const std::string& name) {
     std::ifstream in(home_.path() / "data" / "Rararodar" / name);
@@ -66,7 +64,7 @@ class KeyboardJourney : public ProgramJourney {
     ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+s"));
     ASSERT_NO_FATAL_FAILURE(click_control("snippet-add"));
     ASSERT_TRUE(wait_for([&] { return shown("snippet-form-dialog"); }));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(wait_for_focus("snippet-title-input")) << "the title field never had the keys";
   }
   // Opens the settings page from the navigation.
   void open_settings() {
@@ -82,7 +80,7 @@ class KeyboardJourney : public ProgramJourney {
         << "the hidden window kept its content";
   }
   static bool clipboard_stays(const std::string& text) {
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(1500ms);  // proves that nothing is copied for a while
     return test::xclip_paste() == std::optional<std::string>(text);
   }
   static bool clipboard_becomes(const std::string& text) {
@@ -104,13 +102,13 @@ TEST_F(KeyboardJourney, ReturnInAPaletteWithNothingToRunLeavesThePageBehindAlone
   screenshot("palette-no-match-return");
   // The palette goes with Escape; then Return is the page's again.
   press("Escape");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for([&] { return !shown(kPaletteField) && control_rect("focused-control").has_value(); }))
+      << "Escape left the palette open";
   press("Return");
   EXPECT_TRUE(clipboard_becomes("older words")) << test::xclip_paste().value_or("<nothing>");
 
   // Home: a transformation is selected; the palette's only match is disabled (the text is no JSON).
-  ASSERT_TRUE(test::xclip_copy("keep these words"));
-  std::this_thread::sleep_for(600ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("keep these words"));
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
   press("Down");
   open_palette_with("Format JSON");
@@ -127,7 +125,7 @@ TEST_F(KeyboardJourney, TheRowMenuCopiesAnUnpinnedHistoryRowWithReturn) {
   const std::string window = first_line(program_window_ids(true));
   // Rows are 30 high from y 97 of the window, newest first: the older copy is the second row.
   (void)run({"xdotool", "mousemove", "--window", window, "420", "142", "click", "3"});
-  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(wait_for_focus("row_context_menu_focus")) << "the row menu did not take the keys: " << focused_control_path();
   screenshot("history-row-menu");
   press("Return");
   EXPECT_TRUE(clipboard_becomes("older words")) << test::xclip_paste().value_or("<nothing>");
@@ -174,8 +172,7 @@ TEST_F(KeyboardJourney, AWindowWhoseContentWasLetGoComesBackWithTheNewCopiesAndT
   ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
   ASSERT_TRUE(wait_for([&] { return !control_rect("root_focus_scope").has_value(); }, 30s))
       << "the hidden window kept its content";
-  ASSERT_TRUE(test::xclip_copy("copied while hidden"));
-  std::this_thread::sleep_for(600ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("copied while hidden"));
 
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
   screenshot("history-after-content-rebuilt");
@@ -220,7 +217,7 @@ TEST_F(KeyboardJourney, TheSnippetsPageKeysSelectAndCopyASavedSnippet) {
   for (int i = 0; i < 7; ++i) press("Tab");  // past the placeholders and the memo to "保存"
   press("Return");
   ASSERT_TRUE(wait_for([&] { return !shown("snippet-form-dialog"); })) << "Return on \"保存\" saved nothing";
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for_focus("snippets_page")) << "the page did not take the keys back: " << focused_control_path();
   press("Down");
   press("ctrl+c");
   screenshot("snippet-copied-by-key");
@@ -265,8 +262,7 @@ TEST_F(KeyboardJourney, TheHostApiReferenceScrollsWithTheWheelAndTheKeys) {
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
   ASSERT_NO_FATAL_FAILURE(open_settings());
   ASSERT_NO_FATAL_FAILURE(click_control("macro-add"));
-  ASSERT_TRUE(wait_for([&] { return shown("macro-name"); }));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(wait_for_focus("macro-name")) << "the name field never had the keys";
   // The reference button is below the editor's fold: from the name field back past "×", "キャンセル" and
   // "保存" to it.
   press("shift+Tab");
@@ -275,7 +271,7 @@ TEST_F(KeyboardJourney, TheHostApiReferenceScrollsWithTheWheelAndTheKeys) {
   press("shift+Tab");
   press("space");
   ASSERT_TRUE(wait_for([&] { return shown("macro-host-api-dialog"); })) << "no reference";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(settled_control("host_api_reference_root", 20s)) << "the reference did not settle";
   const auto top = [&] {
     const auto page = control_rect("host_api_reference_root");
     return page ? page->rect.y : -1;
@@ -303,7 +299,8 @@ TEST_F(KeyboardJourney, TheHostApiReferenceScrollsWithTheWheelAndTheKeys) {
   EXPECT_TRUE(wait_for([&] { return top() < wheeled; }, 20s)) << "Page Down did not scroll the reference";
   press("Down");
   press("End");
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(wait_for([&] { return top() < wheeled; }, 20s)) << "End did not scroll the reference";
+  (void)settled_control("host_api_reference_root");
   screenshot("host-api-reference-end");
   press("Home");
   EXPECT_TRUE(wait_for([&] { return top() == start; }, 20s)) << "Home did not go back to the top";
@@ -340,23 +337,22 @@ TEST_F(KeyboardJourney, AContentLetGoWhileHiddenComesBackScrolledWhereTheUserLef
   const Point over = page->rect.centre();
   (void)run({"xdotool", "mousemove", std::to_string(over.x), std::to_string(over.y), "sleep", "0.2", "click",
              "--repeat", "20", "--delay", "50", "5"});
-  std::this_thread::sleep_for(500ms);
   (void)run({"xdotool", "mousemove", "0", "1079"});
+  const auto scrolled = settled_control("macro-add");
   screenshot("settings-wheeled");
-  const auto scrolled = control_rect("macro-add");
   ASSERT_TRUE(scrolled && scrolled->in_view()) << "the wheel did not bring the macros into view: "
                                                << (scrolled ? *scrolled : ControlRect{});
   ASSERT_NO_FATAL_FAILURE(hide_until_the_content_goes());
   // The palette's hotkey shows the window on the page it was left on; Escape closes the palette.
   press("ctrl+shift+p");
   ASSERT_TRUE(wait_for([&] { return window_shown(); }));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(wait_for_focus(kPaletteField)) << "the palette's field never had the focus";
   press("Escape");
-  std::this_thread::sleep_for(500ms);
-  screenshot("settings-after-content-rebuilt");
-  const auto back = control_rect("macro-add");
-  EXPECT_TRUE(back && back->rect == scrolled->rect)
+  ASSERT_TRUE(wait_for([&] { return !shown(kPaletteField); })) << "Escape left the palette open";
+  std::optional<ControlRect> back;
+  EXPECT_TRUE(wait_for([&] { return (back = settled_control("macro-add")) && back->rect == scrolled->rect; }, 20s))
       << "the settings page came back elsewhere: " << (back ? *back : ControlRect{}) << " for " << *scrolled;
+  screenshot("settings-after-content-rebuilt");
 }
 
 TEST_F(KeyboardJourney, AHistoryListLetGoWhileHiddenComesBackScrolledToItsSelectedRow) {
@@ -364,23 +360,28 @@ TEST_F(KeyboardJourney, AHistoryListLetGoWhileHiddenComesBackScrolledToItsSelect
   for (int i = 0; i < 24; ++i) copies.push_back("copy number " + std::to_string(i));
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  for (const std::string& text : copies) {
-    ASSERT_TRUE(test::xclip_copy(text));
-    std::this_thread::sleep_for(400ms);
-  }
-  std::this_thread::sleep_for(6500ms);  // the last copy's notice is gone
+  for (const std::string& text : copies) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
+  const auto items = nlohmann::json::parse(data_file("history.json"), nullptr, false);
+  ASSERT_TRUE(items.is_array() && items.size() >= copies.size()) << items.dump();
+  const std::string oldest_row = "history-row-" + items.back().value("Id", "");
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
   (void)run({"xdotool", "mousemove", "0", "1079"});  // no row under the pointer
+  ASSERT_TRUE(wait_for([&] { return !shown("notification_toast"); }, 30s)) << "the last copy's notice stays";
   // End selects the oldest row, at the list's bottom.
   press("End");
-  std::this_thread::sleep_for(500ms);
+  std::optional<ControlRect> oldest;
+  ASSERT_TRUE(wait_for([&] { return (oldest = settled_control(oldest_row)) && oldest->in_view(); }, 20s))
+      << "End did not bring the oldest row into view";
   const auto list = control_rect("history-list");
   ASSERT_TRUE(list.has_value());
   const auto before = screenshot_folder() / "history-list-before-hide.png";
   (void)run({"import", "-window", "root", before.string()});
   ASSERT_NO_FATAL_FAILURE(hide_until_the_content_goes());
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(wait_for([&] {
+    const auto back = settled_control(oldest_row);
+    return back && back->rect == oldest->rect;
+  }, 20s)) << "the oldest row came back elsewhere";
   const auto after = screenshot_folder() / "history-list-after-content-rebuilt.png";
   (void)run({"import", "-window", "root", after.string()});
   // The list's rows look as they were left, the selected one among them (up to their times, which the
@@ -407,7 +408,7 @@ TEST_F(KeyboardJourney, TheSearchFieldsMenuCutsAndPastesByKeys) {
       << "the search field holds \"" << control_text("search-input") << "\"";
   press("ctrl+a");
   press("Menu");
-  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(wait_for_focus("text-menu-cut")) << "the Menu key opened no menu: " << focused_control_path();
   screenshot("search-field-menu");
   press("Return");
   EXPECT_TRUE(clipboard_becomes("alpha")) << test::xclip_paste().value_or("<nothing>");
@@ -415,7 +416,7 @@ TEST_F(KeyboardJourney, TheSearchFieldsMenuCutsAndPastesByKeys) {
       << "the search field holds \"" << control_text("search-input") << "\"";
 
   press("shift+F10");
-  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(wait_for_focus("text-menu-paste")) << "Shift+F10 opened no menu: " << focused_control_path();
   screenshot("search-field-menu-paste");
   press("Return");
   EXPECT_TRUE(wait_for([&] { return control_text("search-input") == "alpha"; }))

@@ -138,8 +138,9 @@ TEST_F(MacroEditorJourney, TheNameHeaderSortsTheMacroTable) {
   };
   ASSERT_EQ(shown_order(), "beta Alpha gamma");
   ASSERT_NO_FATAL_FAILURE(click_control("settings-jump-macro"));
+  const std::string jump = focused_control_path();
   press("Tab");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for([&] { return focused_control_path() != jump; })) << "Tab left the keys on " << jump;
   press("space");
   EXPECT_TRUE(wait_for([&] { return shown_order() == "Alpha beta gamma"; }, 20s))
       << shown_order() << " " << shot("macro-sort-ascending.png");
@@ -208,7 +209,7 @@ TEST_F(MacroEditorJourney, ADamagedStoreSaysWhatHappenedAndKeepsItsFiles) {
     ASSERT_TRUE(script);
     (void)run({"xdotool", "mousemove", std::to_string(script->rect.x + 40), std::to_string(script->rect.y + 20), "sleep",
                "0.2", "click", "1"});
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(wait_for_focus("macro-script")) << "the click left the keys on " << focused_control_path();
     (void)run({"xdotool", "type", "--delay", "20", "return input"});
     ASSERT_TRUE(wait_for([&] { return control_text("macro-script") == "return input"; }, 20s))
         << control_text("macro-name") << " / " << control_text("macro-script") << " " << shot("damaged-typed.png");

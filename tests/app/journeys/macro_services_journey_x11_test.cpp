@@ -98,7 +98,7 @@ TEST_F(MacroServicesJourney, BrowserOpenRefusesWhatIsNotAWebAddressAndOpensNothi
       "try { browser.open('file:///etc/passwd'); return 'opened' } catch (e) { return 'refused' }"));
 
   ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "anything"));
-  std::this_thread::sleep_for(3s);
+  std::this_thread::sleep_for(3s);  // proves that the failed run publishes nothing
   EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "anything") << "a failed run publishes nothing";
   EXPECT_FALSE(std::filesystem::exists(opened()));
 }
@@ -150,7 +150,10 @@ TEST_F(MacroServicesJourney, SaveFileAsksWithTheProgramsDialogAndTheMacroWritesW
       << title->output;
   (void)run({"import", "-window", "root", (screenshot_folder() / "save-file-dialog.png").string()});
   (void)run({"xdotool", "windowactivate", "--sync", dialog});
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for([&] {
+    const auto active = run({"xdotool", "getactivewindow"});
+    return active && first_line(active->output) == dialog;
+  }, 20s)) << "the save dialog never became active";
   press("ctrl+a");
   (void)run({"xdotool", "type", "--delay", "20", chosen.string()});
   press("Return");
@@ -189,7 +192,7 @@ TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMac
       << control_text("status-text") << " | " << control_text("notification_message") << " | "
       << control_text("macro-approval-state");
   (void)run({"import", "-window", "root", (screenshot_folder() / "emergency-stop-folder.png").string()});
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1s);  // proves that the stopped run publishes nothing
   EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "copied before");
 }
 
@@ -198,8 +201,7 @@ TEST_F(MacroServicesJourney, AClickOnAMacrosRowInTheHomeListRunsIt) {
   ASSERT_NO_FATAL_FAILURE(save_macro("zebra-click", "Zebra Click", "return '[' + input + ']'"));
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  ASSERT_TRUE(test::xclip_copy("clicked"));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("clicked"));
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
   ASSERT_NO_FATAL_FAILURE(click_control("transform-choice-Macro::zebra-click"));
@@ -212,8 +214,7 @@ TEST_F(MacroServicesJourney, TheHtmlPreviewRowHandsItsPageToTheDesktopOpener) {
   put_opener_on_path();
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  ASSERT_TRUE(test::xclip_copy("https://example.com/page", "text/html"));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("https://example.com/page", "text/html"));
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
   ASSERT_NO_FATAL_FAILURE(click_control("transform-choice-html.browser.preview"));

@@ -28,7 +28,7 @@ class ModalDialogJourney : public SettingsJourney {
   void keys_stay_inside(const std::string& dialog, const std::string& key, int times) {
     for (int step = 1; step <= times; ++step) {
       press(key);
-      std::this_thread::sleep_for(150ms);
+      std::this_thread::sleep_for(150ms);  // proves that the key does not take the focus out
       ASSERT_TRUE(gets_keys(dialog)) << key << " " << step << " left \"" << dialog << "\": " << shot("keys-left.png");
     }
   }
@@ -40,7 +40,7 @@ class ModalDialogJourney : public SettingsJourney {
   }
   static bool clipboard_is(const std::string& text) { return test::xclip_paste() == std::optional<std::string>(text); }
   static bool clipboard_stays(const std::string& text) {
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(1500ms);  // proves that nothing is copied for a while
     return clipboard_is(text);
   }
   std::string settings_text() const {
@@ -53,13 +53,12 @@ TEST_F(ModalDialogJourney, ADeleteConfirmationKeepsItsKeysWhilePageHotkeysArePre
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
   for (const char* copied : {"alpha", "beta"}) {
-    ASSERT_TRUE(test::xclip_copy(copied));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait(copied));
   }
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
   window_ = first_line(program_window_ids(true));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   press("Down");
   press("Delete");
   ASSERT_TRUE(gets_keys("history-confirm-cancel")) << shot("confirm-not-focused.png");
@@ -67,7 +66,7 @@ TEST_F(ModalDialogJourney, ADeleteConfirmationKeepsItsKeysWhilePageHotkeysArePre
   // The snippets and home hotkeys and the palette's: the window stays as it is, the question and its focus too.
   for (const char* hotkey : {"ctrl+shift+s", "ctrl+shift+v", "ctrl+shift+p"}) {
     press(hotkey);
-    std::this_thread::sleep_for(800ms);
+    std::this_thread::sleep_for(800ms);  // proves that the hotkey leaves the question alone
     EXPECT_TRUE(has_keys("history-confirm-cancel")) << hotkey << " took the keys: " << shot("confirm-after-hotkey.png");
   }
   EXPECT_TRUE(shown("history-list")) << "the page behind the question changed";
@@ -174,8 +173,7 @@ TEST_F(ModalDialogJourney, TheApprovalQuestionKeepsItsKeysClosesWithOneEscapeAnd
   ASSERT_NO_FATAL_FAILURE(save_macro("zebra-id", "Zebra Id", "return process.runAdvanced('/usr/bin/id', ['-un']);"));
   ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
   ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
-  ASSERT_TRUE(test::xclip_copy("first"));
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("first"));
 
   const auto ask = [&] {
     for (int attempt = 0; attempt < 3 && !shown("macro-definition-approval-dialog"); ++attempt) {
@@ -190,7 +188,7 @@ TEST_F(ModalDialogJourney, TheApprovalQuestionKeepsItsKeysClosesWithOneEscapeAnd
 
   // The palette's hotkey opens no palette over the question, and Tab and Return stay with it.
   press("ctrl+shift+p");
-  std::this_thread::sleep_for(1000ms);
+  std::this_thread::sleep_for(1000ms);  // proves that no palette opens over the question
   EXPECT_FALSE(shown(kPaletteField)) << shot("approval-palette.png");
   EXPECT_TRUE(has_keys("macro-definition-approval-cancel"));
   keys_stay_inside("macro-definition-approval-dialog", "Tab", 4);
@@ -199,7 +197,7 @@ TEST_F(ModalDialogJourney, TheApprovalQuestionKeepsItsKeysClosesWithOneEscapeAnd
   // One Escape closes it; no question without a definition is left behind.
   press("Escape");
   EXPECT_TRUE(wait_for([&] { return !shown("macro-definition-approval-dialog"); })) << shot("approval-stays.png");
-  std::this_thread::sleep_for(1000ms);
+  std::this_thread::sleep_for(1000ms);  // proves that no second question follows
   EXPECT_FALSE(shown("macro-definition-approval-dialog")) << control_text("macro-definition-approval-id");
   EXPECT_TRUE(clipboard_is("first")) << "nothing runs without the approval";
 
@@ -221,10 +219,11 @@ TEST_F(ModalDialogJourney, AFailedMacroRunFromThePaletteLeavesItsNoticeOnTheSett
   // The macro section in view, as its jump button shows it.
   ASSERT_TRUE(tab_to("settings-jump-macro")) << shot("jump-not-reached.png");
   press("Return");
-  std::this_thread::sleep_for(800ms);
+  std::optional<ControlRect> macros;
+  ASSERT_TRUE(wait_for([&] { return (macros = settled_control("macro-add")) && macros->in_view(); }, 20s))
+      << "the jump did not show the macros: " << shot("jump-nowhere.png");
   // The copy's own notice may still be up when the failure comes: the failure's gets its whole time.
-  ASSERT_TRUE(test::xclip_copy("some text"));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("some text"));
 
   palette("Zebra");
   const auto failure_shown = [&] {
@@ -232,7 +231,7 @@ TEST_F(ModalDialogJourney, AFailedMacroRunFromThePaletteLeavesItsNoticeOnTheSett
            control_text("notification_message").starts_with("マクロを実行できませんでした");
   };
   ASSERT_TRUE(wait_for(failure_shown, 20s)) << control_text("notification_message") << " " << shot("notice-none.png");
-  std::this_thread::sleep_for(4500ms);
+  std::this_thread::sleep_for(4500ms);  // proves that the failure's notice gets its whole time
   EXPECT_TRUE(failure_shown()) << "the notice went within 4.5 s: " << shot("notice-gone.png");
   EXPECT_TRUE(shown("macro-add")) << "the settings page is no longer shown";
   shot("notice-on-settings.png");

@@ -45,9 +45,8 @@ std::string autostart_exec_line(const std::filesystem::path& entry) {
 
 TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart) {
   program_ = start_child({RARARODAR_EXECUTABLE});
-  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
+  ASSERT_TRUE(wait_for_started()) << "the program did not start";
   // Started resident: the window exists but is not shown.
-  std::this_thread::sleep_for(500ms);
   EXPECT_FALSE(window_shown());
 
   for (const char* text : {"first copy", "second copy", "third copy"}) {
@@ -110,8 +109,7 @@ TEST_F(ProgramEndToEnd, StartsForAFreshAccountAndMakesItsPrivateDataFolder) {
     ::unsetenv("HOME");
   }
 
-  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(wait_for_started()) << "the program did not start";
   EXPECT_EQ(::waitpid(program_, nullptr, WNOHANG), 0) << "the program ended";
   EXPECT_TRUE(fs::is_regular_file(home / ".local" / "share" / "Rararodar" / "settings.json"));
   for (const fs::path& folder :
@@ -135,15 +133,15 @@ TEST_F(ProgramEndToEnd, WithAutoPasteOnACopiedRowLandsInTheTerminalThatHadTheFoc
   ASSERT_NO_FATAL_FAILURE(start_reading_terminal(received));
 
   ASSERT_TRUE(test::xclip_copy("an older copy\n"));
-  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(wait_for_history_text("an older copy")) << "the first copy was not recorded";
   ASSERT_TRUE(test::xclip_copy("pasted into the terminal\n"));
-  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(wait_for_history_text("pasted into the terminal")) << "the second copy was not recorded";
 
   // The history hotkey remembers the terminal as the paste target; Enter on the newest row copies it back,
   // hides the window and pastes into the terminal.
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for_focus("search-input")) << "the history's search field never had the focus";
   press("Down");
   press("Return");
   EXPECT_TRUE(wait_for([&] { return test::read_file_text(received) == "pasted into the terminal"; }))
@@ -156,11 +154,11 @@ TEST_F(ProgramEndToEnd, HtmlWithTextShowsBothFormatsAndATransformationPublishesI
   auto peer = X11TestPeer::start();
   ASSERT_NE(peer, nullptr);
   ASSERT_TRUE(peer->own_clipboard({{"text/html", "<b>bold</b> words"}, {"UTF8_STRING", "bold words"}}));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(wait_for_history_text("bold words")) << "the copy was not recorded";
 
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   // The page shows a "text" and an "HTML" format choice: a screenshot for a look, when asked for.
   if (const char* shots = std::getenv("RARARODAR_SCREENSHOT_DIR")) {
     (void)run({"import", "-window", "root", (std::filesystem::path(shots) / "home-html-and-text.png").string()});
@@ -168,13 +166,13 @@ TEST_F(ProgramEndToEnd, HtmlWithTextShowsBothFormatsAndATransformationPublishesI
 
   // The palette finds the upper-case transformation by name and runs it on the copied text.
   press("ctrl+shift+p");
-  std::this_thread::sleep_for(500ms);
-  (void)run({"xdotool", "type", "--delay", "30", "UPPER"});
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for_focus(kPaletteField)) << "the palette's field never had the focus";
+  ASSERT_TRUE(type_palette_query("UPPER")) << "the palette's field shows \"" << control_text(kPaletteField) << "\"";
   press("Return");
   EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("BOLD_WORDS"); }))
       << test::xclip_paste().value_or("<nothing>");
-  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(wait_for_history_text("BOLD_WORDS")) << "the result was not recorded";
+  std::this_thread::sleep_for(1s);  // proves that the result is not recorded a second time
   const std::string history = test::read_file_text(home_.path() / "data" / "Rararodar" / "history.json");
   const auto items = nlohmann::json::parse(history, nullptr, false);
   ASSERT_TRUE(items.is_array()) << history;
@@ -221,8 +219,11 @@ TEST_F(ProgramEndToEnd, AMacroMessageShowsItsWindowAndTheAnswerReachesTheScript)
       },
       20s))
       << "the message window never showed";
-  std::this_thread::sleep_for(500ms);
   (void)run({"xdotool", "windowactivate", "--sync", message_window});
+  ASSERT_TRUE(wait_for([&] {
+    const auto active = run({"xdotool", "getactivewindow"});
+    return active && first_line(active->output) == message_window && control_rect("focused-control").has_value();
+  }, 20s)) << "the message window never took the keys";
   press("Escape");  // the window's cancel
   EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("cancel"); }, 20s))
       << test::xclip_paste().value_or("<nothing>");
@@ -240,8 +241,7 @@ TEST_F(ProgramEndToEnd, AMacroMessageShowsItsWindowAndTheAnswerReachesTheScript)
 TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSession) {
   if (!x11_tray_running()) tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
   program_ = start_child({RARARODAR_EXECUTABLE});
-  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for_started()) << "the program did not start";
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
   ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
@@ -275,12 +275,14 @@ TEST_F(ProgramEndToEnd, SettingsTakeEffectAtOnceHotkeyThemeAndStartWithTheSessio
   // A new main hotkey: recorded in the page, grabbed once saved; the old combination does nothing.
   ASSERT_NO_FATAL_FAILURE(click_control("settings-hotkey-record"));
   press("ctrl+alt+k");
-  std::this_thread::sleep_for(2500ms);
+  const auto settings = home_.path() / "data" / "Rararodar" / "settings.json";
+  const auto saved = [&] { return test::read_file_text(settings).find("\"UiHotKey\": \"Ctrl+Alt+K\""); };
+  ASSERT_TRUE(wait_for([&] { return saved() != std::string::npos; }, 20s)) << test::read_file_text(settings);
 
   press("alt+F4");
   ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
   press("ctrl+shift+v");
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(1500ms);  // proves that the old combination shows nothing
   EXPECT_FALSE(window_shown()) << "the old main hotkey still shows the window";
   press("ctrl+alt+k");
   EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the new main hotkey showed nothing";
@@ -314,7 +316,6 @@ TEST_F(ProgramEndToEnd, AStartAndASettingsChangeRewriteAnAutoStartEntryWhoseProg
 
   std::ofstream(entry, std::ios::trunc) << "[Desktop Entry]\nType=Application\nName=Rararodar\n" << gone
                                         << "\nTerminal=false\n";
-  std::this_thread::sleep_for(500ms);
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
   ASSERT_NO_FATAL_FAILURE(click_control("settings-button"));
@@ -342,18 +343,8 @@ TEST_F(ProgramEndToEnd, ACustomAiCommandAsksForConsentAndThenCopiesTheProvidersA
   }
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  ASSERT_TRUE(test::xclip_copy("copied text"));
-  std::this_thread::sleep_for(800ms);
-
-  press("ctrl+shift+v");
-  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
-  std::this_thread::sleep_for(800ms);
-  press("ctrl+shift+p");
-  std::this_thread::sleep_for(500ms);
-  (void)run({"xdotool", "type", "--delay", "30", "Echo reply"});
-  std::this_thread::sleep_for(300ms);
-  press("Return");
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_NO_FATAL_FAILURE(run_from_palette("Echo reply", "copied text"));
+  EXPECT_TRUE(wait_for([&] { return control_rect("ai-consent-confirm").has_value(); }, 20s)) << "no consent question";
   EXPECT_EQ(ollama.connections(), 0) << "nothing is sent before the consent";
   if (const char* shots = std::getenv("RARARODAR_SCREENSHOT_DIR")) {
     (void)run({"import", "-window", "root", (std::filesystem::path(shots) / "custom-ai-consent.png").string()});

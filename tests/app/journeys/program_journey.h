@@ -18,6 +18,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,7 +36,8 @@ namespace rararodar {
 
 using namespace std::chrono_literals;
 
-inline bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+// Generous by default: a loaded machine takes seconds for what a quiet one does at once.
+inline bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (condition()) return true;
@@ -252,6 +254,62 @@ class ProgramJourney : public ::testing::Test {
   bool wait_for_history_text(const std::string& text, std::chrono::milliseconds limit = 20s) {
     const auto history = home_.path() / "data" / "Rararodar" / "history.json";
     return wait_for([&] { return test::read_file_text(history).find(text) != std::string::npos; }, limit);
+  }
+  // The texts of the stored history items, newest first; nothing while history.json cannot be read.
+  std::optional<std::vector<std::string>> stored_history_texts() {
+    const auto history = home_.path() / "data" / "Rararodar" / "history.json";
+    const auto items = nlohmann::json::parse(test::read_file_text(history), nullptr, false);
+    if (!items.is_array()) return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& item : items) {
+      const auto data = item.value("OriginalClipboardData", nlohmann::json::object());
+      const auto text = data.is_object() ? data.value("TextData", nlohmann::json()) : nlohmann::json();
+      texts.push_back(text.is_string() ? text.get<std::string>() : "");  // an image or files: no text
+    }
+    return texts;
+  }
+  // Copies `text` with xclip and waits until the program has stored it as its newest history item. Call
+  // inside ASSERT_NO_FATAL_FAILURE.
+  void copy_and_wait(const std::string& text) {
+    ASSERT_TRUE(test::xclip_copy(text));
+    ASSERT_TRUE(wait_for([&] {
+      const auto texts = stored_history_texts();
+      return texts && !texts->empty() && texts->front() == text;
+    }, 20s)) << text << " is not stored first";
+  }
+  // Copies `data` as `target` (an image, a page) and waits until the program has stored a new newest item.
+  // Call inside ASSERT_NO_FATAL_FAILURE.
+  void copy_and_wait(std::string_view data, const std::string& target) {
+    const auto history = home_.path() / "data" / "Rararodar" / "history.json";
+    const auto newest_id = [&] {
+      const auto items = nlohmann::json::parse(test::read_file_text(history), nullptr, false);
+      return items.is_array() && !items.empty() ? items[0].value("Id", "") : std::string();
+    };
+    const std::string before = newest_id();
+    ASSERT_TRUE(test::xclip_copy(data, target));
+    ASSERT_TRUE(wait_for([&] { return newest_id() != before; }, 20s)) << "the " << target << " copy is not stored";
+  }
+  // Types `text` into the control that holds the keys and waits until it shows the text.
+  bool type_into_focus(const std::string& text) {
+    (void)run({"xdotool", "type", "--delay", "30", text});
+    return wait_for([&] { return control_text("focused-control").find(text) != std::string::npos; }, 20s);
+  }
+  // Waits until the started program has its window and its UI thread answers. Its capture starts a moment
+  // later: copy_and_wait waits for that.
+  bool wait_for_started(std::chrono::milliseconds limit = 20s) {
+    return wait_for([&] { return !program_window_ids(false).empty(); }, limit) &&
+           wait_for([&] { return !ask_socket(control_socket(), "focused-control").empty(); }, limit);
+  }
+  // The object path of the control that holds the keys (for failure messages); empty when none does.
+  std::string focused_control_path() {
+    const auto answer = nlohmann::json::parse(ask_socket(control_socket(), "focused-control"), nullptr, false);
+    return answer.is_object() ? answer.value("object_path", "") : "";
+  }
+  // Waits until the program's shown window is the active one and one of its controls holds the keys: keys
+  // sent before that go elsewhere.
+  bool wait_for_keys(std::chrono::milliseconds limit = 20s) {
+    return wait_for_program_window_active(limit) &&
+           wait_for([&] { return control_rect("focused-control").has_value(); }, limit);
   }
   std::string control_text(const std::string& name) {
     const auto answer = nlohmann::json::parse(ask_socket(control_socket(), name), nullptr, false);

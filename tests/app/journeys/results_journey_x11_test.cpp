@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "app/journeys/program_journey.h"
 #include "macro/definitions/native_macro_store.h"
+#include "platform/x11/x11_test_peer.h"
 
 namespace rararodar {
 namespace {
@@ -70,13 +72,14 @@ TEST_F(ResultsJourney, ATransformationsResultIsTheHistorysFirstRowAtOnce) {
 
   // The history page's first row is the result: Enter on it copies it back (a stale list copies the input).
   press("ctrl+shift+alt+v");
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  ASSERT_TRUE(wait_for_focus("search-input")) << "the history's search field never had the focus";
   screenshot("history-after-transformation.png");
   press("Down");
   press("Return");
   ASSERT_TRUE(wait_for([&] { return !window_shown(); })) << "no row was copied";
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), result);
+  EXPECT_TRUE(wait_for([&] { return test::xclip_paste() == std::optional<std::string>(result); }))
+      << test::xclip_paste().value_or("<nothing>");
 }
 
 // The status line said the copy failed, whatever ended the run. A stored macro has no broker for
@@ -111,35 +114,34 @@ constexpr Point kMainHotkeyRecord{459, 1027 - kWheelNotches * 60};
 // the next keys pressed became the main hotkey.
 TEST_F(ResultsJourney, RecordingTheHeldMainHotkeyStoresItAndEndsTheRecording) {
   program_ = start_child({RARARODAR_EXECUTABLE});
-  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for_started()) << "the program did not start";
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
   const std::string window = first_line(program_window_ids(true));
   (void)run({"xdotool", "windowsize", "--sync", window, "1000", "1000"});
   (void)run({"xdotool", "windowmove", "--sync", window, "0", "0"});
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   click(window, kSettingsTab);
   click(window, kJumpGeneral);
   for (int notch = 0; notch < kWheelNotches; ++notch) {
     (void)run({"xdotool", "mousemove", "--window", window, "500", "600", "click", "5"});
   }
-  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(settled_control("settings-hotkey-record", 20s)) << "the page did not settle after the wheel";
 
   click(window, kMainHotkeyRecord);
   press("ctrl+shift+v");
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1s);  // proves that the held combination fires nothing
   // A fired hotkey would have brought the home page up; the settings tab stays the selected (dark) one.
   const auto shot = screenshot_folder() / "hotkey-recorded.png";
   (void)run({"import", "-window", window, shot.string()});
   EXPECT_LT(pixel_brightness(shot, kSettingsTabEdge), 0xA0) << "the page changed: the hotkey fired " << shot;
   press("ctrl+alt+k");  // reaches a field only if it still records
-  std::this_thread::sleep_for(2500ms);
+  std::this_thread::sleep_for(2500ms);  // proves that nothing is recorded and saved
 
   press("alt+F4");
   ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
   press("ctrl+alt+k");
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(1500ms);  // proves that the combination shows nothing
   EXPECT_FALSE(window_shown()) << "the recording went on past the held combination";
   press("ctrl+shift+v");
   EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey did not come back";
@@ -152,10 +154,16 @@ TEST_F(ResultsJourney, ASessionsEndRunsTheOrderedExit) {
     program_ = start_child({RARARODAR_EXECUTABLE});
     ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
     ASSERT_TRUE(wait_for([&] { return sockets_in_runtime_folder() > 0; })) << "no endpoint";
+    // The program captures once its start is done, which a loaded machine makes later than the endpoint.
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait("copied while running " + std::to_string(signal)));
     const std::string copied = "copied before the end " + std::to_string(signal);
-    // The X server reports the new owner before xclip returns; the signal follows at once, before the
-    // program may have read the copy.
+    // xclip returns before its background half takes the clipboard: the signal follows as soon as the X
+    // server reports the new owner, before the program may have read the copy.
+    auto watcher = X11TestPeer::start();
+    ASSERT_NE(watcher, nullptr);
+    const std::uint64_t seen = watcher->clipboard_owner_changes();
     ASSERT_TRUE(test::xclip_copy(copied));
+    ASSERT_TRUE(watcher->wait_for_clipboard_owner_changes_beyond(seen, 20s)) << "xclip never took the clipboard";
     ASSERT_EQ(::kill(program_, signal), 0);
     int status = -1;
     ASSERT_TRUE(wait_for([&] { return ::waitpid(program_, &status, WNOHANG) == program_; }, 30s)) << "still running";

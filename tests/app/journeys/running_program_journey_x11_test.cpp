@@ -40,13 +40,12 @@ class RunningProgramJourney : public ProgramJourney {
   pid_t reader_ = -1;
   void start_program() {
     program_ = start_child({RARARODAR_EXECUTABLE});
-    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(wait_for_started()) << "the program did not start";
   }
   void show_window() {
     press("ctrl+shift+v");
     ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   }
   void screenshot(const std::string& name) {
     (void)run({"import", "-window", "root", (screenshot_folder() / (name + ".png")).string()});
@@ -80,8 +79,7 @@ TEST_F(RunningProgramJourney, ScreenCaptureStartsTheRegionToolAndTakesTheImageIt
   ::setenv("PATH", (tools.string() + ":" + path).c_str(), 1);
   ASSERT_NO_FATAL_FAILURE(start_program());
   ::setenv("PATH", path.c_str(), 1);
-  ASSERT_TRUE(test::xclip_copy("before the capture"));
-  std::this_thread::sleep_for(600ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("before the capture"));
 
   ASSERT_NO_FATAL_FAILURE(show_window());
   // A loaded machine can take the first keys before the palette's field has the focus: try the way in again.
@@ -92,14 +90,13 @@ TEST_F(RunningProgramJourney, ScreenCaptureStartsTheRegionToolAndTakesTheImageIt
   for (int attempt = 0; attempt < 3 && !fs::exists(started); ++attempt) {
     if (attempt > 0) {
       press("Escape");
-      std::this_thread::sleep_for(500ms);
+      (void)wait_for([&] { return !palette_shown(); });
       if (!window_shown()) {
         ASSERT_NO_FATAL_FAILURE(show_window());
       }
     }
     press("ctrl+shift+p");
-    if (!wait_for(palette_shown)) continue;
-    std::this_thread::sleep_for(500ms);
+    if (!wait_for_focus(kPaletteField)) continue;
     if (!type_palette_query("画面キャプチャ開始")) continue;
     press("Return");
     (void)wait_for([&] { return fs::exists(started); });
@@ -114,7 +111,7 @@ TEST_F(RunningProgramJourney, ScreenCaptureStartsTheRegionToolAndTakesTheImageIt
     return fs::exists(data / "Images", error) && !fs::is_empty(data / "Images", error);
   };
   EXPECT_TRUE(wait_for(image_kept)) << read_text(data / "history.json");
-  std::this_thread::sleep_for(500ms);
+  (void)wait_for([&] { return !control_text("notification_message").empty(); }, 10s);  // for the screenshot
   screenshot("screen-capture-taken");
   if (const std::string copier_pid = read_text(copier); !copier_pid.empty()) ::kill(std::stoi(copier_pid), SIGTERM);
 }
@@ -136,7 +133,7 @@ TEST_F(RunningProgramJourney, TheQuickActionCardFollowsItsSwitchesAsSoonAsTheyAr
   press("alt+F4");
   ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
 
-  std::this_thread::sleep_for(1500ms);  // the program sees its window lose the focus
+  std::this_thread::sleep_for(1500ms);  // the program's 100 ms focus watch sees its window lose the focus
   ASSERT_TRUE(test::xclip_copy("a copy that gets its card"));
   const bool shown = wait_for([&] { return quick_action_card_shown(); });
   screenshot("quick-action-card-live");
@@ -150,9 +147,9 @@ TEST_F(RunningProgramJourney, TheQuickActionCardFollowsItsSwitchesAsSoonAsTheyAr
   press("alt+F4");
   ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
   ASSERT_TRUE(wait_for([&] { return !quick_action_card_shown(); }, 15s));
-  std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(test::xclip_copy("a copy that gets no card"));
-  std::this_thread::sleep_for(2s);
+  std::this_thread::sleep_for(1500ms);  // the program's 100 ms focus watch sees its window lose the focus
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("a copy that gets no card"));
+  std::this_thread::sleep_for(2s);  // proves that no card follows the stored copy
   EXPECT_FALSE(quick_action_card_shown()) << "the card still shows after it was turned off";
 }
 
@@ -169,24 +166,24 @@ TEST_F(RunningProgramJourney, ACopyMadeInOurOwnWindowGetsNoQuickActionCard) {
   ASSERT_TRUE(peer_->own_clipboard({{"UTF8_STRING", "gone before the start"}}));
   peer_.reset();
   ASSERT_NO_FATAL_FAILURE(start_program());
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1s);  // proves that no card comes at the start
   ASSERT_FALSE(quick_action_card_shown()) << "a card showed at the start";
 
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(wait_for_focus("search-input")) << "the search field never had the keys";
   (void)run({"xdotool", "type", "--delay", "30", "copied in our window"});
   press("ctrl+a");
   press("ctrl+c");
   ASSERT_TRUE(wait_for([] { return test::xclip_paste() == "copied in our window"; })) << "the search text was not copied";
   ASSERT_TRUE(wait_for([&] { return read_text(data / "history.json").find("copied in our window") != std::string::npos; }))
       << "the copy did not reach the history";
-  std::this_thread::sleep_for(2s);
+  std::this_thread::sleep_for(2s);  // proves that no card follows the stored copy
   screenshot("quick-action-own-window");
   EXPECT_FALSE(quick_action_card_shown()) << "a copy made in our own window got a card over it";
 
   ASSERT_NO_FATAL_FAILURE(start_reading_terminal(home_.path() / "received.txt"));
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(1500ms);  // the program's 100 ms focus watch sees the terminal take the focus
   ASSERT_TRUE(test::xclip_copy("copied in another program"));
   const bool shown = wait_for([&] { return quick_action_card_shown(); });
   screenshot("quick-action-other-window");
@@ -201,10 +198,8 @@ TEST_F(RunningProgramJourney, AutoPasteReachesAWindowThatNamesNoOwner) {
   fs::permissions(data, fs::perms::owner_all);
   std::ofstream(data / "settings.json") << R"({"AutoPasteEnabled": true})";
   ASSERT_NO_FATAL_FAILURE(start_program());
-  ASSERT_TRUE(test::xclip_copy("an older copy"));
-  std::this_thread::sleep_for(600ms);
-  ASSERT_TRUE(test::xclip_copy("pasted where no owner is named"));
-  std::this_thread::sleep_for(600ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("an older copy"));
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("pasted where no owner is named"));
 
   const fs::path received = home_.path() / "received.txt";
   const fs::path script = home_.path() / "reader.tcl";
@@ -222,11 +217,14 @@ TEST_F(RunningProgramJourney, AutoPasteReachesAWindowThatNamesNoOwner) {
   auto pid = run({"xprop", "-id", reader_window, "_NET_WM_PID"});
   ASSERT_TRUE(pid && pid->output.find("not found") != std::string::npos) << (pid ? pid->output : "");
   (void)run({"xdotool", "windowactivate", "--sync", reader_window});
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for([&] {
+    const auto active = run({"xdotool", "getactivewindow"});
+    return active && first_line(active->output) == reader_window;
+  })) << "the Tk window never became active";
 
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   press("Down");
   press("Return");
   EXPECT_TRUE(wait_for([&] { return read_text(received) == "pasted where no owner is named"; }))
@@ -237,8 +235,7 @@ TEST_F(RunningProgramJourney, AutoPasteReachesAWindowThatNamesNoOwner) {
 // coloured as suggestions are, above the rows that suit any text.
 TEST_F(RunningProgramJourney, ACopiedWebAddressLeadsTheListWithItsOpenTransformation) {
   ASSERT_NO_FATAL_FAILURE(start_program());
-  ASSERT_TRUE(test::xclip_copy("https://example.com/x"));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("https://example.com/x"));
   ASSERT_NO_FATAL_FAILURE(show_window());
   std::optional<ControlRect> open, plain;
   ASSERT_TRUE(wait_for([&] {
@@ -263,21 +260,22 @@ TEST_F(RunningProgramJourney, ABurstOfCopiesIsListedWholeAndInOrderOnTheOpenHist
   ASSERT_NO_FATAL_FAILURE(start_program());
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   const auto listed_items = [&] {
     const std::string state = control_text("history-state");
     constexpr std::string_view lead = "履歴: ";
     return state.starts_with(lead) ? std::atoi(state.c_str() + lead.size()) : 0;
   };
   // What was on the clipboard at the start may be listed too: counted from a copy of our own.
-  ASSERT_TRUE(test::xclip_copy("before the burst"));
-  ASSERT_TRUE(wait_for([&] { return listed_items() > 0; })) << control_text("history-state");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("before the burst"));
+  const auto stored_items = [&] { return static_cast<int>(stored_history_texts().value_or(std::vector<std::string>{}).size()); };
+  ASSERT_TRUE(wait_for([&] { return listed_items() > 0 && listed_items() == stored_items(); }))
+      << control_text("history-state");
   const int before = listed_items();
   constexpr int copies = 20;
   for (int n = 1; n <= copies; ++n) {
     ASSERT_TRUE(test::xclip_copy("burst " + std::to_string(n)));
-    std::this_thread::sleep_for(30ms);
+    std::this_thread::sleep_for(30ms);  // a burst: faster than the program lists them one by one
   }
   ASSERT_TRUE(wait_for([&] { return listed_items() == before + copies; }, 20s)) << control_text("history-state");
   screenshot("burst-listed");

@@ -108,13 +108,12 @@ class ScaledLayout : public ProgramJourney {
   }
   void start_program() {
     program_ = start_child({RARARODAR_EXECUTABLE});
-    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); }, 20s)) << "no window";
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(wait_for_started()) << "the program did not start";
   }
   void show_with(const std::string& hotkey) {
     press(hotkey);
     ASSERT_TRUE(wait_for([&] { return window_shown(); })) << hotkey << " showed nothing";
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   }
   std::filesystem::path screenshot(const std::string& name) {
     const auto file = screenshot_folder() / ("scaled-layout-" + name + ".png");
@@ -143,7 +142,7 @@ TEST_F(ScaledLayout, TheSnippetEditorScrollsItsFormAndKeepsItsButtons) {
   ASSERT_NO_FATAL_FAILURE(click_control("snippet-add"));
   const auto panel = settled("snippet-form-dialog");
   ASSERT_TRUE(panel) << "the editor did not open";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for_focus("snippet-title-input")) << "the title field never had the keys";
   screenshot("snippet-editor");
   for (const char* button : {"snippet-save", "snippet-form-cancel"}) {
     SCOPED_TRACE(button);
@@ -156,7 +155,7 @@ TEST_F(ScaledLayout, TheSnippetEditorScrollsItsFormAndKeepsItsButtons) {
 
   // Title, group, content, the five placeholder buttons: the ninth Tab reaches the memo.
   for (int i = 0; i < 8; ++i) press("Tab");
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_for_focus("snippet-memo-input")) << "the Tabs left the keys on " << focused_control_path();
   screenshot("snippet-editor-memo-focused");
   ASSERT_NO_FATAL_FAILURE(expect_seen_whole("snippet-memo-input"));
   ASSERT_NO_FATAL_FAILURE(expect_seen_whole("snippet-save"));
@@ -169,8 +168,7 @@ TEST_F(ScaledLayout, TheSnippetEditorScrollsItsFormAndKeepsItsButtons) {
 // clear of the actions pane's "操作メニュー".
 TEST_F(ScaledLayout, TheHomePreviewStaysInsideItsCard) {
   ASSERT_NO_FATAL_FAILURE(start_program());
-  ASSERT_TRUE(test::xclip_copy(R"({"name": "alpha", "items": [1, 2, 3], "nested": {"on": true}})"));
-  std::this_thread::sleep_for(800ms);
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait(R"({"name": "alpha", "items": [1, 2, 3], "nested": {"on": true}})"));
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
   const auto toggle = settled("clipboard-text-rich-toggle");
   ASSERT_TRUE(toggle) << "no rich preview for the JSON text";

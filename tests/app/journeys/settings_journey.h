@@ -33,14 +33,13 @@ class SettingsJourney : public ProgramJourney {
   // without scrolling.
   void start_and_show(int width = 1000, int height = 1060) {
     program_ = start_child({RARARODAR_EXECUTABLE});
-    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(wait_for_started()) << "the program did not start";
     press("ctrl+shift+v");
     ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
     window_ = first_line(program_window_ids(true));
     (void)run({"xdotool", "windowsize", "--sync", window_, std::to_string(width), std::to_string(height)});
     (void)run({"xdotool", "windowmove", "--sync", window_, "0", "0"});
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   }
   // Keys go to the active window: the program's, once the window manager has given it the focus.
   void activate() {
@@ -58,7 +57,7 @@ class SettingsJourney : public ProgramJourney {
     // A query the field never showed still ends in Return: the callers look for what it should have opened.
     (void)type_palette_query(query);
     press("Return");
-    std::this_thread::sleep_for(1000ms);
+    (void)wait_for([&] { return !shown(kPaletteField); }, 10s);  // what Return ran closed the palette
   }
   // Opens the settings page until the control named `name` is shown: from the navigation's button where it is
   // drawn, else from the palette. Typed text can lose its first character on a loaded machine ("定" alone finds
@@ -82,7 +81,7 @@ class SettingsJourney : public ProgramJourney {
   // Closes what a lost key left open; with nothing open the window hides, and the hotkey shows it again.
   void come_back() {
     press("Escape");
-    std::this_thread::sleep_for(500ms);
+    (void)wait_for([&] { return !window_shown(); }, 3s);  // it stays shown when the key closed something
     if (!window_shown()) press("ctrl+shift+v");
     (void)wait_for([&] { return window_shown(); });
   }

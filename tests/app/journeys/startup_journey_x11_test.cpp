@@ -154,7 +154,7 @@ TEST_F(StartupJourney, NothingCopiedAndACopyWhoseProgramQuitAreNoFailedSave) {
   press("ctrl+shift+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); }, 20s)) << "the main hotkey showed nothing";
   ASSERT_TRUE(wait_for([&] { return control_rect("status-text").has_value(); }, 20s)) << "no status line";
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1s);  // proves that no failure is said
   EXPECT_NE(control_text("status-text"), failed);
   EXPECT_NE(control_text("notification_message"), failed);
 
@@ -164,7 +164,7 @@ TEST_F(StartupJourney, NothingCopiedAndACopyWhoseProgramQuitAreNoFailedSave) {
   const std::string saved = "クリップボードのテキストを履歴へ保存しました。";
   ASSERT_TRUE(wait_for([&] { return control_text("status-text") == saved; }, 20s)) << control_text("status-text");
   peer_.reset();  // its window goes, and the clipboard with it
-  std::this_thread::sleep_for(2s);
+  std::this_thread::sleep_for(2s);  // proves that the status stays
   EXPECT_EQ(control_text("status-text"), saved);
   const auto shot = screenshot_folder() / "ownerless-clipboard.png";
   (void)run({"import", "-window", "root", shot.string()});
@@ -183,7 +183,10 @@ TEST_F(StartupJourney, ATakenHotkeyIsNamedOnStandardErrorAndInAWindow) {
   start_program();
   const std::string window = message_window();
   ASSERT_FALSE(window.empty()) << test::read_file_text(error_log());
-  std::this_thread::sleep_for(500ms);
+  (void)wait_for([&] {  // drawn, for the screenshot
+    const auto attributes = run({"xwininfo", "-id", window});
+    return attributes && attributes->output.find("IsViewable") != std::string::npos;
+  }, 10s);
   const auto shot = screenshot_folder() / "taken-hotkey.png";
   (void)run({"import", "-window", "root", shot.string()});
 
@@ -240,7 +243,7 @@ TEST_F(StartupJourney, WithoutATrayTheNoticeIsANotificationElseTheWindowShowsOnI
   const std::string notice = "Rararodar\tCtrl + Shift + V で画面を表示できます。\n";
   EXPECT_TRUE(wait_for([&] { return test::read_file_text(notices_log()) == notice; }, 30s))
       << test::read_file_text(notices_log()) << test::read_file_text(error_log());
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1s);  // proves that the window stays hidden
   EXPECT_FALSE(window_shown()) << "a notice that reached the notification server also showed the window";
   EXPECT_EQ(end_with(SIGTERM), 0);
 

@@ -153,7 +153,7 @@ TEST_F(CaptureRoadTest, TransformationResultIsPastedElsewhereAndStoredOnce) {
   // Changes are handled in order: once the later copy is stored, the own publish was seen too.
   ASSERT_TRUE(xclip_copy("later"));
   ASSERT_TRUE(wait_for_item_count(3));
-  std::this_thread::sleep_for(200ms);
+  std::this_thread::sleep_for(200ms);  // nothing more may come
 
   EXPECT_EQ(stored_texts(), (std::vector<std::string>{"later", "RESULT", "there before the start"}));
   std::lock_guard lock(statuses_mutex_);

@@ -33,7 +33,7 @@ class ManualClock final : public Clock {
 };
 
 // Reports the numbers the test gives it, the way the clipboard thread does.
-class ReportingSource final : public ClipboardUpdateSource {
+class ReportingSource : public ClipboardUpdateSource {
  public:
   uint32_t sequence_number() override { return 0; }
   std::optional<ClipboardUpdateListenerId> add_update_listener(std::function<void(uint32_t)> on_update) override {
@@ -283,18 +283,11 @@ TEST_F(ClipboardWorkflowTest, StoppedCaptureThreadTakesTheNumbersAlreadyReceived
 TEST_F(ClipboardWorkflowTest, StoppingCaptureStoresTheCopyTheClipboardHadNotReportedYet) {
   use_history_service();
   // Reports a change only when asked to catch up, like a clipboard thread that has not read its event yet.
-  class LateSource final : public ClipboardUpdateSource {
+  class LateSource final : public ReportingSource {
    public:
-    uint32_t sequence_number() override { return 0; }
-    std::optional<ClipboardUpdateListenerId> add_update_listener(std::function<void(uint32_t)> on_update) override {
-      report = std::move(on_update);
-      return 1;
-    }
-    bool remove_update_listener(ClipboardUpdateListenerId) override { return true; }
     void catch_up() override {
       if (unread) report(*std::exchange(unread, std::nullopt));
     }
-    std::function<void(uint32_t)> report;
     std::optional<uint32_t> unread;
   };
   LateSource source;

@@ -272,7 +272,9 @@ def check_macro_editor(program, failures):
                 if name not in combos:
                     failures.append("the custom AI editor has no combo box named %r; named: %s" % (name, sorted(combos)))
             seen_custom_ai.append(True)
-            check_dialog(program, failures, "the custom AI editor", "新しいAIコマンド")
+            editor = check_dialog(program, failures, "the custom AI editor", "新しいAIコマンド")
+            if editor is not None and check_custom_ai_delete(program, failures, editor):
+                continue  # saved and closed: no Esc, which would hide the window
         key("Escape")
     if not card:
         app = program.application()
@@ -304,6 +306,28 @@ def check_macro_editor(program, failures):
     if typed and check_dialog(program, failures, "the discard question", "変更の破棄") is not None:
         press_button(program, "破棄して閉じる")
     wait_for(lambda: not program.find("panel", "クリップボード・マクロ"), 5)
+
+
+def check_custom_ai_delete(program, failures, editor):
+    """A command saved from the open custom AI editor; its row's delete button asks the settings page's delete
+    question. False when the editor could not save, and is still open."""
+    typed = type_into(program, editor, "Custom AI command name", "a11ycmd") and \
+        type_into(program, editor, "Custom AI prompt template", "Summarize {0}")
+    save = within(program, editor, "push button", "保存")
+    if not typed or save is None:
+        failures.append("the custom AI editor cannot be filled in and saved")
+        return False
+    save.queryAction().doAction(0)
+    if not wait_for(lambda: not find_frame(program, "新しいAIコマンド", 0), 5):
+        failures.append("the custom AI editor does not close on saving")
+        return False
+    if not press_button(program, "a11ycmdを削除"):
+        failures.append("the saved custom AI command has no delete button")
+        return True
+    check_dialog(program, failures, "the settings delete question", "削除の確認")
+    key("Escape")
+    wait_for(lambda: not find_frame(program, "削除の確認", 0), 5)
+    return True
 
 
 FRAME_ROLES = ("panel", "grouping", "dialog", "frame", "window", "filler")

@@ -170,8 +170,10 @@ TEST(PreviewDialog, MarkdownRowsByKindAndStyle) {
   }
   QQuickItem* quote = w.item("clipboard-markdown-block-1");
   EXPECT_EQ(quote->findChild<QQuickItem*>("markdown_prefix")->mapToItem(quote, QPointF(0, 0)).x(), 12);
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(quote)->text(QAccessible::Name), "said");
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(w.item("clipboard-markdown-block-4"))->text(QAccessible::Name), "");
+  // A row is read as all its runs, and an empty one still by a name.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(quote)->text(QAccessible::Name), "saidhere");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(w.item("clipboard-markdown-block-4"))->text(QAccessible::Name),
+            "Blank line");
   QQuickItem* code = w.item("clipboard-markdown-block-2");
   EXPECT_EQ(code->property("color").value<QColor>(), QColor("#1C1C1C"));
   EXPECT_EQ(code->property("radius").toReal(), 4);

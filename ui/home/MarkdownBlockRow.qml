@@ -29,7 +29,7 @@ Rectangle {
     radius: kind === "code-block" ? 4 : 0
     implicitWidth: cells.implicitWidth + left_padding + 8
     Accessible.role: Accessible.ListItem
-    Accessible.name: run_count > 0 ? runs[0].text : ""
+    Accessible.name: run_count > 0 ? runs.map(styled => styled.text).join("") : "Blank line"
 
     component MarkdownPrefix: Text {
         textFormat: Text.PlainText

@@ -13,6 +13,7 @@ wizard holds it back, and the test-run controls of the test build can be reached
 Usage: accessibility_x11_test.py PROGRAM. Needs DISPLAY. Exits 77 (skipped) only when no AT-SPI bus can
 be started."""
 
+import json
 import os
 import re
 import shutil
@@ -102,12 +103,26 @@ class Program:
                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             wait_for(tray_shown, 15)
         # Copied JSON, so the home page's detail field has text and the JSON preview can open.
+        self.copy('{"copied": ["a line", 2]}')
+        # A provider complete enough that the Smart Actions consent box asks; nothing listens on its port.
+        settings_folder = os.path.join(self.home, "data", "Rararodar")
+        os.makedirs(settings_folder, mode=0o700)
+        with open(os.path.join(settings_folder, "settings.json"), "w", encoding="utf-8") as out:
+            json.dump({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": "http://127.0.0.1:9",
+                       "OllamaModelId": "llama3"}, out)
+        self.process = subprocess.Popen([executable], env=env)
+
+    # `text` owned on the clipboard by a new owner; the last one lets go of it.
+    def copy(self, text):
+        previous = self.owner
         self.owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.owner.stdin.write('{"copied": ["a line", 2]}'.encode())
+        self.owner.stdin.write(text.encode())
         self.owner.stdin.close()
         time.sleep(0.5)
-        self.process = subprocess.Popen([executable], env=env)
+        if previous is not None and previous.poll() is None:
+            previous.terminate()
+            previous.wait(timeout=10)
 
     def close(self):
         for child in (self.process, self.owner, self.tray_host, self.window_manager):
@@ -222,6 +237,17 @@ def check_settings_states(program, failures):
                 failures.append("%s is drawn %s but reports %s=%s" % (
                     program.describe(node), "enabled" if drawn_enabled else "disabled", bit_name,
                     state.contains(bit)))
+    # Ticking the consent box asks before anything is sent; Esc leaves it unticked.
+    # The box is further down the page: focused, it is scrolled into view, and Space ticks it.
+    consent[0].queryComponent().grabFocus()
+    time.sleep(0.5)
+    key("space")
+    if check_dialog(program, failures, "the AI consent question", "AI送信の確認") is None:
+        subprocess.run(["import", "-window", "root", os.path.join(
+            os.environ.get("RARARODAR_SCREENSHOT_DIR", program.home), "a11y-consent.png")], check=False)
+        return
+    key("Escape")
+    wait_for(lambda: not find_frame(program, "AI送信の確認", 0), 5)
 
 
 def check_macro_editor(program, failures):
@@ -246,7 +272,9 @@ def check_macro_editor(program, failures):
                 if name not in combos:
                     failures.append("the custom AI editor has no combo box named %r; named: %s" % (name, sorted(combos)))
             seen_custom_ai.append(True)
-            check_dialog(program, failures, "the custom AI editor", "新しいAIコマンド")
+            editor = check_dialog(program, failures, "the custom AI editor", "新しいAIコマンド")
+            if editor is not None and check_custom_ai_delete(program, failures, editor):
+                continue  # saved and closed: no Esc, which would hide the window
         key("Escape")
     if not card:
         app = program.application()
@@ -278,6 +306,28 @@ def check_macro_editor(program, failures):
     if typed and check_dialog(program, failures, "the discard question", "変更の破棄") is not None:
         press_button(program, "破棄して閉じる")
     wait_for(lambda: not program.find("panel", "クリップボード・マクロ"), 5)
+
+
+def check_custom_ai_delete(program, failures, editor):
+    """A command saved from the open custom AI editor; its row's delete button asks the settings page's delete
+    question. False when the editor could not save, and is still open."""
+    typed = type_into(program, editor, "Custom AI command name", "a11ycmd") and \
+        type_into(program, editor, "Custom AI prompt template", "Summarize {0}")
+    save = within(program, editor, "push button", "保存")
+    if not typed or save is None:
+        failures.append("the custom AI editor cannot be filled in and saved")
+        return False
+    save.queryAction().doAction(0)
+    if not wait_for(lambda: not find_frame(program, "新しいAIコマンド", 0), 5):
+        failures.append("the custom AI editor does not close on saving")
+        return False
+    if not press_button(program, "a11ycmdを削除"):
+        failures.append("the saved custom AI command has no delete button")
+        return True
+    check_dialog(program, failures, "the settings delete question", "削除の確認")
+    key("Escape")
+    wait_for(lambda: not find_frame(program, "削除の確認", 0), 5)
+    return True
 
 
 FRAME_ROLES = ("panel", "grouping", "dialog", "frame", "window", "filler")
@@ -370,7 +420,7 @@ def check_snippet_dialogs(program, failures):
     editor = check_dialog(program, failures, "the snippet editor", "新しい定型文")
     if editor is None:
         return
-    typed = type_into(program, editor, "Snippet title", "a11y") and type_into(program, editor, "Snippet content", "kept")
+    typed = type_into(program, editor, "Snippet title", "a11y") and type_into(program, editor, "Snippet content", "{{INPUT:a11y}}")
     save = within(program, editor, "push button", "保存")
     if not typed or save is None:
         failures.append("the snippet editor cannot be filled in and saved")
@@ -390,6 +440,13 @@ def check_snippet_dialogs(program, failures):
     check_dialog(program, failures, "the snippet delete question", "Confirm deleting snippet")
     key("Escape")
     wait_for(lambda: not find_frame(program, "Confirm deleting snippet", 0), 5)
+    # Its content asks for an input: copying it (Return on its row) opens the question first.
+    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=False,
+                   timeout=10)
+    key("Return")
+    check_dialog(program, failures, "the snippet input dialog", "スニペット入力")
+    key("Escape")
+    wait_for(lambda: not find_frame(program, "スニペット入力", 0), 5)
 
 
 def check_destination_dialogs(program, failures):
@@ -429,6 +486,13 @@ def by_press(name):
     return lambda program: press_button(program, name)
 
 
+def copying_then_pressing(text, name):
+    def opener(program):
+        program.copy(text)
+        return wait_for(lambda: program.find("push button", name), 10) and press_button(program, name)
+    return opener
+
+
 def dialog(label, opener, frame_name):
     """A step that opens the dialog, checks it and closes it by Esc."""
     def step(program, failures):
@@ -454,6 +518,8 @@ DIALOG_STEPS = (
     dialog("the shortcut help", by_keys("question"), "キーボードショートカット"),
     dialog("the command palette", by_keys("ctrl+shift+p"), "Command palette commands"),
     dialog("the JSON preview", by_press("JSONツリー"), "JSON tree preview"),
+    dialog("the Markdown preview", copying_then_pressing("# A heading\n\n- one\n- two\n\nSome **bold** text.\n",
+                                                         "Markdown詳細"), "Markdown preview"),
     page("History"),
     dialog("the history clearing question", by_press("Clear unpinned history"), "Confirm clearing unpinned history"),
     page("Snippets"),

@@ -28,6 +28,7 @@
 #include "store/history_full_store_operations.h"
 #include "store/history_journal.h"
 #include "store/shared_history.h"
+#include "bench/support/history_page_handlers.h"
 #include "bench/support/large_text.h"
 #include "bench/support/process_memory.h"
 
@@ -54,6 +55,8 @@
 
 namespace rararodar {
 namespace {
+
+using bench::HistoryPageHandlers;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -412,22 +415,6 @@ void BM_LargeHistoryCopyDuringRewrite(benchmark::State& state) {
   report(state, "copy_saved_during_rewrite_ms", slowest, kGoalCopySavedMs, "ms", total / landed_during);
 }
 BENCHMARK(BM_LargeHistoryCopyDuringRewrite)->Iterations(20)->Unit(benchmark::kMillisecond);
-
-// The history page's handlers over the shared history, as the program wires them, with the window's status line.
-struct HistoryPageHandlers {
-  explicit HistoryPageHandlers(std::shared_ptr<SharedHistory> history) {
-    context.gate = LifecycleGate::create();
-    (void)lifecycle_gate_start(*context.gate);
-    context.entries = std::make_shared<HistoryEntryList>("history");
-    context.service = std::make_shared<ClipboardHistoryService>(std::move(history), nullptr);
-    context.show_status = [this](std::string_view text) { status = text; };
-    context.search_text = [] { return std::string(); };
-  }
-  HistoryPageProperties properties;
-  HistoryPage page{&properties};
-  std::string status;
-  HistoryHandlerContext context;  // last: its change thread ends before the rest goes
-};
 
 // How long a request holds the UI thread (the handler, then the outcome it gets back) and how long until the
 // list shows the result.

@@ -101,7 +101,8 @@ TEST(ModelCatalogWorker, ANewerRefreshStopsItSilentlyAndReleasesItsToken) {
   std::atomic<bool> posted{false};
   start_model_catalog_worker(std::move(requests), 1, generation, *lifecycle_gate_enter(gate), resolver,
                              [&](std::vector<CatalogResult>, LifecycleToken) { return posted = true; });
-  for (int i = 0; i < 2000 && active_operations(*gate) != 0; ++i) std::this_thread::sleep_for(1ms);
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (active_operations(*gate) != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(active_operations(*gate), 0u);
   EXPECT_FALSE(posted);
 }

@@ -60,7 +60,7 @@ class FakeUpdateSource final : public ClipboardUpdateSource {
   ClipboardUpdateListenerId last_id_ = 0;
 };
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 15s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -80,9 +80,10 @@ TEST(ClipboardListenerTest, EveryChangeReachesTheReceiverOnceInOrderWhileItIsBus
   std::thread changes([&] {
     for (int i = 0; i < 1000; ++i) source.change();
   });
-  std::this_thread::sleep_for(50ms);  // the capture thread is busy: numbers queue up
+  // Nobody receives until every change was reported: the numbers queue up.
+  ASSERT_TRUE(wait_until([&] { return source.sequence_number() == 1100; }));
   for (std::uint32_t expected = 101; expected <= 1100; ++expected) {
-    auto number = receiver->receive_for(1s);
+    auto number = receiver->receive_for(15s);
     ASSERT_TRUE(number.has_value());
     ASSERT_EQ(*number, expected);
   }
@@ -148,7 +149,9 @@ TEST(ClipboardListenerTest, AStopThatGetsNoAnswerReportsOnlyThePostedMessageAndD
   }
   source.removal_released.set_value();
   EXPECT_TRUE(wait_until([&] { return source.removals.load() == 1; }));
-  std::this_thread::sleep_for(20ms);  // the detached thread only touches its own state from here on
+  // The source's lock is free once the detached thread has left the removal; it touches only its own state
+  // from there, so the source may go.
+  EXPECT_EQ(source.listener_count(), 0u);
 }
 
 TEST(ClipboardListenerTest, ErrorMessagesFollowTheirCodes) {

@@ -222,6 +222,15 @@ TEST(HistoryDocumentRecovery, NoRewriteDropsRefusedItemsWhileNoCopyCanBeKept) {
   EXPECT_EQ(read_file(history), original);
 }
 
+bool holds_temporary_history(const fs::path& folder) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".history.json.") && name.ends_with(".tmp")) return true;
+  }
+  return false;
+}
+
 // A writer killed mid-write leaves a temporary file as large as the document; the next open removes the
 // store's own temporary names and nothing else.
 TEST(HistoryDocumentRecovery, TemporaryFilesOfAKilledWriterAreSweptAtOpen) {
@@ -239,7 +248,9 @@ TEST(HistoryDocumentRecovery, TemporaryFilesOfAKilledWriterAreSweptAtOpen) {
                           kCapture, 20);
       }
     }
-    ::usleep(300'000);
+    // Killed while a save's temporary file is there, as a writer killed mid-write leaves it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!holds_temporary_history(folder.path()) && std::chrono::steady_clock::now() < deadline) ::usleep(1000);
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -872,7 +872,7 @@ TEST(HistoryFileFingerprint, ARememberedStampNeverHidesAWrite) {
     std::optional<VerifiedFileStamp> verified;
     EXPECT_TRUE(*history_file_holds(file, known, {}, &verified, 1h));
     EXPECT_FALSE(verified) << "a stamp taken right after a write is not remembered";
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(50ms);  // the stamp's age is the behaviour: older than the 40 ms asked below
     EXPECT_TRUE(*history_file_holds(file, known, {}, &verified, 40ms));
     ASSERT_TRUE(verified);
     EXPECT_TRUE(*history_file_holds(file, known, {}, &verified, 40ms));

@@ -331,7 +331,9 @@ TEST(HistoryJournal, TheSharedHistoryWritesTheJournalIntoHistoryJsonOnceChangesS
   JournaledHistory made;
   auto shared = new_shared_history(open_journaling(made.history), 100);
   ASSERT_TRUE(append_history_locked(*shared, test_id(12), kTime, test::text_data("copy 12"), nullptr, kCapture));
-  const auto give_up = std::chrono::steady_clock::now() + SharedHistory::kJournalQuietInterval * 4;
+  // The quiet interval is the behaviour; the limit only bounds a slow machine's wait for it.
+  const auto give_up =
+      std::chrono::steady_clock::now() + SharedHistory::kJournalQuietInterval + std::chrono::seconds(15);
   while (fs::exists(made.journal) && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -59,6 +59,7 @@ class ThumbnailWorkerTest : public ::testing::Test {
     std::mutex mutex;
     std::condition_variable released;
     bool open = false;
+    int entered = 0;  // requests the worker has started to read
     std::set<std::string> reads;
   };
 
@@ -66,6 +67,7 @@ class ThumbnailWorkerTest : public ::testing::Test {
   std::unique_ptr<HistoryThumbnails> start() {
     return start_thumbnail_worker_with_reader([reader = reader_](std::string_view id) -> std::optional<Bgra8Image> {
       std::unique_lock lock(reader->mutex);
+      ++reader->entered;
       reader->released.wait(lock, [&] { return reader->open; });
       reader->reads.insert(std::string(id));
       if (id == "image-1") return solid_image(1000, 500);
@@ -77,6 +79,18 @@ class ThumbnailWorkerTest : public ::testing::Test {
     std::lock_guard lock(reader_->mutex);
     reader_->open = true;
     reader_->released.notify_all();
+  }
+  // Waits until the worker has taken `count` requests; false when it has not within 15 s.
+  [[nodiscard]] bool wait_until_taken(int count) {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    for (;;) {
+      {
+        std::lock_guard lock(reader_->mutex);
+        if (reader_->entered >= count) return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(1ms);
+    }
   }
   static ThumbnailState::Kind wait_for_answer(HistoryThumbnails& thumbnails, const std::string& id) {
     for (int i = 0; i < 1000; ++i) {
@@ -117,7 +131,7 @@ TEST_F(ThumbnailWorkerTest, FullRequestQueueAnswersPendingWithoutStoringAndLater
   auto thumbnails = start();
   // One request is taken by the blocked worker; 64 more fill the queue.
   for (int i = 0; i <= 64; ++i) thumbnail_cache_lookup(*thumbnails, "image-" + std::to_string(i));
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(wait_until_taken(1));
   EXPECT_EQ(thumbnail_cache_lookup(*thumbnails, "image-extra").kind, ThumbnailState::Kind::Pending);
   release();
   EXPECT_EQ(wait_for_answer(*thumbnails, "image-extra"), ThumbnailState::Kind::Ready);
@@ -137,11 +151,14 @@ TEST_F(ThumbnailWorkerTest, CacheKeepsTheSixtyFourMostRecentlyUsedEntries) {
 TEST_F(ThumbnailWorkerTest, NewGenerationDropsCachedAndInFlightWork) {
   auto thumbnails = start();
   thumbnail_cache_lookup(*thumbnails, "image-1");
-  std::this_thread::sleep_for(20ms);  // the worker holds the request
+  ASSERT_TRUE(wait_until_taken(1));  // the worker holds the request
   set_thumbnail_generation(*thumbnails, 5);
+  thumbnail_cache_lookup(*thumbnails, "image-2");
   release();
-  std::this_thread::sleep_for(50ms);
-  EXPECT_TRUE(drain_thumbnail_results(*thumbnails).empty());
+  // The worker answers in order: once the later request is answered, the one it held is done with.
+  EXPECT_EQ(wait_for_answer(*thumbnails, "image-2"), ThumbnailState::Kind::Ready);
+  EXPECT_EQ(thumbnail_cache_lookup(*thumbnails, "image-1").kind, ThumbnailState::Kind::Pending)
+      << "the answer of the older generation was kept";
   EXPECT_EQ(wait_for_answer(*thumbnails, "image-1"), ThumbnailState::Kind::Ready);
   set_thumbnail_generation(*thumbnails, 5);  // the same generation keeps the cache
   EXPECT_EQ(thumbnail_cache_lookup(*thumbnails, "image-1").kind, ThumbnailState::Kind::Ready);

@@ -63,7 +63,7 @@ inline KilledWriter kill_a_saver(int round, std::chrono::microseconds delay, con
   KilledWriter writer;
   int number = 0;
   const bool saved_once = ::read(acknowledged[0], &number, sizeof number) == sizeof number;
-  ::usleep(static_cast<useconds_t>(delay.count()));
+  ::usleep(static_cast<useconds_t>(delay.count()));  // where the kill lands is the round's choice
   ::kill(child, SIGKILL);
   int status = 0;
   const bool killed = ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);

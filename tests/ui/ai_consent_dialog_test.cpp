@@ -127,7 +127,7 @@ TEST(AiConsentDialog, CancelAndBothEscapesDismiss) {
   // The question takes the keys when it opens, on キャンセル; Escape dismisses.
   consent.calls.clear();
   consent.open("transform", "text.ai.translate", "x");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return consent.item("ai-consent-cancel")->property("focused").toBool(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return consent.item("ai-consent-cancel")->property("focused").toBool(); }, 15000));
   QTest::keyClick(&consent.main.window(), Qt::Key_Escape);
   settle();
   EXPECT_EQ(consent.calls, std::vector<std::string>{"dismissed"});
@@ -136,7 +136,7 @@ TEST(AiConsentDialog, CancelAndBothEscapesDismiss) {
   // Other keys reach nothing behind the dialog; Escape still dismisses and clears the pending run.
   consent.calls.clear();
   consent.open("transform", "text.ai.translate", "x");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return consent.item("ai-consent-cancel")->property("focused").toBool(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return consent.item("ai-consent-cancel")->property("focused").toBool(); }, 15000));
   QTest::keyClick(&consent.main.window(), Qt::Key_A);
   QTest::keyClick(&consent.main.window(), Qt::Key_Down);
   settle();

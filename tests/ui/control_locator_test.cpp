@@ -172,7 +172,7 @@ TEST_F(ControlLocatorTest, TellsWhetherTheKeysAreInsideTheNamedItem) {
   auto* field = page_->findChild<QQuickItem*>(QStringLiteral("field"));
   ASSERT_NE(field, nullptr);
   field->forceActiveFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->activeFocusItem() == field; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->activeFocusItem() == field; }, 15000));
   for (const auto& [name, holds] : {std::pair{"field", true}, {"scope", true}, {"other-field", false}, {"plain", false}}) {
     SCOPED_TRACE(name);
     const auto found = locate_control(windows(), QString::fromUtf8(name));
@@ -190,7 +190,7 @@ TEST_F(ControlLocatorTest, TellsWhetherTheKeysAreInsideTheNamedItem) {
 QList<QByteArray> exchange(const QString& path, const QByteArray& request, int lines) {
   QLocalSocket client;
   client.connectToServer(path);
-  if (!QTest::qWaitFor([&] { return client.state() == QLocalSocket::ConnectedState; }, 3000)) return {};
+  if (!QTest::qWaitFor([&] { return client.state() == QLocalSocket::ConnectedState; }, 15000)) return {};
   client.write(request);
   QList<QByteArray> answers;
   (void)QTest::qWaitFor(

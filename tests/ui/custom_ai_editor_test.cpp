@@ -63,9 +63,7 @@ struct Editor {
     page.set_custom_ai_name_error("");
     page.set_custom_ai_prompt_error("");
     page.set_custom_ai_editor_visible(true);
-    settle();
-    QTest::qWait(20);  // the 1 ms focus timer
-    settle();
+    test::settle_windows();  // the 1 ms focus timer
   }
 
   QQuickItem* item(const char* name) { return main.item(QString::fromUtf8(name)); }
@@ -80,9 +78,7 @@ struct Editor {
     }
     QTest::mouseClick(&main.window(), Qt::LeftButton, {},
                       target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    settle();
-    QTest::qWait(40);
-    settle();
+    test::settle_windows();
   }
   void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QTest::keyClick(&main.window(), key, modifiers);
@@ -203,8 +199,7 @@ TEST(CustomAiEditor, TheSettingsAddButtonOpensAFreshEditorAndGetsTheFocusBack) {
   editor.main.facade().set_current_page("settings");
   settle();
   editor.click("custom-ai-add");
-  QTest::qWait(20);
-  settle();
+  test::settle_windows();
   MainWindow& window = editor.main.facade();
   ASSERT_TRUE(window.custom_ai_page().get_custom_ai_editor_visible());
   EXPECT_EQ(editor.main.root_property("custom_ai_editor_command_id").toString(), QString());
@@ -219,7 +214,7 @@ TEST(CustomAiEditor, TheSettingsAddButtonOpensAFreshEditorAndGetsTheFocusBack) {
   EXPECT_TRUE(editor.has_focus("custom-ai-name"));
 
   editor.click("custom-ai-cancel");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editor.has_focus("custom-ai-add"); }, 1000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor.has_focus("custom-ai-add"); }, 15000))
       << "cancelling a new command gives the focus back to the add button";
 }
 

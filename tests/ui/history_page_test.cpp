@@ -68,8 +68,7 @@ struct HistoryPageWindow {
     main.facade().history_page().set_history_rows(six_rows());
     main.facade().history_page().set_history_status_text("6 history item(s)");
     main.facade().set_current_page("history");
-    QCoreApplication::processEvents();
-    QTest::qWait(20);
+    test::settle_windows();
   }
   QQuickItem* item(const std::string& name) { return main.item(QString::fromStdString(name)); }
   test::OffscreenMainWindow main;
@@ -243,12 +242,12 @@ TEST(HistoryPage, RowMenuCopyFollowsWhatTheItemHoldsNotItsPin) {
     HistoryPageWindow page;
     HistoryCalls recorded(page);
     page.main.facade().history_page().set_history_rows(rows);
-    QTest::qWait(20);
+    test::settle_windows();
     const QPoint on_row = centre_of(page, std::string("history-preview-") + c.id);
     QTest::mousePress(&page.main.window(), Qt::RightButton, {}, on_row);
     QTest::mouseRelease(&page.main.window(), Qt::RightButton, {}, on_row);
     QQuickItem* copy = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (copy = page.item("context-menu-copy")) != nullptr; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (copy = page.item("context-menu-copy")) != nullptr; }, 15000));
     EXPECT_EQ(copy->isEnabled(), c.copies);
     QTest::keyClick(&page.main.window(), Qt::Key_Return);
     QCoreApplication::processEvents();
@@ -322,7 +321,7 @@ TEST(HistoryPage, AClosedConfirmationGivesTheFocusBack) {
     ASSERT_TRUE(QTest::qWaitFor([&] {
       QQuickItem* cancel = page.item("history-confirm-cancel");
       return cancel && cancel->property("focused").toBool();
-    }, 1000));
+    }, 15000));
     if (std::string(c.close) == "escape") {
       QTest::keyClick(&page.main.window(), Qt::Key_Escape);
     } else {
@@ -350,7 +349,7 @@ TEST(HistoryPage, ThumbnailArrivesWithoutResettingTheList) {
   QCoreApplication::processEvents();
   QQuickItem* list = page.item("history-list");
   list->setProperty("contentY", 600.0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("history-row-r25") != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("history-row-r25") != nullptr; }, 15000));
   QQuickItem* before = page.item("history-row-r25");
   EXPECT_NE(page.item("history-thumbnail-state-r25"), nullptr);
 
@@ -409,7 +408,7 @@ TEST(HistoryPage, HoveringARowShowsItsContentAndLeavingHidesIt) {
 
   // Off the list: the tooltip goes a moment later.
   QTest::mouseMove(&page.main.window(), QPoint(5, 740));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ui("history_tooltip_text").toString().isEmpty(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ui("history_tooltip_text").toString().isEmpty(); }, 15000));
   EXPECT_EQ(page.item("history-content-tooltip"), nullptr);
 }
 
@@ -434,7 +433,7 @@ TEST(HistoryPage, TheTooltipGoesWithItsRowOrItsPage) {
       for (size_t i = 0; i < rows.size(); ++i) rows[i].index = static_cast<int>(i);
       page.main.facade().history_page().set_history_rows(rows);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.item("history-content-tooltip") == nullptr; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.item("history-content-tooltip") == nullptr; }, 15000));
   }
 }
 
@@ -510,7 +509,7 @@ TEST(HistoryPage, AWideThumbnailCoversTheSquare) {
   wide.fill(QColor("#FF0000"));
   rows[3].thumbnail = wide;
   page.main.facade().history_page().set_history_rows_row(3, rows[3]);
-  QTest::qWait(20);
+  test::settle_windows();
   QQuickItem* picture = page.item("history-thumbnail-picture-i-ready");
   ASSERT_NE(picture, nullptr);
   const QImage shot = page.main.window().grabWindow();
@@ -590,8 +589,7 @@ QImage grab(bool dark) {
   HistoryPageWindow page(dark);
   if (dark) page.main.loaded.palette->set_palette_color_scheme(1);
   page.main.facade().history_page().set_history_selected_index(1);
-  QTest::qWait(30);
-  return page.main.window().grabWindow().convertToFormat(QImage::Format_RGB32);
+  return test::settled_grab(page.main.window());
 }
 
 void check_golden(bool dark) {

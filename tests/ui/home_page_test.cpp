@@ -463,17 +463,17 @@ TEST(HomePage, KeyboardSelectionScrollsTheRowIntoViewOnce) {
   QQuickItem* list = home.main.item("transformation-list");
   ASSERT_NE(list, nullptr);
   w.home_page().set_transformation_scroll_index(20);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.home_page().get_transformation_scroll_index() == -1; }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.home_page().get_transformation_scroll_index() == -1; }, 15000));
   const double visible = list->height();
   ASSERT_GE(visible, 156);
   EXPECT_NEAR(list->property("contentY").toDouble() - list->property("originY").toDouble(), 21 * 56 - visible, 1e-6);
   w.home_page().set_transformation_scroll_index(0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.home_page().get_transformation_scroll_index() == -1; }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.home_page().get_transformation_scroll_index() == -1; }, 15000));
   EXPECT_NEAR(list->property("contentY").toDouble() - list->property("originY").toDouble(), 0, 1e-6);
 
   // A new visit starts at the top.
   w.home_page().set_transformation_scroll_index(20);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.home_page().get_transformation_scroll_index() == -1; }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.home_page().get_transformation_scroll_index() == -1; }, 15000));
   w.set_current_page("history");
   home.settle();
   w.set_current_page("home");

@@ -30,9 +30,7 @@ void fill_editor(MainWindow& window) {
 }
 
 QImage grab(test::OffscreenMainWindow& main) {
-  test::settle();
-  QTest::qWait(10);
-  test::settle();
+  test::settle_windows();
   return main.window().grabWindow().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -90,12 +88,12 @@ TEST_P(MacroDialogsLook, MessageWindowMatchesItsGolden) {
                                                       MessageButtons::OkCancel},
                                        [] { return UserInteractionVerdict::GoOn; });
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return slot->pending().has_value(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slot->pending().has_value(); }, 15000));
   driver.refresh();
   ASSERT_NE(driver.shown_window(), nullptr);
   QQuickWindow& window = driver.shown_window()->window();
   window.resize(1000, 760);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.contentItem()->size() == QSizeF(1000, 760); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.contentItem()->size() == QSizeF(1000, 760); }, 15000));
   test::settle();
   const QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
   driver.stop();

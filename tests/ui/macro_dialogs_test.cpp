@@ -58,9 +58,7 @@ struct Editor {
     page.set_macro_input_check_status("入力チェックを実行してください。");
     page.set_macro_form_error("");
     page.set_macro_editor_visible(true);
-    settle();
-    QTest::qWait(5);
-    settle();
+    test::settle_windows();
   }
   // What a successful check writes.
   void pass_check() {
@@ -110,7 +108,7 @@ struct Editor {
   bool has_focus(const char* name) { return item(name)->property("focused").toBool(); }
   // The dialogs move the focus from one-shot timers: waits for them.
   bool focus_arrives(const char* name) {
-    return QTest::qWaitFor([&] { return has_focus(name); }, 1000);
+    return QTest::qWaitFor([&] { return has_focus(name); }, 15000);
   }
   bool host_api_open() { return main.root_property("host_api_dialog_visible").toBool(); }
 
@@ -130,7 +128,7 @@ TEST(MacroEditor, OpensOnAnEmptyMacroWithTheNameFocused) {
   EXPECT_EQ(editor.text_of("macro-review-summary"), QString::fromUtf8("入力チェックを実行してください。"));
   EXPECT_FALSE(editor.enabled("macro-review-confirm"));
   EXPECT_EQ(editor.item("macro-form-error"), nullptr) << "no error line while the error is empty";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return editor.item("macro-name")->hasActiveFocus(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editor.item("macro-name")->hasActiveFocus(); }, 15000));
   // The card follows the window: 900 wide from a 932-wide window on, 8 from the top and bottom.
   QQuickItem* card = editor.item("macro-editor");
   EXPECT_EQ(card->width(), 900);
@@ -366,8 +364,7 @@ TEST(HostApiReference, CoversTheEditorUntilClosedAndGivesTheFocusBack) {
   for (const char* close_by : {"macro-host-api-close", "macro-host-api-header-close", "escape", "backdrop"}) {
     SCOPED_TRACE(close_by);
     editor.click("macro-host-api-help");
-    QTest::qWait(5);
-    settle();
+    test::settle_windows();
     ASSERT_TRUE(editor.host_api_open());
     ASSERT_NE(editor.item("macro-host-api-dialog"), nullptr);
     EXPECT_TRUE(editor.focus_arrives("macro-host-api-close")) << "the footer button takes the focus";
@@ -392,7 +389,7 @@ TEST(HostApiReference, CoversTheEditorUntilClosedAndGivesTheFocusBack) {
     EXPECT_TRUE(editor.focus_arrives("macro-host-api-help"));
     // The closing frame can hand the focus back before the editor's own return has run and cleared its request.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !editor.main.root_property("host_api_button_focus_request").toBool(); }, 1000));
+        [&] { return !editor.main.root_property("host_api_button_focus_request").toBool(); }, 15000));
     EXPECT_TRUE(editor.enabled("macro-save"));
   }
 }

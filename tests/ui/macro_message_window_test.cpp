@@ -60,7 +60,10 @@ struct Driven : ApplicationFirst {
         return keep_waiting.load() ? UserInteractionVerdict::GoOn : UserInteractionVerdict::RunStopped;
       });
     });
-    for (int i = 0; i < 200 && !slot->pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!slot->pending() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(slot->pending()) << "the message never reached the slot";
     driver->refresh();
     settle();
   }
@@ -210,7 +213,7 @@ TEST(MacroMessageWindow, AStartedDriverFollowsTheSlotWithoutBeingAsked) {
   Driven driven;
   driven.driver->start();
   const auto wait_for_window = [&](bool shown) {
-    return QTest::qWaitFor([&] { return (driven.driver->shown_window() != nullptr) == shown; }, 5000);
+    return QTest::qWaitFor([&] { return (driven.driver->shown_window() != nullptr) == shown; }, 15000);
   };
   MacroMessageKey key = kKey;
   driven.waiter = std::async(std::launch::async, [&driven, key] {

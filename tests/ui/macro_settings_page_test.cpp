@@ -67,10 +67,7 @@ struct MacroSettingsView : test::Page {
     QTest::keyClick(&main.window(), key, modifiers);
     settle();
   }
-  void wait_for_focus_timers() {
-    QTest::qWait(30);
-    settle();
-  }
+  void wait_for_focus_timers() { test::settle_windows(); }
 
   std::vector<bool> sorts;
   std::vector<std::string> revoked, deleted, saved;
@@ -253,7 +250,7 @@ TEST(MacroApprovals, RevokeAllNeedsTwoClicksAndTheArmExpires) {
   settle();
   timer->setProperty("interval", 30);
   page.click("macro-approvals-revoke-all");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page.ui("approval_revoke_scope") == QString(); }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.ui("approval_revoke_scope") == QString(); }, 15000))
       << page.ui("approval_revoke_scope").toStdString();
   settle();
   page.click("macro-approvals-revoke-all");

@@ -165,23 +165,23 @@ TEST(ListTimers, ScrollRequestVisibleRowsAndFirstFocus) {
   ASSERT_NE(page, nullptr);
   QQuickItem* list = main.item("timer_list");
   ASSERT_NE(list, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return main.item("focus_target")->property("focused").toBool(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.item("focus_target")->property("focused").toBool(); }, 15000));
 
   main.set_root_property("history_scroll_request", 20);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return main.root_property("history_scroll_request").toInt() == -1; }, 2000)) << "-1";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.root_property("history_scroll_request").toInt() == -1; }, 15000)) << "-1";
   EXPECT_EQ(list->property("contentY").toDouble(), 21 * 30 - 400);
   // A row already in view: the request is cleared, the list stays.
   main.set_root_property("history_scroll_request", 15);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return main.root_property("history_scroll_request").toInt() == -1; }, 2000)) << "-1";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.root_property("history_scroll_request").toInt() == -1; }, 15000)) << "-1";
   EXPECT_EQ(list->property("contentY").toDouble(), 21 * 30 - 400);
 
   list->setProperty("contentY", 95.0);
   page->setProperty("first_published", -1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page->property("first_published").toInt() == 2; }, 2000)) << "2";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->property("first_published").toInt() == 2; }, 15000)) << "2";
   EXPECT_EQ(page->property("count_published").toInt(), 17);
   // Published again when nothing changed.
   page->setProperty("first_published", -1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page->property("first_published").toInt() == 2; }, 2000)) << "2";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->property("first_published").toInt() == 2; }, 15000)) << "2";
 }
 
 }  // namespace
@@ -201,11 +201,11 @@ TEST(SceneGraphResources, LetGoOnlyWhileEveryWindowIsHidden) {
   QWindow other;
   other.show();
   window.hide();
-  QTest::qWait(50);
+  test::settle();  // the posted check has run
   EXPECT_EQ(release->releases(), 0) << "another window is still shown";
 
   other.hide();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return release->releases() == 1; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return release->releases() == 1; }, 15000));
   EXPECT_FALSE(window.isPersistentSceneGraph());
 
   window.show();

@@ -141,7 +141,7 @@ TEST(MainWindowKeys, DecisionTable) {
       // behind the palette, which holds the keys.
       {"palette keeps letters from the page behind", [](OffscreenMainWindow& main) {
          set_palette(main, 5, 0);
-         QTest::qWait(5);
+         test::settle_windows();
          QMetaObject::invokeMethod(main.item("command-palette-dialog"), "focus_key_scope");
        }, Qt::Key_X,
        {}, QStringLiteral("x"), true, {}, true, root_is("command_palette_visible", true)},

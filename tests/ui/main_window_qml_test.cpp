@@ -374,14 +374,14 @@ TEST(MainWindowQml, ReplacingOneRowKeepsTheScrollPosition) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->height(), 712);
   list->setProperty("contentY", 1500.0);
-  QTest::qWait(20);
+  test::settle_windows();
   QObject* row_55 = main.object("history_probe_row_55");
   ASSERT_NE(row_55, nullptr);
   EXPECT_EQ(row_55->property("text").toString(), QStringLiteral("item-55 pending"));
 
   rows[55].thumbnail_state = "ready";
   main.facade().history_page().set_history_rows_row(55, rows[55]);
-  QTest::qWait(20);
+  test::settle_windows();
   EXPECT_EQ(list->property("contentY").toDouble(), 1500.0);
   EXPECT_EQ(main.object("history_probe_row_55"), row_55) << "the delegate was rebuilt";
   EXPECT_EQ(row_55->property("text").toString(), QStringLiteral("item-55 ready"));
@@ -389,7 +389,7 @@ TEST(MainWindowQml, ReplacingOneRowKeepsTheScrollPosition) {
   // Replacing the whole list with one row changed does the same.
   rows[56].thumbnail_state = "unavailable";
   main.facade().history_page().set_history_rows(rows);
-  QTest::qWait(20);
+  test::settle_windows();
   EXPECT_EQ(list->property("contentY").toDouble(), 1500.0);
   EXPECT_EQ(main.object("history_probe_row_56")->property("text").toString(),
             QStringLiteral("item-56 unavailable"));
@@ -447,16 +447,16 @@ TEST(MainWindowQml, TooltipHiderAndSnippetEditorOpener) {
   main.set_root_property("history_tooltip_hide_pending", true);
   // Showing a tooltip again before the 60 ms have passed keeps it.
   main.set_root_property("history_tooltip_hide_pending", false);
-  QTest::qWait(120);
+  test::settle_windows();  // the hide timer was stopped, or has fired
   EXPECT_EQ(main.root_property("history_tooltip_text").toString(), QStringLiteral("item-1"));
   main.set_root_property("history_tooltip_hide_pending", true);
   EXPECT_EQ(main.root_property("history_tooltip_text").toString(), QStringLiteral("item-1"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return main.root_property("history_tooltip_text").toString() == QString(); }, 2000)) << "QString()";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.root_property("history_tooltip_text").toString() == QString(); }, 15000)) << "QString()";
   EXPECT_FALSE(main.root_property("history_tooltip_hide_pending").toBool());
 
   main.set_root_property("snippet_editor_open_pending", true);
   EXPECT_FALSE(main.facade().snippets_page().get_snippet_editor_visible()) << "opens on the next tick, not at once";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return main.facade().snippets_page().get_snippet_editor_visible(); }, 2000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.facade().snippets_page().get_snippet_editor_visible(); }, 15000))
       << "true";
   EXPECT_FALSE(main.root_property("snippet_editor_open_pending").toBool());
 

@@ -16,12 +16,7 @@ namespace {
 using test::OffscreenMainWindow;
 
 // Posted events and the timers a change starts (a focus handed on a moment later) have all run.
-void settle() {
-  for (int i = 0; i < 4; ++i) {
-    QCoreApplication::processEvents();
-    QTest::qWait(5);
-  }
-}
+void settle() { test::settle_windows(); }
 
 using Step = std::function<void(OffscreenMainWindow&)>;
 

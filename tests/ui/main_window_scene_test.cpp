@@ -47,7 +47,14 @@ struct DeferredMainWindow {
   QQuickWindow& window() { return *loaded.window; }
   QQuickItem* item(const char* name) { return window().findChild<QQuickItem*>(QString::fromLatin1(name)); }
   bool has_content() { return item("root_focus_scope") != nullptr; }
-  // Lets the drop delay pass and the content's deletions run.
+  // Waits until the content is dropped and its deletions have run; false when it is still there after 15 s.
+  [[nodiscard]] bool wait_until_dropped() {
+    return QTest::qWaitFor([&] {
+      test::settle();
+      return !has_content();
+    }, 15000);
+  }
+  // Lets the drop delay pass three times over, for a content that must stay: nothing to wait for but time.
   void wait_past_drop_delay() {
     QTest::qWait(static_cast<int>(kDropDelay.count()) * 3);
     test::settle();
@@ -105,8 +112,7 @@ TEST(MainWindowScene, AShowThatBuildsAfterTheMapRequestHasTheContentByTheFirstEx
 
   // After a drop the next show builds again, and a show of the shown window builds nothing new.
   main.window().hide();
-  main.wait_past_drop_delay();
-  ASSERT_FALSE(main.has_content());
+  ASSERT_TRUE(main.wait_until_dropped());
   MainWindowSceneLifetime::show_then_build(main.window());
   QQuickItem* built = main.item("root_focus_scope");
   ASSERT_NE(built, nullptr);
@@ -120,8 +126,7 @@ TEST(MainWindowScene, ContentGoesAfterTheHideAndComesBackWithTheKeyboardFocus) {
   main.window().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
   main.window().hide();
-  main.wait_past_drop_delay();
-  EXPECT_FALSE(main.has_content());
+  EXPECT_TRUE(main.wait_until_dropped());
   EXPECT_EQ(main.lifetime->drops(), 1);
 
   main.loaded.facade.set_current_page("snippets");
@@ -142,8 +147,7 @@ TEST(MainWindowScene, TheFontPagesTheContentWasDrawnFromGoWithItAndComeBackForTh
   ASSERT_GT(test::resident_font_file_mappings(), 0u) << "the content drew its text from no font file";
 
   main.window().hide();
-  main.wait_past_drop_delay();
-  ASSERT_FALSE(main.has_content());
+  ASSERT_TRUE(main.wait_until_dropped());
   EXPECT_TRUE(QTest::qWaitFor([] { return test::resident_font_file_mappings() == 0; }, 10000));
 
   main.window().show();
@@ -160,9 +164,8 @@ TEST(MainWindowScene, TheImageTheWindowWasDrawnIntoGoesWithTheContentAndTheNextS
   const QImage first = main.window().grabWindow();
 
   main.window().hide();
-  main.wait_past_drop_delay();
-  ASSERT_FALSE(main.has_content());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_backing_store_held(main.window()); }, 5000));
+  ASSERT_TRUE(main.wait_until_dropped());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_backing_store_held(main.window()); }, 15000));
   EXPECT_FALSE(release_hidden_window_backing_store(main.window())) << "a second release found an image";
   // The nodes the content was drawn with went with it.
   EXPECT_EQ(release_removed_scene_nodes(main.window()), 0);
@@ -207,7 +210,7 @@ TEST(MainWindowScene, TheContentPreparedBeforeTheFirstShowIsBuiltOffTheScreenAnd
   main.window().create();  // start-up makes the native window before the content is prepared
   main.lifetime->prepare_content_after(0ms);
   EXPECT_FALSE(main.lifetime->content_prepared());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main.lifetime->content_prepared(); }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.lifetime->content_prepared(); }, 15000))
       << "a file of the content did not compile";
   EXPECT_FALSE(main.window().isVisible());
   QQuickItem* prepared = main.item("root_focus_scope");
@@ -218,8 +221,7 @@ TEST(MainWindowScene, TheContentPreparedBeforeTheFirstShowIsBuiltOffTheScreenAnd
   EXPECT_EQ(main.item("root_focus_scope"), prepared) << "the first show built the content again";
   EXPECT_NE(main.item("slot_8_HistoryPage")->property("item").value<QObject*>(), nullptr);
   main.window().hide();
-  main.wait_past_drop_delay();
-  EXPECT_FALSE(main.has_content()) << "the content built ahead outlived the hide";
+  EXPECT_TRUE(main.wait_until_dropped()) << "the content built ahead outlived the hide";
   EXPECT_EQ(main.lifetime->drops(), 1);
 }
 
@@ -245,8 +247,7 @@ TEST(MainWindowScene, AnOpenDialogKeepsTheContentUntilItCloses) {
   main.wait_past_drop_delay();
   EXPECT_TRUE(main.has_content());
   main.window().setProperty("license_dialog_visible", false);
-  main.wait_past_drop_delay();
-  EXPECT_FALSE(main.has_content());
+  EXPECT_TRUE(main.wait_until_dropped());
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ void check_menu_against_golden(bool dark) {
   QTest::mouseMove(&main.window(), QPoint(100, 700));  // no entry hovered
   QMetaObject::invokeMethod(&main.window(), "show_history_context_menu", Q_ARG(QVariant, 3),
                             Q_ARG(QVariant, QStringLiteral("item-3")), Q_ARG(QVariant, true), Q_ARG(QVariant, 300.0));
-  QTest::qWait(50);
+  test::settle_windows();
   ASSERT_NE(main.object("context-menu-secondary"), nullptr) << "the real menu is shown";
-  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(test::settled_grab(main.window()),
                       QStringLiteral("row_menu_") + scheme_name(dark));
 }
 
@@ -93,10 +93,10 @@ void check_compact_against_golden(bool dark) {
   main.facade().set_status_text("Copied the history item to the clipboard.");
   main.set_root_property("compact_menu_open", true);
   QTest::mouseMove(&main.window(), QPoint(600, 300));
-  QTest::qWait(50);
+  test::settle_windows();
   ASSERT_NE(main.object("notification_toast"), nullptr);
   ASSERT_NE(main.object("compact_navigation_bar"), nullptr);
-  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(test::settled_grab(main.window()),
                       QStringLiteral("compact_navigation_") + scheme_name(dark));
 }
 
@@ -111,9 +111,9 @@ void check_confirm_against_golden(bool dark) {
   main.set_root_property("history_confirm_item_id", "item-1");
   main.set_root_property("history_confirm_mode", "delete");
   QTest::mouseMove(&main.window(), QPoint(100, 700));
-  QTest::qWait(50);
+  test::settle_windows();
   ASSERT_NE(main.object("history-confirm-dialog"), nullptr);
-  test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+  test::compare_with_golden(test::settled_grab(main.window()),
                       QStringLiteral("history_confirm_") + scheme_name(dark));
 }
 
@@ -248,7 +248,7 @@ void show_snippets_scene(test::OffscreenMainWindow& main, const std::string& sce
     snippets.set_snippet_editor_title("住所");
     snippets.set_snippet_editor_content("東京都千代田区 {{INPUT:番地}}");
     snippets.set_snippet_editor_visible(true);
-    QTest::qWait(20);  // opening the editor empties its error line
+    test::settle_windows();  // opening the editor empties its error line
     snippets.set_snippet_editor_error("Title is required.");
   } else if (scene == "input") {
     snippets.set_snippet_input_prompt("名前");
@@ -256,7 +256,7 @@ void show_snippets_scene(test::OffscreenMainWindow& main, const std::string& sce
     snippets.set_snippet_input_dialog_visible(true);
   }
   QTest::mouseMove(&main.window(), QPoint(990, 750));
-  QTest::qWait(50);
+  test::settle_windows();
 }
 
 TEST(MainWindowScreenshot, SnippetScenesMatchGoldens) {

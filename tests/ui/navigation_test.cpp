@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -281,7 +283,7 @@ TEST(CompactNavigation, EntriesCloseThePanelAndAct) {
     EXPECT_FALSE(window.exists("compact_navigation_bar"));
     EXPECT_EQ(facade.get_current_page(), test.page);
     // The pages answer the focus request from a short timer: give it its turn on a loaded machine.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return facade.get_focus_list_on_show() == test.focus_list; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return facade.get_focus_list_on_show() == test.focus_list; }, 15000));
     EXPECT_EQ(window.log.calls, test.calls);
     EXPECT_EQ(facade.get_status_text(), "kept") << "the home entry leaves the status line alone";
     EXPECT_EQ(facade.settings_page().get_theme_name(), "Light")
@@ -580,7 +582,7 @@ struct DialogWindow : Window {
     set(test.property, test.value);
     settle();
     // The focus timer puts the focus on cancel.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return item(test.cancel) && item(test.cancel)->property("focused").toBool(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item(test.cancel) && item(test.cancel)->property("focused").toBool(); }, 15000));
   }
   bool open(const DialogCase& test) { return exists(test.frame); }
 };
@@ -727,22 +729,31 @@ TEST(NotificationToast, ASecondMessageGetsTheWholeTimeFromItsArrival) {
   Window window;
   QObject* timer = window.main.object("notification_timer");
   ASSERT_NE(timer, nullptr);
-  timer->setProperty("interval", 400);
+  // The notice's time is the behaviour, so the waits are timed; the second message comes well within the
+  // first's time and the check falls well within the second's, which leaves room for a slow turn.
+  constexpr int kShownMs = 1000;
+  timer->setProperty("interval", kShownMs);
+  QElapsedTimer since_first;
   window.main.facade().set_status_text("First.");
+  since_first.start();
   settle();
   ASSERT_TRUE(window.exists("notification_toast"));
-  QTest::qWait(250);
+  QTest::qWait(std::max(0, kShownMs / 2 - static_cast<int>(since_first.elapsed())));
   window.main.facade().set_status_text("Second.");
+  QElapsedTimer since_second;
+  since_second.start();
   settle();
   ASSERT_TRUE(window.exists("notification_toast"));
   EXPECT_EQ(window.item("notification_message")->property("text").toString(), QStringLiteral("Second."));
-  QTest::qWait(250);  // past the first message's time, within the second's
+  QTest::qWait(std::max(0, kShownMs + 100 - static_cast<int>(since_first.elapsed())));  // past the first's time
   settle();
-  EXPECT_TRUE(window.exists("notification_toast")) << "the first message's time ended the second";
+  const bool shown = window.exists("notification_toast");
+  ASSERT_LT(since_second.elapsed(), kShownMs) << "too slow a turn to tell the two times apart";
+  EXPECT_TRUE(shown) << "the first message's time ended the second";
   EXPECT_TRUE(QTest::qWaitFor([&] {
     settle();
     return !window.exists("notification_toast");
-  }, 1000));
+  }, 15000));
 }
 
 TEST(NotificationToast, SitsBottomRightAndGrowsUpwards) {
@@ -857,15 +868,14 @@ TEST(HistoryTooltip, HidesSixtyMillisecondsAfterItsOwnRowIsLeft) {
   EXPECT_FALSE(window.root("history_tooltip_hide_pending").toBool()) << "a late leave of another row";
   window.release("a");
   window.show("b", "B");  // the next row within 60 ms
-  QTest::qWait(150);
-  settle();
+  test::settle_windows();  // the hide timer was stopped, or has fired
   EXPECT_TRUE(window.shown());
   EXPECT_EQ(window.root("history_tooltip_text").toString(), QStringLiteral("b"));
   window.release("b");
   EXPECT_TRUE(QTest::qWaitFor([&] {
     settle();
     return !window.shown();
-  }, 1000));
+  }, 15000));
 }
 
 TEST(HistoryTooltip, OpeningARowMenuHidesItAtOnce) {

@@ -3,6 +3,7 @@
 #ifdef QT_WIDGETS_LIB
 #include <QApplication>
 #endif
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaProperty>
@@ -22,6 +23,63 @@ void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+namespace {
+
+// Short timers hand work on by a turn or a few dozen milliseconds; the longer ones (a notice's time, a poll)
+// are what a test waits for on purpose.
+constexpr int kShortTimerInterval = 100;
+
+bool is_running_short_timer(const QObject& object) {
+  return object.inherits("QQmlTimer") && object.property("running").toBool() &&
+         object.property("interval").toInt() < kShortTimerInterval;
+}
+
+// Timers are the QObject children of the item or window that declares them (or of a popup or other object
+// declared there); delegates hang off the visual tree only.
+const QObject* running_short_timer_among(const QObject& owner) {
+  for (const QObject* child : owner.children()) {
+    if (qobject_cast<const QQuickItem*>(child)) continue;  // reached through the item tree
+    if (is_running_short_timer(*child)) return child;
+    if (const QObject* found = running_short_timer_among(*child)) return found;
+  }
+  return nullptr;
+}
+
+const QObject* running_short_timer_in(const QQuickItem& item) {
+  if (const QObject* found = running_short_timer_among(item)) return found;
+  for (const QQuickItem* child : item.childItems()) {
+    if (const QObject* found = running_short_timer_in(*child)) return found;
+  }
+  return nullptr;
+}
+
+const QObject* running_short_timer_in(const QQuickWindow& window) {
+  if (const QObject* found = running_short_timer_among(window)) return found;
+  return running_short_timer_in(*window.contentItem());
+}
+
+}  // namespace
+
+void settle_windows(std::chrono::milliseconds limit) {
+  QString running;
+  const bool settled = QTest::qWaitFor(
+      [&] {
+        settle();
+        running.clear();
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+          auto* quick = qobject_cast<QQuickWindow*>(window);
+          if (!quick || !quick->isVisible()) continue;
+          (void)quick->grabWindow();
+          if (const QObject* timer = running_short_timer_in(*quick); timer && running.isEmpty())
+            running = timer->objectName().isEmpty() ? QStringLiteral("(unnamed)") : timer->objectName();
+        }
+        settle();
+        return running.isEmpty();
+      },
+      static_cast<int>(limit.count()));
+  if (!settled) ADD_FAILURE() << "a short timer still runs: " << running.toStdString();
 }
 
 void ensure_offscreen_application() {
@@ -169,7 +227,10 @@ Difference compare_images(const QImage& actual, const QImage& expected, int thre
 
 QImage settled_grab(QQuickWindow& window) {
   QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  // Two images a few animation steps apart: an unchanged pair means the drawing has ended, not that the
+  // animation timer missed a turn.
+  const QDeadlineTimer deadline(std::chrono::seconds(15));
+  while (!deadline.hasExpired()) {
     QTest::qWait(50);
     QImage next = window.grabWindow().convertToFormat(QImage::Format_RGB32);
     if (next == image) break;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWindow>
 
+#include <chrono>
 #include <memory>
 
 #include "ui/color_scheme_provider.h"
@@ -58,12 +59,18 @@ struct OffscreenMainWindow {
 // Runs the pending events and deletions, so that loaders and bindings have caught up.
 void settle();
 
+// Runs the pending events and a frame of every shown Quick window until none of their short QML timers (a
+// focus handed on one turn later, a scroll request, a blur check) still runs: on a busy machine they fire
+// late. Views polish, layouts solve and loaders finish on the way. Fails the running test when a timer still
+// runs after `limit`.
+void settle_windows(std::chrono::milliseconds limit = std::chrono::seconds(15));
+
 // Sends one key press and release per character to the focused element, CJK text included.
 void type_text(QWindow& window, const QString& text);
 
 // The window's image once it stops changing: items made on one frame (a list's rows, their icons painted
-// by a Canvas) may draw only on a later one, later still on a busy machine. Gives up after about 2 s
-// and returns the last image.
+// by a Canvas) may draw only on a later one, and a colour transition runs over several. Gives up after
+// 15 s and returns the last image.
 QImage settled_grab(QQuickWindow& window);
 
 // The scroll view that holds `item` (the item itself when it is one), or null.

@@ -51,9 +51,7 @@ struct OverlayWindow {
   void settle() { main.settle_with_frame(); }
   void open_palette() {
     main.facade().command_palette().set_command_palette_visible(true);
-    settle();
-    QTest::qWait(5);
-    settle();
+    test::settle_windows();
   }
   void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QTest::keyClick(&main.window(), key, modifiers);
@@ -289,9 +287,7 @@ TEST(ShortcutHelpOverlay, CloseReturnsToThePaletteOnlyWhenOpenedFromIt) {
     OverlayWindow w;
     w.main.facade().set_shortcut_help_from_palette(from_palette);
     w.main.facade().set_shortcut_help_visible(true);
-    w.settle();
-    QTest::qWait(5);
-    w.settle();
+    test::settle_windows();
     QQuickItem* close = w.item("shortcut-help-close");
     ASSERT_NE(close, nullptr);
     EXPECT_TRUE(close->hasActiveFocus() || close->findChild<QQuickItem*>() != nullptr);
@@ -344,9 +340,7 @@ void check_goldens(bool dark) {
     w.main.facade().set_current_page("history");
     w.main.facade().settings_page().set_saved_hotkey_main_text("Ctrl+Shift+V");
     w.main.facade().set_shortcut_help_visible(true);
-    w.settle();
-    QTest::qWait(5);
-    w.settle();
+    test::settle_windows();
     test::compare_with_golden(w.main.window().grabWindow(), QStringLiteral("shortcut_help_%1").arg(suffix));
   }
 }

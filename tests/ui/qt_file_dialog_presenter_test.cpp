@@ -62,7 +62,7 @@ Request ask(QtFileDialogPresenter& presenter, FileDialogMode mode, std::optional
 
 std::expected<std::string, DialogError> wait_for(Request& request) {
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return request.answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 5000));
+      [&] { return request.answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 15000));
   return request.answer.get();
 }
 
@@ -147,7 +147,7 @@ TEST(QtFileDialogPresenter, CloseHandleEndsTheOpenDialog) {
   auto closed = std::async(std::launch::async, [&] { return request.handle->close(); });
   EXPECT_EQ(wait_for(request), std::unexpected(DialogError::Cancelled));
   EXPECT_TRUE(closed.get());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000));  // closed and deleted
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 15000));  // closed and deleted
 }
 
 TEST(QtFileDialogPresenter, RefusesWhatCouldNeverBeAnswered) {

@@ -130,7 +130,7 @@ TEST(RowContextMenu, KeysGoToTheMenuAndAClickOutsideClosesIt) {
   EXPECT_TRUE(keys_to_logic.empty());
 
   QTest::mouseClick(&menu.main.window(), Qt::LeftButton, {}, QPoint(300, 400));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return menu.popups().size() == 0; }, 2000)) << "0";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return menu.popups().size() == 0; }, 15000)) << "0";
   EXPECT_FALSE(menu.root("context_menu_open").toBool());
   // The page gets the keys again.
   QMetaObject::invokeMethod(&menu.main.window(), "focus_root_scope");
@@ -155,7 +155,7 @@ TEST(RowContextMenu, MenusCloseWhenTheirPageIsLeftTheWindowHidesOrThePaletteOpen
     menu.open_for_history(1, QStringLiteral("item-1"), false, 300);
     ASSERT_EQ(menu.popups().size(), 1);
     leave(menu.main);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.popups().empty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.popups().empty(); }, 15000));
     EXPECT_FALSE(menu.root("context_menu_open").toBool());
     EXPECT_FALSE(menu.root("compact_menu_open").toBool());
   }

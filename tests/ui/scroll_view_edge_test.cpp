@@ -76,9 +76,7 @@ std::vector<TextViewCase> text_view_cases() {
 void open_text_view(test::OffscreenMainWindow& main, const TextViewCase& c, const std::string& text) {
   main.facade().on_localize_text([](const std::string& shown) { return shown; });
   c.open(main.facade(), text);
-  settle();
-  QTest::qWait(30);  // pages and cards lay out over a few polish passes
-  main.settle_with_frame();
+  test::settle_windows();  // pages and cards lay out over a few polish passes
 }
 
 // A text taller than its view, scrolled to the top: a click just above the view's lower edge puts the cursor on
@@ -167,9 +165,7 @@ TEST(ScrollViewEdge, AClickJustInsideTheRightEdgeOfAListThatDoesNotScrollReaches
     test::OffscreenMainWindow main;
     main.facade().on_localize_text([](const std::string& text) { return text; });
     c.open(main.facade());
-    settle();
-    QTest::qWait(30);
-    main.settle_with_frame();
+    test::settle_windows();
     QQuickItem* list = main.item(QString::fromUtf8(c.list));
     QQuickItem* row = main.item(QString::fromUtf8(c.second_row));
     ASSERT_NE(list, nullptr);

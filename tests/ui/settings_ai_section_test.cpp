@@ -548,15 +548,14 @@ TEST(CustomAiTable, DeleteThenCancelReturnsTheFocusToTheSameRowsDeleteButton) {
             QStringLiteral("Oneを削除"));
   EXPECT_FALSE(page.item("custom-ai-delete-c2")->isEnabled());
   page.click("settings-delete-cancel");
-  QTest::qWait(20);
-  settle();
+  test::settle_windows();
   EXPECT_TRUE(page.has_focus("custom-ai-delete-c2"));
   EXPECT_EQ(page.w().custom_ai_page().get_custom_ai_delete_target_id(), "");
   EXPECT_EQ(page.w().get_settings_focus_target(), "");
   EXPECT_TRUE(deleted.empty());
   // A focus target naming an id that only starts like a row's id moves nothing and stays.
   page.w().set_settings_focus_target("custom-ai-edit-c");
-  QTest::qWait(20);
+  QTest::qWait(20);  // no timer takes this target: a few turns must leave it alone
   settle();
   EXPECT_EQ(page.w().get_settings_focus_target(), "custom-ai-edit-c");
 }
@@ -616,8 +615,7 @@ TEST(SettingsAiSection, PanelsAndTableLookRightInBothSchemes) {
       else
         page.flick()->setProperty("contentY", offset);
       settle_layout();
-      QTest::qWait(200);  // colour transitions
-      test::compare_with_golden(page.main.window().grabWindow().convertToFormat(QImage::Format_RGB32), name + scheme);
+      test::compare_with_golden(test::settled_grab(page.main.window()), name + scheme);  // past the colour transitions
     };
     page.ai().set_ai_catalog_state_text("モデル一覧を取得できませんでした。保存中の ID を保持しています。");
     page.ai().set_ai_text_provider_name("Gemini");

@@ -13,11 +13,7 @@
 namespace rararodar::test {
 
 // Positioners place their children when the window polishes, before the next frame.
-inline void settle_layout() {
-  settle();
-  QTest::qWait(40);
-  settle();
-}
+inline void settle_layout() { settle_windows(); }
 
 // The window is 124 px wider than the page: a 100 px navigation bar and 12 px on each side of the page.
 constexpr int window_width_for_page(int page_width) { return page_width + 124; }
@@ -55,8 +51,7 @@ struct Page {
     for (int attempt = 0; attempt < 20; ++attempt) {
       scroll_into_view(target);
       const QPointF before = centre();
-      QTest::qWait(30);
-      settle();
+      settle_windows();
       if (centre() == before && in_view(target)) break;
     }
     ASSERT_TRUE(in_view(target)) << name << " does not stay in view";
@@ -85,10 +80,7 @@ struct Page {
       if (at->objectName() == QString::fromUtf8(name)) return true;
     return false;
   }
-  void wait_settled() {
-    QTest::qWait(20);
-    settle();
-  }
+  void wait_settled() { settle_windows(); }
 
   test::OffscreenMainWindow main;
 };

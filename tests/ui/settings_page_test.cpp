@@ -301,7 +301,7 @@ TEST(SettingsPage, FocusRequestsWaitForTheDialogsAndControlsAreLockedMeanwhile) 
     EXPECT_FALSE(page.has_focus(c.target));
 
     page.main.set_root_property(c.dialog_property, string_flag ? QVariant(QString()) : QVariant(false));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.main.facade().get_settings_focus_target().empty(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.main.facade().get_settings_focus_target().empty(); }, 15000));
     settle();
     EXPECT_TRUE(page.has_focus(c.target));
     for (const char* id : locked_ids) EXPECT_TRUE(page.item(id)->isEnabled()) << id;
@@ -323,7 +323,7 @@ TEST(SettingsPage, ATargetSetBeforeThePageExistsIsHonouredOnceItIsBuilt) {
   main.facade().set_current_page("settings");
   main.window().requestActivate();
   EXPECT_TRUE(QTest::qWaitForWindowActive(&main.window()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return main.facade().get_settings_focus_target().empty(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.facade().get_settings_focus_target().empty(); }, 15000));
   QQuickItem* focused = main.window().activeFocusItem();
   bool on_add = false;
   for (QQuickItem* at = focused; at; at = at->parentItem()) on_add = on_add || at->objectName() == "custom-ai-add";
@@ -417,7 +417,7 @@ TEST(SettingsPage, TheFontFieldFollowsTheAppliedFamilyAndLeavingItClosesTheList)
   input->forceActiveFocus();
   input->setProperty("text", QStringLiteral("Mono"));
   page.click("settings-jump-ai");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return input->property("text").toString() == QStringLiteral("Noto Sans"); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return input->property("text").toString() == QStringLiteral("Noto Sans"); }, 15000));
   settle();
   EXPECT_FALSE(page.item("settings_page")->property("font_candidates_open").toBool());
 
@@ -426,8 +426,7 @@ TEST(SettingsPage, TheFontFieldFollowsTheAppliedFamilyAndLeavingItClosesTheList)
   page.click("settings-font-open");
   input->setProperty("text", QStringLiteral("Mono"));
   page.item("settings-font-open")->forceActiveFocus();
-  QTest::qWait(80);  // past the 50 ms check, which must leave the list and the text alone
-  settle();
+  test::settle_windows();  // the 50 ms check has run, which must leave the list and the text alone
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("Mono"));
   EXPECT_TRUE(page.item("settings_page")->property("font_candidates_open").toBool());
 }
@@ -502,7 +501,7 @@ struct DeletePage : Page {
     main.set_root_property("custom_ai_delete_target_id", QString::fromUtf8(command_id));
     main.set_root_property("macro_delete_target_id", QString::fromUtf8(macro_id));
     // The dialog hands the focus to "いいえ" 1 ms after it shows.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return has_focus("settings-delete-cancel"); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return has_focus("settings-delete-cancel"); }, 15000));
     settle();
   }
   QString message() { return item("settings_delete_message")->property("text").toString(); }
@@ -537,7 +536,7 @@ TEST(SettingsDeleteDialog, AnswersDeleteOrKeepAndSayWhereTheFocusGoesBack) {
     if (c.message) {
       EXPECT_EQ(page.message(), QString::fromUtf8(c.message));
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.has_focus("settings-delete-cancel"); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.has_focus("settings-delete-cancel"); }, 15000));
     if (c.button) {
       page.click(c.button);
     } else {
@@ -552,7 +551,7 @@ TEST(SettingsDeleteDialog, AnswersDeleteOrKeepAndSayWhereTheFocusGoesBack) {
       EXPECT_EQ(page.main.facade().get_settings_focus_target(), c.focus_target);
     } else {
       // After a deletion the page hands the focus to the section's add button and clears the target.
-      EXPECT_TRUE(QTest::qWaitFor([&] { return page.main.facade().get_settings_focus_target().empty(); }, 1000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return page.main.facade().get_settings_focus_target().empty(); }, 15000));
       settle();
       EXPECT_TRUE(page.has_focus(c.command_id[0] != 0 ? "custom-ai-add" : "macro-add"));
     }
@@ -664,6 +663,8 @@ TEST(SettingsFontCandidateList, HighlightScrollsAndRowsFollowTheModel) {
   const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
   QWheelEvent wheel(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(&page.main.window(), &wheel);
+  // A wheel step flicks the list, which glides to its place.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !list->property("moving").toBool(); }, 15000));
   settle_layout();
   EXPECT_GT(page.item("settings_page")->property("font_candidate_scroll").toDouble(), 32);
   EXPECT_DOUBLE_EQ(page.item("settings_page")->property("font_candidate_scroll").toDouble(),
@@ -693,8 +694,7 @@ TEST(SettingsFontCandidateList, PickingARowAppliesItsFamily) {
       settle();
     } else {
       page.click("settings-font-option-1");  // the field had the focus: the 50 ms check must not win
-      QTest::qWait(80);
-      settle();
+      test::settle_windows();
     }
     EXPECT_EQ(page.item("settings-font-input")->property("text").toString(), QStringLiteral("Beta"));
     EXPECT_EQ(page.main.facade().settings_page().get_font_family_input(), "Beta");
@@ -712,7 +712,7 @@ TEST(SettingsFontCandidateList, ARowLosingTheFocusToElsewhereClosesTheList) {
   page.item("settings-font-option-0")->forceActiveFocus();
   settle();
   page.item("settings-jump-ai")->forceActiveFocus();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page.panel() == nullptr; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.panel() == nullptr; }, 15000));
   settle();
   EXPECT_EQ(page.item("settings-font-input")->property("text").toString(), QStringLiteral("Cascadia Mono"));
   EXPECT_TRUE(page.changed.empty());
@@ -781,8 +781,7 @@ TEST(SettingsPage, SectionsLookRightInBothSchemes) {
       const double last = flick->property("contentHeight").toDouble() - flick->height();
       flick->setProperty("contentY", std::clamp(y, 0.0, last));
       settle();
-      QTest::qWait(200);  // colour transitions
-      test::compare_with_golden(main.window().grabWindow().convertToFormat(QImage::Format_RGB32),
+      test::compare_with_golden(test::settled_grab(main.window()),  // past the colour transitions
                                 QString::fromUtf8(view.golden) + "_" + scheme);
     }
   }

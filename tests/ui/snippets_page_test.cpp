@@ -202,21 +202,21 @@ TEST(SnippetsPage, KeySelectionScrollsTheRowIntoView) {
 TEST(SnippetsPage, FocusRequestsAndFocusReturn) {
   Page page;
   page.main.facade().set_focus_list_on_show(true);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !page.main.facade().get_focus_list_on_show(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !page.main.facade().get_focus_list_on_show(); }, 15000));
   EXPECT_TRUE(page.item("search-input")->hasActiveFocus());
 
   page.main.set_root_property("snippet_new_focus_request", true);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !page.main.root_property("snippet_new_focus_request").toBool(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !page.main.root_property("snippet_new_focus_request").toBool(); }, 15000));
   EXPECT_TRUE(page.item("snippet-add")->property("focused").toBool());
 
   // The row waits while a snippet dialog is open, then takes the focus back and clears the request.
   page.snippets().set_snippet_preview_visible(true);
   page.snippets().set_snippet_dialog_target_id("id-2");
   page.snippets().set_snippet_dialog_mode("preview");
-  QTest::qWait(20);
+  QTest::qWait(20);  // the row's focus timer turns a few times, and must leave the request alone
   EXPECT_EQ(page.snippets().get_snippet_dialog_target_id(), "id-2");
   page.snippets().set_snippet_preview_visible(false);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page.snippets().get_snippet_dialog_target_id().empty(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.snippets().get_snippet_dialog_target_id().empty(); }, 15000));
   EXPECT_EQ(page.snippets().get_snippet_dialog_mode(), "");
   EXPECT_TRUE(page.item("snippet-menu-id-2")->property("focused").toBool());
 }
@@ -257,9 +257,9 @@ TEST(SnippetsPage, AfterTheNewButtonReturnActsOnThePickedSnippet) {
     page.click("snippet-add");
     ASSERT_TRUE(snippets.get_snippet_editor_visible());
     QTest::keyClick(&page.main.window(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("snippet-add")->property("focused").toBool(); }, 1000));
-    // The editor's closing transition ends before the user acts, as it does for a person.
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("snippet-add")->property("focused").toBool(); }, 15000));
+    // The editor's closing ends before the user acts, as it does for a person.
+    test::settle_windows();
     if (c.by_click) {
       page.click("snippet-row-id-2");
     } else {
@@ -279,7 +279,7 @@ TEST(SnippetsPage, AClosedDeleteConfirmationGivesTheFocusBack) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     QQuickItem* cancel = page.item("snippet-delete-cancel");
     return cancel && cancel->property("focused").toBool();
-  }, 1000));
+  }, 15000));
   QTest::keyClick(&page.main.window(), Qt::Key_Escape);
   settle();
   ASSERT_EQ(page.snippets().get_snippet_delete_target_id(), "");
@@ -317,7 +317,7 @@ TEST(SnippetsPage, PreviewChipsSwitchTheBodyOnly) {
   MainWindow& window = page.main.facade();
   SnippetsPage snippets = window.snippets_page();
   show_preview(snippets, true, true, false, false, "Image");
-  QTest::qWait(30);  // the page lays the card out over a few polish passes
+  test::settle_windows();  // the page lays the card out over a few polish passes
   ASSERT_NE(page.item("snippet-preview-dialog"), nullptr);
   EXPECT_EQ(shown_body(page), "image");
   EXPECT_TRUE(page.item("snippet-preview-format-image")->isVisible());
@@ -326,7 +326,7 @@ TEST(SnippetsPage, PreviewChipsSwitchTheBodyOnly) {
   const QPointF close_at = page.item("snippet-preview-close")->mapToScene(QPointF(0, 0));
 
   page.click("snippet-preview-format-text");
-  QTest::qWait(30);
+  test::settle_windows();
   EXPECT_EQ(snippets.get_snippet_preview_format(), "Text");
   EXPECT_EQ(shown_body(page), "text");
   QQuickItem* text_body = page.item("snippet-preview-text");
@@ -360,7 +360,7 @@ TEST(SnippetsPage, EditorTabWrapsAndEscapeCloses) {
   MainWindow& window = page.main.facade();
   SnippetsPage snippets = window.snippets_page();
   page.click("snippet-add");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page.item("snippet-title-input")->hasActiveFocus(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.item("snippet-title-input")->hasActiveFocus(); }, 15000));
   QTest::keyClick(&page.main.window(), Qt::Key_Backtab, Qt::ShiftModifier);
   settle();
   EXPECT_TRUE(page.item("snippet-form-cancel")->property("focused").toBool());
@@ -394,7 +394,7 @@ TEST(SnippetsPage, InputDialogRepeatsTheCopyOrForgetsIt) {
     snippets.set_snippet_input_value("");
     snippets.set_snippet_input_dialog_visible(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.item("snippet-input-value") &&
-                                              page.item("snippet-input-value")->hasActiveFocus(); }, 1000));
+                                              page.item("snippet-input-value")->hasActiveFocus(); }, 15000));
   };
   open();
   test::type_text(page.main.window(), "abc");

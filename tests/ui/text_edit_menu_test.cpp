@@ -55,13 +55,13 @@ struct MenuProbe {
   }
   bool open_by_menu_key() {
     QTest::keyClick(&main.window(), Qt::Key_Menu);
-    return QTest::qWaitFor([&] { return open_menu() != nullptr; }, 2000);
+    return QTest::qWaitFor([&] { return open_menu() != nullptr; }, 15000);
   }
   // Moves the menu's highlight down `steps` entries from the first that applies, then runs it with Return.
   void choose(int steps) {
     for (int i = 0; i < steps; ++i) QTest::keyClick(&main.window(), Qt::Key_Down);
     QTest::keyClick(&main.window(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return open_menu() == nullptr; }, 2000)) << "the menu stays open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open_menu() == nullptr; }, 15000)) << "the menu stays open";
   }
 
   OffscreenMainWindow main;
@@ -98,7 +98,7 @@ TEST(TextEditMenu, EntriesApplyToTheFieldAndItsSelection) {
     EXPECT_EQ(p.entry_enabled("text-menu-paste"), c.paste);
     EXPECT_EQ(p.entry_enabled("text-menu-select-all"), c.select_all);
     QTest::keyClick(&p.main.window(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.open_menu() == nullptr; }, 2000)) << "Escape left the menu open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.open_menu() == nullptr; }, 15000)) << "Escape left the menu open";
     EXPECT_TRUE(target->hasActiveFocus()) << "the field did not get the focus back";
   }
 }
@@ -127,7 +127,7 @@ TEST(TextEditMenu, EntriesActOnTheSelectionTheMenuWasOpenedOn) {
   // Nothing selected, the cursor at the end: the first entry that applies is 貼り付け.
   p.focus_and_select(field, 4, 4);
   QTest::keyClick(&p.main.window(), Qt::Key_F10, Qt::ShiftModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return p.open_menu() != nullptr; }, 2000)) << "Shift+F10 opened nothing";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.open_menu() != nullptr; }, 15000)) << "Shift+F10 opened nothing";
   p.choose(0);
   EXPECT_EQ(field->property("text").toString(), QStringLiteral("betaalpha "));
 
@@ -143,7 +143,7 @@ TEST(TextEditMenu, ARightPressOpensItAtThePointer) {
   const QPoint at = area->mapToScene(QPointF(40, 20)).toPoint();
   QTest::mousePress(&p.main.window(), Qt::RightButton, {}, at);
   QTest::mouseRelease(&p.main.window(), Qt::RightButton, {}, at);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return p.open_menu() != nullptr; }, 2000)) << "a right press opened nothing";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.open_menu() != nullptr; }, 15000)) << "a right press opened nothing";
   auto* content = p.open_menu()->property("contentItem").value<QQuickItem*>();
   ASSERT_NE(content, nullptr);
   p.main.settle_with_frame();

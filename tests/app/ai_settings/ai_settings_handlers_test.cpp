@@ -48,6 +48,8 @@ std::optional<std::string> key_text(const std::optional<SecretBuffer>& key) {
   return std::string(key->view());
 }
 
+// The pieces of work the gate counts: a catalog fetch holds its token until its answer has run on the UI thread.
+uint64_t active_work(LifecycleGate& gate) { return (*gate.lock().try_lock_tolerant())->active; }
 
 class AiSettingsHandlers : public ::testing::Test {
  protected:
@@ -300,6 +302,7 @@ TEST_F(AiSettingsHandlers, AutosaveRowsPickModelAndEndpointByProvider) {
 
 TEST_F(AiSettingsHandlers, ThreeEditsWithin900MsGiveOneSave) {
   MainWindow& w = installed_ollama_form();
+  // The one-second autosave timer is the behaviour: the edits come within it, the check after it.
   w.raise_settings_changed("ai");
   QTest::qWait(300);
   w.raise_settings_changed("ai");
@@ -308,7 +311,7 @@ TEST_F(AiSettingsHandlers, ThreeEditsWithin900MsGiveOneSave) {
   EXPECT_EQ(w.get_settings_status_text(), "保存中...");
   w.raise_settings_changed("ai");
   ASSERT_TRUE(test::wait_until_processed([&] { return !built.empty(); }, 5s));
-  QTest::qWait(1300);
+  QTest::qWait(1300);  // past a second tick, had the burst started one
   EXPECT_EQ(built.size(), 1u);
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
 }
@@ -356,7 +359,7 @@ TEST_F(AiSettingsHandlers, SecondCatalogRefreshWinsOverASlowFirstOne) {
   EXPECT_EQ(page().get_ollama_model_catalog_index(), 1);
 
   slow.release();
-  QTest::qWait(500);
+  ASSERT_TRUE(test::wait_until_processed([&] { return active_work(*context.gate) == 0; }));  // its late answer ran
   EXPECT_EQ(page().get_ollama_model_catalog(), (std::vector<std::string>{"new-a", "new-b"}));
 }
 
@@ -415,7 +418,8 @@ TEST_F(AiSettingsHandlers, BeforeAnyAiSetUpTheCardSaysSoWithoutAFetchFailure) {
 
   refresh_model_catalogs(page(), parts());
   ASSERT_TRUE(test::wait_until_processed([&] { return !page().get_gemini_model_catalog_loading(); }));
-  QTest::qWait(200);  // a fetch's answer, had one been started
+  ASSERT_TRUE(test::wait_until_processed([&] { return active_work(*context.gate) == 0; }));  // any fetch answered
+  test::settle();
   EXPECT_TRUE(page().get_ai_not_set_up());
   EXPECT_EQ(page().get_ai_catalog_state_text(), "");
   EXPECT_EQ(page().get_gemini_model_catalog_labels(), std::vector<std::string>{saved_id});
@@ -486,7 +490,7 @@ TEST_F(AiSettingsHandlers, HelpPagesOpenByKeyAndAFailureIsReported) {
   ASSERT_TRUE(test::wait_until_processed([&] { return opener->targets().size() == 1; }, 5s));
   EXPECT_EQ(opener->targets()[0], provider_page_address("OpenAI"));
   w.set_settings_status_text("保存済み");
-  QTest::qWait(100);
+  QTest::qWait(100);  // a page that opened posts nothing: a few turns must leave the line alone
   EXPECT_EQ(w.get_settings_status_text(), "保存済み");
   opener->fail = true;
   open_provider_page_requested(services(), parts(), "Ollama");

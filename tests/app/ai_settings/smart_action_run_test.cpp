@@ -53,6 +53,10 @@ std::string answer_for(std::string_view id) {
 }
 
 // Holds each request until the test releases it; a cancelled request ends as cancelled at once.
+// The pieces of work the gate counts: a recommendation worker holds its token until its completion has run
+// on the UI thread.
+uint64_t active_work(LifecycleGate& gate) { return (*gate.lock().try_lock_tolerant())->active; }
+
 class HeldRecommendationService : public test::RequestOnlyAiService {
  public:
   AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string(); }
@@ -277,7 +281,7 @@ TEST_F(SmartActionRun, NothingStartsUnlessSwitchedOnAndConsented) {
     c.arrange(*this);
     w().set_smart_actions_status_text("idle");
     start_smart_action_recommendation(w(), parts(), text("hello"));
-    QTest::qWait(20);
+    EXPECT_EQ(active_work(*gate), 0u) << "a worker was started";
     EXPECT_EQ(service->requests(), 0u);
     EXPECT_FALSE(w().get_smart_actions_running());
     EXPECT_EQ(w().get_smart_actions_status_text(), "idle");
@@ -303,8 +307,7 @@ TEST_F(SmartActionRun, CancelButtonStopsTheRequestAndItsAnswerIsNeverShown) {
 
   cancel_smart_actions_requested(ai_settings_window_services(w()), ai_parts);
   service->release();
-  ASSERT_TRUE(test::wait_until_processed([&] { return service->finished() == 1; }));
-  QTest::qWait(50);  // the worker's post, had it been applied
+  ASSERT_TRUE(test::wait_until_processed([&] { return active_work(*gate) == 0; }));  // its completion has run
   EXPECT_FALSE(w().get_smart_actions_running());
   EXPECT_EQ(w().get_smart_actions_status_text(), kRecommendationCancelled);
   EXPECT_FALSE(w().home_page().get_transformation_choices()[1].suggested);
@@ -323,8 +326,7 @@ TEST_F(SmartActionRun, ContentThatStartsNothingStillStopsTheRunningRecommendatio
   ASSERT_TRUE(test::wait_until_processed([&] { return service->requests() == 1; }));
   start_smart_action_recommendation(w(), parts(), text("   "));
   service->release();
-  ASSERT_TRUE(test::wait_until_processed([&] { return service->finished() == 1; }));
-  QTest::qWait(50);
+  ASSERT_TRUE(test::wait_until_processed([&] { return active_work(*gate) == 0; }));  // its completion has run
   EXPECT_FALSE(w().get_smart_actions_running());
   EXPECT_EQ(w().get_smart_actions_status_text(), kRecommendationNeedsText);
   EXPECT_FALSE(w().home_page().get_transformation_choices()[1].suggested);
@@ -347,7 +349,8 @@ TEST_F(SmartActionRun, NewClipboardContentThroughThePagesReplacesTheOlderRecomme
   changed("second copy");
   // The first request is stopped and its late answer changes nothing.
   ASSERT_TRUE(test::wait_until_processed([&] { return service->requests() == 2 && service->finished() == 1; }));
-  QTest::qWait(50);
+  // Only the second request's worker still holds the gate: the first one's completion has run.
+  ASSERT_TRUE(test::wait_until_processed([&] { return active_work(*gate) == 1; }));
   EXPECT_TRUE(w().get_smart_actions_running());
   EXPECT_EQ(w().get_smart_actions_status_text(), kRecommendationRunning);
   EXPECT_NE(service->prompt(0).find("\nfirst copy"), std::string::npos);
@@ -363,8 +366,6 @@ TEST_F(SmartActionRun, NewClipboardContentThroughThePagesReplacesTheOlderRecomme
   EXPECT_TRUE(upper->suggested);
   EXPECT_EQ(upper->suggestion, kRecommendationReason);
 }
-
-uint64_t active_work(LifecycleGate& gate) { return (*gate.lock().try_lock_tolerant())->active; }
 
 // The request clock counts from its first reading; read it before any window is built, so that it is past
 // its start when a test reads it.

@@ -86,7 +86,8 @@ TEST(UiCompletionFrame, DroppedUnrunReleasesTokenAndClearsFlag) {
 TEST(WorkerStart, NamedWorkerRunsDetached) {
   std::atomic<bool> ran = false;
   ASSERT_TRUE(start_worker("rararodar-transformation", [&] { ran = true; }));
-  for (int i = 0; i < 500 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!ran && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_TRUE(ran);
 }
 
@@ -221,7 +222,9 @@ TEST(RunRegistries, WorkersAreJoinedWithinTheDeadlineOnly) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(finished, 1);
   release = true;
-  for (int i = 0; i < 1000 && finished < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (finished < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(finished, 2);
 }
 

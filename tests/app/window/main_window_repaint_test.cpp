@@ -1,6 +1,7 @@
 // The main window's repaint hook: which input asks for a repaint, and how a burst settles into one.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QQuickWindow>
 #include <QTest>
@@ -55,17 +56,30 @@ TEST(MainWindowRepaint, OnlyWheelAndLeftReleaseAskForARepaintAndEveryEventGoesOn
   EXPECT_EQ(counter.hook->request_number(), 3u);
 }
 
+// The settle time is the behaviour, so the burst's gaps are timed. A turn slower than the settle time lets an
+// earlier request run out, which says nothing about the hook: such a burst is tried again.
 TEST(MainWindowRepaint, ABurstOfRequestsRepaintsOnceAfterTheLastHasSettled) {
-  RepaintCounter counter;
-  for (int i = 0; i < 3; ++i) {
-    counter.hook->request_debounced_repaint();
-    QTest::qWait(40);
+  constexpr auto kGap = MainWindowRepaint::kSettleTime / 3;
+  for (int attempt = 0;; ++attempt) {
+    ASSERT_LT(attempt, 5) << "every burst had a gap longer than the settle time";
+    RepaintCounter counter;
+    QElapsedTimer since_request;
+    bool gaps_within_settle_time = true;
+    for (int i = 0; i < 3; ++i) {
+      counter.hook->request_debounced_repaint();
+      since_request.start();
+      QTest::qWait(static_cast<int>(kGap.count()));
+      gaps_within_settle_time =
+          gaps_within_settle_time && since_request.elapsed() < MainWindowRepaint::kSettleTime.count();
+    }
+    if (!gaps_within_settle_time) continue;
+    // The last request's time has not come yet, and the earlier ones were superseded.
+    EXPECT_EQ(counter.repaints, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.repaints > 0; }, 15000));
+    QTest::qWait(300);  // nothing to wait for but time: a second repaint must not come
+    EXPECT_EQ(counter.repaints, 1);
+    return;
   }
-  // The last request's time has not come yet, and the earlier ones were superseded.
-  EXPECT_EQ(counter.repaints, 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.repaints > 0; }, 5000));
-  QTest::qWait(300);
-  EXPECT_EQ(counter.repaints, 1);
 }
 
 TEST(MainWindowRepaint, AHiddenOrDestroyedWindowIsNotRepainted) {
@@ -79,8 +93,8 @@ TEST(MainWindowRepaint, AHiddenOrDestroyedWindowIsNotRepainted) {
 
   RepaintCounter shown;
   shown.hook->request_debounced_repaint();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.repaints > 0; }, 5000));
-  QTest::qWait(150);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.repaints > 0; }, 15000));
+  QTest::qWait(150);  // the other two were due as early: nothing to wait for but time
   EXPECT_EQ(hidden.repaints, 0);
   EXPECT_EQ(destroyed.repaints, 0);
 }

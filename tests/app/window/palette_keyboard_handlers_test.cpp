@@ -175,20 +175,21 @@ TEST(SettingsAutoSave, ABurstOfChangesGivesOneSaveAndAiAloneNoGeneralSave) {
   int ai_applied = 0;
   const SettingsChangeTick tick{[&](MainWindow&) { ++ai_applied; }, save};
   const auto saved = [&] { return w.window.get_settings_status_text() == kSettingsNotSavedText; };
+  // The one-second autosave timer is the behaviour: the changes come well within it.
   for (int i = 0; i < 3; ++i) {
     note_settings_change(w.window, "general", pending, tick);
     QTest::qWait(100);
   }
   EXPECT_EQ(w.window.get_settings_status_text(), "保存中...");
-  EXPECT_TRUE(QTest::qWaitFor(saved, 3000));
+  EXPECT_TRUE(QTest::qWaitFor(saved, 15000));
   w.window.set_settings_status_text("");
-  QTest::qWait(300);
+  QTest::qWait(300);  // nothing to wait for but time: a second save must not come
   EXPECT_EQ(w.window.get_settings_status_text(), "") << "a second save";
   EXPECT_EQ(ai_applied, 0);
 
   note_settings_change(w.window, "ai", pending, tick);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ai_applied == 1; }, 3000));
-  QTest::qWait(100);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ai_applied == 1; }, 15000));
+  QTest::qWait(100);  // a general save, had the AI change started one, must not come
   EXPECT_EQ(w.window.get_settings_status_text(), "保存中...") << "a general save after an AI change alone";
   EXPECT_EQ(*pending, 0);
   ASSERT_TRUE(lifecycle_gate_begin_shutdown(*save->gate));

@@ -78,8 +78,7 @@ void check_menu_against_golden(bool dark) {
                             Q_ARG(QVariant, QStringLiteral("item-3")), Q_ARG(QVariant, true), Q_ARG(QVariant, 300.0));
   test::settle_windows();
   ASSERT_NE(main.object("context-menu-secondary"), nullptr) << "the real menu is shown";
-  test::compare_with_golden(test::settled_grab(main.window()),
-                      QStringLiteral("row_menu_") + scheme_name(dark));
+  test::compare_with_golden(test::settled_grab(main.window()), QStringLiteral("row_menu_") + scheme_name(dark));
 }
 
 // The compact layout with its navigation panel open over the page and a notification at the bottom.
@@ -97,7 +96,7 @@ void check_compact_against_golden(bool dark) {
   ASSERT_NE(main.object("notification_toast"), nullptr);
   ASSERT_NE(main.object("compact_navigation_bar"), nullptr);
   test::compare_with_golden(test::settled_grab(main.window()),
-                      QStringLiteral("compact_navigation_") + scheme_name(dark));
+                            QStringLiteral("compact_navigation_") + scheme_name(dark));
 }
 
 // The history delete confirmation, naming the item, over the dimmed window.
@@ -113,8 +112,7 @@ void check_confirm_against_golden(bool dark) {
   QTest::mouseMove(&main.window(), QPoint(100, 700));
   test::settle_windows();
   ASSERT_NE(main.object("history-confirm-dialog"), nullptr);
-  test::compare_with_golden(test::settled_grab(main.window()),
-                      QStringLiteral("history_confirm_") + scheme_name(dark));
+  test::compare_with_golden(test::settled_grab(main.window()), QStringLiteral("history_confirm_") + scheme_name(dark));
 }
 
 // The home page for one clipboard state, with a short transformation list (one suggested, one current,

@@ -615,7 +615,11 @@ TEST(SettingsAiSection, PanelsAndTableLookRightInBothSchemes) {
       else
         page.flick()->setProperty("contentY", offset);
       settle_layout();
-      test::compare_with_golden(test::settled_grab(page.main.window()), name + scheme);  // past the colour transitions
+      // The 150 ms colour transitions run on the clock (and the model list's busy spinner never stops, so the
+      // image never settles); the turn after that time sets their end colours.
+      QTest::qWait(200);
+      settle_layout();
+      test::compare_with_golden(page.main.window().grabWindow().convertToFormat(QImage::Format_RGB32), name + scheme);
     };
     page.ai().set_ai_catalog_state_text("モデル一覧を取得できませんでした。保存中の ID を保持しています。");
     page.ai().set_ai_text_provider_name("Gemini");

@@ -45,9 +45,11 @@ function(rararodar_add_test name)
   endif()
   set(props LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
   if("x11" IN_LIST labels)
-    # A display, a clipboard and a window manager of its own: such tests run side by side.
+    # A display, a clipboard and a window manager of its own: such tests run side by side. Each counts for the
+    # three processes it keeps busy (the program, the X server, the test), so a small machine runs them one by one.
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/with-private-display")
+    list(APPEND props PROCESSORS 3)
   endif()
   # A parameterised case is named by its suite's name generator, never by its printed parameter.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})

@@ -23,11 +23,10 @@ function(rararodar_readable_values target)
     "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/readable_values.h>")
 endfunction()
 
-# rararodar_add_test(name SOURCES ... DEPS ... LABELS ... [RUN_SERIAL]): one GoogleTest program registered with
-# CTest. Tests labelled x11 need a display; scripts/test provides one. RUN_SERIAL keeps every other test off the
-# machine meanwhile, for tests that race other programs in real time.
+# rararodar_add_test(name SOURCES ... DEPS ... LABELS ... [TIMEOUT s]): one GoogleTest program registered with
+# CTest. Each test labelled x11 runs on an X server of its own (scripts/with-private-display).
 function(rararodar_add_test name)
-  cmake_parse_arguments(ARG "RUN_SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -46,11 +45,11 @@ function(rararodar_add_test name)
   endif()
   set(props LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
   if("x11" IN_LIST labels)
-    # One display, one clipboard: tests that use it never run side by side.
-    list(APPEND props RESOURCE_LOCK x11_display)
-  endif()
-  if(ARG_RUN_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
+    # A display, a clipboard and a window manager of its own: such tests run side by side. Each counts for the
+    # three processes it keeps busy (the program, the X server, the test), so a small machine runs them one by one.
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/with-private-display")
+    list(APPEND props PROCESSORS 3)
   endif()
   # A parameterised case is named by its suite's name generator, never by its printed parameter.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})

@@ -185,16 +185,27 @@ MainWindowBase {
         }
         return true
     }
+    // The opener a closed dialog gives the keys back to, until they are there.
+    property Item keys_returning_to: null
     // Where the keys go back to when a dialog opened now closes: the control that has them, or the one
-    // that had them last when the opening took them away from it.
+    // that had them last when the opening took them away from it. A dialog that opens while the keys are
+    // on their way back from another (a question a palette command asks) takes that one's opener.
     function dialog_opener() {
+        if (keys_returning_to)
+            return keys_returning_to
         const item = activeFocusItem
         return takes_keys_back(item) && item.visible && item.enabled ? item : last_focused_control
     }
     // Gives the keys back to `opener` once the closing has settled (the opener may be enabled again only by
-    // the same change that closed the dialog); to the root scope when the opener is gone.
+    // the same change that closed the dialog); to the root scope when the opener is gone. A dialog opened
+    // in the meantime keeps them.
     function return_keys_to(opener) {
+        keys_returning_to = opener
         Qt.callLater(() => { // qmllint disable type
+            if (keys_returning_to === opener)
+                keys_returning_to = null
+            if (open_modal_frames.length > 0)
+                return
             const content = scene_loader.item as MainWindowContent
             if (opener && content && opener === content.focus_scope)
                 focus_root_scope()

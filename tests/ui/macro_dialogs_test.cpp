@@ -493,5 +493,28 @@ TEST(MacroApprovalDialog, EscapeHandsOverToTheWaitingQuestionWithItsDefinition) 
   EXPECT_EQ(prompt->waiting(), 0u);
 }
 
+// A palette command's run asks before its first run, so the question opens while the keys are still on their
+// way back from the closed palette: Esc gives them to what had them before the palette, not to the window.
+TEST(MacroApprovalDialog, AskedAsThePaletteClosesItGivesTheKeysBackToThePalettesOpener) {
+  Editor editor;
+  editor.focus("settings-button");
+  ASSERT_TRUE(editor.has_focus("settings-button"));
+  CommandPalette palette = editor.main.facade().command_palette();
+  palette.set_command_palette_visible(true);
+  settle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor.item("command-palette-search")->hasActiveFocus(); }, 1000));
+
+  palette.set_command_palette_visible(false);
+  MacroApprovalDialog dialog = editor.main.facade().macro_approval_dialog();
+  dialog.set_macro_approval_definition_id("upper");
+  dialog.set_macro_approval_dialog_visible(true);
+  settle();
+  ASSERT_TRUE(editor.focus_arrives("macro-definition-approval-cancel"));
+
+  editor.key(Qt::Key_Escape);
+  EXPECT_FALSE(dialog.get_macro_approval_dialog_visible());
+  EXPECT_TRUE(editor.focus_arrives("settings-button"));
+}
+
 }  // namespace
 }  // namespace rararodar

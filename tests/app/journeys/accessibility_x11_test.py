@@ -8,7 +8,8 @@ is one named frame whose controls are all named, and not by the value they show;
 and the delete confirmation hold the one focused control, Tab after Tab. Combo boxes hold no unnamed
 text, scroll bars are named after their lists, the rows of a scrolled list report where they went,
 the tray balloon's close button is named, the main window reports itself disabled while the setup
-wizard holds it back, and the test-run controls of the test build can be reached.
+wizard holds it back, the test-run controls of the test build can be reached, and the first-run approval
+of a saved macro that starts a program, run from the palette, gives the focus back to what had it.
 
 Usage: accessibility_x11_test.py PROGRAM. Needs DISPLAY. Exits 77 (skipped) only when no AT-SPI bus can
 be started."""
@@ -21,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 
 SKIP = 77
 CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "slider",
@@ -32,6 +34,8 @@ def skip(reason):
     sys.exit(SKIP)
 
 
+# Every wait of the test is for an event, polled here: what `condition` gives once it is true, or its last
+# (false) value when the deadline passed.
 def wait_for(condition, limit=20.0):
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
@@ -42,9 +46,23 @@ def wait_for(condition, limit=20.0):
     return condition()
 
 
+# What `read` gives once it has come to rest, two reads in a row alike, and `wanted` accepts it; None after the
+# deadline. A scroll or a layout still moving is read as it ends.
+def wait_for_settled(read, wanted=bool, limit=20.0):
+    last = [read()]
+
+    def at_rest():
+        now = read()
+        rested = now == last[0] and wanted(now)
+        last[0] = now
+        return (now,) if rested else None
+    found = wait_for(at_rest, limit)
+    return found[0] if found else None
+
+
+# The key goes to the X server at once; the caller waits for what the key does.
 def key(name):
     subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=False, timeout=10)
-    time.sleep(0.35)
 
 
 def supporting_window(*where):
@@ -64,6 +82,36 @@ def window_manager_running():
 def tray_shown():
     shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^panel$"], capture_output=True, timeout=10)
     return shown.returncode == 0
+
+
+def clipboard_text():
+    read = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, timeout=10)
+    return read.stdout.decode(errors="replace") if read.returncode == 0 else None
+
+
+def pretty_json(value):
+    return json.dumps(value, indent=2, ensure_ascii=False) + "\n"
+
+
+# A saved macro as the macro editor leaves it in the data folder: its row in the list of macros and its
+# definition file, which the program reads back byte for byte against the row.
+def save_macro(data_folder, macro_id, name, script, capabilities, risk):
+    definition_file = "native-macro-%s-%s.json" % (macro_id, uuid.uuid4())
+    row = {"id": macro_id, "name": name, "description": "", "script": script, "inputTypes": ["Text"],
+           "outputType": "Text", "enabled": True, "capabilities": sorted(capabilities), "riskLevel": risk,
+           "definitionFile": definition_file}
+    definition = {"declaredCapabilities": sorted(capabilities), "inputType": "Text", "inputTypes": ["Text"],
+                  "isEnabled": True, "launchKind": "SafePinned", "macroId": macro_id, "macroSchemaVersion": 1,
+                  "outputType": "Text", "riskLevel": risk, "runtimeCapability": "ProcessExecute",
+                  "source": {"javascript": script}, "trust": "PrivilegedReviewed"}
+    for file_name, value in ((definition_file, definition),
+                             ("macro-commands.json", {"schema": "rararodar-native-macros-v1", "macros": [row]})):
+        with open(os.path.join(data_folder, file_name), "w", encoding="utf-8") as out:
+            out.write(pretty_json(value))
+
+
+# A macro that starts a program: its first run asks for the approval once the advanced mode is on.
+APPROVAL_MACRO = "A11y Approval"
 
 
 class Program:
@@ -110,6 +158,10 @@ class Program:
         with open(os.path.join(settings_folder, "settings.json"), "w", encoding="utf-8") as out:
             json.dump({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": "http://127.0.0.1:9",
                        "OllamaModelId": "llama3"}, out)
+        save_macro(settings_folder, "a11y-approval", APPROVAL_MACRO,
+                   "return process.runAdvanced('/usr/bin/true', []);", {"ProcessExecute", "ProcessExecuteAdvanced"},
+                   "High")
+        self.settings_path = os.path.join(settings_folder, "settings.json")
         self.process = subprocess.Popen([executable], env=env)
 
     # `text` owned on the clipboard by a new owner; the last one lets go of it.
@@ -119,7 +171,8 @@ class Program:
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.owner.stdin.write(text.encode())
         self.owner.stdin.close()
-        time.sleep(0.5)
+        # The last owner goes only once the new one holds the clipboard.
+        wait_for(lambda: clipboard_text() == text)
         if previous is not None and previous.poll() is None:
             previous.terminate()
             previous.wait(timeout=10)
@@ -184,12 +237,34 @@ class Program:
         return [node for node, state in self.shown(app) if state.contains(self.pyatspi.STATE_FOCUSED)]
 
 
+def has_focus(program, node):
+    try:
+        return node.getState().contains(program.pyatspi.STATE_FOCUSED)
+    except Exception:  # gone while it was read
+        return False
+
+
+def focus_places(nodes):
+    try:
+        return [(n.getRoleName(), n.name, extents(n)) for n in nodes]
+    except Exception:  # gone while it was read
+        return None
+
+
+# Presses `name` and gives the focused elements once the focus has left where it was and come to rest; where
+# it is when it stays past the deadline.
+def focus_moved_by(program, name, limit=10.0):
+    before = focus_places(program.focused())
+    key(name)
+    wait_for_settled(lambda: focus_places(program.focused()), lambda now: bool(now) and now != before, limit)
+    return program.focused()
+
+
 def check_tabbing(program, failures):
     """Each Tab on the home page focuses one named control that says so."""
     seen = []
     for _ in range(80):
-        key("Tab")
-        focused = wait_for(program.focused, 3)
+        focused = focus_moved_by(program, "Tab")
         # A list holds the focus between its rows; it is read as the list, its rows being the named parts.
         controls = [n for n in focused if n.getRoleName() in CONTROL_ROLES | {"list"}]
         if len(controls) > 1:  # the list around a focused row shares the focus: the row is what is read
@@ -240,7 +315,9 @@ def check_settings_states(program, failures):
     # Ticking the consent box asks before anything is sent; Esc leaves it unticked.
     # The box is further down the page: focused, it is scrolled into view, and Space ticks it.
     consent[0].queryComponent().grabFocus()
-    time.sleep(0.5)
+    if not wait_for(lambda: has_focus(program, consent[0])):
+        failures.append("the consent box does not take the focus")
+        return
     key("space")
     if check_dialog(program, failures, "the AI consent question", "AI送信の確認") is None:
         subprocess.run(["import", "-window", "root", os.path.join(
@@ -330,7 +407,7 @@ def check_custom_ai_delete(program, failures, editor):
     return True
 
 
-FRAME_ROLES = ("panel", "grouping", "dialog", "frame", "window", "filler")
+FRAME_ROLES = ("panel", "grouping", "dialog", "alert", "frame", "window", "filler")
 # Roles whose name is what a screen reader says for a control; a bar is read by the list it scrolls.
 NAMED_ROLES = CONTROL_ROLES | {"scroll bar"}
 TEXT_ROLES = {"text", "entry", "password text"}
@@ -406,10 +483,10 @@ def type_into(program, container, name, text):
     x, y, width, height = extents(field)
     subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=False,
                    timeout=10)
-    time.sleep(0.3)
+    if not wait_for(lambda: has_focus(program, field)):
+        return False
     subprocess.run(["xdotool", "type", "--delay", "20", text], check=False, timeout=20)
-    time.sleep(0.3)
-    return text in text_value(field)
+    return bool(wait_for(lambda: text in text_value(field)))
 
 
 def check_snippet_dialogs(program, failures):
@@ -474,6 +551,74 @@ def check_destination_dialogs(program, failures):
     wait_for(lambda: not find_frame(program, "削除の確認", 0), 5)
 
 
+def saved_setting(program, name):
+    try:
+        with open(program.settings_path, encoding="utf-8") as settings:
+            return json.load(settings).get(name)
+    except (OSError, ValueError):  # not there yet, or caught while it is replaced
+        return None
+
+
+# The palette's row for `title` while it is the selected one, which Return runs.
+def selected_palette_row(program, title):
+    for node, _ in program.shown(program.application()):
+        if node.getRoleName() == "push button" and node.name.startswith(title + ",") and \
+                node.name.endswith(", selected"):
+            return node
+    return None
+
+
+def check_macro_approval(program, failures):
+    """The first-run approval of the saved macro that starts a program, run from the palette once the advanced
+    mode is on: one named frame that holds the focus, and Esc gives the focus back to what had it before."""
+    label = "the first-run macro approval"
+    if not press_button(program, "警告を確認して有効化"):
+        failures.append("no button turns the advanced macro mode on")
+        return
+    # The warning is a message box of its own; its OK saves the mode.
+    warning = find_frame(program, "上級者モードを有効化")
+    agree = within(program, warning[0], "push button", "OK") if warning else None
+    if agree is None:
+        failures.append("the advanced mode's warning has no OK button: %s" % (
+            [program.describe(n) for n, _ in program.shown(warning[0])] if warning else "not shown"))
+        return
+    agree.queryAction().doAction(0)
+    if not wait_for(lambda: saved_setting(program, "AdvancedMacroProcessExecutionEnabled") is True):
+        failures.append("the advanced macro mode was not saved")
+        return
+    opener = wait_for(lambda: program.find("push button", "無効化して全承認を失効", True))
+    if not opener:
+        failures.append("the advanced mode's button does not say it turns the mode off")
+        return
+    opener = opener[0]
+    opener.queryComponent().grabFocus()
+    if not wait_for(lambda: has_focus(program, opener)):
+        failures.append("the advanced mode's button does not take the focus")
+        return
+    key("ctrl+shift+p")
+    search = wait_for(lambda: program.find("text", "Search commands"))
+    if not search or not wait_for(lambda: has_focus(program, search[0])):
+        failures.append("the palette's search field does not take the focus")
+        return
+    subprocess.run(["xdotool", "type", "--delay", "30", APPROVAL_MACRO], check=False, timeout=20)
+    if not wait_for(lambda: text_value(search[0]) == APPROVAL_MACRO
+                    and selected_palette_row(program, APPROVAL_MACRO)):
+        failures.append("the palette does not offer the saved macro %r (field shows %r)" % (
+            APPROVAL_MACRO, text_value(search[0])))
+        key("Escape")
+        return
+    key("Return")
+    if check_dialog(program, failures, label, "マクロの初回承認") is None:
+        return
+    check_dialog_focus(program, failures, "マクロの初回承認")
+    key("Escape")
+    if not wait_for(lambda: not find_frame(program, "マクロの初回承認", 0)):
+        failures.append("%s does not close on Esc" % label)
+    elif not wait_for(lambda: has_focus(program, opener)):
+        failures.append("%s closed by Esc leaves the focus on %s, not on the button that had it" % (
+            label, [program.describe(n) for n in program.focused()]))
+
+
 def by_keys(*names):
     def opener(program):
         for name in names:
@@ -509,7 +654,8 @@ def page(name):
     def step(program, failures):
         if not press_button(program, name):
             failures.append("no button leads to the %s page" % name)
-        time.sleep(0.5)
+        elif not wait_for(lambda: program.find("push button", name + ", selected")):
+            failures.append("the %s page's button does not say it is selected" % name)
     return step
 
 
@@ -524,6 +670,8 @@ DIALOG_STEPS = (
     dialog("the history clearing question", by_press("Clear unpinned history"), "Confirm clearing unpinned history"),
     page("Snippets"),
     check_snippet_dialogs,
+    page("Settings"),
+    check_macro_approval,
 )
 
 
@@ -580,14 +728,18 @@ def check_scrolled_rows(program, failures):
         failures.append("the transformation list is not exposed by its name")
         return
     rows = found[0]
-    before = {n.name: extents(n) for n, _ in program.shown(rows) if n.getRoleName() == "push button"}
+
+    def places(scrolled_away):
+        return {n.name: extents(n) for n, _ in program.shown(rows, 0, scrolled_away)
+                if n.getRoleName() == "push button"}
+    before = places(False)
     x, y, width, height = extents(rows)
     subprocess.run(["xdotool", "mousemove", str(x + width // 3), str(y + height // 2)], check=False, timeout=10)
     for _ in range(3):
         subprocess.run(["xdotool", "click", "5"], check=False, timeout=10)
-        time.sleep(0.1)
-    time.sleep(1.0)
-    after = {n.name: extents(n) for n, _ in program.shown(rows, 0, True) if n.getRoleName() == "push button"}
+    # Read where the rows went once the list has come to rest away from where it was.
+    after = wait_for_settled(lambda: places(True), lambda now: any(
+        now.get(name, box) != box for name, box in before.items())) or places(True)
     steps = {after[name][1] - before[name][1] for name in before if name in after}
     if not steps or steps == {0}:
         failures.append("the wheel moved no row of the transformation list")
@@ -632,10 +784,12 @@ def check_balloon(program, failures):
     """The tray balloon's close button is named."""
     app = program.application()
     # The balloon is a window of its own beside the main one.
-    balloons = [app.getChildAtIndex(i) for i in range(app.childCount)] if app else []
-    balloons = [n for n in balloons if n is not None and n.name != "Rararodar Native"]
-    buttons = [n for balloon in balloons for n, _ in program.shown(balloon, 0, True)
-               if n.getRoleName() == "push button"]
+    def balloon_buttons():
+        balloons = [app.getChildAtIndex(i) for i in range(app.childCount)] if app else []
+        balloons = [n for n in balloons if n is not None and n.name != "Rararodar Native"]
+        return [n for balloon in balloons for n, _ in program.shown(balloon, 0, True)
+                if n.getRoleName() == "push button"]
+    buttons = wait_for(balloon_buttons)
     if not buttons:
         failures.append("the tray is there but no balloon with a button is exposed: %s" % [
             program.describe(app.getChildAtIndex(i)) for i in range(app.childCount)])
@@ -668,8 +822,8 @@ def check_dialog_focus(program, failures, dialog_name, tabs=3):
     dialog = found[0]
     for step in range(tabs + 1):
         if step > 0:
-            key("Tab")
-        focused = wait_for(lambda: [n for n in program.focused() if n.getRoleName() in CONTROL_ROLES], 3)
+            focus_moved_by(program, "Tab")
+        focused = wait_for(lambda: [n for n in program.focused() if n.getRoleName() in CONTROL_ROLES])
         if len(focused) != 1 or not inside(focused[0], dialog):
             failures.append("%r after %d Tab presses: focused %s, not one control inside it" % (
                 dialog_name, step, [program.describe(n) for n in program.focused()]))
@@ -686,8 +840,15 @@ def check_dialogs(program, failures):
         check_dialog(program, failures, "the licence notices", "ライセンス情報")
         check_dialog_focus(program, failures, "ライセンス情報")
         key("Escape")
+        wait_for(lambda: not find_frame(program, "ライセンス情報", 0))
+    # The history hotkey brings the history page up with its search field holding the keys; Down there picks
+    # a row.
     key("ctrl+shift+alt+v")
-    time.sleep(1.0)
+    search = wait_for(lambda: program.find("push button", "History, selected")
+                      and program.find("text", "Search history"))
+    if not search or not wait_for(lambda: has_focus(program, search[0])):
+        failures.append("the history hotkey leaves the history page's search field without the keys: focused %s" % [
+            program.describe(n) for n in program.focused()])
     key("Down")
     key("Delete")
     check_dialog(program, failures, "the history delete question", "Confirm deleting history item")
@@ -710,9 +871,12 @@ def run(executable):
         if not wait_for(program.application, 30):
             failures.append("the program never appeared on the accessibility bus")
         else:
-            time.sleep(1.0)
+            # Start-up tells its hotkey once the hotkeys are taken: in the tray's balloon, or, with no tray and no
+            # notification server on this bus, by showing the window.
             if program.tray_host is not None and tray_shown():
                 check_balloon(program, failures)
+            else:
+                wait_for(lambda: program.find("push button", "History"))
             key("ctrl+shift+v")
             if not wait_for(lambda: program.find("push button", "History"), 20):
                 failures.append("the main window's navigation is not exposed")

@@ -270,13 +270,22 @@ std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_l
   document.element_count = elements.size();
   document.entries.reserve(elements.size());
   document.items.reserve(elements.size());
-  std::unordered_set<std::string> seen;
-  seen.reserve(elements.size());
   std::optional<HistoryStoreError> first_failure;
   auto results = read_each_item<nlohmann::json>(elements, ItemTexts::Left);
+  {
+    // Gone before the items are made: its nodes would otherwise leave a hole beside each item, pages that the
+    // heap cannot give back while the items live.
+    std::unordered_set<std::string> seen;
+    seen.reserve(elements.size());
+    for (size_t index = 0; index < elements.size(); ++index) {
+      auto& entry = results[index];
+      if (entry && !seen.insert(lower_ascii(entry->id)).second) {
+        entry = std::unexpected(HistoryStoreError::invalid_item(index));
+      }
+    }
+  }
   for (size_t index = 0; index < elements.size(); ++index) {
     auto& entry = results[index];
-    if (entry && !seen.insert(lower_ascii(entry->id)).second) entry = std::unexpected(HistoryStoreError::invalid_item(index));
     if (!entry) {
       if (!first_failure) first_failure = entry.error();
       continue;

@@ -12,8 +12,8 @@ namespace {
 // Whether the entry shows the item as it is: the fields the store changes in a listed item, and the digest of the
 // rest, which another program may change.
 bool shows_item(const HistoryEntry& entry, const HistoryItem& item) {
-  const std::string* timestamp = item.timestamp();
-  const std::string* name = item.transformation_name();
+  const auto timestamp = item.timestamp();
+  const auto name = item.transformation_name();
   return timestamp && name && *timestamp == entry.timestamp && *name == entry.transformation_name &&
          item.is_pinned() == entry.is_pinned && item.content_digest() == entry.item_digest;
 }
@@ -55,7 +55,7 @@ std::expected<HistoryChangeSet, HistoryStoreError> history_change_set(std::span<
   const auto positions = positions_by_id(listed);
   std::vector<bool> seen(listed.size(), false);
   for (const auto& item : items) {
-    const std::string* id = item.id();
+    const auto id = item.id();
     const auto found = id ? positions.find(*id) : positions.end();
     if (found != positions.end()) {
       seen[found->second] = true;
@@ -106,11 +106,11 @@ std::expected<HistoryChangeSet, HistoryStoreError> restored_change_set(std::span
   std::unordered_set<std::string> present;
   present.reserve(items.size());
   for (const auto& item : items) {
-    if (const std::string* id = item.id()) present.insert(ascii_lowercase(*id));
+    if (const auto id = item.id()) present.insert(ascii_lowercase(*id));
   }
   HistoryChangeSet change;
   for (const auto& item : undo_items) {
-    const std::string* id = item.id();
+    const auto id = item.id();
     if (!id || present.contains(ascii_lowercase(*id))) continue;
     auto entry = RARARODAR_TRY(entry_of(item));
     change.inserted.push_back(std::move(entry));

@@ -309,7 +309,8 @@ std::optional<std::string> history_item_detail_text(std::span<const HistoryItem>
 }
 
 bool item_id_matches(const HistoryItem& item, std::string_view id) {
-  return item.id() != nullptr && equals_ignoring_ascii_case(*item.id(), id);
+  const auto held = item.id();
+  return held && equals_ignoring_ascii_case(*held, id);
 }
 
 std::vector<HistoryItem> remove_items_by_id(const std::vector<HistoryItem>& items, std::string_view id) {

@@ -31,8 +31,8 @@ HistoryFullStoreError restored(HistoryFullStoreErrorKind kind, bool backup_resto
 
 // The Id used for exact comparison; items without a string Id share one key.
 std::optional<std::string> exact_id(const HistoryItem& item) {
-  if (item.id() == nullptr) return std::nullopt;
-  return *item.id();
+  if (!item.id()) return std::nullopt;
+  return std::string(*item.id());
 }
 
 // Compacts the first `most` items that hold a long text as a string; how many there were.

@@ -2,6 +2,7 @@
 
 #include "store/compact_item_text.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string_view>
@@ -34,6 +35,12 @@ bool read_known(const Json& value, KnownField<T>& field, Read read, bool empty_a
 std::optional<std::string> read_string(const Json& value) {
   if (!value.is_string()) return std::nullopt;
   return std::string(value.get_ref<const std::string&>());
+}
+
+// A view of the parsed value's string, for a copy made before the value goes.
+std::optional<std::string_view> read_string_view(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  return std::string_view(value.get_ref<const std::string&>());
 }
 
 std::optional<KnownInteger> read_integer(const Json& value) {
@@ -168,6 +175,58 @@ Json StoredText::written() const {
   return compact_text_value(bytes_);
 }
 
+KnownStrings::KnownStrings(const std::array<Field, Count>& fields) {
+  size_t total = 0;
+  for (size_t key = 0; key < Count; ++key) {
+    slots_[key] = fields[key].slot;
+    if (fields[key].slot == KnownSlot::Value) total += fields[key].value.size();
+    // A block past 4 GiB cannot be told by its ends; no item of a history file comes near it.
+    ends_[key] = static_cast<uint32_t>(std::min<size_t>(total, std::numeric_limits<uint32_t>::max()));
+  }
+  if (total == 0) return;
+  bytes_ = std::make_unique_for_overwrite<char[]>(total);
+  for (size_t key = 0; key < Count; ++key) {
+    if (fields[key].slot != KnownSlot::Value) continue;
+    const uint32_t begin = key == 0 ? 0 : ends_[key - 1];
+    fields[key].value.copy(bytes_.get() + begin, ends_[key] - begin);
+  }
+}
+
+KnownStrings::KnownStrings(const KnownStrings& other) : KnownStrings(other.fields()) {}
+
+KnownStrings& KnownStrings::operator=(const KnownStrings& other) {
+  if (this != &other) *this = KnownStrings(other.fields());
+  return *this;
+}
+
+std::string_view KnownStrings::text(Key key) const {
+  const uint32_t begin = key == 0 ? 0 : ends_[key - 1];
+  if (ends_[key] == begin) return {};
+  return {bytes_.get() + begin, ends_[key] - begin};
+}
+
+std::array<KnownStrings::Field, KnownStrings::Count> KnownStrings::fields() const {
+  std::array<Field, Count> fields;
+  for (uint8_t key = 0; key < Count; ++key) fields[key] = {slots_[key], text(static_cast<Key>(key))};
+  return fields;
+}
+
+void KnownStrings::set(Key key, KnownSlot slot, std::string_view value) {
+  auto changed = fields();
+  // The new value may lie in this block: it is copied out before the block goes.
+  const std::string held(value);
+  changed[key] = {slot, held};
+  *this = KnownStrings(changed);
+}
+
+bool operator==(const KnownStrings& left, const KnownStrings& right) {
+  for (uint8_t key = 0; key < KnownStrings::Count; ++key) {
+    const auto k = static_cast<KnownStrings::Key>(key);
+    if (left.slot(k) != right.slot(k) || left.text(k) != right.text(k)) return false;
+  }
+  return true;
+}
+
 HistoryItem::HistoryItem(const Json& item) {
   if (!item.is_object()) {
     is_object_ = false;
@@ -176,13 +235,20 @@ HistoryItem::HistoryItem(const Json& item) {
     return;
   }
   KnownField<StoredRecordFields> result;
+  std::array<KnownStrings::Field, KnownStrings::Count> strings;
+  const auto read_view = [&strings](const Json& value, KnownStrings::Key key) {
+    KnownField<std::string_view> field;
+    if (!read_known(value, field, read_string_view)) return false;
+    strings[key] = {field.slot, field.value};
+    return true;
+  };
   for (auto member = item.begin(); member != item.end(); ++member) {
     const std::string& key = member.key();
     const Json& value = member.value();
-    const bool known = key == "Id"                      ? read_known(value, id_, read_string)
-                       : key == "Timestamp"             ? read_known(value, timestamp_, read_string)
-                       : key == "TransformationName"    ? read_known(value, transformation_name_, read_string)
-                       : key == "ContentHash"           ? read_known(value, content_hash_, read_string)
+    const bool known = key == "Id"                      ? read_view(value, KnownStrings::Id)
+                       : key == "Timestamp"             ? read_view(value, KnownStrings::Timestamp)
+                       : key == "TransformationName"    ? read_view(value, KnownStrings::TransformationName)
+                       : key == "ContentHash"           ? read_view(value, KnownStrings::ContentHash)
                        : key == "ContentHashVersion"    ? read_known(value, content_hash_version_, read_integer)
                        : key == "OriginalDataType"      ? read_known(value, original_data_type_, read_integer)
                        : key == "ResultDataType"        ? read_known(value, result_data_type_, read_integer)
@@ -192,6 +258,8 @@ HistoryItem::HistoryItem(const Json& item) {
                                                         : false;
     if (!known) keep_other(other_, key, value);
   }
+  // Copied while the parsed item still holds the strings.
+  known_ = KnownStrings(strings);
   result_slot_ = result.slot;
   if (result.holds_value()) result_ = std::make_unique<StoredRecordFields>(std::move(result.value));
   content_digest_ = digest_of_content();
@@ -210,6 +278,10 @@ uint64_t HistoryItem::digest_of_content() const {
   const auto add_string = [&](const KnownField<std::string>& field) {
     add_slot(field.slot);
     add(field.value);
+  };
+  const auto add_known = [&](KnownStrings::Key key) {
+    add_slot(known_.slot(key));
+    add(known_.text(key));
   };
   const auto add_integer = [&](const KnownField<KnownInteger>& field) {
     add_slot(field.slot);
@@ -231,9 +303,9 @@ uint64_t HistoryItem::digest_of_content() const {
     add_other(record.other);
   };
   add_slot(is_object_ ? KnownSlot::Value : KnownSlot::Absent);
-  add_string(id_);
-  add_string(transformation_name_);
-  add_string(content_hash_);
+  add_known(KnownStrings::Id);
+  add_known(KnownStrings::TransformationName);
+  add_known(KnownStrings::ContentHash);
   add_integer(content_hash_version_);
   add_integer(original_data_type_);
   add_integer(result_data_type_);
@@ -246,10 +318,7 @@ uint64_t HistoryItem::digest_of_content() const {
 }
 
 HistoryItem::HistoryItem(const HistoryItem& other)
-    : id_(other.id_),
-      timestamp_(other.timestamp_),
-      transformation_name_(other.transformation_name_),
-      content_hash_(other.content_hash_),
+    : known_(other.known_),
       content_hash_version_(other.content_hash_version_),
       original_data_type_(other.original_data_type_),
       result_data_type_(other.result_data_type_),
@@ -271,10 +340,14 @@ HistoryItem::~HistoryItem() = default;
 Json HistoryItem::json_of(bool as_written) const {
   if (!is_object_) return other_;
   Json object = other_.is_object() ? other_ : Json::object();
-  put_known(object, "Id", id_, string_json);
-  put_known(object, "Timestamp", timestamp_, string_json);
-  put_known(object, "TransformationName", transformation_name_, string_json);
-  put_known(object, "ContentHash", content_hash_, string_json);
+  const auto put_string = [&](const char* key, KnownStrings::Key field) {
+    put_known(object, key, KnownField<std::string_view>{known_.slot(field), known_.text(field)},
+              [](std::string_view text) { return Json(text); });
+  };
+  put_string("Id", KnownStrings::Id);
+  put_string("Timestamp", KnownStrings::Timestamp);
+  put_string("TransformationName", KnownStrings::TransformationName);
+  put_string("ContentHash", KnownStrings::ContentHash);
   put_known(object, "ContentHashVersion", content_hash_version_, integer_json);
   put_known(object, "OriginalDataType", original_data_type_, integer_json);
   put_known(object, "ResultDataType", result_data_type_, integer_json);
@@ -307,7 +380,7 @@ void HistoryItem::forget_other_key(const char* key) {
 void HistoryItem::set_timestamp(std::string timestamp) {
   if (!is_object_) return;
   forget_other_key("Timestamp");
-  timestamp_ = {KnownSlot::Value, std::move(timestamp)};
+  known_.set(KnownStrings::Timestamp, KnownSlot::Value, timestamp);
 }
 
 void HistoryItem::set_pinned(bool pinned) {
@@ -335,8 +408,7 @@ bool HistoryItem::has_compact_texts() const {
 bool operator==(const HistoryItem& left, const HistoryItem& right) {
   const bool results_equal =
       left.result_ && right.result_ ? *left.result_ == *right.result_ : !left.result_ && !right.result_;
-  return results_equal && left.id_ == right.id_ && left.timestamp_ == right.timestamp_ &&
-         left.transformation_name_ == right.transformation_name_ && left.content_hash_ == right.content_hash_ &&
+  return results_equal && left.known_ == right.known_ &&
          left.content_hash_version_ == right.content_hash_version_ &&
          left.original_data_type_ == right.original_data_type_ && left.result_data_type_ == right.result_data_type_ &&
          left.pinned_ == right.pinned_ && left.original_ == right.original_ &&

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,6 +79,42 @@ struct StoredRecordFields {
   friend bool operator==(const StoredRecordFields&, const StoredRecordFields&) = default;
 };
 
+// An item's known strings (Id, Timestamp, TransformationName, ContentHash) in one block: held apart, four short
+// strings cost four headers and four allocations an item, more than their bytes.
+class KnownStrings {
+ public:
+  enum Key : uint8_t { Id, Timestamp, TransformationName, ContentHash, Count };
+  struct Field {
+    KnownSlot slot = KnownSlot::Absent;
+    std::string_view value;  // read only when `slot` is Value
+  };
+
+  KnownStrings() = default;
+  explicit KnownStrings(const std::array<Field, Count>& fields);
+  KnownStrings(const KnownStrings& other);
+  KnownStrings& operator=(const KnownStrings& other);
+  KnownStrings(KnownStrings&&) noexcept = default;
+  KnownStrings& operator=(KnownStrings&&) noexcept = default;
+
+  KnownSlot slot(Key key) const { return slots_[key]; }
+  // The key's string; empty unless its slot is Value.
+  std::string_view text(Key key) const;
+  std::optional<std::string_view> value(Key key) const {
+    if (slots_[key] != KnownSlot::Value) return std::nullopt;
+    return text(key);
+  }
+  void set(Key key, KnownSlot slot, std::string_view value);
+
+  friend bool operator==(const KnownStrings& left, const KnownStrings& right);
+
+ private:
+  std::array<Field, Count> fields() const;
+
+  std::unique_ptr<char[]> bytes_;
+  std::array<uint32_t, Count> ends_{};  // key k's bytes run from ends_[k - 1] (0 for the first) to ends_[k]
+  std::array<KnownSlot, Count> slots_{};
+};
+
 class HistoryItem {
  public:
   HistoryItem() = default;
@@ -96,10 +133,12 @@ class HistoryItem {
   nlohmann::json written() const;
 
   // The Id, Timestamp, TransformationName and ContentHash strings; none when the key holds no string.
-  const std::string* id() const { return string_of(id_); }
-  const std::string* timestamp() const { return string_of(timestamp_); }
-  const std::string* transformation_name() const { return string_of(transformation_name_); }
-  const std::string* content_hash() const { return string_of(content_hash_); }
+  std::optional<std::string_view> id() const { return known_.value(KnownStrings::Id); }
+  std::optional<std::string_view> timestamp() const { return known_.value(KnownStrings::Timestamp); }
+  std::optional<std::string_view> transformation_name() const {
+    return known_.value(KnownStrings::TransformationName);
+  }
+  std::optional<std::string_view> content_hash() const { return known_.value(KnownStrings::ContentHash); }
   std::optional<int64_t> content_hash_version() const;
   // A digest of everything in the item but its Timestamp and IsPinned, made when it was read: an item changed
   // elsewhere in any other field, its text say, has another.
@@ -125,17 +164,11 @@ class HistoryItem {
   friend bool operator==(const HistoryItem& left, const HistoryItem& right);
 
  private:
-  static const std::string* string_of(const KnownField<std::string>& field) {
-    return field.holds_value() ? &field.value : nullptr;
-  }
   nlohmann::json json_of(bool as_written) const;
   uint64_t digest_of_content() const;
   void forget_other_key(const char* key);
 
-  KnownField<std::string> id_;
-  KnownField<std::string> timestamp_;
-  KnownField<std::string> transformation_name_;
-  KnownField<std::string> content_hash_;
+  KnownStrings known_;
   KnownField<KnownInteger> content_hash_version_;
   KnownField<KnownInteger> original_data_type_;
   KnownField<KnownInteger> result_data_type_;

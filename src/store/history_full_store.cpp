@@ -171,7 +171,7 @@ std::set<std::string> image_references_of(const std::vector<HistoryItem>& items)
       continue;
     }
     for (const auto* record : {item.original(), item.result()}) {
-      if (record != nullptr && record->image_file_path.holds_value()) references.insert(record->image_file_path.value);
+      if (record != nullptr && record->image_file_path()) references.insert(*record->image_file_path());
     }
   }
   return references;

@@ -70,6 +70,63 @@ bool read_empty_list(const Json& value, KnownSlot& slot) {
   return true;
 }
 
+}  // namespace
+
+StoredRecordFields::StoredRecordFields(const StoredRecordFields& other)
+    : data_type(other.data_type),
+      formats(other.formats),
+      text(other.text),
+      html_slot(other.html_slot),
+      image_file_path_slot(other.image_file_path_slot),
+      file_paths(other.file_paths),
+      unknown_formats(other.unknown_formats),
+      extras_(other.extras_ ? std::make_unique<Extras>(*other.extras_) : nullptr) {}
+
+StoredRecordFields& StoredRecordFields::operator=(const StoredRecordFields& other) {
+  if (this != &other) *this = StoredRecordFields(other);
+  return *this;
+}
+
+StoredRecordFields::~StoredRecordFields() = default;
+
+StoredRecordFields::Extras& StoredRecordFields::extras() {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
+
+const Json& StoredRecordFields::other() const {
+  static const Json none;
+  return extras_ ? extras_->other : none;
+}
+
+void StoredRecordFields::set_html(StoredText html) {
+  html_slot = KnownSlot::Value;
+  extras().html = std::move(html);
+}
+
+void StoredRecordFields::set_image_file_path(std::string path) {
+  image_file_path_slot = KnownSlot::Value;
+  extras().image_file_path = std::move(path);
+}
+
+void StoredRecordFields::keep_other(const std::string& key, const Json& value) {
+  Json& other = extras().other;
+  if (other.is_null()) other = Json::object();
+  other[key] = value;
+}
+
+bool operator==(const StoredRecordFields& left, const StoredRecordFields& right) {
+  static const StoredRecordFields::Extras none;
+  const auto& left_extras = left.extras_ ? *left.extras_ : none;
+  const auto& right_extras = right.extras_ ? *right.extras_ : none;
+  return left.data_type == right.data_type && left.formats == right.formats && left.text == right.text &&
+         left.html_slot == right.html_slot && left.image_file_path_slot == right.image_file_path_slot &&
+         left.file_paths == right.file_paths && left.unknown_formats == right.unknown_formats &&
+         left_extras == right_extras;
+}
+
+namespace {
+
 void keep_other(Json& other, const std::string& key, const Json& value) {
   if (other.is_null()) other = Json::object();
   other[key] = value;
@@ -78,18 +135,33 @@ void keep_other(Json& other, const std::string& key, const Json& value) {
 std::optional<StoredRecordFields> read_record(const Json& value) {
   if (!value.is_object()) return std::nullopt;
   StoredRecordFields record;
+  // The held-apart values: read into a field of their own, then given to the record.
+  const auto read_html = [&record](const Json& field) {
+    KnownField<StoredText> html;
+    if (!read_known(field, html, read_text)) return false;
+    record.html_slot = html.slot;
+    if (html.holds_value()) record.set_html(std::move(html.value));
+    return true;
+  };
+  const auto read_image_file_path = [&record](const Json& field) {
+    KnownField<std::string> path;
+    if (!read_known(field, path, read_string)) return false;
+    record.image_file_path_slot = path.slot;
+    if (path.holds_value()) record.set_image_file_path(std::move(path.value));
+    return true;
+  };
   for (auto member = value.begin(); member != value.end(); ++member) {
     const std::string& key = member.key();
     const Json& field = member.value();
     const bool known = key == "DataType"         ? read_known(field, record.data_type, read_integer)
                        : key == "Formats"        ? read_known(field, record.formats, read_integer)
                        : key == "TextData"       ? read_known(field, record.text, read_text)
-                       : key == "HtmlData"       ? read_known(field, record.html, read_text)
-                       : key == "ImageFilePath"  ? read_known(field, record.image_file_path, read_string)
+                       : key == "HtmlData"       ? read_html(field)
+                       : key == "ImageFilePath"  ? read_image_file_path(field)
                        : key == "FilePathsData"  ? read_empty_list(field, record.file_paths)
                        : key == "UnknownFormats" ? read_empty_list(field, record.unknown_formats)
                                                  : false;
-    if (!known) keep_other(record.other, key, field);
+    if (!known) record.keep_other(key, field);
   }
   return record;
 }
@@ -106,6 +178,16 @@ void put_known(Json& object, const char* key, const KnownField<T>& field, Write 
   }
 }
 
+// A known key whose value is held apart: `value` is there when `slot` is Value.
+template <typename T, typename Write>
+void put_held_apart(Json& object, const char* key, KnownSlot slot, const T* value, Write write) {
+  if (slot == KnownSlot::Value) {
+    object[key] = write(*value);
+    return;
+  }
+  put_known(object, key, KnownField<bool>{slot, false}, [](bool) { return Json(); });
+}
+
 void put_slot(Json& object, const char* key, KnownSlot slot) {
   put_known(object, key, KnownField<bool>{slot, false}, [](bool) { return Json(); });
 }
@@ -117,13 +199,13 @@ Json integer_json(const KnownInteger& number) {
 Json string_json(const std::string& text) { return Json(text); }
 
 Json record_json(const StoredRecordFields& record, bool as_written) {
-  Json object = record.other.is_object() ? record.other : Json::object();
+  Json object = record.other().is_object() ? record.other() : Json::object();
   const auto text_json = [as_written](const StoredText& text) { return as_written ? text.written() : text.json(); };
   put_known(object, "DataType", record.data_type, integer_json);
   put_known(object, "Formats", record.formats, integer_json);
   put_known(object, "TextData", record.text, text_json);
-  put_known(object, "HtmlData", record.html, text_json);
-  put_known(object, "ImageFilePath", record.image_file_path, string_json);
+  put_held_apart(object, "HtmlData", record.html_slot, record.html(), text_json);
+  put_held_apart(object, "ImageFilePath", record.image_file_path_slot, record.image_file_path(), string_json);
   put_slot(object, "FilePathsData", record.file_paths);
   put_slot(object, "UnknownFormats", record.unknown_formats);
   return object;
@@ -132,13 +214,13 @@ Json record_json(const StoredRecordFields& record, bool as_written) {
 bool compact_record(StoredRecordFields& record) {
   bool any = false;
   if (record.text.holds_value()) any = record.text.value.compact() || any;
-  if (record.html.holds_value()) any = record.html.value.compact() || any;
+  if (StoredText* html = record.html()) any = html->compact() || any;
   return any;
 }
 
 bool record_has_compact_texts(const StoredRecordFields& record) {
   return (record.text.holds_value() && record.text.value.is_compact()) ||
-         (record.html.holds_value() && record.html.value.is_compact());
+         (record.html() != nullptr && record.html()->is_compact());
 }
 
 }  // namespace
@@ -275,10 +357,6 @@ uint64_t HistoryItem::digest_of_content() const {
     const char byte = static_cast<char>(slot);
     add(std::string_view(&byte, 1));
   };
-  const auto add_string = [&](const KnownField<std::string>& field) {
-    add_slot(field.slot);
-    add(field.value);
-  };
   const auto add_known = [&](KnownStrings::Key key) {
     add_slot(known_.slot(key));
     add(known_.text(key));
@@ -296,11 +374,13 @@ uint64_t HistoryItem::digest_of_content() const {
     add_integer(record.data_type);
     add_integer(record.formats);
     add_text(record.text);
-    add_text(record.html);
-    add_string(record.image_file_path);
+    add_slot(record.html_slot);
+    if (const StoredText* html = record.html()) add(html->text().value_or(std::string()));
+    add_slot(record.image_file_path_slot);
+    add(record.image_file_path() ? std::string_view(*record.image_file_path()) : std::string_view());
     add_slot(record.file_paths);
     add_slot(record.unknown_formats);
-    add_other(record.other);
+    add_other(record.other());
   };
   add_slot(is_object_ ? KnownSlot::Value : KnownSlot::Absent);
   add_known(KnownStrings::Id);
@@ -390,8 +470,8 @@ void HistoryItem::set_pinned(bool pinned) {
 }
 
 bool HistoryItem::has_other_keys() const {
-  return !other_.is_null() || (original_.holds_value() && !original_.value.other.is_null()) ||
-         (result_ && !result_->other.is_null());
+  return !other_.is_null() || (original_.holds_value() && !original_.value.other().is_null()) ||
+         (result_ && !result_->other().is_null());
 }
 
 bool HistoryItem::compact_texts() {

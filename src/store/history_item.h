@@ -65,18 +65,50 @@ struct KnownField {
   friend bool operator==(const KnownField&, const KnownField&) = default;
 };
 
-// A stored clipboard data record (OriginalClipboardData, ResultClipboardData).
-struct StoredRecordFields {
+// A stored clipboard data record (OriginalClipboardData, ResultClipboardData). The values a text capture leaves
+// empty (an HTML text, an image's file, other programs' keys) are held apart, made only for a record that has one:
+// ten thousand small captures would otherwise carry a megabyte of empty fields.
+class StoredRecordFields {
+ public:
   KnownField<KnownInteger> data_type;
   KnownField<KnownInteger> formats;
   KnownField<StoredText> text;
-  KnownField<StoredText> html;
-  KnownField<std::string> image_file_path;
+  KnownSlot html_slot = KnownSlot::Absent;             // Value: html() holds the text
+  KnownSlot image_file_path_slot = KnownSlot::Absent;  // Value: image_file_path() holds the path
   KnownSlot file_paths = KnownSlot::Absent;       // Value is never used: a non-empty list stays in `other`
   KnownSlot unknown_formats = KnownSlot::Absent;  // the same
-  nlohmann::json other;                           // null, or an object of the other keys
 
-  friend bool operator==(const StoredRecordFields&, const StoredRecordFields&) = default;
+  StoredRecordFields() = default;
+  StoredRecordFields(const StoredRecordFields& other);
+  StoredRecordFields& operator=(const StoredRecordFields& other);
+  StoredRecordFields(StoredRecordFields&&) noexcept = default;
+  StoredRecordFields& operator=(StoredRecordFields&&) noexcept = default;
+  ~StoredRecordFields();
+
+  const StoredText* html() const { return html_slot == KnownSlot::Value ? &extras_->html : nullptr; }
+  StoredText* html() { return html_slot == KnownSlot::Value ? &extras_->html : nullptr; }
+  const std::string* image_file_path() const {
+    return image_file_path_slot == KnownSlot::Value ? &extras_->image_file_path : nullptr;
+  }
+  // Null, or an object of the other keys.
+  const nlohmann::json& other() const;
+
+  void set_html(StoredText html);
+  void set_image_file_path(std::string path);
+  void keep_other(const std::string& key, const nlohmann::json& value);
+
+  friend bool operator==(const StoredRecordFields& left, const StoredRecordFields& right);
+
+ private:
+  struct Extras {
+    StoredText html;
+    std::string image_file_path;
+    nlohmann::json other;
+    friend bool operator==(const Extras&, const Extras&) = default;
+  };
+  Extras& extras();
+
+  std::unique_ptr<Extras> extras_;
 };
 
 // An item's known strings (Id, Timestamp, TransformationName, ContentHash) in one block: held apart, four short

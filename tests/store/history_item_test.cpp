@@ -70,6 +70,12 @@ TEST(HistoryItem, WritesBackEveryShapeAsRead) {
            {{{"format_id", 2}, {"name", "PNG"}, {"bytes", "AAAA"}}}),
       with(item, "/ResultClipboardData"_json_pointer, text_record("HELLO")),
       with(item, "/ResultClipboardData"_json_pointer, json::array()),
+      // an HTML text and an image's file beside the text, and in a record of the other keys only
+      with(with(item, "/OriginalClipboardData/HtmlData"_json_pointer, "<b>hello</b>"),
+           "/OriginalClipboardData/ImageFilePath"_json_pointer, "images/a.png"),
+      with(with(item, "/OriginalClipboardData/HtmlData"_json_pointer, 3),
+           "/OriginalClipboardData/ImageFilePath"_json_pointer, json::array()),
+      with(item, "/ResultClipboardData"_json_pointer, {{"Rtf", "{\\rtf1}"}}),
       with(item, "/OriginalClipboardData"_json_pointer, "not a record"),
       // the known strings empty, holding any bytes, or of other shapes, each beside the others
       with(with(item, "/Id"_json_pointer, ""), "/TransformationName"_json_pointer, std::string("名\0前", 7)),
@@ -151,6 +157,8 @@ TEST(HistoryItem, DigestChangesWithAnyFieldButTimestampAndPin) {
       with(item, "/OriginalClipboardData/TextData"_json_pointer, "hullo"),
       with(item, "/OriginalClipboardData/TextData"_json_pointer, nullptr),
       with(item, "/OriginalClipboardData/HtmlData"_json_pointer, "hello"),
+      with(item, "/OriginalClipboardData/HtmlData"_json_pointer, json::array()),
+      with(item, "/OriginalClipboardData/ImageFilePath"_json_pointer, "images/a.png"),
       with(item, "/OriginalClipboardData/Rtf"_json_pointer, "x"),
       with(item, "/ResultClipboardData"_json_pointer, text_record("hello")),
       with(item, "/TransformationName"_json_pointer, "Upper case"),

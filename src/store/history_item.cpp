@@ -76,11 +76,11 @@ StoredRecordFields::StoredRecordFields(const StoredRecordFields& other)
     : data_type(other.data_type),
       formats(other.formats),
       text(other.text),
+      extras_(other.extras_ ? std::make_unique<Extras>(*other.extras_) : nullptr),
       html_slot(other.html_slot),
       image_file_path_slot(other.image_file_path_slot),
       file_paths(other.file_paths),
-      unknown_formats(other.unknown_formats),
-      extras_(other.extras_ ? std::make_unique<Extras>(*other.extras_) : nullptr) {}
+      unknown_formats(other.unknown_formats) {}
 
 StoredRecordFields& StoredRecordFields::operator=(const StoredRecordFields& other) {
   if (this != &other) *this = StoredRecordFields(other);
@@ -185,11 +185,11 @@ void put_held_apart(Json& object, const char* key, KnownSlot slot, const T* valu
     object[key] = write(*value);
     return;
   }
-  put_known(object, key, KnownField<bool>{slot, false}, [](bool) { return Json(); });
+  put_known(object, key, KnownField<bool>{.value = false, .slot = slot}, [](bool) { return Json(); });
 }
 
 void put_slot(Json& object, const char* key, KnownSlot slot) {
-  put_known(object, key, KnownField<bool>{slot, false}, [](bool) { return Json(); });
+  put_known(object, key, KnownField<bool>{.value = false, .slot = slot}, [](bool) { return Json(); });
 }
 
 Json integer_json(const KnownInteger& number) {
@@ -402,13 +402,13 @@ HistoryItem::HistoryItem(const HistoryItem& other)
       content_hash_version_(other.content_hash_version_),
       original_data_type_(other.original_data_type_),
       result_data_type_(other.result_data_type_),
-      pinned_(other.pinned_),
       original_(other.original_),
       result_(other.result_ ? std::make_unique<StoredRecordFields>(*other.result_) : nullptr),
-      result_slot_(other.result_slot_),
       other_(other.other_),
-      is_object_(other.is_object_),
-      content_digest_(other.content_digest_) {}
+      content_digest_(other.content_digest_),
+      pinned_(other.pinned_),
+      result_slot_(other.result_slot_),
+      is_object_(other.is_object_) {}
 
 HistoryItem& HistoryItem::operator=(const HistoryItem& other) {
   if (this != &other) *this = HistoryItem(other);
@@ -421,7 +421,7 @@ Json HistoryItem::json_of(bool as_written) const {
   if (!is_object_) return other_;
   Json object = other_.is_object() ? other_ : Json::object();
   const auto put_string = [&](const char* key, KnownStrings::Key field) {
-    put_known(object, key, KnownField<std::string_view>{known_.slot(field), known_.text(field)},
+    put_known(object, key, KnownField<std::string_view>{.value = known_.text(field), .slot = known_.slot(field)},
               [](std::string_view text) { return Json(text); });
   };
   put_string("Id", KnownStrings::Id);
@@ -466,7 +466,7 @@ void HistoryItem::set_timestamp(std::string timestamp) {
 void HistoryItem::set_pinned(bool pinned) {
   if (!is_object_) return;
   forget_other_key("IsPinned");
-  pinned_ = {KnownSlot::Value, pinned};
+  pinned_ = {.value = pinned, .slot = KnownSlot::Value};
 }
 
 bool HistoryItem::has_other_keys() const {

@@ -57,10 +57,11 @@ struct KnownInteger {
   friend bool operator==(const KnownInteger& left, const KnownInteger& right) { return left.value == right.value; }
 };
 
+// The slot goes after the value, into the padding a value of a class type ends in when it has some.
 template <typename T>
 struct KnownField {
+  [[no_unique_address]] T value{};
   KnownSlot slot = KnownSlot::Absent;
-  T value{};
   bool holds_value() const { return slot == KnownSlot::Value; }
   friend bool operator==(const KnownField&, const KnownField&) = default;
 };
@@ -73,10 +74,6 @@ class StoredRecordFields {
   KnownField<KnownInteger> data_type;
   KnownField<KnownInteger> formats;
   KnownField<StoredText> text;
-  KnownSlot html_slot = KnownSlot::Absent;             // Value: html() holds the text
-  KnownSlot image_file_path_slot = KnownSlot::Absent;  // Value: image_file_path() holds the path
-  KnownSlot file_paths = KnownSlot::Absent;       // Value is never used: a non-empty list stays in `other`
-  KnownSlot unknown_formats = KnownSlot::Absent;  // the same
 
   StoredRecordFields() = default;
   StoredRecordFields(const StoredRecordFields& other);
@@ -85,10 +82,10 @@ class StoredRecordFields {
   StoredRecordFields& operator=(StoredRecordFields&&) noexcept = default;
   ~StoredRecordFields();
 
-  const StoredText* html() const { return html_slot == KnownSlot::Value ? &extras_->html : nullptr; }
-  StoredText* html() { return html_slot == KnownSlot::Value ? &extras_->html : nullptr; }
+  const StoredText* html() const { return html_slot == KnownSlot::Value && extras_ ? &extras_->html : nullptr; }
+  StoredText* html() { return html_slot == KnownSlot::Value && extras_ ? &extras_->html : nullptr; }
   const std::string* image_file_path() const {
-    return image_file_path_slot == KnownSlot::Value ? &extras_->image_file_path : nullptr;
+    return image_file_path_slot == KnownSlot::Value && extras_ ? &extras_->image_file_path : nullptr;
   }
   // Null, or an object of the other keys.
   const nlohmann::json& other() const;
@@ -109,6 +106,13 @@ class StoredRecordFields {
   Extras& extras();
 
   std::unique_ptr<Extras> extras_;
+
+ public:
+  // Last: a record's field takes its own slot into the padding after them.
+  KnownSlot html_slot = KnownSlot::Absent;             // Value: html() holds the text
+  KnownSlot image_file_path_slot = KnownSlot::Absent;  // Value: image_file_path() holds the path
+  KnownSlot file_paths = KnownSlot::Absent;       // Value is never used: a non-empty list stays in `other`
+  KnownSlot unknown_formats = KnownSlot::Absent;  // the same
 };
 
 // An item's known strings (Id, Timestamp, TransformationName, ContentHash) in one block: held apart, four short
@@ -204,15 +208,16 @@ class HistoryItem {
   KnownField<KnownInteger> content_hash_version_;
   KnownField<KnownInteger> original_data_type_;
   KnownField<KnownInteger> result_data_type_;
-  KnownField<bool> pinned_;
   KnownField<StoredRecordFields> original_;
   // ResultClipboardData: the record when it is an object (rarely: most items are captures); its slot otherwise.
   std::unique_ptr<StoredRecordFields> result_;
-  KnownSlot result_slot_ = KnownSlot::Absent;
   // Null, an object of the other keys, or the whole value when it is not an object.
   nlohmann::json other_;
-  bool is_object_ = true;
   uint64_t content_digest_ = 0;
+  // The small fields last, together: apart, each would take a word.
+  KnownField<bool> pinned_;
+  KnownSlot result_slot_ = KnownSlot::Absent;
+  bool is_object_ = true;
 };
 
 }  // namespace rararodar

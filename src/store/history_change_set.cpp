@@ -42,7 +42,9 @@ void add_unseen(HistoryChangeSet& change, std::span<const HistoryEntry> listed, 
 bool same_history_entry(const HistoryEntry& left, const HistoryEntry& right) {
   return left.id == right.id && left.transformation_name == right.transformation_name &&
          left.description == right.description && left.timestamp == right.timestamp &&
-         left.kind_label == right.kind_label && left.original_text == right.original_text &&
+         left.kind_label == right.kind_label &&
+         (left.original_text && right.original_text ? *left.original_text == *right.original_text
+                                                    : left.original_text == right.original_text) &&
          left.has_text == right.has_text && left.has_html == right.has_html && left.has_image == right.has_image &&
          left.has_file_paths == right.has_file_paths && left.is_pinned == right.is_pinned &&
          left.original_restorable == right.original_restorable && left.result_restorable == right.result_restorable &&

@@ -208,8 +208,9 @@ namespace {
   if (text != nullptr && is_stored_text(*text)) {
     entry.has_text = true;
     if (texts == ItemTexts::Kept) {
-      entry.original_text = stored_text(*text);
-      if (!entry.original_text) return invalid();
+      auto whole = stored_text(*text);
+      if (!whole) return invalid();
+      entry.original_text = std::make_shared<const std::string>(std::move(*whole));
     }
   }
   entry.original_restorable = has_restorable_content(*original);

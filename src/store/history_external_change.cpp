@@ -33,6 +33,9 @@ std::set<std::string> lower_ids(const std::vector<HistoryItem>& items) {
 
 std::optional<std::string_view> timestamp_of(const HistoryItem& item) { return item.timestamp(); }
 
+// The lowered Id of each item removed elsewhere, with the Timestamp it was held with (a view into the held item).
+using RemovedElsewhere = std::map<std::string, std::optional<std::string_view>>;
+
 bool same_timestamp(std::optional<std::string_view> a, std::optional<std::string_view> b) { return a && b && *a == *b; }
 
 // The held items that another program removed from `file_items`, with the time each was held with. The store's
@@ -41,14 +44,13 @@ bool same_timestamp(std::optional<std::string_view> a, std::optional<std::string
 // item already existed then, and one the file lacks was removed there. A held item newer than every such item
 // may have come after the file was made, and is kept. Items the store removed itself and brought back by an
 // undo are left alone: the file may lack them for the store's own removal.
-std::map<std::string, std::optional<std::string_view>> removed_elsewhere(const HistoryFullStore& store,
-                                                            const std::vector<HistoryItem>& file_items) {
+RemovedElsewhere removed_elsewhere(const HistoryFullStore& store, const std::vector<HistoryItem>& file_items) {
   std::unordered_map<std::string, std::optional<std::string_view>> in_file;
   in_file.reserve(file_items.size());
   for (const auto& item : file_items) {
     if (auto id = lower_id_of(item)) in_file.emplace(std::move(*id), timestamp_of(item));
   }
-  std::map<std::string, std::optional<std::string_view>> removed;
+  RemovedElsewhere removed;
   bool file_made_later = false;
   for (const auto& item : store.items) {
     auto id = lower_id_of(item);
@@ -66,7 +68,7 @@ std::map<std::string, std::optional<std::string_view>> removed_elsewhere(const H
 
 // A row removed elsewhere that this change brought to the top again (a new copy of the same content) is a new
 // copy: it stays.
-void keep_brought_back(std::map<std::string, std::optional<std::string_view>>& removed, const std::vector<HistoryItem>& items) {
+void keep_brought_back(RemovedElsewhere& removed, const std::vector<HistoryItem>& items) {
   if (removed.empty()) return;
   for (const auto& item : items) {
     auto id = lower_id_of(item);
@@ -76,7 +78,7 @@ void keep_brought_back(std::map<std::string, std::optional<std::string_view>>& r
   }
 }
 
-void drop_removed_elsewhere(std::vector<HistoryItem>& items, const std::map<std::string, std::optional<std::string_view>>& removed) {
+void drop_removed_elsewhere(std::vector<HistoryItem>& items, const RemovedElsewhere& removed) {
   if (removed.empty()) return;
   std::erase_if(items, [&](const HistoryItem& item) {
     auto id = lower_id_of(item);

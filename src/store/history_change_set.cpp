@@ -12,8 +12,8 @@ namespace {
 // Whether the entry shows the item as it is: the fields the store changes in a listed item, and the digest of the
 // rest, which another program may change.
 bool shows_item(const HistoryEntry& entry, const HistoryItem& item) {
-  const std::string* timestamp = item.timestamp();
-  const std::string* name = item.transformation_name();
+  const auto timestamp = item.timestamp();
+  const auto name = item.transformation_name();
   return timestamp && name && *timestamp == entry.timestamp && *name == entry.transformation_name &&
          item.is_pinned() == entry.is_pinned && item.content_digest() == entry.item_digest;
 }
@@ -42,7 +42,9 @@ void add_unseen(HistoryChangeSet& change, std::span<const HistoryEntry> listed, 
 bool same_history_entry(const HistoryEntry& left, const HistoryEntry& right) {
   return left.id == right.id && left.transformation_name == right.transformation_name &&
          left.description == right.description && left.timestamp == right.timestamp &&
-         left.kind_label == right.kind_label && left.original_text == right.original_text &&
+         left.kind_label == right.kind_label &&
+         (left.original_text && right.original_text ? *left.original_text == *right.original_text
+                                                    : left.original_text == right.original_text) &&
          left.has_text == right.has_text && left.has_html == right.has_html && left.has_image == right.has_image &&
          left.has_file_paths == right.has_file_paths && left.is_pinned == right.is_pinned &&
          left.original_restorable == right.original_restorable && left.result_restorable == right.result_restorable &&
@@ -55,7 +57,7 @@ std::expected<HistoryChangeSet, HistoryStoreError> history_change_set(std::span<
   const auto positions = positions_by_id(listed);
   std::vector<bool> seen(listed.size(), false);
   for (const auto& item : items) {
-    const std::string* id = item.id();
+    const auto id = item.id();
     const auto found = id ? positions.find(*id) : positions.end();
     if (found != positions.end()) {
       seen[found->second] = true;
@@ -106,11 +108,11 @@ std::expected<HistoryChangeSet, HistoryStoreError> restored_change_set(std::span
   std::unordered_set<std::string> present;
   present.reserve(items.size());
   for (const auto& item : items) {
-    if (const std::string* id = item.id()) present.insert(ascii_lowercase(*id));
+    if (const auto id = item.id()) present.insert(ascii_lowercase(*id));
   }
   HistoryChangeSet change;
   for (const auto& item : undo_items) {
-    const std::string* id = item.id();
+    const auto id = item.id();
     if (!id || present.contains(ascii_lowercase(*id))) continue;
     auto entry = RARARODAR_TRY(entry_of(item));
     change.inserted.push_back(std::move(entry));

@@ -208,8 +208,9 @@ namespace {
   if (text != nullptr && is_stored_text(*text)) {
     entry.has_text = true;
     if (texts == ItemTexts::Kept) {
-      entry.original_text = stored_text(*text);
-      if (!entry.original_text) return invalid();
+      auto whole = stored_text(*text);
+      if (!whole) return invalid();
+      entry.original_text = std::make_shared<const std::string>(std::move(*whole));
     }
   }
   entry.original_restorable = has_restorable_content(*original);
@@ -270,13 +271,22 @@ std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_l
   document.element_count = elements.size();
   document.entries.reserve(elements.size());
   document.items.reserve(elements.size());
-  std::unordered_set<std::string> seen;
-  seen.reserve(elements.size());
   std::optional<HistoryStoreError> first_failure;
   auto results = read_each_item<nlohmann::json>(elements, ItemTexts::Left);
+  {
+    // Gone before the items are made: its nodes would otherwise leave a hole beside each item, pages that the
+    // heap cannot give back while the items live.
+    std::unordered_set<std::string> seen;
+    seen.reserve(elements.size());
+    for (size_t index = 0; index < elements.size(); ++index) {
+      auto& entry = results[index];
+      if (entry && !seen.insert(lower_ascii(entry->id)).second) {
+        entry = std::unexpected(HistoryStoreError::invalid_item(index));
+      }
+    }
+  }
   for (size_t index = 0; index < elements.size(); ++index) {
     auto& entry = results[index];
-    if (entry && !seen.insert(lower_ascii(entry->id)).second) entry = std::unexpected(HistoryStoreError::invalid_item(index));
     if (!entry) {
       if (!first_failure) first_failure = entry.error();
       continue;
@@ -300,7 +310,8 @@ std::optional<std::string> history_item_detail_text(std::span<const HistoryItem>
 }
 
 bool item_id_matches(const HistoryItem& item, std::string_view id) {
-  return item.id() != nullptr && equals_ignoring_ascii_case(*item.id(), id);
+  const auto held = item.id();
+  return held && equals_ignoring_ascii_case(*held, id);
 }
 
 std::vector<HistoryItem> remove_items_by_id(const std::vector<HistoryItem>& items, std::string_view id) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,8 +32,9 @@ struct HistoryEntry {
   std::string description;
   std::string timestamp;
   std::string kind_label;
-  // The item's whole text; none when it has none, and in the full store's list (read it from the store).
-  std::optional<std::string> original_text;
+  // The item's whole text; none when it has none, and in the full store's list (read it from the store). Shared
+  // by the entry's copies, and a word where a text of its own would take five.
+  std::shared_ptr<const std::string> original_text;
   bool has_text = false;
   bool has_html = false;
   bool has_image = false;

@@ -19,7 +19,7 @@ namespace rararodar {
 namespace {
 
 std::optional<std::string> lower_id_of(const HistoryItem& item) {
-  if (item.id() == nullptr) return std::nullopt;
+  if (!item.id()) return std::nullopt;
   return ascii_lowercase(*item.id());
 }
 
@@ -31,9 +31,12 @@ std::set<std::string> lower_ids(const std::vector<HistoryItem>& items) {
   return ids;
 }
 
-const std::string* timestamp_of(const HistoryItem& item) { return item.timestamp(); }
+std::optional<std::string_view> timestamp_of(const HistoryItem& item) { return item.timestamp(); }
 
-bool same_timestamp(const std::string* a, const std::string* b) { return a != nullptr && b != nullptr && *a == *b; }
+// The lowered Id of each item removed elsewhere, with the Timestamp it was held with (a view into the held item).
+using RemovedElsewhere = std::map<std::string, std::optional<std::string_view>>;
+
+bool same_timestamp(std::optional<std::string_view> a, std::optional<std::string_view> b) { return a && b && *a == *b; }
 
 // The held items that another program removed from `file_items`, with the time each was held with. The store's
 // items run newest first, and an item's Timestamp is the time it came or came again to the top. So a held item
@@ -41,19 +44,18 @@ bool same_timestamp(const std::string* a, const std::string* b) { return a != nu
 // item already existed then, and one the file lacks was removed there. A held item newer than every such item
 // may have come after the file was made, and is kept. Items the store removed itself and brought back by an
 // undo are left alone: the file may lack them for the store's own removal.
-std::map<std::string, const std::string*> removed_elsewhere(const HistoryFullStore& store,
-                                                            const std::vector<HistoryItem>& file_items) {
-  std::unordered_map<std::string, const std::string*> in_file;
+RemovedElsewhere removed_elsewhere(const HistoryFullStore& store, const std::vector<HistoryItem>& file_items) {
+  std::unordered_map<std::string, std::optional<std::string_view>> in_file;
   in_file.reserve(file_items.size());
   for (const auto& item : file_items) {
     if (auto id = lower_id_of(item)) in_file.emplace(std::move(*id), timestamp_of(item));
   }
-  std::map<std::string, const std::string*> removed;
+  RemovedElsewhere removed;
   bool file_made_later = false;
   for (const auto& item : store.items) {
     auto id = lower_id_of(item);
     if (!id) continue;
-    const std::string* held_time = timestamp_of(item);
+    const auto held_time = timestamp_of(item);
     auto found = in_file.find(*id);
     if (found != in_file.end()) {
       file_made_later = file_made_later || same_timestamp(found->second, held_time);
@@ -66,7 +68,7 @@ std::map<std::string, const std::string*> removed_elsewhere(const HistoryFullSto
 
 // A row removed elsewhere that this change brought to the top again (a new copy of the same content) is a new
 // copy: it stays.
-void keep_brought_back(std::map<std::string, const std::string*>& removed, const std::vector<HistoryItem>& items) {
+void keep_brought_back(RemovedElsewhere& removed, const std::vector<HistoryItem>& items) {
   if (removed.empty()) return;
   for (const auto& item : items) {
     auto id = lower_id_of(item);
@@ -76,7 +78,7 @@ void keep_brought_back(std::map<std::string, const std::string*>& removed, const
   }
 }
 
-void drop_removed_elsewhere(std::vector<HistoryItem>& items, const std::map<std::string, const std::string*>& removed) {
+void drop_removed_elsewhere(std::vector<HistoryItem>& items, const RemovedElsewhere& removed) {
   if (removed.empty()) return;
   std::erase_if(items, [&](const HistoryItem& item) {
     auto id = lower_id_of(item);

@@ -31,8 +31,8 @@ HistoryFullStoreError restored(HistoryFullStoreErrorKind kind, bool backup_resto
 
 // The Id used for exact comparison; items without a string Id share one key.
 std::optional<std::string> exact_id(const HistoryItem& item) {
-  if (item.id() == nullptr) return std::nullopt;
-  return *item.id();
+  if (!item.id()) return std::nullopt;
+  return std::string(*item.id());
 }
 
 // Compacts the first `most` items that hold a long text as a string; how many there were.
@@ -171,7 +171,7 @@ std::set<std::string> image_references_of(const std::vector<HistoryItem>& items)
       continue;
     }
     for (const auto* record : {item.original(), item.result()}) {
-      if (record != nullptr && record->image_file_path.holds_value()) references.insert(record->image_file_path.value);
+      if (record != nullptr && record->image_file_path()) references.insert(*record->image_file_path());
     }
   }
   return references;

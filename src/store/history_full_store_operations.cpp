@@ -33,7 +33,7 @@ std::string lower_ascii(std::string_view text) {
 }
 
 std::optional<std::string> lower_id(const HistoryItem& item) {
-  if (item.id() == nullptr) return std::nullopt;
+  if (!item.id()) return std::nullopt;
   return lower_ascii(*item.id());
 }
 
@@ -88,7 +88,7 @@ std::optional<size_t> find_item_by_content_hash(const std::vector<HistoryItem>& 
   for (size_t index = 0; index < items.size(); ++index) {
     const auto& item = items[index];
     if (item.content_hash_version() != kContentHashVersion) continue;
-    if (item.content_hash() != nullptr && *item.content_hash() == hash) return index;
+    if (const auto held = item.content_hash(); held && *held == hash) return index;
   }
   return std::nullopt;
 }

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,26 +57,98 @@ struct KnownInteger {
   friend bool operator==(const KnownInteger& left, const KnownInteger& right) { return left.value == right.value; }
 };
 
+// The slot goes after the value, into the padding a value of a class type ends in when it has some.
 template <typename T>
 struct KnownField {
+  [[no_unique_address]] T value{};
   KnownSlot slot = KnownSlot::Absent;
-  T value{};
   bool holds_value() const { return slot == KnownSlot::Value; }
   friend bool operator==(const KnownField&, const KnownField&) = default;
 };
 
-// A stored clipboard data record (OriginalClipboardData, ResultClipboardData).
-struct StoredRecordFields {
+// A stored clipboard data record (OriginalClipboardData, ResultClipboardData). The values a text capture leaves
+// empty (an HTML text, an image's file, other programs' keys) are held apart, made only for a record that has one:
+// ten thousand small captures would otherwise carry a megabyte of empty fields.
+class StoredRecordFields {
+ public:
   KnownField<KnownInteger> data_type;
   KnownField<KnownInteger> formats;
   KnownField<StoredText> text;
-  KnownField<StoredText> html;
-  KnownField<std::string> image_file_path;
+
+  StoredRecordFields() = default;
+  StoredRecordFields(const StoredRecordFields& other);
+  StoredRecordFields& operator=(const StoredRecordFields& other);
+  StoredRecordFields(StoredRecordFields&&) noexcept = default;
+  StoredRecordFields& operator=(StoredRecordFields&&) noexcept = default;
+  ~StoredRecordFields();
+
+  const StoredText* html() const { return html_slot == KnownSlot::Value && extras_ ? &extras_->html : nullptr; }
+  StoredText* html() { return html_slot == KnownSlot::Value && extras_ ? &extras_->html : nullptr; }
+  const std::string* image_file_path() const {
+    return image_file_path_slot == KnownSlot::Value && extras_ ? &extras_->image_file_path : nullptr;
+  }
+  // Null, or an object of the other keys.
+  const nlohmann::json& other() const;
+
+  void set_html(StoredText html);
+  void set_image_file_path(std::string path);
+  void keep_other(const std::string& key, const nlohmann::json& value);
+
+  friend bool operator==(const StoredRecordFields& left, const StoredRecordFields& right);
+
+ private:
+  struct Extras {
+    StoredText html;
+    std::string image_file_path;
+    nlohmann::json other;
+    friend bool operator==(const Extras&, const Extras&) = default;
+  };
+  Extras& extras();
+
+  std::unique_ptr<Extras> extras_;
+
+ public:
+  // Last: a record's field takes its own slot into the padding after them.
+  KnownSlot html_slot = KnownSlot::Absent;             // Value: html() holds the text
+  KnownSlot image_file_path_slot = KnownSlot::Absent;  // Value: image_file_path() holds the path
   KnownSlot file_paths = KnownSlot::Absent;       // Value is never used: a non-empty list stays in `other`
   KnownSlot unknown_formats = KnownSlot::Absent;  // the same
-  nlohmann::json other;                           // null, or an object of the other keys
+};
 
-  friend bool operator==(const StoredRecordFields&, const StoredRecordFields&) = default;
+// An item's known strings (Id, Timestamp, TransformationName, ContentHash) in one block: held apart, four short
+// strings cost four headers and four allocations an item, more than their bytes.
+class KnownStrings {
+ public:
+  enum Key : uint8_t { Id, Timestamp, TransformationName, ContentHash, Count };
+  struct Field {
+    KnownSlot slot = KnownSlot::Absent;
+    std::string_view value;  // read only when `slot` is Value
+  };
+
+  KnownStrings() = default;
+  explicit KnownStrings(const std::array<Field, Count>& fields);
+  KnownStrings(const KnownStrings& other);
+  KnownStrings& operator=(const KnownStrings& other);
+  KnownStrings(KnownStrings&&) noexcept = default;
+  KnownStrings& operator=(KnownStrings&&) noexcept = default;
+
+  KnownSlot slot(Key key) const { return slots_[key]; }
+  // The key's string; empty unless its slot is Value.
+  std::string_view text(Key key) const;
+  std::optional<std::string_view> value(Key key) const {
+    if (slots_[key] != KnownSlot::Value) return std::nullopt;
+    return text(key);
+  }
+  void set(Key key, KnownSlot slot, std::string_view value);
+
+  friend bool operator==(const KnownStrings& left, const KnownStrings& right);
+
+ private:
+  std::array<Field, Count> fields() const;
+
+  std::unique_ptr<char[]> bytes_;
+  std::array<uint32_t, Count> ends_{};  // key k's bytes run from ends_[k - 1] (0 for the first) to ends_[k]
+  std::array<KnownSlot, Count> slots_{};
 };
 
 class HistoryItem {
@@ -96,10 +169,12 @@ class HistoryItem {
   nlohmann::json written() const;
 
   // The Id, Timestamp, TransformationName and ContentHash strings; none when the key holds no string.
-  const std::string* id() const { return string_of(id_); }
-  const std::string* timestamp() const { return string_of(timestamp_); }
-  const std::string* transformation_name() const { return string_of(transformation_name_); }
-  const std::string* content_hash() const { return string_of(content_hash_); }
+  std::optional<std::string_view> id() const { return known_.value(KnownStrings::Id); }
+  std::optional<std::string_view> timestamp() const { return known_.value(KnownStrings::Timestamp); }
+  std::optional<std::string_view> transformation_name() const {
+    return known_.value(KnownStrings::TransformationName);
+  }
+  std::optional<std::string_view> content_hash() const { return known_.value(KnownStrings::ContentHash); }
   std::optional<int64_t> content_hash_version() const;
   // A digest of everything in the item but its Timestamp and IsPinned, made when it was read: an item changed
   // elsewhere in any other field, its text say, has another.
@@ -125,29 +200,24 @@ class HistoryItem {
   friend bool operator==(const HistoryItem& left, const HistoryItem& right);
 
  private:
-  static const std::string* string_of(const KnownField<std::string>& field) {
-    return field.holds_value() ? &field.value : nullptr;
-  }
   nlohmann::json json_of(bool as_written) const;
   uint64_t digest_of_content() const;
   void forget_other_key(const char* key);
 
-  KnownField<std::string> id_;
-  KnownField<std::string> timestamp_;
-  KnownField<std::string> transformation_name_;
-  KnownField<std::string> content_hash_;
+  KnownStrings known_;
   KnownField<KnownInteger> content_hash_version_;
   KnownField<KnownInteger> original_data_type_;
   KnownField<KnownInteger> result_data_type_;
-  KnownField<bool> pinned_;
   KnownField<StoredRecordFields> original_;
   // ResultClipboardData: the record when it is an object (rarely: most items are captures); its slot otherwise.
   std::unique_ptr<StoredRecordFields> result_;
-  KnownSlot result_slot_ = KnownSlot::Absent;
   // Null, an object of the other keys, or the whole value when it is not an object.
   nlohmann::json other_;
-  bool is_object_ = true;
   uint64_t content_digest_ = 0;
+  // The small fields last, together: apart, each would take a word.
+  KnownField<bool> pinned_;
+  KnownSlot result_slot_ = KnownSlot::Absent;
+  bool is_object_ = true;
 };
 
 }  // namespace rararodar

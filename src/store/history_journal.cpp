@@ -49,8 +49,8 @@ std::string header_line(const std::string& document) {
 }
 
 nlohmann::json id_of(const HistoryItem& item) {
-  if (item.id() == nullptr) return nullptr;
-  return *item.id();
+  if (!item.id()) return nullptr;
+  return std::string(*item.id());
 }
 
 std::vector<HistoryItem> inserted_items(const std::vector<HistoryItemEdits::Change>& changes) {

@@ -52,8 +52,8 @@ HistoryItem plain_capture_item(std::string_view text, std::string_view id, std::
 }
 
 bool is_earlier_capture_of(const HistoryItem& item, std::string_view text) {
-  const std::string* name = item.transformation_name();
-  if (name == nullptr || *name != kCaptureTransformationName || item.original() == nullptr) return false;
+  const auto name = item.transformation_name();
+  if (!name || *name != kCaptureTransformationName || item.original() == nullptr) return false;
   const auto& stored = item.original()->text;
   if (!stored.holds_value()) return false;
   const auto whole = stored.value.text();
@@ -116,7 +116,7 @@ std::expected<bool, HistoryStoreError> append_history_item(HistoryStore& store, 
   if (!refreshed) document.insert(document.begin(), plain_capture_item(text, id, timestamp));
   trim_history_items(document, max_items, store.persisted_bytes ? store.persisted_bytes->size() : 0,
                      refreshed ? std::vector<std::string>{} : std::vector<std::string>{std::string(id)});
-  if (!refreshed && (document.empty() || document.front().id() == nullptr || *document.front().id() != id)) {
+  if (!refreshed && (document.empty() || !document.front().id() || *document.front().id() != id)) {
     return error_of(HistoryStoreErrorKind::ItemNotKept);
   }
   RARARODAR_TRY(write_history_document(store, std::move(document)));

@@ -114,7 +114,7 @@ std::vector<std::string> trim_items_to_document_limit(const std::vector<HistoryI
     if (!is_new[index]) continue;
     if (pinned_total + sizes[index] > kHistoryDocumentMaxBytes || !make_room(sizes[index])) {
       dropped[index] = true;
-      refused.push_back(items[index].id() != nullptr ? *items[index].id() : std::string());
+      refused.emplace_back(items[index].id().value_or(std::string_view()));
       continue;
     }
     present[index] = true;

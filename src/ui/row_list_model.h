@@ -183,6 +183,17 @@ class RowListModel final : public RowListModelBase {
     }
   }
 
+  // Empties the list and lets go of its storage and its spare rows (a list no window shows).
+  void release_rows() {
+    if (!rows_.empty()) {
+      beginRemoveRows(QModelIndex(), 0, static_cast<int>(rows_.size() - 1));
+      std::vector<Record>().swap(rows_);
+      endRemoveRows();
+      emit count_changed();
+    }
+    std::vector<Record>().swap(spare_);
+  }
+
   // Replaces the list without a second copy of it: `holds(row, i)` tells whether a row already is new row
   // i, and `write(row, i)` writes new row i over a row's storage (an assignment keeps the strings' memory;
   // inserted rows reuse the storage of rows removed before, of which at most `spare_limit` are kept).

@@ -40,7 +40,7 @@ std::vector<std::string> names_starting(const fs::path& folder, std::string_view
 
 std::vector<std::string> ids_of(const HistoryFullStore& store) {
   std::vector<std::string> ids;
-  for (const auto& item : store.items) ids.push_back(*item.id());
+  for (const auto& item : store.items) ids.emplace_back(*item.id());
   return ids;
 }
 

@@ -220,7 +220,8 @@ TEST(HistoryItemReader, EntryFieldsComeFromTheOriginalRecord) {
   auto entry = read_history_item(0, item);
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->description, "two words");
-  EXPECT_EQ(entry->original_text, "  two\n   words  ");
+  ASSERT_NE(entry->original_text, nullptr);
+  EXPECT_EQ(*entry->original_text, "  two\n   words  ");
   EXPECT_TRUE(entry->is_pinned);
   EXPECT_TRUE(entry->original_restorable);
   EXPECT_TRUE(entry->result_restorable);

@@ -69,7 +69,7 @@ class HistoryFullStoreTest : public ::testing::Test {
 
   std::vector<std::string> ids() const {
     std::vector<std::string> out;
-    for (const auto& item : store_.items) out.push_back(*item.id());
+    for (const auto& item : store_.items) out.emplace_back(*item.id());
     return out;
   }
 
@@ -926,7 +926,7 @@ TEST(HistoryTrimming, TheDocumentLimitPushesOutTheOldestUnpinnedForANewItem) {
       const size_t previous = written_here ? 2 + each * static_cast<size_t>(c.older) : kHistoryDocumentMaxBytes;
       const auto refused = trim_history_items(items, 100, previous, {test_id(0)}, written_here);
       std::vector<std::string> kept;
-      for (const auto& item : items) kept.push_back(*item.id());
+      for (const auto& item : items) kept.emplace_back(*item.id());
       std::vector<std::string> expected;
       for (int number : c.kept) expected.push_back(test_id(number));
       EXPECT_EQ(kept, expected);

@@ -70,7 +70,17 @@ TEST(HistoryItem, WritesBackEveryShapeAsRead) {
            {{{"format_id", 2}, {"name", "PNG"}, {"bytes", "AAAA"}}}),
       with(item, "/ResultClipboardData"_json_pointer, text_record("HELLO")),
       with(item, "/ResultClipboardData"_json_pointer, json::array()),
+      // an HTML text and an image's file beside the text, and in a record of the other keys only
+      with(with(item, "/OriginalClipboardData/HtmlData"_json_pointer, "<b>hello</b>"),
+           "/OriginalClipboardData/ImageFilePath"_json_pointer, "images/a.png"),
+      with(with(item, "/OriginalClipboardData/HtmlData"_json_pointer, 3),
+           "/OriginalClipboardData/ImageFilePath"_json_pointer, json::array()),
+      with(item, "/ResultClipboardData"_json_pointer, {{"Rtf", "{\\rtf1}"}}),
       with(item, "/OriginalClipboardData"_json_pointer, "not a record"),
+      // the known strings empty, holding any bytes, or of other shapes, each beside the others
+      with(with(item, "/Id"_json_pointer, ""), "/TransformationName"_json_pointer, std::string("名\0前", 7)),
+      with(with(item, "/Timestamp"_json_pointer, json::array()), "/ContentHash"_json_pointer, 42),
+      with(without(item, "Id"), "/Timestamp"_json_pointer, ""),
       // keys that are missing or null
       without(without(item, "IsPinned"), "ContentHash"),
       with(with(item, "/Id"_json_pointer, nullptr), "/OriginalClipboardData/TextData"_json_pointer, nullptr),
@@ -83,12 +93,16 @@ TEST(HistoryItem, WritesBackEveryShapeAsRead) {
     EXPECT_EQ(record.written(), shape) << shape.dump();
     EXPECT_EQ(write_json_pretty(record.written()), write_json_pretty(shape));
     EXPECT_EQ(record.json(), shape) << "nothing compact: the readers' form is the same";
+    HistoryItem copy;
+    copy = record;
+    EXPECT_EQ(copy, record);
+    EXPECT_EQ(HistoryItem(copy).written(), shape);
   }
 }
 
 TEST(HistoryItem, GivesTheKnownFieldsOnlyInTheirOwnShape) {
   const HistoryItem item(text_item("hello"));
-  ASSERT_NE(item.id(), nullptr);
+  ASSERT_TRUE(item.id().has_value());
   EXPECT_EQ(*item.id(), "3f2504e0-4f89-41d3-9a0c-0305e82c3301");
   EXPECT_EQ(*item.timestamp(), "2024-05-01T12:34:56.789");
   EXPECT_EQ(*item.transformation_name(), "Clipboard");
@@ -100,7 +114,7 @@ TEST(HistoryItem, GivesTheKnownFieldsOnlyInTheirOwnShape) {
   EXPECT_EQ(item.result(), nullptr);
 
   const HistoryItem odd(with(with(text_item("x"), "/Id"_json_pointer, 7), "/IsPinned"_json_pointer, "true"));
-  EXPECT_EQ(odd.id(), nullptr);
+  EXPECT_EQ(odd.id(), std::nullopt);
   EXPECT_FALSE(odd.is_pinned());
   EXPECT_FALSE(odd.has_pin_flag());
 }
@@ -143,6 +157,8 @@ TEST(HistoryItem, DigestChangesWithAnyFieldButTimestampAndPin) {
       with(item, "/OriginalClipboardData/TextData"_json_pointer, "hullo"),
       with(item, "/OriginalClipboardData/TextData"_json_pointer, nullptr),
       with(item, "/OriginalClipboardData/HtmlData"_json_pointer, "hello"),
+      with(item, "/OriginalClipboardData/HtmlData"_json_pointer, json::array()),
+      with(item, "/OriginalClipboardData/ImageFilePath"_json_pointer, "images/a.png"),
       with(item, "/OriginalClipboardData/Rtf"_json_pointer, "x"),
       with(item, "/ResultClipboardData"_json_pointer, text_record("hello")),
       with(item, "/TransformationName"_json_pointer, "Upper case"),
@@ -166,6 +182,14 @@ TEST(HistoryItem, SetsAFieldHeldAmongTheOtherKeys) {
   item.set_pinned(true);
   EXPECT_EQ(item.written()["IsPinned"], true);
   EXPECT_EQ(HistoryItem(item.written()), item);
+
+  // A new time between the other known strings leaves them as they were.
+  const json timed = with(text_item("hello"), "/Timestamp"_json_pointer, 17);
+  HistoryItem retimed(timed);
+  retimed.set_timestamp("2025-01-01T00:00:00");
+  EXPECT_EQ(retimed.written(), with(timed, "/Timestamp"_json_pointer, "2025-01-01T00:00:00"));
+  EXPECT_EQ(*retimed.id(), "3f2504e0-4f89-41d3-9a0c-0305e82c3301");
+  EXPECT_EQ(*retimed.content_hash(), std::string(64, 'a'));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class HistoryStoreTest : public ::testing::Test {
 
   std::vector<std::string> ids() const {
     std::vector<std::string> out;
-    for (const auto& item : store_.document) out.push_back(*item.id());
+    for (const auto& item : store_.document) out.emplace_back(*item.id());
     return out;
   }
 

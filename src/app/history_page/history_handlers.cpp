@@ -344,15 +344,17 @@ void send_history_to_transform_requested(HistoryHandlerContext& context, History
 void history_search_changed(HistoryHandlerContext& context, HistoryPage page, std::string_view text) {
   auto token = enter_handler(context, page);
   if (!token) return;
-  // The rows are the UI thread's own: a key waits for no write that holds the history.
-  show_history_rows(page, context.rows, text, context.history_available);
+  // The rows are the UI thread's own: a key waits for no write that holds the history. Rows being built take
+  // the search text when they come.
+  if (context.rows_state.held) show_history_rows(page, context.rows, text, context.history_available);
 }
 
 void undo_history_delete_requested(HistoryHandlerContext& context, HistoryPage page) {
   auto token = enter_handler(context, page);
   if (!token) return;
   auto forecast = context.undo_forecast.undo_asked();
-  if (!forecast || forecast->empty() || !context.service) {
+  // Rows still being built cannot show the forecast: the store's own step brings the rows back instead.
+  if (!forecast || forecast->empty() || !context.service || !context.rows_state.held) {
     // Without the full store there is nothing to undo; the answer still comes after the changes asked before.
     run_list_change(context, page, std::move(*token), &undo_last_removal, UNDONE, NOT_UNDONE, std::nullopt);
     return;
@@ -389,7 +391,8 @@ HistoryChangePoster history_change_poster(HistoryHandlerContext& context, Histor
   std::weak_ptr<HistoryChangeQueue> queue = context.changes;
   return [&context, queue, page](HistoryChangeSet change) {
     (void)post_to_ui_thread([&context, queue, page, change = std::move(change)] {
-      if (queue.expired()) return;
+      // Rows let go take no step; rows being built from the entries hold this one already.
+      if (queue.expired() || !context.rows_state.held) return;
       // The rows are the context's: they take every step, shown or not, or they would part from the entries.
       context.rows.apply(change);
       show_history_rows(page, context.rows, search_text(context), context.history_available);

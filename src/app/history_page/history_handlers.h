@@ -45,6 +45,15 @@ using ClipboardWorkflow = NamedMutex<ClipboardWorkflowState>;    // the "clipboa
 // page; absent, nothing is done there).
 using TransformPageLoader = std::function<void(const ClipboardData& content)>;
 
+// Whether the context's rows and the page's list hold the entries (history_rows_while_shown.h); used on the UI
+// thread only.
+struct HistoryRowsState {
+  bool held = true;      // the rows take every step of the entries
+  bool wanted = true;    // the window shows: rows let go are built again
+  bool building = false;  // rows are being built from the entries on the change thread
+  std::optional<std::string> selected_item;  // selected when the rows went
+};
+
 struct HistoryHandlerContext {
   std::shared_ptr<LifecycleGate> gate;
   std::shared_ptr<HistoryEntryList> entries;
@@ -68,6 +77,7 @@ struct HistoryHandlerContext {
   bool history_available = true;
   // The list's rows between search keystrokes (used on the UI thread only).
   HistoryRowTable rows;
+  HistoryRowsState rows_state;
   // What the next undo will bring back, shown on its key (used on the UI thread only).
   HistoryUndoForecast undo_forecast;
   // Where the steps of the entries go; none: to this context's rows on the page the handler was given.

@@ -10,6 +10,7 @@
 #include "app/history_page/history_handlers.h"
 #include "app/window/runtime_components.h"
 #include "app/history_page/history_list.h"
+#include "app/history_page/history_rows_while_shown.h"
 #include "app/snippets_page/snippet_handlers.h"
 #include "app/snippets_page/snippet_window_services.h"
 #include "app/window/window_placement.h"
@@ -126,7 +127,10 @@ PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerCont
   snippets_->copy.hide_window = history_->hide_window;
 }
 
-PageWiring::~PageWiring() { QObject::disconnect(preview_on_show_); }
+PageWiring::~PageWiring() {
+  QObject::disconnect(preview_on_show_);
+  QObject::disconnect(history_rows_on_show_);
+}
 
 void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>& capture) {
   capture_ = capture;
@@ -140,6 +144,10 @@ void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>&
     run_->worker_template.history_service = capture->history_service;
     run_->worker_template.clipboard_system = capture->clipboard_system;
     run_->worker_template.legacy_workflow = capture->workflow_state;
+  }
+  // A hidden window's list holds no rows: its next show builds them.
+  if (parts_.window) {
+    history_rows_on_show_ = hold_history_rows_while_shown(*history_, parts_.facade.history_page(), *parts_.window);
   }
   refresh_history();
   // The first step brings every row, unless a copy's step brought them already.
@@ -281,6 +289,7 @@ bool PageWiring::save_pins(std::span<const std::string> ids) {
 }
 
 void PageWiring::refresh_history() {
+  if (!history_->rows_state.held) return;
   show_history_rows(parts_.facade.history_page(), history_->rows, parts_.facade.get_search_text(),
                     history_->history_available);
 }

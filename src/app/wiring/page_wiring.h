@@ -144,6 +144,7 @@ class PageWiring : private RunPages {
   // A copy made while the window was hidden left the home page's preview to the window's next show.
   bool preview_pending_ = false;
   QMetaObject::Connection preview_on_show_;
+  QMetaObject::Connection history_rows_on_show_;
   void show_pending_preview();
 
   void sync_quick_action_settings();

@@ -1,5 +1,6 @@
 #include "app/history_page/history_handlers.h"
 #include "app/history_page/history_keys.h"
+#include "app/history_page/history_rows_while_shown.h"
 
 #include "clipboard/clipboard_text_access.h"
 #include "clipboard/item_identity.h"
@@ -635,6 +636,61 @@ TEST_F(HistoryHandlersTest, AnUndoShowsItsRowsBeforeTheWriteItWaitsForAndAFailed
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"second"}));
   EXPECT_EQ(list_history_entries_locked(*history_)->size(), 1u);
   EXPECT_EQ(context_.entries->lock()->size(), 1u);
+}
+
+// A hidden window's list holds no rows; its next show lists every item, the copies taken while it was hidden
+// too, with the selection on its item, and the rows then take the copies' steps again.
+TEST_F(HistoryHandlersTest, AHiddenWindowsListLetsItsRowsGoAndItsNextShowListsEveryItem) {
+  add("first");
+  reload();
+  page_.set_history_selected_index(0);
+  history_window_hidden(context_, page_);
+  EXPECT_TRUE(page_.get_history_rows().empty());
+  EXPECT_EQ(context_.rows.size(), 0u);
+  add("second");
+  reload();
+  history_search_changed(context_, page_, "");
+  EXPECT_TRUE(page_.get_history_rows().empty()) << "a step or a search rebuilt the rows of a hidden window";
+
+  history_window_shown(context_, page_);
+  settle();
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"second", "first"}));
+  EXPECT_EQ(page_.get_history_selected_index(), 1) << "the selection stays with its item";
+  add("third");
+  reload();
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"third", "second", "first"}));
+
+  // Hidden again before the rows came: none stay.
+  history_window_hidden(context_, page_);
+  auto release = hold_change_thread();
+  history_window_shown(context_, page_);
+  history_window_hidden(context_, page_);
+  release();
+  settle();
+  EXPECT_TRUE(page_.get_history_rows().empty());
+  EXPECT_EQ(context_.rows.size(), 0u);
+}
+
+// The rows are built behind the changes asked before the show; a step posted meanwhile is in them, and an undo
+// asked before they come brings its rows back through the store's own step.
+TEST_F(HistoryHandlersTest, RowsBuiltBehindPendingChangesMissNoStep) {
+  const auto first = add("first");
+  add("second");
+  reload();
+  delete_history_item_requested(context_, page_, first);
+  settle();
+  history_window_hidden(context_, page_);
+
+  auto release = hold_change_thread();
+  history_window_shown(context_, page_);
+  add("third");
+  reload();
+  undo_history_delete_requested(context_, page_);
+  QCoreApplication::sendPostedEvents();
+  release();
+  settle();
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"third", "second", "first"}));
+  EXPECT_EQ(context_.rows.size(), 3u);
 }
 
 TEST(HistoryChangeQueue, RunsEachChangeOnceInOrderAndFinishesThemWhenItEnds) {

@@ -1,0 +1,92 @@
+#include "app/history_page/history_rows_while_shown.h"
+
+#include "app/history_page/history_list.h"
+#include "runtime/ui_thread_dispatch.h"
+
+#include <QWindow>
+
+#include <memory>
+#include <utility>
+
+namespace rararodar {
+namespace {
+
+// The item the page's selection points at; none when it points at no row.
+std::optional<std::string> selected_item(HistoryPage& page) {
+  const auto& rows = page.properties()->history_rows_rows().rows();
+  const auto selected = page.get_history_selected_index();
+  if (selected < 0 || static_cast<std::size_t>(selected) >= rows.size()) return std::nullopt;
+  return rows[static_cast<std::size_t>(selected)].item_id;
+}
+
+void let_go_of_rows(HistoryHandlerContext& context, HistoryPage& page) {
+  HistoryRowsState& state = context.rows_state;
+  state.held = false;
+  context.rows = HistoryRowTable();
+  if (!page.alive()) return;
+  // The selection stays with its item across the hide, as it did when the rows stayed.
+  state.selected_item = selected_item(page);
+  page.properties()->history_rows_rows().release_rows();
+}
+
+void take_built_rows(HistoryHandlerContext& context, HistoryPage& page, HistoryRowTable rows) {
+  HistoryRowsState& state = context.rows_state;
+  state.building = false;
+  // The window hid again before they came.
+  if (!state.wanted) return;
+  state.held = true;
+  context.rows = std::move(rows);
+  if (!page.alive()) return;
+  show_history_rows(page, context.rows, context.search_text ? context.search_text() : std::string(),
+                    context.history_available);
+  const auto selected = std::exchange(state.selected_item, std::nullopt);
+  if (!selected) return;
+  const auto& listed = page.properties()->history_rows_rows().rows();
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i].item_id == *selected) {
+      page.set_history_selected_index(static_cast<std::int32_t>(i));
+      return;
+    }
+  }
+  page.set_history_selected_index(-1);
+}
+
+}  // namespace
+
+void history_window_hidden(HistoryHandlerContext& context, HistoryPage page) {
+  context.rows_state.wanted = false;
+  if (context.rows_state.held) let_go_of_rows(context, page);
+}
+
+void history_window_shown(HistoryHandlerContext& context, HistoryPage page) {
+  HistoryRowsState& state = context.rows_state;
+  state.wanted = true;
+  if (state.held || state.building || !context.entries) return;
+  state.building = true;
+  std::weak_ptr<HistoryChangeQueue> queue = context.changes;
+  context.changes->push([&context, queue, page, entries = context.entries] {
+    auto listed = entries->lock();
+    HistoryRowTable rows;
+    rows.update(*listed);
+    // Posted with the entries held: every step posted before is in these rows (the rows skip it), every step
+    // posted after comes after them.
+    (void)post_to_ui_thread([&context, queue, page, rows = std::move(rows)]() mutable {
+      if (queue.expired()) return;
+      take_built_rows(context, page, std::move(rows));
+    });
+  });
+}
+
+QMetaObject::Connection hold_history_rows_while_shown(HistoryHandlerContext& context, HistoryPage page,
+                                                      QWindow& window) {
+  if (!window.isVisible()) history_window_hidden(context, page);
+  return QObject::connect(&window, &QWindow::visibleChanged, &window, [&context, page](bool visible) {
+    if (visible) {
+      history_window_shown(context, page);
+    } else {
+      history_window_hidden(context, page);
+    }
+  });
+}
+
+}  // namespace rararodar

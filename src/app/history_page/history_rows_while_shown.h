@@ -1,0 +1,28 @@
+#pragma once
+
+// The history list's rows are held only while the window shows: ten thousand rows cost megabytes twice over
+// (the row table and the page's list model) for a list nobody sees. A hide lets them go at once, and the steps
+// of the entries then pass them by; a show builds them again from the entries on the change thread, after the
+// list changes asked before and in step with the steps the entries post, so a copy taken while the window was
+// hidden is listed at the next show.
+
+#include "app/history_page/history_handlers.h"
+#include "ui/history_page.h"
+
+#include <QMetaObject>
+
+class QWindow;
+
+namespace rararodar {
+
+// The window hid: the rows go.
+void history_window_hidden(HistoryHandlerContext& context, HistoryPage page);
+// The window shows: rows let go are built again from the entries and shown.
+void history_window_shown(HistoryHandlerContext& context, HistoryPage page);
+
+// Follows `window`'s showing and hiding; a window hidden now holds no rows from the start. The context must
+// outlive the connection given.
+[[nodiscard]] QMetaObject::Connection hold_history_rows_while_shown(HistoryHandlerContext& context, HistoryPage page,
+                                                                    QWindow& window);
+
+}  // namespace rararodar

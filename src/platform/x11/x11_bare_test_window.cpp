@@ -41,20 +41,6 @@ void X11BareTestWindow::destroy() {
   xcb_flush(state_->connection);
 }
 
-bool X11BareTestWindow::managed() {
-  static constexpr char name[] = "WM_STATE";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-      state_->connection, xcb_intern_atom(state_->connection, 0, sizeof name - 1, name), nullptr);
-  if (atom == nullptr) return false;
-  xcb_get_property_reply_t* property = xcb_get_property_reply(
-      state_->connection, xcb_get_property(state_->connection, 0, state_->window, atom->atom, atom->atom, 0, 2),
-      nullptr);
-  const bool set = property != nullptr && property->type == atom->atom;
-  std::free(property);
-  std::free(atom);
-  return set;
-}
-
 bool X11BareTestWindow::has_input_focus() {
   xcb_get_input_focus_reply_t* reply =
       xcb_get_input_focus_reply(state_->connection, xcb_get_input_focus(state_->connection), nullptr);

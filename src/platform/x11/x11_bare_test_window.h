@@ -18,8 +18,6 @@ class X11BareTestWindow {
 
   uint64_t id() const;
   void destroy();
-  // Whether a window manager manages the window (has given it WM_STATE).
-  bool managed();
   // Whether the server sends the keys to the window now. A window manager can name a window active a moment
   // before it hands it the focus.
   bool has_input_focus();

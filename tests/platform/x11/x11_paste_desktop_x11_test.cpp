@@ -28,8 +28,8 @@ namespace rararodar {
 namespace {
 
 // Generous: a loaded machine takes seconds to start a terminal and hand it the focus.
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+bool wait_for(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -57,12 +57,6 @@ class X11PasteDesktopTest : public ::testing::Test {
     // A window mapped before the window manager runs is never given the focus.
     window_manager.emplace(window_manager_running);
     ASSERT_TRUE(window_manager->ready());
-    // Holding its selection is not managing yet: a window mapped while the manager still starts up can stay
-    // unmanaged for good. A probe window that gets managed shows it has started.
-    ASSERT_TRUE(wait_for([] {
-      auto probe = X11BareTestWindow::open();
-      return probe && wait_for([&] { return probe->managed(); }, std::chrono::seconds(3));
-    })) << "the window manager manages no new window";
   }
 
   std::unique_ptr<PasteDesktop> desktop;

@@ -216,7 +216,9 @@ TEST_F(CaptureRoadTest, BurstStartedTwoMillisecondsApartStoresEachSurvivorOnce) 
     }
     for (auto& thread : threads) thread.join();
     // Every xclip takes the clipboard once, some long after it returned: the marker comes after the last.
-    EXPECT_TRUE(watcher->wait_for_clipboard_owner_changes_beyond(changes_before + started - 1, 60s));
+    if (started > 0) {
+      EXPECT_TRUE(watcher->wait_for_clipboard_owner_changes_beyond(changes_before + started - 1, 60s));
+    }
   });
   RecordProperty("stored_of_500_started_2ms_apart", static_cast<int>(stored.size()));
   std::printf("%zu of 500 copies started 2 ms apart were stored\n", stored.size());

@@ -81,7 +81,7 @@ TEST(PinnedConnection, ADeadlineOrCancelWithPendingConnectsLeavesNoDescriptor) {
 
   SettableCancel cancel;
   std::thread canceller([&] {
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(200ms);  // the cancel comes while the call waits
     cancel.flag = true;
   });
   auto cancelled = connect_pinned_addresses("h", hanging.port(), addresses, in_ms(30000), cancel);

@@ -117,7 +117,7 @@ TEST(PlainStream, SeesACancelWhileWaitingForASilentPeer) {
   SettableCancel cancel;
   std::chrono::steady_clock::time_point cancelled_at;
   std::thread canceller([&] {
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(300ms);  // the cancel comes while the call waits
     cancelled_at = std::chrono::steady_clock::now();
     cancel.flag = true;
   });
@@ -134,7 +134,7 @@ TEST(PlainStream, SeesACancelWhileAPeerStopsReading) {
   Pair pair = connect_pair(listener, monotonic_now_ms() + 60000);
   SettableCancel cancel;
   std::thread canceller([&] {
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(300ms);  // the cancel comes while the call waits
     cancel.flag = true;
   });
   std::string big(64 << 20, 'z');  // more than the socket buffers hold

@@ -168,7 +168,7 @@ TEST(TlsSession, SeesACancelOrTheDeadlineWhileTheServerIsSilent) {
   SettableCancel cancel;
   std::chrono::steady_clock::time_point cancelled_at;
   std::thread canceller([&] {
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(300ms);  // the cancel comes while the call waits
     cancelled_at = std::chrono::steady_clock::now();
     cancel.flag = true;
   });
@@ -194,7 +194,7 @@ TEST(TlsSession, AHandshakeWithAServerThatNeverAnswersEndsAtTheDeadlineOrACancel
 
   SettableCancel cancel;
   std::thread canceller([&] {
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(200ms);  // the cancel comes while the call waits
     cancel.flag = true;
   });
   auto cancelled = connect_tls(silent.port(), test::kServerHost, cancel, in_ms(60000));

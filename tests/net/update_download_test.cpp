@@ -231,7 +231,7 @@ TEST_F(UpdateDownloadTest, AStalledServerEndsAtTheDeadline) {
 TEST_F(UpdateDownloadTest, CancelEndsAWaitingDownload) {
   auto server = serve(1, answer("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart", nullptr, true));
   std::thread canceller([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the cancel comes while the download waits
     cancel.store(1);
   });
   auto result = download("https://r1.example.org/slow");

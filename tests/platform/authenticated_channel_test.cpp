@@ -189,7 +189,7 @@ TEST(FramedMessages, ACancelFromAnotherThreadEndsAWait) {
   CancelFlagByte cancel{0};
   std::vector<std::byte> buffer(64);
   std::thread canceller([&] {
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(50ms);  // the cancel comes during the wait, not before it
     cancel.store(1);
   });
   const auto started = Clock::now();

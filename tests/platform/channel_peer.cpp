@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   const pid_t other = static_cast<pid_t>(std::atol(argv[4]));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   if (mode == "hold") {
-    std::this_thread::sleep_for(std::chrono::seconds(60));
+    std::this_thread::sleep_for(std::chrono::seconds(60));  // holds its end until the test ends it
     return 0;
   }
   if (mode == "raw") return connect_raw(folder, name, deadline);

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     if (!self) return 4;
     const std::string pipe = std::string(kResidentPipePrefix) + std::string(32, 'a');
     std::ofstream(argv[2]) << write_resident_endpoint(new_resident_endpoint(pipe, *self));
-    std::this_thread::sleep_for(60s);
+    std::this_thread::sleep_for(60s);  // alive, holding its endpoint, until the test ends it
     return 0;
   }
   return 64;

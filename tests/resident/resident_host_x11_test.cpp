@@ -16,6 +16,9 @@ using ModifierKey = X11DesktopTestClient::ModifierKey;
 
 constexpr uint32_t kCtrlShift = kModControl | kModShift;
 
+// The sleeps between key presses below are the taps' timing under test (the double press is a matter of time),
+// and the ones between hotkeys keep their Ctrl presses from making a double press.
+
 std::unique_ptr<X11DesktopTestClient> other_client() {
   auto client = X11DesktopTestClient::open();
   if (!client) std::abort();

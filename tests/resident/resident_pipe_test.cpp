@@ -137,7 +137,7 @@ TEST_F(ResidentPipeTest, AServerWaitingForAClientSleepsUntilItsStopEndsItAndDrop
   const auto wakeups = [] { return test::switches_of_thread_named("rararodar-resid"); };
   const auto before = wakeups();
   ASSERT_TRUE(before.has_value());
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(300ms);  // the span the wakeups are counted over
   const auto after = wakeups();
   ASSERT_TRUE(after.has_value());
   EXPECT_LE(*after - *before, 2u);  // a 20 ms cancel poll would wake it about 15 times

@@ -168,8 +168,10 @@ TEST(ResidentTrayX11, MenuEntriesAndClicksOnTheIconGiveTheirCommands) {
 
   // A right click opens the menu; choosing an entry with the mouse sends its command.
   ASSERT_TRUE(click_at(*icon_centre, 3));
-  ASSERT_TRUE(process_until([&] { return tray.menu().isVisible(); }));
-  QTest::qWait(200);
+  // Clicked once the server shows it: a click on a menu still on its way to the screen goes to what is below.
+  ASSERT_TRUE(process_until([&] {
+    return tray.menu().isVisible() && tray.menu().windowHandle() && tray.menu().windowHandle()->isExposed();
+  }));
   const QPoint history = tray.menu().mapToGlobal(tray.menu().actionGeometry(actions[1]).center());
   ASSERT_TRUE(click_at(history, 1));
   auto chosen = next_command_processing(receiver);

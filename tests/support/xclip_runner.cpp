@@ -104,13 +104,26 @@ std::optional<ProgramOutcome> run_program(const std::vector<std::string>& argv, 
   return outcome;
 }
 
-bool xclip_copy(std::string_view data, const std::string& target) {
+bool xclip_start_copy(std::string_view data, const std::string& target) {
   std::vector<std::string> argv = {"xclip", "-selection", "clipboard", "-i"};
   if (!target.empty()) argv.insert(argv.end(), {"-t", target});
   // A loaded X server may refuse a connection now and then; xclip then fails before it touches the clipboard.
   for (int attempt = 0; attempt < 3; ++attempt) {
     auto outcome = run_program(argv, data, false, std::chrono::seconds(10));
     if (outcome && outcome->exit_status == 0) return true;
+  }
+  return false;
+}
+
+bool xclip_copy(std::string_view data, const std::string& target) {
+  if (!xclip_start_copy(data, target)) return false;
+  std::vector<std::string> argv = {"xclip", "-selection", "clipboard", "-o"};
+  if (!target.empty()) argv.insert(argv.end(), {"-t", target});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto outcome = run_program(argv, {}, true, std::chrono::seconds(10));
+    if (outcome && outcome->exit_status == 0 && outcome->output == data) return true;
+    ::usleep(10'000);  // the previous owner still answers: xclip's background half has not run yet
   }
   return false;
 }

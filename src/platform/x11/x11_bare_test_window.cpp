@@ -41,6 +41,14 @@ void X11BareTestWindow::destroy() {
   xcb_flush(state_->connection);
 }
 
+bool X11BareTestWindow::has_input_focus() {
+  xcb_get_input_focus_reply_t* reply =
+      xcb_get_input_focus_reply(state_->connection, xcb_get_input_focus(state_->connection), nullptr);
+  const bool focused = reply != nullptr && reply->focus == state_->window;
+  std::free(reply);
+  return focused;
+}
+
 int X11BareTestWindow::control_presses() {
   while (xcb_generic_event_t* event = xcb_poll_for_event(state_->connection)) {
     if ((event->response_type & 0x7F) == XCB_KEY_PRESS) {

@@ -18,6 +18,9 @@ class X11BareTestWindow {
 
   uint64_t id() const;
   void destroy();
+  // Whether the server sends the keys to the window now. A window manager can name a window active a moment
+  // before it hands it the focus.
+  bool has_input_focus();
   // Key presses with Control held that reached the window so far.
   int control_presses();
 

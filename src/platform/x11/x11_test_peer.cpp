@@ -46,6 +46,16 @@ class X11TestPeer::Impl final : public X11EventHandler {
     return owner_changed_.wait_for(lock, timeout, [&] { return owner_changes_ > seen; });
   }
 
+  std::uint64_t content_requests_answered() {
+    std::lock_guard lock(mutex_);
+    return content_requests_;
+  }
+
+  bool wait_for_content_requests_beyond(std::uint64_t seen, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return content_answered_.wait_for(lock, timeout, [&] { return content_requests_ > seen; });
+  }
+
   bool own_clipboard(std::vector<std::pair<std::string, std::string>> targets, bool deliver) {
     return loop_
         .call([&] {
@@ -91,6 +101,14 @@ class X11TestPeer::Impl final : public X11EventHandler {
           return;  // hung: the requestor waits in vain
         } else {
           server_.handle_selection_request(request);
+          if (request.selection == clipboard_ && request.target != connection_->atom("TARGETS") &&
+              request.target != connection_->atom("TIMESTAMP")) {
+            // Flushed first: a waiter that takes the clipboard next must not overtake the answer.
+            xcb_flush(connection_->raw());
+            std::lock_guard lock(mutex_);
+            ++content_requests_;
+            content_answered_.notify_all();
+          }
         }
         return;
       }
@@ -186,6 +204,8 @@ class X11TestPeer::Impl final : public X11EventHandler {
   std::mutex mutex_;
   std::condition_variable saved_changed_;
   std::condition_variable owner_changed_;
+  std::condition_variable content_answered_;
+  std::uint64_t content_requests_ = 0;
   std::uint64_t owner_changes_ = 0;
   std::vector<std::uint32_t> owner_change_times_;
   std::optional<std::map<std::string, std::string>> saved_;
@@ -210,6 +230,10 @@ std::uint64_t X11TestPeer::clipboard_owner_changes() { return impl_->clipboard_o
 std::vector<std::uint32_t> X11TestPeer::clipboard_owner_change_times() { return impl_->clipboard_owner_change_times(); }
 bool X11TestPeer::wait_for_clipboard_owner_changes_beyond(std::uint64_t seen, std::chrono::milliseconds timeout) {
   return impl_->wait_for_clipboard_owner_changes_beyond(seen, timeout);
+}
+std::uint64_t X11TestPeer::content_requests_answered() { return impl_->content_requests_answered(); }
+bool X11TestPeer::wait_for_content_requests_beyond(std::uint64_t seen, std::chrono::milliseconds timeout) {
+  return impl_->wait_for_content_requests_beyond(seen, timeout);
 }
 bool X11TestPeer::become_clipboard_manager() { return impl_->become_clipboard_manager(); }
 std::optional<std::map<std::string, std::string>> X11TestPeer::wait_for_saved_content(

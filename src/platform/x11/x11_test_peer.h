@@ -32,6 +32,11 @@ class X11TestPeer {
   // Waits at most `timeout` until the CLIPBOARD changed owner more than `seen` times; false when it did not.
   bool wait_for_clipboard_owner_changes_beyond(std::uint64_t seen, std::chrono::milliseconds timeout);
 
+  // How many requests for the data of its own content (any target but TARGETS and TIMESTAMP) the peer has
+  // answered; and a wait until more than `seen` were.
+  std::uint64_t content_requests_answered();
+  bool wait_for_content_requests_beyond(std::uint64_t seen, std::chrono::milliseconds timeout);
+
   // Owns CLIPBOARD_MANAGER and answers SAVE_TARGETS by copying every target the clipboard owner asks to keep.
   bool become_clipboard_manager();
   // Waits at most `timeout` for a finished SAVE_TARGETS and returns what was copied (target name -> bytes).

@@ -6,7 +6,6 @@
 
 #include <netinet/in.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -252,10 +251,9 @@ TEST_F(AdvancedMacroJourney, AnOpenedProgramIsNotWaitedForAndOutlivesTheRun) {
   std::this_thread::sleep_for(32s);
   const std::string window = opened_window();
   EXPECT_FALSE(window.empty()) << "the opened program was ended with the run";
-  if (!window.empty()) {
-    const auto pid = run({"xdotool", "getwindowpid", window.substr(0, window.find('\n'))});
-    if (pid && pid->exit_status == 0) ::kill(std::stoi(pid->output), SIGTERM);
-  }
+  // Ended through the display: its window names no process id, and one named from inside the sandbox would
+  // count in the sandbox's own numbering and be another process here.
+  if (!window.empty()) (void)run({"xdotool", "windowkill", window.substr(0, window.find('\n'))});
 }
 
 // An advanced run sees the user's files as the user does, /tmp included, and so the image file the program

@@ -26,7 +26,9 @@ class HeldKeysJourney : public SettingsJourney {
  protected:
   bool program_running() {
     int status = 0;
-    return ::waitpid(program_, &status, WNOHANG) == 0;
+    if (::waitpid(program_, &status, WNOHANG) == 0) return true;
+    program_ = -1;  // reaped: its number may soon be another process's, which the test's end must not signal
+    return false;
   }
   std::string active_window() {
     auto active = run({"xdotool", "getactivewindow"});
@@ -158,8 +160,9 @@ TEST_F(HeldKeysJourney, TabAndShiftTabStayInsideTheShortcutHelpAndThePaletteAndR
     ASSERT_TRUE(gets_keys(surface)) << shot("surface-not-focused.png");
     for (const char* key : {"shift+Tab", "Tab"}) {
       for (int step = 1; step <= 5; ++step) {
+        const std::string before = focused_control_path();
         press(key);
-        std::this_thread::sleep_for(150ms);
+        (void)wait_for([&] { return focused_control_path() != before; }, 2s);  // the key was handled
         ASSERT_TRUE(gets_keys(surface)) << key << " " << step << " left it: " << shot("surface-left.png");
       }
     }

@@ -120,9 +120,8 @@ class HistoryFilesJourney : public ProgramJourney {
 
   void start_program() {
     program_ = start_child({RARARODAR_EXECUTABLE});
-    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
     // The capture road starts with the event loop, a moment after the window exists.
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(wait_for_started()) << "the program did not start";
   }
 };
 

@@ -79,8 +79,9 @@ TEST_F(HistoryListJourney, ADeletedRowLeavesTheScreenBeforeTheHistoryIsRewritten
   ASSERT_TRUE(wait_for([&] { return control_text("history-state") == rows_text(kItems); }, 30s))
       << control_text("history-state");
   for (int row = 0; row < 4 && control_text("history-selected-state") != item_id(0); ++row) {
+    const std::string selected = control_text("history-selected-state");
     press("Down");
-    std::this_thread::sleep_for(200ms);
+    (void)wait_for([&] { return control_text("history-selected-state") != selected; }, 5s);
   }
   ASSERT_EQ(control_text("history-selected-state"), item_id(0));
   // The history has settled: no write of it is under way before the delete.

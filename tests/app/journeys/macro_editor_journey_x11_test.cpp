@@ -55,10 +55,9 @@ class MacroEditorJourney : public SettingsJourney {
       const Point over = control->view.width > 0 || !form ? control->view.centre() : form->rect.centre();
       const bool below = control->rect.centre().y >= over.y;
       (void)run({"xdotool", "mousemove", std::to_string(over.x), std::to_string(over.y), "click", below ? "5" : "4"});
-      std::this_thread::sleep_for(150ms);
       const ControlRect before = *control;
-      control = control_rect(name);
-      ASSERT_TRUE(control);
+      control = settled_control(name);
+      ASSERT_TRUE(control) << "\"" << name << "\" went away while scrolling";
       unmoved = *control == before ? unmoved + 1 : 0;
     }
     ASSERT_TRUE(control->in_view()) << "\"" << name << "\" cannot be brought into view: " << *control;

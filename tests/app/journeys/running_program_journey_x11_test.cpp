@@ -113,7 +113,12 @@ TEST_F(RunningProgramJourney, ScreenCaptureStartsTheRegionToolAndTakesTheImageIt
   EXPECT_TRUE(wait_for(image_kept)) << read_text(data / "history.json");
   (void)wait_for([&] { return !control_text("notification_message").empty(); }, 10s);  // for the screenshot
   screenshot("screen-capture-taken");
-  if (const std::string copier_pid = read_text(copier); !copier_pid.empty()) ::kill(std::stoi(copier_pid), SIGTERM);
+  // Only while it is still the xclip: once it lost the clipboard and ended, its number may be another
+  // process's on a busy machine.
+  if (const std::string copier_pid = read_text(copier); !copier_pid.empty()) {
+    const pid_t pid = std::stoi(copier_pid);
+    if (read_text("/proc/" + std::to_string(pid) + "/cmdline").starts_with("xclip")) ::kill(pid, SIGTERM);
+  }
 }
 
 // The card is off by default. Turned on for texts on the settings page, the very next copy made in

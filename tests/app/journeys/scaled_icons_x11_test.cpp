@@ -50,14 +50,12 @@ class ScaledIcons : public ProgramJourney {
   std::optional<InkBox> history_icon_at(const std::string& scale) {
     ::setenv("QT_SCALE_FACTOR", scale.c_str(), 1);
     program_ = start_child({RARARODAR_EXECUTABLE});
-    EXPECT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
-    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(wait_for_started()) << "the program did not start";
     press("ctrl+shift+v");
     EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
     std::optional<ControlRect> icon;
-    EXPECT_TRUE(wait_for([&] { return (icon = control_rect("history-button-icon")) && icon->in_view(); }))
+    EXPECT_TRUE(wait_for([&] { return (icon = settled_control("history-button-icon")) && icon->in_view(); }))
         << "no history icon is shown";
-    std::this_thread::sleep_for(600ms);  // a frame after the last layout
     const auto file = screenshot_folder() / ("scaled-icons-" + scale + ".png");
     (void)run({"import", "-window", "root", file.string()});
     stop_child(program_);

@@ -103,8 +103,10 @@ class SettingsJourney : public ProgramJourney {
   // Presses `key` until the control named `name` has the keys, at most `limit` times.
   bool press_until(const std::string& key, const std::string& name, int limit = 120) {
     for (int step = 0; step < limit && !has_keys(name); ++step) {
+      // One key at a time: a key sent before the last one moved the focus would go past the control.
+      const std::string before = focused_control_path();
       press(key);
-      std::this_thread::sleep_for(120ms);
+      (void)wait_for([&] { return focused_control_path() != before; }, 2s);
     }
     return has_keys(name);
   }

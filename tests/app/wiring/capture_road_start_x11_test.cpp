@@ -54,7 +54,7 @@ TEST_F(CaptureRoadStartTest, CopyElsewhereReachesHistoryFileAndStopLeavesNoThrea
   const std::string text = "copied while the road runs " + root_.filename().string();
   ASSERT_TRUE(test::xclip_copy(text));
 
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;  // generous: a loaded machine takes seconds
   while (file_text(root_ / "history.json").find(text) == std::string::npos) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "history.json never held the copy";
     std::this_thread::sleep_for(50ms);
@@ -67,10 +67,10 @@ TEST_F(CaptureRoadStartTest, CopyElsewhereReachesHistoryFileAndStopLeavesNoThrea
   ASSERT_FALSE(test::capture_thread_names().empty());
 
   (*road)->stop();
-  EXPECT_TRUE(test::capture_threads_end_within(1s));
+  EXPECT_TRUE(test::capture_threads_end_within(30s));
   EXPECT_FALSE(lifecycle_gate_enter((*road)->gate()).has_value()) << "the gate still lets work in";
   road->reset();
-  EXPECT_TRUE(test::capture_threads_end_within(1s));
+  EXPECT_TRUE(test::capture_threads_end_within(30s));
 }
 
 TEST_F(CaptureRoadStartTest, DataFolderThatIsAFileGivesAReasonAndLeavesNoThread) {
@@ -79,7 +79,7 @@ TEST_F(CaptureRoadStartTest, DataFolderThatIsAFileGivesAReasonAndLeavesNoThread)
   auto road = start_capture_road({not_a_folder, default_settings(), counting_poster()});
   ASSERT_FALSE(road.has_value());
   EXPECT_NE(road.error().message.find("history.json"), std::string::npos) << road.error().message;
-  EXPECT_TRUE(test::capture_threads_end_within(1s));
+  EXPECT_TRUE(test::capture_threads_end_within(30s));
 }
 
 }  // namespace

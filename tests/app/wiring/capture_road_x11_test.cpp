@@ -1,8 +1,9 @@
-// The capture road on the real clipboard: xclip plays the other programs.
+// The capture road on the real clipboard: xclip and a test client play the other programs.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using rararodar::test::xclip_copy;
 using rararodar::test::xclip_paste;
+using rararodar::test::xclip_start_copy;
 
 std::string png_bytes() {
   auto image = make_bgra8_image(std::vector<std::byte>(8 * 6 * 4, std::byte{0x40}), 8, 6, 32, "image/bgra8", 1 << 20);
@@ -54,6 +56,7 @@ class CaptureRoadTest : public ::testing::Test {
   void TearDown() override {
     if (road_) road_->stop();
     road_.reset();
+    burst_owner_.reset();
     folder_.reset();
   }
 
@@ -90,33 +93,34 @@ class CaptureRoadTest : public ::testing::Test {
     return true;
   }
 
-  // Copies each text with xclip so that the clipboard changes `spacing` after the previous copy took it; gives
-  // the texts in copy order. xclip returns before its background half takes the clipboard, and takes a few ms
-  // more or less to start, so each copy is started that much earlier than `spacing` as the quickest start so far
-  // allows, and the next waits until it owns the clipboard.
+  // Copies each text from one window, `spacing` after the previous copy, as fast as a user's program could. The
+  // window keeps each copy until the program asked for its text: no program can wait for more, and one that
+  // lost its copy before the program was even scheduled would test the scheduler. Gives the texts in copy order.
   std::vector<std::string> copy_burst(const std::string& prefix, int count, std::chrono::milliseconds spacing) {
-    auto watcher = X11TestPeer::start();
-    EXPECT_NE(watcher, nullptr);
-    if (!watcher) return {};
+    auto owner = X11TestPeer::start();
+    EXPECT_NE(owner, nullptr);
+    if (!owner) return {};
     std::vector<std::string> texts;
     std::optional<std::chrono::steady_clock::time_point> previous_taken;
-    std::chrono::steady_clock::duration quickest_start = spacing;
     for (int i = 0; i < count; ++i) {
       texts.push_back(prefix + std::to_string(i));
-      if (previous_taken) std::this_thread::sleep_until(*previous_taken + spacing - quickest_start);
-      const std::uint64_t seen = watcher->clipboard_owner_changes();
-      const auto started = std::chrono::steady_clock::now();
-      EXPECT_TRUE(xclip_copy(texts.back()));
-      EXPECT_TRUE(watcher->wait_for_clipboard_owner_changes_beyond(seen, 2s));
+      if (previous_taken) std::this_thread::sleep_until(*previous_taken + spacing);  // the burst's pace
+      const std::uint64_t asked = owner->content_requests_answered();
       previous_taken = std::chrono::steady_clock::now();
-      quickest_start = std::min(quickest_start, *previous_taken - started);
+      EXPECT_TRUE(owner->own_clipboard({{"UTF8_STRING", texts.back()}}));
+      if (!owner->wait_for_content_requests_beyond(asked, 30s)) {
+        ADD_FAILURE() << "the program never asked for " << texts.back();
+        break;
+      }
     }
+    burst_owner_ = std::move(owner);  // until the test ends: the program may still read what it keeps
     return texts;
   }
 
   std::optional<test::TempFolder> folder_;
   fs::path root_;
   std::unique_ptr<CaptureRoad> road_;
+  std::unique_ptr<X11TestPeer> burst_owner_;
   std::mutex statuses_mutex_;
   std::vector<ClipboardCaptureStatus> statuses_;
 };
@@ -171,6 +175,7 @@ std::vector<std::string> stored_of_burst(CaptureRoadTest& test, const std::funct
   }
   auto texts = test.stored_texts();
   EXPECT_EQ(texts.front(), "end of burst");
+  EXPECT_EQ(texts.back(), "there before the start");
   std::reverse(texts.begin(), texts.end());
   return std::vector<std::string>(texts.begin() + 1, texts.end() - 1);
 }
@@ -193,17 +198,27 @@ TEST_F(CaptureRoadTest, BurstStartedTwoMillisecondsApartStoresEachSurvivorOnce) 
   std::vector<std::string> copied;
   for (int i = 0; i < copies; ++i) copied.push_back("overlapping " + std::to_string(i));
   auto stored = stored_of_burst(*this, [&] {
+    auto watcher = X11TestPeer::start();
+    ASSERT_NE(watcher, nullptr);
+    const std::uint64_t changes_before = watcher->clipboard_owner_changes();
+    std::atomic<std::uint64_t> started{0};
     const auto start = std::chrono::steady_clock::now() + 20ms;
     std::vector<std::thread> threads;
     for (int copier = 0; copier < copiers; ++copier) {
       threads.emplace_back([&, copier] {
         for (int i = copier; i < copies; i += copiers) {
-          std::this_thread::sleep_until(start + i * 2ms);
-          EXPECT_TRUE(xclip_copy(copied[static_cast<size_t>(i)]));
+          std::this_thread::sleep_until(start + i * 2ms);  // the burst's pace
+          const bool copying = xclip_start_copy(copied[static_cast<size_t>(i)]);
+          EXPECT_TRUE(copying);
+          started += copying ? 1 : 0;
         }
       });
     }
     for (auto& thread : threads) thread.join();
+    // Every xclip takes the clipboard once, some long after it returned: the marker comes after the last.
+    if (started > 0) {
+      EXPECT_TRUE(watcher->wait_for_clipboard_owner_changes_beyond(changes_before + started - 1, 60s));
+    }
   });
   RecordProperty("stored_of_500_started_2ms_apart", static_cast<int>(stored.size()));
   std::printf("%zu of 500 copies started 2 ms apart were stored\n", stored.size());

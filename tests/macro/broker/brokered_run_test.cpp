@@ -35,7 +35,7 @@ std::string outcome(const ExecutionWire& wire, const std::filesystem::path& home
            std::jthread canceller;
            if (cancel_after > 0ms) {
              canceller = std::jthread([&] {
-               std::this_thread::sleep_for(cancel_after);
+               std::this_thread::sleep_for(cancel_after);  // the case's moment of the cancel
                cancel = true;
              });
            }

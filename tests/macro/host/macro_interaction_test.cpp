@@ -88,11 +88,13 @@ TEST(MacroInteraction, StoppingWaitsForRunsWithinItsTimeAndReleasesAWaitingMessa
   MacroInteractionControl busy(std::make_shared<std::atomic<bool>>(false));
   std::promise<void> end;
   std::shared_future<void> ended = end.get_future().share();
+  std::promise<void> counted;
   auto endless = std::async(std::launch::async, [&] {
     MacroInteractionControl::RunTicket ticket(busy);
+    counted.set_value();
     ended.wait();
   });
-  std::this_thread::sleep_for(20ms);
+  counted.get_future().wait();
   EXPECT_FALSE(busy.stop(50ms));
   end.set_value();
   endless.get();

@@ -90,7 +90,7 @@ TEST_F(ScriptEngineTest, TimeSpentWaitingForTheHostDoesNotCountAgainstTheBudget)
   class SlowHost final : public ScriptHostCaller {
    public:
     std::expected<std::optional<HostValue>, HostCallFailed> call(const HostOperation&) override {
-      std::this_thread::sleep_for(200ms);
+      std::this_thread::sleep_for(200ms);  // the slow host under test
       return std::optional<HostValue>(HostValue{.text = "x"});
     }
   } slow;

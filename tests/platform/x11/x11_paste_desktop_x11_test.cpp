@@ -27,12 +27,14 @@
 namespace rararodar {
 namespace {
 
+// Generous: a loaded machine takes seconds to start a terminal and hand it the focus.
 bool wait_for(const std::function<bool()>& condition) {
-  for (int i = 0; i < 500; ++i) {
-    if (condition()) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return false;
+  return true;
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -80,6 +82,7 @@ TEST_F(X11PasteDesktopTest, PastesTheClipboardIntoTheWindowThatHadTheFocusOnce) 
   })) << "the terminal never got the focus";
   EXPECT_EQ(target->process_start, process_start_ticks(terminal.pid()));
 
+  // Owned by the new xclip before the paste: the terminal would paste what the clipboard held before.
   ASSERT_TRUE(test::xclip_copy("pasted text!"));
   PasteTargetSlot slot("paste target");
   MonotonicClock clock;
@@ -93,10 +96,13 @@ TEST_F(X11PasteDesktopTest, AWindowThatNamesNoOwnerIsPastedIntoByItsIdWhileItExi
   auto bare = X11BareTestWindow::open();
   ASSERT_TRUE(bare);
   X11BareTestWindow& window = *bare;
-  // The user clicks it, as a window manager may not focus a new window that names nothing of itself.
+  // The user clicks it, as a window manager may not focus a new window that names nothing of itself. Named
+  // active is not enough: the root keeps the last manager's active window, and X ids come again in the next
+  // test process; the keys go where the server's focus is.
   ASSERT_TRUE(wait_for([&] {
     auto active = desktop->active_window();
-    return (active && active->window == window.id()) || desktop->activate(window.id());
+    if (!(active && active->window == window.id()) && !desktop->activate(window.id())) return false;
+    return window.has_input_focus();
   })) << "the window never got the focus";
   EXPECT_EQ(desktop->active_window(), (DesktopWindow{window.id(), 0, 0}));
 

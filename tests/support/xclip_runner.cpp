@@ -119,9 +119,11 @@ bool xclip_copy(std::string_view data, const std::string& target) {
   if (!xclip_start_copy(data, target)) return false;
   std::vector<std::string> argv = {"xclip", "-selection", "clipboard", "-o"};
   if (!target.empty()) argv.insert(argv.end(), {"-t", target});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // A copy of megabytes comes back in chunks, one round trip each: on a loaded machine one reading can take
+  // tens of seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < deadline) {
-    auto outcome = run_program(argv, {}, true, std::chrono::seconds(10));
+    auto outcome = run_program(argv, {}, true, std::chrono::seconds(60));
     if (outcome && outcome->exit_status == 0 && outcome->output == data) return true;
     ::usleep(10'000);  // the previous owner still answers: xclip's background half has not run yet
   }

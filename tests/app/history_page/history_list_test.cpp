@@ -359,8 +359,10 @@ TEST(HistoryListSteps, EachStepLeavesTheRowsAFullRebuildShows) {
       {"a pin moves its row up", [&] { return HistoryChangeSet{{}, {}, {changed(10, [](auto& e) { e.is_pinned = true; })}}; },
        "", "id10", 1, 1},
       {"an equal copy moves to the top",
-       [&] { return HistoryChangeSet{{}, {}, {changed(20, [](auto& e) { e.set_timestamp("2024-01-02T00:00:00"); })}}; }, "",
-       "", 1, 1},
+       [&] {
+         return HistoryChangeSet{{}, {}, {changed(20, [](auto& e) { e.set_timestamp("2024-01-02T00:00:00"); })}};
+       },
+       "", "", 1, 1},
       {"a preview changes in place",
        [&] { return HistoryChangeSet{{}, {}, {changed(5, [](auto& e) { e.set_description("copy 5 edited"); })}}; },
        "", "id5", 0, 0},

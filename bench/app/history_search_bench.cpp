@@ -21,16 +21,16 @@ std::vector<HistoryEntry> ten_thousand_entries() {
     HistoryEntry entry;
     char id[40];
     std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012x", i, i);
-    entry.id = id;
+    entry.set_id(id);
     char timestamp[32];
     std::snprintf(timestamp, sizeof timestamp, "2024-%02d-%02dT%02d:%02d:%02d.123", 1 + i % 12, 1 + i % 28, i % 24,
                   i % 60, (i / 60) % 60);
-    entry.timestamp = timestamp;
-    entry.transformation_name = i % 7 == 0 ? "Uppercase" : "クリップボード取得";
+    entry.set_timestamp(timestamp);
+    entry.set_transformation_name(i % 7 == 0 ? "Uppercase" : "クリップボード取得");
     // Most copies are plain ASCII; every tenth holds other scripts, which take the full Unicode lowering.
-    entry.description = i % 10 == 0 ? "Kopierter Text Nummer " + std::to_string(i) + " über Größe und クリップ"
-                                    : "Copied text number " + std::to_string(i) + " with some words and more";
-    entry.kind_label = "Text";
+    entry.set_description(i % 10 == 0 ? "Kopierter Text Nummer " + std::to_string(i) + " über Größe und クリップ"
+                                    : "Copied text number " + std::to_string(i) + " with some words and more");
+    entry.set_kind_label("Text");
     entry.has_text = true;
     entry.is_pinned = i % 50 == 0;
     entry.original_restorable = true;
@@ -120,8 +120,8 @@ void BM_HistoryNewCopyListed(benchmark::State& state) {
     entries.pop_back();
     char id[40];
     std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012x", next, next);
-    copy.id = id;
-    copy.timestamp = "2025-01-01T00:00:00." + std::to_string(next++);
+    copy.set_id(id);
+    copy.set_timestamp("2025-01-01T00:00:00." + std::to_string(next++));
     copy.is_pinned = false;
     entries.insert(entries.begin(), std::move(copy));
     state.ResumeTiming();

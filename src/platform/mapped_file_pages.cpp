@@ -151,4 +151,12 @@ std::expected<ReleasedFilePages, std::error_code> release_idle_pages() {
   return released;
 }
 
+void keep_heap_returnable() {
+  constexpr int kLargeBlockBytes = 128 * 1024;
+  constexpr int kHeaps = 2;
+  (void)mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+  (void)mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
+  (void)mallopt(M_ARENA_MAX, kHeaps);
+}
+
 }  // namespace rararodar

@@ -47,4 +47,12 @@ struct ReleasedFilePages {
 // that is not a device, and hands the heap's free memory back to the system.
 [[nodiscard]] std::expected<ReleasedFilePages, std::error_code> release_idle_pages();
 
+// Makes the heap give back what a show builds and a hide frees; called first thing in the resident process,
+// before it starts a thread. The allocator would otherwise raise its large-block threshold to the largest block
+// freed (tens of MB once a large history is read), so that large blocks stay in the heap once freed, and give
+// each thread a heap of its own, whose free top release_idle_pages cannot hand back. Blocks of 128 KB and more
+// come from the system instead, a heap's free top goes back once it passes 128 KB, and the threads share two
+// heaps.
+void keep_heap_returnable();
+
 }  // namespace rararodar

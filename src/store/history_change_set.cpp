@@ -14,7 +14,7 @@ namespace {
 bool shows_item(const HistoryEntry& entry, const HistoryItem& item) {
   const auto timestamp = item.timestamp();
   const auto name = item.transformation_name();
-  return timestamp && name && *timestamp == entry.timestamp && *name == entry.transformation_name &&
+  return timestamp && name && *timestamp == entry.timestamp() && *name == entry.transformation_name() &&
          item.is_pinned() == entry.is_pinned && item.content_digest() == entry.item_digest;
 }
 
@@ -26,23 +26,23 @@ bool shows_item(const HistoryEntry& entry, const HistoryItem& item) {
 std::unordered_map<std::string_view, std::size_t> positions_by_id(std::span<const HistoryEntry> listed) {
   std::unordered_map<std::string_view, std::size_t> positions;
   positions.reserve(listed.size());
-  for (std::size_t i = 0; i < listed.size(); ++i) positions.try_emplace(listed[i].id, i);
+  for (std::size_t i = 0; i < listed.size(); ++i) positions.try_emplace(listed[i].id(), i);
   return positions;
 }
 
 // The listed entries no position in `seen` marks, as removed.
 void add_unseen(HistoryChangeSet& change, std::span<const HistoryEntry> listed, const std::vector<bool>& seen) {
   for (std::size_t i = 0; i < listed.size(); ++i) {
-    if (!seen[i]) change.removed.push_back(listed[i].id);
+    if (!seen[i]) change.removed.emplace_back(listed[i].id());
   }
 }
 
 }  // namespace
 
 bool same_history_entry(const HistoryEntry& left, const HistoryEntry& right) {
-  return left.id == right.id && left.transformation_name == right.transformation_name &&
-         left.description == right.description && left.timestamp == right.timestamp &&
-         left.kind_label == right.kind_label &&
+  return left.id() == right.id() && left.transformation_name() == right.transformation_name() &&
+         left.description() == right.description() && left.timestamp() == right.timestamp() &&
+         left.kind_label() == right.kind_label() &&
          (left.original_text && right.original_text ? *left.original_text == *right.original_text
                                                     : left.original_text == right.original_text) &&
          left.has_text == right.has_text && left.has_html == right.has_html && left.has_image == right.has_image &&
@@ -75,7 +75,7 @@ HistoryChangeSet history_change_set(std::span<const HistoryEntry> listed, std::s
   const auto positions = positions_by_id(listed);
   std::vector<bool> seen(listed.size(), false);
   for (const auto& entry : entries) {
-    const auto found = positions.find(entry.id);
+    const auto found = positions.find(entry.id());
     if (found == positions.end()) {
       change.inserted.push_back(entry);
       continue;
@@ -90,7 +90,7 @@ HistoryChangeSet history_change_set(std::span<const HistoryEntry> listed, std::s
 HistoryChangeSet removal_change_set(std::span<const HistoryEntry> listed, std::string_view id) {
   HistoryChangeSet change;
   for (const auto& entry : listed) {
-    if (equals_ignoring_ascii_case(entry.id, id)) change.removed.push_back(entry.id);
+    if (equals_ignoring_ascii_case(entry.id(), id)) change.removed.emplace_back(entry.id());
   }
   return change;
 }
@@ -98,7 +98,7 @@ HistoryChangeSet removal_change_set(std::span<const HistoryEntry> listed, std::s
 HistoryChangeSet unpinned_removal_change_set(std::span<const HistoryEntry> listed) {
   HistoryChangeSet change;
   for (const auto& entry : listed) {
-    if (!entry.is_pinned) change.removed.push_back(entry.id);
+    if (!entry.is_pinned) change.removed.emplace_back(entry.id());
   }
   return change;
 }
@@ -123,13 +123,13 @@ std::expected<HistoryChangeSet, HistoryStoreError> restored_change_set(std::span
 void apply_history_change_set(std::vector<HistoryEntry>& listed, const HistoryChangeSet& change) {
   if (change.empty()) return;
   std::unordered_set<std::string_view> leaving(change.removed.begin(), change.removed.end());
-  for (const auto& entry : change.changed) leaving.insert(entry.id);
+  for (const auto& entry : change.changed) leaving.insert(entry.id());
   std::vector<HistoryEntry> next;
   next.reserve(listed.size() + change.inserted.size());
   next.insert(next.end(), change.inserted.begin(), change.inserted.end());
   next.insert(next.end(), change.changed.begin(), change.changed.end());
   for (auto& entry : listed) {
-    if (!leaving.contains(entry.id)) next.push_back(std::move(entry));
+    if (!leaving.contains(entry.id())) next.push_back(std::move(entry));
   }
   listed = std::move(next);
 }

@@ -15,6 +15,37 @@
 #include <unordered_set>
 
 namespace rararodar {
+
+std::string_view HistoryEntry::text(Text key) const {
+  if (!texts_) return {};
+  const uint32_t begin = key == 0 ? 0 : ends_[key - 1];
+  return {texts_.get() + begin, ends_[key] - begin};
+}
+
+void HistoryEntry::set(Text key, std::string_view value) {
+  std::array<std::string_view, TextCount> texts;
+  for (uint8_t k = 0; k < TextCount; ++k) texts[k] = k == key ? value : text(static_cast<Text>(k));
+  assign(texts);
+}
+
+void HistoryEntry::set_texts(std::string_view id, std::string_view transformation_name, std::string_view description,
+                             std::string_view timestamp, std::string_view kind_label) {
+  assign({id, transformation_name, description, timestamp, kind_label});
+}
+
+void HistoryEntry::assign(const std::array<std::string_view, TextCount>& texts) {
+  size_t total = 0;
+  for (const auto& part : texts) total += part.size();
+  std::shared_ptr<char[]> block = total == 0 ? nullptr : std::make_shared_for_overwrite<char[]>(total);
+  uint32_t end = 0;
+  for (uint8_t k = 0; k < TextCount; ++k) {
+    std::ranges::copy(texts[k], block.get() + end);
+    end += static_cast<uint32_t>(texts[k].size());
+    ends_[k] = end;
+  }
+  texts_ = std::move(block);
+}
+
 namespace {
 
 constexpr size_t kIdMaxCharacters = 36;
@@ -123,7 +154,7 @@ template <typename Element>
   std::unordered_set<std::string> seen;
   seen.reserve(entries.size());
   for (size_t index = 0; index < entries.size(); ++index) {
-    if (!seen.insert(lower_ascii(entries[index].id)).second) {
+    if (!seen.insert(lower_ascii(entries[index].id())).second) {
       return std::unexpected(HistoryStoreError::invalid_item(index));
     }
   }
@@ -176,21 +207,17 @@ namespace {
 
   auto id = read_limited_text_field(value, "Id", kIdMaxCharacters, index);
   if (!id || !is_guid_text(*id)) return invalid();
-  entry.id = std::move(*id);
 
   auto timestamp = read_limited_text_field(value, "Timestamp", kTimestampMaxCharacters, index);
   if (!timestamp || !is_valid_item_timestamp(*timestamp)) return invalid();
-  entry.timestamp = std::move(*timestamp);
 
   auto name = read_limited_text_field(value, "TransformationName", kTransformationNameMaxCharacters, index);
   if (!name) return invalid();
-  entry.transformation_name = std::move(*name);
 
   const auto* original = find_member(value, "OriginalClipboardData");
   if (original == nullptr) return invalid();
   auto description = describe_clipboard_content(*original, kHistoryDescriptionLimit);
   if (!description) return invalid();
-  entry.description = std::move(*description);
 
   if (const auto* type = find_member(value, "OriginalDataType"); type != nullptr && !is_kind_mask_integer(*type)) {
     return invalid();
@@ -221,7 +248,7 @@ namespace {
     entry.is_pinned = pinned->get<bool>();
   }
 
-  entry.kind_label = clipboard_kind_label(*original);
+  entry.set_texts(*id, *name, *description, *timestamp, clipboard_kind_label(*original));
   const auto* html = find_member(*original, "HtmlData");
   entry.has_html = html != nullptr && is_stored_text(*html);
   const auto* image_path = find_member(*original, "ImageFilePath");
@@ -280,7 +307,7 @@ std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_l
     seen.reserve(elements.size());
     for (size_t index = 0; index < elements.size(); ++index) {
       auto& entry = results[index];
-      if (entry && !seen.insert(lower_ascii(entry->id)).second) {
+      if (entry && !seen.insert(lower_ascii(entry->id())).second) {
         entry = std::unexpected(HistoryStoreError::invalid_item(index));
       }
     }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -25,16 +26,28 @@ inline constexpr size_t kHistoryDescriptionLimit = 80;
 inline constexpr size_t kHistoryDetailTextLimit = 4000;
 inline constexpr std::string_view kCaptureTransformationName = "クリップボード取得";
 
-// The summary of one valid history item that the history list shows.
+// The summary of one valid history item that the history list shows. Its five strings sit in one block that the
+// entry's copies share: held apart, they cost five string headers and three allocations an entry, more than their
+// bytes, in a list the program keeps beside the items all the time.
 struct HistoryEntry {
-  std::string id;
-  std::string transformation_name;
-  std::string description;
-  std::string timestamp;
-  std::string kind_label;
+  std::string_view id() const { return text(Id); }
+  std::string_view transformation_name() const { return text(TransformationName); }
+  std::string_view description() const { return text(Description); }
+  std::string_view timestamp() const { return text(Timestamp); }
+  std::string_view kind_label() const { return text(KindLabel); }
+  void set_id(std::string_view value) { set(Id, value); }
+  void set_transformation_name(std::string_view value) { set(TransformationName, value); }
+  void set_description(std::string_view value) { set(Description, value); }
+  void set_timestamp(std::string_view value) { set(Timestamp, value); }
+  void set_kind_label(std::string_view value) { set(KindLabel, value); }
+  void set_texts(std::string_view id, std::string_view transformation_name, std::string_view description,
+                 std::string_view timestamp, std::string_view kind_label);
+
   // The item's whole text; none when it has none, and in the full store's list (read it from the store). Shared
   // by the entry's copies, and a word where a text of its own would take five.
   std::shared_ptr<const std::string> original_text;
+  // The content digest of the item it shows (HistoryItem::content_digest); 0 for an entry read from a document.
+  uint64_t item_digest = 0;
   bool has_text = false;
   bool has_html = false;
   bool has_image = false;
@@ -42,8 +55,15 @@ struct HistoryEntry {
   bool is_pinned = false;
   bool original_restorable = false;
   bool result_restorable = false;
-  // The content digest of the item it shows (HistoryItem::content_digest); 0 for an entry read from a document.
-  uint64_t item_digest = 0;
+
+ private:
+  enum Text : uint8_t { Id, TransformationName, Description, Timestamp, KindLabel, TextCount };
+  std::string_view text(Text key) const;
+  void set(Text key, std::string_view value);
+  void assign(const std::array<std::string_view, TextCount>& texts);
+
+  std::shared_ptr<const char[]> texts_;         // never changed once made: a change makes a new block
+  std::array<uint32_t, TextCount> ends_{};  // text k runs from ends_[k - 1] (0 for the first) to ends_[k]
 };
 
 enum class HistoryStoreErrorKind {

@@ -68,7 +68,8 @@ bool lowered_text_contains(std::string_view text, std::string_view needle) {
 
 bool history_entry_matches_needle(const HistoryEntry& entry, std::string_view needle) {
   if (needle.empty()) return true;
-  return lowered_text_contains(entry.transformation_name, needle) || lowered_text_contains(entry.description, needle);
+  return lowered_text_contains(entry.transformation_name(), needle) ||
+         lowered_text_contains(entry.description(), needle);
 }
 
 bool history_entry_matches_search(const HistoryEntry& entry, std::string_view query) {

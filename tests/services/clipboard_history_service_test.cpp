@@ -113,7 +113,7 @@ TEST_F(ClipboardHistoryServiceTest, TransformationResultIsPublishedAndRecordedOn
   EXPECT_TRUE(published->recorded);
   auto entries = *list_history_entries_locked(*history_);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].transformation_name, "クリップボード取得");
+  EXPECT_EQ(entries[0].transformation_name(), "クリップボード取得");
   EXPECT_TRUE(std::holds_alternative<OwnPublish>(
       capture_clipboard_into_history(*service_, published->sequence, new_item_identity())));
   EXPECT_EQ(stored_items(), 1u);

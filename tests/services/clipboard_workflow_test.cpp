@@ -126,7 +126,7 @@ TEST_F(ClipboardWorkflowTest, ForeignCopyIsStoredListedAndPassedOn) {
   EXPECT_EQ(*completion.new_clipboard_content->text(), "from elsewhere");
   EXPECT_TRUE(completion.gate_token.has_value());
   ASSERT_EQ(listed_entries(), 1u);
-  EXPECT_EQ(context_.history_entries->lock()->front().transformation_name, CAPTURE_TRANSFORMATION_NAME);
+  EXPECT_EQ(context_.history_entries->lock()->front().transformation_name(), CAPTURE_TRANSFORMATION_NAME);
 }
 
 // Changes that wait in the queue are stored together; each still gets its own completion, in order.
@@ -158,7 +158,7 @@ TEST_F(ClipboardWorkflowTest, WaitingChangesAreStoredTogetherInOrder) {
   ASSERT_EQ(entries.size(), 3u);
   // The list holds each entry's detail text; the whole text is read from the store.
   auto listed_text = [&](size_t index) {
-    auto data = load_history_original_data_locked(*history_, entries[index].id);
+    auto data = load_history_original_data_locked(*history_, entries[index].id());
     return data && *data && (*data)->text() ? *(*data)->text() : std::string();
   };
   EXPECT_EQ(listed_text(0), "three");
@@ -242,7 +242,7 @@ TEST_F(ClipboardWorkflowTest, ChangeReportedAfterTheShutdownBeganIsStoredAndItsC
   EXPECT_FALSE(completion.quick_action_preview.has_value());
   auto stored = list_history_entries_locked(*history_);
   ASSERT_EQ(stored->size(), 1u);
-  EXPECT_EQ(stored->front().description, "copied as the session ended");
+  EXPECT_EQ(stored->front().description(), "copied as the session ended");
   EXPECT_EQ(listed_entries(), 1u);
   EXPECT_FALSE(lifecycle_gate_may_exit(*gate_, false));
   completions_.clear();
@@ -275,7 +275,7 @@ TEST_F(ClipboardWorkflowTest, StoppedCaptureThreadTakesTheNumbersAlreadyReceived
   // The current content once, then both numbers received.
   ASSERT_EQ(completions_.size(), 3u);
   EXPECT_EQ(completions_[0].status, ClipboardCaptureStatus::Saved);
-  EXPECT_EQ(list_history_entries_locked(*history_)->front().description, "second");
+  EXPECT_EQ(list_history_entries_locked(*history_)->front().description(), "second");
 }
 
 // A copy the clipboard was told of but had not reported when the capture stops, as with an exit signal just
@@ -306,7 +306,7 @@ TEST_F(ClipboardWorkflowTest, StoppingCaptureStoresTheCopyTheClipboardHadNotRepo
   source.unread = copy_text_elsewhere("just before the end");
   (*capture)->stop();
   ASSERT_EQ(listed_entries(), 2u);
-  EXPECT_EQ(list_history_entries_locked(*history_)->front().description, "just before the end");
+  EXPECT_EQ(list_history_entries_locked(*history_)->front().description(), "just before the end");
 }
 
 TEST_F(ClipboardWorkflowTest, CompletionHoldsTheGateUntilItIsReleased) {

@@ -181,7 +181,7 @@ TEST(CompactItemText, TheStoreWritesAndReadsBackTheLongTextsItHoldsCompact) {
   EXPECT_EQ(data->text(), long_text);
   auto entries = list_entries(*store);
   ASSERT_TRUE(entries);
-  EXPECT_EQ(entries->front().description, one_line_preview(long_text, kHistoryDescriptionLimit));
+  EXPECT_EQ(entries->front().description(), one_line_preview(long_text, kHistoryDescriptionLimit));
   EXPECT_TRUE(entries->front().has_text);
   auto detail = history_item_detail_text(store->items, test::test_id(2));
   ASSERT_TRUE(detail);

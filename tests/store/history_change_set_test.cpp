@@ -22,13 +22,13 @@ std::vector<HistoryEntry> listed_of(const std::vector<json>& items) {
 
 std::vector<std::string> ids_of(const std::vector<HistoryEntry>& entries) {
   std::vector<std::string> ids;
-  for (const auto& entry : entries) ids.push_back(entry.id);
+  for (const auto& entry : entries) ids.emplace_back(entry.id());
   return ids;
 }
 
 // Entries in id order, for lists whose order the step does not keep.
 std::vector<HistoryEntry> by_id(std::vector<HistoryEntry> entries) {
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });
   return entries;
 }
 
@@ -36,7 +36,7 @@ void expect_same_entries(const std::vector<HistoryEntry>& actual, const std::vec
   const auto left = by_id(actual);
   const auto right = by_id(expected);
   ASSERT_EQ(ids_of(left), ids_of(right));
-  for (std::size_t i = 0; i < left.size(); ++i) EXPECT_TRUE(same_history_entry(left[i], right[i])) << left[i].id;
+  for (std::size_t i = 0; i < left.size(); ++i) EXPECT_TRUE(same_history_entry(left[i], right[i])) << left[i].id();
 }
 
 // The store's step from the entries listed before to its items after each kind of change: what it says, and that
@@ -140,7 +140,7 @@ TEST(HistoryChangeSetPredictions, RemovalsAndRestoresFollowTheStoresIdRules) {
 TEST(HistoryChangeSetOfEntries, ComparesEveryField) {
   std::vector<HistoryEntry> listed = listed_of({stored_item(test_id(1), "one"), stored_item(test_id(2), "two")});
   auto after = listed;
-  after[0].description = "edited";
+  after[0].set_description("edited");
   after.erase(after.begin() + 1);
   const auto change = history_change_set(listed, after);
   EXPECT_EQ(ids_of(change.changed), std::vector<std::string>{test_id(1)});

@@ -293,7 +293,8 @@ TEST(HistoryDocumentRecovery, KilledWritersLeaveBothDocumentsWholeAndLoseNoSaved
     ASSERT_TRUE(document) << "history.json after round " << round;
     const fs::path backup = history.string() + ".bak";
     EXPECT_TRUE(read_history_entries(read_file(backup))) << ".bak after round " << round;
-    const bool kept = std::ranges::any_of(*document, [&](const HistoryEntry& entry) { return entry.id == test_id(last); });
+    const bool kept =
+        std::ranges::any_of(*document, [&](const HistoryEntry& entry) { return entry.id() == test_id(last); });
     EXPECT_TRUE(kept) << "the saved copy " << last << " is missing after round " << round;
   }
   EXPECT_TRUE(open_history_full_store(history));

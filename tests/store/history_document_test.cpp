@@ -60,7 +60,7 @@ TEST(HistoryDocumentReaders, StrictAndLenientDisagreeOnlyAboutBadItems) {
     ASSERT_EQ(lenient->entries.size(), c.lenient_ids.size());
     ASSERT_EQ(lenient->items.size(), c.lenient_ids.size());
     for (size_t i = 0; i < c.lenient_ids.size(); ++i) {
-      EXPECT_EQ(lenient->entries[i].id, c.lenient_ids[i]);
+      EXPECT_EQ(lenient->entries[i].id(), c.lenient_ids[i]);
       EXPECT_EQ(*lenient->items[i].id(), c.lenient_ids[i]);
     }
   }
@@ -219,16 +219,38 @@ TEST(HistoryItemReader, EntryFieldsComeFromTheOriginalRecord) {
   item["ResultClipboardData"] = {{"HtmlData", "<b>x</b>"}};
   auto entry = read_history_item(0, item);
   ASSERT_TRUE(entry);
-  EXPECT_EQ(entry->description, "two words");
+  EXPECT_EQ(entry->description(), "two words");
   ASSERT_NE(entry->original_text, nullptr);
   EXPECT_EQ(*entry->original_text, "  two\n   words  ");
   EXPECT_TRUE(entry->is_pinned);
   EXPECT_TRUE(entry->original_restorable);
   EXPECT_TRUE(entry->result_restorable);
-  EXPECT_EQ(entry->timestamp, "2024-05-01T12:34:56.123");
+  EXPECT_EQ(entry->timestamp(), "2024-05-01T12:34:56.123");
 }
 
 // The writer stores "no files" as an empty array, so an empty array must not count as files.
+// The entry's texts share one block with its copies: a text set on one entry changes that text alone, and no copy.
+TEST(HistoryEntryTexts, EachTextIsSetAloneAndCopiesKeepTheirOwn) {
+  HistoryEntry entry;
+  entry.set_texts("id-1", "名前", "a description", "2024-05-01T12:34:56.789", "テキスト");
+  const HistoryEntry copy = entry;
+  entry.set_description("");
+  entry.set_id("a longer id than before");
+  EXPECT_EQ(entry.id(), "a longer id than before");
+  EXPECT_EQ(entry.transformation_name(), "名前");
+  EXPECT_EQ(entry.description(), "");
+  EXPECT_EQ(entry.timestamp(), "2024-05-01T12:34:56.789");
+  EXPECT_EQ(entry.kind_label(), "テキスト");
+  EXPECT_EQ(copy.id(), "id-1");
+  EXPECT_EQ(copy.description(), "a description");
+  entry.set_texts("", "", "", "", "");
+  for (const auto text : {entry.id(), entry.transformation_name(), entry.description(), entry.timestamp(),
+                          entry.kind_label()}) {
+    EXPECT_TRUE(text.empty());
+  }
+  EXPECT_EQ(copy.kind_label(), "テキスト");
+}
+
 TEST(StoredRecordSummary, KindLabelDetailAndFlags) {
   struct Case {
     const char* name;
@@ -271,7 +293,7 @@ TEST(StoredRecordSummary, KindLabelDetailAndFlags) {
     auto entry = read_history_item(0, item);
     if (!describe_clipboard_content(c.record, 80)) continue;
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->kind_label, c.label);
+    EXPECT_EQ(entry->kind_label(), c.label);
     EXPECT_EQ(entry->has_text, c.has_text);
     EXPECT_EQ(entry->has_html, c.has_html);
     EXPECT_EQ(entry->has_image, c.has_image);
@@ -344,8 +366,8 @@ TEST(HistoryElementReader, StopsAtTheFirstBadElement) {
 
 TEST(HistoryListHelpers, SearchTrimsAndIgnoresCase) {
   HistoryEntry entry;
-  entry.transformation_name = "Upper Case";
-  entry.description = "xxabcxx ÄÖ";
+  entry.set_transformation_name("Upper Case");
+  entry.set_description("xxabcxx ÄÖ");
   EXPECT_TRUE(history_entry_matches_search(entry, "  ABC "));
   EXPECT_TRUE(history_entry_matches_search(entry, "   "));
   EXPECT_TRUE(history_entry_matches_search(entry, "upper"));

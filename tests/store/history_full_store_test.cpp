@@ -406,7 +406,7 @@ TEST_F(HistoryFullStoreTest, AListTakenInFromAnOutsideChangeIsTrimmedToTheItemLi
   const auto entries = list_history_entries_locked(*shared);
   ASSERT_TRUE(entries);
   std::vector<std::string> listed;
-  for (const auto& entry : *entries) listed.push_back(entry.id);
+  for (const auto& entry : *entries) listed.emplace_back(entry.id());
   EXPECT_EQ(listed, expected);
 }
 
@@ -1054,7 +1054,7 @@ TEST_F(HistoryFullStoreTest, ReadsStoredDataAndImages) {
 
   auto entries = list_entries(store_);
   ASSERT_TRUE(entries);
-  EXPECT_EQ((*entries)[1].kind_label, "画像");
+  EXPECT_EQ((*entries)[1].kind_label(), "画像");
 }
 
 // One damaged or removed image costs that item's image only; the rest of the history opens.

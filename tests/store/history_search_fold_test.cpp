@@ -44,8 +44,8 @@ TEST(HistorySearchFold, TextMatchesWhateverItsCharactersAre) {
   };
   for (const Case& c : cases) {
     HistoryEntry entry;
-    entry.transformation_name = "Clipboard";
-    entry.description = std::string(c.text);
+    entry.set_transformation_name("Clipboard");
+    entry.set_description(std::string(c.text));
     EXPECT_EQ(history_entry_matches_search(entry, c.query), c.matches) << c.text << " / " << c.query;
   }
   EXPECT_EQ(unicode_lower("資料 REPORT Ⅻ"), "資料 report ⅻ");

@@ -112,7 +112,7 @@ std::vector<HistoryEntry> removed_entries(std::span<const HistoryEntry> listed, 
   if (step.removed.empty()) return taken;
   const std::unordered_set<std::string_view> leaving(step.removed.begin(), step.removed.end());
   for (const auto& entry : listed) {
-    if (leaving.contains(entry.id)) taken.push_back(entry);
+    if (leaving.contains(entry.id())) taken.push_back(entry);
   }
   return taken;
 }
@@ -266,7 +266,7 @@ std::expected<void, FindHistoryItemError> find_history_item(ClipboardWorkflowSta
   if (!entries) return std::unexpected(FindHistoryItemError::ReadFailed);
   const HistoryEntry* found = nullptr;
   for (const auto& entry : *entries) {
-    if (equals_ignoring_ascii_case(entry.id, id)) {
+    if (equals_ignoring_ascii_case(entry.id(), id)) {
       found = &entry;
       break;
     }

@@ -28,24 +28,24 @@ std::vector<const HistoryEntry*> ordered_history_matches(const std::vector<Histo
   kept.reserve(entries.size());
   HistorySearchMatcher matcher(search_text);
   for (const auto& entry : entries) {
-    if (matcher.matches(entry.transformation_name, entry.description)) kept.push_back(&entry);
+    if (matcher.matches(entry.transformation_name(), entry.description())) kept.push_back(&entry);
   }
   std::stable_sort(kept.begin(), kept.end(), [](const HistoryEntry* left, const HistoryEntry* right) {
     if (left->is_pinned != right->is_pinned) return left->is_pinned;
-    return left->timestamp > right->timestamp;
+    return left->timestamp() > right->timestamp();
   });
   return kept;
 }
 
 HistoryRowData history_row_of(const HistoryEntry& entry, std::int32_t index) {
   HistoryRowData row;
-  row.kind_label = entry.kind_label;
-  row.item_id = entry.id;
-  row.preview_text = entry.description;
+  row.kind_label = entry.kind_label();
+  row.item_id = entry.id();
+  row.preview_text = entry.description();
   row.thumbnail_state = std::string(entry.has_image ? HISTORY_THUMBNAIL_PENDING : HISTORY_THUMBNAIL_NONE);
-  row.time_text = format_history_time(entry.timestamp);
-  row.timestamp = entry.timestamp;
-  row.title = entry.transformation_name;
+  row.time_text = format_history_time(entry.timestamp());
+  row.timestamp = entry.timestamp();
+  row.title = entry.transformation_name();
   row.index = index;
   row.has_files = entry.has_file_paths;
   row.has_html = entry.has_html;

@@ -15,8 +15,8 @@ namespace {
 // Every entry field a row is made from (the copied content itself shows nowhere, and the detail text only in
 // the tooltip, which asks for it).
 bool row_shows_entry(const HistoryRowData& row, const HistoryEntry& entry) {
-  return row.item_id == entry.id && row.timestamp == entry.timestamp && row.preview_text == entry.description &&
-         row.title == entry.transformation_name && row.kind_label == entry.kind_label &&
+  return row.item_id == entry.id() && row.timestamp == entry.timestamp() && row.preview_text == entry.description() &&
+         row.title == entry.transformation_name() && row.kind_label == entry.kind_label() &&
          row.has_files == entry.has_file_paths &&
          row.has_html == entry.has_html && row.has_image == entry.has_image && row.has_text == entry.has_text &&
          row.has_source_data == entry.original_restorable && row.is_pinned == entry.is_pinned &&
@@ -45,7 +45,7 @@ void HistoryRowTable::update(const std::vector<HistoryEntry>& entries) {
   position_of_entry_.assign(entries.size(), 0);
   for (const HistoryEntry* entry : ordered) {
     position_of_entry_[static_cast<std::size_t>(entry - entries.data())] = static_cast<std::uint32_t>(rows_.size());
-    const auto found = kept.find(entry->id);
+    const auto found = kept.find(entry->id());
     if (found != kept.end() && row_shows_entry(old_rows[found->second], *entry)) {
       const std::uint32_t position = found->second;
       kept.erase(found);  // its key goes with the row
@@ -72,9 +72,9 @@ void HistoryRowTable::apply(const HistoryChangeSet& change) {
   previous_valid_ = false;
   position_of_entry_.clear();  // the step's rows are not in it
   std::unordered_set<std::string_view> leaving(change.removed.begin(), change.removed.end());
-  for (const auto& entry : change.changed) leaving.insert(entry.id);
+  for (const auto& entry : change.changed) leaving.insert(entry.id());
   // A row shown ahead of its change (an undo's rows) is in the list when its step comes: it is built again.
-  for (const auto& entry : change.inserted) leaving.insert(entry.id);
+  for (const auto& entry : change.inserted) leaving.insert(entry.id());
   std::vector<HistoryRowData> fresh;
   fresh.reserve(change.inserted.size() + change.changed.size());
   for (const auto& entry : change.inserted) fresh.push_back(history_row_of(entry, 0));

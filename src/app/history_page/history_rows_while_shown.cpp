@@ -5,8 +5,11 @@
 
 #include <QWindow>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace rararodar {
 namespace {
@@ -29,7 +32,9 @@ void let_go_of_rows(HistoryHandlerContext& context, HistoryPage& page) {
   page.properties()->history_rows_rows().release_rows();
 }
 
-void take_built_rows(HistoryHandlerContext& context, HistoryPage& page, HistoryRowTable rows) {
+// `model_rows`: the rows as the list model shows them with no search, made beside `rows`.
+void take_built_rows(HistoryHandlerContext& context, HistoryPage& page, HistoryRowTable rows,
+                     std::vector<HistoryRowData> model_rows) {
   HistoryRowsState& state = context.rows_state;
   state.building = false;
   // The window hid again before they came.
@@ -37,8 +42,12 @@ void take_built_rows(HistoryHandlerContext& context, HistoryPage& page, HistoryR
   state.held = true;
   context.rows = std::move(rows);
   if (!page.alive()) return;
-  show_history_rows(page, context.rows, context.search_text ? context.search_text() : std::string(),
-                    context.history_available);
+  const std::string search = context.search_text ? context.search_text() : std::string();
+  // Moved in, not copied on this thread: the rows' strings then come from the change thread's heap, which a
+  // hide leaves empty, and not from among the window's objects, which would keep the pages they free.
+  auto& model = page.properties()->history_rows_rows();
+  if (search.empty() && model.rows().empty()) model.set_rows(std::move(model_rows));
+  show_history_rows(page, context.rows, search, context.history_available);
   const auto selected = std::exchange(state.selected_item, std::nullopt);
   if (!selected) return;
   const auto& listed = page.properties()->history_rows_rows().rows();
@@ -68,11 +77,17 @@ void history_window_shown(HistoryHandlerContext& context, HistoryPage page) {
     auto listed = entries->lock();
     HistoryRowTable rows;
     rows.update(*listed);
+    std::vector<HistoryRowData> shown;
+    shown.reserve(rows.size());
+    for (std::uint32_t position = 0; position < rows.size(); ++position) {
+      shown.push_back(rows.row(position));
+      shown.back().index = static_cast<std::int32_t>(position);
+    }
     // Posted with the entries held: every step posted before is in these rows (the rows skip it), every step
     // posted after comes after them.
-    (void)post_to_ui_thread([&context, queue, page, rows = std::move(rows)]() mutable {
+    (void)post_to_ui_thread([&context, queue, page, rows = std::move(rows), shown = std::move(shown)]() mutable {
       if (queue.expired()) return;
-      take_built_rows(context, page, std::move(rows));
+      take_built_rows(context, page, std::move(rows), std::move(shown));
     });
   });
 }

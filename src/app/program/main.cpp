@@ -7,6 +7,7 @@
 #include "app/process/process_entry.h"
 #include "app/process/update_artifact_marker.h"
 #include "app/startup/run_app.h"
+#include "platform/mapped_file_pages.h"
 
 namespace {
 
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
   const auto mode = rararodar::choose_process_mode(arguments);
   if (mode != rararodar::ProcessMode::resident_ui) return run_internal_mode(mode, arguments);
+  rararodar::keep_heap_returnable();
   return rararodar::run_app(argc, argv, arguments);
 }

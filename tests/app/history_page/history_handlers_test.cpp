@@ -412,7 +412,7 @@ TEST_F(HistoryHandlersTest, SearchFiltersWithTheGivenTextAndNothingRunsOnceTheGa
 
   ASSERT_TRUE(lifecycle_gate_begin_shutdown(*context_.gate).has_value());
   window_.set_status_text("");
-  delete_history_item_requested(context_, page_, context_.entries->lock()->front().id);
+  delete_history_item_requested(context_, page_, context_.entries->lock()->front().id());
   settle();
   EXPECT_EQ(window_.get_status_text(), "");
   EXPECT_EQ(list_history_entries_locked(*history_)->size(), 2u);
@@ -543,7 +543,7 @@ TEST_F(HistoryHandlersTest, RemovalsAndUndoReachTheListBeforeTheStoreChanges) {
   };
   const auto ids = [](const std::vector<HistoryEntry>& entries) {
     std::vector<std::string> listed;
-    for (const auto& entry : entries) listed.push_back(entry.id);
+    for (const auto& entry : entries) listed.emplace_back(entry.id());
     return listed;
   };
 

@@ -25,18 +25,18 @@ namespace {
 HistoryEntry entry(std::string id, std::string timestamp, bool pinned = false, std::string name = "クリップボード取得",
                    std::string description = "text") {
   HistoryEntry value;
-  value.id = std::move(id);
-  value.timestamp = std::move(timestamp);
+  value.set_id(std::move(id));
+  value.set_timestamp(std::move(timestamp));
   value.is_pinned = pinned;
-  value.transformation_name = std::move(name);
-  value.description = std::move(description);
+  value.set_transformation_name(std::move(name));
+  value.set_description(std::move(description));
   value.has_text = true;
   return value;
 }
 
 std::vector<std::string> ids_of(const std::vector<const HistoryEntry*>& entries) {
   std::vector<std::string> ids;
-  for (const auto* e : entries) ids.push_back(e->id);
+  for (const auto* e : entries) ids.emplace_back(e->id());
   return ids;
 }
 
@@ -104,7 +104,7 @@ TEST(HistoryListRows, RowsCarryTheEntryAndTheStatusCountsThem) {
   auto image = entry("img", "2024-03-05T07:08:09.123", true, "capture", "Image 4x4");
   image.has_text = false;
   image.has_image = true;
-  image.kind_label = "Image";
+  image.set_kind_label("Image");
   image.original_restorable = true;
   auto files = entry("files", "2024-03-04T00:00:00");
   files.has_file_paths = true;
@@ -201,13 +201,13 @@ TEST(HistoryListRows, KeptTableShowsWhatAFreshBuildShows) {
       {"by name", nullptr, "upp"},
       {"nothing", nullptr, "zzz"},
       {"everything back", nullptr, ""},
-      {"id", [](auto& e) { e[0].id = "a2"; }, ""},
-      {"preview", [](auto& e) { e[0].description = "avocado"; }, ""},
-      {"preview under a search", [](auto& e) { e[3].description = "cherry banana"; }, "an"},
-      {"name", [](auto& e) { e[1].transformation_name = "y"; }, ""},
-      {"timestamp reorders", [](auto& e) { e[3].timestamp = "2024-02-01T00:00:00"; }, ""},
+      {"id", [](auto& e) { e[0].set_id("a2"); }, ""},
+      {"preview", [](auto& e) { e[0].set_description("avocado"); }, ""},
+      {"preview under a search", [](auto& e) { e[3].set_description("cherry banana"); }, "an"},
+      {"name", [](auto& e) { e[1].set_transformation_name("y"); }, ""},
+      {"timestamp reorders", [](auto& e) { e[3].set_timestamp("2024-02-01T00:00:00"); }, ""},
       {"pin reorders", [](auto& e) { e[1].is_pinned = false; }, ""},
-      {"kind", [](auto& e) { e[0].kind_label = "HTML"; }, ""},
+      {"kind", [](auto& e) { e[0].set_kind_label("HTML"); }, ""},
       {"image flag", [](auto& e) { e[2].has_image = false; }, ""},
       {"other flags",
        [](auto& e) {
@@ -223,7 +223,7 @@ TEST(HistoryListRows, KeptTableShowsWhatAFreshBuildShows) {
       {"two entries with one id",
        [](auto& e) {
          e.push_back(e[1]);
-         e.back().description = "twin";
+         e.back().set_description("twin");
          e.back().is_pinned = true;
        },
        ""},
@@ -336,7 +336,7 @@ TEST(HistoryListSteps, EachStepLeavesTheRowsAFullRebuildShows) {
   for (int i = 0; i < 30; ++i) history.push_back(copy(i, 100 - i, i == 7));
   const auto changed = [&](int number, auto edit) {
     for (auto e : history) {
-      if (e.id == "id" + std::to_string(number)) {
+      if (e.id() == "id" + std::to_string(number)) {
         edit(e);
         return e;
       }
@@ -359,10 +359,12 @@ TEST(HistoryListSteps, EachStepLeavesTheRowsAFullRebuildShows) {
       {"a pin moves its row up", [&] { return HistoryChangeSet{{}, {}, {changed(10, [](auto& e) { e.is_pinned = true; })}}; },
        "", "id10", 1, 1},
       {"an equal copy moves to the top",
-       [&] { return HistoryChangeSet{{}, {}, {changed(20, [](auto& e) { e.timestamp = "2024-01-02T00:00:00"; })}}; }, "",
-       "", 1, 1},
+       [&] {
+         return HistoryChangeSet{{}, {}, {changed(20, [](auto& e) { e.set_timestamp("2024-01-02T00:00:00"); })}};
+       },
+       "", "", 1, 1},
       {"a preview changes in place",
-       [&] { return HistoryChangeSet{{}, {}, {changed(5, [](auto& e) { e.description = "copy 5 edited"; })}}; },
+       [&] { return HistoryChangeSet{{}, {}, {changed(5, [](auto& e) { e.set_description("copy 5 edited"); })}}; },
        "", "id5", 0, 0},
       {"a delete under a search", [&] { return HistoryChangeSet{{"id12"}, {}, {}}; }, "copy 1", "id13", 0, 1},
       {"the selected row deleted", [&] { return HistoryChangeSet{{"id13"}, {}, {}}; }, "copy 1", "id13", 0, 1},
@@ -372,7 +374,7 @@ TEST(HistoryListSteps, EachStepLeavesTheRowsAFullRebuildShows) {
          HistoryChangeSet step;
          for (const auto& e : history) {
            if (e.is_pinned) continue;
-           step.removed.push_back(e.id);
+           step.removed.emplace_back(e.id());
            cleared.push_back(e);
          }
          return step;
@@ -434,7 +436,7 @@ TEST(HistoryUndoForecast, TheCorrectionTurnsTheShownRowsIntoTheStoresStep) {
   a_pinned.is_pinned = true;
   const auto ids = [](const std::vector<HistoryEntry>& entries) {
     std::vector<std::string> listed;
-    for (const auto& e : entries) listed.push_back(e.id);
+    for (const auto& e : entries) listed.emplace_back(e.id());
     return listed;
   };
   struct Case {

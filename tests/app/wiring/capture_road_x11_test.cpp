@@ -73,7 +73,7 @@ class CaptureRoadTest : public ::testing::Test {
   // Newest first, as the store lists them.
   std::vector<std::string> stored_texts() {
     std::vector<std::string> texts;
-    for (const auto& entry : entries()) texts.push_back(stored_text(entry.id));
+    for (const auto& entry : entries()) texts.push_back(stored_text(entry.id()));
     return texts;
   }
   // Watches the list the capture road refreshes after every append: cheap, so the watching does not slow
@@ -81,7 +81,7 @@ class CaptureRoadTest : public ::testing::Test {
   size_t listed_count() { return road_->context()->history_entries->lock()->size(); }
   std::string newest_listed_text() {
     std::string id;
-    if (auto listed = road_->context()->history_entries->lock(); !listed->empty()) id = listed->front().id;
+    if (auto listed = road_->context()->history_entries->lock(); !listed->empty()) id = listed->front().id();
     return id.empty() ? std::string() : stored_text(id, "");
   }
   bool wait_for_item_count(size_t count, std::chrono::seconds timeout = 10s) {
@@ -139,8 +139,8 @@ TEST_F(CaptureRoadTest, EachKindCopiedElsewhereBecomesOneItemInOrder) {
 
   auto listed = entries();
   ASSERT_EQ(listed.size(), 5u);
-  EXPECT_EQ(stored_text(listed[4].id), "there before the start");
-  EXPECT_EQ(stored_text(listed[3].id), "plain words");
+  EXPECT_EQ(stored_text(listed[4].id()), "there before the start");
+  EXPECT_EQ(stored_text(listed[3].id()), "plain words");
   EXPECT_TRUE(listed[4].has_text && listed[3].has_text);
   EXPECT_TRUE(listed[2].has_html);
   EXPECT_TRUE(listed[1].has_image);

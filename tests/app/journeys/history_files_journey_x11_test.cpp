@@ -521,7 +521,11 @@ TEST_F(HistoryFilesJourney, ARowDeletedBeforeAnOlderHistoryIsWrittenBackStaysDel
   press("Down");
   ASSERT_EQ(control_text("history-selected-state"), deleted);
   ASSERT_EQ(delete_selected_row(), deleted);
-  ASSERT_TRUE(wait_for([&] { return test::read_file_text(history()).find(deleted) == std::string::npos; }));
+  // The delete is over once it says so: history.json is written a moment before, and an outcome still on its
+  // way would come after the merge's message.
+  ASSERT_TRUE(wait_for([&] { return control_text("status-text") == "履歴を削除しました。"; }, 20s))
+      << control_text("status-text");
+  ASSERT_EQ(test::read_file_text(history()).find(deleted), std::string::npos) << "the delete was not saved";
 
   write(history(), older.dump(2));
   ASSERT_NO_FATAL_FAILURE(copy_and_wait("four"));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,9 +170,10 @@ TEST_F(MacroServicesJourney, SaveFileAsksWithTheProgramsDialogAndTheMacroWritesW
 TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMacroDoesNothingMore) {
   ASSERT_NO_FATAL_FAILURE(save_macro("zebra-folder", "Zebra Folder",
                                      "const where = ui.selectFolder(); clip.writeText(where); return where"));
-  // The run's own deadline (30 s) closes the dialog too, and the run then fails for that, not for the stop.
-  // Finding the stop on a loaded machine can take longer than that, so it is brought into view before the
-  // run starts (a palette run leaves the page as it is) and clicked as soon as the dialog is up.
+  // The run's own deadline (30 s) closes the dialog too, and the run then fails for that, not for the stop. So
+  // the stop is brought into view before the run starts (a palette run leaves the page as it is) and clicked as
+  // soon as the dialog is up; a run whose dialog came up too late for the stop to be sure to come first is
+  // left to its deadline and run again.
   ASSERT_NO_FATAL_FAILURE(start_and_show());
   peer_ = X11TestPeer::start();
   ASSERT_NE(peer_, nullptr);
@@ -179,14 +181,24 @@ TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMac
   open_settings_showing("macro-emergency-stop");
   std::optional<ControlRect> stop;
   ASSERT_NO_FATAL_FAILURE(scroll_into_view("macro-emergency-stop", stop));
-  palette("Zebra");
-  std::string dialog;
-  ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 20s)) << "no folder dialog came up";
-  EXPECT_EQ(script_workers(), 1);
-
-  ASSERT_NO_FATAL_FAILURE(click_control("macro-emergency-stop"));
-  EXPECT_TRUE(wait_for([&] { return file_dialog_window().empty(); }, 10s)) << "the folder dialog is still open";
-  EXPECT_TRUE(wait_for([&] { return script_workers() == 0; }, 10s)) << "the macro's worker is still running";
+  constexpr auto kSureBeforeTheDeadline = 20s;
+  bool stopped_in_time = false;
+  for (int run_number = 0; run_number < 3 && !stopped_in_time; ++run_number) {
+    const auto started = std::chrono::steady_clock::now();
+    palette("Zebra");
+    std::string dialog;
+    ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 30s)) << "no folder dialog came up";
+    EXPECT_EQ(script_workers(), 1);
+    ASSERT_NO_FATAL_FAILURE(click_control("macro-emergency-stop"));
+    stopped_in_time = std::chrono::steady_clock::now() - started < kSureBeforeTheDeadline;
+    EXPECT_TRUE(wait_for([&] { return file_dialog_window().empty(); }, stopped_in_time ? 10s : 40s))
+        << "the folder dialog is still open";
+    EXPECT_TRUE(wait_for([&] { return script_workers() == 0; }, 10s)) << "the macro's worker is still running";
+  }
+  ASSERT_TRUE(stopped_in_time) << "the folder dialog never came up in time for the stop to come before the deadline";
+  EXPECT_EQ(control_text("macro-approval-state"),
+            "管理対象の処理へ緊急停止を要求しました。起動済み外部アプリは継続する場合があります。"
+            "同意・保存済み承認は変更していません。");
   EXPECT_TRUE(wait_for([&] { return control_text("status-text").find("macro_process_cancelled") != std::string::npos; },
                        10s))
       << control_text("status-text") << " | " << control_text("notification_message") << " | "

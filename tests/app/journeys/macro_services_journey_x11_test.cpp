@@ -53,6 +53,18 @@ class MacroServicesJourney : public SettingsJourney {
     }
     return dialog;
   }
+  // Clicks the emergency stop, shown in view, where the run's toast leaves it uncovered: at the bottom of the
+  // window the toast can lie over the stop's middle.
+  void click_stop_beside_the_toast() {
+    const auto stop = settled_control("macro-emergency-stop");
+    ASSERT_TRUE(stop && stop->in_view()) << "the emergency stop is not in view";
+    Point at = stop->rect.centre();
+    const auto toast = control_rect("notification_toast");
+    if (toast && toast->visible && toast->rect.contains(at) && toast->rect.x > stop->rect.x) {
+      at.x = (stop->rect.x + toast->rect.x) / 2;
+    }
+    (void)run({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "sleep", "0.2", "click", "1"});
+  }
   // The program's script workers now running.
   int script_workers() {
     auto children = run({"ps", "-o", "args=", "--ppid", std::to_string(program_)});
@@ -189,7 +201,8 @@ TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMac
     std::string dialog;
     ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 30s)) << "no folder dialog came up";
     EXPECT_EQ(script_workers(), 1);
-    ASSERT_NO_FATAL_FAILURE(click_control("macro-emergency-stop"));
+    (void)run({"import", "-window", "root", (screenshot_folder() / "emergency-stop-dialog-up.png").string()});
+    ASSERT_NO_FATAL_FAILURE(click_stop_beside_the_toast());
     stopped_in_time = std::chrono::steady_clock::now() - started < kSureBeforeTheDeadline;
     EXPECT_TRUE(wait_for([&] { return file_dialog_window().empty(); }, stopped_in_time ? 10s : 40s))
         << "the folder dialog is still open";

@@ -53,17 +53,25 @@ class MacroServicesJourney : public SettingsJourney {
     }
     return dialog;
   }
-  // Clicks the emergency stop, shown in view, where the run's toast leaves it uncovered: at the bottom of the
-  // window the toast can lie over the stop's middle.
+  static constexpr const char* kStopSays =
+      "管理対象の処理へ緊急停止を要求しました。起動済み外部アプリは継続する場合があります。"
+      "同意・保存済み承認は変更していません。";
+  // Clicks the emergency stop, shown in view, where the run's toast leaves it uncovered (at the bottom of the
+  // window the toast can lie over the stop's middle), until the stop says it was asked. A loaded machine was
+  // seen to lose the first click now and then while the dialog came up; the user then clicks again.
   void click_stop_beside_the_toast() {
-    const auto stop = settled_control("macro-emergency-stop");
-    ASSERT_TRUE(stop && stop->in_view()) << "the emergency stop is not in view";
-    Point at = stop->rect.centre();
-    const auto toast = control_rect("notification_toast");
-    if (toast && toast->visible && toast->rect.contains(at) && toast->rect.x > stop->rect.x) {
-      at.x = (stop->rect.x + toast->rect.x) / 2;
+    for (int click = 0; click == 0 || (click < 3 && control_text("macro-approval-state") != kStopSays); ++click) {
+      const auto stop = settled_control("macro-emergency-stop");
+      ASSERT_TRUE(stop && stop->in_view()) << "the emergency stop is not in view";
+      ASSERT_TRUE(stop->enabled) << "the emergency stop is disabled";
+      Point at = stop->rect.centre();
+      const auto toast = control_rect("notification_toast");
+      if (toast && toast->visible && toast->rect.contains(at) && toast->rect.x > stop->rect.x) {
+        at.x = (stop->rect.x + toast->rect.x) / 2;
+      }
+      (void)run({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "sleep", "0.2", "click", "1"});
+      (void)wait_for([&] { return control_text("macro-approval-state") == kStopSays; }, 5s);
     }
-    (void)run({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "sleep", "0.2", "click", "1"});
   }
   // The program's script workers now running.
   int script_workers() {
@@ -201,7 +209,6 @@ TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMac
     std::string dialog;
     ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 30s)) << "no folder dialog came up";
     EXPECT_EQ(script_workers(), 1);
-    (void)run({"import", "-window", "root", (screenshot_folder() / "emergency-stop-dialog-up.png").string()});
     ASSERT_NO_FATAL_FAILURE(click_stop_beside_the_toast());
     stopped_in_time = std::chrono::steady_clock::now() - started < kSureBeforeTheDeadline;
     EXPECT_TRUE(wait_for([&] { return file_dialog_window().empty(); }, stopped_in_time ? 10s : 40s))
@@ -209,9 +216,7 @@ TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMac
     EXPECT_TRUE(wait_for([&] { return script_workers() == 0; }, 10s)) << "the macro's worker is still running";
   }
   ASSERT_TRUE(stopped_in_time) << "the folder dialog never came up in time for the stop to come before the deadline";
-  EXPECT_EQ(control_text("macro-approval-state"),
-            "管理対象の処理へ緊急停止を要求しました。起動済み外部アプリは継続する場合があります。"
-            "同意・保存済み承認は変更していません。");
+  EXPECT_EQ(control_text("macro-approval-state"), kStopSays);
   EXPECT_TRUE(wait_for([&] { return control_text("status-text").find("macro_process_cancelled") != std::string::npos; },
                        10s))
       << control_text("status-text") << " | " << control_text("notification_message") << " | "

@@ -514,14 +514,20 @@ TEST_F(HistoryFilesJourney, ARowDeletedBeforeAnOlderHistoryIsWrittenBackStaysDel
   const std::string deleted = older[1]["Id"];
   older.insert(older.begin(), text_item("0d0e6b55-9a1c-4c2e-8f3a-5d7e2b1a4c90", "added elsewhere", 7));
 
+  // The copy made before the start is kept when the start finds it still offered, which a loaded machine may
+  // not: the list shows what history.json holds.
+  const std::string stored_rows = "履歴: " + std::to_string(older.size() - 1) + "件";
+
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  ASSERT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 4件"; })) << control_text("history-state");
-  press("Down");
-  press("Down");
-  ASSERT_EQ(control_text("history-selected-state"), deleted);
+  ASSERT_TRUE(wait_for([&] { return control_text("history-state") == stored_rows; })) << control_text("history-state");
+  select_row(deleted);
   ASSERT_EQ(delete_selected_row(), deleted);
-  ASSERT_TRUE(wait_for([&] { return test::read_file_text(history()).find(deleted) == std::string::npos; }));
+  // The delete is over once it says so: history.json is written a moment before, and an outcome still on its
+  // way would come after the merge's message.
+  ASSERT_TRUE(wait_for([&] { return control_text("status-text") == "履歴を削除しました。"; }, 20s))
+      << control_text("status-text");
+  ASSERT_EQ(test::read_file_text(history()).find(deleted), std::string::npos) << "the delete was not saved";
 
   write(history(), older.dump(2));
   ASSERT_NO_FATAL_FAILURE(copy_and_wait("four"));
@@ -529,7 +535,7 @@ TEST_F(HistoryFilesJourney, ARowDeletedBeforeAnOlderHistoryIsWrittenBackStaysDel
   ASSERT_TRUE(texts);
   EXPECT_EQ(std::ranges::count(*texts, "two"), 0) << "the deleted row came back";
   EXPECT_EQ(std::ranges::count(*texts, "added elsewhere"), 1) << "what the other program added was lost";
-  EXPECT_EQ(texts->size(), 5u);
+  EXPECT_EQ(texts->size(), older.size()) << "the older history with its added row, less the deleted, and four";
   EXPECT_TRUE(wait_for([&] { return control_rect("history-row-" + deleted) == std::nullopt; })) << "listed again";
   const std::string status = status_holding(kMergedMessage);
   EXPECT_NE(status.find("history.json"), std::string::npos) << status;

@@ -1,15 +1,14 @@
-// The history list of a large history (2,000 texts of 30 KB) with the keys: a row deleted leaves the screen while
-// history.json is still being rewritten, the row below takes its place, and the undo brings it back.
+// The history list of a large history (2,000 texts of 30 KB) with the keys: a row deleted leaves the screen, the
+// row below takes its place, the delete is saved, and the undo brings the row back. (That the row goes before
+// the rewrite of history.json is done is held in the history page's handler tests, which hold the write back;
+// how soon it goes is measured in bench/app/history_removal_bench.)
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -54,19 +53,13 @@ class HistoryListJourney : public ProgramJourney {
     std::ofstream(history(), std::ios::binary) << items.dump(2);
   }
 
-  // The file history.json is now: a rewrite puts a new one in its place.
-  ino_t history_file() const {
-    struct stat status {};
-    return ::stat(history().c_str(), &status) == 0 ? status.st_ino : 0;
-  }
-
   bool row_shown(const std::string& id) {
     const auto row = control_rect("history-row-" + id);
     return row && row->visible;
   }
 };
 
-TEST_F(HistoryListJourney, ADeletedRowLeavesTheScreenBeforeTheHistoryIsRewrittenAndItsUndoBringsItBack) {
+TEST_F(HistoryListJourney, ADeletedRowLeavesTheScreenIsSavedWithoutItAndItsUndoBringsItBack) {
   write_large_history();
   ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
   program_ = start_child({RARARODAR_EXECUTABLE});
@@ -84,9 +77,6 @@ TEST_F(HistoryListJourney, ADeletedRowLeavesTheScreenBeforeTheHistoryIsRewritten
     (void)wait_for([&] { return control_text("history-selected-state") != selected; }, 5s);
   }
   ASSERT_EQ(control_text("history-selected-state"), item_id(0));
-  // The history has settled: no write of it is under way before the delete.
-  std::this_thread::sleep_for(7s);
-  const ino_t before = history_file();
 
   press("Delete");
   ASSERT_TRUE(wait_for([&] { return control_rect("history-confirm-accept").has_value(); })) << "no confirmation";
@@ -94,13 +84,14 @@ TEST_F(HistoryListJourney, ADeletedRowLeavesTheScreenBeforeTheHistoryIsRewritten
   press("Tab");
   press("space");
   ASSERT_TRUE(wait_for([&] { return !row_shown(item_id(0)); }, 20s)) << "the deleted row is still shown";
-  // Rewriting some 60 MB of history.json takes a good part of a second: the row went before it was done.
-  EXPECT_EQ(history_file(), before) << "the row left the screen only once history.json was rewritten";
   EXPECT_TRUE(row_shown(item_id(1)));
   EXPECT_TRUE(wait_for([&] { return control_text("history-state") == rows_text(kItems - 1); }))
       << control_text("history-state");
   EXPECT_TRUE(wait_for([&] { return control_text("status-text") == "履歴を削除しました。"; }, 20s))
       << control_text("status-text");
+  // It says so once history.json is written without the row.
+  EXPECT_EQ(test::read_file_text(history()).find(item_id(0)), std::string::npos) << "the delete was not saved";
+  EXPECT_FALSE(row_shown(item_id(0))) << "the row came back once the delete was written";
   (void)run({"import", "-window", "root", (screenshot_folder() / "history-large-row-deleted.png").string()});
 
   press("ctrl+z");

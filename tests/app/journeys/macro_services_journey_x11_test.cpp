@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,26 @@ class MacroServicesJourney : public SettingsJourney {
       if (name && name->output.rfind("Rararodar Native", 0) != 0 && !id.empty()) dialog = id;
     }
     return dialog;
+  }
+  static constexpr const char* kStopSays =
+      "管理対象の処理へ緊急停止を要求しました。起動済み外部アプリは継続する場合があります。"
+      "同意・保存済み承認は変更していません。";
+  // Clicks the emergency stop, shown in view, where the run's toast leaves it uncovered (at the bottom of the
+  // window the toast can lie over the stop's middle), until the stop says it was asked. A loaded machine was
+  // seen to lose the first click now and then while the dialog came up; the user then clicks again.
+  void click_stop_beside_the_toast() {
+    for (int click = 0; click == 0 || (click < 3 && control_text("macro-approval-state") != kStopSays); ++click) {
+      const auto stop = settled_control("macro-emergency-stop");
+      ASSERT_TRUE(stop && stop->in_view()) << "the emergency stop is not in view";
+      ASSERT_TRUE(stop->enabled) << "the emergency stop is disabled";
+      Point at = stop->rect.centre();
+      const auto toast = control_rect("notification_toast");
+      if (toast && toast->visible && toast->rect.contains(at) && toast->rect.x > stop->rect.x) {
+        at.x = (stop->rect.x + toast->rect.x) / 2;
+      }
+      (void)run({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "sleep", "0.2", "click", "1"});
+      (void)wait_for([&] { return control_text("macro-approval-state") == kStopSays; }, 5s);
+    }
   }
   // The program's script workers now running.
   int script_workers() {
@@ -169,9 +190,10 @@ TEST_F(MacroServicesJourney, SaveFileAsksWithTheProgramsDialogAndTheMacroWritesW
 TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMacroDoesNothingMore) {
   ASSERT_NO_FATAL_FAILURE(save_macro("zebra-folder", "Zebra Folder",
                                      "const where = ui.selectFolder(); clip.writeText(where); return where"));
-  // The run's own deadline (30 s) closes the dialog too, and the run then fails for that, not for the stop.
-  // Finding the stop on a loaded machine can take longer than that, so it is brought into view before the
-  // run starts (a palette run leaves the page as it is) and clicked as soon as the dialog is up.
+  // The run's own deadline (30 s) closes the dialog too, and the run then fails for that, not for the stop. So
+  // the stop is brought into view before the run starts (a palette run leaves the page as it is) and clicked as
+  // soon as the dialog is up; a run whose dialog came up too late for the stop to be sure to come first is
+  // left to its deadline and run again.
   ASSERT_NO_FATAL_FAILURE(start_and_show());
   peer_ = X11TestPeer::start();
   ASSERT_NE(peer_, nullptr);
@@ -179,14 +201,22 @@ TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMac
   open_settings_showing("macro-emergency-stop");
   std::optional<ControlRect> stop;
   ASSERT_NO_FATAL_FAILURE(scroll_into_view("macro-emergency-stop", stop));
-  palette("Zebra");
-  std::string dialog;
-  ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 20s)) << "no folder dialog came up";
-  EXPECT_EQ(script_workers(), 1);
-
-  ASSERT_NO_FATAL_FAILURE(click_control("macro-emergency-stop"));
-  EXPECT_TRUE(wait_for([&] { return file_dialog_window().empty(); }, 10s)) << "the folder dialog is still open";
-  EXPECT_TRUE(wait_for([&] { return script_workers() == 0; }, 10s)) << "the macro's worker is still running";
+  constexpr auto kSureBeforeTheDeadline = 20s;
+  bool stopped_in_time = false;
+  for (int run_number = 0; run_number < 3 && !stopped_in_time; ++run_number) {
+    const auto started = std::chrono::steady_clock::now();
+    palette("Zebra");
+    std::string dialog;
+    ASSERT_TRUE(wait_for([&] { return !(dialog = file_dialog_window()).empty(); }, 30s)) << "no folder dialog came up";
+    EXPECT_EQ(script_workers(), 1);
+    ASSERT_NO_FATAL_FAILURE(click_stop_beside_the_toast());
+    stopped_in_time = std::chrono::steady_clock::now() - started < kSureBeforeTheDeadline;
+    EXPECT_TRUE(wait_for([&] { return file_dialog_window().empty(); }, stopped_in_time ? 10s : 40s))
+        << "the folder dialog is still open";
+    EXPECT_TRUE(wait_for([&] { return script_workers() == 0; }, 10s)) << "the macro's worker is still running";
+  }
+  ASSERT_TRUE(stopped_in_time) << "the folder dialog never came up in time for the stop to come before the deadline";
+  EXPECT_EQ(control_text("macro-approval-state"), kStopSays);
   EXPECT_TRUE(wait_for([&] { return control_text("status-text").find("macro_process_cancelled") != std::string::npos; },
                        10s))
       << control_text("status-text") << " | " << control_text("notification_message") << " | "

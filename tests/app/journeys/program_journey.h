@@ -179,10 +179,8 @@ class ProgramJourney : public ::testing::Test {
     press("ctrl+a");  // the palette may still hold the last search
     for (std::size_t step = 0; step < 4 * query.size() + 20; ++step) {
       const std::string shown = control_text(kPaletteField);
-      if (shown == query) {
-        std::this_thread::sleep_for(400ms);  // the results follow the field
-        return true;
-      }
+      // The field's edit rebuilds the results before it returns: a field that shows the query has its list.
+      if (shown == query) return true;
       if (query.starts_with(shown)) {
         (void)run({"xdotool", "type", "--delay", "30", query.substr(shown.size(), utf8_length(query[shown.size()]))});
       } else {

@@ -104,9 +104,14 @@ class HistoryFilesJourney : public ProgramJourney {
   static constexpr const char* kMergedMessage = "を書き換えていたため、読み直してこのプログラムの履歴とまとめました。";
 
   // Moves the history page's selection to the row of `id` with the arrow keys.
+  // One key at a time, each waited for: a key pressed before the last one moved the selection overshoots.
   void select_row(const std::string& id) {
     for (const char* key : {"Down", "Up"}) {
-      for (int row = 0; row < 12 && control_text("history-selected-state") != id; ++row) press(key);
+      for (int row = 0; row < 12 && control_text("history-selected-state") != id; ++row) {
+        const std::string before = control_text("history-selected-state");
+        press(key);
+        if (!wait_for([&] { return control_text("history-selected-state") != before; }, 5s)) break;  // the end
+      }
     }
     ASSERT_EQ(control_text("history-selected-state"), id) << "the row cannot be selected";
   }
@@ -302,7 +307,7 @@ TEST_F(HistoryFilesJourney, LongRowsGoBackToTheClipboardWhole) {
     EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
     EXPECT_TRUE(wait_for_keys()) << "the window did not take the keys";
     press("Home");
-    for (int row = 0; row < 4 && control_text("history-selected-state") != id; ++row) press("Down");
+    select_row(id);
     (void)run({"import", "-window", "root", (screenshot_folder() / ("history-long-row-" + id + ".png")).string()});
     press("Return");
     return wait_for([&] { return test::xclip_paste() == std::optional<std::string>(text); });
@@ -472,9 +477,7 @@ TEST_F(HistoryFilesJourney, ADeleteOnALargeHistoryIsUndoneInOrderAndTheEndWaitsF
   };
   ASSERT_TRUE(rows_shown(kLargeHistoryItems + 1)) << control_text("history-state");
 
-  press("Down");
-  press("Down");
-  ASSERT_EQ(control_text("history-selected-state"), large_history_id(0));
+  ASSERT_NO_FATAL_FAILURE(select_row(large_history_id(0)));
   (void)delete_selected_row();
   const std::string copied = "copied meanwhile " + home_.path().string();
   ASSERT_TRUE(test::xclip_copy(copied));
@@ -487,7 +490,7 @@ TEST_F(HistoryFilesJourney, ADeleteOnALargeHistoryIsUndoneInOrderAndTheEndWaitsF
   (void)run({"import", "-window", "root", (screenshot_folder() / "history-delete-undone.png").string()});
 
   // The row of the sixth stored item, below the two copies and the first five.
-  for (int row = 0; row < 10 && control_text("history-selected-state") != large_history_id(5); ++row) press("Down");
+  ASSERT_NO_FATAL_FAILURE(select_row(large_history_id(5)));
   const std::string deleted = delete_selected_row();
   ASSERT_EQ(deleted, large_history_id(5));
   stop_child(program_);

@@ -92,7 +92,11 @@ TEST_F(CaptureRoadStartTest, ACopyMadeBeforeTheStartGetsItsCardFromTheFirstRead)
   ASSERT_TRUE(road.has_value()) << road.error().message;
 
   const auto deadline = std::chrono::steady_clock::now() + 30s;  // generous: a loaded machine takes seconds
-  while (std::lock_guard(mutex), completions.empty()) {
+  const auto nothing_yet = [&] {
+    std::lock_guard lock(mutex);
+    return completions.empty();
+  };
+  while (nothing_yet()) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the first read brought no completion";
     std::this_thread::sleep_for(10ms);
   }

@@ -164,7 +164,7 @@ std::unique_ptr<ActiveWindowOwner> start_focus_watch(QTimer& timer, QQuickWindow
       const auto owner = shown ? desktop->active_window_process() : std::nullopt;
       const std::string page = facade.get_current_page();
       const FocusWatchView view{shown, owner && *owner == static_cast<uint32_t>(::getpid()), page,
-                                facade.get_modal_overlay_open()};
+                                facade.get_modal_overlay_open(), other_window_holding_keys(window) != nullptr};
       if (focus_watch_tick(*state, view)) (void)hide_main_window(window);
     };
     QObject::connect(&timer, &QTimer::timeout, &window, tick);

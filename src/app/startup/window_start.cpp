@@ -27,7 +27,8 @@ void start_capture(WindowStart& start) {
   const HistoryNoticeTray tray = start.resident.history_notice_tray();
   auto road = start_capture_road({start.data_folder, start.settings, ui_thread_completion_poster(consume), start.gate,
                                   start.temp_cache, ui_history_event_sink(start.facade, tray),
-                                  std::move(start.open_history), start.pages.history_change_poster()});
+                                  std::move(start.open_history), start.pages.history_change_poster(),
+                                  start.pages.quick_action_settings()});
   if (!road) {
     const std::string message = "Clipboard history monitoring unavailable.";
     start.facade.set_clipboard_monitoring_status(message);

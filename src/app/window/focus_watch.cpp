@@ -21,7 +21,10 @@ bool focus_watch_tick(FocusWatchState& state, const FocusWatchView& view) {
     state.was_shown = view.shown;
     return false;
   }
-  if (view.current_page == "settings" || !state.was_shown || view.window_drag_blocked) return false;
+  if (view.current_page == "settings" || !state.was_shown || view.window_drag_blocked ||
+      view.other_window_holds_keys) {
+    return false;
+  }
   state.was_shown = false;
   return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // Hides the main window when the user moves to another program, once the window has had the focus since it
-// was shown; never on the settings page and never while a drag is blocked.
+// was shown; never on the settings page, never while a drag is blocked and never while a box or dialog of ours
+// (a save dialog) holds the keys: it belongs to the window, which stays behind it while the two pass the
+// activation back and forth.
 
 #include <string_view>
 
@@ -25,6 +27,7 @@ struct FocusWatchView {
   bool ours = false;  // the active window belongs to this program
   std::string_view current_page;
   bool window_drag_blocked = false;
+  bool other_window_holds_keys = false;  // a box, file dialog or wizard of ours is up
 };
 
 // One 100 ms tick; true when the window is to be hidden now.

@@ -80,7 +80,8 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
   context->clipboard_system = road->clipboard_.system;
   context->clipboard_port = std::make_shared<NamedMutex<std::shared_ptr<ClipboardPort>>>("clipboard port", port);
   context->pending_screen_capture = std::make_shared<NamedMutex<PendingScreenCapture>>("pending screen capture");
-  context->quick_action_settings = std::make_shared<NamedMutex<QuickActionSettings>>("quick action settings");
+  context->quick_action_settings = std::make_shared<NamedMutex<QuickActionSettings>>("quick action settings",
+                                                                               config.quick_action_settings);
   context->history_service = road->service_;
   context->clock = std::make_shared<MonotonicClock>();
   context->post_completion = std::move(config.post_completion);

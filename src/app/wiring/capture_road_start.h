@@ -41,6 +41,8 @@ struct CaptureRoadConfig {
   HistoryOpener open_history;
   // Gets each step of the listed entries (see ClipboardCaptureContext).
   std::function<void(HistoryChangeSet)> post_history_change = {};
+  // Whether a copy gets a card, from the first read on: the capture threads start with the road.
+  QuickActionSettings quick_action_settings = {};
 };
 
 struct CaptureRoadError {

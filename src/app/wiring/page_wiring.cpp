@@ -162,13 +162,16 @@ void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>&
 }
 
 // The capture thread decides whether a copy gets a card; it reads the floating widget's settings from here.
-void PageWiring::sync_quick_action_settings() {
-  if (!capture_ || !capture_->quick_action_settings || !parts_.floating_widget) return;
+QuickActionSettings PageWiring::quick_action_settings() const {
+  if (!parts_.floating_widget) return {};
   FloatingWidgetRuntimeState widget;
   if (auto held = parts_.floating_widget->try_lock_tolerant()) widget = **held;
-  if (auto settings = capture_->quick_action_settings->try_lock_tolerant()) {
-    **settings = QuickActionSettings{widget.enabled, widget.for_text, widget.for_image, widget.for_files};
-  }
+  return QuickActionSettings{widget.enabled, widget.for_text, widget.for_image, widget.for_files};
+}
+
+void PageWiring::sync_quick_action_settings() {
+  if (!capture_ || !capture_->quick_action_settings || !parts_.floating_widget) return;
+  if (auto settings = capture_->quick_action_settings->try_lock_tolerant()) **settings = quick_action_settings();
 }
 
 void PageWiring::show_quick_action(const QuickActionPreview& preview) {

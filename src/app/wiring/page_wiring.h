@@ -111,6 +111,8 @@ class PageWiring : private RunPages {
 
   // After a settings save changed the floating widget's settings: the next copy is judged by them.
   void floating_widget_changed() { sync_quick_action_settings(); }
+  // The floating widget's settings as the capture threads judge a copy by them.
+  QuickActionSettings quick_action_settings() const;
 
   // On the UI thread once the capture road runs (`capture` absent when the history could not be opened):
   // the history page's handlers reach the store, and the page gets its rows and its thumbnails.

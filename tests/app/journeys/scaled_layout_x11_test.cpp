@@ -201,7 +201,11 @@ TEST_F(ScaledLayout, TheHomePreviewStaysInsideItsCard) {
 
 // The card is 180x72 logical: 360x144 device pixels at scale 2, with the copied text laid out in it.
 TEST_F(ScaledLayout, TheQuickActionCardGrowsWithTheScale) {
-  std::ofstream(data() / "settings.json") << R"({"EnableFloatingWidget": true, "ShowFloatingWidgetForText": true})";
+  // The card hides on its own after its display time: 5 s by default, which a loaded machine can spend before
+  // the test has looked at it twice.
+  std::ofstream(data() / "settings.json")
+      << R"({"EnableFloatingWidget": true, "ShowFloatingWidgetForText": true,)"
+         R"( "FloatingWidgetDisplayDurationMs": 600000})";
   ASSERT_NO_FATAL_FAILURE(start_program());
   ASSERT_TRUE(test::xclip_copy("a copied line to read"));
   const auto card = settled("quick-action-widget");

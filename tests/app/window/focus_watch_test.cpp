@@ -31,11 +31,17 @@ TEST(FocusWatch, HidesOnlyAfterTheWindowHadTheFocus) {
   EXPECT_FALSE(state.was_shown);
 }
 
-TEST(FocusWatch, SettingsPageAndBlockedDragKeepTheWindow) {
-  for (auto [page, blocked] : std::vector<std::pair<const char*, bool>>{{"settings", false}, {"home", true}}) {
+TEST(FocusWatch, SettingsPageBlockedDragAndADialogOfOursKeepTheWindow) {
+  struct Case {
+    const char* page;
+    bool drag_blocked;
+    bool dialog_up;
+  };
+  for (const Case c : {Case{"settings", false, false}, Case{"home", true, false}, Case{"home", false, true}}) {
     FocusWatchState state;
-    EXPECT_FALSE(focus_watch_tick(state, {true, true, page, blocked}));
-    EXPECT_FALSE(focus_watch_tick(state, {true, false, page, blocked})) << page << blocked;
+    EXPECT_FALSE(focus_watch_tick(state, {true, true, c.page, c.drag_blocked, c.dialog_up}));
+    EXPECT_FALSE(focus_watch_tick(state, {true, false, c.page, c.drag_blocked, c.dialog_up}))
+        << c.page << c.drag_blocked << c.dialog_up;
     EXPECT_TRUE(state.was_shown);
   }
   FocusWatchState hidden;

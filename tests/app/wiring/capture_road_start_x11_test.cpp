@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 #include <optional>
 
 #include "app/wiring/capture_road_start.h"
@@ -71,6 +73,39 @@ TEST_F(CaptureRoadStartTest, CopyElsewhereReachesHistoryFileAndStopLeavesNoThrea
   EXPECT_FALSE(lifecycle_gate_enter((*road)->gate()).has_value()) << "the gate still lets work in";
   road->reset();
   EXPECT_TRUE(test::capture_threads_end_within(30s));
+}
+
+// The capture threads read the clipboard as they start: a copy made just before is judged by the card settings
+// the road was started with, not by the defaults the window had no time to replace yet.
+TEST_F(CaptureRoadStartTest, ACopyMadeBeforeTheStartGetsItsCardFromTheFirstRead) {
+  const std::string text = "copied as the program starts " + root_.filename().string();
+  ASSERT_TRUE(test::xclip_copy(text));
+  std::mutex mutex;
+  std::vector<ClipboardChangeCompletion> completions;
+  CaptureRoadConfig config{root_, default_settings(), [&](ClipboardChangeCompletion completion) {
+                             std::lock_guard lock(mutex);
+                             completions.push_back(std::move(completion));
+                             return true;
+                           }};
+  config.quick_action_settings = {.enabled = true, .text = true, .image = false, .files = false};
+  auto road = start_capture_road(std::move(config));
+  ASSERT_TRUE(road.has_value()) << road.error().message;
+
+  const auto deadline = std::chrono::steady_clock::now() + 30s;  // generous: a loaded machine takes seconds
+  const auto nothing_yet = [&] {
+    std::lock_guard lock(mutex);
+    return completions.empty();
+  };
+  while (nothing_yet()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the first read brought no completion";
+    std::this_thread::sleep_for(10ms);
+  }
+  (*road)->stop();
+  std::lock_guard lock(mutex);
+  const ClipboardChangeCompletion& first = completions.front();
+  EXPECT_EQ(first.status, ClipboardCaptureStatus::Saved);
+  ASSERT_TRUE(first.quick_action_preview.has_value()) << "no card for the copy";
+  EXPECT_EQ(first.quick_action_preview->text, text);
 }
 
 TEST_F(CaptureRoadStartTest, DataFolderThatIsAFileGivesAReasonAndLeavesNoThread) {

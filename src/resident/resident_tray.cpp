@@ -44,6 +44,8 @@ void name_balloon_close_buttons() {
 }  // namespace
 
 QString tray_balloon_message(std::string_view text) {
+  // With no main window hotkey set, the icon the balloon points from is the way back.
+  if (text.empty()) return QString::fromUtf8("トレイアイコンから画面を表示できます。");
   QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   message += QString::fromUtf8(" で画面を表示できます。");
   if (message.size() > kMaxBalloonUnits) message.truncate(kMaxBalloonUnits);

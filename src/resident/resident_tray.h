@@ -51,7 +51,8 @@ class ResidentTray {
   std::unique_ptr<QSystemTrayIcon> icon_;
 };
 
-// The balloon's message: `text` and the hint, cut to 255 UTF-16 units.
+// The balloon's message: `text` (the main window hotkey) and the hint, cut to 255 UTF-16 units; the tray icon
+// as the way back when no hotkey is set.
 QString tray_balloon_message(std::string_view text);
 // A notice's balloon message: the notice, then on its own line the hint for `hotkey_text` when there is one,
 // cut to 255 UTF-16 units.

@@ -372,8 +372,9 @@ TEST(ResidentTrayBalloon, ANoticeGoesBeforeTheHintAndIsCutTo255Units) {
   EXPECT_EQ(tray_tooltip("notice"), QString::fromUtf8("Rararodar\nnotice"));
 }
 
-TEST(ResidentTrayBalloon, MessageIsCutTo255Units) {
+TEST(ResidentTrayBalloon, MessageNamesTheHotkeyOrTheIconAndIsCutTo255Units) {
   EXPECT_EQ(tray_balloon_message("Ctrl+Shift+V"), QString::fromUtf8("Ctrl+Shift+V で画面を表示できます。"));
+  EXPECT_EQ(tray_balloon_message(""), QString::fromUtf8("トレイアイコンから画面を表示できます。"));
   const QString cut = tray_balloon_message(std::string(300, 'a'));
   EXPECT_EQ(cut.size(), 255);
   EXPECT_EQ(cut, QString(255, QChar('a')));

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace rararodar::test {
 
@@ -116,18 +119,46 @@ bool xclip_start_copy(std::string_view data, const std::string& target) {
 }
 
 bool xclip_copy(std::string_view data, const std::string& target) {
-  if (!xclip_start_copy(data, target)) return false;
-  std::vector<std::string> argv = {"xclip", "-selection", "clipboard", "-o"};
-  if (!target.empty()) argv.insert(argv.end(), {"-t", target});
-  // A copy of megabytes comes back in chunks, one round trip each: on a loaded machine one reading can take
-  // tens of seconds.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (std::chrono::steady_clock::now() < deadline) {
-    auto outcome = run_program(argv, {}, true, std::chrono::seconds(60));
-    if (outcome && outcome->exit_status == 0 && outcome->output == data) return true;
-    ::usleep(10'000);  // the previous owner still answers: xclip's background half has not run yet
+  // In the foreground xclip says when it owns the clipboard. A shell starts it in the background with that
+  // message going to a file, so it goes on answering after this returns, as the forking xclip does. Reading
+  // the copy back instead would race a clipboard manager that takes the clipboard over with its own bytes.
+  char folder_name[] = "/tmp/rararodar-xclip-XXXXXX";
+  if (::mkdtemp(folder_name) == nullptr) return false;
+  const std::filesystem::path folder(folder_name);
+  const std::filesystem::path input = folder / "input";
+  const std::filesystem::path said = folder / "said";
+  const std::filesystem::path pid_file = folder / "pid";
+  bool owned = false;
+  if (std::ofstream(input, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()))) {
+    std::vector<std::string> argv = {
+        "sh", "-c", R"(in=$1 said=$2 pid=$3; shift 3
+xclip -selection clipboard -i -quiet "$@" < "$in" > "$said" 2>&1 &
+echo $! > "$pid")",
+        "sh", input.string(), said.string(), pid_file.string()};
+    if (!target.empty()) argv.insert(argv.end(), {"-t", target});
+    // A loaded X server may refuse a connection now and then; xclip then ends before it owns anything.
+    for (int attempt = 0; attempt < 3 && !owned; ++attempt) {
+      auto started = run_program(argv, {}, false, std::chrono::seconds(10));
+      if (!started || started->exit_status != 0) continue;
+      std::ifstream pid_text(pid_file);
+      pid_t pid = 0;
+      if (!(pid_text >> pid)) continue;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream said_text(said);
+        const std::string text((std::istreambuf_iterator<char>(said_text)), std::istreambuf_iterator<char>());
+        if (text.find("Waiting for selection requests") != std::string::npos) {
+          owned = true;
+          break;
+        }
+        if (::kill(pid, 0) != 0) break;  // ended without owning it
+        ::usleep(5'000);
+      }
+    }
   }
-  return false;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);  // xclip has read its input whole before it takes the clipboard
+  return owned;
 }
 
 std::optional<std::string> xclip_paste(const std::string& target) {

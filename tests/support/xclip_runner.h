@@ -23,7 +23,7 @@ std::optional<ProgramOutcome> run_program(const std::vector<std::string>& argv, 
 // `xclip -selection clipboard -i [-t target]`: returns as xclip goes to the background, which takes the clipboard
 // only a moment later (on a busy machine, many moments). For copies that race each other on purpose.
 bool xclip_start_copy(std::string_view data, const std::string& target = "");
-// The same, returning once the clipboard gives the copy back: its owner is the new xclip.
+// The same, returning once xclip owns the clipboard (it then answers in the background as it does there).
 bool xclip_copy(std::string_view data, const std::string& target = "");
 // `xclip -selection clipboard -o [-t target]`.
 std::optional<std::string> xclip_paste(const std::string& target = "");

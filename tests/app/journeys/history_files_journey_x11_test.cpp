@@ -124,9 +124,18 @@ class HistoryFilesJourney : public ProgramJourney {
   }
 
   void start_program() {
+    const std::string before = "before " + home_.path().string();
+    const bool first_start = !fs::exists(history());
     program_ = start_child({RARARODAR_EXECUTABLE});
     // The capture road starts with the event loop, a moment after the window exists.
     ASSERT_TRUE(wait_for_started()) << "the program did not start";
+    // What the clipboard held is read once the road runs: a copy made before then would take its place.
+    if (first_start && test::xclip_paste() == before) {
+      ASSERT_TRUE(wait_for([&] {
+        const auto texts = stored_history_texts();
+        return texts && std::ranges::count(*texts, before) == 1;
+      })) << "what the clipboard held at the start was not stored";
+    }
   }
 };
 
